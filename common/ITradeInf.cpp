@@ -1,0 +1,8 @@
+#include "ITradeInf.h"
+
+ITradeInf::ITradeInf(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ITradeInf::~ITradeInf() = default;

@@ -1,0 +1,58 @@
+#include "DirBase.h"
+#include "GbkCodec.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_Fonts.h"
+#include "KelvoPlatform_Desktop.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+bool hasVersionArgument(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument.compare(QLatin1String("--version"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    KelvoPlatform_Desktop::setFullWindowDragging(false);
+    QApplication app(argc, argv);
+
+    // Wire texts, Configs.xml and scripts are GBK; the process locale stays
+    // UTF-8 so file names keep working, and GBK is applied explicitly.
+    if (!GbkCodec::codec())
+        qWarning() << "main: the GBK codec is missing";
+    KelvoAnalyst_Fonts::installSubstitutions();
+
+    // Before anything reads the data location, which follows this name.
+    QApplication::setApplicationName(QStringLiteral("Analyst"));
+
+    QTranslator translator;
+    const QString translation = QStringLiteral(":/selfconf/translate.qm");
+    if (QDir::home().exists(translation) && translator.load(translation, QString(), QString(), QString()))
+        app.installTranslator(&translator);
+
+    KelvoAnalyst_ConfigHelper config;
+    DirBase::publish(config.pinyin);
+
+    if (hasVersionArgument(QApplication::arguments())) {
+        const QByteArray version = GbkCodec::fromUnicode(config.version);
+        std::fwrite(version.constData(), 1, size_t(version.size()), stdout);
+        return 0;
+    }
+
+    // The login comes next; until a login completes the program ends here.
+    qDebug() << "main: no login completed";
+    return 0;
+}

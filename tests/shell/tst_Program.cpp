@@ -1,0 +1,61 @@
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_Program : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionPrintsAndBuildsNothingElse_data();
+    void versionPrintsAndBuildsNothingElse();
+    void startsAndEndsWithoutLogin();
+
+private:
+    QProcessEnvironment environmentWithDataHome(const QTemporaryDir& home) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
+};
+
+void tst_Program::versionPrintsAndBuildsNothingElse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--VERSION") << QStringList{"--VERSION"};
+    QTest::newRow("--version after others") << QStringList{"-dbg", "--version"};
+    QTest::newRow("--Version") << QStringList{"--Version"};
+}
+
+void tst_Program::versionPrintsAndBuildsNothingElse()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(environmentWithDataHome(home));
+    program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("00.00.00.11"));
+    // Nothing that start-up would create later (the data folder) exists.
+    QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+void tst_Program::startsAndEndsWithoutLogin()
+{
+    QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(environmentWithDataHome(home));
+    program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), QStringList());
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Program)
+#include "tst_Program.moc"

@@ -1,0 +1,20 @@
+#include "KelvoTradeSystem.h"
+
+KelvoTradeSystem::KelvoTradeSystem(QObject* parent)
+    : ITradeInf(parent)
+{
+}
+
+void KelvoTradeSystem::sendCommand(int, QVariant)
+{
+}
+
+QWidget* KelvoTradeSystem::widgetFor(QWidget*, int)
+{
+    return nullptr;
+}
+
+bool KelvoTradeSystem::isTestUser()
+{
+    return false;
+}
