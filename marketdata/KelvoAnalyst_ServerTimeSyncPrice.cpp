@@ -1,0 +1,6 @@
+#include "KelvoAnalyst_ServerTimeSyncPrice.h"
+
+KelvoAnalyst_ServerTimeSyncPrice::KelvoAnalyst_ServerTimeSyncPrice(QObject* parent)
+    : KelvoAnalyst_ServerTimeSync(parent)
+{
+}

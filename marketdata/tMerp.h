@@ -1,0 +1,52 @@
+#pragma once
+
+#include "tBar.h"
+#include "tMerpQuote.h"
+#include "tTickSeries.h"
+
+#include <QList>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+class KelvoAnalyst_DataPool;
+
+// A commodity of the market model. It registers itself for scripts: its
+// handle names its registry table until the record goes.
+class tMerp
+{
+public:
+    explicit tMerp(KelvoAnalyst_DataPool* pool);
+    ~tMerp();
+
+    // Word 0 of the last quote; 0 when there is none.
+    double lastPrice() const;
+
+    int handle;
+    // Bars per period 0-9, oldest first.
+    QMap<int, QVector<QSharedPointer<tBar>>> histories;
+    QSharedPointer<tMerpQuote> quote;
+    // History request state per period: 0 none, 1 pending, 2 loaded, 3 the
+    // last reply was empty.
+    QVector<int> dataStates;
+    KelvoAnalyst_DataPool* pool;
+    QString name;
+    QString code;
+    qint32 marketId = 0;
+    double diff = 0.0;
+    // One 32-bit word: decimals shown, scale factor (0: the market's) and
+    // whether values are multiplied by it (else divided).
+    qint32 precision : 5;
+    quint32 unit : 26;
+    quint32 unitMultiplies : 1;
+    qint32 merpIndex = 0;
+    // Per weekday 1-7: [first opening minute, close1, open2, close2, ...],
+    // the later entries as offsets from the first opening minute.
+    QMap<int, QList<int>> sessions;
+    tTickSeries priceSteps;
+    tTickSeries ticks;
+
+private:
+    Q_DISABLE_COPY(tMerp)
+};

@@ -1,0 +1,117 @@
+#include "KelvoAnalystLua_ScriptHost.h"
+
+#include "DirBase.h"
+#include "GbkCodec.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "LuaCall.h"
+#include "LuaMetatables.h"
+#include "LuaObjectRegistry.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const char kScriptArgument[] = "--script=";
+const char kBuiltInScript[] = ":/selfconf/selfLua.lua";
+
+} // namespace
+
+KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
+{
+    m_lua = luaL_newstate();
+    luaL_openlibs(m_lua);
+
+    // The same folder main publishes as DIRBASE; a failure to create it
+    // shows later, when a file cannot be written.
+    if (const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance())
+        QDir().mkpath(DirBase::forBuild(config->pinyin));
+
+    LuaMetatables::registerAllMetatables(m_lua);
+    // The chart tools' drawing-tool module, layout store and indicator store
+    // are created here, right after the binding types: the scripts use them.
+
+    m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
+    runStartScripts();
+    runBuiltInScript();
+
+    // Then, in this order: the script widgets' event map, the data pool, the
+    // data manager, the queued-signal payload types and the focused-commodity
+    // helper.
+}
+
+KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
+{
+    // The data pool, layout store, data manager, drawing-tool module, focus
+    // helper and indicator store go first, in this order: their records
+    // still free their registry references here.
+    clearLuaObjectRegistry();
+    lua_close(m_lua);
+}
+
+QString KelvoAnalystLua_ScriptHost::scriptFolderFromArguments(const QStringList& arguments,
+                                                              const QString& defaultFolder)
+{
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1String(kScriptArgument)))
+            continue;
+        QString folder = argument.mid(int(sizeof kScriptArgument) - 1);
+        if (folder.endsWith(QLatin1Char('\\')))
+            folder.chop(1);
+        folder += QLatin1Char('/');
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return folder;
+    }
+    return defaultFolder;
+}
+
+bool KelvoAnalystLua_ScriptHost::runString(const QString& text)
+{
+    const QByteArray chunk = GbkCodec::fromUnicode(text);
+    return luaL_loadbuffer(m_lua, chunk.constData(), size_t(chunk.size()), chunk.constData()) == LUA_OK
+           && lua_pcall(m_lua, 0, LUA_MULTRET, 0) == LUA_OK;
+}
+
+void KelvoAnalystLua_ScriptHost::runGeneralScript(const QString& name)
+{
+    QString path = m_scriptFolder + QLatin1String("general/") + name;
+    if (!QFileInfo(path).isFile() && !name.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
+        path += QLatin1String(".lua");
+    runFile(path);
+}
+
+void KelvoAnalystLua_ScriptHost::runStartScripts()
+{
+    for (const char* subfolder : {"init0", "init1", "init2"}) {
+        const QDir dir(m_scriptFolder + QLatin1String(subfolder));
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QString& file : files)
+            runFile(dir.absolutePath() + QLatin1Char('/') + file);
+    }
+}
+
+void KelvoAnalystLua_ScriptHost::runBuiltInScript()
+{
+    QFile file(QString::fromLatin1(kBuiltInScript));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    qDebug() << GbkCodec::toUnicode(text);
+    // Its errors are not reported: it only adjusts what the start scripts built.
+    const int height = lua_gettop(m_lua);
+    if (luaL_loadbuffer(m_lua, text.constData(), size_t(text.size()), "=selfLua.lua") == LUA_OK)
+        lua_pcall(m_lua, 0, 0, 0);
+    lua_settop(m_lua, height);
+}
+
+void KelvoAnalystLua_ScriptHost::runFile(const QString& path)
+{
+    const int height = lua_gettop(m_lua);
+    const QByteArray localPath = QFile::encodeName(path);
+    if (luaL_loadfile(m_lua, localPath.constData()) != LUA_OK || lua_pcall(m_lua, 0, LUA_MULTRET, 0) != LUA_OK)
+        LuaCall::reportError(m_lua);
+    lua_settop(m_lua, height);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Singleton.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <lua.hpp>
+
+// The one Lua interpreter of the program and its script folder. main creates
+// it once, after the configuration; every binding reaches the interpreter
+// and the folder through the instance. Construction runs the start scripts
+// of "init0", "init1" and "init2" and the built-in ":/selfconf/selfLua.lua".
+// GUI thread only.
+class KelvoAnalystLua_ScriptHost : public Singleton<KelvoAnalystLua_ScriptHost>
+{
+public:
+    KelvoAnalystLua_ScriptHost();
+    ~KelvoAnalystLua_ScriptHost();
+
+    lua_State* interpreter() const { return m_lua; }
+    // Absolute, always ending in "/".
+    QString scriptFolder() const { return m_scriptFolder; }
+
+    // The folder named by the first argument "--script=<folder>" (one
+    // trailing backslash dropped, "/" appended, backslashes made "/"), else
+    // `defaultFolder`.
+    static QString scriptFolderFromArguments(const QStringList& arguments, const QString& defaultFolder);
+
+    // Runs the text (as GBK) as a chunk, keeping its results on the stack. A
+    // load or run error is not reported: the message stays on the stack.
+    bool runString(const QString& text);
+
+    // Runs general/<name>, or general/<name>.lua when no such file exists and
+    // the name has no ".lua" ending; errors go to the standard error stream.
+    void runGeneralScript(const QString& name);
+
+private:
+    Q_DISABLE_COPY(KelvoAnalystLua_ScriptHost)
+
+    void runStartScripts();
+    void runBuiltInScript();
+    // Loads and runs one script file; an error goes to the standard error
+    // stream. The stack is left as it was.
+    void runFile(const QString& path);
+
+    QString m_scriptFolder;
+    lua_State* m_lua = nullptr;
+};

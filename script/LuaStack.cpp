@@ -1,0 +1,245 @@
+#include "LuaStack.h"
+
+#include "GbkCodec.h"
+#include "LuaCall.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <climits>
+
+namespace LuaStack {
+
+namespace {
+
+const char kPaintMeta[] = "paint.meta";
+
+// Field `key` of the table at absolute `index` when it is a number.
+bool numberField(lua_State* L, int index, const char* key, lua_Number* out)
+{
+    lua_getfield(L, index, key);
+    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
+    if (isNumber)
+        *out = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return isNumber;
+}
+
+bool integerField(lua_State* L, int index, const char* key, lua_Integer* out)
+{
+    lua_getfield(L, index, key);
+    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
+    if (isNumber)
+        *out = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return isNumber;
+}
+
+// Truncation toward zero, held to the int range so no value is undefined.
+int truncated(double value)
+{
+    if (!(value > double(INT_MIN)))
+        return value != value ? 0 : INT_MIN;
+    if (!(value < double(INT_MAX)))
+        return INT_MAX;
+    return int(value);
+}
+
+void pushIntArray(lua_State* L, std::initializer_list<int> values)
+{
+    lua_createtable(L, int(values.size()), 0);
+    int i = 0;
+    for (int value : values) {
+        lua_pushinteger(L, value);
+        lua_rawseti(L, -2, ++i);
+    }
+}
+
+// Calls a script constructor without arguments and fills [1] and [2].
+bool pushPair(lua_State* L, const char* constructor, int first, int second)
+{
+    if (!LuaCall::callLuaPath(L, constructor, 0, 1)) {
+        lua_pushnil(L);
+        return false;
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, first);
+        lua_rawseti(L, -2, 1);
+        lua_pushinteger(L, second);
+        lua_rawseti(L, -2, 2);
+    }
+    return true;
+}
+
+} // namespace
+
+int handleOf(lua_State* L, int index)
+{
+    index = lua_absindex(L, index);
+    if (!lua_istable(L, index))
+        return 0;
+    lua_pushliteral(L, "__uuid");
+    lua_rawget(L, index);
+    const lua_Integer uuid = lua_type(L, -1) == LUA_TNUMBER ? lua_tointeger(L, -1) : 0;
+    lua_pop(L, 1);
+    if (uuid <= 0 || uuid > INT_MAX)
+        return 0;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, int(uuid));
+    const bool registered = lua_rawequal(L, -1, index);
+    lua_pop(L, 1);
+    return registered ? int(uuid) : 0;
+}
+
+bool readColor(lua_State* L, int index, QColor* out)
+{
+    index = lua_absindex(L, index);
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        const lua_Integer value = lua_tointeger(L, index);
+        if (value < Qt::color0 || value > Qt::transparent)
+            return false;
+        *out = QColor(Qt::GlobalColor(value));
+        return true;
+    }
+    if (!lua_istable(L, index))
+        return false;
+    static const char* const keys[] = {"r", "g", "b", "a"};
+    lua_Integer rgba[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!integerField(L, index, keys[i], &rgba[i]) || rgba[i] < 0)
+            return false;
+    }
+    *out = QColor(int(rgba[0]), int(rgba[1]), int(rgba[2]), int(rgba[3]));
+    return true;
+}
+
+bool readRectFields(lua_State* L, double* x, double* y, double* w, double* h)
+{
+    const int top = lua_gettop(L);
+    return lua_istable(L, top) && numberField(L, top, "x", x) && numberField(L, top, "y", y)
+           && numberField(L, top, "w", w) && numberField(L, top, "h", h);
+}
+
+bool rectFromLua(lua_State* L, int index, QRect* out)
+{
+    lua_pushvalue(L, index);
+    double x = 0, y = 0, w = 0, h = 0;
+    const bool ok = readRectFields(L, &x, &y, &w, &h);
+    lua_pop(L, 1);
+    if (ok)
+        *out = QRect(truncated(x), truncated(y), truncated(w), truncated(h));
+    return ok;
+}
+
+bool readSizeFields(lua_State* L, int index, int out[2])
+{
+    index = lua_absindex(L, index);
+    lua_Integer w = 0, h = 0;
+    if (!lua_istable(L, index) || !integerField(L, index, "w", &w) || !integerField(L, index, "h", &h))
+        return false;
+    out[0] = int(w);
+    out[1] = int(h);
+    return true;
+}
+
+int readAlignmentFlags(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER)
+        return int(lua_tointeger(L, index));
+    if (!lua_istable(L, index))
+        return 1;
+    QVector<int> flags;
+    lua_pushvalue(L, index);
+    readArrayValues(L, nullptr, &flags, nullptr);
+    lua_pop(L, 1);
+    if (flags.isEmpty())
+        return 1;
+    int result = 0;
+    for (int flag : flags)
+        result |= flag;
+    return result;
+}
+
+void readArrayValues(lua_State* L, QVector<double>* doubles, QVector<int>* ints, QStringList* texts)
+{
+    if (!lua_istable(L, -1) || (!doubles && !ints && !texts))
+        return;
+    // Raw reads: nothing here can raise while the lists are being filled.
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, -1, i);
+        const int type = lua_type(L, -1);
+        if (type == LUA_TNUMBER) {
+            if (doubles)
+                doubles->append(lua_tonumber(L, -1));
+            if (ints)
+                ints->append(int(lua_tointeger(L, -1)));
+        } else if (type == LUA_TSTRING) {
+            if (texts) {
+                size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                texts->append(GbkCodec::toUnicode(text, int(length)));
+            }
+        } else {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void pushIntTable2(lua_State* L, int a, int b)
+{
+    pushIntArray(L, {a, b});
+}
+
+void pushIntTable3(lua_State* L, int a, int b, int c)
+{
+    pushIntArray(L, {a, b, c});
+}
+
+void pushIntTable4(lua_State* L, int a, int b, int c, int d)
+{
+    pushIntArray(L, {a, b, c, d});
+}
+
+void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QString& c)
+{
+    lua_createtable(L, 3, 0);
+    int i = 0;
+    for (const QString* text : {&a, &b, &c}) {
+        const QByteArray bytes = GbkCodec::fromUnicode(*text);
+        lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+        lua_rawseti(L, -2, ++i);
+    }
+}
+
+bool pushSize(lua_State* L, const QSize& size)
+{
+    return pushPair(L, "Size.new", size.width(), size.height());
+}
+
+bool pushPoint(lua_State* L, const QPoint& point)
+{
+    const int top = lua_gettop(L);
+    const bool ok = pushPair(L, "Point.new", point.x(), point.y());
+    if (!ok)
+        qDebug() << "stack top is" << top;
+    return ok;
+}
+
+void pushPainter(lua_State* L, QPainter* painter, QWidget* widget)
+{
+    auto* ref = static_cast<LuaPainterRef*>(lua_newuserdata(L, sizeof(LuaPainterRef)));
+    ref->painter = painter;
+    ref->widget = widget;
+    luaL_setmetatable(L, kPaintMeta);
+}
+
+LuaPainterRef* painterFromLua(lua_State* L)
+{
+    return static_cast<LuaPainterRef*>(luaL_testudata(L, 1, kPaintMeta));
+}
+
+} // namespace LuaStack

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+
+#include <lua.hpp>
+
+class QColor;
+class QPainter;
+class QPoint;
+class QRect;
+class QSize;
+class QWidget;
+
+// The painter userdata that scripts draw through ("paint.meta"): valid only
+// during the paint that produced it.
+struct LuaPainterRef
+{
+    QPainter* painter;
+    QWidget* widget;
+};
+
+// Reading native values from the Lua stack and pushing them back. Binding
+// functions check their arguments with these before they create anything
+// with a destructor: a Lua error jumps over C++ frames. The readers hold no
+// such objects while Lua can raise (a script's __index may).
+namespace LuaStack {
+
+// The handle of the registered table at `index`: its "__uuid", but only when
+// the registry entry under that number is this very table; 0 otherwise. Lua
+// reuses freed reference numbers, so a table from before a rebuild names
+// nothing rather than a newer object.
+int handleOf(lua_State* L, int index);
+
+// A number is a Qt::GlobalColor value (0 to 19); a table must hold the
+// numbers "r", "g", "b" and "a", none negative. False, with `out` unchanged,
+// for anything else.
+bool readColor(lua_State* L, int index, QColor* out);
+
+// The numbers "x", "y", "w", "h" of the table on top; false at the first one
+// that is missing or not a number, or when the top is no table.
+bool readRectFields(lua_State* L, double* x, double* y, double* w, double* h);
+
+// The rectangle x, y, w, h (each truncated toward zero) of the table at
+// `index`; false, with `out` unchanged, when a field is missing.
+bool rectFromLua(lua_State* L, int index, QRect* out);
+
+// The numbers "w" then "h" as integers; false at the first missing one.
+bool readSizeFields(lua_State* L, int index, int out[2]);
+
+// A number gives its value; an array gives the OR of its leading numbers, or
+// 1 when it holds none; anything else gives 1.
+int readAlignmentFlags(lua_State* L, int index);
+
+// Walks the array on top from index 1: numbers go to `doubles` and `ints`,
+// strings (GBK) to `texts`, each list only when given; stops at the first
+// other value.
+void readArrayValues(lua_State* L, QVector<double>* doubles, QVector<int>* ints, QStringList* texts);
+
+void pushIntTable2(lua_State* L, int a, int b);
+void pushIntTable3(lua_State* L, int a, int b, int c);
+void pushIntTable4(lua_State* L, int a, int b, int c, int d);
+
+// An array of the three texts as GBK strings.
+void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QString& c);
+
+// The script's Size.new() / Point.new() with [1] and [2] set. Always pushes
+// one value: nil, and false, when the constructor is missing or fails.
+bool pushSize(lua_State* L, const QSize& size);
+bool pushPoint(lua_State* L, const QPoint& point);
+
+void pushPainter(lua_State* L, QPainter* painter, QWidget* widget);
+
+// The painter of argument 1; null when argument 1 is no painter.
+LuaPainterRef* painterFromLua(lua_State* L);
+
+} // namespace LuaStack

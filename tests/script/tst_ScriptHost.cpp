@@ -1,0 +1,262 @@
+#include "DirBase.h"
+#include "GbkCodec.h"
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoTest_DataHome.h"
+#include "KelvoTest_StderrCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Each start script appends its name to the global `order`.
+QByteArray recorder(const char* name)
+{
+    return QByteArray("order = order or {}\norder[#order + 1] = '") + name + "'\n";
+}
+
+} // namespace
+
+class tst_ScriptHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startScriptsRunInNameOrder();
+    void failingStartScriptReportedAndNextRuns();
+    void builtInScriptErrorsStaySilent();
+    void scriptFolderFromArguments_data();
+    void scriptFolderFromArguments();
+    void runStringKeepsResultsAndErrors();
+    void runGeneralScript_data();
+    void runGeneralScript();
+    void registersBindingTypes();
+    void createsDataFolder();
+    void instanceLivesWithTheHost();
+
+private:
+    // Writes `bytes` to scripts/<relativePath> under the current folder.
+    void writeScript(const QString& relativePath, const QByteArray& bytes);
+    QByteArray globalText(const char* expression);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousCurrent;
+};
+
+void tst_ScriptHost::init()
+{
+    // The host's default script folder is the current folder + "/scripts/".
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_ScriptHost::cleanup()
+{
+    QDir::setCurrent(m_previousCurrent);
+    m_dir.reset();
+}
+
+void tst_ScriptHost::writeScript(const QString& relativePath, const QByteArray& bytes)
+{
+    const QString path = m_dir->filePath(QStringLiteral("scripts/") + relativePath);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray tst_ScriptHost::globalText(const char* expression)
+{
+    KelvoAnalystLua_ScriptHost* host = KelvoAnalystLua_ScriptHost::instance();
+    lua_State* L = host->interpreter();
+    const int top = lua_gettop(L);
+    if (!host->runString(QString::fromLatin1("return ") + expression))
+        return QByteArray("error: ") + lua_tostring(L, -1);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    const QByteArray result = text ? QByteArray(text, int(length)) : QByteArray("nil");
+    lua_settop(L, top);
+    return result;
+}
+
+void tst_ScriptHost::startScriptsRunInNameOrder()
+{
+    writeScript("init0/b.lua", recorder("b.lua"));
+    writeScript("init0/A.lua", recorder("A.lua"));
+    writeScript("init0/c.txt", recorder("c.txt"));
+    writeScript("init0/D.lua", recorder("D.lua"));
+    writeScript("init0/.hidden.lua", recorder("hidden"));
+    writeScript("init0/sub/inner.lua", recorder("inner"));
+    writeScript("init1/a.lua", recorder("init1"));
+    writeScript("init2/0.lua", recorder("init2"));
+    // Start scripts may return values; they do not pile up on the stack.
+    writeScript("init2/1.lua", "return 1, 2, 3\n");
+
+    KelvoAnalystLua_ScriptHost host;
+    QCOMPARE(host.scriptFolder(), QDir::currentPath() + "/scripts/");
+    QCOMPARE(globalText("table.concat(order, ',')"), QByteArray("A.lua,b.lua,c.txt,D.lua,init1,init2"));
+    QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::failingStartScriptReportedAndNextRuns()
+{
+    writeScript("init0/a.lua", recorder("a"));
+    writeScript("init0/b.lua", "this is not lua\n");
+    writeScript("init0/c.lua", recorder("c") + "error('boom in c')\n");
+    writeScript("init0/d.lua", recorder("d"));
+    writeScript("init1/e.lua", recorder("e"));
+
+    KelvoTest_StderrCapture capture;
+    std::unique_ptr<KelvoAnalystLua_ScriptHost> host(new KelvoAnalystLua_ScriptHost);
+    const QByteArray written = capture.text();
+
+    QCOMPARE(globalText("table.concat(order, ',')"), QByteArray("a,c,d,e"));
+    const QList<QByteArray> lines = written.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].contains("init0/b.lua:1:"), written.constData());
+    QVERIFY2(lines[1].contains("init0/c.lua:3: boom in c"), written.constData());
+    QCOMPARE(lines[2], QByteArray());
+    QCOMPARE(lua_gettop(host->interpreter()), 0);
+}
+
+void tst_ScriptHost::builtInScriptErrorsStaySilent()
+{
+    // No start scripts: the built-in script finds none of its globals.
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_ScriptHost host;
+    QCOMPARE(capture.text(), QByteArray());
+    QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::scriptFolderFromArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder");
+
+    const QString fallback = QStringLiteral("/cwd/scripts/");
+    QTest::newRow("none") << QStringList{"prog"} << fallback;
+    QTest::newRow("trailing backslash dropped") << QStringList{"prog", "--script=D:\\lua\\"} << "D:/lua/";
+    QTest::newRow("no trailing backslash") << QStringList{"prog", "--script=D:\\lua"} << "D:/lua/";
+    QTest::newRow("trailing slash kept") << QStringList{"prog", "--script=D:/lua/"} << "D:/lua//";
+    QTest::newRow("only one backslash dropped") << QStringList{"prog", "--script=/x\\\\"} << "/x//";
+    QTest::newRow("first one wins") << QStringList{"prog", "-dbg", "--script=/a", "--script=/b"} << "/a/";
+    QTest::newRow("capitals do not match") << QStringList{"prog", "--SCRIPT=/a"} << fallback;
+    QTest::newRow("must start the argument") << QStringList{"prog", "x--script=/a"} << fallback;
+    QTest::newRow("capital after a miss") << QStringList{"prog", "--Script=/a", "--script=/b"} << "/b/";
+}
+
+void tst_ScriptHost::scriptFolderFromArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QCOMPARE(KelvoAnalystLua_ScriptHost::scriptFolderFromArguments(arguments, QStringLiteral("/cwd/scripts/")), folder);
+}
+
+void tst_ScriptHost::runStringKeepsResultsAndErrors()
+{
+    KelvoAnalystLua_ScriptHost host;
+    lua_State* L = host.interpreter();
+
+    QVERIFY(host.runString(QStringLiteral("return '白银', 2")));
+    QCOMPARE(lua_gettop(L), 2);
+    QCOMPARE(QByteArray(lua_tostring(L, 1)), GbkCodec::fromUnicode(QStringLiteral("白银")));
+    lua_settop(L, 0);
+
+    KelvoTest_StderrCapture capture;
+    QVERIFY(!host.runString(QStringLiteral("error('run failed', 0)")));
+    QVERIFY(!host.runString(QStringLiteral("this is not lua")));
+    QCOMPARE(capture.text(), QByteArray());
+    QCOMPARE(lua_gettop(L), 2);
+    QCOMPARE(QByteArray(lua_tostring(L, 1)), QByteArray("run failed"));
+    QVERIFY(QByteArray(lua_tostring(L, 2)).contains("syntax error"));
+}
+
+void tst_ScriptHost::runGeneralScript_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("ran");
+    QTest::addColumn<QByteArray>("stderrText");
+
+    QTest::newRow("exact name first") << QStringList{"x", "x.lua"} << "x" << QByteArray("x") << QByteArray();
+    QTest::newRow(".lua appended") << QStringList{"x.lua"} << "x" << QByteArray("x.lua") << QByteArray();
+    QTest::newRow("a folder is no file") << QStringList{"x/", "x.lua"} << "x" << QByteArray("x.lua") << QByteArray();
+    QTest::newRow("ending in .LUA") << QStringList{"x.LUA.lua"} << "x.LUA" << QByteArray("nil")
+                                    << QByteArray("general/x.LUA");
+    QTest::newRow("missing") << QStringList() << "y" << QByteArray("nil") << QByteArray("general/y.lua");
+}
+
+void tst_ScriptHost::runGeneralScript()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, ran);
+    QFETCH(QByteArray, stderrText);
+
+    for (const QString& file : files) {
+        if (file.endsWith('/'))
+            QVERIFY(QDir().mkpath(m_dir->filePath("scripts/general/" + file)));
+        else
+            writeScript("general/" + file, "ran = '" + file.toLatin1() + "'\n");
+    }
+    KelvoAnalystLua_ScriptHost host;
+    KelvoTest_StderrCapture capture;
+    host.runGeneralScript(name);
+    const QByteArray written = capture.text();
+    QCOMPARE(globalText("tostring(ran)"), ran);
+    if (stderrText.isEmpty())
+        QCOMPARE(written, QByteArray());
+    else
+        QVERIFY2(written.contains(stderrText), written.constData());
+    QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::registersBindingTypes()
+{
+    writeScript("init0/types.lua", "seen = type(_G['ctrl.meta']) .. ',' .. type(_G['paint.meta'])\n");
+    KelvoAnalystLua_ScriptHost host;
+    QCOMPARE(globalText("seen"), QByteArray("table,nil"));
+    QCOMPARE(globalText("type(debug.getregistry()['merp.meta'])"), QByteArray("table"));
+}
+
+void tst_ScriptHost::createsDataFolder()
+{
+    KelvoTest_DataHome home;
+    QVERIFY(home.isValid());
+    const QString configPath = m_dir->filePath("Configs.xml");
+    QFile file(configPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+               "<allConfigs><sysInfo><pinyin>hosttest</pinyin></sysInfo></allConfigs>");
+    file.close();
+    KelvoAnalyst_ConfigHelper config(configPath);
+    const QString folder = DirBase::forBuild(QStringLiteral("hosttest"));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    KelvoAnalystLua_ScriptHost host;
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void tst_ScriptHost::instanceLivesWithTheHost()
+{
+    QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+    {
+        KelvoAnalystLua_ScriptHost host;
+        QCOMPARE(KelvoAnalystLua_ScriptHost::instance(), &host);
+        QVERIFY(host.interpreter());
+    }
+    QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+}
+
+QTEST_GUILESS_MAIN(tst_ScriptHost)
+#include "tst_ScriptHost.moc"
