@@ -1,0 +1,3 @@
+#include "Tovi_HttpInterface.h"
+
+Tovi_HttpInterface::~Tovi_HttpInterface() = default;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// Reads an HTTP/1.1 response as it arrives, in pieces of any size: the
+// status line and headers, then a body sized by Content-Length, sent in
+// chunks, or running until the peer closes. Body bytes go to a sink as they
+// come. Every size read from the peer is bounded.
+class Tovi_HttpResponseReader
+{
+public:
+    enum Result { NeedMore, Done, Failed };
+
+    // maxBody: the most body bytes accepted; 0 for no limit.
+    explicit Tovi_HttpResponseReader(quint64 maxBody);
+
+    Result feed(const QByteArray& bytes, QIODevice* sink);
+    // The peer closed the connection.
+    Result closed();
+
+    quint64 received() const { return m_received; }
+    // The announced body length, 0 when unknown.
+    quint64 total() const { return m_total; }
+    QString errorString() const { return m_error; }
+
+private:
+    enum Stage { Head, ChunkSize, ChunkData, ChunkEnd, Trailer, Sized, UntilClose, Complete, Broken };
+
+    Result process(QIODevice* sink);
+    bool readHead(const QByteArray& head);
+    bool takeBody(int count, QIODevice* sink);
+    Result fail(const QString& error);
+
+    const quint64 m_maxBody;
+    QByteArray m_pending;
+    int m_pos = 0;
+    Stage m_stage = Head;
+    quint64 m_received = 0;
+    quint64 m_total = 0;
+    quint64 m_left = 0;
+    QString m_error;
+};

@@ -1,0 +1,118 @@
+#include "KelvoTest_HttpResponder.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+QByteArray chunkedBody(const QByteArray& body)
+{
+    const int chunk = 1000;
+    QByteArray out;
+    for (int from = 0; from < body.size(); from += chunk) {
+        const QByteArray piece = body.mid(from, chunk);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+} // namespace
+
+KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::ok(const QByteArray& body)
+{
+    Response response;
+    response.body = body;
+    return response;
+}
+
+KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::status(int code)
+{
+    Response response;
+    response.status = code;
+    response.body = reasonOf(code);
+    return response;
+}
+
+KelvoTest_HttpResponder::KelvoTest_HttpResponder()
+{
+    m_default = status(404);
+    m_server.setHandler([this](int, QByteArray& pending) { return answer(pending); });
+}
+
+QString KelvoTest_HttpResponder::url(const QString& target) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(target);
+}
+
+void KelvoTest_HttpResponder::setResponse(const QString& target, const Response& response)
+{
+    QMutexLocker lock(&m_mutex);
+    m_responses.insert(target, response);
+}
+
+void KelvoTest_HttpResponder::setDefaultResponse(const Response& response)
+{
+    QMutexLocker lock(&m_mutex);
+    m_default = response;
+}
+
+QStringList KelvoTest_HttpResponder::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QList<QByteArray> KelvoTest_HttpResponder::requestHeads() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_heads;
+}
+
+KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
+{
+    const int end = pending.indexOf("\r\n\r\n");
+    if (end < 0)
+        return {};
+    const QByteArray head = pending.left(end);
+    pending.clear();
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+    const QString target = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
+
+    Response response;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(target);
+        m_heads.append(head);
+        response = m_responses.value(target, m_default);
+    }
+
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+    if (response.chunked)
+        bytes += "Transfer-Encoding: chunked\r\n";
+    else
+        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
+    if (response.failure == DropMidBody)
+        bytes += response.body.left(response.body.size() / 2);
+    else
+        bytes += response.chunked ? chunkedBody(response.body) : response.body;
+
+    KelvoTest_TcpServer::Steps steps;
+    steps << KelvoTest_TcpServer::close(response.delayMs);
+    steps.first().drop = false;
+    KelvoTest_TcpServer::Step reply = KelvoTest_TcpServer::split(bytes, response.splits, 10);
+    if (response.splits.isEmpty())
+        reply.pauseMs = 0;
+    reply.drop = true;
+    steps << reply;
+    return steps;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "KelvoTest_TcpServer.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests, built on
+// KelvoTest_TcpServer. Each request target (path and query, as sent) gets
+// its scripted response, or the default one (404 with an empty body). Every
+// response closes the connection.
+class KelvoTest_HttpResponder
+{
+public:
+    enum Failure {
+        NoFailure,
+        // Announces the whole body, sends half of it, then closes.
+        DropMidBody,
+    };
+    struct Response
+    {
+        int status = 200;
+        QByteArray body;
+        // Wait before anything of the response is sent, in ms.
+        int delayMs = 0;
+        Failure failure = NoFailure;
+        // Chunked transfer encoding instead of Content-Length.
+        bool chunked = false;
+        // Offsets into the response bytes (head included) at which they are
+        // written apart, 10 ms from each other.
+        QList<int> splits;
+    };
+
+    static Response ok(const QByteArray& body);
+    static Response status(int code);
+
+    KelvoTest_HttpResponder();
+
+    quint16 port() const { return m_server.port(); }
+    // "http://127.0.0.1:<port>" followed by target.
+    QString url(const QString& target) const;
+
+    void setResponse(const QString& target, const Response& response);
+    void setDefaultResponse(const Response& response);
+
+    // Request targets in the order they came.
+    QStringList requests() const;
+    // The request heads (request line and headers) in the order they came.
+    QList<QByteArray> requestHeads() const;
+
+    KelvoTest_TcpServer& server() { return m_server; }
+
+private:
+    KelvoTest_TcpServer::Steps answer(QByteArray& pending);
+
+    KelvoTest_TcpServer m_server;
+    mutable QMutex m_mutex;
+    QHash<QString, Response> m_responses;
+    Response m_default;
+    QStringList m_requests;
+    QList<QByteArray> m_heads;
+};
