@@ -17,23 +17,16 @@ namespace {
 
 const char kPaintMeta[] = "paint.meta";
 
-// Field `key` of the table at absolute `index` when it is a number.
-bool numberField(lua_State* L, int index, const char* key, lua_Number* out)
+// Field `key` of the table at absolute `index` when it is a number: as a
+// number and as Lua converts it to an integer, each only when asked for.
+bool numberField(lua_State* L, int index, const char* key, lua_Number* number, lua_Integer* integer)
 {
     lua_getfield(L, index, key);
     const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
-    if (isNumber)
-        *out = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return isNumber;
-}
-
-bool integerField(lua_State* L, int index, const char* key, lua_Integer* out)
-{
-    lua_getfield(L, index, key);
-    const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
-    if (isNumber)
-        *out = lua_tointeger(L, -1);
+    if (isNumber && number)
+        *number = lua_tonumber(L, -1);
+    if (isNumber && integer)
+        *integer = lua_tointeger(L, -1);
     lua_pop(L, 1);
     return isNumber;
 }
@@ -108,7 +101,7 @@ bool readColor(lua_State* L, int index, QColor* out)
     static const char* const keys[] = {"r", "g", "b", "a"};
     lua_Integer rgba[4];
     for (int i = 0; i < 4; ++i) {
-        if (!integerField(L, index, keys[i], &rgba[i]) || rgba[i] < 0)
+        if (!numberField(L, index, keys[i], nullptr, &rgba[i]) || rgba[i] < 0)
             return false;
     }
     *out = QColor(int(rgba[0]), int(rgba[1]), int(rgba[2]), int(rgba[3]));
@@ -118,8 +111,8 @@ bool readColor(lua_State* L, int index, QColor* out)
 bool readRectFields(lua_State* L, double* x, double* y, double* w, double* h)
 {
     const int top = lua_gettop(L);
-    return lua_istable(L, top) && numberField(L, top, "x", x) && numberField(L, top, "y", y)
-           && numberField(L, top, "w", w) && numberField(L, top, "h", h);
+    return lua_istable(L, top) && numberField(L, top, "x", x, nullptr) && numberField(L, top, "y", y, nullptr)
+           && numberField(L, top, "w", w, nullptr) && numberField(L, top, "h", h, nullptr);
 }
 
 bool rectFromLua(lua_State* L, int index, QRect* out)
@@ -137,7 +130,7 @@ bool readSizeFields(lua_State* L, int index, int out[2])
 {
     index = lua_absindex(L, index);
     lua_Integer w = 0, h = 0;
-    if (!lua_istable(L, index) || !integerField(L, index, "w", &w) || !integerField(L, index, "h", &h))
+    if (!lua_istable(L, index) || !numberField(L, index, "w", nullptr, &w) || !numberField(L, index, "h", nullptr, &h))
         return false;
     out[0] = int(w);
     out[1] = int(h);

@@ -16,28 +16,31 @@ function TrendMarket:initColumns(funcs, id, marketname)
     end
 end
 
--- Cell buttons that a column may use: open the time-sharing chart, trade.
-TrendMarket.btnPara = {
-    hcolor = Color.new({121, 175, 250}),
-    hdcolor = Color.new({12, 57, 159}),
-    ncolor = Color.new({61, 130, 224}),
-    bdcolor = Color.new({39, 39, 39}),
-    btnFunc = function(merp)
+-- Cell buttons that a column may use: colours as {red, green, blue} for the
+-- hovered, pressed, normal and border states, and what a click does.
+local function buttonDescription(hcolor, hdcolor, ncolor, bdcolor, btnFunc)
+    return {
+        hcolor = Color.new(hcolor),
+        hdcolor = Color.new(hdcolor),
+        ncolor = Color.new(ncolor),
+        bdcolor = Color.new(bdcolor),
+        btnFunc = btnFunc,
+    }
+end
+
+-- Opens the commodity's time-sharing chart.
+TrendMarket.btnPara = buttonDescription({121, 175, 250}, {12, 57, 159}, {61, 130, 224}, {39, 39, 39},
+    function(merp)
         print("btn down!!!!!")
         LuaControl.__onemerp(merp:__market(), merp:__code(), kelvo.fs)
-    end,
-}
+    end)
 
-TrendMarket.btnPara2 = {
-    hcolor = Color.new({255, 230, 89}),
-    hdcolor = Color.new({227, 129, 23}),
-    ncolor = Color.new({255, 200, 67}),
-    bdcolor = Color.new({39, 39, 39}),
-    btnFunc = function(merp)
+-- Opens the trade window for the commodity.
+TrendMarket.btnPara2 = buttonDescription({255, 230, 89}, {227, 129, 23}, {255, 200, 67}, {39, 39, 39},
+    function(merp)
         print("btn 2down!!!!!")
         merp:__starttrade()
-    end,
-}
+    end)
 
 function TrendMarket.textFunc()
     return " 显示图形 "
@@ -47,36 +50,28 @@ function TrendMarket.textFunc2()
     return " 交易 "
 end
 
--- Quick trade as the first entry of the chart's context menu (id 500) and of
--- the time-sharing line's (id 9).
-GraphWidget._genContextMenu = GraphWidget.genContextMenu
-GraphWidget._processContextMenu = GraphWidget.processContextMenu
-
-function GraphWidget:genContextMenu(pos, menu)
-    menu:addaction(" 快速交易", 500, qt.red)
-    return self:_genContextMenu(pos, menu)
-end
-
-function GraphWidget:processContextMenu(r)
-    local result = self:_processContextMenu(r)
-    if r == 500 then
-        self.info.merp:__Quicklystarttrade()
+-- Puts quick trade first in a context menu. The class keeps its own menu
+-- functions under the same names with a leading "_"; `id` is the entry's id
+-- and `merpOf` finds the commodity of an instance.
+local function addQuickTrade(class, genName, processName, id, merpOf)
+    local savedGen = "_" .. genName
+    local savedProcess = "_" .. processName
+    class[savedGen] = class[genName]
+    class[savedProcess] = class[processName]
+    class[genName] = function(self, pos, menu)
+        menu:addaction(" 快速交易", id, qt.red)
+        return self[savedGen](self, pos, menu)
     end
-    return result
-end
-
-TrendGraphLine._genContextMenu = TrendGraphLine.genContextMenu
-TrendGraphLine._proContextMenu = TrendGraphLine.proContextMenu
-
-function TrendGraphLine:genContextMenu(pos, menu)
-    menu:addaction(" 快速交易", 9, qt.red)
-    return self:_genContextMenu(pos, menu)
-end
-
-function TrendGraphLine:proContextMenu(r)
-    local result = self:_proContextMenu(r)
-    if r == 9 then
-        self.lw.merp:__Quicklystarttrade()
+    class[processName] = function(self, r)
+        local result = self[savedProcess](self, r)
+        if r == id then
+            merpOf(self):__Quicklystarttrade()
+        end
+        return result
     end
-    return result
 end
+
+addQuickTrade(GraphWidget, "genContextMenu", "processContextMenu", 500,
+    function(widget) return widget.info.merp end)
+addQuickTrade(TrendGraphLine, "genContextMenu", "proContextMenu", 9,
+    function(line) return line.lw.merp end)

@@ -15,6 +15,24 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+// A bar with these values; the amount is set only on an extended bar.
+tBar makeBar(bool extended, double open, double close, double high, double low, double volume, double amount = 0)
+{
+    tBar bar(extended);
+    bar.open = open;
+    bar.close = close;
+    bar.high = high;
+    bar.low = low;
+    bar.volume = volume;
+    if (extended)
+        bar.setAmount(amount);
+    return bar;
+}
+
+} // namespace
+
 class tst_MarketRecords : public QObject
 {
     Q_OBJECT
@@ -290,19 +308,9 @@ void tst_MarketRecords::merge()
     QFETCH(double, mergedLow);
 
     const QDateTime start(QDate(2024, 3, 1), QTime(9, 0));
-    tBar bar(false);
-    bar.open = 10;
-    bar.close = 11;
-    bar.high = 12;
-    bar.low = 9;
-    bar.volume = 100;
+    tBar bar = makeBar(false, 10, 11, 12, 9, 100);
     bar.time = start;
-    tBar newer(false);
-    newer.open = 99;
-    newer.close = close;
-    newer.high = high;
-    newer.low = low;
-    newer.volume = volume;
+    tBar newer = makeBar(false, 99, close, high, low, volume);
     newer.time = start.addSecs(60);
 
     QCOMPARE(bar.merge(bar), false);
@@ -335,14 +343,7 @@ void tst_MarketRecords::copyValues()
     QFETCH(double, open);
     QFETCH(double, amount);
 
-    tBar source(sourceExtended);
-    source.open = 1;
-    source.close = 2;
-    source.high = 3;
-    source.low = 4;
-    source.volume = 5;
-    if (sourceExtended)
-        source.setAmount(6);
+    tBar source = makeBar(sourceExtended, 1, 2, 3, 4, 5, 6);
     source.time = QDateTime(QDate(2024, 1, 2), QTime(3, 4));
     tBar target(targetExtended);
     target.time = QDateTime(QDate(2020, 1, 1), QTime(0, 0));
@@ -378,14 +379,7 @@ void tst_MarketRecords::barStreamRoundTrip()
     QFETCH(QDateTime, time);
     QFETCH(int, bytes);
 
-    tBar bar(extended);
-    bar.open = 1.25;
-    bar.close = 2.5;
-    bar.high = 3.75;
-    bar.low = 0.5;
-    bar.volume = 1e9;
-    if (extended)
-        bar.setAmount(123456.789);
+    tBar bar = makeBar(extended, 1.25, 2.5, 3.75, 0.5, 1e9, 123456.789);
     bar.time = time;
 
     QByteArray blob;

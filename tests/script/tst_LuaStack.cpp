@@ -337,10 +337,7 @@ void tst_LuaStack::pushSizeWithoutConstructorPushesNil()
     QCOMPARE(lua_gettop(lua.L), 3);
     QVERIFY(lua_isnil(lua.L, 2));
     QVERIFY(lua_isnil(lua.L, 3));
-    if (stderrText.isEmpty())
-        QCOMPARE(written, QByteArray());
-    else
-        QVERIFY2(written.contains(stderrText), written.constData());
+    QVERIFY2(stderrText.isEmpty() ? written.isEmpty() : written.contains(stderrText), written.constData());
 }
 
 void tst_LuaStack::painterRoundTrip()
@@ -443,10 +440,7 @@ void tst_LuaStack::callLuaPathFailuresLeaveStack()
     QCOMPARE(lua_gettop(lua.L), 2);
     QCOMPARE(lua_tointeger(lua.L, 1), lua_Integer(1));
     QCOMPARE(lua_tointeger(lua.L, 2), lua_Integer(2));
-    if (stderrText.isEmpty())
-        QCOMPARE(written, QByteArray());
-    else
-        QVERIFY2(written.contains(stderrText), written.constData());
+    QVERIFY2(stderrText.isEmpty() ? written.isEmpty() : written.contains(stderrText), written.constData());
 }
 
 void tst_LuaStack::callLuaPathThreeParts()

@@ -214,10 +214,7 @@ void tst_ScriptHost::runGeneralScript()
     host.runGeneralScript(name);
     const QByteArray written = capture.text();
     QCOMPARE(globalText("tostring(ran)"), ran);
-    if (stderrText.isEmpty())
-        QCOMPARE(written, QByteArray());
-    else
-        QVERIFY2(written.contains(stderrText), written.constData());
+    QVERIFY2(stderrText.isEmpty() ? written.isEmpty() : written.contains(stderrText), written.constData());
     QCOMPARE(lua_gettop(host.interpreter()), 0);
 }
 
