@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <climits>
+#include <cmath>
 
 namespace LuaStack {
 
@@ -34,8 +35,10 @@ bool numberField(lua_State* L, int index, const char* key, lua_Number* number, l
 // Truncation toward zero, held to the int range so no value is undefined.
 int truncated(double value)
 {
+    if (std::isnan(value))
+        return 0;
     if (!(value > double(INT_MIN)))
-        return value != value ? 0 : INT_MIN;
+        return INT_MIN;
     if (!(value < double(INT_MAX)))
         return INT_MAX;
     return int(value);
