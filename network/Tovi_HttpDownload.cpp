@@ -101,13 +101,20 @@ void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, co
             }, Qt::QueuedConnection);
         };
 
+        quint64 lastReceived = 0;
+        quint64 lastTotal = 0;
         const Outcome outcome = fetch(url, port, localPath, maxBytes, false, [&](Tovi_HttpTransfer& transfer) {
             transfer.setAbortFlag(&m_exit);
             transfer.setIdleTimeout(timeout);
-            transfer.setProgress([&](quint64 received, quint64 total) { report(received, total, false); });
+            transfer.setProgress([&](quint64 received, quint64 total) {
+                lastReceived = received;
+                lastTotal = total;
+                report(received, total, false);
+            });
         });
-        if (outcome.ok && reported == 0 && !outcome.body.isEmpty())
-            report(quint64(outcome.body.size()), quint64(outcome.body.size()), true);
+        // The last figures always reach the receiver of a finished transfer.
+        if (outcome.ok && lastReceived != reported)
+            report(lastReceived, lastTotal, true);
         QMetaObject::invokeMethod(this, [this, outcome] { finishTransfer(outcome.ok, outcome.error, outcome.body); },
                                   Qt::QueuedConnection);
     });

@@ -106,12 +106,14 @@ void Tovi_LongLinkSession::onReadyRead()
     if (m_inHandler)
         return;
     while (m_state == Connected && m_socket.bytesAvailable() > 0) {
-        const QByteArray bytes = m_socket.readAll();
-        Tovi_TcpSocket::count(Tovi_TcpSocket::Received, quint64(bytes.size()));
-        if (m_buffer.isEmpty())
-            m_buffer = bytes;
+        // The buffer stays the only owner of its bytes, so the handler's
+        // removals from the front never copy the whole read.
+        const int before = m_buffer.size();
+        if (before == 0)
+            m_buffer = m_socket.readAll();
         else
-            m_buffer.append(bytes);
+            m_buffer.append(m_socket.readAll());
+        Tovi_TcpSocket::count(Tovi_TcpSocket::Received, quint64(m_buffer.size() - before));
         m_inHandler = true;
         m_link->onReceive(m_buffer);
         m_inHandler = false;

@@ -1,0 +1,376 @@
+#include "GbkCodec.h"
+#include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_TcpServer.h"
+#include "Tovi_Http.h"
+#include "Tovi_HttpDownload.h"
+#include "Tovi_HttpDownloadPool.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using Responder = KelvoTest_HttpResponder;
+Q_DECLARE_METATYPE(Responder::Response)
+
+namespace {
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(size);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray md5(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// What one download emitted, in both payload forms.
+struct DoneLog
+{
+    explicit DoneLog(Tovi_HttpDownload* download)
+        : progress(download, &Tovi_HttpDownload::progress)
+    {
+        QObject::connect(download, QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done),
+                         [this](int session, bool error, const QString&, QSharedPointer<QByteArray> data) {
+                             sessions.append(session);
+                             errors.append(error);
+                             bytes.append(data);
+                         });
+        QObject::connect(download, QOverload<int, bool, const QString&, QSharedPointer<QString>>::of(&Tovi_HttpDownload::done),
+                         [this](int, bool, const QString&, QSharedPointer<QString> data) { texts.append(data); });
+    }
+    int count() const { return sessions.size(); }
+
+    KelvoTest_SignalWaiter progress;
+    QList<int> sessions;
+    QList<bool> errors;
+    QList<QSharedPointer<QByteArray>> bytes;
+    QList<QSharedPointer<QString>> texts;
+};
+
+// Raises a flag from another thread after a while.
+std::unique_ptr<QThread> raiseLater(bool* flag, int ms)
+{
+    std::unique_ptr<QThread> thread(QThread::create([flag, ms] {
+        QThread::msleep(ulong(ms));
+        __atomic_store_n(flag, true, __ATOMIC_RELEASE);
+    }));
+    thread->start();
+    return thread;
+}
+
+} // namespace
+
+class tst_HttpDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void asyncDownloadWritesFileAndReportsOnce_data();
+    void asyncDownloadWritesFileAndReportsOnce();
+    void asyncFailureKeepsPreviousFile_data();
+    void asyncFailureKeepsPreviousFile();
+    void bodyInMemoryInBothForms();
+    void doneConnectedAfterStartStillArrives();
+    void portArgumentOverridesTheAddress();
+    void abandonedDownloadStaysSilent();
+    void poolHandsOutDistinctSessions();
+    void innerGetfile();
+    void innerGetfileReturnsWhenAborted();
+    void getHttpResult_data();
+    void getHttpResult();
+    void getHttpResultReturnsWhenStopped();
+    void getHttpResultTimesOut();
+};
+
+void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce_data()
+{
+    QTest::addColumn<Responder::Response>("response");
+    const QByteArray body = randomBytes(3 * 1024 * 1024 + 17);
+    QTest::newRow("sized") << Responder::ok(body);
+    Responder::Response chunked = Responder::ok(body);
+    chunked.chunked = true;
+    chunked.splits = {20, 70, 1003, 5000};
+    QTest::newRow("chunked, split mid-line") << chunked;
+}
+
+void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
+{
+    QFETCH(Responder::Response, response);
+    Responder web;
+    web.setResponse(QStringLiteral("/db/MG/x.db?v=1"), response);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.db"));
+    writeFile(path, "previous");
+
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* download = pool.newHttp();
+    QPointer<Tovi_HttpDownload> alive(download);
+    DoneLog log(download);
+    download->startGetFile(web.url(QStringLiteral("/db/MG/x.db?v=1")), 0, path, 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 10000);
+    QCOMPARE(log.errors.first(), false);
+    QCOMPARE(md5(readFile(path)), md5(response.body));
+    QVERIFY(log.progress.count() >= 1);
+    const QVariantList last = log.progress.at(log.progress.count() - 1);
+    QCOMPARE(last.at(0).toULongLong(), quint64(response.body.size()));
+    QCOMPARE(log.texts.size(), 1);
+    QCOMPARE(web.requests(), QStringList{QStringLiteral("/db/MG/x.db?v=1")});
+    QVERIFY(web.requestHeads().first().contains(QByteArray("Host: 127.0.0.1:") + QByteArray::number(web.port())));
+    // Exactly one done: nothing follows, and the pool let the object go.
+    QTest::qWait(200);
+    QCOMPARE(log.count(), 1);
+    QVERIFY(alive.isNull());
+}
+
+void tst_HttpDownload::asyncFailureKeepsPreviousFile_data()
+{
+    QTest::addColumn<Responder::Response>("response");
+    QTest::addColumn<bool>("closedPort");
+    QTest::newRow("status 500") << Responder::status(500) << false;
+    Responder::Response cut = Responder::ok(randomBytes(200000));
+    cut.failure = Responder::DropMidBody;
+    QTest::newRow("dropped mid-body") << cut << false;
+    Responder::Response cutChunked = cut;
+    cutChunked.chunked = true;
+    QTest::newRow("chunked, dropped mid-body") << cutChunked << false;
+    Responder::Response slow = Responder::ok("late");
+    slow.delayMs = 5000;
+    QTest::newRow("silent past the time-out") << slow << false;
+    QTest::newRow("closed port") << Responder::ok("x") << true;
+}
+
+void tst_HttpDownload::asyncFailureKeepsPreviousFile()
+{
+    QFETCH(Responder::Response, response);
+    QFETCH(bool, closedPort);
+    Responder web;
+    web.setResponse(QStringLiteral("/Setup.exe"), response);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Setup.exe"));
+    writeFile(path, "previous installer");
+
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* download = pool.newHttp();
+    download->setTimeout(500);
+    DoneLog log(download);
+    const quint16 port = closedPort ? KelvoTest_TcpServer::unusedPort() : 0;
+    download->startGetFile(web.url(QStringLiteral("/Setup.exe")), port, path, 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QCOMPARE(log.errors.first(), true);
+    QVERIFY(log.bytes.first());
+    QVERIFY(log.texts.first());
+    QCOMPARE(readFile(path), QByteArray("previous installer"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Setup.exe")});
+    QTest::qWait(100);
+    QCOMPARE(log.count(), 1);
+}
+
+void tst_HttpDownload::bodyInMemoryInBothForms()
+{
+    Responder web;
+    const QByteArray body = GbkCodec::fromUnicode(QStringLiteral("<list><item><title>公告</title></item></list>"));
+    web.setResponse(QStringLiteral("/query.php?count=10"), Responder::ok(body));
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* download = pool.newHttp();
+    DoneLog log(download);
+    download->startGetFile(web.url(QStringLiteral("/query.php?count=10")), 0, QString(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QCOMPARE(log.errors.first(), false);
+    QCOMPARE(*log.bytes.first(), body);
+    QCOMPARE(*log.texts.first(), QStringLiteral("<list><item><title>公告</title></item></list>"));
+}
+
+void tst_HttpDownload::doneConnectedAfterStartStillArrives()
+{
+    // The message fetcher starts a download first and connects to it after.
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* download = pool.newHttp();
+    download->startGetFile(QStringLiteral("http://127.0.0.1:%1/").arg(KelvoTest_TcpServer::unusedPort()), 0,
+                           QString(), 0);
+    QThread::msleep(200);
+    DoneLog log(download);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QCOMPARE(log.errors.first(), true);
+}
+
+void tst_HttpDownload::portArgumentOverridesTheAddress()
+{
+    Responder web;
+    web.setResponse(QStringLiteral("/login.json"), Responder::ok("{}"));
+    const QString wrongPort = QStringLiteral("http://127.0.0.1:%1/login.json").arg(KelvoTest_TcpServer::unusedPort());
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* download = pool.newHttp();
+    DoneLog log(download);
+    download->startGetFile(wrongPort, web.port(), QString(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QCOMPARE(log.errors.first(), false);
+    QCOMPARE(*log.bytes.first(), QByteArray("{}"));
+}
+
+void tst_HttpDownload::abandonedDownloadStaysSilent()
+{
+    Responder web;
+    Responder::Response slow = Responder::ok("new");
+    slow.delayMs = 300;
+    web.setResponse(QStringLiteral("/settings.ini"), slow);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    writeFile(path, "old");
+
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* first = pool.newHttp();
+    Tovi_HttpDownload* second = pool.newHttp();
+    DoneLog firstLog(first);
+    DoneLog secondLog(second);
+    first->startGetFile(web.url(QStringLiteral("/settings.ini")), 0, path, 0);
+    second->startGetFile(web.url(QStringLiteral("/settings.ini")), 0, dir.filePath(QStringLiteral("other")), 0);
+    pool.setExitFlag(first);
+    QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(firstLog.count(), 0);
+    QCOMPARE(firstLog.progress.count(), 0);
+    QCOMPARE(readFile(path), QByteArray("old"));
+    // A pointer the pool no longer holds is ignored.
+    pool.setExitFlag(first);
+}
+
+void tst_HttpDownload::poolHandsOutDistinctSessions()
+{
+    Tovi_HttpDownloadPool pool;
+    QSet<int> sessions;
+    for (int i = 0; i < 5; ++i)
+        sessions.insert(pool.newHttp()->session());
+    QCOMPARE(sessions.size(), 5);
+    QVERIFY(!sessions.contains(0));
+}
+
+void tst_HttpDownload::innerGetfile()
+{
+    Responder web;
+    const QByteArray body = randomBytes(100000);
+    web.setResponse(QStringLiteral("/min.db"), Responder::ok(body));
+    web.setResponse(QStringLiteral("/broken.db"), Responder::status(500));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("min.db"));
+    writeFile(path, "previous");
+    bool abort = false;
+
+    Tovi_HttpDownload download(0);
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/broken.db")), 0, path, &abort, 0));
+    QCOMPARE(readFile(path), QByteArray("previous"));
+    QVERIFY(download.innerGetfile(web.url(QStringLiteral("/min.db")), 0, path, &abort, 0));
+    QCOMPARE(md5(readFile(path)), md5(body));
+    // A size limit below the body fails and keeps the file.
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/min.db")), 0, dir.filePath(QStringLiteral("small")),
+                                   &abort, 1000));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("small"))));
+}
+
+void tst_HttpDownload::innerGetfileReturnsWhenAborted()
+{
+    Responder web;
+    Responder::Response slow = Responder::ok("late");
+    slow.delayMs = 20000;
+    web.setResponse(QStringLiteral("/login.json"), slow);
+    QTemporaryDir dir;
+    bool abort = false;
+    Tovi_HttpDownload download(0);
+    QElapsedTimer clock;
+    clock.start();
+    auto raiser = raiseLater(&abort, 200);
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/login.json")), 0, dir.filePath(QStringLiteral("f")), &abort, 0));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    raiser->wait();
+
+    // A flag raised before the call: back at once.
+    clock.restart();
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/login.json")), 0, dir.filePath(QStringLiteral("f")), &abort, 0));
+    QVERIFY(clock.elapsed() < 200);
+}
+
+void tst_HttpDownload::getHttpResult_data()
+{
+    QTest::addColumn<Responder::Response>("response");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("body") << Responder::ok("[update]\r\nminversion=12\r\n") << QByteArray("[update]\r\nminversion=12\r\n");
+    Responder::Response chunked = Responder::ok(randomBytes(5000));
+    chunked.chunked = true;
+    QTest::newRow("chunked") << chunked << chunked.body;
+    QTest::newRow("404") << Responder::status(404) << QByteArray();
+    QTest::newRow("500") << Responder::status(500) << QByteArray();
+    Responder::Response cut = Responder::ok("0123456789");
+    cut.failure = Responder::DropMidBody;
+    QTest::newRow("cut short") << cut << QByteArray();
+}
+
+void tst_HttpDownload::getHttpResult()
+{
+    QFETCH(Responder::Response, response);
+    QFETCH(QByteArray, expected);
+    Responder web;
+    web.setResponse(QStringLiteral("/adv/md5.txt"), response);
+    bool stop = false;
+    Tovi_Http http(&stop);
+    QCOMPARE(http.getHttpResult(web.url(QStringLiteral("/adv/md5.txt"))), expected);
+}
+
+void tst_HttpDownload::getHttpResultReturnsWhenStopped()
+{
+    Responder web;
+    Responder::Response slow = Responder::ok("late");
+    slow.delayMs = 20000;
+    web.setResponse(QStringLiteral("/adv.png"), slow);
+    bool stop = false;
+    Tovi_Http http(&stop);
+    QElapsedTimer clock;
+    clock.start();
+    auto raiser = raiseLater(&stop, 200);
+    QCOMPARE(http.getHttpResult(web.url(QStringLiteral("/adv.png"))), QByteArray());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    raiser->wait();
+}
+
+void tst_HttpDownload::getHttpResultTimesOut()
+{
+    // A peer that accepts and never answers, and one that answers garbage.
+    KelvoTest_TcpServer silent;
+    KelvoTest_TcpServer garbage;
+    garbage.setDefaultConnectScript({KelvoTest_TcpServer::whole(randomBytes(100000))});
+    Tovi_Http http;
+    http.setTimeout(400);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(http.getHttpResult(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port())), QByteArray());
+    QVERIFY(clock.elapsed() >= 350);
+    QVERIFY(clock.elapsed() < 1500);
+    QCOMPARE(http.getHttpResult(QStringLiteral("http://127.0.0.1:%1/").arg(garbage.port())), QByteArray());
+    QCOMPARE(http.getHttpResult(QStringLiteral("ftp://127.0.0.1:%1/").arg(garbage.port())), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(tst_HttpDownload)
+#include "tst_HttpDownload.moc"
