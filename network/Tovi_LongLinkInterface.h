@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -40,7 +41,7 @@ public:
     void setFirstMsg(const QByteArray& message);
     QByteArray firstMsg() const;
     void setCommander(Commander* commander);
-    Commander* commander() const { return m_commander; }
+    Commander* commander() const { return m_commander.data(); }
 
     // Seconds without sending after which the heartbeat goes out; 0 or less
     // turns it off. Acts on a running link too.
@@ -120,7 +121,7 @@ private:
     QList<QByteArray> m_outgoing;
     Tovi_LongLinkSession* m_session = nullptr;
 
-    Commander* m_commander = nullptr;
+    QPointer<Commander> m_commander;
     bool m_abort = false;
     std::atomic<quint8> m_connected{0};
     std::atomic<qint16> m_errorFlag{0};

@@ -117,6 +117,10 @@ void Tovi_LongLinkSession::onReadyRead()
         m_inHandler = true;
         m_link->onReceive(m_buffer);
         m_inHandler = false;
+        if (m_endAfterHandler) {
+            m_endAfterHandler = false;
+            endConnection();
+        }
         checkFlags();
     }
 }
@@ -140,6 +144,10 @@ void Tovi_LongLinkSession::onLoopTick()
     Tovi_LongLinkCommander* commander = m_link->commander();
     if (!commander || m_state != Connected)
         return;
+    if (m_inHandler) {
+        m_loopTimer.start(m_link->m_loopInterval);
+        return;
+    }
     commander->onLoop();
     checkFlags();
     if (m_state != Connected)
@@ -187,6 +195,12 @@ void Tovi_LongLinkSession::endConnection()
 {
     if (m_state != Connecting && m_state != Connected)
         return;
+    // Not under the feet of a handler that spins an event loop: the buffer
+    // it holds stays as it is until it returns.
+    if (m_inHandler) {
+        m_endAfterHandler = true;
+        return;
+    }
     const bool wasConnected = m_state == Connected;
     m_state = Ending;
     m_connectTimer.stop();

@@ -55,4 +55,5 @@ private:
     int m_countdown = 0;
     int m_armedHeartSecs = 0;
     bool m_inHandler = false;
+    bool m_endAfterHandler = false;
 };

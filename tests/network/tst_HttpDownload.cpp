@@ -257,6 +257,20 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     QCOMPARE(readFile(path), QByteArray("old"));
     // A pointer the pool no longer holds is ignored.
     pool.setExitFlag(first);
+
+    // A pool that goes with a transfer still waiting gives it up at once.
+    Responder::Response stalled = Responder::ok("never");
+    stalled.delayMs = 20000;
+    web.setResponse(QStringLiteral("/stalled"), stalled);
+    const int asked = web.requests().size();
+    auto* doomed = new Tovi_HttpDownloadPool;
+    doomed->newHttp()->startGetFile(web.url(QStringLiteral("/stalled")), 0, dir.filePath(QStringLiteral("s")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), asked + 1, 3000);
+    QElapsedTimer clock;
+    clock.start();
+    delete doomed;
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s"))));
 }
 
 void tst_HttpDownload::poolHandsOutDistinctSessions()

@@ -125,7 +125,9 @@ public:
             link()->sendRequest("FROM-COMMANDER\n");
     }
     void onLoopEnd() override { ++ends; }
+    bool busy() override { return waiting; }
 
+    std::atomic<bool> waiting{false};
     std::atomic<int> starts{0};
     std::atomic<int> loops{0};
     std::atomic<int> ends{0};
@@ -485,6 +487,19 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     commander->sendOnLoop = true;
     commander->wake();
     QVERIFY(server.waitForReceived(1, QByteArray("FROM-COMMANDER\n"), 2000));
+
+    // Work waiting: the tick runs ten times as often.
+    link.setLoopInterval(200);
+    commander->waiting = true;
+    commander->wake();
+    int before = commander->loops;
+    QTest::qWait(600);
+    QVERIFY2(commander->loops - before >= 10, qPrintable(QString::number(commander->loops - before)));
+    commander->waiting = false;
+    QTest::qWait(250);
+    before = commander->loops;
+    QTest::qWait(600);
+    QVERIFY2(commander->loops - before <= 4, qPrintable(QString::number(commander->loops - before)));
 }
 
 QTEST_GUILESS_MAIN(tst_LongLink)
