@@ -46,6 +46,32 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// A responder serving target, and a temporary folder in which the file to
+// fetch already holds an earlier copy.
+struct ServedFile
+{
+    ServedFile(const QString& target, const Responder::Response& response, const QString& fileName,
+               const QByteArray& previous)
+        : url(web.url(target))
+        , path(dir.filePath(fileName))
+    {
+        web.setResponse(target, response);
+        writeFile(path, previous);
+    }
+    Responder web;
+    QTemporaryDir dir;
+    const QString url;
+    const QString path;
+};
+
+// A response that starts only after delayMs.
+Responder::Response late(int delayMs)
+{
+    Responder::Response response = Responder::ok("late");
+    response.delayMs = delayMs;
+    return response;
+}
+
 // What one download emitted, in both payload forms.
 struct DoneLog
 {
@@ -119,21 +145,18 @@ void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce_data()
 void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
 {
     QFETCH(Responder::Response, response);
-    Responder web;
-    web.setResponse(QStringLiteral("/db/MG/x.db?v=1"), response);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.db"));
-    writeFile(path, "previous");
+    ServedFile served(QStringLiteral("/db/MG/x.db?v=1"), response, QStringLiteral("x.db"), "previous");
+    const Responder& web = served.web;
 
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* download = pool.newHttp();
     QPointer<Tovi_HttpDownload> alive(download);
     DoneLog log(download);
-    download->startGetFile(web.url(QStringLiteral("/db/MG/x.db?v=1")), 0, path, 0);
+    download->startGetFile(served.url, 0, served.path, 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 10000);
     QCOMPARE(log.errors.first(), false);
-    QCOMPARE(md5(readFile(path)), md5(response.body));
+    QCOMPARE(md5(readFile(served.path)), md5(response.body));
     QVERIFY(log.progress.count() >= 1);
     const QVariantList last = log.progress.at(log.progress.count() - 1);
     QCOMPARE(last.at(0).toULongLong(), quint64(response.body.size()));
@@ -157,9 +180,7 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile_data()
     Responder::Response cutChunked = cut;
     cutChunked.chunked = true;
     QTest::newRow("chunked, dropped mid-body") << cutChunked << false;
-    Responder::Response slow = Responder::ok("late");
-    slow.delayMs = 5000;
-    QTest::newRow("silent past the time-out") << slow << false;
+    QTest::newRow("silent past the time-out") << late(5000) << false;
     QTest::newRow("closed port") << Responder::ok("x") << true;
 }
 
@@ -167,25 +188,21 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile()
 {
     QFETCH(Responder::Response, response);
     QFETCH(bool, closedPort);
-    Responder web;
-    web.setResponse(QStringLiteral("/Setup.exe"), response);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Setup.exe"));
-    writeFile(path, "previous installer");
+    ServedFile served(QStringLiteral("/Setup.exe"), response, QStringLiteral("Setup.exe"), "previous installer");
 
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* download = pool.newHttp();
     download->setTimeout(500);
     DoneLog log(download);
     const quint16 port = closedPort ? KelvoTest_TcpServer::unusedPort() : 0;
-    download->startGetFile(web.url(QStringLiteral("/Setup.exe")), port, path, 0);
+    download->startGetFile(served.url, port, served.path, 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
     QCOMPARE(log.errors.first(), true);
     QVERIFY(log.bytes.first());
     QVERIFY(log.texts.first());
-    QCOMPARE(readFile(path), QByteArray("previous installer"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Setup.exe")});
+    QCOMPARE(readFile(served.path), QByteArray("previous installer"));
+    QCOMPARE(QDir(served.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Setup.exe")});
     QTest::qWait(100);
     QCOMPARE(log.count(), 1);
 }
@@ -234,34 +251,28 @@ void tst_HttpDownload::portArgumentOverridesTheAddress()
 
 void tst_HttpDownload::abandonedDownloadStaysSilent()
 {
-    Responder web;
-    Responder::Response slow = Responder::ok("new");
-    slow.delayMs = 300;
-    web.setResponse(QStringLiteral("/settings.ini"), slow);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    writeFile(path, "old");
+    ServedFile served(QStringLiteral("/settings.ini"), late(300), QStringLiteral("settings.ini"), "old");
+    Responder& web = served.web;
+    const QTemporaryDir& dir = served.dir;
 
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* first = pool.newHttp();
     Tovi_HttpDownload* second = pool.newHttp();
     DoneLog firstLog(first);
     DoneLog secondLog(second);
-    first->startGetFile(web.url(QStringLiteral("/settings.ini")), 0, path, 0);
-    second->startGetFile(web.url(QStringLiteral("/settings.ini")), 0, dir.filePath(QStringLiteral("other")), 0);
+    first->startGetFile(served.url, 0, served.path, 0);
+    second->startGetFile(served.url, 0, dir.filePath(QStringLiteral("other")), 0);
     pool.setExitFlag(first);
     QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, 5000);
     QTest::qWait(300);
     QCOMPARE(firstLog.count(), 0);
     QCOMPARE(firstLog.progress.count(), 0);
-    QCOMPARE(readFile(path), QByteArray("old"));
+    QCOMPARE(readFile(served.path), QByteArray("old"));
     // A pointer the pool no longer holds is ignored.
     pool.setExitFlag(first);
 
     // A pool that goes with a transfer still waiting gives it up at once.
-    Responder::Response stalled = Responder::ok("never");
-    stalled.delayMs = 20000;
-    web.setResponse(QStringLiteral("/stalled"), stalled);
+    web.setResponse(QStringLiteral("/stalled"), late(20000));
     const int asked = web.requests().size();
     auto* doomed = new Tovi_HttpDownloadPool;
     doomed->newHttp()->startGetFile(web.url(QStringLiteral("/stalled")), 0, dir.filePath(QStringLiteral("s")), 0);
@@ -285,32 +296,28 @@ void tst_HttpDownload::poolHandsOutDistinctSessions()
 
 void tst_HttpDownload::innerGetfile()
 {
-    Responder web;
     const QByteArray body = randomBytes(100000);
-    web.setResponse(QStringLiteral("/min.db"), Responder::ok(body));
+    ServedFile served(QStringLiteral("/min.db"), Responder::ok(body), QStringLiteral("min.db"), "previous");
+    Responder& web = served.web;
     web.setResponse(QStringLiteral("/broken.db"), Responder::status(500));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("min.db"));
-    writeFile(path, "previous");
+    const QString& path = served.path;
     bool abort = false;
 
     Tovi_HttpDownload download(0);
     QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/broken.db")), 0, path, &abort, 0));
     QCOMPARE(readFile(path), QByteArray("previous"));
-    QVERIFY(download.innerGetfile(web.url(QStringLiteral("/min.db")), 0, path, &abort, 0));
+    QVERIFY(download.innerGetfile(served.url, 0, path, &abort, 0));
     QCOMPARE(md5(readFile(path)), md5(body));
     // A size limit below the body fails and keeps the file.
-    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/min.db")), 0, dir.filePath(QStringLiteral("small")),
-                                   &abort, 1000));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("small"))));
+    const QString small = served.dir.filePath(QStringLiteral("small"));
+    QVERIFY(!download.innerGetfile(served.url, 0, small, &abort, 1000));
+    QVERIFY(!QFile::exists(small));
 }
 
 void tst_HttpDownload::innerGetfileReturnsWhenAborted()
 {
     Responder web;
-    Responder::Response slow = Responder::ok("late");
-    slow.delayMs = 20000;
-    web.setResponse(QStringLiteral("/login.json"), slow);
+    web.setResponse(QStringLiteral("/login.json"), late(20000));
     QTemporaryDir dir;
     bool abort = false;
     Tovi_HttpDownload download(0);
@@ -356,9 +363,7 @@ void tst_HttpDownload::getHttpResult()
 void tst_HttpDownload::getHttpResultReturnsWhenStopped()
 {
     Responder web;
-    Responder::Response slow = Responder::ok("late");
-    slow.delayMs = 20000;
-    web.setResponse(QStringLiteral("/adv.png"), slow);
+    web.setResponse(QStringLiteral("/adv.png"), late(20000));
     bool stop = false;
     Tovi_Http http(&stop);
     QElapsedTimer clock;
