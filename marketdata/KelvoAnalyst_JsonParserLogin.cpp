@@ -1,0 +1,198 @@
+#include "KelvoAnalyst_JsonParserLogin.h"
+
+#include "JsonField.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "Tovi_Http.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <atomic>
+
+namespace {
+
+// Commodity numbers of the plain path. Never reset, so a later login in the
+// same run gives its commodities new numbers.
+std::atomic<int> sNextMerpIndex{0};
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A decimal number, 0 when the text is none.
+qint64 decimal(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+void KelvoAnalyst_JsonParserLogin::parse(const JsonField& para, const bool* abortFlag)
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    // On the HK-stock path the definitions come from the login file, which
+    // this client does not fetch: such a login cannot go on.
+    if (config && config->testFlag(F_USE_HKSTOCK_INTERFACE)) {
+        status = -1;
+        message = QStringLiteral("获取登录配置文件失败");
+        return;
+    }
+
+    checkUpdate(para[QStringLiteral("version")].toText(), abortFlag);
+    parseServers(para);
+    parseSessions(para[QStringLiteral("OCTDic")]);
+    const JsonField marketList = para[QStringLiteral("marketlist")];
+    parseMarkets(marketList, marketList);
+}
+
+void KelvoAnalyst_JsonParserLogin::parseSessions(const JsonField& octDic)
+{
+    for (const JsonField& entry : octDic.entries()) {
+        if (!entry.isObject())
+            continue;
+        const int key = entry[QStringLiteral("index")].toInt32();
+        auto record = sessionRecords.find(key);
+        if (record == sessionRecords.end()) {
+            tLoginSessions fresh;
+            fresh.index = qint16(key);
+            record = sessionRecords.insert(key, fresh);
+        }
+        const int week = entry[QStringLiteral("week")].toInt32();
+        if (week >= 1 && week <= 7)
+            record->weekdays |= quint8(1u << week);
+        // Four pairs fit a record; a further pair is dropped, its weekday
+        // still counts.
+        if (record->count < tLoginSessions::kMaxPairs) {
+            record->opens[record->count] = qint16(minutesOfDay(entry[QStringLiteral("OT")].toText()));
+            record->closes[record->count] = qint16(minutesOfDay(entry[QStringLiteral("CT")].toText()));
+            ++record->count;
+        }
+    }
+}
+
+int KelvoAnalyst_JsonParserLogin::minutesOfDay(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    const qint64 hours = decimal(parts.value(0));
+    const qint64 minutes = decimal(parts.value(1));
+    return int(hours * 60 + minutes);
+}
+
+qint64 KelvoAnalyst_JsonParserLogin::versionNumber(const QString& text)
+{
+    return decimal(QString(text).remove(QLatin1Char('.')));
+}
+
+bool KelvoAnalyst_JsonParserLogin::minVersion(const QByteArray& description, QString* value)
+{
+    static const QByteArray key("minversion");
+    const int at = description.indexOf(key);
+    if (at < 0)
+        return false;
+    const int equals = description.indexOf('=', at + key.size());
+    if (equals < 0)
+        return false;
+    int from = equals + 1;
+    while (from < description.size() && isAsciiSpace(description.at(from)))
+        ++from;
+    int to = from;
+    while (to < description.size() && !isAsciiSpace(description.at(to)) && to - from < 19)
+        ++to;
+    *value = QString::fromLatin1(description.mid(from, to - from));
+    return true;
+}
+
+bool KelvoAnalyst_JsonParserLogin::isUpdateRequired(const QString& ownVersion, const QByteArray& description,
+                                                    const QString& replyVersion)
+{
+    if (description.isEmpty())
+        return false;
+    QString minimum;
+    const QString& required = minVersion(description, &minimum) ? minimum : replyVersion;
+    return versionNumber(ownVersion) < versionNumber(required);
+}
+
+void KelvoAnalyst_JsonParserLogin::checkUpdate(const QString& replyVersion, const bool* abortFlag)
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    if (!config)
+        return;
+    // The fetch only reads the flag.
+    Tovi_Http http(const_cast<bool*>(abortFlag));
+    const QByteArray description = http.getHttpResult(config->updateUrl);
+    updateRequired = isUpdateRequired(config->version, description, replyVersion);
+}
+
+void KelvoAnalyst_JsonParserLogin::parseServers(const JsonField& para)
+{
+    GIP = para[QStringLiteral("GIP")].toText();
+    GPort = qint16(para[QStringLiteral("GPort")].toInt32());
+    PIP = para[QStringLiteral("PIP")].toText();
+    PPort = qint16(para[QStringLiteral("PPort")].toInt32());
+    IntervalTime = para[QStringLiteral("IntervalTime")].toInt32();
+    GIntervalTime = para[QStringLiteral("GIntervalTime")].toInt32();
+    PIntervalTime = para[QStringLiteral("PIntervalTime")].toInt32();
+    if (IntervalTime == 0)
+        IntervalTime = 200;
+    if (GIntervalTime == 0)
+        GIntervalTime = 20;
+    if (PIntervalTime == 0)
+        PIntervalTime = 20;
+}
+
+void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets)
+{
+    QMap<int, JsonField> definitions;
+    for (const JsonField& definition : definitionMarkets.entries()) {
+        if (definition.isObject())
+            definitions.insert(definition[QStringLiteral("marketID")].toInt32(), definition);
+    }
+
+    for (const JsonField& entry : replyMarkets.entries()) {
+        if (!entry.isObject())
+            continue;
+        tLoginMarket market;
+        market.id = entry[QStringLiteral("marketID")].toText();
+        const int number = int(decimal(market.id));
+        const auto found = definitions.constFind(number);
+        JsonField definition;
+        if (found == definitions.constEnd()) {
+            // The market is still built, without name or commodities.
+            status = -1;
+            qDebug() << "keys is" << definitions.keys();
+            message = QStringLiteral("marketId 匹配失败 %1").arg(number);
+        } else {
+            definition = found.value();
+        }
+
+        market.name = definition[QStringLiteral("name")].toText();
+        market.type = definition[QStringLiteral("type")].toInt32();
+        market.index = definition[QStringLiteral("index")].toInt32();
+        market.unit = definition[QStringLiteral("unit")].toInt32();
+        market.unitOperator = definition[QStringLiteral("operator")].toInt32();
+        market.tradeMarket = entry[QStringLiteral("tradeMarket")].toBool();
+        market.expireTime = QDateTime::fromString(entry[QStringLiteral("expiretime")].toText(),
+                                                  QStringLiteral("yyyy-MM-dd"));
+
+        for (const JsonField& item : definition[QStringLiteral("merplist")].entries()) {
+            if (!item.isObject())
+                continue;
+            tLoginMerp merp;
+            merp.code = item[QStringLiteral("mpcode")].toText();
+            merp.name = item[QStringLiteral("mpname")].toText();
+            merp.precision = item[QStringLiteral("precision")].toInt32();
+            merp.unit = item[QStringLiteral("unit")].toInt32();
+            merp.unitOperator = market.unitOperator;
+            merp.index = sNextMerpIndex++;
+            merp.diff = item[QStringLiteral("diff")].toNumber();
+            for (const JsonField& session : item[QStringLiteral("OCTlist")].entries()) {
+                if (session.isObject())
+                    merp.sessionIds.insert(session[QStringLiteral("index")].toInt32());
+            }
+            market.merps.append(merp);
+        }
+        markets.append(market);
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tLoginMarket.h"
+#include "tLoginSessions.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMetaType>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+class JsonField;
+
+// The login result: what the login server's login reply tells the client,
+// in plain values. The login link makes one per login reply (or an empty
+// one with status -1 when it ends before any reply), fills status, message
+// and UID and has it parse the reply's "para"; afterwards it is only read,
+// through QSharedPointer, in whatever thread holds it.
+class KelvoAnalyst_JsonParserLogin
+{
+public:
+    KelvoAnalyst_JsonParserLogin() = default;
+
+    // Fills the result from the login reply's "para"; status is 0 on entry
+    // and becomes -1, with a message, when the reply cannot be used. Blocks
+    // for the update check; abortFlag (the login link's) cuts it short.
+    void parse(const JsonField& para, const bool* abortFlag);
+    // Adds the trading-hour entries of "OCTDic" (an array, or an object
+    // whose member values are the entries) to sessionRecords.
+    void parseSessions(const JsonField& octDic);
+    // "09:30" to 570: hours and minutes, each 0 when not a number; a text
+    // without ":" is hours alone.
+    static int minutesOfDay(const QString& text);
+
+    // A version as the update check compares it: the text without its dots
+    // read as a decimal number ("1.2.10" is 1210), 0 when it is none.
+    static qint64 versionNumber(const QString& text);
+    // Finds "minversion", then the first "=" after it, and takes the word
+    // that follows (at most 19 characters). False when the description has
+    // no such entry.
+    static bool minVersion(const QByteArray& description, QString* value);
+    // Whether a client of ownVersion must update first: against the
+    // description's minimum version, or the reply's version when the
+    // description names none. An empty description (not fetched) never
+    // requires an update.
+    static bool isUpdateRequired(const QString& ownVersion, const QByteArray& description,
+                                 const QString& replyVersion);
+
+    QMap<int, tLoginSessions> sessionRecords;
+    QString GIP;
+    QString PIP;
+    int IntervalTime = 0;
+    int GIntervalTime = 0;
+    int PIntervalTime = 0;
+    bool updateRequired = false;
+    qint16 GPort = 0;
+    qint16 PPort = 0;
+    int UID = 0;
+    // 0 success, a positive value the server's code, -1 no reply or a reply
+    // that could not be used.
+    int status = -1;
+    QString message;
+    QVector<tLoginMarket> markets;
+
+private:
+    void checkUpdate(const QString& replyVersion, const bool* abortFlag);
+    void parseServers(const JsonField& para);
+    void parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets);
+};
+
+Q_DECLARE_METATYPE(QSharedPointer<KelvoAnalyst_JsonParserLogin>)

@@ -1,0 +1,191 @@
+#include "GbkCodec.h"
+#include "KelvoAnalyst_LoginInterfaceWire.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using Wire = KelvoAnalyst_LoginInterfaceWire;
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+namespace {
+
+// A literal with its NUL bytes.
+template <int N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+} // namespace
+
+class tst_LoginInterfaceWire : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framing_data();
+    void framing();
+    void framingAtEverySplitPoint();
+    void decoding_data();
+    void decoding();
+    void reasonTexts_data();
+    void reasonTexts();
+    void requestTemplates();
+    void typedValuesCannotChangeTheRequest_data();
+    void typedValuesCannotChangeTheRequest();
+};
+
+void tst_LoginInterfaceWire::framing_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QByteArray>("rest");
+
+    QTest::newRow("empty") << QByteArray() << QList<QByteArray>() << QByteArray();
+    QTest::newRow("half a message") << QByteArray("{\"cmd\":1") << QList<QByteArray>() << QByteArray("{\"cmd\":1");
+    QTest::newRow("terminator cut") << QByteArray("{}\r\n\r") << QList<QByteArray>() << QByteArray("{}\r\n\r");
+    QTest::newRow("one") << QByteArray("{}\r\n\r\n") << QList<QByteArray>{"{}"} << QByteArray();
+    QTest::newRow("two and a half") << QByteArray("{\"a\":1}\r\n\r\n{\"b\":2}\r\n\r\n{\"c\"")
+                                    << QList<QByteArray>{"{\"a\":1}", "{\"b\":2}"} << QByteArray("{\"c\"");
+    QTest::newRow("leading empty message") << QByteArray("\r\n\r\n{\"a\":1}\r\n\r\n")
+                                           << QList<QByteArray>{"{\"a\":1}"} << QByteArray();
+    QTest::newRow("heartbeats alone") << QByteArray("\r\n\r\n\r\n\r\n\r\n") << QList<QByteArray>()
+                                      << QByteArray("\r\n");
+    QTest::newRow("line breaks inside") << QByteArray("{\r\n\"a\":1\r\n}\r\n\r\n")
+                                        << QList<QByteArray>{"{\r\n\"a\":1\r\n}"} << QByteArray();
+}
+
+void tst_LoginInterfaceWire::framing()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QByteArray, rest);
+
+    QCOMPARE(Wire::takeMessages(buffer), messages);
+    QCOMPARE(buffer, rest);
+}
+
+void tst_LoginInterfaceWire::framingAtEverySplitPoint()
+{
+    const QList<QByteArray> sent{"{\"cmd\":101,\"para\":{\"time\":1}}", "{\"cmd\":107,\"rst\":0}",
+                                 "{\"cmd\":108,\"para\":{\"message\":{\"cmd\":0}}}"};
+    QByteArray stream;
+    for (const QByteArray& message : sent)
+        stream += message + Wire::terminator();
+
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        QByteArray buffer = stream.left(cut);
+        QList<QByteArray> got = Wire::takeMessages(buffer);
+        buffer += stream.mid(cut);
+        got += Wire::takeMessages(buffer);
+        QVERIFY2(got == sent, qPrintable(QString("cut at %1").arg(cut)));
+        QVERIFY(buffer.isEmpty());
+    }
+}
+
+void tst_LoginInterfaceWire::decoding_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("object") << QByteArray("{\"cmd\":107,\"name\":\"x\"}") << true << "x";
+    QTest::newRow("gbk text") << (QByteArray("{\"name\":\"") + GbkCodec::fromUnicode("白银") + "\"}") << true << "白银";
+    QTest::newRow("white space around") << QByteArray("\r\n {\"name\":\"y\"} ") << true << "y";
+    QTest::newRow("nul after the object") << bytes("{\"name\":\"z\"}\0junk") << true << "z";
+    QTest::newRow("nul inside") << bytes("{\"name\":\0\"z\"}") << false << "";
+    QTest::newRow("not json") << QByteArray("hello") << false << "";
+    QTest::newRow("script, not json") << QByteArray("{name:'x'}") << false << "";
+    QTest::newRow("array") << QByteArray("[1,2]") << false << "";
+    QTest::newRow("number") << QByteArray("102") << false << "";
+    QTest::newRow("cut in the middle") << QByteArray("{\"cmd\":102,\"para\":{\"GIP\":\"127.") << false << "";
+}
+
+void tst_LoginInterfaceWire::decoding()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, valid);
+    QFETCH(QString, name);
+
+    QJsonObject object;
+    QString error;
+    QCOMPARE(Wire::decode(message, &object, &error), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    QCOMPARE(object.value("name").toString(), name);
+}
+
+void tst_LoginInterfaceWire::reasonTexts_data()
+{
+    QTest::addColumn<int>("rst");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("success has none") << 0 << "";
+    QTest::newRow("1") << 1 << "错误命令代码";
+    QTest::newRow("3") << 3 << "密码错误";
+    QTest::newRow("9") << 9 << "验证码不匹配";
+    QTest::newRow("16") << 16 << "消息服务器ID不正确";
+    QTest::newRow("17") << 17 << "";
+    QTest::newRow("negative") << -1 << "";
+}
+
+void tst_LoginInterfaceWire::reasonTexts()
+{
+    QFETCH(int, rst);
+    QFETCH(QString, text);
+    QCOMPARE(Wire::reasonText(rst), text);
+}
+
+void tst_LoginInterfaceWire::requestTemplates()
+{
+    // Values that need no escaping leave the templates' bytes as they are.
+    QCOMPARE(Wire::loginRequest("trader7", "0cc175b9c0f1b6a831c399e269772661", 3),
+             QString("{\"cmd\":102,\"UID\":-1,\"SID\":888,\"para\":{\"password\":\"0cc175b9c0f1b6a831c399e269772661\","
+                     "\"username\":\"trader7\",\"machineType\":0,\"userType\":3}}\r\n\r\n"));
+    QCOMPARE(Wire::passwordChangeRequest(4711, "old", "新的"),
+             QString("{\"cmd\":107,\"UID\":4711,\"SID\":888,\"para\":{\"oldPassword\":\"old\","
+                     "\"newPassword\":\"新的\"}}\r\n\r\n"));
+}
+
+void tst_LoginInterfaceWire::typedValuesCannotChangeTheRequest_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("quote in name") << "a\"b" << "pw";
+    QTest::newRow("name closing the string")
+        << "x\",\"userType\":9,\"u\":\"" << "pw";
+    QTest::newRow("backslash at the end") << "name\\" << "pw\\";
+    QTest::newRow("placeholders") << "%1%2%3" << "%2";
+    QTest::newRow("frame terminator") << "a\r\n\r\n{\"cmd\":111}" << "b\r\n";
+    QTest::newRow("chinese") << "张\"三" << "密\\码";
+}
+
+void tst_LoginInterfaceWire::typedValuesCannotChangeTheRequest()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    QByteArray login = Wire::loginRequest(user, password, 1).toUtf8();
+    const QList<QByteArray> frames = Wire::takeMessages(login);
+    QCOMPARE(frames.size(), 1);
+    QVERIFY(login.isEmpty());
+    const QJsonObject request = QJsonDocument::fromJson(frames.first()).object();
+    QCOMPARE(request.keys(), QStringList({"SID", "UID", "cmd", "para"}));
+    const QJsonObject para = request.value("para").toObject();
+    QCOMPARE(para.keys(), QStringList({"machineType", "password", "userType", "username"}));
+    QCOMPARE(para.value("username").toString(), user);
+    QCOMPARE(para.value("password").toString(), password);
+    QCOMPARE(para.value("userType").toInt(), 1);
+
+    QByteArray change = Wire::passwordChangeRequest(5, user, password).toUtf8();
+    const QList<QByteArray> changeFrames = Wire::takeMessages(change);
+    QCOMPARE(changeFrames.size(), 1);
+    const QJsonObject changePara = QJsonDocument::fromJson(changeFrames.first()).object().value("para").toObject();
+    QCOMPARE(changePara.keys(), QStringList({"newPassword", "oldPassword"}));
+    QCOMPARE(changePara.value("oldPassword").toString(), user);
+    QCOMPARE(changePara.value("newPassword").toString(), password);
+}
+
+QTEST_GUILESS_MAIN(tst_LoginInterfaceWire)
+#include "tst_LoginInterfaceWire.moc"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "KelvoTest_TcpServer.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+
+// A login server on 127.0.0.1 for tests, speaking the login link's
+// protocol: JSON objects in GBK text, each followed by "\r\n\r\n".
+//
+// It records every request per connection (heartbeats left out) and answers
+// a login request (cmd 102) with the scripted login answer (nothing until
+// one is set) and a password change (cmd 107) with {"cmd":107,"rst":n}.
+// Server time, pushed messages and log-out notices go out with push().
+// Connections are numbered from 0 as they are accepted.
+class KelvoTest_LoginServer
+{
+public:
+    using Steps = KelvoTest_TcpServer::Steps;
+
+    // The message in GBK text with its terminator.
+    static QByteArray frame(const QJsonObject& message);
+    // cmd 102; "reason" only when given, "para" only when not empty.
+    static QJsonObject loginReply(int rst, int uid = 0, const QJsonObject& para = QJsonObject(),
+                                  const QString& reason = QString());
+    // cmd 101 with "para"."time".
+    static QJsonObject serverTime(qint64 seconds);
+    // cmd 108 with "para"."message".
+    static QJsonObject pushedMessage(const QJsonObject& item);
+    // A message that carries nothing but its cmd (103, 111 ...).
+    static QJsonObject notice(int cmd);
+
+    KelvoTest_LoginServer();
+
+    quint16 port() const { return m_server.port(); }
+
+    // What every connection's login requests get; a connection's own
+    // answer takes precedence.
+    void setLoginAnswer(const Steps& steps);
+    void setLoginAnswer(int connection, const Steps& steps);
+    void setLoginAnswer(const QJsonObject& reply);
+    void setPasswordChangeResult(int rst);
+
+    void push(int connection, const QJsonObject& message);
+    void push(int connection, const Steps& steps);
+
+    // The requests of a connection as sent, without their terminators.
+    QList<QByteArray> requests(int connection) const;
+    // The same read as JSON objects from GBK (or UTF-8) text; an invalid
+    // request gives an empty object.
+    QList<QJsonObject> requestObjects(int connection, bool utf8 = false) const;
+    bool waitForRequests(int connection, int count, int timeoutMs = 5000) const;
+
+    KelvoTest_TcpServer& server() { return m_server; }
+
+private:
+    Steps answer(int connection, QByteArray& pending);
+
+    KelvoTest_TcpServer m_server;
+    mutable QMutex m_mutex;
+    QMap<int, QList<QByteArray>> m_requests;
+    Steps m_loginAnswer;
+    QMap<int, Steps> m_connectionAnswers;
+    int m_passwordChangeRst = 0;
+};
