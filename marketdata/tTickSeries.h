@@ -2,6 +2,7 @@
 
 #include "tFBFJItem.h"
 
+#include <QDateTime>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -17,6 +18,16 @@ struct tTickSeries
         , owner(owner)
     {
     }
+
+    // Adds the point of an applied quote (22 words: price in word 0, volume
+    // in word 6, time in words 20-21); the series keeps at most 99 points
+    // after that.
+    void addQuote(const quint32* words);
+
+    // EveryQuote appends a point; PriceChanges appends one only when the
+    // price moved and otherwise updates the last. Points within one second
+    // get increasing millisecond times.
+    void addPoint(const QDateTime& t, double price, double volume);
 
     QVector<QSharedPointer<tFBFJItem>> items;
     Mode mode;

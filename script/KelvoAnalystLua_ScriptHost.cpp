@@ -3,6 +3,7 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "LuaCall.h"
 #include "LuaMetatables.h"
 #include "LuaObjectRegistry.h"
@@ -38,9 +39,10 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     runStartScripts();
     runBuiltInScript();
 
-    // Then, in this order: the script widgets' event map, the data pool, the
-    // data manager, the queued-signal payload types and the focused-commodity
-    // helper.
+    // The script widgets' event map comes first, then the data pool.
+    m_dataPool = new KelvoAnalyst_DataPool;
+    // Then, in this order: the data manager, the queued-signal payload types
+    // and the focused-commodity helper.
 }
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
@@ -48,6 +50,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     // The data pool, layout store, data manager, drawing-tool module, focus
     // helper and indicator store go first, in this order: their records
     // still free their registry references here.
+    delete m_dataPool;
     clearLuaObjectRegistry();
     lua_close(m_lua);
 }

@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+class KelvoAnalyst_DataPool;
+
 // The one Lua interpreter of the program and its script folder. main creates
 // it once, after the configuration; every binding reaches the interpreter
 // and the folder through the instance. Construction runs the start scripts
@@ -46,4 +48,5 @@ private:
 
     QString m_scriptFolder;
     lua_State* m_lua = nullptr;
+    KelvoAnalyst_DataPool* m_dataPool = nullptr;
 };

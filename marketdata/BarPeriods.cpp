@@ -1,0 +1,173 @@
+#include "BarPeriods.h"
+
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "tMerp.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kMsPerSecond = 1000;
+constexpr qint64 kMsPerMinute = 60 * kMsPerSecond;
+constexpr qint64 kMinutesPerDay = 1440;
+constexpr qint64 kMinutesPerWeek = 7 * kMinutesPerDay;
+constexpr qint64 kMsPerDay = kMinutesPerDay * kMsPerMinute;
+constexpr qint64 kLastMinuteOfDay = kMinutesPerDay - 1;
+constexpr qint64 kJulianDayOf1970 = 2440588;
+// Weeks are counted from Sunday 1970-01-04, three days after 1970-01-01.
+constexpr qint64 kFirstWeekStartMinutes = 3 * kMinutesPerDay;
+
+constexpr int kDayPeriod = 6;
+constexpr int kWeekPeriod = 7;
+constexpr int kMonthPeriod = 8;
+constexpr int kTimeSharingPeriod = 9;
+
+const char* const kPeriodNames[kBarPeriodCount] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN", "S1"};
+// Minutes per bar of the intraday periods 0-5 (time-sharing goes like 0).
+const qint64 kIntradayMinutes[] = {1, 5, 15, 30, 60, 240};
+
+// Division rounding toward minus infinity, so times before 1970 fall into
+// the bar that holds them too.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 quotient = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? quotient - 1 : quotient;
+}
+
+qint64 wallMSecs(const QDate& date, const QTime& time)
+{
+    return (date.toJulianDay() - kJulianDayOf1970) * kMsPerDay + time.msecsSinceStartOfDay();
+}
+
+// Wall-clock milliseconds since local 1970-01-01 00:00. A local QDateTime
+// holds its wall-clock date and time already: no time-zone lookup is needed.
+qint64 localWallMSecs(const QDateTime& t)
+{
+    if (t.timeSpec() == Qt::LocalTime)
+        return wallMSecs(t.date(), t.time());
+    const QDateTime local = t.toLocalTime();
+    return wallMSecs(local.date(), local.time());
+}
+
+// The local time at a wall-clock instant. Building a local QDateTime asks
+// the time-zone database, which costs more than all the arithmetic here, and
+// bar starts repeat from quote to quote: the recent ones are kept. A change
+// of the process's time zone while it runs is not followed.
+constexpr int kCachedTimes = 64;
+
+QDateTime localDateTime(qint64 wall)
+{
+    struct Cache
+    {
+        qint64 keys[kCachedTimes];
+        QDateTime values[kCachedTimes];
+
+        Cache() { std::fill(std::begin(keys), std::end(keys), std::numeric_limits<qint64>::min()); }
+    };
+    thread_local Cache cache;
+
+    // The top six bits of a multiplicative hash pick one of the 64 slots.
+    static_assert(kCachedTimes == 64, "six hash bits");
+    const int slot = int((quint64(wall) * 0x9E3779B97F4A7C15ull) >> 58);
+    if (cache.keys[slot] != wall) {
+        const qint64 day = floorDiv(wall, kMsPerDay);
+        cache.values[slot] = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
+                                       QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+        cache.keys[slot] = wall;
+    }
+    return cache.values[slot];
+}
+
+// Monday 1 to Sunday 7 of a day counted from 1970-01-01, a Thursday.
+int weekdayOf(qint64 day)
+{
+    return int(day - floorDiv(day + 3, 7) * 7 + 3) + 1;
+}
+
+// A weekday's session list; an empty one counts as none.
+const QList<int>* sessionsOf(const tMerp& merp, int weekday)
+{
+    const auto it = merp.sessions.constFind(weekday);
+    return it == merp.sessions.constEnd() || it->isEmpty() ? nullptr : &it.value();
+}
+
+// Minutes after midnight at which the trading day of `day` begins: the
+// day's first opening, or, on a day without sessions, the end of the
+// previous day's trading when that ran past midnight. 0 when neither.
+qint64 tradingDayOffset(const tMerp& merp, qint64 day)
+{
+    const int weekday = weekdayOf(day);
+    if (const QList<int>* today = sessionsOf(merp, weekday))
+        return today->first() < 0 ? 0 : today->first();
+    if (const QList<int>* yesterday = sessionsOf(merp, weekday == 1 ? 7 : weekday - 1)) {
+        const qint64 end = qint64(yesterday->first()) + yesterday->last();
+        if (end > kLastMinuteOfDay)
+            return end - kLastMinuteOfDay;
+    }
+    return 0;
+}
+
+qint64 firstOfMonth(qint64 day)
+{
+    return day - (QDate::fromJulianDay(day + kJulianDayOf1970).day() - 1);
+}
+
+bool labelByIntervalEnd()
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    return config && config->testFlag(F_USE_YITIAN_THRESHOLD);
+}
+
+} // namespace
+
+QString barPeriodName(int period)
+{
+    if (period < 0 || period >= kBarPeriodCount)
+        return QString();
+    return QString::fromLatin1(kPeriodNames[period]);
+}
+
+QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool useTradingDay)
+{
+    if (!merp)
+        return t;
+    if (period < 0 || period >= kBarPeriodCount || !t.isValid())
+        return QDateTime();
+
+    const qint64 wall = localWallMSecs(t);
+    const qint64 minutes = floorDiv(wall, kMsPerMinute);
+    qint64 start = 0;
+    if (period >= kDayPeriod && period <= kMonthPeriod) {
+        const qint64 offset = useTradingDay ? tradingDayOffset(*merp, floorDiv(minutes, kMinutesPerDay)) : 0;
+        const qint64 shifted = minutes - offset;
+        if (period == kDayPeriod)
+            start = floorDiv(shifted, kMinutesPerDay) * kMsPerDay;
+        else if (period == kWeekPeriod)
+            start = (kFirstWeekStartMinutes
+                     + floorDiv(shifted - kFirstWeekStartMinutes, kMinutesPerWeek) * kMinutesPerWeek)
+                    * kMsPerMinute;
+        else
+            start = firstOfMonth(floorDiv(shifted, kMinutesPerDay)) * kMsPerDay;
+    } else {
+        const qint64 barMinutes = kIntradayMinutes[period == kTimeSharingPeriod ? 0 : period];
+        if (labelByIntervalEnd()) {
+            // Rounded up: a time exactly on a boundary stays there.
+            const qint64 barSecs = barMinutes * 60;
+            start = -floorDiv(-floorDiv(wall, kMsPerSecond), barSecs) * barSecs * kMsPerSecond;
+        } else {
+            start = floorDiv(minutes, barMinutes) * barMinutes * kMsPerMinute;
+        }
+    }
+    return localDateTime(start);
+}
+
+int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay)
+{
+    const QDateTime startA = barStartTime(merp, a, period, useTradingDay);
+    const QDateTime startB = barStartTime(merp, b, period, useTradingDay);
+    if (!startA.isValid() || !startB.isValid())
+        return 0;
+    return int(startA.toSecsSinceEpoch() - startB.toSecsSinceEpoch());
+}
