@@ -4,7 +4,6 @@
 #include "tMerp.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 namespace {
@@ -53,31 +52,37 @@ qint64 localWallMSecs(const QDateTime& t)
 
 // The local time at a wall-clock instant. Building a local QDateTime asks
 // the time-zone database, which costs more than all the arithmetic here, and
-// bar starts repeat from quote to quote: the recent ones are kept. A change
-// of the process's time zone while it runs is not followed.
-constexpr int kCachedTimes = 64;
+// bar starts repeat from quote to quote: the recent ones of each period are
+// kept, so the periods do not push each other's out. A change of the
+// process's time zone while it runs is not followed.
+constexpr int kCachedTimesPerPeriod = 8;
 
-QDateTime localDateTime(qint64 wall)
+QDateTime localDateTime(int period, qint64 wall)
 {
     struct Cache
     {
-        qint64 keys[kCachedTimes];
-        QDateTime values[kCachedTimes];
+        qint64 keys[kBarPeriodCount][kCachedTimesPerPeriod];
+        QDateTime values[kBarPeriodCount][kCachedTimesPerPeriod];
 
-        Cache() { std::fill(std::begin(keys), std::end(keys), std::numeric_limits<qint64>::min()); }
+        Cache()
+        {
+            std::fill(&keys[0][0], &keys[0][0] + sizeof keys / sizeof(qint64), std::numeric_limits<qint64>::min());
+        }
     };
     thread_local Cache cache;
 
-    // The top six bits of a multiplicative hash pick one of the 64 slots.
-    static_assert(kCachedTimes == 64, "six hash bits");
-    const int slot = int((quint64(wall) * 0x9E3779B97F4A7C15ull) >> 58);
-    if (cache.keys[slot] != wall) {
+    // The top three bits of a multiplicative hash pick one of the 8 slots.
+    static_assert(kCachedTimesPerPeriod == 8, "three hash bits");
+    const int slot = int((quint64(wall) * 0x9E3779B97F4A7C15ull) >> 61);
+    qint64& key = cache.keys[period][slot];
+    QDateTime& value = cache.values[period][slot];
+    if (key != wall) {
         const qint64 day = floorDiv(wall, kMsPerDay);
-        cache.values[slot] = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
-                                       QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
-        cache.keys[slot] = wall;
+        value = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
+                          QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+        key = wall;
     }
-    return cache.values[slot];
+    return value;
 }
 
 // Monday 1 to Sunday 7 of a day counted from 1970-01-01, a Thursday.
@@ -160,7 +165,7 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
             start = floorDiv(minutes, barMinutes) * barMinutes * kMsPerMinute;
         }
     }
-    return localDateTime(start);
+    return localDateTime(period, start);
 }
 
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay)

@@ -188,6 +188,8 @@ void tst_DataPool::createdByTheHostWithItsClocks()
 {
     QVERIFY(pool());
     QVERIFY(pool()->inherits("KelvoAnalyst_DataPool"));
+    QCOMPARE(pool()->qt_metacast("Singleton<KelvoAnalyst_DataPool>"),
+             static_cast<void*>(static_cast<Singleton<KelvoAnalyst_DataPool>*>(pool())));
     QCOMPARE(pool()->loginClock(), KelvoAnalyst_ServerTimeSyncLogin::instance());
     QCOMPARE(pool()->priceClock(), KelvoAnalyst_ServerTimeSyncPrice::instance());
     QVERIFY(pool()->loginClock());
