@@ -40,27 +40,12 @@ void allPeriods(const QDateTime& t, const tMerp& merp)
         benchmark::DoNotOptimize(barStartTime(&merp, t, period, true));
 }
 
-// The same quote time again and again.
-void oneQuoteTime(benchmark::State& state)
+// Ten periods for each of the times in turn.
+void runTimes(benchmark::State& state, const std::vector<QDateTime>& times, bool labelByEnd)
 {
-    KelvoAnalyst_ConfigHelper::instance()->setFlag(F_USE_YITIAN_THRESHOLD, state.range(0) != 0);
+    KelvoAnalyst_ConfigHelper::instance()->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
     tMerp merp(nullptr);
     fillSessions(merp);
-    const QDateTime t(QDate(2024, 5, 8), QTime(10, 37, 25));
-    for (auto _ : state)
-        allPeriods(t, merp);
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("items: quotes, ten periods each");
-}
-BENCHMARK(oneQuoteTime)->Arg(0)->Arg(1);
-
-// A stream of advancing quote times: new minutes, days and weeks come in.
-void quoteStream(benchmark::State& state)
-{
-    KelvoAnalyst_ConfigHelper::instance()->setFlag(F_USE_YITIAN_THRESHOLD, state.range(0) != 0);
-    tMerp merp(nullptr);
-    fillSessions(merp);
-    static const std::vector<QDateTime> times = quoteTimes();
     size_t i = 0;
     for (auto _ : state) {
         allPeriods(times[i], merp);
@@ -69,15 +54,27 @@ void quoteStream(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("items: quotes, ten periods each");
 }
+
+// The same quote time again and again.
+void oneQuoteTime(benchmark::State& state)
+{
+    static const std::vector<QDateTime> times = {QDateTime(QDate(2024, 5, 8), QTime(10, 37, 25))};
+    runTimes(state, times, state.range(0) != 0);
+}
+BENCHMARK(oneQuoteTime)->Arg(0)->Arg(1);
+
+// A stream of advancing quote times: new minutes, days and weeks come in.
+void quoteStream(benchmark::State& state)
+{
+    static const std::vector<QDateTime> times = quoteTimes();
+    runTimes(state, times, state.range(0) != 0);
+}
 BENCHMARK(quoteStream)->Arg(0)->Arg(1);
 
 // Times scattered over years, so nearly every bar start is new: the cost of
 // building each result as a local time shows.
 void scatteredTimes(benchmark::State& state)
 {
-    KelvoAnalyst_ConfigHelper::instance()->setFlag(F_USE_YITIAN_THRESHOLD, false);
-    tMerp merp(nullptr);
-    fillSessions(merp);
     static const std::vector<QDateTime> times = [] {
         std::vector<QDateTime> scattered;
         quint32 seed = 12345;
@@ -88,13 +85,7 @@ void scatteredTimes(benchmark::State& state)
         }
         return scattered;
     }();
-    size_t i = 0;
-    for (auto _ : state) {
-        allPeriods(times[i], merp);
-        i = (i + 1) % times.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("items: quotes, ten periods each");
+    runTimes(state, times, false);
 }
 BENCHMARK(scatteredTimes);
 

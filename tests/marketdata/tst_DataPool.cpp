@@ -3,6 +3,7 @@
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
+#include "KelvoTest_Lua.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_StderrCapture.h"
 #include "LuaStack.h"
@@ -162,17 +163,7 @@ QList<int> tst_DataPool::build()
 
 QByteArray tst_DataPool::text(const QString& expression)
 {
-    const int top = lua_gettop(L());
-    if (!m_host->runString(QStringLiteral("return ") + expression)) {
-        const QByteArray error = QByteArray("error: ") + lua_tostring(L(), -1);
-        lua_settop(L(), top);
-        return error;
-    }
-    size_t length = 0;
-    const char* bytes = luaL_tolstring(L(), top + 1, &length);
-    const QByteArray result(bytes, int(length));
-    lua_settop(L(), top);
-    return result;
+    return KelvoTest_Lua::valueText(L(), expression);
 }
 
 void tst_DataPool::run(const QString& chunk)
@@ -669,15 +660,8 @@ void tst_DataPool::scriptSideThatIsNoTable()
 
 int main(int argc, char* argv[])
 {
-    // The host finds the script folder in the program's arguments.
-    std::vector<char*> arguments(argv, argv + argc);
-    QByteArray scriptArgument("--script=" KELVO_SCRIPT_FIXTURE);
-    arguments.push_back(scriptArgument.data());
-    int appArgc = int(arguments.size());
-    arguments.push_back(nullptr);
-    QCoreApplication app(appArgc, arguments.data());
     tst_DataPool test;
-    return QTest::qExec(&test, argc, argv);
+    return KelvoTest_Lua::execWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
 }
 
 #include "tst_DataPool.moc"

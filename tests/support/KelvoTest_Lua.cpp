@@ -1,0 +1,40 @@
+#include "KelvoTest_Lua.h"
+
+#include "GbkCodec.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <vector>
+
+namespace KelvoTest_Lua {
+
+QByteArray valueText(lua_State* L, const QString& expression)
+{
+    const int top = lua_gettop(L);
+    const QByteArray chunk = "return " + GbkCodec::fromUnicode(expression);
+    QByteArray result;
+    if (luaL_loadbuffer(L, chunk.constData(), size_t(chunk.size()), "=test") != LUA_OK
+        || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+        result = QByteArray("error: ") + lua_tostring(L, -1);
+    } else {
+        size_t length = 0;
+        const char* bytes = luaL_tolstring(L, -1, &length);
+        result = QByteArray(bytes, int(length));
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    QByteArray scriptArgument = "--script=" + folder;
+    arguments.push_back(scriptArgument.data());
+    int appArgc = int(arguments.size());
+    arguments.push_back(nullptr);
+    QCoreApplication app(appArgc, arguments.data());
+    return QTest::qExec(test, argc, argv);
+}
+
+} // namespace KelvoTest_Lua

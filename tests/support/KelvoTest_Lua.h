@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <lua.hpp>
+
+class QObject;
+
+// Helpers for tests that talk to the script host's interpreter.
+namespace KelvoTest_Lua {
+
+// What `return <expression>` gives, through Lua's tostring (GBK bytes);
+// "error: " and the message when it fails. The stack is left as it was.
+QByteArray valueText(lua_State* L, const QString& expression);
+
+// Runs a QtTest object in an application whose own argument list also
+// carries "--script=<folder>", so a script host made by the test finds that
+// folder; QtTest sees only the arguments it was given.
+int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder);
+
+} // namespace KelvoTest_Lua
