@@ -1,0 +1,79 @@
+#include "KelvoAnalyst_HistoryLoader.h"
+
+#include "BarPeriods.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_GraphInterfaceWire.h"
+
+#include <algorithm>
+
+namespace {
+
+bool validPeriod(int period)
+{
+    return period >= 0 && period < kBarPeriodCount;
+}
+
+} // namespace
+
+void KelvoAnalyst_HistoryLoader::applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars)
+{
+    mergeHistory(merp, period, bars);
+}
+
+void KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars)
+{
+    // A period the server made up has no history to go to.
+    if (!merp || !validPeriod(period))
+        return;
+    for (const QSharedPointer<tBar>& bar : qAsConst(bars))
+        bar->time = barStartTime(merp, bar->time, period, false);
+
+    if (bars.isEmpty()) {
+        merp->dataStates[period] = Exhausted;
+    } else {
+        merp->dataStates[period] = Loaded;
+        const auto held = merp->histories.find(period);
+        if (held == merp->histories.end()) {
+            merp->histories.insert(period, bars);
+        } else {
+            const QDateTime lastArriving = bars.last()->time;
+            const auto later = std::find_if(held->cbegin(), held->cend(), [&](const QSharedPointer<tBar>& bar) {
+                return bar->time > lastArriving;
+            });
+            std::copy(later, held->cend(), std::back_inserter(bars));
+            // Assigned in place: script iterators know the history by its
+            // address.
+            *held = bars;
+        }
+    }
+    if (merp->pool)
+        emit merp->pool->signal_GraphDataChanged();
+}
+
+bool KelvoAnalyst_HistoryLoader::tryGetData(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink)
+{
+    return merp && requestHistory(merp, period, chartLink);
+}
+
+bool KelvoAnalyst_HistoryLoader::requestHistory(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink)
+{
+    if (!validPeriod(period) || !chartLink || !chartLink->isConnected())
+        return false;
+    int& state = merp->dataStates[period];
+    if (state == Pending || state == Exhausted)
+        return false;
+
+    QDateTime oldest;
+    if (state == Loaded) {
+        const QVector<QSharedPointer<tBar>> history = merp->histories.value(period);
+        if (!history.isEmpty())
+            oldest = history.first()->time;
+    }
+    // A request the link could not take is not pending: the next ask sends
+    // it again.
+    if (!chartLink->sendRequest(KelvoAnalyst_GraphInterfaceWire::historyRequest(merp->marketId, merp->code, period, oldest)))
+        return false;
+    state = Pending;
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tBar.h"
+
+#include <QSharedPointer>
+#include <QVector>
+
+class KelvoAnalyst_GraphInterface;
+class tMerp;
+
+// Loads bar histories into commodities. A chart asks for the history of a
+// period again and again; a request goes out on the chart-data link only
+// when none is pending and the last reply was not empty, tracked per period
+// in the commodity's dataStates: 0 none, 1 pending, 2 loaded (older bars may
+// be asked for), 3 the last reply was empty. A reply is merged into the
+// period's history, oldest bar first. GUI thread only.
+class KelvoAnalyst_HistoryLoader
+{
+public:
+    enum State { None = 0, Pending = 1, Loaded = 2, Exhausted = 3 };
+
+    // The data manager's entry for every series that came.
+    static void applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars);
+    // Normalises the bars' times to their period's bar starts and joins them
+    // with the held history: held bars at or before the last arriving one
+    // are replaced, later ones kept. Then the data pool's
+    // signal_GraphDataChanged.
+    static void mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars);
+
+    // The script's request for a period's history.
+    static bool tryGetData(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink);
+    // Sends the request for the period's latest bars, or for the 300 before
+    // the oldest held one once the history is loaded; true when it went out.
+    // Nothing goes out while the link is missing or not connected.
+    static bool requestHistory(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink);
+};

@@ -1,0 +1,157 @@
+#include "KelvoAnalyst_QuoteApplier.h"
+
+#include "BarPeriods.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "MarketConversions.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kDayPeriod = 6;
+constexpr int kTimeSharingPeriod = 9;
+// Markets of this type fill an empty second price from the last one.
+constexpr unsigned int kSecondPriceMarketType = 2;
+
+bool flagSet(unsigned int mask)
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    return config && config->testFlag(mask);
+}
+
+float floatOf(quint32 word)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+quint32 wordOf(float value)
+{
+    quint32 word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+// Seconds of the server clock on the plain path, milliseconds since the
+// epoch on the HK-stock path.
+QDateTime quoteTime(const quint32* words)
+{
+    const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
+    return flagSet(F_USE_HKSTOCK_INTERFACE) ? QDateTime::fromMSecsSinceEpoch(stamp) : serverSecsToDateTime(stamp);
+}
+
+// Truncated toward zero; a price move no int can hold (a damaged or
+// non-numeric price) is held at the int's bounds, NaN gives 0.
+qint32 truncatedMove(double move)
+{
+    if (std::isnan(move))
+        return 0;
+    constexpr double kMost = double(std::numeric_limits<qint32>::max());
+    constexpr double kLeast = double(std::numeric_limits<qint32>::min());
+    return qint32(std::max(kLeast, std::min(kMost, std::trunc(move))));
+}
+
+// A bar that saw one price only; it says nothing once the next bar starts.
+bool isFlat(const tBar& bar)
+{
+    return std::fabs(bar.high - bar.low) <= 1e-12 * std::min(std::fabs(bar.high), std::fabs(bar.low));
+}
+
+void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
+{
+    for (int i = 1; i < history.size(); ++i) {
+        if (!(history[i - 1]->time < history[i]->time))
+            qDebug() << "数据有问题" << history[i - 1]->time << history[i]->time;
+    }
+}
+
+} // namespace
+
+void KelvoAnalyst_QuoteApplier::applyQuote(tMerp* merp, const quint32* words)
+{
+    if (merp)
+        applyQuoteRecord(merp, words);
+}
+
+void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
+{
+    merp->ticks.addQuote(words);
+    merp->priceSteps.addQuote(words);
+
+    tMerpQuote& record = *merp->quote;
+    record.change = truncatedMove(double(floatOf(words[0])) - double(record.floatWord(0)));
+    std::copy(words, words + kWordCount, record.words);
+    record.receiveTime = QDateTime::currentDateTime();
+
+    KelvoAnalyst_DataPool* pool = merp->pool;
+    const tMarket* market = pool ? pool->marketOf(merp) : nullptr;
+    if (market && market->type == kSecondPriceMarketType && !(record.floatWord(1) > 0.0f))
+        record.words[1] = wordOf(float(double(record.floatWord(0)) + merp->diff));
+
+    const QDateTime time = quoteTime(words);
+    // The first quote of a new trading day drops the time-sharing history,
+    // so the chart asks for the new day's.
+    const auto timeSharing = merp->histories.find(kTimeSharingPeriod);
+    if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()
+        && barStartTime(merp, time, kDayPeriod, true)
+               != barStartTime(merp, timeSharing->last()->time, kDayPeriod, true)) {
+        timeSharing->clear();
+        merp->dataStates[kTimeSharingPeriod] = 0;
+    }
+
+    if (market)
+        updateBars(merp, *market, words, time);
+    if (pool)
+        emit pool->signal_PriceDataChanged(merp->merpIndex);
+}
+
+void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* words)
+{
+    const tMarket* market = merp && merp->pool ? merp->pool->marketOf(merp) : nullptr;
+    if (market)
+        updateBars(merp, *market, words, quoteTime(words));
+}
+
+void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, const quint32* words,
+                                           const QDateTime& time)
+{
+    const bool debug = flagSet(F_DEBUG);
+    const float price = floatOf(words[0]);
+    const qint32 volume = qint32(words[6]);
+    for (int period = 0; period < kBarPeriodCount; ++period) {
+        QVector<QSharedPointer<tBar>>& history = merp->histories[period];
+        if (debug)
+            reportDisorder(history);
+        const QDateTime start = barStartTime(merp, time, period, true);
+        if (!start.isValid())
+            continue;
+        if (history.isEmpty() || history.last()->time < start) {
+            if (period != kTimeSharingPeriod && !history.isEmpty() && isFlat(*history.last()))
+                history.removeLast();
+            auto bar = QSharedPointer<tBar>::create(false);
+            bar->time = start;
+            bar->open = bar->high = bar->low = bar->close = double(price);
+            // A time-sharing point keeps the average price in its open.
+            if (period == kTimeSharingPeriod) {
+                const double average = volume != 0 ? double(floatOf(words[7])) / double(volume) : 0.0;
+                bar->setAmount(scalePrice(average, market, *merp));
+            }
+            bar->volume = double(volume);
+            history.append(bar);
+        } else if (history.last()->time == start) {
+            tBar& bar = *history.last();
+            bar.close = double(price);
+            bar.volume = double(volume);
+            bar.high = double(std::max(float(bar.high), price));
+            bar.low = double(std::min(float(bar.low), price));
+        }
+        if (debug)
+            reportDisorder(history);
+    }
+}

@@ -1,0 +1,12 @@
+#include "MarketDataMetaTypes.h"
+
+void registerMarketDataMetaTypes()
+{
+    // A function-local static runs once, whichever thread comes first.
+    static const bool registered = [] {
+        qRegisterMetaType<QSharedPointer<QByteArray>>("QSharedPointer<QByteArray>");
+        qRegisterMetaType<QSharedPointer<tGraphData>>("QSharedPointer<tGraphData>");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}

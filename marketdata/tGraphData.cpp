@@ -1,0 +1,8 @@
+#include "tGraphData.h"
+
+tGraphData::tGraphData(quint16 market, const QString& code, int period)
+    : market(market)
+    , code(code)
+    , period(period)
+{
+}
