@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkProxy>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <atomic>
@@ -56,40 +59,57 @@ qint64 consumeFrames(QByteArray& buffer, quint64& checksum)
     return offset;
 }
 
-// Times the receive path: from the connection's start to its last frame.
+// Times the receive path of every connection: from its start to its last
+// frame. It stays up across connections (the server closes each stream,
+// the link reconnects at once), as a link does in use.
 class FrameLink : public Tovi_LongLinkInterface
 {
 public:
+    FrameLink()
+    {
+        setNeedReconnect(true);
+        setReconnectSecs(0);
+    }
     ~FrameLink() override
     {
         stop();
         wait();
     }
-    void onLoopStart() override { clock.start(); }
+    void onLoopStart() override
+    {
+        consumed = 0;
+        clock.start();
+    }
     void onReceive(QByteArray& buffer) override
     {
         consumed += consumeFrames(buffer, checksum);
-        if (consumed >= kStreamBytes) {
-            nanoseconds = clock.nsecsElapsed();
-            stop();
+        if (consumed == kStreamBytes) {
+            QMutexLocker lock(&mutex);
+            seconds.append(clock.nsecsElapsed() / 1e9);
+            streams.release();
         }
     }
-    QElapsedTimer clock;
-    qint64 nanoseconds = 0;
-    qint64 consumed = 0;
+    // Seconds of the next whole stream; negative when none came in time.
+    double next()
+    {
+        if (!streams.tryAcquire(1, 30000))
+            return -1;
+        QMutexLocker lock(&mutex);
+        return seconds.takeFirst();
+    }
+
     quint64 checksum = 0;
+
+private:
+    QElapsedTimer clock;
+    qint64 consumed = 0;
+    QMutex mutex;
+    QList<double> seconds;
+    QSemaphore streams;
 };
 
-// Seconds to take one whole stream; negative when it did not arrive whole.
-double linkPass(quint16 port)
-{
-    FrameLink link;
-    link.start(QStringLiteral("127.0.0.1"), short(port));
-    link.wait();
-    benchmark::DoNotOptimize(link.checksum);
-    return link.consumed == kStreamBytes ? link.nanoseconds / 1e9 : -1;
-}
-
+// Seconds to take one whole stream on a new socket read in this thread;
+// negative when it did not arrive whole.
 double plainPass(quint16 port)
 {
     QTcpSocket socket;
@@ -119,8 +139,9 @@ double plainPass(quint16 port)
     return consumed == kStreamBytes ? nanoseconds / 1e9 : -1;
 }
 
-// Bytes per second of every timed run; the machine may be shared, so the
-// medians are compared.
+// Bytes per second of every timed run. Runs on a shared machine fall into
+// fast and slow groups by where the threads land, so medians over many runs
+// and the best runs are compared.
 std::vector<double> g_link;
 std::vector<double> g_plain;
 
@@ -132,14 +153,25 @@ double median(std::vector<double> rates)
     return rates[rates.size() / 2];
 }
 
-void runPasses(benchmark::State& state, double (*pass)(quint16), std::vector<double>& rates)
+double best(const std::vector<double>& rates)
 {
-    KelvoTest_TcpServer server;
+    return rates.empty() ? 0 : *std::max_element(rates.begin(), rates.end());
+}
+
+void serveStreams(KelvoTest_TcpServer& server)
+{
     server.setDefaultConnectScript(
         {KelvoTest_TcpServer::stream(frameBlock(), kBlocks), KelvoTest_TcpServer::close()});
-    pass(server.port()); // warm-up: first-touch allocations of the stream's size
+}
+
+// Times the passes; the first one only warms up (first-touch allocations of
+// the stream's size).
+template <typename Pass>
+void timePasses(benchmark::State& state, Pass pass, std::vector<double>& rates)
+{
+    pass();
     for (auto _ : state) {
-        const double seconds = pass(server.port());
+        const double seconds = pass();
         if (seconds <= 0) {
             state.SkipWithError("stream incomplete");
             break;
@@ -152,12 +184,21 @@ void runPasses(benchmark::State& state, double (*pass)(quint16), std::vector<dou
 
 void BM_PlainSocket(benchmark::State& state)
 {
-    runPasses(state, plainPass, g_plain);
+    KelvoTest_TcpServer server;
+    serveStreams(server);
+    timePasses(state, [&] { return plainPass(server.port()); }, g_plain);
 }
 
 void BM_LongLink(benchmark::State& state)
 {
-    runPasses(state, linkPass, g_link);
+    KelvoTest_TcpServer server;
+    serveStreams(server);
+    FrameLink link;
+    link.start(QStringLiteral("127.0.0.1"), short(server.port()));
+    timePasses(state, [&] { return link.next(); }, g_link);
+    link.stop();
+    link.wait();
+    benchmark::DoNotOptimize(link.checksum);
 }
 
 } // namespace
@@ -173,16 +214,16 @@ int main(int argc, char** argv)
     for (int round = 1; round <= 3; ++round) {
         const std::string suffix = "/round:" + std::to_string(round);
         benchmark::RegisterBenchmark(("BM_PlainSocket" + suffix).c_str(), BM_PlainSocket)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_LongLink" + suffix).c_str(), BM_LongLink)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     const double plain = median(g_plain);
     const double link = median(g_link);
-    std::printf("median of %zu runs each\nplain QTcpSocket: %.1f MB/s\nlong link onReceive: %.1f MB/s\n"
-                "ratio link/plain: %.2f\n",
-                g_plain.size(),
-                plain / 1e6, link / 1e6, plain > 0 ? link / plain : 0.0);
+    std::printf("%zu runs each, median (best)\nplain QTcpSocket:    %.1f MB/s (%.1f)\n"
+                "long link onReceive: %.1f MB/s (%.1f)\nratio link/plain:    %.2f (%.2f)\n",
+                g_plain.size(), plain / 1e6, best(g_plain) / 1e6, link / 1e6, best(g_link) / 1e6,
+                plain > 0 ? link / plain : 0.0, best(g_plain) > 0 ? best(g_link) / best(g_plain) : 0.0);
     return 0;
 }

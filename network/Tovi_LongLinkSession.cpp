@@ -227,7 +227,9 @@ void Tovi_LongLinkSession::endConnection()
     }
     m_state = Waiting;
     m_countdown = m_link->m_reconnectSecs;
-    countdown();
+    // Through the event loop, also without a countdown: the socket must not
+    // connect again from within its own end-of-connection signal.
+    m_countdownTimer.start(0);
 }
 
 void Tovi_LongLinkSession::finish()

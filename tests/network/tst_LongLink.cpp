@@ -145,6 +145,7 @@ class tst_LongLink : public QObject
 private slots:
     void firstMessageOnEveryConnection();
     void countdownThenReconnect();
+    void reconnectsAtOnceWithoutCountdown();
     void failedAttemptsReportErrorsAndRetry();
     void failedConnectionWithoutReconnectEndsLoop();
     void stopInsideOnReceiveEndsLoopOnce();
@@ -202,6 +203,27 @@ void tst_LongLink::countdownThenReconnect()
                                   QStringLiteral("timer1"), QStringLiteral("reconnect"),
                                   QStringLiteral("net1")};
     QCOMPARE(log.events(), expected);
+}
+
+void tst_LongLink::reconnectsAtOnceWithoutCountdown()
+{
+    Server server;
+    server.setDefaultConnectScript({Server::whole("bye"), Server::close()});
+    RecordingLink link;
+    link.setNeedReconnect(true);
+    link.setReconnectSecs(0);
+    link.setConnectTimeout(30000);
+    StateLog log(&link);
+    QElapsedTimer clock;
+    clock.start();
+    link.start(QStringLiteral("127.0.0.1"), short(server.port()));
+    QVERIFY(server.waitForConnections(4, 3000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    link.stop();
+    link.wait();
+    const QStringList events = log.events();
+    QVERIFY(!events.join(QLatin1Char(' ')).contains(QLatin1String("timer")));
+    QVERIFY(events.count(QStringLiteral("reconnect")) >= 3);
 }
 
 void tst_LongLink::failedAttemptsReportErrorsAndRetry()
