@@ -14,7 +14,6 @@
 #include <QSemaphore>
 #include <QTcpSocket>
 #include <QtEndian>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
