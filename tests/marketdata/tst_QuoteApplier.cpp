@@ -1,0 +1,355 @@
+#include "KelvoAnalyst_QuoteApplier.h"
+#include "KelvoTest_Lua.h"
+#include "KelvoTest_SignalWaiter.h"
+#include "MarketFixture.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Frames = KelvoTest_MarketFrames;
+using Applier = KelvoAnalyst_QuoteApplier;
+
+// Friday 2024-03-01.
+const QDate kFriday(2024, 3, 1);
+
+QDateTime at(const QDate& day, int hour, int minute, int second = 0)
+{
+    return QDateTime(day, QTime(hour, minute, second));
+}
+
+void apply(tMerp* merp, const Frames::QuoteWords& words)
+{
+    Applier::applyQuote(merp, words.constData());
+}
+
+QStringList history(const tMerp* merp, int period)
+{
+    return MarketFixture::describe(merp->histories.value(period));
+}
+
+// Every debug line while it lives.
+class DebugLines
+{
+public:
+    DebugLines()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; });
+    }
+    ~DebugLines() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+QStringList DebugLines::s_lines;
+
+} // namespace
+
+// Quotes applied to a commodity of the data pool: quote record, running
+// series, the bars of the ten periods and the repaint signal.
+class tst_QuoteApplier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void firstQuoteFillsEveryPeriod();
+    void change_data();
+    void change();
+    void secondPrice_data();
+    void secondPrice();
+    void twoQuotesInOneMinuteMakeOneBar();
+    void flatBarMakesWayForTheNext_data();
+    void flatBarMakesWayForTheNext();
+    void quoteBeforeTheLastBarChangesNoBar();
+    void newTradingDayDropsTimeSharing_data();
+    void newTradingDayDropsTimeSharing();
+    void unknownMarketMakesNoBars();
+    void debugBuildReportsBarsOutOfOrder_data();
+    void debugBuildReportsBarsOutOfOrder();
+
+private:
+    std::unique_ptr<MarketFixture> m_market;
+};
+
+void tst_QuoteApplier::initTestCase()
+{
+    QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
+    m_market.reset(new MarketFixture);
+}
+
+void tst_QuoteApplier::cleanupTestCase()
+{
+    m_market.reset();
+}
+
+void tst_QuoteApplier::init()
+{
+    m_market->rebuild();
+}
+
+void tst_QuoteApplier::firstQuoteFillsEveryPeriod()
+{
+    tMerp* merp = m_market->ag();
+    QVERIFY(merp);
+    KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
+    KelvoTest_SignalWaiter graphs(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
+    Frames::QuoteWords words = MarketFixture::quote(3500.75f, 100, at(kFriday, 10, 37, 25), 700000);
+    Frames::setFloat(words, 1, 3499.0f);
+    words[8] = 77;
+
+    const QDateTime before = QDateTime::currentDateTime();
+    apply(merp, words);
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(merp->quote->change, 3500);
+    QCOMPARE(Frames::QuoteWords(merp->quote->words, merp->quote->words + 22), words);
+    QVERIFY(before <= merp->quote->receiveTime && merp->quote->receiveTime <= after);
+    QCOMPARE(merp->ticks.items.size(), 1);
+    QCOMPARE(merp->priceSteps.items.size(), 1);
+
+    const QStringList expected[] = {
+        {"03-01 10:37:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 10:35:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 10:30:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 10:30:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 10:00:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 08:00:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 00:00:00 3500.75 3500.75 3500.75 3500.75 100"},
+        // Weeks start on Sunday.
+        {"02-25 00:00:00 3500.75 3500.75 3500.75 3500.75 100"},
+        {"03-01 00:00:00 3500.75 3500.75 3500.75 3500.75 100"},
+        // The time-sharing point's open is the average price, in the
+        // market's scale: 700000 / 100 / 100.
+        {"03-01 10:37:00 70 3500.75 3500.75 3500.75 100"},
+    };
+    QCOMPARE(merp->histories.size(), 10);
+    for (int period = 0; period < 10; ++period) {
+        QVERIFY(!merp->histories.value(period).first()->isExtended());
+        QCOMPARE(history(merp, period), expected[period]);
+    }
+
+    QCOMPARE(repaints.count(), 1);
+    QCOMPARE(repaints.at(0), QVariantList{10});
+    QCOMPARE(graphs.count(), 0);
+}
+
+void tst_QuoteApplier::change_data()
+{
+    QTest::addColumn<float>("previous");
+    QTest::addColumn<float>("price");
+    QTest::addColumn<int>("change");
+
+    QTest::newRow("down, toward zero") << 3500.75f << 3499.5f << -1;
+    QTest::newRow("up, toward zero") << 10.0f << 12.9f << 2;
+    QTest::newRow("not a number") << 10.0f << std::numeric_limits<float>::quiet_NaN() << 0;
+    QTest::newRow("beyond an int") << 0.0f << 1e30f << std::numeric_limits<int>::max();
+    QTest::newRow("below an int") << 0.0f << -1e30f << std::numeric_limits<int>::min();
+    QTest::newRow("infinite") << 0.0f << std::numeric_limits<float>::infinity() << std::numeric_limits<int>::max();
+}
+
+void tst_QuoteApplier::change()
+{
+    QFETCH(float, previous);
+    QFETCH(float, price);
+    QFETCH(int, change);
+    tMerp* merp = m_market->ag();
+    apply(merp, MarketFixture::quote(previous, 1, at(kFriday, 10, 0)));
+    apply(merp, MarketFixture::quote(price, 2, at(kFriday, 10, 0, 30)));
+    QCOMPARE(merp->quote->change, change);
+}
+
+void tst_QuoteApplier::secondPrice_data()
+{
+    QTest::addColumn<int>("marketType");
+    QTest::addColumn<float>("second");
+    QTest::addColumn<float>("stored");
+
+    // Word 0 is 3500 and the commodity's diff 2.
+    QTest::newRow("type 2, empty") << 2 << 0.0f << 3502.0f;
+    QTest::newRow("type 2, negative") << 2 << -1.0f << 3502.0f;
+    QTest::newRow("type 2, given") << 2 << 3501.5f << 3501.5f;
+    QTest::newRow("type 1, empty") << 1 << 0.0f << 0.0f;
+}
+
+void tst_QuoteApplier::secondPrice()
+{
+    QFETCH(int, marketType);
+    QFETCH(float, second);
+    QFETCH(float, stored);
+    m_market->rebuild(marketType);
+    Frames::QuoteWords words = MarketFixture::quote(3500.0f, 1, at(kFriday, 10, 0));
+    Frames::setFloat(words, 1, second);
+    apply(m_market->ag(), words);
+    QCOMPARE(m_market->ag()->quote->floatWord(1), stored);
+    QCOMPARE(m_market->ag()->quote->floatWord(0), 3500.0f);
+}
+
+void tst_QuoteApplier::twoQuotesInOneMinuteMakeOneBar()
+{
+    tMerp* merp = m_market->ag();
+    apply(merp, MarketFixture::quote(10.25f, 5, at(kFriday, 10, 0, 5)));
+    apply(merp, MarketFixture::quote(12.5f, 9, at(kFriday, 10, 0, 40)));
+    QCOMPARE(history(merp, 0), QStringList{"03-01 10:00:00 10.25 12.5 10.25 12.5 9"});
+    apply(merp, MarketFixture::quote(9.75f, 11, at(kFriday, 10, 0, 59)));
+    QCOMPARE(history(merp, 0), QStringList{"03-01 10:00:00 10.25 12.5 9.75 9.75 11"});
+    // The same for every period that holds the minute.
+    QCOMPARE(history(merp, 6), QStringList{"03-01 00:00:00 10.25 12.5 9.75 9.75 11"});
+}
+
+void tst_QuoteApplier::flatBarMakesWayForTheNext_data()
+{
+    QTest::addColumn<QList<float>>("firstMinute");
+    QTest::addColumn<QStringList>("minuteBars");
+
+    QTest::newRow("one price: dropped") << QList<float>{10.0f, 10.0f}
+                                        << QStringList{"03-01 10:01:00 11 11 11 11 3"};
+    QTest::newRow("two prices: kept") << QList<float>{10.0f, 10.5f}
+                                      << QStringList{"03-01 10:00:00 10 10.5 10 10.5 2",
+                                                     "03-01 10:01:00 11 11 11 11 3"};
+}
+
+void tst_QuoteApplier::flatBarMakesWayForTheNext()
+{
+    QFETCH(QList<float>, firstMinute);
+    QFETCH(QStringList, minuteBars);
+    tMerp* merp = m_market->ag();
+    int volume = 0;
+    for (float price : firstMinute) {
+        ++volume;
+        apply(merp, MarketFixture::quote(price, volume, at(kFriday, 10, 0, 10 * volume)));
+    }
+    apply(merp, MarketFixture::quote(11.0f, ++volume, at(kFriday, 10, 1, 5)));
+
+    QCOMPARE(history(merp, 0), minuteBars);
+    // A time-sharing point stays, flat or not.
+    QCOMPARE(merp->histories.value(9).size(), 2);
+    // The five-minute bar goes on.
+    QCOMPARE(merp->histories.value(1).size(), 1);
+    QCOMPARE(merp->histories.value(1).first()->high, 11.0);
+}
+
+void tst_QuoteApplier::quoteBeforeTheLastBarChangesNoBar()
+{
+    tMerp* merp = m_market->ag();
+    apply(merp, MarketFixture::quote(10.0f, 1, at(kFriday, 10, 5)));
+    apply(merp, MarketFixture::quote(20.0f, 2, at(kFriday, 10, 3)));
+    QCOMPARE(history(merp, 0), QStringList{"03-01 10:05:00 10 10 10 10 1"});
+    // The quote itself is taken.
+    QCOMPARE(merp->quote->floatWord(0), 20.0f);
+}
+
+void tst_QuoteApplier::newTradingDayDropsTimeSharing_data()
+{
+    QTest::addColumn<bool>("nightSessions");
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<QDateTime>("second");
+    QTest::addColumn<bool>("newDay");
+
+    const QDate monday(2024, 3, 4);
+    QTest::newRow("same day") << false << at(kFriday, 10, 0) << at(kFriday, 14, 30) << false;
+    QTest::newRow("next day") << false << at(kFriday, 14, 30) << at(kFriday.addDays(3), 9, 0) << true;
+    // Trading from 21:00 to 07:00 the next morning: 21:00 opens a new day.
+    QTest::newRow("night session opens") << true << at(monday, 20, 0) << at(monday, 21, 30) << true;
+    QTest::newRow("past midnight, same trading day") << true << at(monday, 21, 30) << at(monday.addDays(1), 1, 30)
+                                                     << false;
+}
+
+void tst_QuoteApplier::newTradingDayDropsTimeSharing()
+{
+    QFETCH(bool, nightSessions);
+    QFETCH(QDateTime, first);
+    QFETCH(QDateTime, second);
+    QFETCH(bool, newDay);
+    tMerp* merp = m_market->ag();
+    if (nightSessions) {
+        for (int weekday = 1; weekday <= 5; ++weekday)
+            merp->sessions[weekday] = {1260, 600};
+    }
+    // Two prices, so the first minute's bar is no flat one.
+    apply(merp, MarketFixture::quote(10.0f, 1, first));
+    apply(merp, MarketFixture::quote(10.5f, 2, first.addSecs(10)));
+    merp->dataStates[9] = 2;
+    merp->dataStates[0] = 2;
+
+    apply(merp, MarketFixture::quote(11.0f, 3, second));
+    const QString secondBar = second.toString(QStringLiteral("MM-dd hh:mm:00 0 11 11 11 3"));
+    if (newDay) {
+        QCOMPARE(history(merp, 9), QStringList{secondBar});
+        QCOMPARE(merp->dataStates[9], 0);
+    } else {
+        QCOMPARE(history(merp, 9).size(), 2);
+        QCOMPARE(history(merp, 9).last(), secondBar);
+        QCOMPARE(merp->dataStates[9], 2);
+    }
+    // Other periods keep their history.
+    QCOMPARE(merp->dataStates[0], 2);
+    QCOMPARE(merp->histories.value(0).size(), 2);
+}
+
+void tst_QuoteApplier::unknownMarketMakesNoBars()
+{
+    tMerp stray(m_market->pool());
+    stray.marketId = 99;
+    stray.merpIndex = 42;
+    KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
+    apply(&stray, MarketFixture::quote(5.0f, 1, at(kFriday, 10, 0)));
+
+    QCOMPARE(stray.quote->floatWord(0), 5.0f);
+    QCOMPARE(stray.ticks.items.size(), 1);
+    QCOMPARE(stray.priceSteps.items.size(), 1);
+    QVERIFY(stray.histories.isEmpty());
+    QCOMPARE(repaints.count(), 1);
+    QCOMPARE(repaints.at(0), QVariantList{42});
+
+    Applier::updateBarsWithQuote(&stray, MarketFixture::quote(6.0f, 1, at(kFriday, 10, 1)).constData());
+    QVERIFY(stray.histories.isEmpty());
+}
+
+void tst_QuoteApplier::debugBuildReportsBarsOutOfOrder_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("debug") << true;
+    QTest::newRow("release") << false;
+}
+
+void tst_QuoteApplier::debugBuildReportsBarsOutOfOrder()
+{
+    QFETCH(bool, debug);
+    tMerp* merp = m_market->ag();
+    for (const QDateTime& time : {at(kFriday, 10, 5), at(kFriday, 10, 1)}) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = time;
+        bar->high = 2;
+        bar->low = 1;
+        merp->histories[0].append(bar);
+    }
+    m_market->config().setFlag(F_DEBUG, debug);
+
+    DebugLines lines;
+    apply(merp, MarketFixture::quote(10.0f, 1, at(kFriday, 10, 6)));
+    const QStringList reports = lines.lines().filter(QStringLiteral("数据有问题"));
+    // Once before and once after the update of that period.
+    QCOMPARE(reports.size(), debug ? 2 : 0);
+    if (debug)
+        QVERIFY(reports[0].contains(QStringLiteral("10:05")) && reports[0].contains(QStringLiteral("10:01")));
+    // The bars stay as they are.
+    QCOMPARE(merp->histories.value(0).size(), 3);
+}
+
+int main(int argc, char* argv[])
+{
+    tst_QuoteApplier test;
+    return KelvoTest_Lua::execWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
+}
+
+#include "tst_QuoteApplier.moc"
