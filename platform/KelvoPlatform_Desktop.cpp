@@ -6,4 +6,13 @@ void setFullWindowDragging(bool)
 {
 }
 
+quint32 foregroundLockTimeout()
+{
+    return 0;
+}
+
+void setForegroundLockTimeout(quint32)
+{
+}
+
 } // namespace KelvoPlatform_Desktop

@@ -2,6 +2,7 @@
 #include "GbkCodec.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Fonts.h"
+#include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoPlatform_Desktop.h"
 
 #include <QApplication>
@@ -52,7 +53,18 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // The login comes next; until a login completes the program ends here.
-    qDebug() << "main: no login completed";
+    const quint32 foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
+    KelvoPlatform_Desktop::setForegroundLockTimeout(0);
+
+    {
+        KelvoAnalystLua_ScriptHost scriptHost;
+
+        // The main window and the login come next; until a login completes
+        // the program shuts down here with 0.
+        qDebug() << "main: no login completed";
+
+        // Shutdown: the desktop setting first, then the objects in reverse order.
+        KelvoPlatform_Desktop::setForegroundLockTimeout(foregroundLockTimeout);
+    }
     return 0;
 }

@@ -55,6 +55,8 @@ void tst_Program::startsAndEndsWithoutLogin()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(program.readAllStandardOutput().isEmpty());
+    // The script host made the per-user data folder on the way.
+    QVERIFY(QDir(home.path() + "/Analyst/kelvo").exists());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)
