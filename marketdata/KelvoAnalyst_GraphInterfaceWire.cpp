@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "GbkCodec.h"
 #include "JsonEscaper.h"
+#include "LinkFrameReader.h"
 #include "MarketConversions.h"
 
 #include <QtEndian>
@@ -13,8 +14,6 @@ namespace {
 
 using Wire = KelvoAnalyst_GraphInterfaceWire;
 
-constexpr char kHeartbeatLead = '\r';
-constexpr int kHeartbeatSize = 2;
 constexpr int kKindSeries = 3;
 constexpr int kKindBar = 4;
 constexpr int kKindPoint = 5;
@@ -80,42 +79,21 @@ QByteArray KelvoAnalyst_GraphInterfaceWire::historyRequest(qint32 marketId, cons
 
 Wire::Outcome KelvoAnalyst_GraphInterfaceWire::parse(QByteArray& buffer, QVector<QSharedPointer<tGraphData>>* series)
 {
-    const char* const data = buffer.constData();
-    const int size = buffer.size();
-    int pos = 0;
-    Outcome outcome = InStep;
-    while (pos < size) {
-        const char* frame = data + pos;
-        const int left = size - pos;
-        if (*frame == kHeartbeatLead) {
-            if (left < kHeartbeatSize)
-                break;
-            pos += kHeartbeatSize;
-            continue;
-        }
-        if (left < kHeaderSize)
-            break;
-        const qint16 kind = qint16(u16At(frame));
-        const int length = u16At(frame + 2);
-        if (length < minimumLength(kind)) {
-            outcome = OutOfStep;
-            break;
-        }
-        if (left < length)
-            break;
-
-        if (kind == kKindSeries) {
+    LinkFrameReader reader(buffer);
+    LinkFrameReader::Frame frame;
+    LinkFrameReader::Step step;
+    while ((step = reader.next(&minimumLength, &frame)) == LinkFrameReader::Whole) {
+        const char* bytes = frame.bytes;
+        if (frame.kind == kKindSeries) {
             // Items of the open series would go to the wrong commodity.
-            if (m_remaining != 0) {
-                outcome = OutOfStep;
+            if (m_remaining != 0)
                 break;
-            }
-            const quint16 market = quint16(qFromLittleEndian<quint32>(frame + 4));
-            const void* nul = std::memchr(frame + 8, 0, kCodeSize);
-            const int codeSize = nul ? int(static_cast<const char*>(nul) - (frame + 8)) : kCodeSize;
-            const int count = u16At(frame + 32);
-            m_current = QSharedPointer<tGraphData>::create(market, GbkCodec::toUnicode(frame + 8, codeSize),
-                                                           int(u16At(frame + 34)));
+            const quint16 market = quint16(qFromLittleEndian<quint32>(bytes + 4));
+            const void* nul = std::memchr(bytes + 8, 0, kCodeSize);
+            const int codeSize = nul ? int(static_cast<const char*>(nul) - (bytes + 8)) : kCodeSize;
+            const int count = u16At(bytes + 32);
+            m_current = QSharedPointer<tGraphData>::create(market, GbkCodec::toUnicode(bytes + 8, codeSize),
+                                                           int(u16At(bytes + 34)));
             m_remaining = count;
             if (count == 0) {
                 series->append(m_current);
@@ -123,23 +101,21 @@ Wire::Outcome KelvoAnalyst_GraphInterfaceWire::parse(QByteArray& buffer, QVector
             } else {
                 m_current->bars.reserve(std::min(count, kMostReserved));
             }
-        } else if (kind == kKindBar || kind == kKindPoint) {
-            if (m_remaining < 1 || !m_current) {
-                outcome = OutOfStep;
+        } else if (frame.kind == kKindBar || frame.kind == kKindPoint) {
+            if (m_remaining < 1 || !m_current)
                 break;
-            }
-            addItem(kind, frame);
+            addItem(frame.kind, bytes);
             if (--m_remaining == 0) {
                 std::reverse(m_current->bars.begin(), m_current->bars.end());
                 series->append(m_current);
                 m_current.reset();
             }
         }
-        pos += length;
+        reader.take(frame);
     }
-    if (pos > 0)
-        buffer.remove(0, pos);
-    return outcome;
+    reader.dropTaken(buffer);
+    // Only a frame that cannot be right stops the loop before the data ends.
+    return step == LinkFrameReader::Wait ? InStep : OutOfStep;
 }
 
 void KelvoAnalyst_GraphInterfaceWire::reset()

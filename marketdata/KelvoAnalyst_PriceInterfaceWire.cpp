@@ -1,20 +1,18 @@
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 
 #include "GbkCodec.h"
+#include "LinkFrameReader.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 using Wire = KelvoAnalyst_PriceInterfaceWire;
 
-constexpr char kHeartbeatLead = '\r';
-constexpr int kHeartbeatSize = 2;
 constexpr int kKindCode = 1;
 constexpr int kKindQuote = 2;
-// Kind and length are all a frame must have before its length can be read.
-constexpr int kLengthFieldEnd = 4;
 
 quint16 u16At(const char* bytes)
 {
@@ -42,60 +40,48 @@ QByteArray untilNul(const char* bytes, int size)
     return QByteArray(bytes, nul ? int(static_cast<const char*>(nul) - bytes) : size);
 }
 
+// The code goes on as the bytes that came: they are ASCII, which the local
+// 8-bit encoding keeps as they are.
+QSharedPointer<QByteArray> packet(const QByteArray& code, qint32 market, const char* body)
+{
+    const qint32 codeSize = code.size();
+    auto result = QSharedPointer<QByteArray>::create(4 + codeSize + 4 + Wire::kQuoteBodySize, Qt::Uninitialized);
+    char* out = result->data();
+    std::memcpy(out, &codeSize, 4);
+    std::memcpy(out + 4, code.constData(), size_t(codeSize));
+    std::memcpy(out + 4 + codeSize, &market, 4);
+    std::memcpy(out + 8 + codeSize, body, Wire::kQuoteBodySize);
+    return result;
+}
+
+// Codes are ASCII as a rule, which needs no trip through the GBK codec.
+QString codeText(const QByteArray& bytes)
+{
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    return ascii ? QString::fromLatin1(bytes) : GbkCodec::toUnicode(bytes);
+}
+
 } // namespace
 
 Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer,
                                                      QVector<QSharedPointer<QByteArray>>* packets)
 {
-    const char* const data = buffer.constData();
-    const int size = buffer.size();
-    int pos = 0;
-    Outcome outcome = InStep;
-    while (pos < size) {
-        const char* frame = data + pos;
-        const int left = size - pos;
-        if (*frame == kHeartbeatLead) {
-            if (left < kHeartbeatSize)
-                break;
-            pos += kHeartbeatSize;
-            continue;
-        }
-        if (left < kLengthFieldEnd)
-            break;
-        const qint16 kind = qint16(u16At(frame));
-        const int length = u16At(frame + 2);
-        if (length < minimumLength(kind)) {
-            outcome = OutOfStep;
-            break;
-        }
-        if (left < length)
-            break;
-
-        const quint16 id = u16At(frame + 6);
-        if (kind == kKindCode) {
-            m_codeById.insert(id, untilNul(frame + kHeaderSize, kCodeSize));
-        } else if (kind == kKindQuote) {
+    LinkFrameReader reader(buffer);
+    LinkFrameReader::Frame frame;
+    LinkFrameReader::Step step;
+    while ((step = reader.next(&minimumLength, &frame)) == LinkFrameReader::Whole) {
+        const quint16 id = u16At(frame.bytes + 6);
+        if (frame.kind == kKindCode) {
+            m_codeById.insert(id, untilNul(frame.bytes + kHeaderSize, kCodeSize));
+        } else if (frame.kind == kKindQuote) {
             const auto it = m_codeById.constFind(id);
-            if (it != m_codeById.constEnd()) {
-                // The code goes on as the bytes that came: they are ASCII,
-                // which the local 8-bit encoding keeps as they are.
-                const QByteArray& code = it.value();
-                const qint32 codeSize = code.size();
-                const qint32 market = u16At(frame + 4);
-                auto packet = QSharedPointer<QByteArray>::create(4 + codeSize + 4 + kQuoteBodySize, Qt::Uninitialized);
-                char* out = packet->data();
-                std::memcpy(out, &codeSize, 4);
-                std::memcpy(out + 4, code.constData(), size_t(codeSize));
-                std::memcpy(out + 4 + codeSize, &market, 4);
-                std::memcpy(out + 8 + codeSize, frame + kHeaderSize, kQuoteBodySize);
-                packets->append(packet);
-            }
+            if (it != m_codeById.constEnd())
+                packets->append(packet(it.value(), u16At(frame.bytes + 4), frame.bytes + kHeaderSize));
         }
-        pos += length;
+        reader.take(frame);
     }
-    if (pos > 0)
-        buffer.remove(0, pos);
-    return outcome;
+    reader.dropTaken(buffer);
+    return step == LinkFrameReader::Broken ? OutOfStep : InStep;
 }
 
 void KelvoAnalyst_PriceInterfaceWire::reset()
@@ -114,7 +100,7 @@ bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QStri
     std::memcpy(&codeSize, data, 4);
     if (codeSize < 0 || 4 + qint64(codeSize) + 4 + kQuoteBodySize > size)
         return false;
-    *code = GbkCodec::toUnicode(untilNul(data + 4, codeSize));
+    *code = codeText(untilNul(data + 4, codeSize));
     std::memcpy(market, data + 4 + codeSize, 4);
     const char* body = data + 8 + codeSize;
     for (int i = 0; i < kQuoteWordCount; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BarText.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -60,22 +61,6 @@ public:
                                                     float amount = 0.0f)
     {
         return KelvoTest_MarketFrames::quoteWords(price, volume, serverSecs(local), amount);
-    }
-
-    // One line per bar, "MM-dd hh:mm:ss open high low close volume", so a
-    // comparison shows what differs.
-    static QStringList describe(const QVector<QSharedPointer<tBar>>& bars)
-    {
-        QStringList lines;
-        for (const QSharedPointer<tBar>& bar : bars)
-            lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                         .arg(bar->time.toString(QStringLiteral("MM-dd hh:mm:ss")))
-                         .arg(bar->open)
-                         .arg(bar->high)
-                         .arg(bar->low)
-                         .arg(bar->close)
-                         .arg(bar->volume);
-        return lines;
     }
 
 private:

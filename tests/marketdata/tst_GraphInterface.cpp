@@ -1,12 +1,12 @@
+#include "BarText.h"
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_GraphInterfaceWire.h"
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "LinkTesting.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
-#include <memory>
 
 namespace {
 
@@ -30,25 +30,16 @@ Frames::Bar barAt(int minute, float price)
     return {price, price + 1, price + 2, price - 1, 100 + minute, serverSecs(kNine.addSecs(60 * minute))};
 }
 
-// The series as text, one line per bar: time, open, close, high, low,
-// volume; so a comparison shows what differs.
+// The series as text: a line of market, code, period and size, then its
+// bars.
 QStringList describe(const Series& series)
 {
-    QStringList lines;
-    lines << QStringLiteral("%1 %2 p%3 n%4")
-                 .arg(series->market)
-                 .arg(series->code)
-                 .arg(series->period)
-                 .arg(series->bars.size());
-    for (const QSharedPointer<tBar>& bar : series->bars)
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                     .arg(bar->time.toString(QStringLiteral("MM-dd hh:mm:ss")))
-                     .arg(bar->open)
-                     .arg(bar->close)
-                     .arg(bar->high)
-                     .arg(bar->low)
-                     .arg(bar->volume);
-    return lines;
+    return QStringList{QStringLiteral("%1 %2 p%3 n%4")
+                           .arg(series->market)
+                           .arg(series->code)
+                           .arg(series->period)
+                           .arg(series->bars.size())}
+           + describeBars(series->bars);
 }
 
 QList<QStringList> describe(const SeriesList& list)
@@ -69,18 +60,14 @@ QByteArray mixedStream()
            + Frames::pointFrame(barAt(1, 5)) + Frames::pointFrame(barAt(0, 4)) + "\r\n";
 }
 
-std::unique_ptr<KelvoAnalyst_GraphInterface> startedLink(const Server& server)
-{
-    auto link = std::make_unique<KelvoAnalyst_GraphInterface>();
-    link->setReconnectSecs(1);
-    link->setReconnectStepMs(20);
-    link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-    return link;
-}
-
 Series seriesAt(const KelvoTest_SignalWaiter& waiter, int i)
 {
     return waiter.at(i).value(0).value<Series>();
+}
+
+SeriesList parseAll(const QByteArray& bytes, Wire::Outcome* outcome = nullptr, QByteArray* left = nullptr)
+{
+    return parseOnce<Wire, SeriesList>(bytes, outcome, left);
 }
 
 } // namespace
@@ -108,23 +95,7 @@ private slots:
     void linkDeliversSeriesToTheGuiThread();
     void linkOutOfStep_data();
     void linkOutOfStep();
-
-private:
-    SeriesList parseAll(const QByteArray& bytes, Wire::Outcome* outcome = nullptr, QByteArray* left = nullptr);
 };
-
-SeriesList tst_GraphInterface::parseAll(const QByteArray& bytes, Wire::Outcome* outcome, QByteArray* left)
-{
-    Wire wire;
-    SeriesList series;
-    QByteArray buffer = bytes;
-    const Wire::Outcome result = wire.parse(buffer, &series);
-    if (outcome)
-        *outcome = result;
-    if (left)
-        *left = buffer;
-    return series;
-}
 
 void tst_GraphInterface::historyRequest_data()
 {
@@ -168,8 +139,8 @@ void tst_GraphInterface::seriesOfThreeBarsComesOldestFirst()
     QCOMPARE(outcome, Wire::InStep);
     QCOMPARE(left, QByteArray());
     QCOMPARE(series.size(), 1);
-    QCOMPARE(describe(series[0]), (QStringList{"7 AG p4 n3", "03-01 09:00:00 10 11 12 9 100",
-                                               "03-01 09:01:00 20 21 22 19 101", "03-01 09:02:00 30 31 32 29 102"}));
+    QCOMPARE(describe(series[0]), (QStringList{"7 AG p4 n3", "03-01 09:00:00 10 12 9 11 100",
+                                               "03-01 09:01:00 20 22 19 21 101", "03-01 09:02:00 30 32 29 31 102"}));
     QVERIFY(series[0]->valid);
     QVERIFY(!series[0]->bars[0]->isExtended());
     QCOMPARE(series[0]->bars[0]->time.timeSpec(), Qt::LocalTime);
@@ -180,7 +151,7 @@ void tst_GraphInterface::pointsTakeTheirOwnFieldOrder()
     const SeriesList series =
         parseAll(Frames::seriesFrame(7, "AG", 1, 9) + Frames::pointFrame({1.5f, 2.5f, 3.5f, 0.5f, -7, serverSecs(kNine)}));
     QCOMPARE(series.size(), 1);
-    QCOMPARE(describe(series[0]), (QStringList{"7 AG p9 n1", "03-01 09:00:00 1.5 2.5 3.5 0.5 -7"}));
+    QCOMPARE(describe(series[0]), (QStringList{"7 AG p9 n1", "03-01 09:00:00 1.5 3.5 0.5 2.5 -7"}));
 }
 
 void tst_GraphInterface::emptySeriesAtOnce()
@@ -199,29 +170,11 @@ void tst_GraphInterface::wholeAndSplitAtEveryByteAgree()
     const QByteArray stream = mixedStream();
     const QList<QStringList> whole = describe(parseAll(stream));
     // The market number is kept in 16 bits.
-    QCOMPARE(whole, (QList<QStringList>{{"7 AG p0 n3", "03-01 09:00:00 10 11 12 9 100", "03-01 09:01:00 20 21 22 19 101",
-                                          "03-01 09:02:00 30 31 32 29 102"},
-                                         {"9 OIL p9 n2", "03-01 09:00:00 4 5 6 3 100", "03-01 09:01:00 5 6 7 4 101"}}));
+    QCOMPARE(whole, (QList<QStringList>{{"7 AG p0 n3", "03-01 09:00:00 10 12 9 11 100", "03-01 09:01:00 20 22 19 21 101",
+                                          "03-01 09:02:00 30 32 29 31 102"},
+                                         {"9 OIL p9 n2", "03-01 09:00:00 4 6 3 5 100", "03-01 09:01:00 5 7 4 6 101"}}));
 
-    for (int cut = 0; cut <= stream.size(); ++cut) {
-        Wire wire;
-        SeriesList series;
-        QByteArray buffer = stream.left(cut);
-        QCOMPARE(wire.parse(buffer, &series), Wire::InStep);
-        buffer += stream.mid(cut);
-        QCOMPARE(wire.parse(buffer, &series), Wire::InStep);
-        QVERIFY2(describe(series) == whole, qPrintable(QStringLiteral("cut at %1").arg(cut)));
-        QCOMPARE(buffer.size(), 0);
-    }
-
-    Wire wire;
-    SeriesList series;
-    QByteArray buffer;
-    for (char byte : stream) {
-        buffer += byte;
-        QCOMPARE(wire.parse(buffer, &series), Wire::InStep);
-    }
-    QCOMPARE(describe(series), whole);
+    feedSplitAtEveryByte<Wire, SeriesList>(stream, [](const SeriesList& list) { return describe(list); });
 }
 
 void tst_GraphInterface::outOfStep_data()
@@ -256,7 +209,7 @@ void tst_GraphInterface::outOfStep()
     QCOMPARE(wire.parse(buffer, &series), Wire::OutOfStep);
     // The series finished before the damage is kept; nothing is read past it,
     // and no bar went into a series that was not its own.
-    QCOMPARE(describe(series), (QList<QStringList>{{"7 AG p0 n1", "03-01 09:00:00 1 2 3 0 100"}}));
+    QCOMPARE(describe(series), (QList<QStringList>{{"7 AG p0 n1", "03-01 09:00:00 1 3 0 2 100"}}));
     QCOMPARE(buffer, bad + after);
     QCOMPARE(wire.seriesOpen(), seriesOpen);
 }
@@ -275,7 +228,7 @@ void tst_GraphInterface::resetAbandonsTheOpenSeries()
     QCOMPARE(wire.parse(buffer, &series), Wire::OutOfStep);
     buffer = Frames::seriesFrame(9, "OIL", 1, 6) + Frames::barFrame(barAt(2, 3));
     QCOMPARE(wire.parse(buffer, &series), Wire::InStep);
-    QCOMPARE(describe(series), (QList<QStringList>{{"9 OIL p6 n1", "03-01 09:02:00 3 4 5 2 102"}}));
+    QCOMPARE(describe(series), (QList<QStringList>{{"9 OIL p6 n1", "03-01 09:02:00 3 5 2 4 102"}}));
 }
 
 void tst_GraphInterface::itemWithNoUsableTimeCountsButIsLeftOut()
@@ -284,46 +237,18 @@ void tst_GraphInterface::itemWithNoUsableTimeCountsButIsLeftOut()
     wild.serverSecs = std::numeric_limits<qint64>::max();
     const SeriesList series = parseAll(Frames::seriesFrame(7, "AG", 2, 0) + Frames::barFrame(barAt(1, 8))
                                        + Frames::barFrame(wild) + Frames::seriesFrame(7, "AU", 0, 0));
-    QCOMPARE(describe(series), (QList<QStringList>{{"7 AG p0 n1", "03-01 09:01:00 8 9 10 7 101"}, {"7 AU p0 n0"}}));
+    QCOMPARE(describe(series), (QList<QStringList>{{"7 AG p0 n1", "03-01 09:01:00 8 10 7 9 101"}, {"7 AU p0 n0"}}));
 }
 
 void tst_GraphInterface::randomBytes()
 {
-    QRandomGenerator random(777);
-    const QByteArray good = mixedStream();
-    for (int round = 0; round < 400; ++round) {
-        QByteArray stream;
-        if (round % 2 == 0) {
-            stream.resize(int(random.bounded(1, 4000)));
-            for (char& byte : stream)
-                byte = char(random.bounded(256));
-        } else {
-            stream = good + good;
-            for (int hits = int(random.bounded(1, 6)); hits > 0; --hits)
-                stream[int(random.bounded(stream.size()))] = char(random.bounded(256));
-        }
-        Wire wire;
-        SeriesList series;
-        QByteArray buffer;
-        int pos = 0;
-        while (pos < stream.size()) {
-            const int piece = int(random.bounded(1, 300));
-            buffer += stream.mid(pos, piece);
-            pos += piece;
-            const int before = buffer.size();
-            if (wire.parse(buffer, &series) == Wire::OutOfStep) {
-                buffer.clear();
-                wire.reset();
-            }
-            QVERIFY(buffer.size() <= before);
-            QVERIFY(buffer.size() < 65536);
-        }
-        for (const Series& one : qAsConst(series)) {
-            QVERIFY(one->bars.size() <= 65535);
-            for (const QSharedPointer<tBar>& bar : one->bars)
+    feedDamagedStreams<Wire, SeriesList>(mixedStream(), 777, [](const SeriesList& list) {
+        for (const Series& series : list) {
+            QVERIFY(series->bars.size() <= 65535);
+            for (const QSharedPointer<tBar>& bar : series->bars)
                 QVERIFY(bar->time.isValid());
         }
-    }
+    });
 }
 
 void tst_GraphInterface::linkDeliversSeriesToTheGuiThread()
@@ -377,14 +302,14 @@ void tst_GraphInterface::linkOutOfStep()
                                               + Frames::seriesFrame(7, "AG", 3, 0) + Frames::barFrame(barAt(5, 5)))});
     server.setConnectScript(1, {Server::whole(Frames::seriesFrame(9, "OIL", 1, 6) + Frames::barFrame(barAt(2, 2)))});
 
-    auto link = startedLink(server);
+    auto link = startedLink<KelvoAnalyst_GraphInterface>(server);
     KelvoTest_SignalWaiter series(link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
     QVERIFY(server.waitForClosed(0));
     QVERIFY(server.waitForConnections(2));
     QVERIFY(series.wait(2));
     QVERIFY(series.stays(2, 100));
-    QCOMPARE(describe(seriesAt(series, 0)), (QStringList{"7 AU p0 n1", "03-01 09:00:00 1 2 3 0 100"}));
-    QCOMPARE(describe(seriesAt(series, 1)), (QStringList{"9 OIL p6 n1", "03-01 09:02:00 2 3 4 1 102"}));
+    QCOMPARE(describe(seriesAt(series, 0)), (QStringList{"7 AU p0 n1", "03-01 09:00:00 1 3 0 2 100"}));
+    QCOMPARE(describe(seriesAt(series, 1)), (QStringList{"9 OIL p6 n1", "03-01 09:02:00 2 4 1 3 102"}));
 }
 
 QTEST_GUILESS_MAIN(tst_GraphInterface)

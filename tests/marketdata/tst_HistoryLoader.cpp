@@ -149,7 +149,7 @@ void tst_HistoryLoader::merge()
 
     Loader::applyGraphData(merp, 0, barsAt(arriving, 2, 2));
 
-    QCOMPARE(MarketFixture::describe(merp->histories.value(0)), history);
+    QCOMPARE(describeBars(merp->histories.value(0)), history);
     QCOMPARE(merp->dataStates[0], state);
     QCOMPARE(changes.count(), 1);
     // Other periods are not touched.
@@ -165,9 +165,9 @@ void tst_HistoryLoader::arrivingTimesBecomeBarStarts()
     merp->sessions[5] = {1260, 600};
     Loader::mergeHistory(merp, 1, barsAt({125, 301}, 1, 1));
     Loader::mergeHistory(merp, 6, barsAt({13 * 3600}, 1, 1));
-    QCOMPARE(MarketFixture::describe(merp->histories.value(1)),
+    QCOMPARE(describeBars(merp->histories.value(1)),
              (QStringList{"03-01 09:00:00 1 1 1 1 1", "03-01 09:05:00 1 1 1 1 1"}));
-    QCOMPARE(MarketFixture::describe(merp->histories.value(6)), QStringList{"03-01 00:00:00 1 1 1 1 1"});
+    QCOMPARE(describeBars(merp->histories.value(6)), QStringList{"03-01 00:00:00 1 1 1 1 1"});
 }
 
 void tst_HistoryLoader::mergeKeepsTheHistoryWhereItIs()

@@ -3,10 +3,9 @@
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "LinkTesting.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
-#include <memory>
 
 namespace {
 
@@ -53,19 +52,14 @@ QByteArray mixedStream()
            + Frames::quoteFrame(7, 1, Frames::quoteWords(3501.0f, 11, 1001));
 }
 
-// What the loopback server needs to see the link at work.
-std::unique_ptr<KelvoAnalyst_PriceInterface> startedLink(const Server& server)
-{
-    auto link = std::make_unique<KelvoAnalyst_PriceInterface>();
-    link->setReconnectSecs(1);
-    link->setReconnectStepMs(20);
-    link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-    return link;
-}
-
 QSharedPointer<QByteArray> packetAt(const KelvoTest_SignalWaiter& waiter, int i)
 {
     return waiter.at(i).value(0).value<QSharedPointer<QByteArray>>();
+}
+
+Packets parseAll(const QByteArray& bytes, Wire::Outcome* outcome = nullptr, QByteArray* left = nullptr)
+{
+    return parseOnce<Wire, Packets>(bytes, outcome, left);
 }
 
 } // namespace
@@ -92,23 +86,7 @@ private slots:
 
     void linkDeliversPacketsToTheGuiThread();
     void linkOutOfStepReconnectsClean();
-
-private:
-    Packets parseAll(const QByteArray& bytes, Wire::Outcome* outcome = nullptr, QByteArray* left = nullptr);
 };
-
-Packets tst_PriceInterface::parseAll(const QByteArray& bytes, Wire::Outcome* outcome, QByteArray* left)
-{
-    Wire wire;
-    Packets packets;
-    QByteArray buffer = bytes;
-    const Wire::Outcome result = wire.parse(buffer, &packets);
-    if (outcome)
-        *outcome = result;
-    if (left)
-        *left = buffer;
-    return packets;
-}
 
 void tst_PriceInterface::codeThenQuoteGivesAPacket()
 {
@@ -144,26 +122,7 @@ void tst_PriceInterface::wholeAndSplitAtEveryByteAgree()
     QCOMPARE(read(QSharedPointer<QByteArray>::create(whole[2])).code, QStringLiteral("CU"));
     QCOMPARE(read(QSharedPointer<QByteArray>::create(whole[3])).words, Frames::quoteWords(3501.0f, 11, 1001));
 
-    for (int cut = 0; cut <= stream.size(); ++cut) {
-        Wire wire;
-        Packets packets;
-        QByteArray buffer = stream.left(cut);
-        QCOMPARE(wire.parse(buffer, &packets), Wire::InStep);
-        buffer += stream.mid(cut);
-        QCOMPARE(wire.parse(buffer, &packets), Wire::InStep);
-        QVERIFY2(bytesOf(packets) == whole, qPrintable(QStringLiteral("cut at %1").arg(cut)));
-        QCOMPARE(buffer.size(), 0);
-    }
-
-    // And a byte a read.
-    Wire wire;
-    Packets packets;
-    QByteArray buffer;
-    for (char byte : stream) {
-        buffer += byte;
-        QCOMPARE(wire.parse(buffer, &packets), Wire::InStep);
-    }
-    QCOMPARE(bytesOf(packets), whole);
+    feedSplitAtEveryByte<Wire, Packets>(stream, &bytesOf);
 }
 
 void tst_PriceInterface::waitsForWholeFrames_data()
@@ -259,42 +218,10 @@ void tst_PriceInterface::resetForgetsCodes()
 
 void tst_PriceInterface::randomBytes()
 {
-    // Noise alone, and good frames with bytes knocked out, as the link does
-    // it: a stream out of step is dropped with its buffer and the parser
-    // starts again.
-    QRandomGenerator random(20240607);
-    const QByteArray good = mixedStream();
-    for (int round = 0; round < 400; ++round) {
-        QByteArray stream;
-        if (round % 2 == 0) {
-            stream.resize(int(random.bounded(1, 4000)));
-            for (char& byte : stream)
-                byte = char(random.bounded(256));
-        } else {
-            stream = good + good;
-            for (int hits = int(random.bounded(1, 6)); hits > 0; --hits)
-                stream[int(random.bounded(stream.size()))] = char(random.bounded(256));
-        }
-        Wire wire;
-        Packets packets;
-        QByteArray buffer;
-        int pos = 0;
-        while (pos < stream.size()) {
-            const int piece = int(random.bounded(1, 300));
-            buffer += stream.mid(pos, piece);
-            pos += piece;
-            const int before = buffer.size();
-            if (wire.parse(buffer, &packets) == Wire::OutOfStep) {
-                buffer.clear();
-                wire.reset();
-            }
-            QVERIFY(buffer.size() <= before);
-            // A frame's length is 16 bits: nothing longer ever waits.
-            QVERIFY(buffer.size() < 65536);
-        }
-        for (const QSharedPointer<QByteArray>& packet : qAsConst(packets))
+    feedDamagedStreams<Wire, Packets>(mixedStream(), 20240607, [](const Packets& packets) {
+        for (const QSharedPointer<QByteArray>& packet : packets)
             QVERIFY(read(packet).code != QStringLiteral("<unreadable>"));
-    }
+    });
 }
 
 void tst_PriceInterface::unreadablePackets_data()
@@ -365,7 +292,7 @@ void tst_PriceInterface::linkOutOfStepReconnectsClean()
                                 Server::whole(Frames::codeFrame(7, 1, "AU"), 30),
                                 Server::whole(Frames::quoteFrame(7, 1, Frames::quoteWords(3, 3, 3)), 30)});
 
-    auto link = startedLink(server);
+    auto link = startedLink<KelvoAnalyst_PriceInterface>(server);
     KelvoTest_SignalWaiter packets(link.get(), &KelvoAnalyst_PriceInterface::signal_PriceData);
     QVERIFY(server.waitForClosed(0));
     QVERIFY(server.waitForConnections(2));

@@ -27,7 +27,7 @@ void apply(tMerp* merp, const Frames::QuoteWords& words)
 
 QStringList history(const tMerp* merp, int period)
 {
-    return MarketFixture::describe(merp->histories.value(period));
+    return describeBars(merp->histories.value(period));
 }
 
 // Every debug line while it lives.
