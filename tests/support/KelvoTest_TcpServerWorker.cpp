@@ -150,12 +150,14 @@ void KelvoTest_TcpServerWorker::onReadyRead(int id)
         return;
     const QByteArray bytes = connection.socket->readAll();
     KelvoTest_TcpServer::Handler handler;
+    // Copied, not shared: readAll's block is far larger than what it read,
+    // and the records of every connection live as long as the server.
     {
         QMutexLocker lock(&m_mutex);
-        m_received[id].append(bytes);
+        m_received[id].append(bytes.constData(), bytes.size());
         handler = m_handler;
     }
-    connection.pending.append(bytes);
+    connection.pending.append(bytes.constData(), bytes.size());
     if (handler) {
         const KelvoTest_TcpServer::Steps steps = handler(id, m_connections[id].pending);
         if (!steps.isEmpty())
