@@ -3,6 +3,7 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "LuaCall.h"
 #include "LuaMetatables.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVector>
 
 namespace {
 
@@ -39,18 +41,24 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     runStartScripts();
     runBuiltInScript();
 
-    // The script widgets' event map comes first, then the data pool.
+    // The script widgets' event map comes first, then the data pool and its
+    // updater.
     m_dataPool = new KelvoAnalyst_DataPool;
-    // Then, in this order: the data manager, the queued-signal payload types
-    // and the focused-commodity helper.
+    m_dataManager = new KelvoAnalyst_DataManager;
+    // What the links' threads hand to the GUI thread.
+    registerMarketDataMetaTypes();
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    // Then the focused-commodity helper.
 }
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
 {
     // The data pool, layout store, data manager, drawing-tool module, focus
     // helper and indicator store go first, in this order: their records
-    // still free their registry references here.
+    // still free their registry references here. The data manager stops its
+    // links' threads and waits for them.
     delete m_dataPool;
+    delete m_dataManager;
     clearLuaObjectRegistry();
     lua_close(m_lua);
 }

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+class KelvoAnalyst_DataManager;
 class KelvoAnalyst_DataPool;
 
 // The one Lua interpreter of the program and its script folder. main creates
@@ -49,4 +50,5 @@ private:
     QString m_scriptFolder;
     lua_State* m_lua = nullptr;
     KelvoAnalyst_DataPool* m_dataPool = nullptr;
+    KelvoAnalyst_DataManager* m_dataManager = nullptr;
 };

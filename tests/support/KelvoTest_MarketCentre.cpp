@@ -1,0 +1,133 @@
+#include "KelvoTest_MarketCentre.h"
+
+#include "GbkCodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QTest>
+
+namespace {
+
+const QByteArray kTerminator("\r\n\r\n");
+
+} // namespace
+
+KelvoTest_MarketCentre::KelvoTest_MarketCentre()
+{
+    m_quotes.setHandler(
+        [this](int connection, QByteArray& pending) { return answerSubscription(connection, pending); });
+}
+
+void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QStringList& codes)
+{
+    QJsonArray merps;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QString& code : codes) {
+            m_merps.append({number, code, quint16(m_merps.size() + 1)});
+            merps.append(QJsonObject{{"mpcode", code}, {"mpname", code}, {"precision", 2}, {"unit", 1},
+                                     {"diff", 0}, {"OCTlist", QJsonArray()}});
+        }
+    }
+    const QString key = QString::number(number);
+    m_markets.insert(key, QJsonObject{{"marketID", key}, {"name", name}, {"type", 0}, {"index", m_marketOrder.size()},
+                                      {"unit", 1}, {"operator", 1}, {"tradeMarket", true}, {"merplist", merps}});
+    m_marketOrder.removeAll(key);
+    m_marketOrder.append(key);
+}
+
+QJsonObject KelvoTest_MarketCentre::loginPara() const
+{
+    QJsonArray markets;
+    for (const QString& key : m_marketOrder)
+        markets.append(m_markets.value(key));
+    return QJsonObject{{"version", "0"},
+                       {"GIP", "127.0.0.1"},
+                       {"GPort", m_charts.port()},
+                       {"PIP", "127.0.0.1"},
+                       {"PPort", m_quotes.port()},
+                       {"marketlist", markets}};
+}
+
+void KelvoTest_MarketCentre::answerLogins(int uid)
+{
+    m_login.setLoginAnswer(KelvoTest_LoginServer::loginReply(0, uid, loginPara()));
+}
+
+QByteArray KelvoTest_MarketCentre::subscription(int connection) const
+{
+    const QByteArray received = m_quotes.received(connection);
+    const int end = received.indexOf(kTerminator);
+    return end < 0 ? QByteArray() : received.left(end + kTerminator.size());
+}
+
+bool KelvoTest_MarketCentre::waitForSubscription(int connection, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            QMutexLocker lock(&m_mutex);
+            return m_subscribed.contains(connection);
+        },
+        timeoutMs);
+}
+
+QByteArray KelvoTest_MarketCentre::quoteFrame(int market, const QString& code, const Frames::QuoteWords& words) const
+{
+    return Frames::quoteFrame(quint16(market), idOf(market, code), words);
+}
+
+void KelvoTest_MarketCentre::sendQuote(int connection, int market, const QString& code,
+                                       const Frames::QuoteWords& words)
+{
+    m_quotes.send(connection, {KelvoTest_TcpServer::whole(quoteFrame(market, code, words))});
+}
+
+QList<QJsonObject> KelvoTest_MarketCentre::historyRequests(int connection) const
+{
+    QList<QJsonObject> requests;
+    // Heartbeats ("\r\n") run into the requests or make empty ones.
+    for (const QByteArray& piece : m_charts.received(connection).split('\n')) {
+        const QByteArray text = piece.trimmed();
+        if (!text.isEmpty())
+            requests.append(QJsonDocument::fromJson(GbkCodec::toUnicode(text).toUtf8()).object());
+    }
+    return requests;
+}
+
+bool KelvoTest_MarketCentre::waitForHistoryRequests(int connection, int count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return historyRequests(connection).size() >= count; }, timeoutMs);
+}
+
+QByteArray KelvoTest_MarketCentre::seriesFrames(quint32 market, const QByteArray& code, quint16 period,
+                                                const QList<Frames::Bar>& bars, bool points)
+{
+    QByteArray frames = Frames::seriesFrame(market, code, quint16(bars.size()), period);
+    for (const Frames::Bar& bar : bars)
+        frames += points ? Frames::pointFrame(bar) : Frames::barFrame(bar);
+    return frames;
+}
+
+KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerSubscription(int connection, QByteArray& pending)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_subscribed.contains(connection) || !pending.contains(kTerminator))
+        return {};
+    pending.clear();
+    QByteArray codes;
+    for (const Merp& merp : qAsConst(m_merps))
+        codes += Frames::codeFrame(quint16(merp.market), merp.id, GbkCodec::fromUnicode(merp.code));
+    m_subscribed.insert(connection);
+    return {KelvoTest_TcpServer::whole(codes)};
+}
+
+quint16 KelvoTest_MarketCentre::idOf(int market, const QString& code) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Merp& merp : m_merps) {
+        if (merp.market == market && merp.code == code)
+            return merp.id;
+    }
+    return 0;
+}
