@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -125,6 +126,59 @@ bool labelByIntervalEnd()
     return config && config->testFlag(F_USE_YITIAN_THRESHOLD);
 }
 
+// What the bar starts of one time share: its wall-clock time, the
+// labelling, and the trading day's offset when a period needs it, looked up
+// once for all periods.
+class BarClock
+{
+public:
+    BarClock(const tMerp& merp, const QDateTime& t, bool useTradingDay)
+        : m_merp(merp)
+        , m_useTradingDay(useTradingDay)
+        , m_byIntervalEnd(labelByIntervalEnd())
+        , m_wall(localWallMSecs(t))
+        , m_minutes(floorDiv(m_wall, kMsPerMinute))
+    {
+    }
+
+    // Wall-clock start of the bar of `period` (0-9).
+    qint64 startOf(int period)
+    {
+        if (period >= kDayPeriod && period <= kMonthPeriod) {
+            const qint64 shifted = m_minutes - dayOffset();
+            if (period == kDayPeriod)
+                return floorDiv(shifted, kMinutesPerDay) * kMsPerDay;
+            if (period == kWeekPeriod)
+                return (kFirstWeekStartMinutes
+                        + floorDiv(shifted - kFirstWeekStartMinutes, kMinutesPerWeek) * kMinutesPerWeek)
+                       * kMsPerMinute;
+            return firstOfMonth(floorDiv(shifted, kMinutesPerDay)) * kMsPerDay;
+        }
+        const qint64 barMinutes = kIntradayMinutes[period == kTimeSharingPeriod ? 0 : period];
+        if (m_byIntervalEnd) {
+            // Rounded up: a time exactly on a boundary stays there.
+            const qint64 barSecs = barMinutes * 60;
+            return -floorDiv(-floorDiv(m_wall, kMsPerSecond), barSecs) * barSecs * kMsPerSecond;
+        }
+        return floorDiv(m_minutes, barMinutes) * barMinutes * kMsPerMinute;
+    }
+
+private:
+    qint64 dayOffset()
+    {
+        if (!m_dayOffset)
+            m_dayOffset = m_useTradingDay ? tradingDayOffset(m_merp, floorDiv(m_minutes, kMinutesPerDay)) : 0;
+        return *m_dayOffset;
+    }
+
+    const tMerp& m_merp;
+    const bool m_useTradingDay;
+    const bool m_byIntervalEnd;
+    const qint64 m_wall;
+    const qint64 m_minutes;
+    std::optional<qint64> m_dayOffset;
+};
+
 } // namespace
 
 QString barPeriodName(int period)
@@ -140,32 +194,20 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
         return t;
     if (period < 0 || period >= kBarPeriodCount || !t.isValid())
         return QDateTime();
+    return localDateTime(period, BarClock(*merp, t, useTradingDay).startOf(period));
+}
 
-    const qint64 wall = localWallMSecs(t);
-    const qint64 minutes = floorDiv(wall, kMsPerMinute);
-    qint64 start = 0;
-    if (period >= kDayPeriod && period <= kMonthPeriod) {
-        const qint64 offset = useTradingDay ? tradingDayOffset(*merp, floorDiv(minutes, kMinutesPerDay)) : 0;
-        const qint64 shifted = minutes - offset;
-        if (period == kDayPeriod)
-            start = floorDiv(shifted, kMinutesPerDay) * kMsPerDay;
-        else if (period == kWeekPeriod)
-            start = (kFirstWeekStartMinutes
-                     + floorDiv(shifted - kFirstWeekStartMinutes, kMinutesPerWeek) * kMinutesPerWeek)
-                    * kMsPerMinute;
-        else
-            start = firstOfMonth(floorDiv(shifted, kMinutesPerDay)) * kMsPerDay;
-    } else {
-        const qint64 barMinutes = kIntradayMinutes[period == kTimeSharingPeriod ? 0 : period];
-        if (labelByIntervalEnd()) {
-            // Rounded up: a time exactly on a boundary stays there.
-            const qint64 barSecs = barMinutes * 60;
-            start = -floorDiv(-floorDiv(wall, kMsPerSecond), barSecs) * barSecs * kMsPerSecond;
-        } else {
-            start = floorDiv(minutes, barMinutes) * barMinutes * kMsPerMinute;
-        }
+void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount])
+{
+    if (!merp || !t.isValid()) {
+        std::fill(starts, starts + kBarPeriodCount, merp ? QDateTime() : t);
+        return;
     }
-    return localDateTime(period, start);
+    BarClock clock(*merp, t, useTradingDay);
+    for (int period = 0; period < kTimeSharingPeriod; ++period)
+        starts[period] = localDateTime(period, clock.startOf(period));
+    // Time-sharing points start as period 0's bars do.
+    starts[kTimeSharingPeriod] = starts[0];
 }
 
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay)

@@ -19,6 +19,8 @@ QString barPeriodName(int period);
 // by the end of their interval. A null commodity gives `t`; a period outside
 // 0-9 an invalid time.
 QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool useTradingDay);
+// barStartTime of each of the ten periods, at once.
+void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount]);
 
 // Seconds from the bar that holds `b` to the one that holds `a`.
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay);

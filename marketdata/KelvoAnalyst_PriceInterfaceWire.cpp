@@ -33,32 +33,47 @@ int minimumLength(qint16 kind)
     }
 }
 
-// Text up to the first NUL, at most `size` bytes.
-QByteArray untilNul(const char* bytes, int size)
+// Length of the text up to the first NUL, at most `size` bytes.
+int lengthUntilNul(const char* bytes, int size)
 {
     const void* nul = std::memchr(bytes, 0, size_t(size));
-    return QByteArray(bytes, nul ? int(static_cast<const char*>(nul) - bytes) : size);
+    return nul ? int(static_cast<const char*>(nul) - bytes) : size;
 }
 
-// The code goes on as the bytes that came: they are ASCII, which the local
-// 8-bit encoding keeps as they are.
-QSharedPointer<QByteArray> packet(const QByteArray& code, qint32 market, const char* body)
+// The front of every packet of a commodity: code length, then the code as
+// the bytes that came. They are ASCII, which the local 8-bit encoding keeps
+// as they are.
+QByteArray packetPrefix(const char* code)
 {
-    const qint32 codeSize = code.size();
-    auto result = QSharedPointer<QByteArray>::create(4 + codeSize + 4 + Wire::kQuoteBodySize, Qt::Uninitialized);
+    const qint32 codeSize = lengthUntilNul(code, Wire::kCodeSize);
+    QByteArray prefix(4 + codeSize, Qt::Uninitialized);
+    std::memcpy(prefix.data(), &codeSize, 4);
+    std::memcpy(prefix.data() + 4, code, size_t(codeSize));
+    return prefix;
+}
+
+QSharedPointer<QByteArray> packet(QuotePacketPool& pool, const QByteArray& prefix, qint32 market, const char* body)
+{
+    const int prefixSize = prefix.size();
+    QSharedPointer<QByteArray> result = pool.packet(prefixSize + 4 + Wire::kQuoteBodySize);
     char* out = result->data();
-    std::memcpy(out, &codeSize, 4);
-    std::memcpy(out + 4, code.constData(), size_t(codeSize));
-    std::memcpy(out + 4 + codeSize, &market, 4);
-    std::memcpy(out + 8 + codeSize, body, Wire::kQuoteBodySize);
+    std::memcpy(out, prefix.constData(), size_t(prefixSize));
+    std::memcpy(out + prefixSize, &market, 4);
+    std::memcpy(out + prefixSize + 4, body, Wire::kQuoteBodySize);
     return result;
 }
 
-// Codes are ASCII as a rule, which needs no trip through the GBK codec.
-QString codeText(const QByteArray& bytes)
+// Codes are ASCII as a rule, which needs no trip through the GBK codec. A
+// code equal to the one in `code` is kept: quotes mostly repeat the
+// commodity of the one before (an empty code is set anew, as empty rather
+// than null).
+void setCode(QString* code, const char* bytes, int size)
 {
-    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-    return ascii ? QString::fromLatin1(bytes) : GbkCodec::toUnicode(bytes);
+    const bool ascii = std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; });
+    if (!ascii)
+        *code = GbkCodec::toUnicode(bytes, size);
+    else if (size == 0 || *code != QLatin1String(bytes, size))
+        *code = QString::fromLatin1(bytes, size);
 }
 
 } // namespace
@@ -72,11 +87,13 @@ Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer,
     while ((step = reader.next(&minimumLength, &frame)) == LinkFrameReader::Whole) {
         const quint16 id = u16At(frame.bytes + 6);
         if (frame.kind == kKindCode) {
-            m_codeById.insert(id, untilNul(frame.bytes + kHeaderSize, kCodeSize));
-        } else if (frame.kind == kKindQuote) {
-            const auto it = m_codeById.constFind(id);
-            if (it != m_codeById.constEnd())
-                packets->append(packet(it.value(), u16At(frame.bytes + 4), frame.bytes + kHeaderSize));
+            if (id >= m_prefixById.size())
+                m_prefixById.resize(id + 1);
+            m_prefixById[id] = packetPrefix(frame.bytes + kHeaderSize);
+        } else if (frame.kind == kKindQuote && id < m_prefixById.size()) {
+            const QByteArray& prefix = m_prefixById.at(id);
+            if (!prefix.isEmpty())
+                packets->append(packet(m_packetPool, prefix, u16At(frame.bytes + 4), frame.bytes + kHeaderSize));
         }
         reader.take(frame);
     }
@@ -86,7 +103,7 @@ Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer,
 
 void KelvoAnalyst_PriceInterfaceWire::reset()
 {
-    m_codeById.clear();
+    m_prefixById.clear();
 }
 
 bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QString* code, qint32* market,
@@ -100,7 +117,7 @@ bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QStri
     std::memcpy(&codeSize, data, 4);
     if (codeSize < 0 || 4 + qint64(codeSize) + 4 + kQuoteBodySize > size)
         return false;
-    *code = codeText(untilNul(data + 4, codeSize));
+    setCode(code, data + 4, lengthUntilNul(data + 4, codeSize));
     std::memcpy(market, data + 4 + codeSize, 4);
     const char* body = data + 8 + codeSize;
     for (int i = 0; i < kQuoteWordCount; ++i)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "QuotePacketPool.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -51,5 +52,8 @@ public:
     static bool readPacket(const QByteArray& packet, QString* code, qint32* market, quint32* words);
 
 private:
-    QHash<quint16, QByteArray> m_codeById;
+    // Per commodity number, the front of its packets (code length and code);
+    // empty for a number no kind-1 frame named. At most 65536 entries.
+    QVector<QByteArray> m_prefixById;
+    QuotePacketPool m_packetPool;
 };

@@ -38,14 +38,6 @@ quint32 wordOf(float value)
     return word;
 }
 
-// Seconds of the server clock on the plain path, milliseconds since the
-// epoch on the HK-stock path.
-QDateTime quoteTime(const quint32* words)
-{
-    const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
-    return flagSet(F_USE_HKSTOCK_INTERFACE) ? QDateTime::fromMSecsSinceEpoch(stamp) : serverSecsToDateTime(stamp);
-}
-
 // Truncated toward zero; a price move no int can hold (a damaged or
 // non-numeric price) is held at the int's bounds, NaN gives 0.
 qint32 truncatedMove(double move)
@@ -81,32 +73,37 @@ void KelvoAnalyst_QuoteApplier::applyQuote(tMerp* merp, const quint32* words)
 
 void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
 {
-    merp->ticks.addQuote(words);
-    merp->priceSteps.addQuote(words);
+    // One local time for the series and the bars: making it is the dearest
+    // step of a quote.
+    const QuoteTime time = quoteTime(words);
+    merp->ticks.addQuote(words, time);
+    merp->priceSteps.addQuote(words, time);
 
     tMerpQuote& record = *merp->quote;
     record.change = truncatedMove(double(floatOf(words[0])) - double(record.floatWord(0)));
     std::copy(words, words + kWordCount, record.words);
-    record.receiveTime = QDateTime::currentDateTime();
+    record.receiveTime = currentLocalDateTime();
 
     KelvoAnalyst_DataPool* pool = merp->pool;
     const tMarket* market = pool ? pool->marketOf(merp) : nullptr;
     if (market && market->type == kSecondPriceMarketType && !(record.floatWord(1) > 0.0f))
         record.words[1] = wordOf(float(double(record.floatWord(0)) + merp->diff));
 
-    const QDateTime time = quoteTime(words);
+    QDateTime starts[kBarPeriodCount];
+    barStartTimes(merp, time.local, true, starts);
     // The first quote of a new trading day drops the time-sharing history,
-    // so the chart asks for the new day's.
+    // so the chart asks for the new day's. A last point in the quote's own
+    // minute is on the quote's day.
     const auto timeSharing = merp->histories.find(kTimeSharingPeriod);
     if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()
-        && barStartTime(merp, time, kDayPeriod, true)
-               != barStartTime(merp, timeSharing->last()->time, kDayPeriod, true)) {
+        && !(starts[kTimeSharingPeriod].isValid() && timeSharing->last()->time == starts[kTimeSharingPeriod])
+        && starts[kDayPeriod] != barStartTime(merp, timeSharing->last()->time, kDayPeriod, true)) {
         timeSharing->clear();
         merp->dataStates[kTimeSharingPeriod] = 0;
     }
 
     if (market)
-        updateBars(merp, *market, words, time);
+        updateBars(merp, *market, words, starts);
     if (pool)
         emit pool->signal_PriceDataChanged(merp->merpIndex);
 }
@@ -114,12 +111,15 @@ void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
 void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* words)
 {
     const tMarket* market = merp && merp->pool ? merp->pool->marketOf(merp) : nullptr;
-    if (market)
-        updateBars(merp, *market, words, quoteTime(words));
+    if (market) {
+        QDateTime starts[kBarPeriodCount];
+        barStartTimes(merp, quoteTime(words).local, true, starts);
+        updateBars(merp, *market, words, starts);
+    }
 }
 
 void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, const quint32* words,
-                                           const QDateTime& time)
+                                           const QDateTime* starts)
 {
     const bool debug = flagSet(F_DEBUG);
     const float price = floatOf(words[0]);
@@ -128,10 +128,17 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
         QVector<QSharedPointer<tBar>>& history = merp->histories[period];
         if (debug)
             reportDisorder(history);
-        const QDateTime start = barStartTime(merp, time, period, true);
+        const QDateTime& start = starts[period];
         if (!start.isValid())
             continue;
-        if (history.isEmpty() || history.last()->time < start) {
+        // Mostly the quote falls in the last bar: that is asked first.
+        if (!history.isEmpty() && history.last()->time == start) {
+            tBar& bar = *history.last();
+            bar.close = double(price);
+            bar.volume = double(volume);
+            bar.high = double(std::max(float(bar.high), price));
+            bar.low = double(std::min(float(bar.low), price));
+        } else if (history.isEmpty() || history.last()->time < start) {
             if (period != kTimeSharingPeriod && !history.isEmpty() && isFlat(*history.last()))
                 history.removeLast();
             auto bar = QSharedPointer<tBar>::create(false);
@@ -144,12 +151,6 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
             }
             bar->volume = double(volume);
             history.append(bar);
-        } else if (history.last()->time == start) {
-            tBar& bar = *history.last();
-            bar.close = double(price);
-            bar.volume = double(volume);
-            bar.high = double(std::max(float(bar.high), price));
-            bar.low = double(std::min(float(bar.low), price));
         }
         if (debug)
             reportDisorder(history);

@@ -23,5 +23,6 @@ public:
     static void updateBarsWithQuote(tMerp* merp, const quint32* words);
 
 private:
-    static void updateBars(tMerp* merp, const tMarket& market, const quint32* words, const QDateTime& time);
+    // `starts` holds the bar start of the quote's time in each period.
+    static void updateBars(tMerp* merp, const tMarket& market, const quint32* words, const QDateTime* starts);
 };

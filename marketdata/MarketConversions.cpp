@@ -1,11 +1,30 @@
 #include "MarketConversions.h"
 
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "LocalTimeCache.h"
 #include "tMarket.h"
 #include "tMerp.h"
 
 namespace {
+
 const qint64 kServerAheadOfUtcMs = 28800000;
+
+// Milliseconds since the epoch of server seconds, wrapping as 64-bit
+// arithmetic does: the seconds come from the wire.
+qint64 serverSecsToMSecs(qint64 seconds)
+{
+    return qint64(quint64(seconds) * 1000u - quint64(kServerAheadOfUtcMs));
 }
+
+// Quote times and the clock each keep their own cache, so neither pushes
+// the other's last value out.
+LocalTimeCache& quoteTimes()
+{
+    thread_local LocalTimeCache cache;
+    return cache;
+}
+
+} // namespace
 
 double scalePrice(double value, const tMarket& market, const tMerp& merp)
 {
@@ -18,5 +37,24 @@ double scalePrice(double value, const tMarket& market, const tMerp& merp)
 
 QDateTime serverSecsToDateTime(qint64 seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 - kServerAheadOfUtcMs);
+    return localDateTime(serverSecsToMSecs(seconds));
+}
+
+QDateTime localDateTime(qint64 msecs)
+{
+    return quoteTimes().dateTime(msecs);
+}
+
+QDateTime currentLocalDateTime()
+{
+    thread_local LocalTimeCache clock;
+    return clock.dateTime(QDateTime::currentMSecsSinceEpoch());
+}
+
+QuoteTime quoteTime(const quint32* words)
+{
+    const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    const qint64 msecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE) ? stamp : serverSecsToMSecs(stamp);
+    return {msecs, localDateTime(msecs)};
 }

@@ -13,3 +13,19 @@ double scalePrice(double value, const tMarket& market, const tMerp& merp);
 // Seconds of the server clock, which runs 8 hours ahead of UTC, as a local
 // date and time.
 QDateTime serverSecsToDateTime(qint64 seconds);
+
+// What QDateTime::fromMSecsSinceEpoch(msecs) and
+// QDateTime::currentDateTime() give, in local time, through this thread's
+// LocalTimeCache: quote times and receive times come by the thousand.
+QDateTime localDateTime(qint64 msecs);
+QDateTime currentLocalDateTime();
+
+// The time of a quote (words 20-21): seconds of the server clock, or
+// milliseconds since the epoch on the HK-stock path; the instant and its
+// local date and time.
+struct QuoteTime
+{
+    qint64 msecs;
+    QDateTime local;
+};
+QuoteTime quoteTime(const quint32* words);

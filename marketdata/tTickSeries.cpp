@@ -11,6 +11,8 @@ namespace {
 // A series that grows past this keeps one point less than it.
 constexpr int kMaxPoints = 100;
 constexpr int kDayPeriod = 6;
+constexpr qint64 kMsPerSecond = 1000;
+constexpr qint64 kSecondsPerDay = 86400;
 
 bool flagSet(unsigned int mask)
 {
@@ -18,22 +20,50 @@ bool flagSet(unsigned int mask)
     return config && config->testFlag(mask);
 }
 
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
 qint64 wholeSecond(const QDateTime& time)
 {
-    const qint64 ms = time.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return floorDiv(time.toMSecsSinceEpoch(), kMsPerSecond);
+}
+
+// The wall-clock second of a local time, read without the time-zone code.
+qint64 wallSecond(const QDateTime& local)
+{
+    return local.date().toJulianDay() * kSecondsPerDay + local.time().msecsSinceStartOfDay() / kMsPerSecond;
+}
+
+// `later` at `msecs`, if it falls in the second since the epoch that holds
+// `earlier`, steps to 1 ms past `earlier`; the result, or `later`. UTC
+// offsets and their changes are whole seconds, so local times in different
+// wall-clock seconds lie in different seconds, and two in one wall-clock
+// second with one daylight flag lie in one.
+QDateTime steppedPast(const QDateTime& earlier, const QDateTime& later, const qint64* msecs)
+{
+    const bool local = earlier.timeSpec() == Qt::LocalTime && later.timeSpec() == Qt::LocalTime
+                       && later.isValid();
+    if (local && wallSecond(earlier) != wallSecond(later))
+        return later;
+    if (local && msecs && earlier.isDaylightTime() == later.isDaylightTime())
+        return localDateTime(floorDiv(*msecs, kMsPerSecond) * kMsPerSecond + earlier.time().msec() + 1);
+    return wholeSecond(later) == wholeSecond(earlier) ? earlier.addMSecs(1) : later;
 }
 
 } // namespace
 
 void tTickSeries::addQuote(const quint32* words)
 {
-    const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
-    const QDateTime t = flagSet(F_USE_HKSTOCK_INTERFACE) ? QDateTime::fromMSecsSinceEpoch(stamp)
-                                                         : serverSecsToDateTime(stamp);
+    addQuote(words, quoteTime(words));
+}
+
+void tTickSeries::addQuote(const quint32* words, const QuoteTime& time)
+{
     float price = 0.0f;
     std::memcpy(&price, &words[0], sizeof price);
-    addPoint(t, double(price), double(qint32(words[6])));
+    addPoint(time.local, &time.msecs, double(price), double(qint32(words[6])));
 
     if (items.size() > kMaxPoints)
         items.remove(0, items.size() - (kMaxPoints - 1));
@@ -41,27 +71,30 @@ void tTickSeries::addQuote(const quint32* words)
 
 void tTickSeries::addPoint(const QDateTime& t, double price, double volume)
 {
+    addPoint(t, nullptr, price, volume);
+}
+
+void tTickSeries::addPoint(const QDateTime& t, const qint64* msecs, double price, double volume)
+{
     // A new trading day starts a new series.
     if (!items.isEmpty() && flagSet(F_CLEAR_YESTERTAY_HISTORY)
         && barStartTime(owner, items.last()->time, kDayPeriod, true) != barStartTime(owner, t, kDayPeriod, true))
         items.clear();
 
-    const QSharedPointer<tFBFJItem> prev = items.isEmpty() ? QSharedPointer<tFBFJItem>() : items.last();
+    // The series holds on to the point while it is read.
+    const tFBFJItem* prev = items.isEmpty() ? nullptr : items.last().data();
     const QDateTime prevTime = prev ? prev->time : QDateTime();
     const double prevPrice = prev ? prev->price : price;
     if (prev && prev->volume == volume && flagSet(F_NOHISTRORY_OF_NOTRANSNUMCHANGE))
         return;
 
     if (mode == EveryQuote || !prev || prev->price != price) {
-        QSharedPointer<tFBFJItem> point(new tFBFJItem);
+        auto point = QSharedPointer<tFBFJItem>::create();
         point->change = price - prevPrice;
-        items.append(point);
+        items.append(std::move(point));
     }
     tFBFJItem& last = *items.last();
-    last.time = t;
+    last.time = prevTime.isValid() ? steppedPast(prevTime, t, msecs) : t;
     last.price = price;
     last.volume = volume;
-
-    if (prevTime.isValid() && wholeSecond(last.time) == wholeSecond(prevTime))
-        last.time = prevTime.addMSecs(1);
 }

@@ -6,6 +6,7 @@
 #include <QSharedPointer>
 #include <QVector>
 
+struct QuoteTime;
 class tMerp;
 
 // A commodity's running series of quote points, oldest first.
@@ -23,6 +24,8 @@ struct tTickSeries
     // in word 6, time in words 20-21); the series keeps at most 99 points
     // after that.
     void addQuote(const quint32* words);
+    // The same with the quote's time already read.
+    void addQuote(const quint32* words, const QuoteTime& time);
 
     // EveryQuote appends a point; PriceChanges appends one only when the
     // price moved and otherwise updates the last. Points within one second
@@ -32,4 +35,8 @@ struct tTickSeries
     QVector<QSharedPointer<tFBFJItem>> items;
     Mode mode;
     tMerp* owner;
+
+private:
+    // `msecs` is t's instant when the caller knows it, else null.
+    void addPoint(const QDateTime& t, const qint64* msecs, double price, double volume);
 };

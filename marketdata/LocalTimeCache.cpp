@@ -1,0 +1,70 @@
+#include "LocalTimeCache.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr qint64 kMsPerSecond = 1000;
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kJulianDayOf1970 = 2440588;
+constexpr qint64 kSecondsKnownAtOnce = 60;
+
+bool localTime(qint64 second, tm* local)
+{
+    const time_t t = time_t(second);
+    return localtime_r(&t, local) && local->tm_isdst >= 0;
+}
+
+} // namespace
+
+QDateTime LocalTimeCache::dateTime(qint64 msecs)
+{
+    if (msecs < kFirstMSecs || msecs >= kEndMSecs)
+        return QDateTime::fromMSecsSinceEpoch(msecs);
+    if (!sameZone())
+        m_lastMSecs = m_from = m_until = -1;
+    if (msecs == m_lastMSecs)
+        return m_last;
+    const qint64 second = msecs / kMsPerSecond;
+    if ((second < m_from || second >= m_until) && !learnOffset(second))
+        return QDateTime::fromMSecsSinceEpoch(msecs);
+
+    const qint64 wall = msecs + m_offsetMSecs;
+    const qint64 day = wall / kMsPerDay;
+    QDateTime local(QDate::fromJulianDay(day + kJulianDayOf1970),
+                    QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+    // A wall-clock time that comes twice may have been taken for the other
+    // one; Qt's own conversion knows which from the daylight flag.
+    if (local.isDaylightTime() != m_daylight)
+        return QDateTime::fromMSecsSinceEpoch(msecs);
+    m_lastMSecs = msecs;
+    m_last = local;
+    return local;
+}
+
+bool LocalTimeCache::sameZone()
+{
+    const char* zone = std::getenv("TZ");
+    if (zone ? m_hasZone && m_zone == zone : !m_hasZone)
+        return true;
+    // The C library reads a new TZ only when asked to.
+    tzset();
+    m_hasZone = zone != nullptr;
+    m_zone = zone;
+    return false;
+}
+
+bool LocalTimeCache::learnOffset(qint64 second)
+{
+    tm first;
+    tm last;
+    if (!localTime(second, &first) || !localTime(second + kSecondsKnownAtOnce - 1, &last))
+        return false;
+    const bool oneOffset = first.tm_gmtoff == last.tm_gmtoff && first.tm_isdst == last.tm_isdst;
+    m_from = second;
+    m_until = second + (oneOffset ? kSecondsKnownAtOnce : 1);
+    m_offsetMSecs = qint64(first.tm_gmtoff) * kMsPerSecond;
+    m_daylight = first.tm_isdst > 0;
+    return true;
+}

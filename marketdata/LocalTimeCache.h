@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QtGlobal>
+
+// Local date-times of instants, each the very value
+// QDateTime::fromMSecsSinceEpoch(msecs) gives in local time, for the quote
+// road, where Qt's conversion costs more than everything else a quote does:
+// it asks the C library for the local time and then back for the instant.
+// Here the C library's UTC offset is learnt for a minute at a time, a local
+// date-time is built from the wall-clock time it gives (which asks the way
+// back only), and the last value made is kept, since quotes of one read
+// share their time.
+//
+// The offset is asked for at both ends of the minute: when they differ the
+// offset changes inside it, and it is kept for the one second asked about,
+// so a change at any second in any zone is met; no zone changes its offset
+// and back within one minute. A change of TZ is followed as Qt follows it.
+// One cache serves one thread.
+class LocalTimeCache
+{
+public:
+    QDateTime dateTime(qint64 msecs);
+
+    // The first and the last instant built here; Qt treats instants before
+    // 1970 and after 2037 differently, and those go to Qt itself.
+    static constexpr qint64 kFirstMSecs = 2 * 86400000LL;
+    static constexpr qint64 kEndMSecs = 2145744000000LL;
+
+private:
+    bool sameZone();
+    bool learnOffset(qint64 second);
+
+    bool m_hasZone = false;
+    QByteArray m_zone;
+    // The seconds [m_from, m_until) share this offset and daylight flag.
+    qint64 m_from = 0;
+    qint64 m_until = 0;
+    qint64 m_offsetMSecs = 0;
+    bool m_daylight = false;
+    qint64 m_lastMSecs = -1;
+    QDateTime m_last;
+};
