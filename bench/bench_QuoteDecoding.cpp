@@ -100,7 +100,6 @@ void decodeAndApplyQuotes(benchmark::State& state)
     tMerp* merp = freshCommodity();
     Wire wire;
     QVector<QSharedPointer<QByteArray>> packets;
-    QString code;
     qint32 market = 0;
     quint32 words[Wire::kQuoteWordCount];
     size_t read = 0;
@@ -109,6 +108,8 @@ void decodeAndApplyQuotes(benchmark::State& state)
         QByteArray buffer = chunks[read];
         wire.parse(buffer, &packets);
         for (const QSharedPointer<QByteArray>& packet : qAsConst(packets)) {
+            // A code of its own for each packet, as the data manager reads them.
+            QString code;
             if (!Wire::readPacket(*packet, &code, &market, words))
                 continue;
             KelvoAnalyst_QuoteApplier::applyQuote(pool->findMerp(market, code), words);

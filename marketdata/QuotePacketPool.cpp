@@ -1,6 +1,5 @@
 #include "QuotePacketPool.h"
 
-#include <atomic>
 #include <type_traits>
 
 struct QuotePacketPool::Entry
@@ -8,6 +7,16 @@ struct QuotePacketPool::Entry
     // First, so that a packet's array leads back to its entry.
     QByteArray bytes;
     Entry* next = nullptr;
+};
+
+// Entries given back in one thread and not passed on yet, first to last.
+struct QuotePacketPool::Batch
+{
+    Entry* first = nullptr;
+    Entry* last = nullptr;
+    int count = 0;
+    // The thread is ending: what comes now is passed on at once.
+    bool closed = false;
 };
 
 QuotePacketPool::~QuotePacketPool()
@@ -24,7 +33,8 @@ QSharedPointer<QByteArray> QuotePacketPool::packet(int size)
         m_taken = entry->next;
     else
         entry = new Entry;
-    entry->bytes.resize(size);
+    if (entry->bytes.size() != size)
+        entry->bytes.resize(size);
     return QSharedPointer<QByteArray>(&entry->bytes, &QuotePacketPool::giveBack);
 }
 
@@ -35,6 +45,25 @@ std::atomic<QuotePacketPool::Entry*>& QuotePacketPool::returned()
     return *head;
 }
 
+QuotePacketPool::Batch& QuotePacketPool::threadBatch()
+{
+    // Trivial to destroy, so that it is still there for packets let go of
+    // while the thread ends.
+    static_assert(std::is_trivially_destructible<Batch>::value, "outlives the closer");
+    thread_local Batch batch;
+    struct Closer
+    {
+        ~Closer()
+        {
+            passOn(batch);
+            batch.closed = true;
+        }
+    };
+    thread_local Closer closer;
+    Q_UNUSED(closer);
+    return batch;
+}
+
 void QuotePacketPool::giveBack(QByteArray* bytes)
 {
     static_assert(std::is_standard_layout<Entry>::value, "an entry starts with its array");
@@ -43,11 +72,26 @@ void QuotePacketPool::giveBack(QByteArray* bytes)
         delete entry;
         return;
     }
+    Batch& batch = threadBatch();
+    entry->next = batch.first;
+    batch.first = entry;
+    if (!batch.last)
+        batch.last = entry;
+    if (++batch.count == kBatch || batch.closed)
+        passOn(batch);
+}
+
+void QuotePacketPool::passOn(Batch& batch)
+{
+    if (!batch.first)
+        return;
     std::atomic<Entry*>& head = returned();
-    Entry* first = head.load(std::memory_order_relaxed);
+    Entry* top = head.load(std::memory_order_relaxed);
     do
-        entry->next = first;
-    while (!head.compare_exchange_weak(first, entry, std::memory_order_release, std::memory_order_relaxed));
+        batch.last->next = top;
+    while (!head.compare_exchange_weak(top, batch.first, std::memory_order_release, std::memory_order_relaxed));
+    batch.first = batch.last = nullptr;
+    batch.count = 0;
 }
 
 void QuotePacketPool::takeReturned()

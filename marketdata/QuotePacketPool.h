@@ -11,28 +11,34 @@
 // quote instead of twice, and freeing thousands of packets at a time does
 // not set the allocator merging and splitting its free lists. Holders see a
 // plain shared byte array; a copy of the bytes one of them made stays as it
-// was. Arrays grown past kLargestKept bytes are freed. What comes back waits
-// until a pool takes it, which keeps kKept and frees the rest.
+// was. Arrays grown past kLargestKept bytes are freed.
 //
-// Each pool hands out packets in one thread; pools share what comes back.
+// A thread passes what its holders gave back on kBatch at a time, and the
+// rest when it ends; it waits until a pool takes it, which keeps kKept and
+// frees the rest. Each pool hands out packets in one thread.
 class QuotePacketPool
 {
 public:
     static constexpr int kKept = 2048;
     static constexpr int kLargestKept = 256;
+    static constexpr int kBatch = 64;
 
     QuotePacketPool() = default;
     ~QuotePacketPool();
 
-    // A packet of `size` bytes; what they hold is undefined.
+    // A packet of `size` bytes; what they hold is undefined, and they are
+    // written through data(), which copies an array a holder shares.
     QSharedPointer<QByteArray> packet(int size);
 
 private:
     Q_DISABLE_COPY(QuotePacketPool)
 
     struct Entry;
+    struct Batch;
     static std::atomic<Entry*>& returned();
+    static Batch& threadBatch();
     static void giveBack(QByteArray* bytes);
+    static void passOn(Batch& batch);
     static void freeAll(Entry* entry);
     void takeReturned();
 

@@ -60,7 +60,10 @@ private slots:
     void periodNames();
     void allTenPeriods_data();
     void allTenPeriods();
+    void allPeriodsAtOnce_data();
+    void allPeriodsAtOnce();
     void outsideInput();
+    void allPeriodsAtOnceOfOutsideInput();
     void utcInputIsTakenInLocalTime();
     void localDaysUnderDaylightSaving_data();
     void localDaysUnderDaylightSaving();
@@ -257,6 +260,44 @@ void tst_BarPeriods::allTenPeriods()
         QCOMPARE(start.toString(kTimeFormat), at(starts[period]).toString(kTimeFormat));
         QCOMPARE(start, at(starts[period]));
     }
+}
+
+void tst_BarPeriods::allPeriodsAtOnce_data()
+{
+    allTenPeriods_data();
+}
+
+void tst_BarPeriods::allPeriodsAtOnce()
+{
+    QFETCH(QString, sessionSet);
+    QFETCH(bool, tradingDay);
+    QFETCH(bool, labelByEnd);
+    QFETCH(QString, time);
+    QFETCH(QStringList, starts);
+
+    m_config->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
+    tMerp merp(nullptr);
+    merp.sessions = sessions(sessionSet);
+    QDateTime all[kBarPeriodCount];
+    barStartTimes(&merp, at(time), tradingDay, all);
+    for (int period = 0; period < kBarPeriodCount; ++period) {
+        QCOMPARE(all[period].timeSpec(), Qt::LocalTime);
+        QCOMPARE(all[period].toString(kTimeFormat), at(starts[period]).toString(kTimeFormat));
+        QCOMPARE(all[period], barStartTime(&merp, at(time), period, tradingDay));
+    }
+}
+
+void tst_BarPeriods::allPeriodsAtOnceOfOutsideInput()
+{
+    tMerp merp(nullptr);
+    const QDateTime t = at("2024-05-08 10:37:25");
+    QDateTime all[kBarPeriodCount];
+    barStartTimes(&merp, QDateTime(), true, all);
+    for (const QDateTime& start : all)
+        QVERIFY(!start.isValid());
+    barStartTimes(nullptr, t, true, all);
+    for (const QDateTime& start : all)
+        QCOMPARE(start, t);
 }
 
 void tst_BarPeriods::outsideInput()

@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_PriceInterface.h"
+#include "GbkCodec.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -83,6 +84,7 @@ private slots:
     void randomBytes();
     void unreadablePackets_data();
     void unreadablePackets();
+    void packetsReadIntoOneString();
 
     void linkDeliversPacketsToTheGuiThread();
     void linkOutOfStepReconnectsClean();
@@ -246,6 +248,30 @@ void tst_PriceInterface::unreadablePackets()
     qint32 market = 0;
     quint32 words[Wire::kQuoteWordCount];
     QVERIFY(!Wire::readPacket(packet, &code, &market, words));
+}
+
+void tst_PriceInterface::packetsReadIntoOneString()
+{
+    // The reader keeps the code it holds when the next packet repeats it.
+    const QList<QByteArray> codes = {"AG", "AG", "OIL", GbkCodec::fromUnicode(QStringLiteral("白银")), "AG", "", "CU"};
+    QByteArray stream;
+    for (int i = 0; i < codes.size(); ++i)
+        stream += Frames::codeFrame(7, quint16(i), codes[i]) + Frames::quoteFrame(7, quint16(i), Frames::quoteWords(i, i, i));
+    const Packets packets = parseAll(stream);
+    QCOMPARE(packets.size(), codes.size());
+
+    QString code;
+    qint32 market = 0;
+    quint32 words[Wire::kQuoteWordCount];
+    for (int i = 0; i < codes.size(); ++i) {
+        QVERIFY(Wire::readPacket(*packets[i], &code, &market, words));
+        QCOMPARE(code, GbkCodec::toUnicode(codes[i]));
+        QCOMPARE(words[0], Frames::quoteWords(i, i, i)[0]);
+    }
+    // An empty code reads as an empty text, not a null one, as it always has.
+    QString fresh;
+    QVERIFY(Wire::readPacket(*packets[5], &fresh, &market, words));
+    QVERIFY(fresh.isEmpty() && !fresh.isNull());
 }
 
 void tst_PriceInterface::linkDeliversPacketsToTheGuiThread()

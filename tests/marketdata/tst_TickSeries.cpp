@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "tMerp.h"
 #include "tMerpQuote.h"
+#include "ZoneGuard.h"
 
 #include <QtTest>
 
@@ -53,6 +54,8 @@ private slots:
     void unchangedVolumeIsSkippedWithTheFlag();
     void newTradingDayEmptiesTheSeriesWithTheFlag();
     void hkStockTimesAreMilliseconds();
+    void stepsWhereTheClockGoesBack_data();
+    void stepsWhereTheClockGoesBack();
 
 private:
     std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
@@ -194,6 +197,60 @@ void tst_TickSeries::hkStockTimesAreMilliseconds()
     merp.ticks.addQuote(quote.words);
     QCOMPARE(merp.ticks.items.size(), 1);
     QCOMPARE(merp.ticks.items.first()->time, time);
+}
+
+void tst_TickSeries::stepsWhereTheClockGoesBack_data()
+{
+    QTest::addColumn<QList<qint64>>("quotes");
+    QTest::addColumn<QList<qint64>>("points");
+
+    // Berlin, 2024-10-27: at 03:00 summer time (01:00 UTC) the clock goes
+    // back to 02:00, so 02:00-03:00 comes twice.
+    const qint64 back = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 halfHour = 1800000;
+    QTest::newRow("02:30:00 twice, an hour apart")
+        << QList<qint64>{back - halfHour, back + halfHour} << QList<qint64>{back - halfHour, back + halfHour};
+    QTest::newRow("one second of the second 02:30, twice")
+        << QList<qint64>{back + halfHour, back + halfHour + 500} << QList<qint64>{back + halfHour, back + halfHour + 1};
+    QTest::newRow("one second of the first 02:30, thrice")
+        << QList<qint64>{back - halfHour + 400, back - halfHour + 400, back - halfHour + 999}
+        << QList<qint64>{back - halfHour + 400, back - halfHour + 401, back - halfHour + 402};
+    QTest::newRow("the last summer millisecond, then winter")
+        << QList<qint64>{back - 1, back} << QList<qint64>{back - 1, back};
+    QTest::newRow("the last millisecond of a second steps into the next")
+        << QList<qint64>{back + 999, back + 999, back + 1000} << QList<qint64>{back + 999, back + 1000, back + 1001};
+    QTest::newRow("the day before, a second apart") << QList<qint64>{back - 86400000, back - 85399000}
+                                                 << QList<qint64>{back - 86400000, back - 85399000};
+}
+
+void tst_TickSeries::stepsWhereTheClockGoesBack()
+{
+    QFETCH(QList<qint64>, quotes);
+    QFETCH(QList<qint64>, points);
+    const ZoneGuard guard("Europe/Berlin");
+    // Quote times to the millisecond.
+    m_config->setFlag(F_USE_HKSTOCK_INTERFACE, true);
+
+    // As quotes, and as points of local times.
+    tMerp quoted(nullptr);
+    tMerp pointed(nullptr);
+    for (qint64 msecs : quotes) {
+        Quote quote(10, 100, QDateTime());
+        quote.words[20] = quint32(quint64(msecs) & 0xffffffffu);
+        quote.words[21] = quint32(quint64(msecs) >> 32);
+        quoted.ticks.addQuote(quote.words);
+        pointed.ticks.addPoint(QDateTime::fromMSecsSinceEpoch(msecs), 10, 100);
+    }
+    for (const tTickSeries* series : {&quoted.ticks, &pointed.ticks}) {
+        QCOMPARE(series->items.size(), points.size());
+        for (int i = 0; i < points.size(); ++i) {
+            const QDateTime expected = QDateTime::fromMSecsSinceEpoch(points[i]);
+            const QDateTime& time = series->items[i]->time;
+            QCOMPARE(time.toMSecsSinceEpoch(), points[i]);
+            QCOMPARE(time.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
+            QCOMPARE(time.isDaylightTime(), expected.isDaylightTime());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TickSeries)
