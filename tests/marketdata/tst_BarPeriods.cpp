@@ -60,7 +60,6 @@ private slots:
     void periodNames();
     void allTenPeriods_data();
     void allTenPeriods();
-    void allPeriodsAtOnce_data();
     void allPeriodsAtOnce();
     void outsideInput();
     void allPeriodsAtOnceOfOutsideInput();
@@ -262,28 +261,32 @@ void tst_BarPeriods::allTenPeriods()
     }
 }
 
-void tst_BarPeriods::allPeriodsAtOnce_data()
-{
-    allTenPeriods_data();
-}
-
 void tst_BarPeriods::allPeriodsAtOnce()
 {
-    QFETCH(QString, sessionSet);
-    QFETCH(bool, tradingDay);
-    QFETCH(bool, labelByEnd);
-    QFETCH(QString, time);
-    QFETCH(QStringList, starts);
-
-    m_config->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
-    tMerp merp(nullptr);
-    merp.sessions = sessions(sessionSet);
-    QDateTime all[kBarPeriodCount];
-    barStartTimes(&merp, at(time), tradingDay, all);
-    for (int period = 0; period < kBarPeriodCount; ++period) {
-        QCOMPARE(all[period].timeSpec(), Qt::LocalTime);
-        QCOMPARE(all[period].toString(kTimeFormat), at(starts[period]).toString(kTimeFormat));
-        QCOMPARE(all[period], barStartTime(&merp, at(time), period, tradingDay));
+    // Two weeks of times 7 min 13 s apart cross days, weeks, a month's end
+    // and night sessions, and fall on every second of the minute.
+    const QDateTime first = at("2024-05-25 00:00:00");
+    const QDateTime last = first.addDays(14);
+    for (const char* sessionSet : {"", "friday night", "wednesday past midnight", "from nine", "negative opening"}) {
+        tMerp merp(nullptr);
+        merp.sessions = sessions(QString::fromLatin1(sessionSet));
+        for (bool labelByEnd : {false, true}) {
+            m_config->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
+            for (bool tradingDay : {true, false}) {
+                for (QDateTime t = first; t < last; t = t.addSecs(433)) {
+                    QDateTime all[kBarPeriodCount];
+                    barStartTimes(&merp, t, tradingDay, all);
+                    for (int period = 0; period < kBarPeriodCount; ++period) {
+                        const QDateTime alone = barStartTime(&merp, t, period, tradingDay);
+                        if (all[period] != alone || all[period].timeSpec() != Qt::LocalTime)
+                            QFAIL(qPrintable(QStringLiteral("%1, period %2: %3 alone, %4 at once")
+                                                 .arg(t.toString(kTimeFormat))
+                                                 .arg(period)
+                                                 .arg(alone.toString(kTimeFormat), all[period].toString(kTimeFormat))));
+                    }
+                }
+            }
+        }
     }
 }
 
