@@ -103,7 +103,7 @@ Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer,
 
 void KelvoAnalyst_PriceInterfaceWire::reset()
 {
-    m_prefixById.clear();
+    m_prefixById = QVector<QByteArray>();
 }
 
 bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QString* code, qint32* market,
