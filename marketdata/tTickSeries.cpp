@@ -2,6 +2,7 @@
 
 #include "BarPeriods.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "LocalTimeCache.h"
 #include "MarketConversions.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@ constexpr int kMaxPoints = 100;
 constexpr int kDayPeriod = 6;
 constexpr qint64 kMsPerSecond = 1000;
 constexpr qint64 kSecondsPerDay = 86400;
+constexpr qint64 kJulianDayOf1970 = 2440588;
 
 bool flagSet(unsigned int mask)
 {
@@ -30,25 +32,41 @@ qint64 wholeSecond(const QDateTime& time)
     return floorDiv(time.toMSecsSinceEpoch(), kMsPerSecond);
 }
 
-// The wall-clock second of a local time, read without the time-zone code.
+// The wall-clock second of a local time since local 1970-01-01, read without
+// the time-zone code.
 qint64 wallSecond(const QDateTime& local)
 {
-    return local.date().toJulianDay() * kSecondsPerDay + local.time().msecsSinceStartOfDay() / kMsPerSecond;
+    return (local.date().toJulianDay() - kJulianDayOf1970) * kSecondsPerDay
+           + local.time().msecsSinceStartOfDay() / kMsPerSecond;
 }
 
-// `later` at `msecs`, if it falls in the second since the epoch that holds
-// `earlier`, steps to 1 ms past `earlier`; the result, or `later`. UTC
-// offsets and their changes are whole seconds, so local times in different
-// wall-clock seconds lie in different seconds, and two in one wall-clock
-// second with one daylight flag lie in one.
+// Whether Qt takes a wall-clock second to its instant through the C
+// library, as for every time it makes from one: a day inside the instants
+// LocalTimeCache builds.
+bool plainWallSecond(qint64 second)
+{
+    return second >= LocalTimeCache::kFirstMSecs / kMsPerSecond + kSecondsPerDay
+           && second < LocalTimeCache::kEndMSecs / kMsPerSecond - kSecondsPerDay;
+}
+
+// The time of a point at `later` (`msecs` since the epoch, when known) that
+// follows one at `earlier`: 1 ms past `earlier` when both fall in one second
+// since the epoch, else `later`. UTC offsets and their changes are whole
+// seconds, so local times in different wall-clock seconds lie in different
+// seconds, and two in one wall-clock second with one daylight flag lie in
+// one; this needs no time-zone lookup.
 QDateTime steppedPast(const QDateTime& earlier, const QDateTime& later, const qint64* msecs)
 {
-    const bool local = earlier.timeSpec() == Qt::LocalTime && later.timeSpec() == Qt::LocalTime
-                       && later.isValid();
-    if (local && wallSecond(earlier) != wallSecond(later))
-        return later;
-    if (local && msecs && earlier.isDaylightTime() == later.isDaylightTime())
-        return localDateTime(floorDiv(*msecs, kMsPerSecond) * kMsPerSecond + earlier.time().msec() + 1);
+    if (earlier.timeSpec() == Qt::LocalTime && later.timeSpec() == Qt::LocalTime && later.isValid()) {
+        const qint64 earlierSecond = wallSecond(earlier);
+        const qint64 laterSecond = wallSecond(later);
+        if (plainWallSecond(earlierSecond) && plainWallSecond(laterSecond)) {
+            if (earlierSecond != laterSecond)
+                return later;
+            if (msecs && earlier.isDaylightTime() == later.isDaylightTime())
+                return localDateTime(floorDiv(*msecs, kMsPerSecond) * kMsPerSecond + earlier.time().msec() + 1);
+        }
+    }
     return wholeSecond(later) == wholeSecond(earlier) ? earlier.addMSecs(1) : later;
 }
 
