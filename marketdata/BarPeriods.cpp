@@ -163,7 +163,12 @@ public:
         return floorDiv(m_minutes, barMinutes) * barMinutes * kMsPerMinute;
     }
 
-private:
+    // What the starts of all periods follow besides the trading day's
+    // offset: the wall-clock minute, or the second when labelled by the end.
+    qint64 startsKey() const { return m_byIntervalEnd ? floorDiv(m_wall, kMsPerSecond) : m_minutes; }
+    bool byIntervalEnd() const { return m_byIntervalEnd; }
+
+    // Minutes after midnight at which the trading day begins.
     qint64 dayOffset()
     {
         if (!m_dayOffset)
@@ -171,6 +176,7 @@ private:
         return *m_dayOffset;
     }
 
+private:
     const tMerp& m_merp;
     const bool m_useTradingDay;
     const bool m_byIntervalEnd;
@@ -178,6 +184,18 @@ private:
     const qint64 m_minutes;
     std::optional<qint64> m_dayOffset;
 };
+
+// The starts of all periods for a recent minute and trading-day offset:
+// the quotes of a minute share them, of one commodity and of every
+// commodity whose trading day begins alike.
+struct RecentStarts
+{
+    qint64 key = std::numeric_limits<qint64>::min();
+    qint64 dayOffset = 0;
+    bool byIntervalEnd = false;
+    QDateTime starts[kBarPeriodCount];
+};
+constexpr int kRecentStartsKept = 4;
 
 } // namespace
 
@@ -204,10 +222,20 @@ void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QD
         return;
     }
     BarClock clock(*merp, t, useTradingDay);
-    for (int period = 0; period < kTimeSharingPeriod; ++period)
-        starts[period] = localDateTime(period, clock.startOf(period));
-    // Time-sharing points start as period 0's bars do.
-    starts[kTimeSharingPeriod] = starts[0];
+    const qint64 key = clock.startsKey();
+    const qint64 dayOffset = clock.dayOffset();
+    thread_local RecentStarts recent[kRecentStartsKept];
+    RecentStarts& slot = recent[quint64(dayOffset) % kRecentStartsKept];
+    if (slot.key != key || slot.dayOffset != dayOffset || slot.byIntervalEnd != clock.byIntervalEnd()) {
+        for (int period = 0; period < kTimeSharingPeriod; ++period)
+            slot.starts[period] = localDateTime(period, clock.startOf(period));
+        // Time-sharing points start as period 0's bars do.
+        slot.starts[kTimeSharingPeriod] = slot.starts[0];
+        slot.key = key;
+        slot.dayOffset = dayOffset;
+        slot.byIntervalEnd = clock.byIntervalEnd();
+    }
+    std::copy(slot.starts, slot.starts + kBarPeriodCount, starts);
 }
 
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay)

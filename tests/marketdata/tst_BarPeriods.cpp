@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -263,26 +264,34 @@ void tst_BarPeriods::allTenPeriods()
 
 void tst_BarPeriods::allPeriodsAtOnce()
 {
-    // Two weeks of times 7 min 13 s apart cross days, weeks, a month's end
-    // and night sessions, and fall on every second of the minute.
+    std::vector<std::unique_ptr<tMerp>> merps;
+    for (const char* sessionSet : {"", "friday night", "wednesday past midnight", "from nine", "negative opening"}) {
+        merps.push_back(std::make_unique<tMerp>(nullptr));
+        merps.back()->sessions = sessions(QString::fromLatin1(sessionSet));
+    }
+    // Two weeks of minutes 7 min 13 s apart cross days, weeks, a month's end
+    // and night sessions; within each, times a few seconds apart, asked for
+    // by every commodity in turn as quotes come.
     const QDateTime first = at("2024-05-25 00:00:00");
     const QDateTime last = first.addDays(14);
-    for (const char* sessionSet : {"", "friday night", "wednesday past midnight", "from nine", "negative opening"}) {
-        tMerp merp(nullptr);
-        merp.sessions = sessions(QString::fromLatin1(sessionSet));
-        for (bool labelByEnd : {false, true}) {
-            m_config->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
-            for (bool tradingDay : {true, false}) {
-                for (QDateTime t = first; t < last; t = t.addSecs(433)) {
-                    QDateTime all[kBarPeriodCount];
-                    barStartTimes(&merp, t, tradingDay, all);
-                    for (int period = 0; period < kBarPeriodCount; ++period) {
-                        const QDateTime alone = barStartTime(&merp, t, period, tradingDay);
-                        if (all[period] != alone || all[period].timeSpec() != Qt::LocalTime)
-                            QFAIL(qPrintable(QStringLiteral("%1, period %2: %3 alone, %4 at once")
-                                                 .arg(t.toString(kTimeFormat))
-                                                 .arg(period)
-                                                 .arg(alone.toString(kTimeFormat), all[period].toString(kTimeFormat))));
+    for (bool labelByEnd : {false, true}) {
+        m_config->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
+        for (QDateTime minute = first; minute < last; minute = minute.addSecs(433)) {
+            for (int second : {0, 17, 41}) {
+                const QDateTime t = minute.addSecs(second);
+                for (const auto& merp : merps) {
+                    for (bool tradingDay : {true, false}) {
+                        QDateTime all[kBarPeriodCount];
+                        barStartTimes(merp.get(), t, tradingDay, all);
+                        for (int period = 0; period < kBarPeriodCount; ++period) {
+                            const QDateTime alone = barStartTime(merp.get(), t, period, tradingDay);
+                            if (all[period] != alone || all[period].timeSpec() != Qt::LocalTime)
+                                QFAIL(qPrintable(QStringLiteral("%1, period %2: %3 alone, %4 at once")
+                                                     .arg(t.toString(kTimeFormat))
+                                                     .arg(period)
+                                                     .arg(alone.toString(kTimeFormat),
+                                                          all[period].toString(kTimeFormat))));
+                        }
                     }
                 }
             }
