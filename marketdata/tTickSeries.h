@@ -24,7 +24,8 @@ struct tTickSeries
     // in word 6, time in words 20-21); the series keeps at most 99 points
     // after that.
     void addQuote(const quint32* words);
-    // The same with the quote's time already read.
+    // The same with the quote's time read already, as quoteTime(words)
+    // gives it.
     void addQuote(const quint32* words, const QuoteTime& time);
 
     // EveryQuote appends a point; PriceChanges appends one only when the
