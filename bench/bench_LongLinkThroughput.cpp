@@ -14,8 +14,8 @@
 #include <QSemaphore>
 #include <QTcpSocket>
 #include <QtEndian>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -159,8 +159,7 @@ double best(const std::vector<double>& rates)
 
 void serveStreams(KelvoTest_TcpServer& server)
 {
-    server.setDefaultConnectScript(
-        {KelvoTest_TcpServer::stream(frameBlock(), kBlocks), KelvoTest_TcpServer::close()});
+    server.setDefaultConnectScript({KelvoTest_TcpServer::stream(frameBlock(), kBlocks), KelvoTest_TcpServer::close()});
 }
 
 // Times the passes; the first one only warms up (first-touch allocations of
@@ -185,7 +184,8 @@ void BM_PlainSocket(benchmark::State& state)
 {
     KelvoTest_TcpServer server;
     serveStreams(server);
-    timePasses(state, [&] { return plainPass(server.port()); }, g_plain);
+    timePasses(
+        state, [&] { return plainPass(server.port()); }, g_plain);
 }
 
 void BM_LongLink(benchmark::State& state)
@@ -194,7 +194,8 @@ void BM_LongLink(benchmark::State& state)
     serveStreams(server);
     FrameLink link;
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    timePasses(state, [&] { return link.next(); }, g_link);
+    timePasses(
+        state, [&] { return link.next(); }, g_link);
     link.stop();
     link.wait();
     benchmark::DoNotOptimize(link.checksum);
@@ -213,9 +214,13 @@ int main(int argc, char** argv)
     for (int round = 1; round <= 3; ++round) {
         const std::string suffix = "/round:" + std::to_string(round);
         benchmark::RegisterBenchmark(("BM_PlainSocket" + suffix).c_str(), BM_PlainSocket)
-            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_LongLink" + suffix).c_str(), BM_LongLink)
-            ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     const double plain = median(g_plain);

@@ -140,8 +140,7 @@ QList<JsonField> JsonField::entries() const
             else
                 named.append(it.value());
         }
-        std::sort(indexed.begin(), indexed.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : indexed)
             list.append(JsonField(entry.second));
         for (const QJsonValue& value : named)

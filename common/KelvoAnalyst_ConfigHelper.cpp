@@ -108,10 +108,22 @@ QDomElement KelvoAnalyst_ConfigHelper::section(const QString& tagName) const
     return document.documentElement().firstChildElement(tagName);
 }
 
-QDomElement KelvoAnalyst_ConfigHelper::messageServerNode() const { return section("messageserver"); }
-QDomElement KelvoAnalyst_ConfigHelper::forumNode() const { return section("forum"); }
-QDomElement KelvoAnalyst_ConfigHelper::trade0Node() const { return section("trade0"); }
-QDomElement KelvoAnalyst_ConfigHelper::titleBtnsNode() const { return section("titlebtns"); }
+QDomElement KelvoAnalyst_ConfigHelper::messageServerNode() const
+{
+    return section("messageserver");
+}
+QDomElement KelvoAnalyst_ConfigHelper::forumNode() const
+{
+    return section("forum");
+}
+QDomElement KelvoAnalyst_ConfigHelper::trade0Node() const
+{
+    return section("trade0");
+}
+QDomElement KelvoAnalyst_ConfigHelper::titleBtnsNode() const
+{
+    return section("titlebtns");
+}
 
 void KelvoAnalyst_ConfigHelper::readConfig()
 {

@@ -9,10 +9,22 @@ inline uint32_t rotateLeft(uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
-inline uint32_t f(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t g(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
-inline uint32_t h(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t i(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+inline uint32_t f(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (~x & z);
+}
+inline uint32_t g(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & z) | (y & ~z);
+}
+inline uint32_t h(uint32_t x, uint32_t y, uint32_t z)
+{
+    return x ^ y ^ z;
+}
+inline uint32_t i(uint32_t x, uint32_t y, uint32_t z)
+{
+    return y ^ (x | ~z);
+}
 
 // Per-step left rotations, four per round.
 const int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
@@ -34,7 +46,7 @@ void transform(uint32_t state[4], const unsigned char block[64])
     uint32_t x[16];
     for (int k = 0; k < 16; ++k) {
         x[k] = uint32_t(block[4 * k]) | (uint32_t(block[4 * k + 1]) << 8) | (uint32_t(block[4 * k + 2]) << 16)
-               | (uint32_t(block[4 * k + 3]) << 24);
+            | (uint32_t(block[4 * k + 3]) << 24);
     }
 
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
@@ -43,10 +55,22 @@ void transform(uint32_t state[4], const unsigned char block[64])
         uint32_t mixed;
         int word;
         switch (round) {
-        case 0: mixed = f(b, c, d); word = step; break;
-        case 1: mixed = g(b, c, d); word = (5 * step + 1) % 16; break;
-        case 2: mixed = h(b, c, d); word = (3 * step + 5) % 16; break;
-        default: mixed = i(b, c, d); word = (7 * step) % 16; break;
+        case 0:
+            mixed = f(b, c, d);
+            word = step;
+            break;
+        case 1:
+            mixed = g(b, c, d);
+            word = (5 * step + 1) % 16;
+            break;
+        case 2:
+            mixed = h(b, c, d);
+            word = (3 * step + 5) % 16;
+            break;
+        default:
+            mixed = i(b, c, d);
+            word = (7 * step) % 16;
+            break;
         }
         const uint32_t next = b + rotateLeft(a + mixed + x[word] + kSine[step], kShift[round][step % 4]);
         a = d;

@@ -8,8 +8,8 @@
 
 struct Md5Context
 {
-    uint32_t state[4];   // A, B, C, D
-    uint32_t count[2];   // bits hashed so far, low word first
+    uint32_t state[4]; // A, B, C, D
+    uint32_t count[2]; // bits hashed so far, low word first
     unsigned char buffer[64];
 };
 

@@ -151,7 +151,7 @@ public:
             if (period == kWeekPeriod)
                 return (kFirstWeekStartMinutes
                         + floorDiv(shifted - kFirstWeekStartMinutes, kMinutesPerWeek) * kMinutesPerWeek)
-                       * kMsPerMinute;
+                    * kMsPerMinute;
             return firstOfMonth(floorDiv(shifted, kMinutesPerDay)) * kMsPerDay;
         }
         const qint64 barMinutes = kIntradayMinutes[period == kTimeSharingPeriod ? 0 : period];

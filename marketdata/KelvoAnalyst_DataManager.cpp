@@ -263,7 +263,7 @@ QByteArray KelvoAnalyst_DataManager::marketSubscription(const KelvoAnalyst_JsonP
     for (const tLoginMarket& market : result.markets)
         entries << QStringLiteral("{marketID:\"") + JsonEscaper::escape(market.id) + QStringLiteral("\"}");
     const QString text = QStringLiteral("{\"cmdCode\":\"7004\",marketIDs:[") + entries.join(QLatin1Char(','))
-                         + QStringLiteral("]}\r\n\r\n");
+        + QStringLiteral("]}\r\n\r\n");
     return GbkCodec::fromUnicode(text);
 }
 

@@ -432,8 +432,8 @@ bool KelvoAnalyst_DataPool::pushInfoByHandle(lua_State* L, int handle) const
 
 bool KelvoAnalyst_DataPool::pushIteratorMerpInfo(lua_State* L, const tMerpIterator& iterator) const
 {
-    const tMarket* market =
-        iterator.generation == m_generation ? m_markets.value(iterator.marketHandle).data() : nullptr;
+    const tMarket* market
+        = iterator.generation == m_generation ? m_markets.value(iterator.marketHandle).data() : nullptr;
     const tMerp* merp = market ? market->merps.value(iterator.merpHandle).data() : nullptr;
     if (!merp)
         return false;
@@ -444,13 +444,13 @@ bool KelvoAnalyst_DataPool::isIteratorValid(tMerpIterator* iterator) const
 {
     bool valid = false;
     const tMarket* market = iterator->series && iterator->generation == m_generation
-                                ? m_markets.value(iterator->marketHandle).data()
-                                : nullptr;
+        ? m_markets.value(iterator->marketHandle).data()
+        : nullptr;
     const tMerp* merp = market ? market->merps.value(iterator->merpHandle).data() : nullptr;
     if (merp) {
         const auto history = merp->histories.constFind(iterator->period);
-        valid = history != merp->histories.constEnd() && &history.value() == iterator->series
-                && iterator->position >= 0 && iterator->position < history->size();
+        valid = history != merp->histories.constEnd() && &history.value() == iterator->series && iterator->position >= 0
+            && iterator->position < history->size();
     }
     if (!valid)
         iterator->series = nullptr;

@@ -27,9 +27,9 @@ constexpr qint64 kMostServerSecs = 253402300799;
 
 const QString kFirstRequest = QStringLiteral(
     "{\"cmdCode\":\"7002\",\"marketID\":%1,\"mpCode\":\"%2\",\"mpName\":\"mpName\",\"time\":\"%3\"}\r\n\r\n");
-const QString kOlderRequest = QStringLiteral(
-    "{\"cmdCode\":\"7002\",\"marketID\":%1,\"mpCode\":\"%2\",\"mpName\":\"mpName\",\"time\":\"%3\","
-    "\"EndTime\":\"%4\",\"Count\":\"300\"}\r\n\r\n");
+const QString kOlderRequest
+    = QStringLiteral("{\"cmdCode\":\"7002\",\"marketID\":%1,\"mpCode\":\"%2\",\"mpName\":\"mpName\",\"time\":\"%3\","
+                     "\"EndTime\":\"%4\",\"Count\":\"300\"}\r\n\r\n");
 
 quint16 u16At(const char* bytes)
 {
@@ -70,10 +70,9 @@ QByteArray KelvoAnalyst_GraphInterfaceWire::historyRequest(qint32 marketId, cons
     const QString market = QString::number(marketId);
     const QString escapedCode = JsonEscaper::escape(code);
     const QString periodName = barPeriodName(period);
-    const QString text =
-        oldest.isValid()
-            ? kOlderRequest.arg(market, escapedCode, periodName, oldest.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-            : kFirstRequest.arg(market, escapedCode, periodName);
+    const QString text = oldest.isValid()
+        ? kOlderRequest.arg(market, escapedCode, periodName, oldest.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+        : kFirstRequest.arg(market, escapedCode, periodName);
     return GbkCodec::fromUnicode(text);
 }
 

@@ -38,9 +38,8 @@ void KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<Q
             merp->histories.insert(period, bars);
         } else {
             const QDateTime lastArriving = bars.last()->time;
-            const auto later = std::find_if(held->cbegin(), held->cend(), [&](const QSharedPointer<tBar>& bar) {
-                return bar->time > lastArriving;
-            });
+            const auto later = std::find_if(held->cbegin(), held->cend(),
+                                            [&](const QSharedPointer<tBar>& bar) { return bar->time > lastArriving; });
             std::copy(later, held->cend(), std::back_inserter(bars));
             // Assigned in place: script iterators know the history by its
             // address.
@@ -72,7 +71,8 @@ bool KelvoAnalyst_HistoryLoader::requestHistory(tMerp* merp, int period, KelvoAn
     }
     // A request the link could not take is not pending: the next ask sends
     // it again.
-    if (!chartLink->sendRequest(KelvoAnalyst_GraphInterfaceWire::historyRequest(merp->marketId, merp->code, period, oldest)))
+    if (!chartLink->sendRequest(
+            KelvoAnalyst_GraphInterfaceWire::historyRequest(merp->marketId, merp->code, period, oldest)))
         return false;
     state = Pending;
     return true;

@@ -173,8 +173,8 @@ void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, c
         market.unit = definition[QStringLiteral("unit")].toInt32();
         market.unitOperator = definition[QStringLiteral("operator")].toInt32();
         market.tradeMarket = entry[QStringLiteral("tradeMarket")].toBool();
-        market.expireTime = QDateTime::fromString(entry[QStringLiteral("expiretime")].toText(),
-                                                  QStringLiteral("yyyy-MM-dd"));
+        market.expireTime
+            = QDateTime::fromString(entry[QStringLiteral("expiretime")].toText(), QStringLiteral("yyyy-MM-dd"));
 
         for (const JsonField& item : definition[QStringLiteral("merplist")].entries()) {
             if (!item.isObject())

@@ -44,8 +44,7 @@ public:
     // description's minimum version, or the reply's version when the
     // description names none. An empty description (not fetched) never
     // requires an update.
-    static bool isUpdateRequired(const QString& ownVersion, const QByteArray& description,
-                                 const QString& replyVersion);
+    static bool isUpdateRequired(const QString& ownVersion, const QByteArray& description, const QString& replyVersion);
 
     QMap<int, tLoginSessions> sessionRecords;
     QString GIP;

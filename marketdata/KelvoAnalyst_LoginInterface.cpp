@@ -175,8 +175,8 @@ void KelvoAnalyst_LoginInterface::handlePushedMessage(const JsonField& item)
     case 1: {
         QVariantMap data;
         data.insert(QStringLiteral("id"), item[QStringLiteral("id")].toInteger());
-        for (const QString& key : {QStringLiteral("md5"), QStringLiteral("title"), QStringLiteral("shortmsg"),
-                                   QStringLiteral("url")})
+        for (const QString& key :
+             {QStringLiteral("md5"), QStringLiteral("title"), QStringLiteral("shortmsg"), QStringLiteral("url")})
             data.insert(key, item[key].toText());
         emit signal_UpdateItemData(data);
         break;
@@ -191,13 +191,15 @@ void KelvoAnalyst_LoginInterface::handlePushedMessage(const JsonField& item)
         const JsonField fid = item[QStringLiteral("fid")];
         if (!fid.isNull()) {
             const int id = fid.toInt32();
-            QMetaObject::invokeMethod(this, [this, id] { refreshBlog(id, 0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id] { refreshBlog(id, 0); }, Qt::QueuedConnection);
         }
         const JsonField newsId = item[QStringLiteral("newsid")];
         if (!newsId.isNull()) {
             const int id = newsId.toInt32();
             qDebug() << "refresh news :nid" << id;
-            QMetaObject::invokeMethod(this, [this, id] { refreshBlog(id, 1); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id] { refreshBlog(id, 1); }, Qt::QueuedConnection);
         }
         break;
     }

@@ -12,8 +12,7 @@ const QByteArray& KelvoAnalyst_LoginInterfaceWire::terminator()
     return bytes;
 }
 
-QString KelvoAnalyst_LoginInterfaceWire::loginRequest(const QString& userName, const QString& password,
-                                                      int userType)
+QString KelvoAnalyst_LoginInterfaceWire::loginRequest(const QString& userName, const QString& password, int userType)
 {
     // One arg() call fills every place at once, so a "%2" in a password
     // stays text.
@@ -68,9 +67,9 @@ bool KelvoAnalyst_LoginInterfaceWire::decode(const QByteArray& message, QJsonObj
 QString KelvoAnalyst_LoginInterfaceWire::reasonText(int rst)
 {
     static const char* const texts[] = {
-        "错误命令代码", "用户不存在", "密码错误", "参数不正确", "余额不足", "市场代码错误",
-        "没有查找到手机号", "验证码过期", "验证码不匹配", "验证码不正确", "手机号码不正确",
-        "手机号已注册", "不能发广播消息", "申请正在审核中", "系统错误", "消息服务器ID不正确",
+        "错误命令代码",     "用户不存在",     "密码错误",     "参数不正确",         "余额不足",       "市场代码错误",
+        "没有查找到手机号", "验证码过期",     "验证码不匹配", "验证码不正确",       "手机号码不正确", "手机号已注册",
+        "不能发广播消息",   "申请正在审核中", "系统错误",     "消息服务器ID不正确",
     };
     if (rst < 1 || rst > int(sizeof(texts) / sizeof(texts[0])))
         return QString();

@@ -78,8 +78,7 @@ void setCode(QString* code, const char* bytes, int size)
 
 } // namespace
 
-Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer,
-                                                     QVector<QSharedPointer<QByteArray>>* packets)
+Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer, QVector<QSharedPointer<QByteArray>>* packets)
 {
     LinkFrameReader reader(buffer);
     LinkFrameReader::Frame frame;

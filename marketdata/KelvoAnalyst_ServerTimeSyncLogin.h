@@ -5,7 +5,7 @@
 
 // The login clock, set from the login link's server-time message.
 class KelvoAnalyst_ServerTimeSyncLogin : public KelvoAnalyst_ServerTimeSync,
-                                        public Singleton<KelvoAnalyst_ServerTimeSyncLogin>
+                                         public Singleton<KelvoAnalyst_ServerTimeSyncLogin>
 {
     Q_OBJECT
 

@@ -37,7 +37,7 @@ qint64 wholeSecond(const QDateTime& time)
 qint64 wallSecond(const QDateTime& local)
 {
     return (local.date().toJulianDay() - kJulianDayOf1970) * kSecondsPerDay
-           + local.time().msecsSinceStartOfDay() / kMsPerSecond;
+        + local.time().msecsSinceStartOfDay() / kMsPerSecond;
 }
 
 // Whether Qt takes a wall-clock second to its instant through the C
@@ -46,7 +46,7 @@ qint64 wallSecond(const QDateTime& local)
 bool plainWallSecond(qint64 second)
 {
     return second >= LocalTimeCache::kFirstMSecs / kMsPerSecond + kSecondsPerDay
-           && second < LocalTimeCache::kEndMSecs / kMsPerSecond - kSecondsPerDay;
+        && second < LocalTimeCache::kEndMSecs / kMsPerSecond - kSecondsPerDay;
 }
 
 // The time of a point at `later` (`msecs` since the epoch, when known) that

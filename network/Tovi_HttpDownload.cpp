@@ -26,8 +26,8 @@ struct Outcome
 // Fetches into memory (empty localPath) or into a file that is committed
 // only when the body came whole. blocking: the transfer gets a worker
 // thread; otherwise it runs on an event loop of the calling thread.
-Outcome fetch(const QString& url, quint16 port, const QString& localPath, quint64 maxBytes,
-              bool blocking, const std::function<void(Tovi_HttpTransfer&)>& configure)
+Outcome fetch(const QString& url, quint16 port, const QString& localPath, quint64 maxBytes, bool blocking,
+              const std::function<void(Tovi_HttpTransfer&)>& configure)
 {
     Outcome outcome;
     QBuffer memory(&outcome.body);
@@ -92,13 +92,17 @@ void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, co
             if (!last && sinceReport.isValid() && elapsed < kProgressIntervalMs)
                 return;
             const quint32 speed = elapsed > 0
-                ? quint32(qMin<quint64>((received - reported) * 1000 / quint64(elapsed), 0xffffffffu)) : 0;
+                ? quint32(qMin<quint64>((received - reported) * 1000 / quint64(elapsed), 0xffffffffu))
+                : 0;
             reported = received;
             sinceReport.start();
-            QMetaObject::invokeMethod(this, [this, received, total, speed] {
-                if (!toviFlagRaised(&m_exit))
-                    emit progress(received, total, speed);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, received, total, speed] {
+                    if (!toviFlagRaised(&m_exit))
+                        emit progress(received, total, speed);
+                },
+                Qt::QueuedConnection);
         };
 
         quint64 lastReceived = 0;
@@ -115,8 +119,8 @@ void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, co
         // The last figures always reach the receiver of a finished transfer.
         if (outcome.ok && lastReceived != reported)
             report(lastReceived, lastTotal, true);
-        QMetaObject::invokeMethod(this, [this, outcome] { finishTransfer(outcome.ok, outcome.error, outcome.body); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finishTransfer(outcome.ok, outcome.error, outcome.body); }, Qt::QueuedConnection);
     });
     m_worker->start();
 }
@@ -127,10 +131,12 @@ bool Tovi_HttpDownload::innerGetfile(const QString& url, unsigned short port, co
     if (localPath.isEmpty())
         return false;
     const int timeout = m_timeout;
-    return fetch(url, port, localPath, maxBytes, true, [&](Tovi_HttpTransfer& transfer) {
-        transfer.setAbortFlag(abortFlag);
-        transfer.setDeadline(timeout);
-    }).ok;
+    return fetch(url, port, localPath, maxBytes, true,
+                 [&](Tovi_HttpTransfer& transfer) {
+                     transfer.setAbortFlag(abortFlag);
+                     transfer.setDeadline(timeout);
+                 })
+        .ok;
 }
 
 void Tovi_HttpDownload::setExitFlag()

@@ -39,10 +39,9 @@ public:
     void setTimeout(int ms) { m_timeout = ms; }
 
     // Ignored when this object already started a transfer.
-    void startGetFile(const QString& url, unsigned short port, const QString& localPath,
+    void startGetFile(const QString& url, unsigned short port, const QString& localPath, unsigned long long maxBytes);
+    bool innerGetfile(const QString& url, unsigned short port, const QString& localPath, const bool* abortFlag,
                       unsigned long long maxBytes);
-    bool innerGetfile(const QString& url, unsigned short port, const QString& localPath,
-                      const bool* abortFlag, unsigned long long maxBytes);
     void setExitFlag();
 
 signals:

@@ -123,8 +123,8 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
     bool ok = false;
-    const int status = statusLine.size() >= 2 && statusLine.first().startsWith("HTTP/1.")
-        ? statusLine.at(1).toInt(&ok) : 0;
+    const int status
+        = statusLine.size() >= 2 && statusLine.first().startsWith("HTTP/1.") ? statusLine.at(1).toInt(&ok) : 0;
     if (!ok || status < 100 || status > 999) {
         fail(QStringLiteral("not an HTTP response"));
         return false;

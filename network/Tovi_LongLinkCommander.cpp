@@ -7,13 +7,9 @@ Tovi_LongLinkCommander::Tovi_LongLinkCommander(QObject* parent)
 {
 }
 
-void Tovi_LongLinkCommander::onLoop()
-{
-}
+void Tovi_LongLinkCommander::onLoop() { }
 
-void Tovi_LongLinkCommander::onLoopEnd()
-{
-}
+void Tovi_LongLinkCommander::onLoopEnd() { }
 
 bool Tovi_LongLinkCommander::busy()
 {

@@ -143,13 +143,9 @@ void Tovi_LongLinkInterface::onReceive(QByteArray& buffer)
     buffer.clear();
 }
 
-void Tovi_LongLinkInterface::onLoopStart()
-{
-}
+void Tovi_LongLinkInterface::onLoopStart() { }
 
-void Tovi_LongLinkInterface::onLoopEnd()
-{
-}
+void Tovi_LongLinkInterface::onLoopEnd() { }
 
 void Tovi_LongLinkInterface::run()
 {

@@ -20,8 +20,7 @@ Tovi_LongLinkSession::Tovi_LongLinkSession(Tovi_LongLinkInterface* link)
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &Tovi_LongLinkSession::onSocketEnded);
     connect(&m_socket, &QTcpSocket::bytesWritten, this, &Tovi_LongLinkSession::onBytesWritten);
     connect(&m_connectTimer, &QTimer::timeout, this, &Tovi_LongLinkSession::endConnection);
-    connect(&m_heartTimer, &QTimer::timeout, this,
-            [this] { write(Tovi_LongLinkInterface::heartbeat()); });
+    connect(&m_heartTimer, &QTimer::timeout, this, [this] { write(Tovi_LongLinkInterface::heartbeat()); });
     connect(&m_loopTimer, &QTimer::timeout, this, &Tovi_LongLinkSession::onLoopTick);
     connect(&m_countdownTimer, &QTimer::timeout, this, &Tovi_LongLinkSession::countdown);
 }

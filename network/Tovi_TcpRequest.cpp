@@ -105,7 +105,8 @@ void Tovi_TcpRequest::finish(bool replied)
         reply = QSharedPointer<QString>::create(GbkCodec::toUnicode(m_reply));
     m_reply.clear();
     if (m_inRequest)
-        QMetaObject::invokeMethod(this, [this, reply] { emit signal_Result(reply); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, reply] { emit signal_Result(reply); }, Qt::QueuedConnection);
     else
         emit signal_Result(reply);
 }

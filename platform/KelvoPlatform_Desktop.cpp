@@ -2,17 +2,13 @@
 
 namespace KelvoPlatform_Desktop {
 
-void setFullWindowDragging(bool)
-{
-}
+void setFullWindowDragging(bool) { }
 
 quint32 foregroundLockTimeout()
 {
     return 0;
 }
 
-void setForegroundLockTimeout(quint32)
-{
-}
+void setForegroundLockTimeout(quint32) { }
 
 } // namespace KelvoPlatform_Desktop

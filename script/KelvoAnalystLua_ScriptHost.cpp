@@ -83,7 +83,7 @@ bool KelvoAnalystLua_ScriptHost::runString(const QString& text)
 {
     const QByteArray chunk = GbkCodec::fromUnicode(text);
     return luaL_loadbuffer(m_lua, chunk.constData(), size_t(chunk.size()), chunk.constData()) == LUA_OK
-           && lua_pcall(m_lua, 0, LUA_MULTRET, 0) == LUA_OK;
+        && lua_pcall(m_lua, 0, LUA_MULTRET, 0) == LUA_OK;
 }
 
 void KelvoAnalystLua_ScriptHost::runGeneralScript(const QString& name)

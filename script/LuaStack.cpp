@@ -115,7 +115,7 @@ bool readRectFields(lua_State* L, double* x, double* y, double* w, double* h)
 {
     const int top = lua_gettop(L);
     return lua_istable(L, top) && numberField(L, top, "x", x, nullptr) && numberField(L, top, "y", y, nullptr)
-           && numberField(L, top, "w", w, nullptr) && numberField(L, top, "h", h, nullptr);
+        && numberField(L, top, "w", w, nullptr) && numberField(L, top, "h", h, nullptr);
 }
 
 bool rectFromLua(lua_State* L, int index, QRect* out)

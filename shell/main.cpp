@@ -1,8 +1,8 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Fonts.h"
-#include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoPlatform_Desktop.h"
 
 #include <QApplication>

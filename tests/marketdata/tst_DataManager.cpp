@@ -209,7 +209,8 @@ void tst_DataManager::subscription_data()
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("no markets") << QStringList() << QByteArray("{\"cmdCode\":\"7004\",marketIDs:[]}\r\n\r\n");
-    QTest::newRow("one") << QStringList{"5"} << QByteArray("{\"cmdCode\":\"7004\",marketIDs:[{marketID:\"5\"}]}\r\n\r\n");
+    QTest::newRow("one") << QStringList{"5"}
+                         << QByteArray("{\"cmdCode\":\"7004\",marketIDs:[{marketID:\"5\"}]}\r\n\r\n");
     QTest::newRow("two in order") << QStringList{"2", "1"}
                                   << QByteArray("{\"cmdCode\":\"7004\",marketIDs:[{marketID:\"2\"},"
                                                 "{marketID:\"1\"}]}\r\n\r\n");
@@ -238,9 +239,9 @@ void tst_DataManager::sessions_data()
     QTest::addColumn<Sessions>("expected");
 
     const int monday = 1 << 1;
-    QTest::newRow("two pairs on Monday")
-        << QList<int>{1} << QList<tLoginSessions>{record(1, monday, {{540, 690}, {780, 900}})}
-        << Sessions{{1, {540, 150, 240, 360}}};
+    QTest::newRow("two pairs on Monday") << QList<int>{1}
+                                         << QList<tLoginSessions>{record(1, monday, {{540, 690}, {780, 900}})}
+                                         << Sessions{{1, {540, 150, 240, 360}}};
     QTest::newRow("past midnight") << QList<int>{3} << QList<tLoginSessions>{record(3, 1 << 3, {{1260, 150}})}
                                    << Sessions{{3, {1260, 330}}};
     QTest::newRow("several weekdays") << QList<int>{1}
@@ -249,8 +250,7 @@ void tst_DataManager::sessions_data()
     // A night record and a day record on one weekday join in id order; the
     // day session opens "before" the night one and wraps.
     QTest::newRow("two records, ascending ids")
-        << QList<int>{9, 2}
-        << QList<tLoginSessions>{record(2, monday, {{1260, 150}}), record(9, monday, {{540, 690}})}
+        << QList<int>{9, 2} << QList<tLoginSessions>{record(2, monday, {{1260, 150}}), record(9, monday, {{540, 690}})}
         << Sessions{{1, {1260, 330, 720, 870}}};
     QTest::newRow("missing record adds nothing") << QList<int>{4} << QList<tLoginSessions>{} << Sessions{};
     QTest::newRow("bit 0 and no pairs") << QList<int>{1} << QList<tLoginSessions>{record(1, 1 | monday, {})}
@@ -373,8 +373,7 @@ void tst_DataManager::loginFillsThePoolAndStartsTheLinks()
     // Both markets with their commodities, for the program and for scripts.
     QCOMPARE(m_f->pool()->markets().size(), 2);
     QVERIFY(merp(1, QStringLiteral("AG")) && merp(1, QStringLiteral("AU")) && merp(2, QStringLiteral("CU")));
-    QCOMPARE(KelvoTest_Lua::valueText(m_f->L(), "#datapool[1].merps .. ',' .. #datapool[2].merps"),
-             QByteArray("2,1"));
+    QCOMPARE(KelvoTest_Lua::valueText(m_f->L(), "#datapool[1].merps .. ',' .. #datapool[2].merps"), QByteArray("2,1"));
 
     // Exactly the subscription, and nothing before it.
     QCOMPARE(m_centre->subscription(0), kTwoMarkets);
@@ -460,8 +459,9 @@ void tst_DataManager::chartRequestIsAnsweredAndMerged()
     auto bar = [](int minute, float close) {
         return Frames::Bar{close, close, close + 1, close - 1, 10, serverSecs(kNoon.addSecs(60 * minute))};
     };
-    m_centre->charts().send(0, {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(
-                                   1, "AG", 0, {bar(2, 12.0f), bar(1, 11.0f)}))});
+    m_centre->charts().send(
+        0,
+        {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(1, "AG", 0, {bar(2, 12.0f), bar(1, 11.0f)}))});
     QVERIFY(changes.wait(1));
     QCOMPARE(ag->dataStates[0], int(KelvoAnalyst_HistoryLoader::Loaded));
     QCOMPARE(describeBars(ag->histories.value(0)),
@@ -471,16 +471,17 @@ void tst_DataManager::chartRequestIsAnsweredAndMerged()
     QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, 0, chartLink));
     QVERIFY(m_centre->waitForHistoryRequests(0, 2));
     QCOMPARE(m_centre->historyRequests(0).at(1).value("EndTime").toString(), QStringLiteral("2024-03-01 12:01:00"));
-    m_centre->charts().send(0, {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(
-                                   1, "AG", 0, {bar(0, 10.0f), bar(-1, 9.0f)}))});
+    m_centre->charts().send(
+        0,
+        {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(1, "AG", 0, {bar(0, 10.0f), bar(-1, 9.0f)}))});
     QVERIFY(changes.wait(2));
     QCOMPARE(describeBars(ag->histories.value(0)),
              QStringList({"03-01 11:59:00 9 10 8 9 10", "03-01 12:00:00 10 11 9 10 10", "03-01 12:01:00 11 12 10 11 10",
                           "03-01 12:02:00 12 13 11 12 10"}));
 
     // A series for a commodity nobody knows is dropped.
-    m_centre->charts().send(0, {KelvoTest_TcpServer::whole(
-                                   KelvoTest_MarketCentre::seriesFrames(1, "ZZ", 0, {bar(3, 13.0f)}))});
+    m_centre->charts().send(
+        0, {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(1, "ZZ", 0, {bar(3, 13.0f)}))});
     QVERIFY(!changes.wait(3, 300));
 }
 
@@ -702,8 +703,8 @@ void tst_DataManager::stopLinksWhileConnected()
 {
     QVERIFY(start());
     // A stream keeps both the link's thread and the GUI thread busy.
-    m_centre->quotes().send(0, {KelvoTest_TcpServer::stream(
-                                   m_centre->quoteFrame(1, QStringLiteral("AG"), levelQuote(1.0f)), 20000)});
+    m_centre->quotes().send(
+        0, {KelvoTest_TcpServer::stream(m_centre->quoteFrame(1, QStringLiteral("AG"), levelQuote(1.0f)), 20000)});
     QVERIFY(QTest::qWaitFor([&] { return merp(1, QStringLiteral("AG"))->lastPrice() == 1.0; }, 5000));
     QPointer<KelvoAnalyst_PriceInterface> quoteLink = m_f->dm()->quoteLink();
     QPointer<KelvoAnalyst_GraphInterface> chartLink = m_f->dm()->chartLink();

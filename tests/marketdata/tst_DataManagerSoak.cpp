@@ -65,8 +65,9 @@ bool tst_DataManagerSoak::stream(int connection, float price)
 {
     if (!m_centre->waitForSubscription(connection) || m_centre->subscription(connection) != kSubscription)
         return false;
-    m_centre->quotes().send(connection, {KelvoTest_TcpServer::stream(
-                                            m_centre->quoteFrame(1, QStringLiteral("AG"), quote(price)), kStreamLength)});
+    m_centre->quotes().send(
+        connection,
+        {KelvoTest_TcpServer::stream(m_centre->quoteFrame(1, QStringLiteral("AG"), quote(price)), kStreamLength)});
     return QTest::qWaitFor([&] { return lastPrice() == double(price); }, 5000);
 }
 

@@ -53,8 +53,8 @@ tLoginMarket marketEntry(const QString& id, const QString& name, const QVector<t
 const QVector<tLoginMarket>& login()
 {
     static const QVector<tLoginMarket> markets = {
-        marketEntry("7", "上海黄金", {merpEntry("AG", "白银", 10), merpEntry("AU", "黄金", 11, 31),
-                                   merpEntry("CU", "铜", 12)}),
+        marketEntry("7", "上海黄金",
+                    {merpEntry("AG", "白银", 10), merpEntry("AU", "黄金", 11, 31), merpEntry("CU", "铜", 12)}),
         marketEntry("9", "现货", {merpEntry("OIL", "原油", 20)}),
     };
     return markets;
@@ -449,8 +449,8 @@ void tst_DataPool::pushDetailHasTwentyTwoEntries()
     QCOMPARE(text("#detail"), QByteArray("22"));
     QCOMPARE(text("detail[1]"), QByteArray("AU"));
     QCOMPARE(text("detail[2]"), GbkCodec::fromUnicode(QStringLiteral("黄金")));
-    const QList<double> expected = {100.5, 101.5, 102.5, 103.5, 104.5, 105.5, -5, 107.5, 109.5, 1008, 115.5, 1014,
-                                    111.5, 1010, 117.5, 1016, 113.5, 1012, 119.5, 1018};
+    const QList<double> expected = {100.5, 101.5, 102.5, 103.5, 104.5, 105.5, -5,    107.5, 109.5, 1008,
+                                    115.5, 1014,  111.5, 1010,  117.5, 1016,  113.5, 1012,  119.5, 1018};
     for (int i = 0; i < expected.size(); ++i) {
         lua_getglobal(L(), "detail");
         lua_rawgeti(L(), -1, 3 + i);
@@ -620,15 +620,13 @@ void tst_DataPool::scriptSideThatIsNoTable_data()
     QTest::addColumn<QByteArray>("datapoolType");
     QTest::addColumn<QByteArray>("error");
 
-    QTest::newRow("a number") << "DataPoolMeta.new = function() return 42 end" << QByteArray("number")
-                              << QByteArray();
+    QTest::newRow("a number") << "DataPoolMeta.new = function() return 42 end" << QByteArray("number") << QByteArray();
     QTest::newRow("a table that refuses entries")
         << "DataPoolMeta.new = function() return setmetatable({}, {__newindex = function() error('no entries') end}) "
            "end"
         << QByteArray("table") << QByteArray("no entries");
-    QTest::newRow("a failing constructor")
-        << "DataPoolMeta.new = function() error('constructor broke') end" << QByteArray("nil")
-        << QByteArray("constructor broke");
+    QTest::newRow("a failing constructor") << "DataPoolMeta.new = function() error('constructor broke') end"
+                                           << QByteArray("nil") << QByteArray("constructor broke");
     QTest::newRow("no constructor") << "DataPoolMeta.new = nil" << QByteArray("nil") << QByteArray();
 }
 
@@ -653,8 +651,9 @@ void tst_DataPool::scriptSideThatIsNoTable()
     QCOMPARE(handles.size(), 4);
     QVERIFY(!handles.contains(-1));
     QCOMPARE(pool()->merpFromHandle(handles[3]), pool()->findMerp(9, "OIL"));
-    QCOMPARE(text("getmetatable(debug.getregistry()[" + QString::number(handles[3]) + "]) == "
-                  "debug.getregistry()['merp.meta']"),
+    QCOMPARE(text("getmetatable(debug.getregistry()[" + QString::number(handles[3])
+                  + "]) == "
+                    "debug.getregistry()['merp.meta']"),
              QByteArray("true"));
 }
 

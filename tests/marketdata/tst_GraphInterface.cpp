@@ -39,7 +39,7 @@ QStringList describe(const Series& series)
                            .arg(series->code)
                            .arg(series->period)
                            .arg(series->bars.size())}
-           + describeBars(series->bars);
+    + describeBars(series->bars);
 }
 
 QList<QStringList> describe(const SeriesList& list)
@@ -54,10 +54,10 @@ QList<QStringList> describe(const SeriesList& list)
 // skipped kind between them.
 QByteArray mixedStream()
 {
-    return Frames::seriesFrame(7, "AG", 3, 0) + Frames::barFrame(barAt(2, 30)) + "\r\n"
-           + Frames::barFrame(barAt(1, 20)) + Frames::graphFrame(2, QByteArray(12, 'x'))
-           + Frames::barFrame(barAt(0, 10)) + Frames::seriesFrame(0x10009, "OIL", 2, 9)
-           + Frames::pointFrame(barAt(1, 5)) + Frames::pointFrame(barAt(0, 4)) + "\r\n";
+    return Frames::seriesFrame(7, "AG", 3, 0) + Frames::barFrame(barAt(2, 30)) + "\r\n" + Frames::barFrame(barAt(1, 20))
+        + Frames::graphFrame(2, QByteArray(12, 'x')) + Frames::barFrame(barAt(0, 10))
+        + Frames::seriesFrame(0x10009, "OIL", 2, 9) + Frames::pointFrame(barAt(1, 5)) + Frames::pointFrame(barAt(0, 4))
+        + "\r\n";
 }
 
 Series seriesAt(const KelvoTest_SignalWaiter& waiter, int i)
@@ -106,16 +106,19 @@ void tst_GraphInterface::historyRequest_data()
     QTest::addColumn<QByteArray>("request");
 
     QTest::newRow("latest bars") << 7 << "AG" << 1 << QDateTime()
-                                 << QByteArray("{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"AG\",\"mpName\":\"mpName\","
-                                               "\"time\":\"M5\"}\r\n\r\n");
+                                 << QByteArray(
+                                        "{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"AG\",\"mpName\":\"mpName\","
+                                        "\"time\":\"M5\"}\r\n\r\n");
     QTest::newRow("older bars") << -3 << "AU" << 9 << QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7))
-                                << QByteArray("{\"cmdCode\":\"7002\",\"marketID\":-3,\"mpCode\":\"AU\",\"mpName\":\"mpName\","
-                                              "\"time\":\"S1\",\"EndTime\":\"2024-03-01 09:05:07\",\"Count\":\"300\"}"
-                                              "\r\n\r\n");
+                                << QByteArray(
+                                       "{\"cmdCode\":\"7002\",\"marketID\":-3,\"mpCode\":\"AU\",\"mpName\":\"mpName\","
+                                       "\"time\":\"S1\",\"EndTime\":\"2024-03-01 09:05:07\",\"Count\":\"300\"}"
+                                       "\r\n\r\n");
     // A code is the server's text: it cannot change the request around it.
-    QTest::newRow("code with quote and percent") << 7 << "A\"%1\\" << 6 << QDateTime()
-                                                 << QByteArray("{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"A\\\"%1\\\\\","
-                                                               "\"mpName\":\"mpName\",\"time\":\"D1\"}\r\n\r\n");
+    QTest::newRow("code with quote and percent")
+        << 7 << "A\"%1\\" << 6 << QDateTime()
+        << QByteArray("{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"A\\\"%1\\\\\","
+                      "\"mpName\":\"mpName\",\"time\":\"D1\"}\r\n\r\n");
 }
 
 void tst_GraphInterface::historyRequest()
@@ -139,8 +142,9 @@ void tst_GraphInterface::seriesOfThreeBarsComesOldestFirst()
     QCOMPARE(outcome, Wire::InStep);
     QCOMPARE(left, QByteArray());
     QCOMPARE(series.size(), 1);
-    QCOMPARE(describe(series[0]), (QStringList{"7 AG p4 n3", "03-01 09:00:00 10 12 9 11 100",
-                                               "03-01 09:01:00 20 22 19 21 101", "03-01 09:02:00 30 32 29 31 102"}));
+    QCOMPARE(describe(series[0]),
+             (QStringList{"7 AG p4 n3", "03-01 09:00:00 10 12 9 11 100", "03-01 09:01:00 20 22 19 21 101",
+                          "03-01 09:02:00 30 32 29 31 102"}));
     QVERIFY(series[0]->valid);
     QVERIFY(!series[0]->bars[0]->isExtended());
     QCOMPARE(series[0]->bars[0]->time.timeSpec(), Qt::LocalTime);
@@ -148,8 +152,8 @@ void tst_GraphInterface::seriesOfThreeBarsComesOldestFirst()
 
 void tst_GraphInterface::pointsTakeTheirOwnFieldOrder()
 {
-    const SeriesList series =
-        parseAll(Frames::seriesFrame(7, "AG", 1, 9) + Frames::pointFrame({1.5f, 2.5f, 3.5f, 0.5f, -7, serverSecs(kNine)}));
+    const SeriesList series = parseAll(Frames::seriesFrame(7, "AG", 1, 9)
+                                       + Frames::pointFrame({1.5f, 2.5f, 3.5f, 0.5f, -7, serverSecs(kNine)}));
     QCOMPARE(series.size(), 1);
     QCOMPARE(describe(series[0]), (QStringList{"7 AG p9 n1", "03-01 09:00:00 1.5 3.5 0.5 2.5 -7"}));
 }
@@ -170,9 +174,10 @@ void tst_GraphInterface::wholeAndSplitAtEveryByteAgree()
     const QByteArray stream = mixedStream();
     const QList<QStringList> whole = describe(parseAll(stream));
     // The market number is kept in 16 bits.
-    QCOMPARE(whole, (QList<QStringList>{{"7 AG p0 n3", "03-01 09:00:00 10 12 9 11 100", "03-01 09:01:00 20 22 19 21 101",
-                                          "03-01 09:02:00 30 32 29 31 102"},
-                                         {"9 OIL p9 n2", "03-01 09:00:00 4 6 3 5 100", "03-01 09:01:00 5 7 4 6 101"}}));
+    QCOMPARE(whole,
+             (QList<QStringList>{{"7 AG p0 n3", "03-01 09:00:00 10 12 9 11 100", "03-01 09:01:00 20 22 19 21 101",
+                                  "03-01 09:02:00 30 32 29 31 102"},
+                                 {"9 OIL p9 n2", "03-01 09:00:00 4 6 3 5 100", "03-01 09:01:00 5 7 4 6 101"}}));
 
     feedSplitAtEveryByte<Wire, SeriesList>(stream, [](const SeriesList& list) { return describe(list); });
 }
@@ -298,8 +303,9 @@ void tst_GraphInterface::linkOutOfStep()
     const QByteArray done = Frames::seriesFrame(7, "AU", 1, 0) + Frames::barFrame(barAt(0, 1));
     // The first connection leaves a series open behind the damage; on the
     // next, bars of a new series must not join it.
-    server.setConnectScript(0, {Server::whole(done + bad + Frames::barFrame(barAt(4, 4))
-                                              + Frames::seriesFrame(7, "AG", 3, 0) + Frames::barFrame(barAt(5, 5)))});
+    server.setConnectScript(0,
+                            {Server::whole(done + bad + Frames::barFrame(barAt(4, 4))
+                                           + Frames::seriesFrame(7, "AG", 3, 0) + Frames::barFrame(barAt(5, 5)))});
     server.setConnectScript(1, {Server::whole(Frames::seriesFrame(9, "OIL", 1, 6) + Frames::barFrame(barAt(2, 2)))});
 
     auto link = startedLink<KelvoAnalyst_GraphInterface>(server);

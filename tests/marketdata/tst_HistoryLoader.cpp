@@ -230,8 +230,9 @@ void tst_HistoryLoader::requestsFollowTheStates()
 
     Loader::applyGraphData(merp, 1, barsAt({300, 600}, 1, 1));
     QVERIFY(Loader::tryGetData(merp, 1, m_link.get()));
-    const QByteArray older("{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"M5\","
-                           "\"EndTime\":\"2024-03-01 09:05:00\",\"Count\":\"300\"}\r\n\r\n");
+    const QByteArray older(
+        "{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"M5\","
+        "\"EndTime\":\"2024-03-01 09:05:00\",\"Count\":\"300\"}\r\n\r\n");
     QVERIFY(m_server->waitForReceived(0, older));
 
     // Nothing older: the period is done.

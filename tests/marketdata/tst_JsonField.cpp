@@ -73,12 +73,10 @@ void tst_JsonField::conversions_data()
     QTest::newRow("fraction") << QByteArray("123.456") << "123.456" << 123.456 << 123.0 << 123 << qint64(123) << true;
     QTest::newRow("negative fraction truncates toward zero")
         << QByteArray("-2.5") << "-2.5" << -2.5 << -2.0 << -2 << qint64(-2) << true;
-    QTest::newRow("int32 wraps past 2^31")
-        << QByteArray("2147483648") << "2147483648" << 2147483648.0 << 2147483648.0 << int(-2147483647 - 1)
-        << qint64(2147483648LL) << true;
-    QTest::newRow("int32 wraps past 2^32")
-        << QByteArray("4294967297") << "4294967297" << 4294967297.0 << 4294967297.0 << 1
-        << qint64(4294967297LL) << true;
+    QTest::newRow("int32 wraps past 2^31") << QByteArray("2147483648") << "2147483648" << 2147483648.0 << 2147483648.0
+                                           << int(-2147483647 - 1) << qint64(2147483648LL) << true;
+    QTest::newRow("int32 wraps past 2^32") << QByteArray("4294967297") << "4294967297" << 4294967297.0 << 4294967297.0
+                                           << 1 << qint64(4294967297LL) << true;
     QTest::newRow("huge number") << QByteArray("1e300") << "1e+300" << 1e300 << 1e300 << 0
                                  << std::numeric_limits<qint64>::max() << true;
     QTest::newRow("text number") << QByteArray("\"12\"") << "12" << 12.0 << 12.0 << 12 << qint64(12) << true;
@@ -92,7 +90,8 @@ void tst_JsonField::conversions_data()
     QTest::newRow("grouped digits") << QByteArray("\"1,000\"") << "1,000" << kNaN << 0.0 << 0 << qint64(0) << true;
     QTest::newRow("hex text") << QByteArray("\"0x1A\"") << "0x1A" << 26.0 << 26.0 << 26 << qint64(26) << true;
     QTest::newRow("bad hex text") << QByteArray("\"0x1G\"") << "0x1G" << kNaN << 0.0 << 0 << qint64(0) << true;
-    QTest::newRow("exponent text") << QByteArray("\"1e3\"") << "1e3" << 1000.0 << 1000.0 << 1000 << qint64(1000) << true;
+    QTest::newRow("exponent text") << QByteArray("\"1e3\"") << "1e3" << 1000.0 << 1000.0 << 1000 << qint64(1000)
+                                   << true;
     QTest::newRow("leading point") << QByteArray("\"-.5\"") << "-.5" << -0.5 << 0.0 << 0 << qint64(0) << true;
     QTest::newRow("trailing point") << QByteArray("\"5.\"") << "5." << 5.0 << 5.0 << 5 << qint64(5) << true;
     QTest::newRow("sign alone") << QByteArray("\"+\"") << "+" << kNaN << 0.0 << 0 << qint64(0) << true;
@@ -102,10 +101,9 @@ void tst_JsonField::conversions_data()
                                       << std::numeric_limits<qint64>::max() << true;
     QTest::newRow("empty array") << QByteArray("[]") << "" << 0.0 << 0.0 << 0 << qint64(0) << true;
     QTest::newRow("one element array") << QByteArray("[7]") << "7" << 7.0 << 7.0 << 7 << qint64(7) << true;
-    QTest::newRow("array joined") << QByteArray("[1,\"a\",null,true]") << "1,a,,true" << kNaN << 0.0 << 0
-                                  << qint64(0) << true;
-    QTest::newRow("object") << QByteArray("{\"a\":1}") << "[object Object]" << kNaN << 0.0 << 0 << qint64(0)
-                            << true;
+    QTest::newRow("array joined") << QByteArray("[1,\"a\",null,true]") << "1,a,,true" << kNaN << 0.0 << 0 << qint64(0)
+                                  << true;
+    QTest::newRow("object") << QByteArray("{\"a\":1}") << "[object Object]" << kNaN << 0.0 << 0 << qint64(0) << true;
 }
 
 void tst_JsonField::conversions()
@@ -194,13 +192,20 @@ void tst_JsonField::escaperKeepsTextAndRoundTrips_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
 
-    QTest::newRow("plain") << "user_01 pw!#$%&'()*+,-./:;<=>?@[]^`{|}~" << "user_01 pw!#$%&'()*+,-./:;<=>?@[]^`{|}~";
-    QTest::newRow("chinese") << "张三丰" << "张三丰";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("quote") << "a\"b" << "a\\\"b";
-    QTest::newRow("quote closing the string") << "x\",\"admin\":true,\"y\":\"" << "x\\\",\\\"admin\\\":true,\\\"y\\\":\\\"";
-    QTest::newRow("backslash") << "c:\\dir\\" << "c:\\\\dir\\\\";
-    QTest::newRow("frame terminator") << "a\r\n\r\nb" << "a\\r\\n\\r\\nb";
+    QTest::newRow("plain") << "user_01 pw!#$%&'()*+,-./:;<=>?@[]^`{|}~"
+                           << "user_01 pw!#$%&'()*+,-./:;<=>?@[]^`{|}~";
+    QTest::newRow("chinese") << "张三丰"
+                             << "张三丰";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("quote") << "a\"b"
+                           << "a\\\"b";
+    QTest::newRow("quote closing the string") << "x\",\"admin\":true,\"y\":\""
+                                              << "x\\\",\\\"admin\\\":true,\\\"y\\\":\\\"";
+    QTest::newRow("backslash") << "c:\\dir\\"
+                               << "c:\\\\dir\\\\";
+    QTest::newRow("frame terminator") << "a\r\n\r\nb"
+                                      << "a\\r\\n\\r\\nb";
     QTest::newRow("tab and others") << QString("\t\b\f") << "\\t\\b\\f";
     QTest::newRow("other control") << QString(QChar(0x01)) + QChar(0x1f) << "\\u0001\\u001f";
     QTest::newRow("slash and delete stay") << QString("/") + QChar(0x7f) << QString("/") + QChar(0x7f);

@@ -104,12 +104,12 @@ void tst_JsonParserLogin::serversPortsAndIntervals_data()
     QTest::addColumn<int>("pInterval");
 
     QTest::newRow("all absent") << QByteArray("{}") << 0 << 0 << 200 << 20 << 20;
-    QTest::newRow("absent, zero, five") << QByteArray(R"({"GIntervalTime":0,"PIntervalTime":5})")
-                                        << 0 << 0 << 200 << 20 << 5;
-    QTest::newRow("ports as given") << QByteArray(R"({"GPort":8080,"PPort":"9001","IntervalTime":30})")
-                                    << 8080 << 9001 << 30 << 20 << 20;
-    QTest::newRow("ports past 32767 turn negative") << QByteArray(R"({"GPort":40000,"PPort":65536})")
-                                                    << 40000 - 65536 << 0 << 200 << 20 << 20;
+    QTest::newRow("absent, zero, five") << QByteArray(R"({"GIntervalTime":0,"PIntervalTime":5})") << 0 << 0 << 200 << 20
+                                        << 5;
+    QTest::newRow("ports as given") << QByteArray(R"({"GPort":8080,"PPort":"9001","IntervalTime":30})") << 8080 << 9001
+                                    << 30 << 20 << 20;
+    QTest::newRow("ports past 32767 turn negative")
+        << QByteArray(R"({"GPort":40000,"PPort":65536})") << 40000 - 65536 << 0 << 200 << 20 << 20;
     QTest::newRow("negative interval kept") << QByteArray(R"({"IntervalTime":-1})") << 0 << 0 << -1 << 20 << 20;
 }
 
@@ -179,10 +179,8 @@ void tst_JsonParserLogin::fifthPairAndStrangeWeekdaysAreIgnored()
 {
     QJsonArray entries;
     for (int i = 0; i < 6; ++i) {
-        entries.append(QJsonObject{{"index", 5},
-                                   {"OT", QString("%1:00").arg(8 + i)},
-                                   {"CT", QString("%1:30").arg(8 + i)},
-                                   {"week", 1 + i}});
+        entries.append(QJsonObject{
+            {"index", 5}, {"OT", QString("%1:00").arg(8 + i)}, {"CT", QString("%1:30").arg(8 + i)}, {"week", 1 + i}});
     }
     for (int week : {0, 8, 9, 255, 256 + 3, -1})
         entries.append(QJsonObject{{"index", 6}, {"OT", "01:00"}, {"CT", "02:00"}, {"week", week}});
@@ -242,8 +240,8 @@ void tst_JsonParserLogin::tradeMarketConversion()
     QFETCH(bool, tradeMarket);
 
     const QByteArray member = value.isEmpty() ? QByteArray() : ",\"tradeMarket\":" + value;
-    const KelvoAnalyst_JsonParserLogin result =
-        parsed(QJsonDocument::fromJson("{\"marketlist\":[{\"marketID\":3" + member + "}]}").object());
+    const KelvoAnalyst_JsonParserLogin result
+        = parsed(QJsonDocument::fromJson("{\"marketlist\":[{\"marketID\":3" + member + "}]}").object());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.markets.size(), 1);
     QCOMPARE(result.markets.first().tradeMarket, tradeMarket);
@@ -257,7 +255,8 @@ void tst_JsonParserLogin::marketWithoutDefinitionFails()
         {"marketID":"1.5","name":"B","merplist":[{"mpcode":"X"}]},
         {"marketID":"0x10","name":"C"},
         {"marketID":4,"name":"D","merplist":[{"mpcode":"Y"}]}
-    ]})").object());
+    ]})")
+                                                           .object());
 
     QCOMPARE(result.status, -1);
     QCOMPARE(result.message, QString("marketId 匹配失败 0"));
@@ -273,8 +272,9 @@ void tst_JsonParserLogin::marketWithoutDefinitionFails()
 void tst_JsonParserLogin::textMarketIdReadsAsZero()
 {
     // Both read as market 0: the second finds the first one's definition.
-    const KelvoAnalyst_JsonParserLogin result = parsed(QJsonDocument::fromJson(
-        R"({"marketlist":[{"marketID":"abc","name":"A"},{"marketID":"1.5","name":"B"}]})").object());
+    const KelvoAnalyst_JsonParserLogin result = parsed(
+        QJsonDocument::fromJson(R"({"marketlist":[{"marketID":"abc","name":"A"},{"marketID":"1.5","name":"B"}]})")
+            .object());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.markets.size(), 2);
     QCOMPARE(result.markets.at(0).id, QString("abc"));

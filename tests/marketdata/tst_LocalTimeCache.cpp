@@ -55,7 +55,7 @@ bool sameAsQt(LocalTimeCache& cache, qint64 msecs, QString* difference)
 
 // Around an offset change: the hour before to the hour and a half after,
 // down to the millisecond at the change.
-const qint64 kAroundAChange[] = {-3600000, -1800000, -60000, -59000, -30000, -1001, -1000, -1, 0, 1, 999,
+const qint64 kAroundAChange[] = {-3600000, -1800000, -60000, -59000, -30000,  -1001,   -1000,   -1,      0,      1, 999,
                                  1000,     30000,    59999,  60000,  1800000, 3599999, 3600000, 3600001, 5400000};
 
 } // namespace
@@ -92,8 +92,7 @@ void tst_LocalTimeCache::aroundOffsetChanges_data()
     QTest::newRow("Shanghai, 1991 ends") << QByteArray("Asia/Shanghai") << utc("1991-09-14T17:00:00Z");
     // An hour back without summer time: one standard time for another.
     QTest::newRow("Moscow, 2014") << QByteArray("Europe/Moscow") << utc("2014-10-25T22:00:00Z");
-    QTest::newRow("rule in TZ itself")
-        << QByteArray("EST5EDT,M3.2.0,M11.1.0") << utc("2024-03-10T07:00:00Z");
+    QTest::newRow("rule in TZ itself") << QByteArray("EST5EDT,M3.2.0,M11.1.0") << utc("2024-03-10T07:00:00Z");
     // Where the cache hands over to Qt.
     QTest::newRow("first instant built") << QByteArray("Europe/Berlin") << LocalTimeCache::kFirstMSecs;
     QTest::newRow("end of the instants built") << QByteArray("America/New_York") << LocalTimeCache::kEndMSecs;

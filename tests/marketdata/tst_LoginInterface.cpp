@@ -154,8 +154,7 @@ void tst_LoginInterface::cleanup()
     m_config.reset();
 }
 
-std::unique_ptr<KelvoAnalyst_LoginInterface> tst_LoginInterface::startLink(const QString& user,
-                                                                           const QString& password)
+std::unique_ptr<KelvoAnalyst_LoginInterface> tst_LoginInterface::startLink(const QString& user, const QString& password)
 {
     auto link = std::make_unique<KelvoAnalyst_LoginInterface>();
     m_results = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
@@ -178,13 +177,15 @@ bool tst_LoginInterface::passMarker(KelvoAnalyst_LoginInterface& link, int rst)
 {
     KelvoTest_SignalWaiter marker(&link, &KelvoAnalyst_LoginInterface::signal_ModPwdMsg);
     m_server->push(0, QJsonObject{{"cmd", 107}, {"rst", rst}});
-    return QTest::qWaitFor([&] {
-        for (int i = 0; i < marker.count(); ++i) {
-            if (marker.at(i).value(0).toInt() == rst)
-                return true;
-        }
-        return false;
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < marker.count(); ++i) {
+                if (marker.at(i).value(0).toInt() == rst)
+                    return true;
+            }
+            return false;
+        },
+        5000);
 }
 
 void tst_LoginInterface::successfulLoginStaysOpen()
@@ -228,8 +229,10 @@ void tst_LoginInterface::refusedLoginGivesItsText_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("3 without reason") << 3 << QString() << "密码错误";
-    QTest::newRow("3 with empty reason") << 3 << "" << "密码错误";
-    QTest::newRow("3 with reason") << 3 << "账户已冻结" << "账户已冻结";
+    QTest::newRow("3 with empty reason") << 3 << ""
+                                         << "密码错误";
+    QTest::newRow("3 with reason") << 3 << "账户已冻结"
+                                   << "账户已冻结";
     QTest::newRow("16 without reason") << 16 << QString() << "消息服务器ID不正确";
     QTest::newRow("17 without reason") << 17 << QString() << "";
     QTest::newRow("negative without reason") << -5 << QString() << "";
@@ -485,7 +488,11 @@ void tst_LoginInterface::pushedMessages()
         {{"cmd", 0}, {"url", "http://127.0.0.1/channel/1"}},
         {{"cmd", 0}, {"url", ""}},
         {{"cmd", 0}},
-        {{"cmd", 1}, {"id", 42.7}, {"md5", "0cc175b9"}, {"title", "停盘通知"}, {"shortmsg", "今日休市"},
+        {{"cmd", 1},
+         {"id", 42.7},
+         {"md5", "0cc175b9"},
+         {"title", "停盘通知"},
+         {"shortmsg", "今日休市"},
          {"url", "http://127.0.0.1/m/42"}},
         {{"cmd", "1"}, {"id", "8"}},
         {{"cmd", 2}, {"id", 42}, {"url", "http://127.0.0.1/m/42"}},
@@ -570,12 +577,18 @@ void tst_LoginInterface::userNameReachesTheServerAsTyped_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("quote") << "tr\"ader" << "pw";
-    QTest::newRow("quote ending the value") << "x\",\"userType\":3,\"y\":\"" << "pw";
-    QTest::newRow("backslashes") << "a\\b\\" << "\\\"";
-    QTest::newRow("placeholders") << "%2%1" << "%3";
-    QTest::newRow("frame terminator") << "a\r\n\r\n{\"cmd\":102}" << "p\r\n\r\n";
-    QTest::newRow("chinese with quote") << "张\"三" << "密码";
+    QTest::newRow("quote") << "tr\"ader"
+                           << "pw";
+    QTest::newRow("quote ending the value") << "x\",\"userType\":3,\"y\":\""
+                                            << "pw";
+    QTest::newRow("backslashes") << "a\\b\\"
+                                 << "\\\"";
+    QTest::newRow("placeholders") << "%2%1"
+                                  << "%3";
+    QTest::newRow("frame terminator") << "a\r\n\r\n{\"cmd\":102}"
+                                      << "p\r\n\r\n";
+    QTest::newRow("chinese with quote") << "张\"三"
+                                        << "密码";
 }
 
 void tst_LoginInterface::userNameReachesTheServerAsTyped()
@@ -599,9 +612,9 @@ void tst_LoginInterface::userNameReachesTheServerAsTyped()
 void tst_LoginInterface::requestEncodingFollowsTheFlag()
 {
     const QString user = QStringLiteral("李四");
-    const QString expected = QStringLiteral(
-        "{\"cmd\":102,\"UID\":-1,\"SID\":888,\"para\":{\"password\":\"pw\",\"username\":\"李四\","
-        "\"machineType\":0,\"userType\":1}}");
+    const QString expected
+        = QStringLiteral("{\"cmd\":102,\"UID\":-1,\"SID\":888,\"para\":{\"password\":\"pw\",\"username\":\"李四\","
+                         "\"machineType\":0,\"userType\":1}}");
 
     auto gbkLink = startLink(user, QStringLiteral("pw"));
     QVERIFY(m_server->waitForRequests(0, 1));

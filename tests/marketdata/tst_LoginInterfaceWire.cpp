@@ -48,8 +48,8 @@ void tst_LoginInterfaceWire::framing_data()
     QTest::newRow("one") << QByteArray("{}\r\n\r\n") << QList<QByteArray>{"{}"} << QByteArray();
     QTest::newRow("two and a half") << QByteArray("{\"a\":1}\r\n\r\n{\"b\":2}\r\n\r\n{\"c\"")
                                     << QList<QByteArray>{"{\"a\":1}", "{\"b\":2}"} << QByteArray("{\"c\"");
-    QTest::newRow("leading empty message") << QByteArray("\r\n\r\n{\"a\":1}\r\n\r\n")
-                                           << QList<QByteArray>{"{\"a\":1}"} << QByteArray();
+    QTest::newRow("leading empty message")
+        << QByteArray("\r\n\r\n{\"a\":1}\r\n\r\n") << QList<QByteArray>{"{\"a\":1}"} << QByteArray();
     QTest::newRow("heartbeats alone") << QByteArray("\r\n\r\n\r\n\r\n\r\n") << QList<QByteArray>()
                                       << QByteArray("\r\n");
     QTest::newRow("line breaks inside") << QByteArray("{\r\n\"a\":1\r\n}\r\n\r\n")
@@ -152,13 +152,18 @@ void tst_LoginInterfaceWire::typedValuesCannotChangeTheRequest_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("quote in name") << "a\"b" << "pw";
-    QTest::newRow("name closing the string")
-        << "x\",\"userType\":9,\"u\":\"" << "pw";
-    QTest::newRow("backslash at the end") << "name\\" << "pw\\";
-    QTest::newRow("placeholders") << "%1%2%3" << "%2";
-    QTest::newRow("frame terminator") << "a\r\n\r\n{\"cmd\":111}" << "b\r\n";
-    QTest::newRow("chinese") << "张\"三" << "密\\码";
+    QTest::newRow("quote in name") << "a\"b"
+                                   << "pw";
+    QTest::newRow("name closing the string") << "x\",\"userType\":9,\"u\":\""
+                                             << "pw";
+    QTest::newRow("backslash at the end") << "name\\"
+                                          << "pw\\";
+    QTest::newRow("placeholders") << "%1%2%3"
+                                  << "%2";
+    QTest::newRow("frame terminator") << "a\r\n\r\n{\"cmd\":111}"
+                                      << "b\r\n";
+    QTest::newRow("chinese") << "张\"三"
+                             << "密\\码";
 }
 
 void tst_LoginInterfaceWire::typedValuesCannotChangeTheRequest()

@@ -247,8 +247,7 @@ void tst_MarketRecords::serverSecsToDateTime_data()
     QTest::addColumn<QDateTime>("utc");
 
     QTest::newRow("server midnight of 1970") << qint64(28800) << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
-    QTest::newRow("beyond 2038")
-        << qint64(4102444800LL + 28800) << QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("beyond 2038") << qint64(4102444800LL + 28800) << QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
 void tst_MarketRecords::serverSecsToDateTime()

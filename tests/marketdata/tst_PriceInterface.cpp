@@ -1,5 +1,5 @@
-#include "KelvoAnalyst_PriceInterface.h"
 #include "GbkCodec.h"
+#include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -44,13 +44,13 @@ QList<QByteArray> bytesOf(const Packets& packets)
 QByteArray mixedStream()
 {
     return QByteArray("\r\n") + Frames::codeFrame(7, 1, "AG") + Frames::codeFrame(9, 2, "OIL")
-           + Frames::quoteFrame(7, 1, Frames::quoteWords(3500.5f, 10, 1000))
-           + Frames::quoteFrame(7, 3, Frames::quoteWords(1.0f, 1, 1)) + "\r\n"
-           + Frames::priceFrame(7, 7, 1, QByteArray(20, 'x'))
-           + Frames::quoteFrame(9, 2, Frames::quoteWords(70.25f, 20, 2000))
-           + Frames::priceFrame(1, 7, 4, Frames::codeFrame(0, 0, "CU").mid(8) + QByteArray(6, 'z'))
-           + Frames::quoteFrame(7, 4, Frames::quoteWords(8.0f, 3, 3000))
-           + Frames::quoteFrame(7, 1, Frames::quoteWords(3501.0f, 11, 1001));
+        + Frames::quoteFrame(7, 1, Frames::quoteWords(3500.5f, 10, 1000))
+        + Frames::quoteFrame(7, 3, Frames::quoteWords(1.0f, 1, 1)) + "\r\n"
+        + Frames::priceFrame(7, 7, 1, QByteArray(20, 'x'))
+        + Frames::quoteFrame(9, 2, Frames::quoteWords(70.25f, 20, 2000))
+        + Frames::priceFrame(1, 7, 4, Frames::codeFrame(0, 0, "CU").mid(8) + QByteArray(6, 'z'))
+        + Frames::quoteFrame(7, 4, Frames::quoteWords(8.0f, 3, 3000))
+        + Frames::quoteFrame(7, 1, Frames::quoteWords(3501.0f, 11, 1001));
 }
 
 QSharedPointer<QByteArray> packetAt(const KelvoTest_SignalWaiter& waiter, int i)
@@ -97,8 +97,8 @@ void tst_PriceInterface::codeThenQuoteGivesAPacket()
         words[i] = quint32(1000 + i);
     Wire::Outcome outcome = Wire::OutOfStep;
     QByteArray left;
-    const Packets packets =
-        parseAll(Frames::codeFrame(0xFFFE, 65535, "AG(T+D)") + Frames::quoteFrame(0xFFFE, 65535, words), &outcome, &left);
+    const Packets packets = parseAll(
+        Frames::codeFrame(0xFFFE, 65535, "AG(T+D)") + Frames::quoteFrame(0xFFFE, 65535, words), &outcome, &left);
 
     QCOMPARE(outcome, Wire::InStep);
     QCOMPARE(left, QByteArray());
@@ -156,8 +156,8 @@ void tst_PriceInterface::codes_data()
     QTest::addColumn<QString>("code");
 
     QTest::newRow("short, NUL-padded") << QByteArray("AU") << QStringLiteral("AU");
-    QTest::newRow("exactly 24 characters, no NUL") << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX")
-                                                   << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
+    QTest::newRow("exactly 24 characters, no NUL")
+        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
     QTest::newRow("NUL in the middle") << QByteArray("AG\0XY", 5) << QStringLiteral("AG");
     QTest::newRow("empty") << QByteArray() << QString();
 }
@@ -256,7 +256,8 @@ void tst_PriceInterface::packetsReadIntoOneString()
     const QList<QByteArray> codes = {"AG", "AG", "OIL", GbkCodec::fromUnicode(QStringLiteral("白银")), "AG", "", "CU"};
     QByteArray stream;
     for (int i = 0; i < codes.size(); ++i)
-        stream += Frames::codeFrame(7, quint16(i), codes[i]) + Frames::quoteFrame(7, quint16(i), Frames::quoteWords(i, i, i));
+        stream += Frames::codeFrame(7, quint16(i), codes[i])
+            + Frames::quoteFrame(7, quint16(i), Frames::quoteWords(i, i, i));
     const Packets packets = parseAll(stream);
     QCOMPARE(packets.size(), codes.size());
 
@@ -278,8 +279,7 @@ void tst_PriceInterface::linkDeliversPacketsToTheGuiThread()
 {
     Server server;
     const QByteArray frames = Frames::codeFrame(7, 1, "AG") + Frames::quoteFrame(7, 1, Frames::quoteWords(1, 1, 1))
-                              + Frames::quoteFrame(7, 2, Frames::quoteWords(2, 2, 2))
-                              + Frames::quoteFrame(7, 1, Frames::quoteWords(3, 3, 3));
+        + Frames::quoteFrame(7, 2, Frames::quoteWords(2, 2, 2)) + Frames::quoteFrame(7, 1, Frames::quoteWords(3, 3, 3));
     // Cut inside the code, the header and the body of the frames.
     server.setConnectScript(0, {Server::split(frames, {5, 20, 33, 37, 100, 200})});
 
@@ -290,11 +290,10 @@ void tst_PriceInterface::linkDeliversPacketsToTheGuiThread()
     QList<QSharedPointer<QByteArray>> received;
     QList<QThread*> threads;
     QObject receiver;
-    connect(&link, &KelvoAnalyst_PriceInterface::signal_PriceData, &receiver,
-            [&](QSharedPointer<QByteArray> packet) {
-                received << packet;
-                threads << QThread::currentThread();
-            });
+    connect(&link, &KelvoAnalyst_PriceInterface::signal_PriceData, &receiver, [&](QSharedPointer<QByteArray> packet) {
+        received << packet;
+        threads << QThread::currentThread();
+    });
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
     QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 5000));
@@ -311,12 +310,14 @@ void tst_PriceInterface::linkOutOfStepReconnectsClean()
     Server server;
     const QByteArray code = Frames::codeFrame(7, 1, "AG");
     const QByteArray bad = Frames::priceFrame(2, 7, 1, QByteArray(88, '\0'), 0);
-    server.setConnectScript(0, {Server::whole(code + Frames::quoteFrame(7, 1, Frames::quoteWords(1, 1, 1)) + bad
-                                              + Frames::quoteFrame(7, 1, Frames::quoteWords(9, 9, 9)))});
+    server.setConnectScript(0,
+                            {Server::whole(code + Frames::quoteFrame(7, 1, Frames::quoteWords(1, 1, 1)) + bad
+                                           + Frames::quoteFrame(7, 1, Frames::quoteWords(9, 9, 9)))});
     // The next connection: the old id is no longer known until it is named again.
-    server.setConnectScript(1, {Server::whole(Frames::quoteFrame(7, 1, Frames::quoteWords(2, 2, 2))),
-                                Server::whole(Frames::codeFrame(7, 1, "AU"), 30),
-                                Server::whole(Frames::quoteFrame(7, 1, Frames::quoteWords(3, 3, 3)), 30)});
+    server.setConnectScript(1,
+                            {Server::whole(Frames::quoteFrame(7, 1, Frames::quoteWords(2, 2, 2))),
+                             Server::whole(Frames::codeFrame(7, 1, "AU"), 30),
+                             Server::whole(Frames::quoteFrame(7, 1, Frames::quoteWords(3, 3, 3)), 30)});
 
     auto link = startedLink<KelvoAnalyst_PriceInterface>(server);
     KelvoTest_SignalWaiter packets(link.get(), &KelvoAnalyst_PriceInterface::signal_PriceData);

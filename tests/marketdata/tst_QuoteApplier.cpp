@@ -211,11 +211,9 @@ void tst_QuoteApplier::flatBarMakesWayForTheNext_data()
     QTest::addColumn<QList<float>>("firstMinute");
     QTest::addColumn<QStringList>("minuteBars");
 
-    QTest::newRow("one price: dropped") << QList<float>{10.0f, 10.0f}
-                                        << QStringList{"03-01 10:01:00 11 11 11 11 3"};
-    QTest::newRow("two prices: kept") << QList<float>{10.0f, 10.5f}
-                                      << QStringList{"03-01 10:00:00 10 10.5 10 10.5 2",
-                                                     "03-01 10:01:00 11 11 11 11 3"};
+    QTest::newRow("one price: dropped") << QList<float>{10.0f, 10.0f} << QStringList{"03-01 10:01:00 11 11 11 11 3"};
+    QTest::newRow("two prices: kept") << QList<float>{
+        10.0f, 10.5f} << QStringList{"03-01 10:00:00 10 10.5 10 10.5 2", "03-01 10:01:00 11 11 11 11 3"};
 }
 
 void tst_QuoteApplier::flatBarMakesWayForTheNext()
@@ -260,8 +258,8 @@ void tst_QuoteApplier::newTradingDayDropsTimeSharing_data()
     QTest::newRow("next day") << false << at(kFriday, 14, 30) << at(kFriday.addDays(3), 9, 0) << true;
     // Trading from 21:00 to 07:00 the next morning: 21:00 opens a new day.
     QTest::newRow("night session opens") << true << at(monday, 20, 0) << at(monday, 21, 30) << true;
-    QTest::newRow("past midnight, same trading day") << true << at(monday, 21, 30) << at(monday.addDays(1), 1, 30)
-                                                     << false;
+    QTest::newRow("past midnight, same trading day")
+        << true << at(monday, 21, 30) << at(monday.addDays(1), 1, 30) << false;
 }
 
 void tst_QuoteApplier::newTradingDayDropsTimeSharing()

@@ -1,7 +1,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "ZoneGuard.h"
 #include "tMerp.h"
 #include "tMerpQuote.h"
-#include "ZoneGuard.h"
 
 #include <QtTest>
 
@@ -219,8 +219,8 @@ void tst_TickSeries::stepsWhereTheClockGoesBack_data()
         << QList<qint64>{back - 1, back} << QList<qint64>{back - 1, back};
     QTest::newRow("the last millisecond of a second steps into the next")
         << QList<qint64>{back + 999, back + 999, back + 1000} << QList<qint64>{back + 999, back + 1000, back + 1001};
-    QTest::newRow("the day before, a second apart") << QList<qint64>{back - 86400000, back - 85399000}
-                                                 << QList<qint64>{back - 86400000, back - 85399000};
+    QTest::newRow("the day before, a second apart")
+        << QList<qint64>{back - 86400000, back - 85399000} << QList<qint64>{back - 86400000, back - 85399000};
 }
 
 void tst_TickSeries::stepsWhereTheClockGoesBack()

@@ -78,13 +78,15 @@ struct DoneLog
     explicit DoneLog(Tovi_HttpDownload* download)
         : progress(download, &Tovi_HttpDownload::progress)
     {
-        QObject::connect(download, QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done),
+        QObject::connect(download,
+                         QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done),
                          [this](int session, bool error, const QString&, QSharedPointer<QByteArray> data) {
                              sessions.append(session);
                              errors.append(error);
                              bytes.append(data);
                          });
-        QObject::connect(download, QOverload<int, bool, const QString&, QSharedPointer<QString>>::of(&Tovi_HttpDownload::done),
+        QObject::connect(download,
+                         QOverload<int, bool, const QString&, QSharedPointer<QString>>::of(&Tovi_HttpDownload::done),
                          [this](int, bool, const QString&, QSharedPointer<QString> data) { texts.append(data); });
     }
     int count() const { return sessions.size(); }
@@ -227,8 +229,8 @@ void tst_HttpDownload::doneConnectedAfterStartStillArrives()
     // The message fetcher starts a download first and connects to it after.
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* download = pool.newHttp();
-    download->startGetFile(QStringLiteral("http://127.0.0.1:%1/").arg(KelvoTest_TcpServer::unusedPort()), 0,
-                           QString(), 0);
+    download->startGetFile(QStringLiteral("http://127.0.0.1:%1/").arg(KelvoTest_TcpServer::unusedPort()), 0, QString(),
+                           0);
     QThread::msleep(200);
     DoneLog log(download);
     QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
@@ -324,13 +326,15 @@ void tst_HttpDownload::innerGetfileReturnsWhenAborted()
     QElapsedTimer clock;
     clock.start();
     auto raiser = raiseLater(&abort, 200);
-    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/login.json")), 0, dir.filePath(QStringLiteral("f")), &abort, 0));
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/login.json")), 0, dir.filePath(QStringLiteral("f")), &abort,
+                                   0));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     raiser->wait();
 
     // A flag raised before the call: back at once.
     clock.restart();
-    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/login.json")), 0, dir.filePath(QStringLiteral("f")), &abort, 0));
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/login.json")), 0, dir.filePath(QStringLiteral("f")), &abort,
+                                   0));
     QVERIFY(clock.elapsed() < 200);
 }
 
@@ -338,7 +342,8 @@ void tst_HttpDownload::getHttpResult_data()
 {
     QTest::addColumn<Responder::Response>("response");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("body") << Responder::ok("[update]\r\nminversion=12\r\n") << QByteArray("[update]\r\nminversion=12\r\n");
+    QTest::newRow("body") << Responder::ok("[update]\r\nminversion=12\r\n")
+                          << QByteArray("[update]\r\nminversion=12\r\n");
     Responder::Response chunked = Responder::ok(randomBytes(5000));
     chunked.chunked = true;
     QTest::newRow("chunked") << chunked << chunked.body;

@@ -85,14 +85,18 @@ class StateLog : public QObject
 public:
     explicit StateLog(Tovi_LongLinkInterface* link)
     {
-        QObject::connect(link, &Tovi_LongLinkInterface::signal_NetStateChanged, this,
-                         [this](int state) { add(QStringLiteral("net%1").arg(state)); }, Qt::DirectConnection);
-        QObject::connect(link, &Tovi_LongLinkInterface::signal_ReconnectTimer, this,
-                         [this](int n) { add(QStringLiteral("timer%1").arg(n)); }, Qt::DirectConnection);
-        QObject::connect(link, &Tovi_LongLinkInterface::signal_Reconnect, this,
-                         [this] { add(QStringLiteral("reconnect")); }, Qt::DirectConnection);
-        QObject::connect(link, &Tovi_LongLinkInterface::signal_ReconnectError, this,
-                         [this] { add(QStringLiteral("error")); }, Qt::DirectConnection);
+        QObject::connect(
+            link, &Tovi_LongLinkInterface::signal_NetStateChanged, this,
+            [this](int state) { add(QStringLiteral("net%1").arg(state)); }, Qt::DirectConnection);
+        QObject::connect(
+            link, &Tovi_LongLinkInterface::signal_ReconnectTimer, this,
+            [this](int n) { add(QStringLiteral("timer%1").arg(n)); }, Qt::DirectConnection);
+        QObject::connect(
+            link, &Tovi_LongLinkInterface::signal_Reconnect, this, [this] { add(QStringLiteral("reconnect")); },
+            Qt::DirectConnection);
+        QObject::connect(
+            link, &Tovi_LongLinkInterface::signal_ReconnectError, this, [this] { add(QStringLiteral("error")); },
+            Qt::DirectConnection);
     }
     QStringList events() const
     {
@@ -198,10 +202,9 @@ void tst_LongLink::countdownThenReconnect()
 
     QVERIFY(server.waitForConnections(2));
     QVERIFY(log.waitForCount(QStringLiteral("net1"), 2));
-    const QStringList expected = {QStringLiteral("net1"),   QStringLiteral("net0"),
-                                  QStringLiteral("timer3"), QStringLiteral("timer2"),
-                                  QStringLiteral("timer1"), QStringLiteral("reconnect"),
-                                  QStringLiteral("net1")};
+    const QStringList expected
+        = {QStringLiteral("net1"),   QStringLiteral("net0"),      QStringLiteral("timer3"), QStringLiteral("timer2"),
+           QStringLiteral("timer1"), QStringLiteral("reconnect"), QStringLiteral("net1")};
     QCOMPARE(log.events(), expected);
 }
 
@@ -432,8 +435,8 @@ void tst_LongLink::errorFlagDropsConnectionAndClearsBuffer()
 void tst_LongLink::peerClosingMidMessage()
 {
     Server server;
-    server.setDefaultConnectScript({Server::split(QByteArray("{\"cmd\":101,\"para\":{\"ti"), {5, 11}, 20),
-                                    Server::close()});
+    server.setDefaultConnectScript(
+        {Server::split(QByteArray("{\"cmd\":101,\"para\":{\"ti"), {5, 11}, 20), Server::close()});
     int messages = 0;
     RecordingLink link([&messages](RecordingLink&, QByteArray& buffer) {
         while (buffer.contains("\r\n\r\n")) {

@@ -55,7 +55,8 @@ void tst_TcpRequest::yieldsTheReply_data()
     QTest::newRow("until closed") << false << Server::Steps{Server::split("a\nb\r\nc", {2}), Server::close(50)}
                                   << QStringLiteral("a\nb\r\nc");
     QTest::newRow("GBK text") << true
-                              << Server::Steps{Server::whole(GbkCodec::fromUnicode(QStringLiteral("手机号已注册")) + "\r\n")}
+                              << Server::Steps{Server::whole(GbkCodec::fromUnicode(QStringLiteral("手机号已注册"))
+                                                             + "\r\n")}
                               << QStringLiteral("手机号已注册");
 }
 

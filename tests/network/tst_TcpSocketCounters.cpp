@@ -100,7 +100,8 @@ void tst_TcpSocketCounters::countsTheLibrarysSockets()
         Tovi_TcpRequest request;
         request.setOneLine(true);
         bool replied = false;
-        connect(&request, &Tovi_TcpRequest::signal_Result, this, [&](QSharedPointer<QString> reply) { replied = !reply.isNull(); });
+        connect(&request, &Tovi_TcpRequest::signal_Result, this,
+                [&](QSharedPointer<QString> reply) { replied = !reply.isNull(); });
         request.request(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("0123456789"));
         QTRY_VERIFY_WITH_TIMEOUT(replied, 3000);
         QCOMPARE(total(true) - received, quint64(11));

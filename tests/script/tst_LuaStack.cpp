@@ -135,15 +135,15 @@ void tst_LuaStack::rectFromLua_data()
 
     const QRect unchanged(7, 7, 7, 7);
     QTest::newRow("fraction of x dropped") << "{x=1.9, y=0, w=10, h=5}" << true << QRect(QPoint(1, 0), QPoint(10, 4));
-    QTest::newRow("toward zero when negative") << "{x=-1.5, y=2, w=3.7, h=1}" << true
-                                               << QRect(QPoint(-1, 2), QPoint(1, 2));
+    QTest::newRow("toward zero when negative")
+        << "{x=-1.5, y=2, w=3.7, h=1}" << true << QRect(QPoint(-1, 2), QPoint(1, 2));
     QTest::newRow("missing h") << "{x=1, y=2, w=3}" << false << unchanged;
     QTest::newRow("w is text") << "{x=1, y=2, w='3', h=4}" << false << unchanged;
     QTest::newRow("index form only") << "{1, 2, 3, 4}" << false << unchanged;
     QTest::newRow("number") << "5" << false << unchanged;
     QTest::newRow("nil") << "nil" << false << unchanged;
-    QTest::newRow("huge values held to int") << "{x=1e300, y=-1e300, w=0, h=0}" << true
-                                             << QRect(INT_MAX, INT_MIN, 0, 0);
+    QTest::newRow("huge values held to int")
+        << "{x=1e300, y=-1e300, w=0, h=0}" << true << QRect(INT_MAX, INT_MIN, 0, 0);
 }
 
 void tst_LuaStack::rectFromLua()
@@ -414,14 +414,18 @@ void tst_LuaStack::callLuaPathFailuresLeaveStack_data()
     QTest::addColumn<QByteArray>("stderrText");
 
     QTest::newRow("first part nil") << QString() << "Point.new" << QByteArray();
-    QTest::newRow("last part missing") << "Point = {}" << "Point.new" << QByteArray();
-    QTest::newRow("middle part no table") << "a = {b = 5}" << "a.b.c" << QByteArray();
-    QTest::newRow("last part no function") << "a = {b = {c = 5}}" << "a.b.c" << QByteArray();
-    QTest::newRow("empty part") << "a = {[''] = {b = function() end}}" << "a..b" << QByteArray();
-    QTest::newRow("trailing dot") << "a = {[''] = function() end}" << "a." << QByteArray();
-    QTest::newRow("lookup raises")
-        << "setmetatable(_G, {__index = function(t, k) error('undefined global ' .. k) end})" << "Nope.new"
-        << QByteArray("undefined global Nope");
+    QTest::newRow("last part missing") << "Point = {}"
+                                       << "Point.new" << QByteArray();
+    QTest::newRow("middle part no table") << "a = {b = 5}"
+                                          << "a.b.c" << QByteArray();
+    QTest::newRow("last part no function") << "a = {b = {c = 5}}"
+                                           << "a.b.c" << QByteArray();
+    QTest::newRow("empty part") << "a = {[''] = {b = function() end}}"
+                                << "a..b" << QByteArray();
+    QTest::newRow("trailing dot") << "a = {[''] = function() end}"
+                                  << "a." << QByteArray();
+    QTest::newRow("lookup raises") << "setmetatable(_G, {__index = function(t, k) error('undefined global ' .. k) end})"
+                                   << "Nope.new" << QByteArray("undefined global Nope");
 }
 
 void tst_LuaStack::callLuaPathFailuresLeaveStack()

@@ -161,16 +161,16 @@ void tst_ScriptFixture::cellButtons()
     QCOMPARE(color, QColor(227, 129, 23, 255));
     lua_settop(L(), 0);
 
-    QVERIFY(m_host->runString(QStringLiteral(
-        "local calls = {}\n"
-        "local saved = LuaControl.__onemerp\n"
-        "LuaControl.__onemerp = function(m, c, p) calls[#calls + 1] = m .. ':' .. c .. ':' .. p end\n"
-        "local merp = {__market = function() return 3 end, __code = function() return 'AG' end,\n"
-        "              __starttrade = function() calls[#calls + 1] = 'trade' end}\n"
-        "TrendMarket.btnPara.btnFunc(merp)\n"
-        "TrendMarket.btnPara2.btnFunc(merp)\n"
-        "LuaControl.__onemerp = saved\n"
-        "buttonCalls = table.concat(calls, ',')")));
+    QVERIFY(m_host->runString(
+        QStringLiteral("local calls = {}\n"
+                       "local saved = LuaControl.__onemerp\n"
+                       "LuaControl.__onemerp = function(m, c, p) calls[#calls + 1] = m .. ':' .. c .. ':' .. p end\n"
+                       "local merp = {__market = function() return 3 end, __code = function() return 'AG' end,\n"
+                       "              __starttrade = function() calls[#calls + 1] = 'trade' end}\n"
+                       "TrendMarket.btnPara.btnFunc(merp)\n"
+                       "TrendMarket.btnPara2.btnFunc(merp)\n"
+                       "LuaControl.__onemerp = saved\n"
+                       "buttonCalls = table.concat(calls, ',')")));
     QCOMPARE(text("buttonCalls"), QByteArray("3:AG:9,trade"));
 }
 
@@ -182,9 +182,11 @@ void tst_ScriptFixture::quickTradeMenuEntry_data()
     QTest::addColumn<QByteArray>("menu");
 
     const QByteArray quick = GbkCodec::fromUnicode(QStringLiteral(" 快速交易"));
-    QTest::newRow("chart") << "GraphWidget" << "processContextMenu" << 500
+    QTest::newRow("chart") << "GraphWidget"
+                           << "processContextMenu" << 500
                            << quick + ":500:7|" + GbkCodec::fromUnicode(QStringLiteral("分时图:1:3|K线图:2:3"));
-    QTest::newRow("time-sharing line") << "TrendGraphLine" << "proContextMenu" << 9
+    QTest::newRow("time-sharing line") << "TrendGraphLine"
+                                       << "proContextMenu" << 9
                                        << quick + ":9:7|" + GbkCodec::fromUnicode(QStringLiteral("分时图:1:3"));
 }
 
@@ -195,23 +197,23 @@ void tst_ScriptFixture::quickTradeMenuEntry()
     QFETCH(int, quickId);
     QFETCH(QByteArray, menu);
 
-    QVERIFY(m_host->runString(QString(
-        "local log = {}\n"
-        "local merp = {__Quicklystarttrade = function() log[#log + 1] = 'quick' end}\n"
-        "local widget = %1.new(merp)\n"
-        "local entries = {}\n"
-        "local menu = {addaction = function(self, text, id, colour)\n"
-        "  entries[#entries + 1] = text .. ':' .. id .. ':' .. colour end}\n"
-        "widget:genContextMenu({1, 2}, menu)\n"
-        "menuText = table.concat(entries, '|')\n"
-        "local saved = %1._%2\n"
-        "%1._%2 = function(self, r) log[#log + 1] = 'saved ' .. r; return saved(self, r) end\n"
-        "widget:%2(1)\n"
-        "widget:%2(%3)\n"
-        "%1._%2 = saved\n"
-        "processLog = table.concat(log, ',') .. ';' .. widget.lastChoice")
-                                  .arg(className, process)
-                                  .arg(quickId)));
+    QVERIFY(m_host->runString(
+        QString("local log = {}\n"
+                "local merp = {__Quicklystarttrade = function() log[#log + 1] = 'quick' end}\n"
+                "local widget = %1.new(merp)\n"
+                "local entries = {}\n"
+                "local menu = {addaction = function(self, text, id, colour)\n"
+                "  entries[#entries + 1] = text .. ':' .. id .. ':' .. colour end}\n"
+                "widget:genContextMenu({1, 2}, menu)\n"
+                "menuText = table.concat(entries, '|')\n"
+                "local saved = %1._%2\n"
+                "%1._%2 = function(self, r) log[#log + 1] = 'saved ' .. r; return saved(self, r) end\n"
+                "widget:%2(1)\n"
+                "widget:%2(%3)\n"
+                "%1._%2 = saved\n"
+                "processLog = table.concat(log, ',') .. ';' .. widget.lastChoice")
+            .arg(className, process)
+            .arg(quickId)));
     QCOMPARE(text("menuText"), menu);
     QCOMPARE(text("processLog"), QString("saved 1,saved %1,quick;%1").arg(quickId).toLatin1());
 }

@@ -26,13 +26,24 @@ void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QS
         QMutexLocker lock(&m_mutex);
         for (const QString& code : codes) {
             m_merps.append({number, code, quint16(m_merps.size() + 1)});
-            merps.append(QJsonObject{{"mpcode", code}, {"mpname", code}, {"precision", 2}, {"unit", 1},
-                                     {"diff", 0}, {"OCTlist", QJsonArray()}});
+            merps.append(QJsonObject{{"mpcode", code},
+                                     {"mpname", code},
+                                     {"precision", 2},
+                                     {"unit", 1},
+                                     {"diff", 0},
+                                     {"OCTlist", QJsonArray()}});
         }
     }
     const QString key = QString::number(number);
-    m_markets.insert(key, QJsonObject{{"marketID", key}, {"name", name}, {"type", 0}, {"index", m_marketOrder.size()},
-                                      {"unit", 1}, {"operator", 1}, {"tradeMarket", true}, {"merplist", merps}});
+    m_markets.insert(key,
+                     QJsonObject{{"marketID", key},
+                                 {"name", name},
+                                 {"type", 0},
+                                 {"index", m_marketOrder.size()},
+                                 {"unit", 1},
+                                 {"operator", 1},
+                                 {"tradeMarket", true},
+                                 {"merplist", merps}});
     m_marketOrder.removeAll(key);
     m_marketOrder.append(key);
 }
@@ -42,12 +53,8 @@ QJsonObject KelvoTest_MarketCentre::loginPara() const
     QJsonArray markets;
     for (const QString& key : m_marketOrder)
         markets.append(m_markets.value(key));
-    return QJsonObject{{"version", "0"},
-                       {"GIP", "127.0.0.1"},
-                       {"GPort", m_charts.port()},
-                       {"PIP", "127.0.0.1"},
-                       {"PPort", m_quotes.port()},
-                       {"marketlist", markets}};
+    return QJsonObject{{"version", "0"},     {"GIP", "127.0.0.1"},       {"GPort", m_charts.port()},
+                       {"PIP", "127.0.0.1"}, {"PPort", m_quotes.port()}, {"marketlist", markets}};
 }
 
 void KelvoTest_MarketCentre::answerLogins(int uid)
@@ -77,8 +84,7 @@ QByteArray KelvoTest_MarketCentre::quoteFrame(int market, const QString& code, c
     return Frames::quoteFrame(quint16(market), idOf(market, code), words);
 }
 
-void KelvoTest_MarketCentre::sendQuote(int connection, int market, const QString& code,
-                                       const Frames::QuoteWords& words)
+void KelvoTest_MarketCentre::sendQuote(int connection, int market, const QString& code, const Frames::QuoteWords& words)
 {
     m_quotes.send(connection, {KelvoTest_TcpServer::whole(quoteFrame(market, code, words))});
 }

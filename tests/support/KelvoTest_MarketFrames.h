@@ -21,8 +21,7 @@ public:
 
     // Quote link: the 8-byte header (kind, length, market, id) and the
     // body; the length field is the frame's size when lengthField is -1.
-    static QByteArray priceFrame(qint16 kind, quint16 market, quint16 id, const QByteArray& body,
-                                 int lengthField = -1);
+    static QByteArray priceFrame(qint16 kind, quint16 market, quint16 id, const QByteArray& body, int lengthField = -1);
     // Kind 1: the code NUL-padded to 24 bytes.
     static QByteArray codeFrame(quint16 market, quint16 id, const QByteArray& code);
     // Kind 2.

@@ -22,8 +22,9 @@ public:
     template <typename Sender, typename Signal>
     KelvoTest_SignalWaiter(const Sender* sender, Signal signal)
     {
-        connect(sender, signal, this, [this](auto... arguments) { record({toVariant(arguments)...}); },
-                Qt::DirectConnection);
+        connect(
+            sender, signal, this, [this](auto... arguments) { record({toVariant(arguments)...}); },
+            Qt::DirectConnection);
     }
 
     int count() const;

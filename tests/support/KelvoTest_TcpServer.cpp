@@ -75,14 +75,15 @@ void KelvoTest_TcpServer::setHandler(const Handler& handler)
 void KelvoTest_TcpServer::send(int connection, const Steps& steps)
 {
     KelvoTest_TcpServerWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, connection, steps] { worker->send(connection, steps); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, connection, steps] { worker->send(connection, steps); }, Qt::QueuedConnection);
 }
 
 void KelvoTest_TcpServer::drop(int connection)
 {
     KelvoTest_TcpServerWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, connection] { worker->drop(connection); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, connection] { worker->drop(connection); }, Qt::QueuedConnection);
 }
 
 int KelvoTest_TcpServer::connectionCount() const

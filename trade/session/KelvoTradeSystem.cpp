@@ -5,9 +5,7 @@ KelvoTradeSystem::KelvoTradeSystem(QObject* parent)
 {
 }
 
-void KelvoTradeSystem::sendCommand(int, QVariant)
-{
-}
+void KelvoTradeSystem::sendCommand(int, QVariant) { }
 
 QWidget* KelvoTradeSystem::widgetFor(QWidget*, int)
 {
