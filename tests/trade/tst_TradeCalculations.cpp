@@ -17,12 +17,10 @@ class tst_TradeCalculations : public QObject
 private slots:
     void dealCost_data();
     void dealCost();
-    void positionMargin_data();
-    void positionMargin();
+    void positionSums_data();
+    void positionSums();
     void orderMargin_data();
     void orderMargin();
-    void floatingProfit_data();
-    void floatingProfit();
     void sumsAddToTotalAndExtras();
     void maxLots_data();
     void maxLots();
@@ -75,42 +73,49 @@ void tst_TradeCalculations::dealCost()
     QCOMPARE(calcDealCost(2, price, 10, isBuy, merp), expected);
 }
 
-void tst_TradeCalculations::positionMargin_data()
+void tst_TradeCalculations::positionSums_data()
 {
     QTest::addColumn<Positions>("positions");
-    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<double>("profit");
 
     using F = TradeDataFixture;
-    QTest::newRow("no positions") << Positions{} << 0.0;
-    // 1 x 10 x 300 x 2 x 10 / 100: the position's own price, not the quote.
-    QTest::newRow("mode 100 at the position's price") << Positions{F::position("AG", true, 2, 300)} << 600.0;
-    QTest::newRow("sell margins alike") << Positions{F::position("AG", false, 2, 300)} << 600.0;
-    QTest::newRow("mode 0: xchange x rate x number") << Positions{F::position("CU", true, 3, 480)} << 270.0;
-    QTest::newRow("mode 1000") << Positions{F::position("SN", true, 2, 400)} << 80.0;
-    QTest::newRow("mode 7 adds nothing") << Positions{F::position("XT", true, 2, 100)} << 0.0;
-    QTest::newRow("market of mttype 1 adds nothing") << Positions{F::position("NI", true, 5, 100)} << 0.0;
-    QTest::newRow("unknown market adds nothing") << Positions{F::position("ZN", true, 5, 100)} << 0.0;
-    QTest::newRow("unknown merchandise adds nothing") << Positions{F::position("XX", true, 5, 100)} << 0.0;
-    QTest::newRow("value-insured quantity holds no margin") << Positions{[] {
+    QTest::newRow("no positions") << Positions{} << 0.0 << 0.0;
+    // Margin 1 x 10 x 300 x 2 x 10 / 100 at the position's own price;
+    // profit (310 - 300) x 2 x 10 at the quote's.
+    QTest::newRow("buy, mark above the price") << Positions{F::position("AG", true, 2, 300)} << 600.0 << 200.0;
+    QTest::newRow("sell, mark above the price") << Positions{F::position("AG", false, 2, 300)} << 600.0 << -200.0;
+    // Margin 2 x 45 x 3; the profit takes no exchange factor.
+    QTest::newRow("mode 0 margin") << Positions{F::position("CU", true, 3, 480)} << 270.0 << 60.0;
+    QTest::newRow("mode 1000 margin, no quote") << Positions{F::position("SN", true, 2, 400)} << 80.0 << 0.0;
+    QTest::newRow("mode 7 adds no margin") << Positions{F::position("XT", true, 2, 90)} << 0.0 << 20.0;
+    QTest::newRow("market of mttype 1 adds nothing") << Positions{F::position("NI", true, 5, 50)} << 0.0 << 0.0;
+    QTest::newRow("unknown market adds nothing") << Positions{F::position("ZN", true, 5, 50)} << 0.0 << 0.0;
+    QTest::newRow("unknown merchandise adds nothing") << Positions{F::position("XX", true, 5, 50)} << 0.0 << 0.0;
+    QTest::newRow("value-insured quantity adds nothing") << Positions{[] {
         CPositionsDTO p = F::position("CU", true, 0, 480);
         p.bjnumber = 4;
         return p;
-    }()} << 0.0;
-    QTest::newRow("positions add up") << Positions{F::position("AG", true, 2, 300), F::position("NI", true, 5, 100),
-                                                   F::position("CU", false, 3, 1)}
-                                      << 870.0;
+    }()} << 0.0 << 0.0;
+    QTest::newRow("positions add up") << Positions{F::position("AG", true, 2, 300), F::position("NI", true, 5, 50),
+                                                   F::position("CU", false, 3, 480)}
+                                      << 870.0 << 140.0;
 }
 
-void tst_TradeCalculations::positionMargin()
+void tst_TradeCalculations::positionSums()
 {
     QFETCH(Positions, positions);
-    QFETCH(double, expected);
+    QFETCH(double, margin);
+    QFETCH(double, profit);
 
     TradeDataFixture fixture;
     positionList = positions;
     double total = 0;
-    QCOMPARE(calcPositionMargin(total, 0, 0), expected);
-    QCOMPARE(total, expected);
+    QCOMPARE(calcPositionMargin(total, 0, 0), margin);
+    QCOMPARE(total, margin);
+    total = 0;
+    QCOMPARE(calcFloatingProfit(total, 0, 0), profit);
+    QCOMPARE(total, profit);
 }
 
 void tst_TradeCalculations::orderMargin_data()
@@ -142,36 +147,6 @@ void tst_TradeCalculations::orderMargin()
     orderList = orders;
     double total = 0;
     QCOMPARE(calcOrderMargin(total, 0, 0), expected);
-    QCOMPARE(total, expected);
-}
-
-void tst_TradeCalculations::floatingProfit_data()
-{
-    QTest::addColumn<Positions>("positions");
-    QTest::addColumn<double>("expected");
-
-    using F = TradeDataFixture;
-    QTest::newRow("no positions") << Positions{} << 0.0;
-    // (310 - 300) x 2 x 10
-    QTest::newRow("buy gains when the mark rises") << Positions{F::position("AG", true, 2, 300)} << 200.0;
-    QTest::newRow("sell loses when the mark rises") << Positions{F::position("AG", false, 2, 300)} << -200.0;
-    QTest::newRow("no exchange factor") << Positions{F::position("CU", true, 1, 480)} << 20.0;
-    QTest::newRow("market of mttype 1 adds nothing") << Positions{F::position("NI", true, 5, 50)} << 0.0;
-    QTest::newRow("unknown market adds nothing") << Positions{F::position("ZN", true, 5, 50)} << 0.0;
-    QTest::newRow("no quote adds nothing") << Positions{F::position("SN", true, 5, 50)} << 0.0;
-    QTest::newRow("positions add up") << Positions{F::position("AG", true, 2, 300), F::position("CU", false, 1, 480)}
-                                      << 180.0;
-}
-
-void tst_TradeCalculations::floatingProfit()
-{
-    QFETCH(Positions, positions);
-    QFETCH(double, expected);
-
-    TradeDataFixture fixture;
-    positionList = positions;
-    double total = 0;
-    QCOMPARE(calcFloatingProfit(total, 0, 0), expected);
     QCOMPARE(total, expected);
 }
 
