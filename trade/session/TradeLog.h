@@ -12,6 +12,8 @@
 void openTradeLog();
 
 // Appends "hh:mm:ss  :  " + text and a line end; nothing before openTradeLog().
+// Callers pass their own fixed texts, never a password, digest, request
+// envelope or a server's reason text.
 void writeTradeLog(const QString& text);
 
 // Creates an empty file when none of that path exists and returns true, even
