@@ -1,5 +1,8 @@
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_TradeWire.h"
+#include "Md5.h"
 #include "QPeltClient_TradeInterface.h"
 
 #include <QtTest>
@@ -34,6 +37,9 @@ private slots:
     void init();
     void cleanup();
 
+    void logsInFirstOnEveryConnection_data();
+    void logsInFirstOnEveryConnection();
+    void theLoginStaysOutOfDebugOutput();
     void handsOnWhatTheServerSends_data();
     void handsOnWhatTheServerSends();
     void aMessageWrittenAByteAtATimeComesOnce();
@@ -69,6 +75,62 @@ std::unique_ptr<QPeltClient_TradeInterface> tst_TradeLink::startLink()
     link->setReconnectStepMs(20);
     link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
     return link;
+}
+
+void tst_TradeLink::logsInFirstOnEveryConnection_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("latin") << "trader01"
+                           << "p1";
+    QTest::newRow("chinese name and password") << "张三"
+                                               << "密码\"1";
+}
+
+void tst_TradeLink::logsInFirstOnEveryConnection()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    auto link = std::make_unique<QPeltClient_TradeInterface>();
+    link->setReconnectSecs(1);
+    link->setReconnectStepMs(20);
+    link->loginAndStart(QStringLiteral("127.0.0.1"), m_server->port(), user, password);
+    QVERIFY(m_server->waitForReceived(0, QByteArray("\r\n\r\n")));
+    const QByteArray first = m_server->received(0);
+
+    const KelvoTest_TradeWire::Request request = KelvoTest_TradeWire::decodeRequest(first);
+    QVERIFY2(request.ok(), qPrintable(request.error));
+    QVERIFY(request.transformed);
+    QCOMPARE(request.bc, QString("login"));
+    QCOMPARE(request.tag, QString("login"));
+    QCOMPARE(request.para.value("loginname").toString(), user);
+    QCOMPARE(request.para.value("loginpwd").toString(), md5HexDashed(password));
+    QVERIFY(first.endsWith("}\n\r\n\r\n"));
+
+    // The server drops the connection: the next one starts with the same login.
+    m_server->drop(0);
+    QVERIFY(m_server->waitForConnections(2));
+    QVERIFY(m_server->waitForReceived(1, first.size()));
+    QCOMPARE(m_server->received(1), first);
+}
+
+void tst_TradeLink::theLoginStaysOutOfDebugOutput()
+{
+    const QString password = QStringLiteral("s3cret-pw");
+    KelvoTest_StderrCapture capture;
+    {
+        auto link = std::make_unique<QPeltClient_TradeInterface>();
+        link->loginAndStart(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("trader01"), password);
+        QVERIFY(m_server->waitForReceived(0, QByteArray("\r\n\r\n")));
+    }
+    const QByteArray wire = m_server->received(0);
+    const QByteArray para = wire.mid(wire.indexOf("\"para\":\"") + 8, 40);
+    const QByteArray output = capture.text();
+    QVERIFY(!output.contains(password.toUtf8()));
+    QVERIFY(!output.contains(md5HexDashed(password).toUtf8()));
+    QVERIFY(!output.contains(para));
 }
 
 void tst_TradeLink::handsOnWhatTheServerSends_data()

@@ -1,5 +1,7 @@
 #include "QPeltClient_TradeInterface.h"
 
+#include "GbkCodec.h"
+#include "QPeltClient_LoginRequest.h"
 #include "QPeltClient_TradeFraming.h"
 
 QPeltClient_TradeInterface::QPeltClient_TradeInterface(QObject* parent)
@@ -18,6 +20,19 @@ QPeltClient_TradeInterface::~QPeltClient_TradeInterface()
     disconnect(this, &QPeltClient_TradeInterface::signal_Reconnect, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_ReconnectTimer, nullptr, nullptr);
     wait();
+}
+
+void QPeltClient_TradeInterface::loginAndStart(const QString& host, int port, const QString& user,
+                                               const QString& password)
+{
+    QPeltClient_LoginRequest request;
+    request.Bc = QStringLiteral("login");
+    request.Tag = QStringLiteral("login");
+    request.loginname = user;
+    request.password = password;
+    const QString text = request.buildRequestEnvelope() + QString::fromLatin1(QPeltClient_TradeFraming::separator());
+    setFirstMsg(GbkCodec::fromUnicode(text));
+    start(host, static_cast<short>(quint16(port)));
 }
 
 void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)

@@ -26,6 +26,10 @@ public:
     // been disconnected: no message is handed on once deletion began.
     ~QPeltClient_TradeInterface() override;
 
+    // Sets the login request of user as the first message of every
+    // connection and starts the link. The request never reaches any log.
+    void loginAndStart(const QString& host, int port, const QString& user, const QString& password);
+
     void onReceive(QByteArray& buffer) override;
 
 signals:
