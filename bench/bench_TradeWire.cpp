@@ -27,6 +27,14 @@ QPeltClient_AddOrderRequestQ addOrder(int round)
     return request;
 }
 
+void reportEnvelopes(benchmark::State& state, qint64 characters)
+{
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(QStringLiteral("%1 characters per envelope")
+                       .arg(characters / qMax<qint64>(1, state.iterations()))
+                       .toStdString());
+}
+
 void encodeAddOrder(benchmark::State& state)
 {
     int round = 0;
@@ -36,9 +44,7 @@ void encodeAddOrder(benchmark::State& state)
         bytes += envelope.size();
         benchmark::DoNotOptimize(envelope.constData());
     }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel(
-        QStringLiteral("%1 characters per envelope").arg(bytes / qMax<qint64>(1, state.iterations())).toStdString());
+    reportEnvelopes(state, bytes);
 }
 BENCHMARK(encodeAddOrder);
 
@@ -62,9 +68,7 @@ void encodeAddOrderBaseline(benchmark::State& state)
         bytes += written.size();
         benchmark::DoNotOptimize(written.constData());
     }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel(
-        QStringLiteral("%1 characters per envelope").arg(bytes / qMax<qint64>(1, state.iterations())).toStdString());
+    reportEnvelopes(state, bytes);
 }
 BENCHMARK(encodeAddOrderBaseline);
 

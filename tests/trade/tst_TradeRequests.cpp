@@ -183,18 +183,15 @@ void tst_TradeRequests::parameterTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     init();
+    const QString addOrderText
+        = QString::fromUtf8("{\"Isbuy\":1,\"address\":%1,\"clidoid\":\"%2\",\"commodity\":12,\"doadverse\":4,"
+                            "\"errorPrice\":0.5,\"loss\":5100.25,\"makertype\":6,\"matchid\":-1,\"mmcode\":\"AG01\","
+                            "\"modetype\":5,\"number\":2.0,\"posid\":%2,\"price\":5321.5,\"profit\":5600.75,"
+                            "\"udtype\":8,\"user\":7,\"username\":\"张三\"}\n");
     QTest::newRow("add_order, position 0: keys sorted, real number, negative matchid")
-        << addOrder(0, 0).toJson()
-        << QString::fromUtf8("{\"Isbuy\":1,\"address\":0,\"clidoid\":\"0\",\"commodity\":12,\"doadverse\":4,"
-                             "\"errorPrice\":0.5,\"loss\":5100.25,\"makertype\":6,\"matchid\":-1,\"mmcode\":\"AG01\","
-                             "\"modetype\":5,\"number\":2.0,\"posid\":0,\"price\":5321.5,\"profit\":5600.75,"
-                             "\"udtype\":8,\"user\":7,\"username\":\"张三\"}\n");
+        << addOrder(0, 0).toJson() << addOrderText.arg("0", "0");
     QTest::newRow("add_order, position 1234 with an address")
-        << addOrder(1234, 3).toJson()
-        << QString::fromUtf8("{\"Isbuy\":1,\"address\":3,\"clidoid\":\"1234\",\"commodity\":12,\"doadverse\":4,"
-                             "\"errorPrice\":0.5,\"loss\":5100.25,\"makertype\":6,\"matchid\":-1,\"mmcode\":\"AG01\","
-                             "\"modetype\":5,\"number\":2.0,\"posid\":1234,\"price\":5321.5,\"profit\":5600.75,"
-                             "\"udtype\":8,\"user\":7,\"username\":\"张三\"}\n");
+        << addOrder(1234, 3).toJson() << addOrderText.arg("3", "1234");
     QTest::newRow("del_order, order id unsigned")
         << deleteOrder(4000000000u, 7).toJson() << "{\"orderid\":4000000000,\"user\":7}\n";
     QTest::newRow("update_position has no user")
