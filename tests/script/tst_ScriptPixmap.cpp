@@ -29,6 +29,7 @@ private slots:
     void paintingShowsInThePixels();
     void secondStartPaintGivesNothing();
     void releaseEndsTheKeptPainter();
+    void paintingAPixmapOntoItself();
     void unknownPixmapsGiveNothing();
     void hostEndsUnreleasedPixmaps();
 
@@ -197,6 +198,18 @@ void tst_ScriptPixmap::releaseEndsTheKeptPainter()
                  "painter:__save() painter:__restore()"),
              QByteArray());
     QCOMPARE(text("results(painter:__strwidth('x'))"), QByteArray("0"));
+}
+
+void tst_ScriptPixmap::paintingAPixmapOntoItself()
+{
+    QCOMPARE(run("p = P.new(4, 4)\n"
+                 "local painter = p:__startpaint()\n"
+                 "painter:__fillrect({x = 0, y = 0, w = 4, h = 4}, 7)\n"
+                 "painter:__drawpixmap(2, 2, p)\n"
+                 "painter:__drawpixmap({p, dst = {x = 0, y = 0, w = 2, h = 2}})\n"
+                 "p:__endpaint()"),
+             QByteArray());
+    QCOMPARE(imageOf("p").pixelColor(0, 0), QColor(Qt::red));
 }
 
 void tst_ScriptPixmap::unknownPixmapsGiveNothing()
