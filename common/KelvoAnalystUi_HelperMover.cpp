@@ -30,7 +30,7 @@ bool KelvoAnalystUi_HelperMover::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (m_dragging && mouse->buttons() == Qt::LeftButton) {
-            target->move(target->mapToParent(mouse->globalPos() - m_lastPos));
+            target->move(target->pos() + mouse->globalPos() - m_lastPos);
             m_lastPos = mouse->globalPos();
         }
         break;
