@@ -23,11 +23,11 @@ KelvoAnalystUi_SpecialTooltipWidget::TooltipDialog::TooltipDialog(QWidget* owner
     auto* inner = new QHBoxLayout(content);
     inner->setContentsMargins(10, 6, 10, 10);
     inner->addWidget(label);
-    content->setStyleSheet(QStringLiteral(
-        "#content{border-image: url(:/res/tooltip.png); border-width: 6px 6px 10px 18px;"
-        " padding-top: -6px; padding-right: -6px; padding-bottom: -10px; padding-left: -18px;"
-        " border-radius: 0px; font: 12px \"宋体\";}"
-        "QLabel{color: white;}"));
+    content->setStyleSheet(
+        QStringLiteral("#content{border-image: url(:/res/tooltip.png); border-width: 6px 6px 10px 18px;"
+                       " padding-top: -6px; padding-right: -6px; padding-bottom: -10px; padding-left: -18px;"
+                       " border-radius: 0px; font: 12px \"宋体\";}"
+                       "QLabel{color: white;}"));
     label->setAlignment(Qt::AlignCenter);
     label->setFocusPolicy(Qt::NoFocus);
     show();

@@ -18,8 +18,7 @@ class KelvoAnalyst_WatchDog : public QObject
 public:
     static const int kDefaultQuietMs = 4000;
 
-    explicit KelvoAnalyst_WatchDog(const QString& serverPath, int quietMs = kDefaultQuietMs,
-                                   QObject* parent = nullptr);
+    explicit KelvoAnalyst_WatchDog(const QString& serverPath, int quietMs = kDefaultQuietMs, QObject* parent = nullptr);
     ~KelvoAnalyst_WatchDog() override;
 
     // Takes the name over from a copy that ended without closing it and

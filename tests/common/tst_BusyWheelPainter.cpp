@@ -23,15 +23,14 @@ void tst_BusyWheelPainter::geometry_data()
     QTest::addColumn<double>("cornerRadius");
 
     QTest::newRow("50 x 50") << QSize(50, 50) << QPoint(24, 24) << QRect(-1, -16, 3, 10) << 1.8228;
-    QTest::newRow("100 x 100: narrow spokes") << QSize(100, 100) << QPoint(49, 49) << QRect(-2, -34, 4, 21)
-                                               << 2.44559;
+    QTest::newRow("100 x 100: narrow spokes") << QSize(100, 100) << QPoint(49, 49) << QRect(-2, -34, 4, 21) << 2.44559;
     // r 32 still gets the wide factor 0.35, r 33 the narrow 0.23.
     QTest::newRow("64 x 64: wide factor") << QSize(64, 64) << QPoint(31, 31) << QRect(-2, -21, 4, 13) << 2.35445;
     QTest::newRow("66 x 66: narrow factor") << QSize(66, 66) << QPoint(32, 32) << QRect(-1, -22, 3, 13) << 1.59712;
-    QTest::newRow("65 x 65: spokes of 64, other centre") << QSize(65, 65) << QPoint(32, 32) << QRect(-2, -21, 4, 13)
-                                                         << 2.35445;
-    QTest::newRow("wide area: the shorter side counts") << QSize(200, 50) << QPoint(99, 24) << QRect(-1, -16, 3, 10)
-                                                        << 1.8228;
+    QTest::newRow("65 x 65: spokes of 64, other centre")
+        << QSize(65, 65) << QPoint(32, 32) << QRect(-2, -21, 4, 13) << 2.35445;
+    QTest::newRow("wide area: the shorter side counts")
+        << QSize(200, 50) << QPoint(99, 24) << QRect(-1, -16, 3, 10) << 1.8228;
 }
 
 void tst_BusyWheelPainter::geometry()
