@@ -16,7 +16,7 @@ class KelvoAnalyst_WatchDog : public QObject
     Q_OBJECT
 
 public:
-    static const int kDefaultQuietMs = 4000;
+    static constexpr int kDefaultQuietMs = 4000;
 
     explicit KelvoAnalyst_WatchDog(const QString& serverPath, int quietMs = kDefaultQuietMs, QObject* parent = nullptr);
     ~KelvoAnalyst_WatchDog() override;
