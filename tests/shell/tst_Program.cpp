@@ -27,6 +27,16 @@ private:
         return environment;
     }
 
+    // Runs the program to its end with `home` as its data folder; true when
+    // it ended normally with exit code 0.
+    bool runsToZero(QProcess& program, const QTemporaryDir& home, const QStringList& arguments = QStringList()) const
+    {
+        program.setProcessEnvironment(environmentWithDataHome(home));
+        program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), arguments);
+        return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit
+            && program.exitCode() == 0;
+    }
+
     QTemporaryDir m_runtime;
 };
 
@@ -43,11 +53,7 @@ void tst_Program::versionPrintsAndBuildsNothingElse()
     QFETCH(QStringList, arguments);
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(environmentWithDataHome(home));
-    program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), arguments);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(runsToZero(program, home, arguments));
     QCOMPARE(program.readAllStandardOutput(), QByteArray("00.00.00.11"));
     // Nothing that start-up would create later (the data folder) exists.
     QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
@@ -57,11 +63,7 @@ void tst_Program::startsAndEndsWithoutLogin()
 {
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(environmentWithDataHome(home));
-    program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), QStringList());
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(runsToZero(program, home));
     QVERIFY(program.readAllStandardOutput().isEmpty());
     // The script host made the per-user data folder on the way.
     QVERIFY(QDir(home.path() + "/Analyst/kelvo").exists());
@@ -79,11 +81,7 @@ void tst_Program::laterCopyWakesTheRunningOneAndEnds()
 
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(environmentWithDataHome(home));
-    program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), QStringList());
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(runsToZero(program, home));
     const QByteArray log = program.readAllStandardError();
     QVERIFY2(log.contains("KelvoAnalyst is already running!"), log.constData());
     QVERIFY(!log.contains("main: no login completed"));

@@ -24,6 +24,14 @@ bool secondCopyRefused(const QString& pinyin)
     return !later.isFirstInstance();
 }
 
+// A later copy at a first copy whose quiet time is over raises it.
+bool laterCopyRaises(Guard& first, const QString& pinyin)
+{
+    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
+    QTest::ignoreMessage(QtDebugMsg, kWorked);
+    return secondCopyRefused(pinyin) && raised.wait(1, 3000);
+}
+
 // A copy of the probe program with its own runtime folder.
 class Probe
 {
@@ -156,12 +164,9 @@ void tst_SingleProcessHandler::differentPinyinsRunSideBySide()
     a.startWatchDog();
     b.startWatchDog();
     KelvoTest_SignalWaiter raisedA(&a, &Guard::signal_OtherProcessStarted);
-    KelvoTest_SignalWaiter raisedB(&b, &Guard::signal_OtherProcessStarted);
     QTest::qWait(200);
 
-    QTest::ignoreMessage(QtDebugMsg, kWorked);
-    QVERIFY(secondCopyRefused("beta"));
-    QVERIFY(raisedB.wait(1, 3000));
+    QVERIFY(laterCopyRaises(b, "beta"));
     QVERIFY(raisedA.stays(0, 200));
 }
 
@@ -177,11 +182,8 @@ void tst_SingleProcessHandler::afterTheFirstGuardGoesTheNextIsFirst()
     Guard next("again", 100);
     QVERIFY(next.isFirstInstance());
     next.startWatchDog();
-    KelvoTest_SignalWaiter raised(&next, &Guard::signal_OtherProcessStarted);
     QTest::qWait(200);
-    QTest::ignoreMessage(QtDebugMsg, kWorked);
-    QVERIFY(secondCopyRefused("again"));
-    QVERIFY(raised.wait(1, 3000));
+    QVERIFY(laterCopyRaises(next, "again"));
 }
 
 void tst_SingleProcessHandler::floodGivesOneRaiseAndNoGrowth()
@@ -237,11 +239,8 @@ void tst_SingleProcessHandler::lockHolderTakesOverALeftoverName()
     Guard first("leftover", 100);
     QVERIFY(first.isFirstInstance());
     first.startWatchDog();
-    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
     QTest::qWait(200);
-    QTest::ignoreMessage(QtDebugMsg, kWorked);
-    QVERIFY(secondCopyRefused("leftover"));
-    QVERIFY(raised.wait(1, 3000));
+    QVERIFY(laterCopyRaises(first, "leftover"));
 }
 
 void tst_SingleProcessHandler::refusedGuardDoesNotListen()
