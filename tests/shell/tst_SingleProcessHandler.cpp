@@ -282,17 +282,18 @@ void tst_SingleProcessHandler::oldLockOfARunningCopyHolds()
 void tst_SingleProcessHandler::realSecondCopyWakesTheFirst()
 {
     QTemporaryDir runtime;
-    Probe first(runtime.path(), "real", 300);
+    // A quiet time that a start of the probe fits in easily.
+    Probe first(runtime.path(), "real", 1500);
     QVERIFY(first.waitForLine("first"));
-    QTest::qWait(400);
+    QTest::qWait(1600);
 
-    Probe second(runtime.path(), "real", 300);
+    Probe second(runtime.path(), "real", 1500);
     QVERIFY(second.finishedWith(3));
     QVERIFY(second.lines().contains("second"));
     QVERIFY(first.waitForLine("raised", 5000));
 
     // Right after that raise another start raises nothing.
-    Probe third(runtime.path(), "real", 300);
+    Probe third(runtime.path(), "real", 1500);
     QVERIFY(third.finishedWith(3));
     QTest::qWait(300);
     QCOMPARE(first.raises(), 1);

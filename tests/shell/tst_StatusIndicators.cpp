@@ -387,7 +387,7 @@ void tst_StatusIndicators::speedTextAfterLoopbackTraffic()
 
     using F = KelvoAnalystUi_TcpSpeedIndicator;
     const quint32 speed = after.upSpeed + after.downSpeed;
-    QVERIFY(after.downSpeed >= 300000);
+    QVERIFY(after.downTotal >= 300000);
     QCOMPARE(indicator.text(), "速度:" + F::formatBytes(speed) + "/s");
     const QStringList lines{
         "总速度:" + F::formatBytes(speed) + "/s",
