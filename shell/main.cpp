@@ -4,6 +4,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Fonts.h"
 #include "KelvoPlatform_Desktop.h"
+#include "Tovi_TcpSocket.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
 
     KelvoAnalyst_ConfigHelper config;
     DirBase::publish(config.pinyin);
+    if (config.testFlag(F_ENABLE_TCPSPEED_CALCULATER))
+        Tovi_TcpSocket::enableCalculater();
 
     if (hasVersionArgument(QApplication::arguments())) {
         const QByteArray version = GbkCodec::fromUnicode(config.version);
@@ -59,8 +62,7 @@ int main(int argc, char* argv[])
     {
         KelvoAnalystLua_ScriptHost scriptHost;
 
-        // The main window and the login come next; until a login completes
-        // the program shuts down here with 0.
+        // Without a login the program shuts down here with 0.
         qDebug() << "main: no login completed";
 
         // Shutdown: the desktop setting first, then the objects in reverse order.
