@@ -1,0 +1,145 @@
+// Trade requests and replies on one core: an add_order envelope written with
+// its digest and para transform, against the same object and envelope
+// written without them (the baseline), and a 4 KB load_userinfo reply
+// envelope read.
+#include "GbkCodec.h"
+#include "KelvoTest_TradeWire.h"
+#include "QPeltClient_AddOrderRequestQ.h"
+#include "tReplyEnvelope.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+
+namespace {
+
+QPeltClient_AddOrderRequestQ addOrder(int round)
+{
+    QPeltClient_AddOrderRequestQ request;
+    request.Bc = QStringLiteral("add_order");
+    request.Tag = QStringLiteral("data");
+    request.setOrderInfo(100234, QStringLiteral("AG9999"), 1, 2.0 + round % 7, 5321.5, 1, 88123 + round, 5100.25,
+                         5600.75, 2, 1, 0, 0.5, -1, 1201, QString::fromUtf8("张三丰"), 0);
+    request.clidoid = QString::number(request.posid);
+    return request;
+}
+
+void reportEnvelopes(benchmark::State& state, qint64 characters)
+{
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(QStringLiteral("%1 characters per envelope")
+                       .arg(characters / qMax<qint64>(1, state.iterations()))
+                       .toStdString());
+}
+
+void encodeAddOrder(benchmark::State& state)
+{
+    int round = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QString envelope = addOrder(++round).buildRequestEnvelope();
+        bytes += envelope.size();
+        benchmark::DoNotOptimize(envelope.constData());
+    }
+    reportEnvelopes(state, bytes);
+}
+BENCHMARK(encodeAddOrder);
+
+// The same parameter object and envelope, "check" and "para" left as they
+// come: no digest, no transform.
+void encodeAddOrderBaseline(benchmark::State& state)
+{
+    int round = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QPeltClient_AddOrderRequestQ request = addOrder(++round);
+        QString text = request.toJson();
+        text.chop(1);
+        Json::Value envelope(Json::objectValue);
+        envelope["Bc"] = QPeltClient_Request::gbk(request.Bc);
+        envelope["Len"] = int(text.size());
+        envelope["Tag"] = QPeltClient_Request::gbk(request.Tag);
+        envelope["check"] = "00000";
+        envelope["para"] = QPeltClient_Request::gbk(text);
+        const QString written = QPeltClient_Request::jsonText(envelope);
+        bytes += written.size();
+        benchmark::DoNotOptimize(written.constData());
+    }
+    reportEnvelopes(state, bytes);
+}
+BENCHMARK(encodeAddOrderBaseline);
+
+// A load_userinfo reply of ten positions and ten orders, as the link hands
+// it over: the envelope's text without its terminator.
+QString accountReply()
+{
+    QJsonArray positions;
+    QJsonArray orders;
+    for (int k = 0; k < 10; ++k) {
+        positions.append(QJsonObject{{"id", 500100 + k},
+                                     {"Isbuy", k % 2 == 0},
+                                     {"mmcode", QStringLiteral("AG%1").arg(9990 + k)},
+                                     {"price", 5321.5 + k},
+                                     {"number", 3 + k},
+                                     {"loss", 5100.25},
+                                     {"commodity", 1201 + k},
+                                     {"time", QStringLiteral("09:%1:12").arg(10 + k)},
+                                     {"musername", QString::fromUtf8("张三丰")},
+                                     {"bjnumber", 0.0}});
+        orders.append(QJsonObject{{"id", 700200 + k},
+                                  {"price", 5330.5 + k},
+                                  {"ip", QStringLiteral("10.0.0.%1").arg(k)},
+                                  {"user", 100234},
+                                  {"mmcode", QStringLiteral("AG%1").arg(9990 + k)},
+                                  {"time", QStringLiteral("10:%1:45").arg(10 + k)},
+                                  {"isbuy", k % 2},
+                                  {"number", 2 + k},
+                                  {"commodity", 1201 + k},
+                                  {"oddnumber", 1 + k},
+                                  {"adverse", 0},
+                                  {"matchid", -1},
+                                  {"modetype", 1},
+                                  {"udtype", 0}});
+    }
+    const QJsonObject account{{"user", 100234},
+                              {"price", 100000.25},
+                              {"status", 1},
+                              {"outfreezing", 0.0},
+                              {"orderfreezing", 1200.5},
+                              {"positionsfreezing", 3400.75},
+                              {"positionlist", positions},
+                              {"orderlist", orders}};
+    QByteArray message = KelvoTest_TradeWire::reply(QStringLiteral("load_userinfo"), account, 100234);
+    message.chop(4);
+    return GbkCodec::toUnicode(message);
+}
+
+void decodeAccountReply(benchmark::State& state)
+{
+    const QString text = accountReply();
+    for (auto _ : state) {
+        tReplyEnvelope envelope;
+        parseReplyEnvelope(envelope, text);
+        benchmark::DoNotOptimize(envelope.Para.constData());
+        if (envelope.Bc.isEmpty())
+            state.SkipWithError("the reply was not read");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * GbkCodec::fromUnicode(text).size());
+    state.SetLabel(QStringLiteral("%1 bytes per reply").arg(GbkCodec::fromUnicode(text).size()).toStdString());
+}
+BENCHMARK(decodeAccountReply);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The switches are read from the application's arguments.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "QPeltClient_Request.h"
+
+// Cancels a pending order: {"orderid","user"}, sent as "del_order" with Tag
+// "data". The order id goes out unsigned.
+class QPeltClient_DeleteOrderRequest final : public QPeltClient_Request
+{
+public:
+    qint32 user = 0;
+    quint32 orderid = 0;
+
+    QString toJson() const override;
+};

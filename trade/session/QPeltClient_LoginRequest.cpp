@@ -1,0 +1,15 @@
+#include "QPeltClient_LoginRequest.h"
+
+#include "Md5.h"
+#include "TradeArguments.h"
+
+#include <json/json.h>
+
+QString QPeltClient_LoginRequest::toJson() const
+{
+    const bool asTyped = TradeArguments::contains(TradeArguments::kPlainPassword);
+    Json::Value object(Json::objectValue);
+    object["loginname"] = gbk(loginname);
+    object["loginpwd"] = gbk(asTyped ? password : md5HexDashed(password));
+    return jsonText(object);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "QPeltClient_Request.h"
+
+// The trade login: {"loginname","loginpwd"}, sent with Bc and Tag "login".
+class QPeltClient_LoginRequest final : public QPeltClient_Request
+{
+public:
+    QString loginname;
+    // As typed; "loginpwd" carries its dashed MD5 of the UTF-16 units, or
+    // the password itself while the process runs with "-clrtxt{~~##~~}..".
+    QString password;
+
+    QString toJson() const override;
+};

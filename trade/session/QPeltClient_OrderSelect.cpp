@@ -1,0 +1,13 @@
+#include "QPeltClient_OrderSelect.h"
+
+#include <json/json.h>
+
+QString QPeltClient_OrderSelect::toJson() const
+{
+    Json::Value object(Json::objectValue);
+    object["mcode"] = gbk(mcode);
+    object["Isbuy"] = Isbuy;
+    object["start"] = start;
+    object["length"] = length;
+    return jsonText(object);
+}

@@ -1,0 +1,52 @@
+#include "QPeltClient_Request.h"
+
+#include "GbkCodec.h"
+#include "Md5.h"
+#include "ParaTransform.h"
+#include "TradeArguments.h"
+
+#include <json/json.h>
+
+namespace {
+
+const Json::StreamWriterBuilder& writerSettings()
+{
+    static const Json::StreamWriterBuilder settings = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        builder["precision"] = 16;
+        return builder;
+    }();
+    return settings;
+}
+
+} // namespace
+
+QString QPeltClient_Request::buildRequestEnvelope() const
+{
+    QString text = toJson();
+    text.chop(1);
+    const QByteArray bytes = GbkCodec::fromUnicode(text);
+
+    Json::Value envelope(Json::objectValue);
+    envelope["Bc"] = gbk(Bc);
+    envelope["Len"] = int(text.size());
+    envelope["Tag"] = gbk(Tag);
+    envelope["check"] = md5HexLower(bytes).mid(15, 5).toStdString();
+    envelope["para"]
+        = TradeArguments::contains(TradeArguments::kPlainPara) ? bytes.toStdString() : paraOfBytes(bytes).toStdString();
+    return jsonText(envelope);
+}
+
+QString QPeltClient_Request::jsonText(const Json::Value& object)
+{
+    std::string text = Json::writeString(writerSettings(), object);
+    text += '\n';
+    return GbkCodec::toUnicode(text.data(), int(text.size()));
+}
+
+std::string QPeltClient_Request::gbk(const QString& text)
+{
+    return GbkCodec::fromUnicode(text).toStdString();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace Json {
+class Value;
+}
+
+// A request of the trade link: its command and label, and in each subclass the
+// fields of its parameter object. Requests are local values of their sender,
+// filled, enveloped and dropped within one call, never handled through a
+// base pointer.
+class QPeltClient_Request
+{
+public:
+    // The command ("login", "add_order" ...) and the label ("login", "data",
+    // "diary") of the envelope.
+    QString Bc;
+    QString Tag;
+
+    // The parameter object in JSON text, members in byte order of their
+    // keys, ending with one line feed.
+    virtual QString toJson() const = 0;
+
+    // The envelope {"Bc","Len","Tag","check","para"} of the parameter text
+    // (toJson() without its line feed), ending with one line feed. "Len"
+    // counts the text's UTF-16 units, "check" is digits 15-19 of the MD5 of
+    // its GBK bytes, "para" its para transform, or the text itself while the
+    // process runs with "-noen". Callers append "\r\n\r\n" and send it in GBK.
+    QString buildRequestEnvelope() const;
+
+    // A JSON object as the trade wire writes it: compact, GBK strings
+    // unescaped, reals with 16 significant digits; decoded from GBK and
+    // ended with a line feed.
+    static QString jsonText(const Json::Value& object);
+    // A text as the bytes of a JSON string on the wire.
+    static std::string gbk(const QString& text);
+
+protected:
+    QPeltClient_Request() = default;
+    QPeltClient_Request(const QPeltClient_Request&) = default;
+    QPeltClient_Request& operator=(const QPeltClient_Request&) = default;
+    ~QPeltClient_Request() = default;
+};

@@ -1,0 +1,92 @@
+#include "TradeLog.h"
+
+#include "DirBase.h"
+#include "GbkCodec.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+namespace {
+
+// The file of this start; empty until openTradeLog() has chosen one.
+QString logFilePath;
+
+// After this many taken names of one day the whole log folder is cleared.
+const int kNamesPerDay = 9999;
+
+} // namespace
+
+void openTradeLog()
+{
+    logFilePath.clear();
+    const QString base = DirBase::path();
+    if (base.isEmpty())
+        return;
+    const QString root = base + QStringLiteral("log");
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString dayFolder = root + QLatin1Char('/') + date;
+    QDir().mkpath(dayFolder);
+    for (int n = 0; n < kNamesPerDay; ++n) {
+        logFilePath = dayFolder + QStringLiteral("//") + date + QLatin1Char('_') + QString::number(n) + ".log";
+        if (createFileIfMissing(logFilePath))
+            return;
+    }
+    // Every name of the day is taken: start the log afresh, keeping the last
+    // name, so that this run is still logged.
+    removeDirTree(root);
+    QDir().mkpath(dayFolder);
+    createFileIfMissing(logFilePath);
+}
+
+void writeTradeLog(const QString& text)
+{
+    if (logFilePath.isEmpty())
+        return;
+    QFile file(logFilePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QString line = QTime::currentTime().toString(Qt::TextDate) + QStringLiteral("  :  ") + text + '\n';
+    file.write(GbkCodec::fromUnicode(line));
+    file.close();
+}
+
+bool createFileIfMissing(const QString& path)
+{
+    if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+    return true;
+}
+
+bool removeDirTree(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return false;
+    bool ok = true;
+    const QStringList names
+        = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString entryPath = path + QLatin1Char('/') + name;
+        const QFileInfo entry(entryPath);
+        if (entry.isDir() && !entry.isSymLink()) {
+            ok = removeDirTree(entryPath) && ok;
+            continue;
+        }
+        // A link is removed as it is: changing its rights would change its
+        // target's.
+        if (!entry.isSymLink())
+            QFile::setPermissions(entryPath, entry.permissions() | QFileDevice::WriteOwner);
+        ok = QFile::remove(entryPath) && ok;
+    }
+    return QDir().rmdir(path) && ok;
+}

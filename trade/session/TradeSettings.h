@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The trade0 settings of the host configuration, one text per key, named by
+// the key. Empty until the session reads the section, then kept for the
+// process.
+extern QString modpwdUrl;            // account page
+extern QString SimulateModpwdUrl;    // demo-account password form
+extern QString registerUrl;          // demo-account application form
+extern QString MerpPropertyUrl;      // merchandise property web service
+extern QString CompanyName;          // customer code: "wd", "vq", "jx", "qz" ...
+extern QString AgreementUrl;         // contract page
+extern QString MerpPropertyMerpUrl;  // browser page of the listing tables
+extern QString MerpPropertyUserpUrl; // browser page of the class dialog
+extern QString CPuserNameUrl;        // owner-name request after login
+extern QString DayTradeOrderTimeUrl; // day's order count request after login
+extern QString QuickTrade;           // "0" trade only, "1" quick trade only, "2" both
+extern QString OtherFun;             // "1": one holdings tab instead of two

@@ -1,0 +1,26 @@
+#include "tReplyEnvelope.h"
+
+#include "JsonField.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+void parseReplyEnvelope(tReplyEnvelope& envelope, const QString& text)
+{
+    envelope = tReplyEnvelope();
+    if (text.contains(QChar(0)))
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+
+    const JsonField reply(document.object());
+    envelope.ScId = reply[QStringLiteral("ScId")].toText();
+    envelope.UId = reply[QStringLiteral("UId")].toInt32();
+    envelope.Bc = reply[QStringLiteral("Bc")].toText();
+    envelope.IP = reply[QStringLiteral("IP")].toText();
+    envelope.check = reply[QStringLiteral("check")].toText();
+    envelope.Para = reply[QStringLiteral("Para")].toText();
+}
