@@ -44,6 +44,11 @@ public:
         QString caption;
         QObject* link;
     };
+    struct Func
+    {
+        int func;
+        QVariant para;
+    };
     struct Dialog
     {
         int autoLogin;
@@ -56,6 +61,15 @@ public:
         attached.append({indicator, caption, link});
     }
     ITradeInf* tradeInterface() override { return trade; }
+    void execFunc(int func, const QVariant& para) override
+    {
+        if (!busy)
+            funcs.append({func, para});
+    }
+    bool isExecuting() override { return busy; }
+    bool tradePanelVisible() override { return tradePanelShown; }
+    void setTradePanelVisible(bool visible) override { tradePanelShown = visible; }
+    tMerp* chooseMerp() override { return chosen; }
     void initAfterLogin() override { ++initialised; }
     void runLoginDialog(int autoLogin, const QString& message, LoginPage page) override
     {
@@ -72,7 +86,11 @@ public:
 
     QList<Attached> attached;
     QList<Dialog> dialogs;
+    QList<Func> funcs;
     ITradeInf* trade = nullptr;
+    bool busy = false;
+    bool tradePanelShown = false;
+    tMerp* chosen = nullptr;
     bool dialogOpen = false;
     std::function<void()> duringDialog;
     int initialised = 0;
