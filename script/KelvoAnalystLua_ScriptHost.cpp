@@ -2,6 +2,10 @@
 
 #include "DirBase.h"
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_IndicantConfigHelper.h"
+#include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoAnalystLua_Pixmap.h"
+#include "KelvoAnalystLua_Vector.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -34,8 +38,9 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
         QDir().mkpath(DirBase::forBuild(config->pinyin));
 
     LuaMetatables::registerAllMetatables(m_lua);
-    // The chart tools' drawing-tool module, layout store and indicator store
-    // are created here, right after the binding types: the scripts use them.
+    // The chart tools' stores come right after the binding types: the start
+    // scripts use them.
+    m_indicantConfig = new KelvoAnalystLua_IndicantConfigHelper;
 
     m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
     runStartScripts();
@@ -59,6 +64,12 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     // links' threads and waits for them.
     delete m_dataPool;
     delete m_dataManager;
+    // What scripts created and never released goes with the interpreter;
+    // streams refer to the indicator store's blobs and end before it.
+    KelvoAnalystLua_IndicantConfigStream::destroyAll();
+    KelvoAnalystLua_Pixmap::destroyAll();
+    KelvoAnalystLua_Vector::destroyAll();
+    delete m_indicantConfig;
     clearLuaObjectRegistry();
     lua_close(m_lua);
 }

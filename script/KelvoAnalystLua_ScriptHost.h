@@ -9,6 +9,7 @@
 
 class KelvoAnalyst_DataManager;
 class KelvoAnalyst_DataPool;
+class KelvoAnalystLua_IndicantConfigHelper;
 
 // The one Lua interpreter of the program and its script folder. main creates
 // it once, after the configuration; every binding reaches the interpreter
@@ -51,4 +52,5 @@ private:
     lua_State* m_lua = nullptr;
     KelvoAnalyst_DataPool* m_dataPool = nullptr;
     KelvoAnalyst_DataManager* m_dataManager = nullptr;
+    KelvoAnalystLua_IndicantConfigHelper* m_indicantConfig = nullptr;
 };

@@ -1,5 +1,12 @@
 #include "LuaMetatables.h"
 
+#include "LuaControlFunctions.h"
+#include "LuaDisplayListFunctions.h"
+#include "LuaIndicantStreamFunctions.h"
+#include "LuaPainterFunctions.h"
+#include "LuaPixmapFunctions.h"
+#include "LuaVectorFunctions.h"
+
 namespace LuaMetatables {
 
 namespace {
@@ -12,27 +19,29 @@ struct MetatableKind
     // Also a global of the same name; otherwise reachable through the registry only.
     bool global;
     bool toString;
+    // The type's functions, a list ending in {nullptr, nullptr}; none when null.
+    const luaL_Reg* (*functions)();
 };
 
 const MetatableKind kKinds[] = {
-    {"merp.meta", true, false, true},
-    {"market.meta", true, false, true},
-    {"merpiter.meta", true, false, true},
-    {"paint.meta", true, false, true},
-    {"widget.meta", true, true, true},
-    {"pi.meta", true, true, true},
-    {"scrb.meta", true, true, true},
-    {"btn.meta", true, true, true},
-    {"aa.meta", true, true, true},
-    {"lab.meta", true, true, true},
-    {"gw.meta", true, true, true},
-    {"pixmap.meta", true, true, true},
-    {"ics.meta", true, true, true},
-    {"displaylist.meta", true, true, true},
+    {"merp.meta", true, false, true, nullptr},
+    {"market.meta", true, false, true, nullptr},
+    {"merpiter.meta", true, false, true, nullptr},
+    {"paint.meta", true, false, true, LuaPainterFunctions::functions},
+    {"widget.meta", true, true, true, nullptr},
+    {"pi.meta", true, true, true, nullptr},
+    {"scrb.meta", true, true, true, nullptr},
+    {"btn.meta", true, true, true, nullptr},
+    {"aa.meta", true, true, true, nullptr},
+    {"lab.meta", true, true, true, nullptr},
+    {"gw.meta", true, true, true, nullptr},
+    {"pixmap.meta", true, true, true, LuaPixmapFunctions::functions},
+    {"ics.meta", true, true, true, LuaIndicantStreamFunctions::functions},
+    {"displaylist.meta", true, true, true, LuaDisplayListFunctions::functions},
     // Vectors are plain tables and the control table is called with plain
     // fields, so neither is an "__index".
-    {"vector.meta", false, true, true},
-    {"ctrl.meta", false, true, false},
+    {"vector.meta", false, true, true, LuaVectorFunctions::functions},
+    {"ctrl.meta", false, true, false, LuaControlFunctions::functions},
 };
 
 int toString(lua_State* L)
@@ -51,6 +60,8 @@ void registerAllMetatables(lua_State* L)
             lua_pushvalue(L, -1);
             lua_setfield(L, -2, "__index");
         }
+        if (kind.functions)
+            luaL_setfuncs(L, kind.functions(), 0);
         if (kind.toString) {
             lua_pushcfunction(L, toString);
             lua_setfield(L, -2, "__tostring");

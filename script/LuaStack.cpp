@@ -1,10 +1,15 @@
 #include "LuaStack.h"
 
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoAnalystLua_Pixmap.h"
+#include "KelvoAnalystLua_Vector.h"
 #include "LuaCall.h"
+#include "LuaKindRegistry.h"
 
 #include <QColor>
 #include <QDebug>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -32,16 +37,11 @@ bool numberField(lua_State* L, int index, const char* key, lua_Number* number, l
     return isNumber;
 }
 
-// Truncation toward zero, held to the int range so no value is undefined.
-int truncated(double value)
+// Serials of the painter objects whose paint still runs, with their painter.
+QHash<quint64, QPainter*>& livePainters()
 {
-    if (std::isnan(value))
-        return 0;
-    if (!(value > double(INT_MIN)))
-        return INT_MIN;
-    if (!(value < double(INT_MAX)))
-        return INT_MAX;
-    return int(value);
+    static QHash<quint64, QPainter*> painters;
+    return painters;
 }
 
 void pushIntArray(lua_State* L, std::initializer_list<int> values)
@@ -71,6 +71,27 @@ bool pushPair(lua_State* L, const char* constructor, int first, int second)
 }
 
 } // namespace
+
+int truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (!(value > double(INT_MIN)))
+        return INT_MIN;
+    if (!(value < double(INT_MAX)))
+        return INT_MAX;
+    return int(value);
+}
+
+int checkInt(lua_State* L, int index)
+{
+    return truncated(luaL_checknumber(L, index));
+}
+
+int optInt(lua_State* L, int index, int defaultValue)
+{
+    return truncated(luaL_optnumber(L, index, defaultValue));
+}
 
 int handleOf(lua_State* L, int index)
 {
@@ -132,11 +153,11 @@ bool rectFromLua(lua_State* L, int index, QRect* out)
 bool readSizeFields(lua_State* L, int index, int out[2])
 {
     index = lua_absindex(L, index);
-    lua_Integer w = 0, h = 0;
-    if (!lua_istable(L, index) || !numberField(L, index, "w", nullptr, &w) || !numberField(L, index, "h", nullptr, &h))
+    lua_Number w = 0, h = 0;
+    if (!lua_istable(L, index) || !numberField(L, index, "w", &w, nullptr) || !numberField(L, index, "h", &h, nullptr))
         return false;
-    out[0] = int(w);
-    out[1] = int(h);
+    out[0] = truncated(w);
+    out[1] = truncated(h);
     return true;
 }
 
@@ -225,17 +246,58 @@ bool pushPoint(lua_State* L, const QPoint& point)
     return ok;
 }
 
+KelvoAnalystLua_Vector* vectorFromLua(lua_State* L, int index)
+{
+    return LuaKindRegistry<KelvoAnalystLua_Vector>::find(handleOf(L, index));
+}
+
+KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index)
+{
+    const int handle = handleOf(L, index);
+    KelvoAnalystLua_Pixmap* pixmap = LuaKindRegistry<KelvoAnalystLua_Pixmap>::find(handle);
+    if (!pixmap)
+        qDebug() << "can not find pixmap" << handle;
+    return pixmap;
+}
+
+KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int index)
+{
+    const int handle = handleOf(L, index);
+    KelvoAnalystLua_IndicantConfigStream* stream = LuaKindRegistry<KelvoAnalystLua_IndicantConfigStream>::find(handle);
+    if (!stream)
+        qDebug() << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
+    return stream;
+}
+
 void pushPainter(lua_State* L, QPainter* painter, QWidget* widget)
 {
+    static quint64 lastSerial = 0;
     auto* ref = static_cast<LuaPainterRef*>(lua_newuserdata(L, sizeof(LuaPainterRef)));
     ref->painter = painter;
     ref->widget = widget;
+    ref->serial = ++lastSerial;
     luaL_setmetatable(L, kPaintMeta);
+    livePainters().insert(ref->serial, painter);
+}
+
+void endPainter(QPainter* painter)
+{
+    QHash<quint64, QPainter*>& painters = livePainters();
+    for (auto it = painters.begin(); it != painters.end();) {
+        if (it.value() == painter)
+            it = painters.erase(it);
+        else
+            ++it;
+    }
 }
 
 LuaPainterRef* painterFromLua(lua_State* L)
 {
-    return static_cast<LuaPainterRef*>(luaL_testudata(L, 1, kPaintMeta));
+    auto* ref = static_cast<LuaPainterRef*>(luaL_testudata(L, 1, kPaintMeta));
+    if (!ref)
+        return nullptr;
+    const auto it = livePainters().constFind(ref->serial);
+    return it != livePainters().constEnd() && it.value() == ref->painter ? ref : nullptr;
 }
 
 } // namespace LuaStack

@@ -5,6 +5,9 @@
 
 #include <lua.hpp>
 
+class KelvoAnalystLua_IndicantConfigStream;
+class KelvoAnalystLua_Pixmap;
+class KelvoAnalystLua_Vector;
 class QColor;
 class QPainter;
 class QPoint;
@@ -18,6 +21,8 @@ struct LuaPainterRef
 {
     QPainter* painter;
     QWidget* widget;
+    // Names the paint in the table of live painters; see endPainter.
+    quint64 serial;
 };
 
 // Reading native values from the Lua stack and pushing them back. Binding
@@ -25,6 +30,14 @@ struct LuaPainterRef
 // with a destructor: a Lua error jumps over C++ frames. The readers hold no
 // such objects while Lua can raise (a script's __index may).
 namespace LuaStack {
+
+// Truncation toward zero, held to the int range (NaN gives 0): every double
+// the bindings turn into an int goes through here.
+int truncated(double value);
+
+// A required or optional number argument as an int, through truncated().
+int checkInt(lua_State* L, int index);
+int optInt(lua_State* L, int index, int defaultValue);
 
 // The handle of the registered table at `index`: its "__uuid", but only when
 // the registry entry under that number is this very table; 0 otherwise. Lua
@@ -69,9 +82,23 @@ void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QS
 bool pushSize(lua_State* L, const QSize& size);
 bool pushPoint(lua_State* L, const QPoint& point);
 
+// The live vector, pixmap or indicator-parameter stream named by the table
+// at `index`; null for anything else. The last two write a debug line with
+// the handle when they find nothing.
+KelvoAnalystLua_Vector* vectorFromLua(lua_State* L, int index);
+KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index);
+KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int index);
+
+// A painter object for a paint that is running; the paint's owner calls
+// endPainter(painter) before the QPainter ends or goes.
 void pushPainter(lua_State* L, QPainter* painter, QWidget* widget);
 
-// The painter of argument 1; null when argument 1 is no painter.
+// Every painter object made for `painter` stops working: later calls find no
+// painter, so none reaches a QPainter that has ended.
+void endPainter(QPainter* painter);
+
+// The painter of argument 1; null when argument 1 is no painter or its paint
+// has ended.
 LuaPainterRef* painterFromLua(lua_State* L);
 
 } // namespace LuaStack

@@ -81,6 +81,9 @@ private slots:
     void pushSizeWithoutConstructorPushesNil_data();
     void pushSizeWithoutConstructorPushesNil();
     void painterRoundTrip();
+    void painterEndsWithItsPaint();
+    void truncated_data();
+    void truncated();
     void metatablesRegistered_data();
     void metatablesRegistered();
     void callLuaPathFailuresLeaveStack_data();
@@ -361,6 +364,56 @@ void tst_LuaStack::painterRoundTrip()
     lua_settop(lua.L, 0);
     lua_newtable(lua.L);
     QVERIFY(!LuaStack::painterFromLua(lua.L));
+}
+
+void tst_LuaStack::painterEndsWithItsPaint()
+{
+    Interpreter lua;
+    LuaMetatables::registerAllMetatables(lua.L);
+    auto* first = reinterpret_cast<QPainter*>(0x30);
+    auto* second = reinterpret_cast<QPainter*>(0x40);
+
+    LuaStack::pushPainter(lua.L, first, nullptr);
+    LuaStack::pushPainter(lua.L, second, nullptr);
+    QCOMPARE(LuaStack::painterFromLua(lua.L)->painter, first);
+    LuaStack::endPainter(first);
+    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    // The other paint goes on.
+    lua_remove(lua.L, 1);
+    QCOMPARE(LuaStack::painterFromLua(lua.L)->painter, second);
+    LuaStack::endPainter(second);
+    QVERIFY(!LuaStack::painterFromLua(lua.L));
+
+    // A new paint on the same QPainter does not revive the old object.
+    LuaStack::pushPainter(lua.L, second, nullptr);
+    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    lua_remove(lua.L, 1);
+    QVERIFY(LuaStack::painterFromLua(lua.L));
+    LuaStack::endPainter(second);
+}
+
+void tst_LuaStack::truncated_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("fraction dropped") << 2.9 << 2;
+    QTest::newRow("toward zero when negative") << -2.9 << -2;
+    QTest::newRow("NaN") << qQNaN() << 0;
+    QTest::newRow("infinity") << qInf() << INT_MAX;
+    QTest::newRow("minus infinity") << -qInf() << INT_MIN;
+    QTest::newRow("above the int range") << 1e300 << INT_MAX;
+    QTest::newRow("below the int range") << -1e300 << INT_MIN;
+    QTest::newRow("just inside") << 2147483646.9 << 2147483646;
+    QTest::newRow("INT_MIN itself") << double(INT_MIN) << INT_MIN;
+}
+
+void tst_LuaStack::truncated()
+{
+    QFETCH(double, value);
+    QFETCH(int, result);
+
+    QCOMPARE(LuaStack::truncated(value), result);
 }
 
 void tst_LuaStack::metatablesRegistered_data()

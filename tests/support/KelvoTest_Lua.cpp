@@ -2,6 +2,7 @@
 
 #include "GbkCodec.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QtTest>
 
@@ -26,15 +27,42 @@ QByteArray valueText(lua_State* L, const QString& expression)
     return result;
 }
 
-int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder)
+QByteArray run(lua_State* L, const QString& code)
+{
+    const int top = lua_gettop(L);
+    const QByteArray chunk = GbkCodec::fromUnicode(code);
+    QByteArray error;
+    if (luaL_loadbuffer(L, chunk.constData(), size_t(chunk.size()), "=test") != LUA_OK
+        || lua_pcall(L, 0, 0, 0) != LUA_OK)
+        error = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return error;
+}
+
+namespace {
+
+template <typename Application>
+int execIn(QObject* test, int argc, char** argv, const QByteArray& folder)
 {
     std::vector<char*> arguments(argv, argv + argc);
     QByteArray scriptArgument = "--script=" + folder;
     arguments.push_back(scriptArgument.data());
     int appArgc = int(arguments.size());
     arguments.push_back(nullptr);
-    QCoreApplication app(appArgc, arguments.data());
+    Application app(appArgc, arguments.data());
     return QTest::qExec(test, argc, argv);
+}
+
+} // namespace
+
+int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder)
+{
+    return execIn<QCoreApplication>(test, argc, argv, folder);
+}
+
+int execWidgetsWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder)
+{
+    return execIn<QApplication>(test, argc, argv, folder);
 }
 
 } // namespace KelvoTest_Lua

@@ -14,9 +14,15 @@ namespace KelvoTest_Lua {
 // "error: " and the message when it fails. The stack is left as it was.
 QByteArray valueText(lua_State* L, const QString& expression);
 
+// Runs a chunk (GBK); the error message, or empty when it ran. The stack is
+// left as it was.
+QByteArray run(lua_State* L, const QString& code);
+
 // Runs a QtTest object in an application whose own argument list also
 // carries "--script=<folder>", so a script host made by the test finds that
 // folder; QtTest sees only the arguments it was given.
 int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder);
+// The same in a QApplication, for tests that paint or show widgets.
+int execWidgetsWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder);
 
 } // namespace KelvoTest_Lua

@@ -1,0 +1,3 @@
+#include "KelvoAnalystLua_IndicantConfigAgent.h"
+
+KelvoAnalystLua_IndicantConfigAgent::~KelvoAnalystLua_IndicantConfigAgent() = default;

@@ -1,0 +1,133 @@
+#include "LuaPixmapFunctions.h"
+
+#include "GbkCodec.h"
+#include "KelvoAnalystLua_Pixmap.h"
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "LuaCall.h"
+#include "LuaStack.h"
+
+#include <QPixmap>
+
+#include <cmath>
+
+namespace LuaPixmapFunctions {
+
+namespace {
+
+const char kPixmapMeta[] = "pixmap.meta";
+
+// Larger pixmaps are refused rather than left to fail or exhaust memory.
+const int kMaxSide = 32767;
+const qint64 kMaxPixels = qint64(1) << 26;
+
+bool isSaneSize(int width, int height)
+{
+    return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide && qint64(width) * height <= kMaxPixels;
+}
+
+void pushPixmap(lua_State* L, const QPixmap& image)
+{
+    auto* pixmap = new KelvoAnalystLua_Pixmap(image);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, pixmap->handle());
+    luaL_setmetatable(L, kPixmapMeta);
+}
+
+QString pathOf(const QByteArray& name)
+{
+    const QString path = GbkCodec::toUnicode(name);
+    if (path.startsWith(QLatin1String(":/")))
+        return path;
+    const KelvoAnalystLua_ScriptHost* host = KelvoAnalystLua_ScriptHost::instance();
+    return (host ? host->scriptFolder() : QString()) + path;
+}
+
+int create(lua_State* L)
+{
+    int size[2] = {0, 0};
+    switch (lua_type(L, 1)) {
+    case LUA_TNUMBER:
+        if (lua_type(L, 2) != LUA_TNUMBER || !std::isfinite(lua_tonumber(L, 1)) || !std::isfinite(lua_tonumber(L, 2)))
+            return 0;
+        size[0] = LuaStack::truncated(lua_tonumber(L, 1));
+        size[1] = LuaStack::truncated(lua_tonumber(L, 2));
+        break;
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* name = lua_tolstring(L, 1, &length);
+        pushPixmap(L, QPixmap(pathOf(QByteArray(name, int(length)))));
+        return 1;
+    }
+    case LUA_TTABLE:
+        if (!LuaStack::readSizeFields(L, 1, size))
+            return 0;
+        break;
+    default:
+        return 0;
+    }
+    if (!isSaneSize(size[0], size[1]))
+        return 0;
+    pushPixmap(L, QPixmap(size[0], size[1]));
+    return 1;
+}
+
+int valid(lua_State* L)
+{
+    lua_pushboolean(L, LuaStack::pixmapFromLua(L, 1) != nullptr);
+    return 1;
+}
+
+int size(lua_State* L)
+{
+    const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1);
+    if (!pixmap)
+        return 0;
+    LuaStack::pushIntTable2(L, pixmap->pixmap().width(), pixmap->pixmap().height());
+    return LuaCall::callLuaPath(L, "Size.new", 1, 1) ? 1 : 0;
+}
+
+int rect(lua_State* L)
+{
+    const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1);
+    if (!pixmap)
+        return 0;
+    LuaStack::pushIntTable4(L, 0, 0, pixmap->pixmap().width(), pixmap->pixmap().height());
+    return LuaCall::callLuaPath(L, "Rect.new", 1, 1) ? 1 : 0;
+}
+
+int startPaint(lua_State* L)
+{
+    KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1);
+    QPainter* painter = pixmap ? pixmap->startPaint() : nullptr;
+    if (!painter)
+        return 0;
+    LuaStack::pushPainter(L, painter, nullptr);
+    return 1;
+}
+
+int endPaint(lua_State* L)
+{
+    if (KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1))
+        pixmap->endPaint();
+    return 0;
+}
+
+int release(lua_State* L)
+{
+    delete LuaStack::pixmapFromLua(L, 1);
+    return 0;
+}
+
+const luaL_Reg kFunctions[] = {
+    {"new", create},        {"__valid", valid},           {"__size", size},
+    {"__rect", rect},       {"__startpaint", startPaint}, {"__endpaint", endPaint},
+    {"__release", release}, {nullptr, nullptr},
+};
+
+} // namespace
+
+const luaL_Reg* functions()
+{
+    return kFunctions;
+}
+
+} // namespace LuaPixmapFunctions

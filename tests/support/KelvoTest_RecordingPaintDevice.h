@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPaintDevice>
+#include <QScopedPointer>
+#include <QStringList>
+
+class KelvoTest_RecordingPaintEngine;
+
+// A paint device that paints nothing and logs what a QPainter draws on it,
+// one line per primitive, in device coordinates with exact integer geometry:
+//   "line x1,y1 x2,y2 <pen>"          drawLine and friends
+//   "rect l,t r,b <pen>"              drawRect/drawRects (left, top, right,
+//                                     bottom as given, inverted ones too)
+//   "fill l,t r,b #rrggbb"            fillRect with a colour
+//   "point x,y <pen>"                 drawPoint
+//   "text x,y 'text' <pen>"           drawText (the baseline position)
+//   "pixmap l,t r,b wxh"              drawPixmap (target and pixmap size)
+// where <pen> is "#rrggbb w<width> s<style>", or "nopen".
+class KelvoTest_RecordingPaintDevice : public QPaintDevice
+{
+public:
+    explicit KelvoTest_RecordingPaintDevice(int width = 1600, int height = 900);
+    ~KelvoTest_RecordingPaintDevice() override;
+
+    QPaintEngine* paintEngine() const override;
+
+    QStringList log() const;
+    // The log entries that start with `kind` ("line", "rect", ...).
+    QStringList entries(const QString& kind) const;
+    void clear();
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    int m_width;
+    int m_height;
+    QScopedPointer<KelvoTest_RecordingPaintEngine> m_engine;
+};
