@@ -1,0 +1,14 @@
+#include "TradePara.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+JsonField readPara(const QString& para)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(para.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return JsonField();
+    return JsonField(document.object());
+}

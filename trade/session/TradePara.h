@@ -1,0 +1,10 @@
+#pragma once
+
+#include "JsonField.h"
+
+#include <QString>
+
+// The "Para" of a trade reply: a JSON string holding the text of the
+// command's own object. Parsed as JSON, never evaluated; a text that is no
+// object reads as a missing value, so every key of it reads as 0, "" or false.
+JsonField readPara(const QString& para);
