@@ -37,7 +37,8 @@ public:
     void login(const QString& user, const QString& password, int port, const QString& host);
     // Deletes the link; what it had queued is ignored from now on.
     void dropLink();
-    bool hasLink() const { return m_link != nullptr; }
+    // The current link; null when there is none.
+    QPeltClient_TradeInterface* link() const { return m_link; }
     // Sends text in GBK on the link; dropped without a link.
     void sendRaw(const QString& text);
     QString userName() const { return m_userName; }
