@@ -433,7 +433,7 @@ void QKelvoTrade::onLogin(const QString& para)
         writeTradeLog(QStringLiteral("-->>登录失败<<---"));
         text = reply.reason;
         code = 1;
-        if (text == QLatin1String("禁止登录用户"))
+        if (text == QStringLiteral("禁止登录用户"))
             quitTradeHost();
     } else {
         text = QStringLiteral("登录成功");
