@@ -1,6 +1,8 @@
 #include "TradeAccountReaders.h"
 #include "TradeSettings.h"
 
+#include "KelvoTest_TradeWire.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,10 +10,7 @@
 
 namespace {
 
-QString text(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+constexpr auto paraText = &KelvoTest_TradeWire::paraText;
 
 QJsonObject order(int id, const QJsonValue& oddnumber)
 {
@@ -87,11 +86,11 @@ void tst_TradeAccountReaders::readsTheFunds()
 {
     BankRoll bankRoll;
     bankRoll.status = 9;
-    readBankRoll(text({{"user", 7},
-                       {"price", "1234.5"},
-                       {"outfreezing", 1.25},
-                       {"orderfreezing", 2},
-                       {"positionsfreezing", 3.5}}),
+    readBankRoll(paraText({{"user", 7},
+                           {"price", "1234.5"},
+                           {"outfreezing", 1.25},
+                           {"orderfreezing", 2},
+                           {"positionsfreezing", 3.5}}),
                  bankRoll);
     QCOMPARE(bankRoll.user, 7);
     QCOMPARE(bankRoll.price, 1234.5);
@@ -121,7 +120,7 @@ void tst_TradeAccountReaders::keepsOrdersByReply()
 
     const QJsonArray orders{order(1, 0), order(2, 2), "no object", order(3, kMissing), order(4, "5")};
     QList<COrderDTO> list{COrderDTO()};
-    readOrderList(text({{"orderlist", orders}}), list, reply);
+    readOrderList(paraText({{"orderlist", orders}}), list, reply);
     QCOMPARE(orderIds(list), ids);
 }
 
@@ -132,7 +131,8 @@ void tst_TradeAccountReaders::readsEveryOrderField()
                            {"commodity", 14},  {"oddnumber", 15},    {"adverse", 1},     {"matchid", 16},
                            {"modetype", 17},   {"udtype", 18}};
     QList<COrderDTO> list;
-    readOrderList(text({{"orderlist", QJsonArray{item, QJsonObject{{"id", 2}}}}}), list, OrderListReply::LoadUserInfo);
+    readOrderList(paraText({{"orderlist", QJsonArray{item, QJsonObject{{"id", 2}}}}}), list,
+                  OrderListReply::LoadUserInfo);
     QCOMPARE(list.size(), 2);
     const COrderDTO& o = list.at(0);
     QCOMPARE(o.id, 11);
@@ -163,10 +163,10 @@ void tst_TradeAccountReaders::listsThatAreNoArraysKeepTheirContent_data()
 {
     QTest::addColumn<QString>("para");
 
-    QTest::newRow("no lists") << text({{"user", 1}});
-    QTest::newRow("lists as objects") << text(
+    QTest::newRow("no lists") << paraText({{"user", 1}});
+    QTest::newRow("lists as objects") << paraText(
         {{"orderlist", QJsonObject{{"0", order(9, 1)}}}, {"positionlist", QJsonObject{{"0", position(9, 1, 0)}}}});
-    QTest::newRow("lists as texts") << text({{"orderlist", "[]"}, {"positionlist", "[]"}});
+    QTest::newRow("lists as texts") << paraText({{"orderlist", "[]"}, {"positionlist", "[]"}});
     QTest::newRow("no json") << QString("{\"orderlist\":[");
     QTest::newRow("empty") << QString();
 }
@@ -210,7 +210,7 @@ void tst_TradeAccountReaders::keepsPositionsWithAQuantity()
     QFETCH(bool, kept);
 
     QList<CPositionsDTO> positions{CPositionsDTO()};
-    readPositionList(text({{"positionlist", QJsonArray{position(5, number, bjnumber)}}}), positions);
+    readPositionList(paraText({{"positionlist", QJsonArray{position(5, number, bjnumber)}}}), positions);
     QCOMPARE(positionIds(positions), kept ? QList<int>{5} : QList<int>());
 }
 
@@ -239,7 +239,7 @@ void tst_TradeAccountReaders::firstPriceByCompany()
     if (!firstprice.isUndefined())
         item["firstprice"] = firstprice;
     QList<CPositionsDTO> positions;
-    readPositionList(text({{"positionlist", QJsonArray{item}}}), positions);
+    readPositionList(paraText({{"positionlist", QJsonArray{item}}}), positions);
     QCOMPARE(positions.size(), 1);
     QCOMPARE(positions.at(0).firstprice, expected);
 }
@@ -250,7 +250,7 @@ void tst_TradeAccountReaders::readsEveryPositionField()
         {"id", 21},     {"Isbuy", "0"},    {"mmcode", "CU02"},     {"price", 20.25},      {"number", 22},
         {"loss", 19.5}, {"commodity", 23}, {"time", "2026-12-01"}, {"musername", "李四"}, {"bjnumber", 1.5}};
     QList<CPositionsDTO> positions;
-    readPositionList(text({{"positionlist", QJsonArray{item, position(2, 1, kMissing)}}}), positions);
+    readPositionList(paraText({{"positionlist", QJsonArray{item, position(2, 1, kMissing)}}}), positions);
     QCOMPARE(positions.size(), 2);
     const CPositionsDTO& p = positions.at(0);
     QCOMPARE(p.id, 21);
@@ -268,7 +268,7 @@ void tst_TradeAccountReaders::readsEveryPositionField()
 
     QJsonObject noDirection = position(3, 1, 0);
     noDirection.remove("Isbuy");
-    readPositionList(text({{"positionlist", QJsonArray{noDirection}}}), positions);
+    readPositionList(paraText({{"positionlist", QJsonArray{noDirection}}}), positions);
     QCOMPARE(positions.size(), 1);
     QCOMPARE(positions.at(0).Isbuy, false);
 }
@@ -281,14 +281,15 @@ void tst_TradeAccountReaders::readsTheOrderAnswer_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("clidoid");
 
-    QTest::newRow("numbers") << text({{"user", 7}, {"result", 1}, {"orderid", 55}, {"info", "ok"}, {"clidoid", "0"}})
+    QTest::newRow("numbers") << paraText(
+        {{"user", 7}, {"result", 1}, {"orderid", 55}, {"info", "ok"}, {"clidoid", "0"}})
                              << 1 << 55 << "ok"
                              << "0";
-    QTest::newRow("result \"12\" is 12") << text({{"result", "12"}}) << 12 << 0 << QString() << QString();
+    QTest::newRow("result \"12\" is 12") << paraText({{"result", "12"}}) << 12 << 0 << QString() << QString();
     QTest::newRow("clidoid 1234 reads \"1234\", info null \"null\"")
-        << text({{"result", 1}, {"clidoid", 1234}, {"info", QJsonValue::Null}}) << 1 << 0 << "null"
+        << paraText({{"result", 1}, {"clidoid", 1234}, {"info", QJsonValue::Null}}) << 1 << 0 << "null"
         << "1234";
-    QTest::newRow("fractions are cut") << text({{"result", 13.9}, {"orderid", -2.5}}) << 13 << -2 << QString()
+    QTest::newRow("fractions are cut") << paraText({{"result", 13.9}, {"orderid", -2.5}}) << 13 << -2 << QString()
                                        << QString();
     QTest::newRow("no object") << QString("[1]") << 0 << 0 << QString() << QString();
 }
@@ -315,16 +316,16 @@ void tst_TradeAccountReaders::positionAnswerWithoutAResultIsNoSuccess_data()
     QTest::addColumn<QString>("para");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("0 is success") << text({{"result", 0}, {"user", 7}}) << 0;
-    QTest::newRow("a code") << text({{"result", 5}}) << 5;
-    QTest::newRow("a text of digits") << text({{"result", "3"}}) << 3;
-    QTest::newRow("the text 0") << text({{"result", "0"}}) << 0;
-    QTest::newRow("no result") << text({{"user", 7}, {"info", "x"}}) << -1;
-    QTest::newRow("null") << text({{"result", QJsonValue::Null}}) << -1;
-    QTest::newRow("a word") << text({{"result", "ok"}}) << -1;
-    QTest::newRow("an empty text") << text({{"result", ""}}) << -1;
-    QTest::newRow("true") << text({{"result", true}}) << -1;
-    QTest::newRow("an object") << text({{"result", QJsonObject()}}) << -1;
+    QTest::newRow("0 is success") << paraText({{"result", 0}, {"user", 7}}) << 0;
+    QTest::newRow("a code") << paraText({{"result", 5}}) << 5;
+    QTest::newRow("a text of digits") << paraText({{"result", "3"}}) << 3;
+    QTest::newRow("the text 0") << paraText({{"result", "0"}}) << 0;
+    QTest::newRow("no result") << paraText({{"user", 7}, {"info", "x"}}) << -1;
+    QTest::newRow("null") << paraText({{"result", QJsonValue::Null}}) << -1;
+    QTest::newRow("a word") << paraText({{"result", "ok"}}) << -1;
+    QTest::newRow("an empty text") << paraText({{"result", ""}}) << -1;
+    QTest::newRow("true") << paraText({{"result", true}}) << -1;
+    QTest::newRow("an object") << paraText({{"result", QJsonObject()}}) << -1;
     QTest::newRow("Para no object") << QString("[0]") << -1;
     QTest::newRow("Para no json") << QString("result:0") << -1;
 }
@@ -344,7 +345,7 @@ void tst_TradeAccountReaders::positionAnswerWithoutAResultIsNoSuccess()
 
 void tst_TradeAccountReaders::readsThePositionAnswer()
 {
-    const QString para = text({{"result", 0}, {"user", 7}, {"info", QJsonValue::Null}, {"clidoid", 1234}});
+    const QString para = paraText({{"result", 0}, {"user", 7}, {"info", QJsonValue::Null}, {"clidoid", 1234}});
     for (auto reader : {&readUpdatePositionAnswer, &readDeliverAnswer}) {
         tPositionAnswer answer;
         reader(answer, para);

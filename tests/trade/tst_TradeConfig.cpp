@@ -96,6 +96,7 @@ private slots:
     void aFailedListDownloadKeepsTheOldList_data();
     void aFailedListDownloadKeepsTheOldList();
     void aFailedVersionDownloadKeepsTheList();
+    void withoutDataFolderNothingIsWritten();
     void aListNameLeavingTheFolderWritesNothing_data();
     void aListNameLeavingTheFolderWritesNothing();
 
@@ -372,6 +373,22 @@ void tst_TradeConfig::aFailedVersionDownloadKeepsTheList()
     QVERIFY(m_finished->stays(2));
     QCOMPARE(namesOf(config->normalServers()), (QStringList{"A正式服务器1", "A正式服务器2"}));
     QCOMPARE(m_http->requests(), QStringList{kVersionTarget});
+}
+
+void tst_TradeConfig::withoutDataFolderNothingIsWritten()
+{
+    const QDir previous = QDir::current();
+    QTemporaryDir work;
+    QVERIFY(QDir::setCurrent(work.path()));
+    qApp->setProperty("DIRBASE", QVariant());
+    m_http->setResponse(kVersionTarget, Http::ok(versionXml("2", m_http->url(kListTarget))));
+    m_http->setResponse(kListTarget, Http::ok(listXml({"X正式服务器"}, "2")));
+    auto config = started(m_http->url(kVersionTarget));
+    QVERIFY(m_finished->wait(2, 10000));
+    QVERIFY(QDir::setCurrent(previous.path()));
+    QCOMPARE(config->state(), CTradeConfig::Reading);
+    QVERIFY(config->normalServers().isEmpty());
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void tst_TradeConfig::aListNameLeavingTheFolderWritesNothing_data()

@@ -13,11 +13,10 @@ QByteArray gbk(const QString& text)
 
 const int kNoLimit = 1 << 30;
 
-QStringList take(QByteArray& buffer)
+QStringList take(QPeltClient_TradeFraming& framing, QByteArray& buffer)
 {
-    bool outOfStep = false;
-    const QStringList messages = QPeltClient_TradeFraming::takeMessages(buffer, kNoLimit, &outOfStep);
-    if (outOfStep)
+    const QStringList messages = framing.take(buffer);
+    if (framing.outOfStep())
         QTest::qFail("out of step", __FILE__, __LINE__);
     return messages;
 }
@@ -35,6 +34,8 @@ private slots:
     void aFloodOfSmallMessagesIsCutInOnePass();
     void anOverlongMessagePutsTheStreamOutOfStep_data();
     void anOverlongMessagePutsTheStreamOutOfStep();
+    void aLongMessageTrickledInIsSearchedOnce();
+    void resetForgetsTheSearchedBytes();
 };
 
 void tst_TradeFraming::cutsAtTheSeparator_data()
@@ -71,10 +72,10 @@ void tst_TradeFraming::cutsAtTheSeparator()
     QFETCH(QStringList, messages);
     QFETCH(QByteArray, left);
 
+    QPeltClient_TradeFraming framing(kNoLimit);
     QByteArray buffer = bytes;
-    bool outOfStep = true;
-    QCOMPARE(QStringList(QPeltClient_TradeFraming::takeMessages(buffer, kNoLimit, &outOfStep)), messages);
-    QVERIFY(!outOfStep);
+    QCOMPARE(framing.take(buffer), messages);
+    QVERIFY(!framing.outOfStep());
     QCOMPARE(buffer, left);
 }
 
@@ -82,23 +83,26 @@ void tst_TradeFraming::aMessageSplitAtEveryByteComesOnce()
 {
     const QByteArray stream = gbk("{\"Bc\":\"update_user\",\"Para\":\"白银\"}\r\n\r\n");
     for (int cut = 0; cut <= stream.size(); ++cut) {
+        QPeltClient_TradeFraming framing(kNoLimit);
         QByteArray buffer = stream.left(cut);
-        QStringList got = take(buffer);
+        QStringList got = take(framing, buffer);
         buffer += stream.mid(cut);
-        got += take(buffer);
+        got += take(framing, buffer);
         QVERIFY2(got == QStringList{"{\"Bc\":\"update_user\",\"Para\":\"白银\"}"},
                  qPrintable(QStringLiteral("cut at %1").arg(cut)));
         QVERIFY(buffer.isEmpty());
     }
 
-    // A byte a read.
+    // A byte a read, twice over.
+    QPeltClient_TradeFraming framing(kNoLimit);
     QByteArray buffer;
     QStringList got;
-    for (char byte : stream) {
+    for (char byte : stream + stream) {
         buffer += byte;
-        got += take(buffer);
+        got += take(framing, buffer);
     }
-    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got.at(1), got.at(0));
     QVERIFY(buffer.isEmpty());
 }
 
@@ -108,9 +112,10 @@ void tst_TradeFraming::aFloodOfSmallMessagesIsCutInOnePass()
     // would move about 180 GB.
     const int count = 180000;
     QByteArray buffer = QByteArray("{\"n\":1}\r\n\r\n").repeated(count) + "tail";
+    QPeltClient_TradeFraming framing(kNoLimit);
     QElapsedTimer timer;
     timer.start();
-    const QStringList messages = take(buffer);
+    const QStringList messages = take(framing, buffer);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(messages.size(), count);
     QCOMPARE(messages.last(), QString("{\"n\":1}"));
@@ -145,11 +150,56 @@ void tst_TradeFraming::anOverlongMessagePutsTheStreamOutOfStep()
     QFETCH(bool, outOfStep);
     QFETCH(QByteArray, left);
 
+    QPeltClient_TradeFraming framing(8);
     QByteArray buffer = bytes;
-    bool gotOutOfStep = !outOfStep;
-    QCOMPARE(QStringList(QPeltClient_TradeFraming::takeMessages(buffer, 8, &gotOutOfStep)), messages);
-    QCOMPARE(gotOutOfStep, outOfStep);
+    QCOMPARE(framing.take(buffer), messages);
+    QCOMPARE(framing.outOfStep(), outOfStep);
     QCOMPARE(buffer, left);
+
+    // Out of step it takes nothing more, until reset for a new buffer.
+    if (!outOfStep)
+        return;
+    QByteArray next("b\r\n\r\n");
+    QVERIFY(framing.take(next).isEmpty());
+    framing.reset();
+    QCOMPARE(framing.take(next), QStringList{"b"});
+    QVERIFY(!framing.outOfStep());
+}
+
+void tst_TradeFraming::aLongMessageTrickledInIsSearchedOnce()
+{
+    // 1 MB a byte a read: searching the whole buffer at every read would look
+    // at about 500 GB.
+    const int size = 1 << 20;
+    QPeltClient_TradeFraming framing(4 << 20);
+    QByteArray buffer;
+    buffer.reserve(size + 8);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < size; ++i) {
+        buffer += char('a' + i % 26);
+        QVERIFY(take(framing, buffer).isEmpty());
+        if (i % 65536 == 0)
+            QVERIFY2(timer.elapsed() < 5000,
+                     qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(i).arg(timer.elapsed())));
+    }
+    buffer += "\r\n\r\n";
+    const QStringList messages = take(framing, buffer);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().size(), size);
+    QVERIFY(buffer.isEmpty());
+}
+
+void tst_TradeFraming::resetForgetsTheSearchedBytes()
+{
+    QPeltClient_TradeFraming framing(kNoLimit);
+    QByteArray buffer("a long first message without its end");
+    QVERIFY(take(framing, buffer).isEmpty());
+    // The buffer is replaced, as on a new connection.
+    buffer = QByteArray("ok\r\n\r\n and some more bytes after it");
+    framing.reset();
+    QCOMPARE(take(framing, buffer), QStringList{"ok"});
 }
 
 QTEST_GUILESS_MAIN(tst_TradeFraming)

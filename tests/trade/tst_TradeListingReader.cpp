@@ -2,7 +2,9 @@
 #include "TradeData.h"
 #include "TradeListingReader.h"
 
+#include "KelvoTest_TradeWire.h"
 #include <QFile>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,14 +13,11 @@
 
 namespace {
 
-QString text(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+constexpr auto paraText = &KelvoTest_TradeWire::paraText;
 
 QString listingReply(const QJsonArray& listings)
 {
-    return text({{"orderlist", listings}});
+    return paraText({{"orderlist", listings}});
 }
 
 MerpDInfo detail(int id, const QString& code, const QString& name)
@@ -124,9 +123,9 @@ void tst_TradeListingReader::anAnswerWithoutArrayIsNull_data()
 {
     QTest::addColumn<QString>("para");
 
-    QTest::newRow("no orderlist") << text({{"other", QJsonArray{}}});
-    QTest::newRow("orderlist an object") << text({{"orderlist", QJsonObject{{"0", QJsonObject{{"id", 1}}}}}});
-    QTest::newRow("orderlist null") << text({{"orderlist", QJsonValue::Null}});
+    QTest::newRow("no orderlist") << paraText({{"other", QJsonArray{}}});
+    QTest::newRow("orderlist an object") << paraText({{"orderlist", QJsonObject{{"0", QJsonObject{{"id", 1}}}}}});
+    QTest::newRow("orderlist null") << paraText({{"orderlist", QJsonValue::Null}});
     QTest::newRow("no json") << QString("{\"orderlist\":[{}]");
     QTest::newRow("an array") << QString("[{\"orderlist\":[]}]");
 }

@@ -1,5 +1,7 @@
 #include "TradeLoginReader.h"
 
+#include "KelvoTest_TradeWire.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,10 +9,7 @@
 
 namespace {
 
-QString text(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+constexpr auto paraText = &KelvoTest_TradeWire::paraText;
 
 // A merchandise element whose every member has a value of its own, so a
 // member read into the wrong field shows.
@@ -99,7 +98,7 @@ void tst_TradeLoginReader::splitsAnAcceptedReason()
     QFETCH(QString, left);
 
     tTradeLoginReply reply;
-    parseLoginReply(reply, text({{"rst", "T"}, {"reason", reason}, {"uid", 88}, {"time", "2026-12-12 10:00:00"}}));
+    parseLoginReply(reply, paraText({{"rst", "T"}, {"reason", reason}, {"uid", 88}, {"time", "2026-12-12 10:00:00"}}));
     QVERIFY(isLoginAccepted(reply));
     QCOMPARE(reply.reasonText1, text1);
     QCOMPARE(reply.reasonText2, text2);
@@ -117,11 +116,11 @@ void tst_TradeLoginReader::refusalsKeepTheWholeReason_data()
     QTest::addColumn<QString>("para");
 
     const QJsonArray merps{merpItem("AG01", 1)};
-    QTest::newRow("rst t") << text({{"rst", "t"}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
-    QTest::newRow("rst Tx") << text({{"rst", "Tx"}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
-    QTest::newRow("rst F") << text({{"rst", "F"}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
-    QTest::newRow("no rst") << text({{"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
-    QTest::newRow("rst true") << text({{"rst", true}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
+    QTest::newRow("rst t") << paraText({{"rst", "t"}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
+    QTest::newRow("rst Tx") << paraText({{"rst", "Tx"}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
+    QTest::newRow("rst F") << paraText({{"rst", "F"}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
+    QTest::newRow("no rst") << paraText({{"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
+    QTest::newRow("rst true") << paraText({{"rst", true}, {"reason", "A,B,3,5"}, {"uid", 9}, {"merlist", merps}});
 }
 
 void tst_TradeLoginReader::refusalsKeepTheWholeReason()
@@ -149,7 +148,7 @@ void tst_TradeLoginReader::readsMerchandiseAndMarkets()
                             QJsonArray{QJsonObject{{"mtid", 4}, {"mtname", "现货"}, {"mttype", 1}}, QJsonArray{1},
                                        QJsonObject{{"mtid", "7"}, {"mtname", "挂牌"}}}}};
     tTradeLoginReply reply;
-    parseLoginReply(reply, text(para));
+    parseLoginReply(reply, paraText(para));
 
     QCOMPARE(reply.merps.keys(), (QStringList{"AG01", "CU02"}));
     const CMerpDTO ag = reply.merps.value("AG01");
@@ -191,7 +190,7 @@ void tst_TradeLoginReader::listsThatAreNoArraysGiveNothing()
 {
     const QJsonObject para{{"rst", "T"}, {"merlist", QJsonObject{{"0", merpItem("AG01", 1)}}}, {"martlist", "4"}};
     tTradeLoginReply reply;
-    parseLoginReply(reply, text(para));
+    parseLoginReply(reply, paraText(para));
     QVERIFY(isLoginAccepted(reply));
     QVERIFY(reply.merps.isEmpty());
     QVERIFY(reply.marts.isEmpty());
@@ -218,7 +217,7 @@ void tst_TradeLoginReader::uidIsReadAsUnsigned32Bits()
     if (!uid.isUndefined())
         para["uid"] = uid;
     tTradeLoginReply reply;
-    parseLoginReply(reply, text(para));
+    parseLoginReply(reply, paraText(para));
     QCOMPARE(reply.uid, expected);
     QCOMPARE(reply.userId, expected);
 }
@@ -226,7 +225,8 @@ void tst_TradeLoginReader::uidIsReadAsUnsigned32Bits()
 void tst_TradeLoginReader::parsingAgainStartsAfresh()
 {
     tTradeLoginReply reply;
-    parseLoginReply(reply, text({{"rst", "T"}, {"reason", "A,B,2,5"}, {"merlist", QJsonArray{merpItem("AG01", 1)}}}));
+    parseLoginReply(reply,
+                    paraText({{"rst", "T"}, {"reason", "A,B,2,5"}, {"merlist", QJsonArray{merpItem("AG01", 1)}}}));
     QCOMPARE(reply.tradeState, 2);
     for (const QString& bad : {QString("not json"), QString("[1,2]"), QString(), QString("{\"rst\":\"T\"")}) {
         parseLoginReply(reply, bad);

@@ -2,6 +2,8 @@
 #include "TradeListingReader.h"
 #include "TradeLoginReader.h"
 
+#include "KelvoTest_TradeWire.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +29,7 @@ QString fullPara()
                            {"positionlist", QJsonArray{position}},
                            {"merlist", QJsonArray{merp}},
                            {"martlist", QJsonArray{QJsonObject{{"mtid", 1}}}}};
-    return QString::fromUtf8(QJsonDocument(para).toJson(QJsonDocument::Compact));
+    return KelvoTest_TradeWire::paraText(para);
 }
 
 struct Outcome

@@ -41,7 +41,8 @@ QString firstElementTextOf(const QString& path, const QString& name, bool* opene
 CTradeConfig::CTradeConfig()
     : m_download(std::make_unique<CHttpDownloadFile>(m_pool))
 {
-    QDir().mkpath(DirBase::filePath(QStringLiteral("trade/")));
+    if (!DirBase::path().isEmpty())
+        QDir().mkpath(DirBase::filePath(QStringLiteral("trade/")));
     QDir().mkpath(downloadFolder());
     m_download->setFolder(downloadFolder());
 }
@@ -55,7 +56,9 @@ bool CTradeConfig::isTestUser()
 
 QString CTradeConfig::listPath()
 {
-    return DirBase::filePath(QStringLiteral("trade/SvrConfig.xml"));
+    // Without a published data folder there is no list, rather than one
+    // relative to whatever the working directory is.
+    return DirBase::path().isEmpty() ? QString() : DirBase::filePath(QStringLiteral("trade/SvrConfig.xml"));
 }
 
 QString CTradeConfig::downloadFolder()

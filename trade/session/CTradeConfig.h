@@ -49,6 +49,7 @@ public:
     State state() const { return m_state; }
     const QVector<ServerEntry>& testServers() const { return m_testServers; }
     const QVector<ServerEntry>& normalServers() const { return m_normalServers; }
+    // DIRBASE + "trade/SvrConfig.xml"; empty while no DIRBASE is published.
     static QString listPath();
     // The application's data location + "/TEMP/".
     static QString downloadFolder();

@@ -37,11 +37,16 @@ void QPeltClient_TradeInterface::loginAndStart(const QString& host, int port, co
 
 void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)
 {
-    bool outOfStep = false;
-    const QList<QString> messages = QPeltClient_TradeFraming::takeMessages(buffer, receiveLimit(), &outOfStep);
+    const QList<QString> messages = m_framing.take(buffer);
     for (const QString& message : messages)
         emit signal_DataReceived(QSharedPointer<QString>::create(message));
     // The base drops the connection and, reconnection being on, builds a new one.
-    if (outOfStep)
+    if (m_framing.outOfStep())
         setErrorFlag();
+}
+
+void QPeltClient_TradeInterface::onLoopStart()
+{
+    // Every connection starts with an empty buffer.
+    m_framing.reset();
 }

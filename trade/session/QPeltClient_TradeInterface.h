@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QPeltClient_TradeFraming.h"
 #include "Tovi_LongLinkInterface.h"
 
 #include <QMetaType>
@@ -31,9 +32,14 @@ public:
     void loginAndStart(const QString& host, int port, const QString& user, const QString& password);
 
     void onReceive(QByteArray& buffer) override;
+    void onLoopStart() override;
 
 signals:
     void signal_DataReceived(QSharedPointer<QString> text);
+
+private:
+    // Used in the link's thread only.
+    QPeltClient_TradeFraming m_framing{receiveLimit()};
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QString>)

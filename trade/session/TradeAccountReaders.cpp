@@ -7,20 +7,6 @@
 
 namespace {
 
-// The objects of the array under key; false when it is no array.
-bool objectsOf(const JsonField& object, const char* key, QList<JsonField>* items)
-{
-    const JsonField array = object[QLatin1String(key)];
-    if (!array.isArray())
-        return false;
-    items->clear();
-    for (const JsonField& item : array.entries()) {
-        if (item.isObject())
-            items->append(item);
-    }
-    return true;
-}
-
 COrderDTO readOrder(const JsonField& item)
 {
     // Every field is read, so a missing key gives 0 rather than the record's -1.
@@ -98,7 +84,7 @@ void readBankRoll(const QString& para, BankRoll& bankRoll)
 void readOrderList(const QString& para, QList<COrderDTO>& orders, OrderListReply reply)
 {
     QList<JsonField> items;
-    if (!objectsOf(readPara(para), "orderlist", &items))
+    if (!arrayObjects(readPara(para)["orderlist"], &items))
         return;
     orders.clear();
     for (const JsonField& item : items) {
@@ -111,7 +97,7 @@ void readOrderList(const QString& para, QList<COrderDTO>& orders, OrderListReply
 void readPositionList(const QString& para, QList<CPositionsDTO>& positions)
 {
     QList<JsonField> items;
-    if (!objectsOf(readPara(para), "positionlist", &items))
+    if (!arrayObjects(readPara(para)["positionlist"], &items))
         return;
     const bool withFirstPrice = CompanyName == QLatin1String("wd");
     positions.clear();

@@ -87,13 +87,11 @@ QString lookupMerpDName(qint32& id, const QString& code, bool matchCode)
 
 QSharedPointer<tOrderSelectInfoResponse> readOrderSelectReply(const QString& para)
 {
-    const JsonField orders = readPara(para)["orderlist"];
-    if (!orders.isArray())
+    QList<JsonField> items;
+    if (!arrayObjects(readPara(para)["orderlist"], &items))
         return {};
     auto response = QSharedPointer<tOrderSelectInfoResponse>::create();
-    for (const JsonField& item : orders.entries()) {
-        if (!item.isObject())
-            continue;
+    for (const JsonField& item : items) {
         const QSharedPointer<tOrderSelectInfo> listing = readListing(item);
         const bool system
             = listing->ip.compare(QLatin1String("SystemAuto"), Qt::CaseInsensitive) == 0 && !specialUserList.isEmpty();

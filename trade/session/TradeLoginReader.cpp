@@ -94,16 +94,15 @@ void parseLoginReply(tTradeLoginReply& reply, const QString& para)
     reply.uid = qint32(quint32(object["uid"].toInt32()));
     reply.userId = reply.uid;
 
-    const JsonField merps = object["merlist"];
-    for (const JsonField& item : merps.isArray() ? merps.entries() : QList<JsonField>()) {
-        if (item.isObject()) {
+    QList<JsonField> items;
+    if (arrayObjects(object["merlist"], &items)) {
+        for (const JsonField& item : items) {
             const CMerpDTO merp = readMerp(item);
             reply.merps.insert(merp.mpcode, merp);
         }
     }
-    const JsonField marts = object["martlist"];
-    for (const JsonField& item : marts.isArray() ? marts.entries() : QList<JsonField>()) {
-        if (item.isObject()) {
+    if (arrayObjects(object["martlist"], &items)) {
+        for (const JsonField& item : items) {
             const CMartDTO mart = readMart(item);
             reply.marts.insert(mart.mtid, mart);
         }

@@ -12,3 +12,15 @@ JsonField readPara(const QString& para)
         return JsonField();
     return JsonField(document.object());
 }
+
+bool arrayObjects(const JsonField& value, QList<JsonField>* objects)
+{
+    if (!value.isArray())
+        return false;
+    objects->clear();
+    for (const JsonField& item : value.entries()) {
+        if (item.isObject())
+            objects->append(item);
+    }
+    return true;
+}
