@@ -387,10 +387,13 @@ void tst_MainWindow::closeButtonAsksFirst()
     QFETCH(int, loopResult);
     KelvoTest_MessageBoxRecorder boxes(answer);
     KelvoAnalystUi_MainWindow window;
-    QEventLoop loop;
+    // The application's own loop, as the program runs it.
     QTimer::singleShot(0, window.form()->btn_close, &QPushButton::click);
-    QTimer::singleShot(300, &loop, [&loop] { loop.exit(1); });
-    QCOMPARE(loop.exec(), loopResult);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(300);
+    QCOMPARE(QCoreApplication::exec(), loopResult);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
     QVERIFY(boxes.boxes().at(0).withCancel);
 }
