@@ -8,6 +8,7 @@
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QWebFrame>
 #include <QtTest>
 #include <memory>
 
@@ -93,6 +95,8 @@ private slots:
     void namedFormWidgets();
     void styleSheetIsReadAsGbk();
     void updateButtonHiddenUntilShown();
+    void informationPageLinks_data();
+    void informationPageLinks();
     void publishesItselfAndItsMessageBox();
     void childDestroyedFindsNoWindow();
 
@@ -255,6 +259,42 @@ void tst_MainWindow::updateButtonHiddenUntilShown()
     QVERIFY(window.form()->btn_update->isHidden());
     window.showUpdateButton();
     QVERIFY(!window.form()->btn_update->isHidden());
+}
+
+void tst_MainWindow::informationPageLinks_data()
+{
+    QTest::addColumn<bool>("oneStep");
+    QTest::addColumn<QUrl>("link");
+    QTest::addColumn<bool>("launched");
+    QTest::newRow("one step, http") << true << QUrl("http://127.0.0.1:9/a") << true;
+    QTest::newRow("one step, local file") << true << QUrl("file:///etc/passwd") << false;
+    QTest::newRow("one step, mail") << true << QUrl("mailto:x") << false;
+    QTest::newRow("in the view, local file") << false << QUrl("file:///etc/passwd") << false;
+}
+
+void tst_MainWindow::informationPageLinks()
+{
+    QFETCH(bool, oneStep);
+    QFETCH(QUrl, link);
+    QFETCH(bool, launched);
+    makeConfig(oneStep ? QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} : QStringList(), QString(),
+               "http://127.0.0.1:9/news");
+    KelvoTest_LauncherRecorder launcher;
+    KelvoAnalystUi_MainWindow window;
+    KelvoAnalystUi_WebView* view = window.webView();
+    QVERIFY(view);
+    QCOMPARE(view->page()->linkDelegationPolicy(), oneStep ? QWebPage::DelegateAllLinks : QWebPage::DontDelegateLinks);
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    view->setHtml(QStringLiteral("<a id=\"a\" href=\"%1\">x</a>").arg(link.toString()), QUrl("http://127.0.0.1:9/"));
+    QTRY_COMPARE(loaded.size(), 1);
+    QSignalSpy navigations(view, &QWebView::urlChanged);
+    view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('a').click()"));
+    if (launched)
+        QTRY_COMPARE(launcher.urls, QList<QUrl>{link});
+    QTest::qWait(50);
+    QCOMPARE(launcher.urls.size(), launched ? 1 : 0);
+    // The view itself went nowhere.
+    QCOMPARE(navigations.size(), 0);
 }
 
 void tst_MainWindow::publishesItselfAndItsMessageBox()
