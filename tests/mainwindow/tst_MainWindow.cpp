@@ -99,6 +99,7 @@ private slots:
     void informationPageLinks();
     void publishesItselfAndItsMessageBox();
     void childDestroyedFindsNoWindow();
+    void raiseShowsTheWindow();
 
     void headZonesFollowVisibleButtons_data();
     void headZonesFollowVisibleButtons();
@@ -320,6 +321,18 @@ void tst_MainWindow::childDestroyedFindsNoWindow()
         new InstanceProbe(window.form()->stack, &windowSeen);
     }
     QVERIFY(!windowSeen);
+}
+
+void tst_MainWindow::raiseShowsTheWindow()
+{
+    KelvoAnalystUi_MainWindow window;
+    window.resize(800, 600);
+    QVERIFY(!window.isVisible());
+    window.slot_SetRaise();
+    QVERIFY(window.isVisible());
+    window.showMinimized();
+    window.slot_SetRaise();
+    QTRY_VERIFY(!window.isMinimized());
 }
 
 void tst_MainWindow::headZonesFollowVisibleButtons_data()
