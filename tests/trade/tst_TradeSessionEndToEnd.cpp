@@ -19,6 +19,7 @@ private slots:
     void loginLoadsTheAccount();
     void orderPlacedAndAnswered();
     void droppedConnectionLogsInAgain();
+    void heartbeatsAreNoRequests();
 
 private:
     // The whole trade log of the run.
@@ -204,6 +205,20 @@ void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
     QVERIFY(states.count() >= 2);
     for (int i = 0; i < states.count(); ++i)
         QCOMPARE(states.threadOf(i), root->thread());
+}
+
+void tst_TradeSessionEndToEnd::heartbeatsAreNoRequests()
+{
+    QVERIFY(m_f->loginAndLoad());
+    const int before = m_f->server.server().received(0).size();
+    m_f->session()->link()->setHeartSecs(1);
+    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, 5000));
+    m_f->session()->slot_loadUserInfo();
+    QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(m_f->server.server().received(0).mid(before).startsWith("\r\n\r\n"));
+    QCOMPARE(m_f->server.commands(0), (QStringList{"login", "load_userinfo", "load_userinfo"}));
+    for (const KelvoTest_TradeServer::Request& request : m_f->server.requests(0))
+        QVERIFY2(request.ok(), qPrintable(request.error));
 }
 
 QTEST_MAIN(tst_TradeSessionEndToEnd)
