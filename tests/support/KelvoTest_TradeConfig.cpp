@@ -36,16 +36,17 @@ KelvoTest_TradeConfig::KelvoTest_TradeConfig(quint16 tradePort, const KelvoTest_
 KelvoTest_TradeConfig::KelvoTest_TradeConfig(quint16 tradePort, const KelvoTest_HttpResponder& web,
                                              const Options& options)
 {
-    const QString name1 = attribute("modpwdUrl", web.url(kAccountPageTarget))
-        + attribute("SimulateModpwdUrl", web.url("/simulate/handler.ashx?"))
-        + attribute("registerUrl", web.url("/simulate/handler.ashx?"));
-    const QString name2 = attribute("MerpPropertyUrl", web.url(kMerpPropertyTarget))
-        + attribute("MerpPropertyMerpUrl", web.url("/merp/product.aspx?"))
-        + attribute("MerpPropertyUserpUrl", web.url("/merp/lister.aspx?"));
-    const QString name3 = attribute("AgreementUrl", web.url("/merp/agreement.aspx?"))
-        + attribute("CPuserNameUrl", web.url(kUserNameTarget))
-        + attribute("DayTradeOrderTimeUrl", web.url(kOrderCountTarget)) + attribute("CompanyName", options.companyName)
-        + attribute("QuickTrade", options.quickTrade) + attribute("OtherFun", options.otherFun);
+    const auto url = [&](const QString& target) { return options.webServices ? web.url(target) : QString(); };
+    const QString name1 = attribute("modpwdUrl", url(kAccountPageTarget))
+        + attribute("SimulateModpwdUrl", url("/simulate/handler.ashx?"))
+        + attribute("registerUrl", url("/simulate/handler.ashx?"));
+    const QString name2 = attribute("MerpPropertyUrl", url(kMerpPropertyTarget))
+        + attribute("MerpPropertyMerpUrl", url("/merp/product.aspx?"))
+        + attribute("MerpPropertyUserpUrl", url("/merp/lister.aspx?"));
+    const QString name3 = attribute("AgreementUrl", url("/merp/agreement.aspx?"))
+        + attribute("CPuserNameUrl", url(kUserNameTarget)) + attribute("DayTradeOrderTimeUrl", url(kOrderCountTarget))
+        + attribute("CompanyName", options.companyName) + attribute("QuickTrade", options.quickTrade)
+        + attribute("OtherFun", options.otherFun);
     const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<allConfigs>"
                                        "<sysInfo><name>kelvotest</name><pinyin>kelvotest</pinyin></sysInfo>"
                                        "<trade0><ConfigUrl>%1</ConfigUrl>"

@@ -26,6 +26,8 @@ public:
         QString quickTrade = QStringLiteral("2");
         // Without it no server can be chosen.
         bool serverList = true;
+        // Without them every web address of trade0 but ConfigUrl is empty.
+        bool webServices = true;
     };
 
     // Targets of the web services on the responder; the session appends its

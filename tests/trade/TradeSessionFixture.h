@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DirBase.h"
+#include "GbkCodec.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -12,6 +14,7 @@
 #include "TradeQuit.h"
 #include "WindowsUiRecorder.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QtTest>
 #include <memory>
@@ -130,6 +133,19 @@ public:
         KelvoTest_SignalWaiter loads(session(), &QKelvoTrade::signal_bankRollChange);
         const QList<QVariantList> answers = login(user);
         return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, 5000);
+    }
+
+    // The whole trade log of the run.
+    static QString tradeLog()
+    {
+        QString text;
+        QDirIterator files(DirBase::path() + "log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += GbkCodec::toUnicode(file.readAll());
+        }
+        return text;
     }
 
     // The texts shown through the host (RespMessage), in order.

@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 class tst_TradeDispatcher : public QObject
@@ -23,6 +24,11 @@ private slots:
     void queuedRepliesOfAnOldLinkAreIgnored();
     void updateUserReplacesTheAccount();
     void answersOfPositionsAndDeliveries();
+    void senders_data();
+    void senders();
+    void listingReplies_data();
+    void listingReplies();
+    void orderCounters();
 
 private:
     static std::unique_ptr<TradeSessionFixture> loggedIn(const QString& companyName = QStringLiteral("wd"))
@@ -286,6 +292,133 @@ void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
     QCOMPARE(deliveries.at(0).value(0).toInt(), -1);
     QVERIFY(f->server.waitForCommand(0, "load_userinfo", 3));
     QVERIFY(changes.stays(1, 200));
+}
+
+using Sender = std::function<void(QKelvoTrade*)>;
+Q_DECLARE_METATYPE(Sender)
+
+void tst_TradeDispatcher::senders_data()
+{
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QJsonObject>("para");
+    QTest::addColumn<QString>("logLine");
+
+    const qint64 uid = TradeSessionFixture::kUid;
+    QTest::newRow("stop-loss change") << Sender([](QKelvoTrade* s) { s->slot_changePositionPrice(8, 1.5, 9.25); })
+                                      << "update_position"
+                                      << "data" << QJsonObject{{"loss", 1.5}, {"posid", 8}, {"profit", 9.25}}
+                                      << "-->>---发送update_position信息<<---";
+    QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { s->slot_deliver("AG01", 1, 3, 8, 2); }) << "delivery"
+                              << "data"
+                              << QJsonObject{{"Isbuy", 1},  {"address", 2}, {"clidoid", "111111"}, {"mmcode", "AG01"},
+                                             {"number", 3}, {"posid", 8},   {"user", uid}}
+                              << "-->>---发送delivery信息<<---";
+    QTest::newRow("delivery without insurance")
+        << Sender([](QKelvoTrade* s) { s->slot_deliver("CU02", 0, 1, 9); }) << "delivery"
+        << "data" << QJsonObject{{"Isbuy", 0},  {"address", 0}, {"clidoid", "111111"}, {"mmcode", "CU02"},
+                                 {"number", 1}, {"posid", 9},   {"user", uid}}
+        << "-->>---发送delivery信息<<---";
+    QTest::newRow("listing query") << Sender([](QKelvoTrade* s) { s->orderSelect("select_dorder_sell", "AG01", 0); })
+                                   << "select_dorder_sell"
+                                   << "diary"
+                                   << QJsonObject{{"Isbuy", 0}, {"length", 8}, {"mcode", "AG01"}, {"start", 0}}
+                                   << "---<<--发送 orderSelect-----<<-------";
+    QTest::newRow("add_order without address, position 0")
+        << Sender([](QKelvoTrade* s) { s->slot_addOrder("AG01", 0, 1.0, 2.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "x"); })
+        << "add_order"
+        << "data"
+        << QJsonObject{{"Isbuy", 0},      {"address", 0},  {"clidoid", "0"},     {"commodity", 0}, {"doadverse", 0},
+                       {"errorPrice", 0}, {"loss", 0},     {"makertype", 0},     {"matchid", 0},   {"mmcode", "AG01"},
+                       {"modetype", 0},   {"number", 1.0}, {"posid", 0},         {"price", 2.0},   {"profit", 0},
+                       {"udtype", 0},     {"user", uid},   {"username", "user1"}}
+        << "-->>发送下订单信息---->>";
+}
+
+void tst_TradeDispatcher::senders()
+{
+    QFETCH(Sender, send);
+    QFETCH(QString, bc);
+    QFETCH(QString, tag);
+    QFETCH(QJsonObject, para);
+    QFETCH(QString, logLine);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QVERIFY(!TradeSessionFixture::tradeLog().contains(logLine));
+    send(f->session());
+    QVERIFY(f->server.waitForCommand(0, bc));
+    const KelvoTest_TradeServer::Request request = f->server.requests(0).last();
+    QVERIFY2(request.ok(), qPrintable(request.error));
+    QCOMPARE(request.bc, bc);
+    QCOMPARE(request.tag, tag);
+    QCOMPARE(request.para, para);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 1);
+
+    // Without a link nothing is sent, but the step is logged.
+    f->root->sendCommand(CmdCancelLogin, QVariant());
+    send(f->session());
+    QVERIFY(f->server.server().waitForClosed(0));
+    QCOMPARE(f->server.count(0, bc), 1);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 2);
+}
+
+void tst_TradeDispatcher::listingReplies_data()
+{
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QJsonObject>("para");
+    QTest::addColumn<int>("emitted"); // -1: nothing; else the isBuy flag
+    const QJsonObject listing{{"orderlist", QJsonArray{QJsonObject{{"mmcode", "AG01"}, {"ip", "1.2.3.4"}}}}};
+    QTest::newRow("buy listings with true") << "select_dorder_buy" << listing << 1;
+    QTest::newRow("sell listings with false") << "select_dorder_sell" << listing << 0;
+    QTest::newRow("an empty list is a list") << "select_dorder_sell" << QJsonObject{{"orderlist", QJsonArray()}} << 0;
+    QTest::newRow("no list: nothing") << "select_dorder_buy" << QJsonObject{{"orderlist", 3}} << -1;
+}
+
+void tst_TradeDispatcher::listingReplies()
+{
+    QFETCH(QString, bc);
+    QFETCH(QJsonObject, para);
+    QFETCH(int, emitted);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QList<QPair<QSharedPointer<tOrderSelectInfoResponse>, bool>> responses;
+    connect(f->session(), &QKelvoTrade::signal_OrderSelectInfoResponse, this,
+            [&](QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy) {
+                responses.append({response, isBuy});
+            });
+    KelvoTest_SignalWaiter changes(f->session(), &QKelvoTrade::signal_changeResponse);
+    f->server.push(0, bc, para);
+    // A later message shows when the listing has been handled.
+    f->server.push(0, "update_position", QJsonObject{{"result", 0}});
+    QVERIFY(changes.wait(1));
+    if (emitted < 0) {
+        QVERIFY(responses.isEmpty());
+        return;
+    }
+    QCOMPARE(responses.size(), 1);
+    QVERIFY(responses.at(0).first);
+    QCOMPARE(responses.at(0).second, emitted == 1);
+    QCOMPARE(responses.at(0).first->list.size(), para.value("orderlist").toArray().size());
+}
+
+void tst_TradeDispatcher::orderCounters()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QKelvoTrade* session = f->session();
+    session->currentOrderCode = "AG01";
+    session->whenEstablish();
+    QCOMPARE(session->dayOrderCounts.value("AG01"), 4);
+    session->currentOrderCode = "CU02";
+    session->whenEstablish();
+    QVERIFY(!session->dayOrderCounts.contains("CU02"));
+    session->whenCancel(11);
+    QCOMPARE(session->dayOrderCounts.value("AG01"), 3);
+    session->whenCancel(12);
+    QCOMPARE(session->dayOrderCounts, (QMap<QString, qint32>{{"AG01", 3}}));
 }
 
 QTEST_MAIN(tst_TradeDispatcher)

@@ -1,10 +1,7 @@
 #include "TradeSessionFixture.h"
 
-#include "DirBase.h"
-#include "GbkCodec.h"
 #include "Md5.h"
 
-#include <QDirIterator>
 #include <QMutex>
 #include <QtTest>
 #include <memory>
@@ -19,11 +16,9 @@ private slots:
     void loginLoadsTheAccount();
     void orderPlacedAndAnswered();
     void droppedConnectionLogsInAgain();
+    void heartbeatsAreNoRequests();
 
 private:
-    // The whole trade log of the run.
-    static QString tradeLog();
-
     std::unique_ptr<TradeSessionFixture> m_f;
 };
 
@@ -41,18 +36,6 @@ void recordDebug(QtMsgType, const QMessageLogContext&, const QString& text)
 }
 
 } // namespace
-
-QString tst_TradeSessionEndToEnd::tradeLog()
-{
-    QString text;
-    QDirIterator files(DirBase::path() + "log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            text += GbkCodec::toUnicode(file.readAll());
-    }
-    return text;
-}
 
 void tst_TradeSessionEndToEnd::init()
 {
@@ -115,7 +98,7 @@ void tst_TradeSessionEndToEnd::loginLoadsTheAccount()
     QCOMPARE(martMap.keys(), QList<qint32>{3});
 
     // Neither the password nor its digest reach the debug output or the log.
-    const QString log = tradeLog();
+    const QString log = TradeSessionFixture::tradeLog();
     QVERIFY(log.contains(QStringLiteral("-->>登录成功<<---")));
     QVERIFY(log.contains(QStringLiteral("-->>发送加载用户信息<<---")));
     QMutexLocker lock(&debugMutex);
@@ -181,7 +164,7 @@ void tst_TradeSessionEndToEnd::orderPlacedAndAnswered()
     QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, 5000));
     QCOMPARE(order, (QStringList{"result", "result and id", "funds", "funds"}));
     QCOMPARE(results, (QList<QVariantList>{{1}, {1, QStringLiteral("1234")}}));
-    QVERIFY(tradeLog().contains(QStringLiteral("-->>收到下单 add_order<<---")));
+    QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("-->>收到下单 add_order<<---")));
 }
 
 void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
@@ -204,6 +187,20 @@ void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
     QVERIFY(states.count() >= 2);
     for (int i = 0; i < states.count(); ++i)
         QCOMPARE(states.threadOf(i), root->thread());
+}
+
+void tst_TradeSessionEndToEnd::heartbeatsAreNoRequests()
+{
+    QVERIFY(m_f->loginAndLoad());
+    const int before = m_f->server.server().received(0).size();
+    m_f->session()->link()->setHeartSecs(1);
+    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, 5000));
+    m_f->session()->slot_loadUserInfo();
+    QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(m_f->server.server().received(0).mid(before).startsWith("\r\n\r\n"));
+    QCOMPARE(m_f->server.commands(0), (QStringList{"login", "load_userinfo", "load_userinfo"}));
+    for (const KelvoTest_TradeServer::Request& request : m_f->server.requests(0))
+        QVERIFY2(request.ok(), qPrintable(request.error));
 }
 
 QTEST_MAIN(tst_TradeSessionEndToEnd)

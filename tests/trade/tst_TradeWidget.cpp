@@ -22,6 +22,8 @@ private slots:
     void userNameAfterLogin();
     void openOrderDialog_data();
     void openOrderDialog();
+    void emptyAddressesSendNothing();
+    void placeholdersStandInForTheWindows();
 
 private:
     static std::unique_ptr<TradeSessionFixture> fixture(const QString& companyName, const QString& otherFun)
@@ -139,24 +141,31 @@ void tst_TradeWidget::styleAndMerchandiseDetails()
 void tst_TradeWidget::userNameAfterLogin_data()
 {
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("query");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("cpUserName");
     QTest::addColumn<QList<int>>("counts");
-    QTest::newRow("a user takes the service's name") << "user1" << 200 << "Name1" << QList<int>{3};
-    QTest::newRow("a test user is Zn524 whatever it says") << "moni01" << 200 << "Zn524" << QList<int>{3};
-    QTest::newRow("an error page is no name") << "user1" << 500 << "" << QList<int>{};
+    QTest::newRow("a user takes the service's name") << "user1"
+                                                     << "user1" << 200 << "Name1" << QList<int>{3};
+    QTest::newRow("the name percent-encoded in the query") << "a&b 用"
+                                                           << "a%26b%20%E7%94%A8" << 200 << "Name1" << QList<int>{3};
+    QTest::newRow("a test user is Zn524 whatever it says") << "moni01"
+                                                           << "moni01" << 200 << "Zn524" << QList<int>{3};
+    QTest::newRow("an error page is no name") << "user1"
+                                              << "user1" << 500 << "" << QList<int>{};
 }
 
 void tst_TradeWidget::userNameAfterLogin()
 {
     QFETCH(QString, user);
+    QFETCH(QString, query);
     QFETCH(int, status);
     QFETCH(QString, cpUserName);
     QFETCH(QList<int>, counts);
 
     const auto f = fixture("wd", "0");
     for (const QString& target :
-         {TradeSessionFixture::userNameTarget(user), TradeSessionFixture::orderCountTarget(user)}) {
+         {TradeSessionFixture::userNameTarget(query), TradeSessionFixture::orderCountTarget(query)}) {
         KelvoTest_HttpResponder::Response response = target.contains("cpname")
             ? KelvoTest_HttpResponder::ok("Name1")
             : KelvoTest_HttpResponder::ok(R"({"MList":[{"MPCode":"AG01","DCount":5,"CCount":2}]})");
@@ -233,6 +242,54 @@ void tst_TradeWidget::openOrderDialog()
         QCOMPARE(dialog.flag, flag ? 1 : 0);
         QCOMPARE(dialog.text, QStringLiteral("平仓"));
     }
+}
+
+void tst_TradeWidget::emptyAddressesSendNothing()
+{
+    KelvoTest_TradeConfig::Options options;
+    options.webServices = false;
+    TradeSessionFixture f(options);
+    QVERIFY(f.loginAndLoad());
+    f.root->sendCommand(CmdAccountPage, QVariantList());
+    // Only the server list's version file is asked for.
+    QVERIFY(QTest::qWaitFor([&] { return !f.web.requests().isEmpty(); }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(f.web.requests(), QStringList{KelvoTest_TradeConfig::kVersionTarget});
+    QVERIFY(f.launcher.urls.isEmpty());
+}
+
+void tst_TradeWidget::placeholdersStandInForTheWindows()
+{
+    KelvoTest_HttpResponder web;
+    KelvoTest_TradeServer server;
+    KelvoTest_TradeConfig config(server.port(), web);
+    KelvoTradeSystem root;
+    QWidget* trade = root.widgetFor(nullptr, 0);
+    QTabWidget* tabs = trade->findChild<QTabWidget*>("tabWidget");
+    QVERIFY(tabs);
+    QStringList views;
+    for (int i = 0; i < tabs->count(); ++i) {
+        for (QWidget* child : tabs->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            views.append(child->objectName());
+    }
+    QCOMPARE(views,
+             (QStringList{"QPeltClient_OrderWindow", "QTradeHoldWindow", "QPeltClient_ValueInsuredPositionWindow",
+                          "QPeltClient_BankrollWindow"}));
+    QCOMPARE(root.widgetFor(nullptr, 1)->objectName(), QStringLiteral("QPeltClient_MerpClassShow"));
+    QVERIFY(trade->findChild<QLabel*>("lab_risk"));
+
+    // Nothing opens.
+    CMerpDTO merp;
+    merp.mpcode = "AG01";
+    merpMap.insert(merp.mpcode, merp);
+    root.sendCommand(CmdOpenTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
+    root.sendCommand(CmdQuickTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
+    root.sendCommand(CmdShowMerpClass, QVariantList{"AG01"});
+    root.sendCommand(CmdSimulantApply, QVariantList{""});
+    root.session()->openOrderDialog(trade, false, 1, "AG01", 1, 1, 1, 0, false, QString());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    TradeSessionFixture::clearTradeData();
 }
 
 QTEST_MAIN(tst_TradeWidget)

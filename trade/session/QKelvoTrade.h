@@ -66,7 +66,6 @@ public:
     void whenCancel(int orderId);
 
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
-    const QKelvoTradeForm& form() const { return m_form; }
 
     // Values of the last accepted login (0 or empty before the first).
     QString serverTimeText; // its "time"
