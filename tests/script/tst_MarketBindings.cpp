@@ -134,6 +134,8 @@ private:
     QByteArray show(const QString& call) { return KelvoTest_Lua::valueText(L(), "show(" + call + ")"); }
     QByteArray run(const QString& code) { return KelvoTest_Lua::run(L(), code); }
     void rebuild();
+    // The bar volumes of AG's period, from the first bar on, as __data gives them.
+    QByteArray volumesOf(int period);
 
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
     KelvoTest_UiDouble m_ui;
@@ -174,6 +176,14 @@ void tst_MarketBindings::rebuild()
                         bar(at(kFriday, 0), 12, 14, 3000)};
     QCOMPARE(run("ag = datapool[7].merps[1]; au = datapool[7].merps[2]; gold = datapool[7]"), QByteArray());
     QCOMPARE(show("ag:__code()"), QByteArray("AG"));
+}
+
+QByteArray tst_MarketBindings::volumesOf(int period)
+{
+    const QByteArray error = run(QStringLiteral("volumes = {}; it = ag:__iterator(%1); it:__setpos(1)\n"
+                                                "repeat volumes[#volumes + 1] = it:__data()[5] until not it:__next()")
+                                     .arg(period));
+    return error.isEmpty() ? show("volumes") : error;
 }
 
 void tst_MarketBindings::iteratorWithoutTimeStandsOnTheNewestBar()
@@ -327,10 +337,7 @@ void tst_MarketBindings::dataVolumesOfMinuteBars()
     QFETCH(int, state);
     QFETCH(QByteArray, volumes);
     m_market->ag()->dataStates[0] = state;
-    QCOMPARE(run("volumes = {}; it = ag:__iterator(0); it:__setpos(1)\n"
-                 "repeat volumes[#volumes + 1] = it:__data()[5] until not it:__next()"),
-             QByteArray());
-    QCOMPARE(show("volumes"), volumes);
+    QCOMPARE(volumesOf(0), volumes);
     const qint64 start = at(kWednesday, 10, 1).toSecsSinceEpoch();
     QCOMPARE(show("it:__setpos(2), it:__data()"), "nil {11,13,14,10,50," + QByteArray::number(start) + "}");
 }
@@ -340,10 +347,7 @@ void tst_MarketBindings::dataVolumeAfterTradingDayChange()
     // Wednesday 14:45 is of Tuesday's trading day, 21:00 opens Wednesday's.
     m_market->ag()->histories[2] = {bar(at(kWednesday, 14, 45), 10, 11, 500), bar(at(kWednesday, 21, 0), 11, 12, 30),
                                     bar(at(kWednesday, 21, 15), 12, 13, 80)};
-    QCOMPARE(run("volumes = {}; it = ag:__iterator(2); it:__setpos(1)\n"
-                 "repeat volumes[#volumes + 1] = it:__data()[5] until not it:__next()"),
-             QByteArray());
-    QCOMPARE(show("volumes"), QByteArray("{0,30,50}"));
+    QCOMPARE(volumesOf(2), QByteArray("{0,30,50}"));
 }
 
 void tst_MarketBindings::dataOfWeekBars()
@@ -356,10 +360,7 @@ void tst_MarketBindings::dataOfWeekBars()
                         bar(at(QDate(2026, 12, 1), 0), 3, 4, 30)};
     ag->quote->words[6] = 7;
     // Only the running week bar takes the quote's volume so far.
-    QCOMPARE(run("volumes = {}; it = ag:__iterator(7); it:__setpos(1)\n"
-                 "repeat volumes[#volumes + 1] = it:__data()[5] until not it:__next()"),
-             QByteArray());
-    QCOMPARE(show("volumes"), QByteArray("{10,20,37}"));
+    QCOMPARE(volumesOf(7), QByteArray("{10,20,37}"));
     // A day bar keeps its stored volume.
     QCOMPARE(show("ag:__iterator(6):__data()[5]"), QByteArray("3000"));
     // December 2026 is no longer running once the clock has passed it.
