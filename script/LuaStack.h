@@ -14,6 +14,7 @@ class QPoint;
 class QRect;
 class QSize;
 class QWidget;
+struct tMerpIterator;
 
 // The painter userdata that scripts draw through ("paint.meta"): valid only
 // during the paint that produced it.
@@ -38,6 +39,10 @@ int truncated(double value);
 // A required or optional number argument as an int, through truncated().
 int checkInt(lua_State* L, int index);
 int optInt(lua_State* L, int index, int defaultValue);
+
+// Seconds since the epoch from a script's number, held to the 32-bit range
+// bar times are compared in (1970 to 2038); NaN gives 0.
+qint64 clampedSecs(double value);
 
 // The handle of the registered table at `index`: its "__uuid", but only when
 // the registry entry under that number is this very table; 0 otherwise. Lua
@@ -74,6 +79,9 @@ void pushIntTable2(lua_State* L, int a, int b);
 void pushIntTable3(lua_State* L, int a, int b, int c);
 void pushIntTable4(lua_State* L, int a, int b, int c, int d);
 
+// The text as a GBK string.
+void pushGbk(lua_State* L, const QString& text);
+
 // An array of the three texts as GBK strings.
 void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QString& c);
 
@@ -88,6 +96,10 @@ bool pushPoint(lua_State* L, const QPoint& point);
 KelvoAnalystLua_Vector* vectorFromLua(lua_State* L, int index);
 KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index);
 KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int index);
+
+// The history iterator of argument 1; anything else raises an argument
+// error for argument 1, "getUuid error!!".
+tMerpIterator* iteratorFromLua(lua_State* L);
 
 // A painter object for a paint that is running; the paint's owner calls
 // endPainter(painter) before the QPainter ends or goes.
