@@ -3,6 +3,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Fonts.h"
+#include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoPlatform_Desktop.h"
 
 #include <QApplication>
@@ -58,13 +59,20 @@ int main(int argc, char* argv[])
 
     {
         KelvoAnalystLua_ScriptHost scriptHost;
+        KelvoAnalyst_SingleProcessHandler singleProcess(config.pinyin);
+        sSingleProcessHandler = &singleProcess;
 
-        // The main window and the login come next; until a login completes
-        // the program shuts down here with 0.
-        qDebug() << "main: no login completed";
+        // A later copy has woken the running one and ends here with 0.
+        if (singleProcess.isFirstInstance()) {
+            singleProcess.startWatchDog();
+            // The main window and the login come next; until a login
+            // completes the program shuts down here with 0.
+            qDebug() << "main: no login completed";
+        }
 
         // Shutdown: the desktop setting first, then the objects in reverse order.
         KelvoPlatform_Desktop::setForegroundLockTimeout(foregroundLockTimeout);
+        sSingleProcessHandler = nullptr;
     }
     return 0;
 }

@@ -1,0 +1,87 @@
+#include "KelvoAnalyst_SingleProcessHandler.h"
+
+#include "KelvoAnalyst_WatchDog.h"
+
+#include <QDebug>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+KelvoAnalyst_SingleProcessHandler* sSingleProcessHandler = nullptr;
+
+namespace {
+
+const int kKnockTimeoutMs = 3000;
+
+} // namespace
+
+KelvoAnalyst_SingleProcessHandler::KelvoAnalyst_SingleProcessHandler(const QString& pinyin, QObject* parent)
+    : KelvoAnalyst_SingleProcessHandler(pinyin, KelvoAnalyst_WatchDog::kDefaultQuietMs, parent)
+{
+}
+
+KelvoAnalyst_SingleProcessHandler::KelvoAnalyst_SingleProcessHandler(const QString& pinyin, int quietMs,
+                                                                     QObject* parent)
+    : QObject(parent)
+    , m_pinyin(pinyin)
+    , m_watchDog(new KelvoAnalyst_WatchDog(watchDogPath(pinyin), quietMs, this))
+    , m_lock(nullptr)
+{
+    if (runtimeFolder().isEmpty()) {
+        qWarning() << "No runtime folder: every start counts as the first copy";
+    } else {
+        m_lock = new QLockFile(lockFilePath(pinyin));
+        // A copy running for days keeps its lock: only a gone owner makes it stale.
+        m_lock->setStaleLockTime(0);
+    }
+    connect(m_watchDog, &KelvoAnalyst_WatchDog::dogwakeup, this,
+            &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted);
+}
+
+KelvoAnalyst_SingleProcessHandler::~KelvoAnalyst_SingleProcessHandler()
+{
+    // The name goes before the lock, so the next first copy finds it free.
+    delete m_watchDog;
+    delete m_lock;
+}
+
+bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
+{
+    if (!m_lock || m_lock->isLocked() || m_lock->tryLock(0))
+        return true;
+    qDebug() << "KelvoAnalyst is already running!";
+    knock();
+    return false;
+}
+
+void KelvoAnalyst_SingleProcessHandler::startWatchDog()
+{
+    if (m_lock && m_lock->isLocked())
+        m_watchDog->start();
+}
+
+QString KelvoAnalyst_SingleProcessHandler::runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString KelvoAnalyst_SingleProcessHandler::lockFilePath(const QString& pinyin)
+{
+    return runtimeFolder() + QStringLiteral("/KelvoAnalyst_SingleProcessHandler") + pinyin + QStringLiteral(".lock");
+}
+
+QString KelvoAnalyst_SingleProcessHandler::watchDogPath(const QString& pinyin)
+{
+    return runtimeFolder() + QStringLiteral("/KelvoAnalyst_WatchDog_Sem") + pinyin;
+}
+
+void KelvoAnalyst_SingleProcessHandler::knock() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(watchDogPath(m_pinyin));
+    if (!socket.waitForConnected(kKnockTimeoutMs))
+        return;
+    socket.write("1", 1);
+    socket.waitForBytesWritten(kKnockTimeoutMs);
+    socket.disconnectFromServer();
+}

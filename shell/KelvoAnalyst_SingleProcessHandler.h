@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class KelvoAnalyst_WatchDog;
+class QLockFile;
+
+// Keeps the program to one running copy per user and build. The first copy
+// holds a lock file in the user's runtime folder; a later copy finds it held,
+// knocks at the first copy's watchdog and ends. A lock is taken over only
+// when the copy that holds it is gone (a crash leaves the file behind), never
+// because it is old. Both names carry the build's pinyin, so builds with
+// different pinyins run side by side.
+class KelvoAnalyst_SingleProcessHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoAnalyst_SingleProcessHandler(const QString& pinyin, QObject* parent = nullptr);
+    // quietMs: knocks within this time of the last raise are dropped.
+    KelvoAnalyst_SingleProcessHandler(const QString& pinyin, int quietMs, QObject* parent = nullptr);
+    ~KelvoAnalyst_SingleProcessHandler() override;
+
+    // True in the first copy, which keeps the lock until the guard goes.
+    // A later copy writes a debug line, wakes the first copy and gets false.
+    bool isFirstInstance();
+    // Listens for later copies; only the first copy does.
+    void startWatchDog();
+
+    // The folder both names live in: the user's runtime folder.
+    static QString runtimeFolder();
+    static QString lockFilePath(const QString& pinyin);
+    static QString watchDogPath(const QString& pinyin);
+
+signals:
+    // In the GUI thread, at most once per quiet time, when a later copy
+    // started.
+    void signal_OtherProcessStarted();
+
+private:
+    void knock() const;
+
+    QString m_pinyin;
+    KelvoAnalyst_WatchDog* m_watchDog;
+    QLockFile* m_lock;
+};
+
+// The guard of the running program, set by main before the main window is
+// built; the windows connect to its signal through it.
+extern KelvoAnalyst_SingleProcessHandler* sSingleProcessHandler;

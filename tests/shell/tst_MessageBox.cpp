@@ -1,0 +1,260 @@
+#include "KelvoAnalystUi_MessageBox.h"
+#include "KelvoAnalystUi_MessageBoxHelper.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const char kTooMany[] = "弹的框框太多了,可能程序有问题,请仔细检查!!";
+
+KelvoAnalystUi_MessageBox* activeBox()
+{
+    return qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget());
+}
+
+// Runs `inside` in the modal loop of the next box, with that box.
+void whenBoxOpens(const std::function<void(KelvoAnalystUi_MessageBox*)>& inside)
+{
+    QTimer::singleShot(0, qApp, [inside] { inside(activeBox()); });
+}
+
+} // namespace
+
+class tst_MessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void showsTextAndButtons_data();
+    void showsTextAndButtons();
+    void boxIsStyledFramedAndGoneAfterwards();
+    void runsModallyWithoutAndOverItsWindow_data();
+    void runsModallyWithoutAndOverItsWindow();
+    void elevenNestedBoxesOpenTheTwelfthIsRefused();
+    void recorderRecordsAndAnswersAsPreset();
+    void recorderNestsAndLimitHolds();
+    void recorderGoneBringsBackTheBox();
+};
+
+void tst_MessageBox::answers_data()
+{
+    QTest::addColumn<bool>("withCancel");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("answer");
+
+    QTest::newRow("OK") << false << "btn_ok" << true;
+    QTest::newRow("OK of a yes/no box") << true << "btn_ok" << true;
+    QTest::newRow("Cancel") << true << "btn_cancel" << false;
+    QTest::newRow("close button") << false << "mCloseBtn" << false;
+    QTest::newRow("close button of a yes/no box") << true << "mCloseBtn" << false;
+    QTest::newRow("Escape") << true << "escape" << false;
+}
+
+void tst_MessageBox::answers()
+{
+    QFETCH(bool, withCancel);
+    QFETCH(QString, action);
+    QFETCH(bool, answer);
+
+    KelvoAnalystUi_MessageBoxHelper helper;
+    bool reached = false;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        QVERIFY(box);
+        reached = true;
+        if (action == "escape") {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &escape);
+        } else {
+            box->findChild<QPushButton*>(action)->click();
+        }
+    });
+    QCOMPARE(helper.showMessage("question", withCancel), answer);
+    QVERIFY(reached);
+    QCOMPARE(helper.openBoxes(), 0);
+}
+
+void tst_MessageBox::showsTextAndButtons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withCancel");
+    QTest::newRow("message: OK only") << "保存成功" << false;
+    QTest::newRow("question: OK and Cancel") << "是否确定退出？" << true;
+    QTest::newRow("empty text") << "" << true;
+}
+
+void tst_MessageBox::showsTextAndButtons()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, withCancel);
+
+    KelvoAnalystUi_MessageBoxHelper helper;
+    QString shownText;
+    bool okShown = false;
+    bool cancelShown = true;
+    QString okCaption;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        shownText = box->findChild<QLabel*>("label")->text();
+        auto* ok = box->findChild<QPushButton*>("btn_ok");
+        okShown = ok->isVisible();
+        okCaption = ok->text();
+        cancelShown = box->findChild<QPushButton*>("btn_cancel")->isVisible();
+        ok->click();
+    });
+    QVERIFY(helper.showMessage(text, withCancel));
+    QCOMPARE(shownText, text);
+    QVERIFY(okShown);
+    QCOMPARE(okCaption, QStringLiteral("确  定"));
+    QCOMPARE(cancelShown, withCancel);
+}
+
+void tst_MessageBox::boxIsStyledFramedAndGoneAfterwards()
+{
+    KelvoAnalystUi_MessageBoxHelper helper;
+    QPointer<KelvoAnalystUi_MessageBox> seen;
+    QString styleSheet;
+    int flags = 0;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        seen = box;
+        styleSheet = box->styleSheet();
+        flags = int(box->windowFlags());
+        QVERIFY(box->findChild<QPushButton*>("mCloseBtn"));
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    helper.showMessage("x", true);
+    // The GBK style sheet arrives as text, font name included.
+    QVERIFY(styleSheet.contains("QPushButton#btn_ok:pressed"));
+    QVERIFY(styleSheet.contains(QStringLiteral("微软雅黑")));
+    QCOMPARE(flags, 0x803);
+    QVERIFY(seen.isNull());
+}
+
+void tst_MessageBox::runsModallyWithoutAndOverItsWindow_data()
+{
+    QTest::addColumn<bool>("withWindow");
+    QTest::newRow("no main window") << false;
+    QTest::newRow("over the helper's window") << true;
+}
+
+void tst_MessageBox::runsModallyWithoutAndOverItsWindow()
+{
+    QFETCH(bool, withWindow);
+
+    QWidget window;
+    KelvoAnalystUi_MessageBoxHelper helper(withWindow ? &window : nullptr);
+    QWidget* parent = &window;
+    bool modal = false;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        parent = box->parentWidget();
+        modal = box->isModal() && box->windowModality() == Qt::ApplicationModal && activeBox() == box;
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    QVERIFY(helper.showMessage("x", false));
+    QCOMPARE(parent, withWindow ? &window : nullptr);
+    QVERIFY(modal);
+}
+
+void tst_MessageBox::elevenNestedBoxesOpenTheTwelfthIsRefused()
+{
+    KelvoAnalystUi_MessageBoxHelper helper;
+    QVector<int> answers(13, -1);
+    int deepestOpen = 0;
+    int deepestVisible = 0;
+
+    // Each box opens the next from its own modal loop; inside the eleventh
+    // the twelfth call comes, then the boxes close from the innermost out.
+    std::function<void(int)> open = [&](int level) {
+        QTimer::singleShot(0, qApp, [&, level] {
+            if (level < 11) {
+                open(level + 1);
+            } else {
+                deepestOpen = helper.openBoxes();
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    deepestVisible += qobject_cast<KelvoAnalystUi_MessageBox*>(widget) && widget->isVisible();
+                QTest::ignoreMessage(QtDebugMsg, kTooMany);
+                answers[12] = helper.showMessage("12", false);
+            }
+            activeBox()->findChild<QPushButton*>("btn_ok")->click();
+        });
+        answers[level] = helper.showMessage(QString::number(level), false);
+    };
+    open(1);
+
+    QCOMPARE(deepestOpen, 11);
+    QCOMPARE(deepestVisible, 11);
+    for (int level = 1; level <= 11; ++level)
+        QCOMPARE(answers[level], 1);
+    QCOMPARE(answers[12], 0);
+    QCOMPARE(helper.openBoxes(), 0);
+}
+
+void tst_MessageBox::recorderRecordsAndAnswersAsPreset()
+{
+    QWidget window;
+    KelvoAnalystUi_MessageBoxHelper helper(&window);
+    KelvoTest_MessageBoxRecorder recorder(false);
+    recorder.queueAnswers({true});
+
+    QCOMPARE(helper.showMessage("first", true), true);
+    QCOMPARE(helper.showMessage("second", false), false);
+    recorder.setDefaultAnswer(true);
+    QCOMPARE(helper.showMessage("third", true), true);
+
+    QCOMPARE(recorder.texts(), (QStringList{"first", "second", "third"}));
+    QCOMPARE(recorder.boxes().at(0).withCancel, true);
+    QCOMPARE(recorder.boxes().at(1).withCancel, false);
+    QCOMPARE(recorder.boxes().at(2).parent, &window);
+    QVERIFY(QApplication::topLevelWidgets().size() == 1);
+}
+
+void tst_MessageBox::recorderNestsAndLimitHolds()
+{
+    KelvoAnalystUi_MessageBoxHelper helper;
+    KelvoTest_MessageBoxRecorder recorder(true);
+    QList<bool> nestedAnswers;
+    QList<int> openWhenShown;
+    recorder.setOnShow([&](const KelvoTest_MessageBoxRecorder::Box&) {
+        openWhenShown << helper.openBoxes();
+        if (openWhenShown.size() == 11)
+            QTest::ignoreMessage(QtDebugMsg, kTooMany);
+        nestedAnswers << helper.showMessage("nested", false);
+    });
+
+    QVERIFY(helper.showMessage("outer", false));
+    QCOMPARE(recorder.count(), 11);
+    QCOMPARE(openWhenShown, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    // The innermost nested call (the twelfth) was refused, all others answered.
+    QCOMPARE(nestedAnswers.first(), false);
+    QCOMPARE(nestedAnswers.count(false), 1);
+    QCOMPARE(helper.openBoxes(), 0);
+
+    recorder.setOnShow(nullptr);
+    QVERIFY(helper.showMessage("after", false));
+}
+
+void tst_MessageBox::recorderGoneBringsBackTheBox()
+{
+    KelvoAnalystUi_MessageBoxHelper helper;
+    {
+        KelvoTest_MessageBoxRecorder recorder(false);
+        QVERIFY(!helper.showMessage("recorded", true));
+    }
+    bool realBox = false;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        realBox = box != nullptr;
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    QVERIFY(helper.showMessage("real", true));
+    QVERIFY(realBox);
+}
+
+QTEST_MAIN(tst_MessageBox)
+#include "tst_MessageBox.moc"

@@ -1,0 +1,331 @@
+#include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoTest_SignalWaiter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+using Guard = KelvoAnalyst_SingleProcessHandler;
+
+const char kAlreadyRunning[] = "KelvoAnalyst is already running!";
+const char kWorked[] = "WatchDog Worked!!!!!";
+
+// A guard that was refused: it wrote its line and knocked.
+bool secondCopyRefused(const QString& pinyin)
+{
+    QTest::ignoreMessage(QtDebugMsg, kAlreadyRunning);
+    Guard later(pinyin, 100);
+    return !later.isFirstInstance();
+}
+
+// A later copy at a first copy whose quiet time is over raises it.
+bool laterCopyRaises(Guard& first, const QString& pinyin)
+{
+    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
+    QTest::ignoreMessage(QtDebugMsg, kWorked);
+    return secondCopyRefused(pinyin) && raised.wait(1, 3000);
+}
+
+// A copy of the probe program with its own runtime folder.
+class Probe
+{
+public:
+    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(KELVO_TEST_BIN_DIR "/singleprobe"),
+                        {pinyin, QString::number(quietMs), QString::number(lifetimeMs)});
+    }
+    ~Probe()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Reads what came so far; waits up to timeoutMs for `line`.
+    bool waitForLine(const QByteArray& line, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!lines().contains(line) && timer.elapsed() < timeoutMs)
+            m_process.waitForReadyRead(50);
+        return lines().contains(line);
+    }
+    QList<QByteArray> lines()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output.split('\n');
+    }
+    int raises() { return lines().count("raised"); }
+    bool finishedWith(int exitCode)
+    {
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == exitCode;
+    }
+    void killHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace
+
+class tst_SingleProcessHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void secondGuardIsRefusedAndWakesTheFirstOnce();
+    void knocksWithinTheQuietTimeAreDropped();
+    void differentPinyinsRunSideBySide();
+    void afterTheFirstGuardGoesTheNextIsFirst();
+    void floodGivesOneRaiseAndNoGrowth();
+    void namesLiveInTheRuntimeFolderForTheUserOnly();
+    void lockHolderTakesOverALeftoverName();
+    void refusedGuardDoesNotListen();
+    void oldLockOfARunningCopyHolds();
+
+    void realSecondCopyWakesTheFirst();
+    void realCopyKilledLeavesItsLockAndTheNextIsFirst();
+    void realCopiesOfTwoPinyinsRunSideBySide();
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+void tst_SingleProcessHandler::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QCOMPARE(Guard::runtimeFolder(), m_runtime.path());
+}
+
+void tst_SingleProcessHandler::secondGuardIsRefusedAndWakesTheFirstOnce()
+{
+    Guard first("one", 200);
+    QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
+    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
+    QTest::qWait(300);
+
+    QTest::ignoreMessage(QtDebugMsg, kWorked);
+    QVERIFY(secondCopyRefused("one"));
+    QVERIFY(raised.wait(1, 3000));
+    QVERIFY(raised.stays(1, 400));
+    QCOMPARE(raised.threadOf(0), QThread::currentThread());
+    // Asking again keeps the first copy first.
+    QVERIFY(first.isFirstInstance());
+}
+
+void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
+{
+    Guard first("quiet", 500);
+    QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
+    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
+
+    // Within the quiet time after the start.
+    QVERIFY(secondCopyRefused("quiet"));
+    QVERIFY(raised.stays(0, 200));
+
+    QTest::qWait(400);
+    QTest::ignoreMessage(QtDebugMsg, kWorked);
+    QVERIFY(secondCopyRefused("quiet"));
+    QVERIFY(raised.wait(1, 3000));
+
+    // Within the quiet time after that raise.
+    QVERIFY(secondCopyRefused("quiet"));
+    QVERIFY(raised.stays(1, 300));
+}
+
+void tst_SingleProcessHandler::differentPinyinsRunSideBySide()
+{
+    Guard a("alpha", 100);
+    Guard b("beta", 100);
+    QVERIFY(a.isFirstInstance());
+    QVERIFY(b.isFirstInstance());
+    a.startWatchDog();
+    b.startWatchDog();
+    KelvoTest_SignalWaiter raisedA(&a, &Guard::signal_OtherProcessStarted);
+    QTest::qWait(200);
+
+    QVERIFY(laterCopyRaises(b, "beta"));
+    QVERIFY(raisedA.stays(0, 200));
+}
+
+void tst_SingleProcessHandler::afterTheFirstGuardGoesTheNextIsFirst()
+{
+    auto first = std::make_unique<Guard>("again", 100);
+    QVERIFY(first->isFirstInstance());
+    first->startWatchDog();
+    QTest::ignoreMessage(QtDebugMsg, "dog quit");
+    first.reset();
+    QVERIFY(!QFile::exists(Guard::lockFilePath("again")));
+
+    Guard next("again", 100);
+    QVERIFY(next.isFirstInstance());
+    next.startWatchDog();
+    QTest::qWait(200);
+    QVERIFY(laterCopyRaises(next, "again"));
+}
+
+void tst_SingleProcessHandler::floodGivesOneRaiseAndNoGrowth()
+{
+    Guard first("flood", 1000);
+    QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
+    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
+    QTest::qWait(1100);
+
+    QTest::ignoreMessage(QtDebugMsg, kWorked);
+    const QByteArray junk(64 * 1024, 'x');
+    for (int i = 0; i < 150; ++i) {
+        QLocalSocket peer;
+        peer.connectToServer(Guard::watchDogPath("flood"));
+        QVERIFY(peer.waitForConnected(2000));
+        peer.write(junk);
+        peer.flush();
+        peer.abort();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(300);
+    QCOMPARE(raised.count(), 1);
+    // Every connection was closed and let go, unread.
+    QTRY_COMPARE(first.findChildren<QLocalSocket*>().size(), 0);
+}
+
+void tst_SingleProcessHandler::namesLiveInTheRuntimeFolderForTheUserOnly()
+{
+    Guard first("perm", 100);
+    QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
+
+    const QString lock = Guard::lockFilePath("perm");
+    const QString name = Guard::watchDogPath("perm");
+    QCOMPARE(lock, m_runtime.path() + "/KelvoAnalyst_SingleProcessHandlerperm.lock");
+    QCOMPARE(name, m_runtime.path() + "/KelvoAnalyst_WatchDog_Semperm");
+    QVERIFY(QFile::exists(lock));
+    const QFileInfo socket(name);
+    QVERIFY(socket.exists());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(socket.permissions() & others, QFile::Permissions());
+}
+
+void tst_SingleProcessHandler::lockHolderTakesOverALeftoverName()
+{
+    // What a crashed copy leaves: a name nobody listens on.
+    QFile leftover(Guard::watchDogPath("leftover"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    Guard first("leftover", 100);
+    QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
+    QTest::qWait(200);
+    QVERIFY(laterCopyRaises(first, "leftover"));
+}
+
+void tst_SingleProcessHandler::refusedGuardDoesNotListen()
+{
+    Guard first("holder", 100);
+    QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
+    KelvoTest_SignalWaiter raisedFirst(&first, &Guard::signal_OtherProcessStarted);
+
+    {
+        QTest::ignoreMessage(QtDebugMsg, kAlreadyRunning);
+        Guard refused("holder", 100);
+        QVERIFY(!refused.isFirstInstance());
+        // Starting its watchdog anyway neither takes the name nor listens.
+        refused.startWatchDog();
+        KelvoTest_SignalWaiter raisedRefused(&refused, &Guard::signal_OtherProcessStarted);
+        QTest::qWait(200);
+        QTest::ignoreMessage(QtDebugMsg, kWorked);
+        QVERIFY(secondCopyRefused("holder"));
+        QVERIFY(raisedFirst.wait(1, 3000));
+        QCOMPARE(raisedRefused.count(), 0);
+    }
+    QVERIFY(first.isFirstInstance());
+    QVERIFY(QFile::exists(Guard::lockFilePath("holder")));
+}
+
+void tst_SingleProcessHandler::oldLockOfARunningCopyHolds()
+{
+    Guard first("days", 100);
+    QVERIFY(first.isFirstInstance());
+    // A copy that has been running for three days.
+    QFile lock(Guard::lockFilePath("days"));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    lock.close();
+    QVERIFY(secondCopyRefused("days"));
+}
+
+void tst_SingleProcessHandler::realSecondCopyWakesTheFirst()
+{
+    QTemporaryDir runtime;
+    // A quiet time that a start of the probe fits in easily.
+    Probe first(runtime.path(), "real", 1500);
+    QVERIFY(first.waitForLine("first"));
+    QTest::qWait(1600);
+
+    Probe second(runtime.path(), "real", 1500);
+    QVERIFY(second.finishedWith(3));
+    QVERIFY(second.lines().contains("second"));
+    QVERIFY(first.waitForLine("raised", 5000));
+
+    // Right after that raise another start raises nothing.
+    Probe third(runtime.path(), "real", 1500);
+    QVERIFY(third.finishedWith(3));
+    QTest::qWait(300);
+    QCOMPARE(first.raises(), 1);
+}
+
+void tst_SingleProcessHandler::realCopyKilledLeavesItsLockAndTheNextIsFirst()
+{
+    QTemporaryDir runtime;
+    const QString lock = runtime.path() + "/KelvoAnalyst_SingleProcessHandlerkill.lock";
+    {
+        Probe crashed(runtime.path(), "kill", 100);
+        QVERIFY(crashed.waitForLine("first"));
+        crashed.killHard();
+    }
+    QVERIFY(QFile::exists(lock));
+
+    Probe next(runtime.path(), "kill", 100);
+    QVERIFY(next.waitForLine("first"));
+    QTest::qWait(200);
+    Probe later(runtime.path(), "kill", 100);
+    QVERIFY(later.finishedWith(3));
+    QVERIFY(next.waitForLine("raised", 5000));
+}
+
+void tst_SingleProcessHandler::realCopiesOfTwoPinyinsRunSideBySide()
+{
+    QTemporaryDir runtime;
+    Probe one(runtime.path(), "left", 100);
+    Probe other(runtime.path(), "right", 100);
+    QVERIFY(one.waitForLine("first"));
+    QVERIFY(other.waitForLine("first"));
+}
+
+QTEST_GUILESS_MAIN(tst_SingleProcessHandler)
+#include "tst_SingleProcessHandler.moc"
