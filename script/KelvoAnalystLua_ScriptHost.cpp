@@ -6,6 +6,7 @@
 #include "KelvoAnalystLua_IndicantConfigStream.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -48,6 +49,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
 
     // The script widgets' event map comes first, then the data pool and its
     // updater.
+    KelvoAnalystLua_WidgetObject::initEventMap();
     m_dataPool = new KelvoAnalyst_DataPool;
     m_dataManager = new KelvoAnalyst_DataManager;
     // What the links' threads hand to the GUI thread.
@@ -58,6 +60,9 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
 {
+    // Script widgets still alive (top-level ones nobody closed) go while
+    // their "onEnd" can still run.
+    KelvoAnalystLua_WidgetObject::destroyAll();
     // The data pool, layout store, data manager, drawing-tool module, focus
     // helper and indicator store go first, in this order: their records
     // still free their registry references here. The data manager stops its
