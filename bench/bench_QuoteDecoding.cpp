@@ -112,7 +112,7 @@ void decodeAndApplyQuotes(benchmark::State& state)
             QString code;
             if (!Wire::readPacket(*packet, &code, &market, words))
                 continue;
-            KelvoAnalyst_QuoteApplier::applyQuote(pool->findMerp(market, code), words);
+            pool->applyQuote(pool->findMerp(market, code), words);
             ++quotes;
         }
         packets.clear();

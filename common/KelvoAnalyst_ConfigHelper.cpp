@@ -1,7 +1,6 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 
 #include "GbkCodec.h"
-#include "Tovi_TcpSocket.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -161,8 +160,6 @@ void KelvoAnalyst_ConfigHelper::readConfig()
         if (text(element.tag).trimmed() == QLatin1String("1"))
             flags |= element.bit;
     }
-    if (testFlag(F_ENABLE_TCPSPEED_CALCULATER))
-        Tovi_TcpSocket::enableCalculater();
 
     releaseDocument();
 }

@@ -58,6 +58,12 @@ public:
     static KelvoAnalyst_ConfigHelper* fromApplication();
 
     bool testFlag(unsigned int mask) const { return (flags & mask) != 0; }
+    // testFlag of the instance; false while there is none.
+    static bool flagSet(unsigned int mask)
+    {
+        const KelvoAnalyst_ConfigHelper* config = instance();
+        return config && config->testFlag(mask);
+    }
     void setFlag(unsigned int mask, bool on);
 
     // Section elements; null outside a loadDocument()/releaseDocument() bracket.

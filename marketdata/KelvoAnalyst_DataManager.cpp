@@ -1,18 +1,14 @@
 #include "KelvoAnalyst_DataManager.h"
 
-#include "GbkCodec.h"
 #include "ITradeInf.h"
-#include "JsonEscaper.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_GraphInterface.h"
-#include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_JsonParserLogin.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
-#include "KelvoAnalyst_QuoteApplier.h"
 #include "tLoginMarket.h"
 #include "tLoginMerp.h"
 #include "tLoginSessions.h"
@@ -22,17 +18,10 @@
 #include <QMetaObject>
 #include <QVariant>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr int kMinutesPerDay = 1440;
-
-bool flagSet(unsigned int mask)
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    return config && config->testFlag(mask);
-}
 
 // A port text or number; empty or not a decimal number reads as 0.
 int portOf(const QVariant& value)
@@ -49,9 +38,7 @@ int minuteOffset(int minute)
 
 QVariant floatEntry(quint32 word)
 {
-    float value = 0.0f;
-    std::memcpy(&value, &word, sizeof value);
-    return QVariant(value);
+    return QVariant(tMerpQuote::floatOf(word));
 }
 
 QVariant intEntry(quint32 word)
@@ -116,7 +103,7 @@ void KelvoAnalyst_DataManager::startLinks(const KelvoAnalyst_JsonParserLogin& re
     m_chartPort = result.GPort;
     m_quoteHost = result.PIP;
     m_quotePort = result.PPort;
-    if (flagSet(F_SERVER_OVERRIDE))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_SERVER_OVERRIDE))
         applyServerOverrides();
     if (m_loginLink)
         m_loginLink->setHeartSecs(result.IntervalTime);
@@ -136,6 +123,10 @@ void KelvoAnalyst_DataManager::startLinks(const KelvoAnalyst_JsonParserLogin& re
             &KelvoAnalyst_DataManager::signal_ConnectionStateChange);
     connect(m_chartLink, &Tovi_LongLinkInterface::signal_NetStateChanged, this,
             &KelvoAnalyst_DataManager::signal_ConnectionStateChange);
+    // A lost chart-data connection leaves no history request pending.
+    if (KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance())
+        connect(m_chartLink, &Tovi_LongLinkInterface::signal_NetStateChanged, pool,
+                &KelvoAnalyst_DataPool::slot_ChartNetStateChanged);
     m_chartLink->start(m_chartHost, short(m_chartPort));
     m_quoteLink->start(m_quoteHost, short(m_quotePort));
 
@@ -172,7 +163,7 @@ void KelvoAnalyst_DataManager::createLinks(const KelvoAnalyst_JsonParserLogin& r
     m_loggedIn = true;
     m_chartLink = new KelvoAnalyst_GraphInterface(this);
     m_chartLink->setHeartSecs(result.GIntervalTime);
-    m_quoteLink->setFirstMsg(marketSubscription(result));
+    m_quoteLink->setFirstMsg(KelvoAnalyst_PriceInterfaceWire::marketSubscription(result));
 
     // Queued from the links' threads. A packet or series still queued when
     // its link is dropped belongs to the old login and is ignored.
@@ -249,22 +240,12 @@ void KelvoAnalyst_DataManager::decodePrice(const QByteArray& packet)
         return;
     if (KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance()) {
         if (tMerp* merp = pool->findMerp(market, code))
-            KelvoAnalyst_QuoteApplier::applyQuote(merp, words);
+            pool->applyQuote(merp, words);
     }
-    if (!flagSet(F_TRADING_ENABLED) || !m_ui)
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED) || !m_ui)
         return;
     if (ITradeInf* trade = m_ui->tradeInterface())
         trade->sendCommand(CmdPriceData, QVariant(priceDataList(market, code, words)));
-}
-
-QByteArray KelvoAnalyst_DataManager::marketSubscription(const KelvoAnalyst_JsonParserLogin& result)
-{
-    QStringList entries;
-    for (const tLoginMarket& market : result.markets)
-        entries << QStringLiteral("{marketID:\"") + JsonEscaper::escape(market.id) + QStringLiteral("\"}");
-    const QString text = QStringLiteral("{\"cmdCode\":\"7004\",marketIDs:[") + entries.join(QLatin1Char(','))
-        + QStringLiteral("]}\r\n\r\n");
-    return GbkCodec::fromUnicode(text);
 }
 
 QVariantList KelvoAnalyst_DataManager::priceDataList(qint32 market, const QString& code, const quint32* words)
@@ -315,7 +296,7 @@ void KelvoAnalyst_DataManager::slot_GraphData(QSharedPointer<tGraphData> series)
     if (!series || !pool)
         return;
     if (tMerp* merp = pool->findMerp(series->market, series->code))
-        KelvoAnalyst_HistoryLoader::applyGraphData(merp, series->period, series->bars);
+        pool->applyGraphData(merp, series->period, series->bars);
 }
 
 void KelvoAnalyst_DataManager::slot_LoginThreadEnd()

@@ -71,9 +71,6 @@ public:
     void execLoginDialog(int autoLogin, const QString& message);
     void execRegisterDialog();
 
-    // The quote link's first message: cmdCode "7004" and the markets of the
-    // result, in GBK, with its terminator.
-    static QByteArray marketSubscription(const KelvoAnalyst_JsonParserLogin& result);
     // The 16 entries of the trading plug-in's CmdPriceData (PriceDataEntry).
     static QVariantList priceDataList(qint32 market, const QString& code, const quint32* words);
     // Adds the weekly trading hours of the commodity's session records to

@@ -1,23 +1,20 @@
 #include "KelvoAnalyst_DataPool.h"
 
 #include "DirBase.h"
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_HistoryLoader.h"
+#include "KelvoAnalyst_QuoteApplier.h"
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "LuaCall.h"
 #include "LuaObjectRegistry.h"
-#include "LuaStack.h"
 #include "tLoginMarket.h"
 #include "tLoginMerp.h"
-#include "tMerpIterator.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QTimer>
-
-#include <cmath>
 
 namespace {
 
@@ -70,22 +67,6 @@ bool pushRegisteredTable(lua_State* L, int handle, const char* metatable)
     }
     luaL_setmetatable(L, metatable);
     return true;
-}
-
-void pushGbk(lua_State* L, const QString& text)
-{
-    const QByteArray bytes = GbkCodec::fromUnicode(text);
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-}
-
-double intWord(const tMerpQuote& quote, int word)
-{
-    return double(qint32(quote.words[word]));
-}
-
-double floatWord(const tMerpQuote& quote, int word)
-{
-    return double(quote.floatWord(word));
 }
 
 // Signed value of the low five bits.
@@ -331,6 +312,26 @@ void KelvoAnalyst_DataPool::resetPendingRequests()
     }
 }
 
+void KelvoAnalyst_DataPool::applyQuote(tMerp* merp, const quint32* words)
+{
+    if (!merp)
+        return;
+    KelvoAnalyst_QuoteApplier::applyQuoteRecord(merp, words);
+    emit signal_PriceDataChanged(merp->merpIndex);
+}
+
+void KelvoAnalyst_DataPool::applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars)
+{
+    if (KelvoAnalyst_HistoryLoader::mergeHistory(merp, period, bars))
+        emit signal_GraphDataChanged();
+}
+
+void KelvoAnalyst_DataPool::slot_ChartNetStateChanged(int state)
+{
+    if (state == 0)
+        resetPendingRequests();
+}
+
 QVariantList KelvoAnalyst_DataPool::tradeInfo(const tMerp* merp) const
 {
     QVariantList info;
@@ -366,123 +367,4 @@ void KelvoAnalyst_DataPool::setSelfSelect(int marketNumber, const QString& code,
     const QString path = selfSelectPath();
     if (!path.isEmpty())
         SelfSelectFile::write(path, m_selfSelect);
-}
-
-bool KelvoAnalyst_DataPool::pushDetail(lua_State* L, const tMerp* merp) const
-{
-    if (!merp || !merp->quote)
-        return false;
-    const tMerpQuote& quote = *merp->quote;
-    // The six (price, volume) pairs in the order the quote table shows them.
-    static const int kPairWords[] = {9, 8, 15, 14, 11, 10, 17, 16, 13, 12, 19, 18};
-
-    lua_createtable(L, 22, 0);
-    pushGbk(L, merp->code);
-    lua_rawseti(L, -2, 1);
-    pushGbk(L, merp->name);
-    lua_rawseti(L, -2, 2);
-    for (int word = 0; word <= 5; ++word) {
-        lua_pushnumber(L, floatWord(quote, word));
-        lua_rawseti(L, -2, 3 + word);
-    }
-    lua_pushnumber(L, intWord(quote, 6));
-    lua_rawseti(L, -2, 9);
-    lua_pushnumber(L, floatWord(quote, 7));
-    lua_rawseti(L, -2, 10);
-    int index = 11;
-    for (int word : kPairWords) {
-        // Odd words hold prices, even words volumes.
-        lua_pushnumber(L, word % 2 ? floatWord(quote, word) : intWord(quote, word));
-        lua_rawseti(L, -2, index++);
-    }
-    return true;
-}
-
-bool KelvoAnalyst_DataPool::pushDetailByHandle(lua_State* L, int handle) const
-{
-    return pushDetail(L, merpFromHandle(handle));
-}
-
-bool KelvoAnalyst_DataPool::pushApv(lua_State* L, int handle) const
-{
-    const tMerp* merp = merpFromHandle(handle);
-    if (!merp || !merp->quote)
-        return false;
-    lua_pushnumber(L, floatWord(*merp->quote, 7));
-    lua_pushnumber(L, intWord(*merp->quote, 6));
-    return true;
-}
-
-bool KelvoAnalyst_DataPool::pushMerpInfo(lua_State* L, const tMarket* market, const tMerp* merp) const
-{
-    if (!market || !merp)
-        return false;
-    LuaStack::pushStringTriple(L, market->name, merp->name, merp->code);
-    return true;
-}
-
-bool KelvoAnalyst_DataPool::pushInfoByHandle(lua_State* L, int handle) const
-{
-    tMarket* market = nullptr;
-    const tMerp* merp = liveMerp(handle, &market);
-    if (!merp)
-        return false;
-    return pushMerpInfo(L, market, merp);
-}
-
-bool KelvoAnalyst_DataPool::pushIteratorMerpInfo(lua_State* L, const tMerpIterator& iterator) const
-{
-    const tMarket* market
-        = iterator.generation == m_generation ? m_markets.value(iterator.marketHandle).data() : nullptr;
-    const tMerp* merp = market ? market->merps.value(iterator.merpHandle).data() : nullptr;
-    if (!merp)
-        return false;
-    return pushMerpInfo(L, market, merp);
-}
-
-bool KelvoAnalyst_DataPool::isIteratorValid(tMerpIterator* iterator) const
-{
-    bool valid = false;
-    const tMarket* market = iterator->series && iterator->generation == m_generation
-        ? m_markets.value(iterator->marketHandle).data()
-        : nullptr;
-    const tMerp* merp = market ? market->merps.value(iterator->merpHandle).data() : nullptr;
-    if (merp) {
-        const auto history = merp->histories.constFind(iterator->period);
-        valid = history != merp->histories.constEnd() && &history.value() == iterator->series && iterator->position >= 0
-            && iterator->position < history->size();
-    }
-    if (!valid)
-        iterator->series = nullptr;
-    return valid;
-}
-
-int KelvoAnalyst_DataPool::historyToLua(const tTickSeries& series, lua_State* L, int count)
-{
-    const QVector<QSharedPointer<tFBFJItem>>& points = series.items;
-    if (points.isEmpty())
-        return 0;
-    const int size = points.size();
-    const int first = size - qBound(0, count, size);
-    lua_createtable(L, size - first, 0);
-    for (int i = first; i < size; ++i) {
-        const tFBFJItem& point = *points.at(i);
-        double step = 0;
-        if (i > 0) {
-            step = point.volume - points.at(i - 1)->volume;
-            if (step < 0)
-                step = point.volume;
-        }
-        lua_createtable(L, 4, 0);
-        lua_pushnumber(L, double(point.time.toMSecsSinceEpoch()));
-        lua_rawseti(L, -2, 1);
-        lua_pushnumber(L, point.price);
-        lua_rawseti(L, -2, 2);
-        lua_pushnumber(L, std::trunc(step));
-        lua_rawseti(L, -2, 3);
-        lua_pushnumber(L, point.change);
-        lua_rawseti(L, -2, 4);
-        lua_rawseti(L, -2, i - first + 1);
-    }
-    return 1;
 }

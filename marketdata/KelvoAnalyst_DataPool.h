@@ -10,15 +10,14 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QVariantList>
-
-#include <lua.hpp>
+#include <QVector>
 
 class KelvoAnalyst_ServerTimeSyncLogin;
 class KelvoAnalyst_ServerTimeSyncPrice;
 class QTimer;
 struct tLoginMarket;
 struct tLoginMerp;
-struct tMerpIterator;
+class tBar;
 
 // The market model of the current login: markets and commodities with their
 // quotes, histories and running series, the self-select list and the two
@@ -67,6 +66,16 @@ public:
     void forEachMerp(MerpVisitor visitor, void* context) const;
     // Pending history requests (state 1) go back to 0, so charts ask again.
     void resetPendingRequests();
+
+    // A quote (the 22 words of the quote body) applied to the commodity
+    // (KelvoAnalyst_QuoteApplier::applyQuoteRecord), then
+    // signal_PriceDataChanged; nothing for no commodity.
+    void applyQuote(tMerp* merp, const quint32* words);
+    // A series of bars merged into the commodity's history of the period
+    // (KelvoAnalyst_HistoryLoader::mergeHistory), then
+    // signal_GraphDataChanged; nothing for no commodity or a period outside
+    // the ten.
+    void applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars);
     // For the trading plug-in: market number, code, then [code, name] of
     // every commodity of the same market; empty for an unknown market.
     QVariantList tradeInfo(const tMerp* merp) const;
@@ -79,29 +88,13 @@ public:
     // the change in memory only.
     void setSelfSelect(int marketNumber, const QString& code, bool add);
 
-    // Pushers for the script bindings: each pushes one value and returns
-    // true, or pushes nothing and returns false for what is not found.
-    // [1] code, [2] name, then the 20 quote fields.
-    bool pushDetail(lua_State* L, const tMerp* merp) const;
-    bool pushDetailByHandle(lua_State* L, int handle) const;
-    // Pushes two values: amount, then volume.
-    bool pushApv(lua_State* L, int handle) const;
-    // {market name, commodity name, code}.
-    bool pushMerpInfo(lua_State* L, const tMarket* market, const tMerp* merp) const;
-    bool pushInfoByHandle(lua_State* L, int handle) const;
-    // Of the iterator's market and commodity, when both are of this model.
-    bool pushIteratorMerpInfo(lua_State* L, const tMerpIterator& iterator) const;
-    // Whether the iterator is of this model, its market, commodity and
-    // history still exist and its position is on a bar; when not, its series
-    // is cleared.
-    bool isIteratorValid(tMerpIterator* iterator) const;
-    // Rows {time in ms, price, volume step, change} of the newest `count`
-    // points, oldest first; returns the number of values pushed (0 for an
-    // empty series).
-    static int historyToLua(const tTickSeries& series, lua_State* L, int count);
-
     KelvoAnalyst_ServerTimeSyncLogin* loginClock() const { return m_loginClock; }
     KelvoAnalyst_ServerTimeSyncPrice* priceClock() const { return m_priceClock; }
+
+public slots:
+    // The chart-data link's net state: 0 (the connection is gone) puts every
+    // pending history request back, so the charts ask again once connected.
+    void slot_ChartNetStateChanged(int state);
 
 signals:
     // A quote was applied to the commodity with this merpIndex.

@@ -5,6 +5,7 @@
 #include "JsonEscaper.h"
 #include "LinkFrameReader.h"
 #include "MarketConversions.h"
+#include "tMerpQuote.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -38,10 +39,7 @@ quint16 u16At(const char* bytes)
 
 double floatAt(const char* bytes)
 {
-    const quint32 raw = qFromLittleEndian<quint32>(bytes);
-    float value = 0.0f;
-    std::memcpy(&value, &raw, sizeof value);
-    return double(value);
+    return double(tMerpQuote::floatOf(qFromLittleEndian<quint32>(bytes)));
 }
 
 double int32At(const char* bytes)

@@ -1,9 +1,9 @@
 #include "KelvoAnalyst_HistoryLoader.h"
 
 #include "BarPeriods.h"
-#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_GraphInterfaceWire.h"
+#include "tMerp.h"
 
 #include <algorithm>
 
@@ -16,16 +16,11 @@ bool validPeriod(int period)
 
 } // namespace
 
-void KelvoAnalyst_HistoryLoader::applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars)
-{
-    mergeHistory(merp, period, bars);
-}
-
-void KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars)
+bool KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars)
 {
     // A period the server made up has no history to go to.
     if (!merp || !validPeriod(period))
-        return;
+        return false;
     for (const QSharedPointer<tBar>& bar : qAsConst(bars))
         bar->time = barStartTime(merp, bar->time, period, false);
 
@@ -46,8 +41,7 @@ void KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<Q
             *held = bars;
         }
     }
-    if (merp->pool)
-        emit merp->pool->signal_GraphDataChanged();
+    return true;
 }
 
 bool KelvoAnalyst_HistoryLoader::tryGetData(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink)

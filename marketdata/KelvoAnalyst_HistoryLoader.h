@@ -19,13 +19,12 @@ class KelvoAnalyst_HistoryLoader
 public:
     enum State { None = 0, Pending = 1, Loaded = 2, Exhausted = 3 };
 
-    // The data manager's entry for every series that came.
-    static void applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars);
     // Normalises the bars' times to their period's bar starts and joins them
     // with the held history: held bars at or before the last arriving one
-    // are replaced, later ones kept. Then the data pool's
-    // signal_GraphDataChanged.
-    static void mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars);
+    // are replaced, later ones kept. False, changing nothing, for no
+    // commodity or a period outside the ten. The data pool's applyGraphData
+    // runs it and signals the change.
+    static bool mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars);
 
     // The script's request for a period's history.
     static bool tryGetData(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink);

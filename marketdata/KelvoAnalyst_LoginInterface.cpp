@@ -17,12 +17,6 @@ using Wire = KelvoAnalyst_LoginInterfaceWire;
 
 KelvoAnalyst_LoginInterface::ForumCommand sForumCommand = &IForumInterface::command;
 
-bool flagSet(unsigned int mask)
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    return config && config->testFlag(mask);
-}
-
 // The login result crosses from the link's thread to the GUI thread.
 void registerResultType()
 {
@@ -50,9 +44,10 @@ KelvoAnalyst_LoginInterface::~KelvoAnalyst_LoginInterface()
 
 void KelvoAnalyst_LoginInterface::setLoginRequest(const QString& userName, const QString& password)
 {
-    const int userType = flagSet(F_TRADING_ENABLED | F_VISITOR) ? 3 : 1;
+    const int userType = KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED | F_VISITOR) ? 3 : 1;
     const QString request = Wire::loginRequest(userName, password, userType);
-    setFirstMsg(flagSet(F_USE_UTF8_LOGIN) ? request.toUtf8() : GbkCodec::fromUnicode(request));
+    setFirstMsg(KelvoAnalyst_ConfigHelper::flagSet(F_USE_UTF8_LOGIN) ? request.toUtf8()
+                                                                     : GbkCodec::fromUnicode(request));
 }
 
 void KelvoAnalyst_LoginInterface::changePassword(const QString& oldPassword, const QString& newPassword)
@@ -110,7 +105,7 @@ void KelvoAnalyst_LoginInterface::handle(const QJsonObject& object)
         break;
     case 103:
         // Debug builds keep their login when another client takes it over.
-        if (!flagSet(F_DEBUG)) {
+        if (!KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG)) {
             m_reloginReason = 1;
             stop();
         }
@@ -185,7 +180,7 @@ void KelvoAnalyst_LoginInterface::handlePushedMessage(const JsonField& item)
         emit signal_DeleteItemData(item[QStringLiteral("url")].toText(), item[QStringLiteral("id")].toInt32());
         break;
     case 5: {
-        if (!flagSet(F_HAS_FORUM))
+        if (!KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
             break;
         // The forum page lives in the GUI thread, where this object belongs.
         const JsonField fid = item[QStringLiteral("fid")];

@@ -1,6 +1,8 @@
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 
 #include "GbkCodec.h"
+#include "JsonEscaper.h"
+#include "KelvoAnalyst_JsonParserLogin.h"
 #include "LinkFrameReader.h"
 
 #include <QtEndian>
@@ -122,4 +124,14 @@ bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QStri
     for (int i = 0; i < kQuoteWordCount; ++i)
         words[i] = qFromLittleEndian<quint32>(body + 4 * i);
     return true;
+}
+
+QByteArray KelvoAnalyst_PriceInterfaceWire::marketSubscription(const KelvoAnalyst_JsonParserLogin& result)
+{
+    QStringList entries;
+    for (const tLoginMarket& market : result.markets)
+        entries << QStringLiteral("{marketID:\"") + JsonEscaper::escape(market.id) + QStringLiteral("\"}");
+    const QString text = QStringLiteral("{\"cmdCode\":\"7004\",marketIDs:[") + entries.join(QLatin1Char(','))
+        + QStringLiteral("]}\r\n\r\n");
+    return GbkCodec::fromUnicode(text);
 }

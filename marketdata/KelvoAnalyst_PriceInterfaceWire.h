@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+class KelvoAnalyst_JsonParserLogin;
+
 // The quote link's wire format. The server sends frames led by four
 // little-endian 16-bit words: kind, total length in bytes (header included),
 // market number and commodity number (id). Kind 1 carries the commodity's
@@ -50,6 +52,10 @@ public:
     // and the quote's words in host byte order (words holds 22). False when
     // the packet is shorter than its code length says.
     static bool readPacket(const QByteArray& packet, QString* code, qint32* market, quint32* words);
+
+    // The first message of every connection: cmdCode "7004" and the markets
+    // of the login result, in GBK, with its terminator.
+    static QByteArray marketSubscription(const KelvoAnalyst_JsonParserLogin& result);
 
 private:
     // Per commodity number, the front of its packets (code length and code);

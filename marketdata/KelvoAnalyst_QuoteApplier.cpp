@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -17,26 +16,6 @@ constexpr int kDayPeriod = 6;
 constexpr int kTimeSharingPeriod = 9;
 // Markets of this type fill an empty second price from the last one.
 constexpr unsigned int kSecondPriceMarketType = 2;
-
-bool flagSet(unsigned int mask)
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    return config && config->testFlag(mask);
-}
-
-float floatOf(quint32 word)
-{
-    float value = 0.0f;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
-}
-
-quint32 wordOf(float value)
-{
-    quint32 word = 0;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
 
 // Truncated toward zero; a price move no int can hold (a damaged or
 // non-numeric price) is held at the int's bounds, NaN gives 0.
@@ -65,12 +44,6 @@ void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 
 } // namespace
 
-void KelvoAnalyst_QuoteApplier::applyQuote(tMerp* merp, const quint32* words)
-{
-    if (merp)
-        applyQuoteRecord(merp, words);
-}
-
 void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
 {
     // One local time for the series and the bars: making it is the dearest
@@ -80,14 +53,14 @@ void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     merp->priceSteps.addQuote(words, time);
 
     tMerpQuote& record = *merp->quote;
-    record.change = truncatedMove(double(floatOf(words[0])) - double(record.floatWord(0)));
+    record.change = truncatedMove(double(tMerpQuote::floatOf(words[0])) - double(record.floatWord(0)));
     std::copy(words, words + kWordCount, record.words);
     record.receiveTime = currentLocalDateTime();
 
     KelvoAnalyst_DataPool* pool = merp->pool;
     const tMarket* market = pool ? pool->marketOf(merp) : nullptr;
     if (market && market->type == kSecondPriceMarketType && !(record.floatWord(1) > 0.0f))
-        record.words[1] = wordOf(float(double(record.floatWord(0)) + merp->diff));
+        record.words[1] = tMerpQuote::wordOf(float(double(record.floatWord(0)) + merp->diff));
 
     QDateTime starts[kBarPeriodCount];
     barStartTimes(merp, time.local, true, starts);
@@ -104,8 +77,6 @@ void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
 
     if (market)
         updateBars(merp, *market, words, starts);
-    if (pool)
-        emit pool->signal_PriceDataChanged(merp->merpIndex);
 }
 
 void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* words)
@@ -121,8 +92,8 @@ void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* 
 void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, const quint32* words,
                                            const QDateTime* starts)
 {
-    const bool debug = flagSet(F_DEBUG);
-    const float price = floatOf(words[0]);
+    const bool debug = KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG);
+    const float price = tMerpQuote::floatOf(words[0]);
     const qint32 volume = qint32(words[6]);
     for (int period = 0; period < kBarPeriodCount; ++period) {
         QVector<QSharedPointer<tBar>>& history = merp->histories[period];
@@ -146,7 +117,7 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
             bar->open = bar->high = bar->low = bar->close = double(price);
             // A time-sharing point keeps the average price in its open.
             if (period == kTimeSharingPeriod) {
-                const double average = volume != 0 ? double(floatOf(words[7])) / double(volume) : 0.0;
+                const double average = volume != 0 ? double(tMerpQuote::floatOf(words[7])) / double(volume) : 0.0;
                 bar->setAmount(scalePrice(average, market, *merp));
             }
             bar->volume = double(volume);

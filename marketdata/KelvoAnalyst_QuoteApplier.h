@@ -7,16 +7,14 @@ class tMerp;
 class QDateTime;
 
 // Applies a decoded quote to its commodity: the running series, the quote
-// record, the bar of every period that the quote falls in, then the data
-// pool's signal_PriceDataChanged with the commodity's merpIndex. A quote is
-// the 22 words of the quote body in host byte order. GUI thread only.
+// record and the bar of every period that the quote falls in. A quote is the
+// 22 words of the quote body in host byte order. The data pool's applyQuote
+// runs it and signals the change. GUI thread only.
 class KelvoAnalyst_QuoteApplier
 {
 public:
     static constexpr int kWordCount = 22;
 
-    // The data manager's entry for every quote.
-    static void applyQuote(tMerp* merp, const quint32* words);
     static void applyQuoteRecord(tMerp* merp, const quint32* words);
     // Starts or updates the bar of each of the ten periods that holds the
     // quote's time; nothing while the commodity's market is unknown.

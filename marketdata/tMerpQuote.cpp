@@ -10,7 +10,19 @@ tMerpQuote::tMerpQuote()
 
 float tMerpQuote::floatWord(int word) const
 {
+    return floatOf(words[word]);
+}
+
+float tMerpQuote::floatOf(quint32 word)
+{
     float value = 0.0f;
-    std::memcpy(&value, &words[word], sizeof value);
+    std::memcpy(&value, &word, sizeof value);
     return value;
+}
+
+quint32 tMerpQuote::wordOf(float value)
+{
+    quint32 word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
 }

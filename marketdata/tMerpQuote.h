@@ -15,6 +15,9 @@ public:
 
     // A word that holds a float (prices: 0 to 5, 7, the odd pair words).
     float floatWord(int word) const;
+    // The float whose bits a word holds, and back.
+    static float floatOf(quint32 word);
+    static quint32 wordOf(float value);
 
     quint32 words[kWordCount];
     QDateTime receiveTime;

@@ -4,8 +4,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "LocalTimeCache.h"
 #include "MarketConversions.h"
-
-#include <cstring>
+#include "tMerpQuote.h"
 
 namespace {
 
@@ -15,12 +14,6 @@ constexpr int kDayPeriod = 6;
 constexpr qint64 kMsPerSecond = 1000;
 constexpr qint64 kSecondsPerDay = 86400;
 constexpr qint64 kJulianDayOf1970 = 2440588;
-
-bool flagSet(unsigned int mask)
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    return config && config->testFlag(mask);
-}
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -79,9 +72,7 @@ void tTickSeries::addQuote(const quint32* words)
 
 void tTickSeries::addQuote(const quint32* words, const QuoteTime& time)
 {
-    float price = 0.0f;
-    std::memcpy(&price, &words[0], sizeof price);
-    addPoint(time.local, &time.msecs, double(price), double(qint32(words[6])));
+    addPoint(time.local, &time.msecs, double(tMerpQuote::floatOf(words[0])), double(qint32(words[6])));
 
     if (items.size() > kMaxPoints)
         items.remove(0, items.size() - (kMaxPoints - 1));
@@ -95,7 +86,7 @@ void tTickSeries::addPoint(const QDateTime& t, double price, double volume)
 void tTickSeries::addPoint(const QDateTime& t, const qint64* msecs, double price, double volume)
 {
     // A new trading day starts a new series.
-    if (!items.isEmpty() && flagSet(F_CLEAR_YESTERTAY_HISTORY)
+    if (!items.isEmpty() && KelvoAnalyst_ConfigHelper::flagSet(F_CLEAR_YESTERTAY_HISTORY)
         && barStartTime(owner, items.last()->time, kDayPeriod, true) != barStartTime(owner, t, kDayPeriod, true))
         items.clear();
 
@@ -103,7 +94,7 @@ void tTickSeries::addPoint(const QDateTime& t, const qint64* msecs, double price
     const tFBFJItem* prev = items.isEmpty() ? nullptr : items.last().data();
     const QDateTime prevTime = prev ? prev->time : QDateTime();
     const double prevPrice = prev ? prev->price : price;
-    if (prev && prev->volume == volume && flagSet(F_NOHISTRORY_OF_NOTRANSNUMCHANGE))
+    if (prev && prev->volume == volume && KelvoAnalyst_ConfigHelper::flagSet(F_NOHISTRORY_OF_NOTRANSNUMCHANGE))
         return;
 
     if (mode == EveryQuote || !prev || prev->price != price) {

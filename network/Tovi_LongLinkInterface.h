@@ -113,6 +113,11 @@ private:
     void postWake();
     QList<QByteArray> takeOutgoing();
     void setConnected(bool connected);
+    // The session reports through these; the link emits its own signals.
+    void notifyNetState(int state) { emit signal_NetStateChanged(state); }
+    void notifyReconnect() { emit signal_Reconnect(); }
+    void notifyReconnectTimer(int count) { emit signal_ReconnectTimer(count); }
+    void notifyReconnectError() { emit signal_ReconnectError(); }
 
     mutable QMutex m_mutex;
     QString m_host;

@@ -92,7 +92,7 @@ void Tovi_LongLinkSession::onConnected()
     // Connected only now, so that requests of other threads always follow
     // the first message.
     m_link->setConnected(true);
-    emit m_link->signal_NetStateChanged(1);
+    m_link->notifyNetState(1);
     if (commander)
         m_loopTimer.start(m_link->m_loopInterval);
     checkFlags();
@@ -162,7 +162,7 @@ void Tovi_LongLinkSession::countdown()
         return;
     }
     if (m_countdown > 0) {
-        emit m_link->signal_ReconnectTimer(m_countdown);
+        m_link->notifyReconnectTimer(m_countdown);
         --m_countdown;
         m_countdownTimer.start(m_link->m_reconnectStepMs);
         return;
@@ -171,7 +171,7 @@ void Tovi_LongLinkSession::countdown()
         finish();
         return;
     }
-    emit m_link->signal_Reconnect();
+    m_link->notifyReconnect();
     connectNow();
 }
 
@@ -215,9 +215,9 @@ void Tovi_LongLinkSession::endConnection()
         m_link->setConnected(false);
         if (Tovi_LongLinkCommander* commander = m_link->commander())
             commander->onLoopEnd();
-        emit m_link->signal_NetStateChanged(0);
+        m_link->notifyNetState(0);
     } else if (!aborted) {
-        emit m_link->signal_ReconnectError();
+        m_link->notifyReconnectError();
     }
 
     if (aborted || !m_link->needReconnect()) {

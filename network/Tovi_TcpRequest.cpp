@@ -30,6 +30,14 @@ Tovi_TcpRequest::Tovi_TcpRequest(QObject* parent)
             [](qint64 bytes) { Tovi_TcpSocket::count(Tovi_TcpSocket::Sent, quint64(bytes)); });
 }
 
+Tovi_TcpRequest::~Tovi_TcpRequest()
+{
+    // The socket is destroyed after the timer and would report its end to
+    // this half-destroyed object.
+    disconnect(&m_socket, nullptr, this, nullptr);
+    stop();
+}
+
 void Tovi_TcpRequest::setOneLine(bool on)
 {
     m_oneLine = on;

@@ -23,6 +23,7 @@ class TOVI_EXPORT Tovi_TcpRequest : public QObject
 
 public:
     explicit Tovi_TcpRequest(QObject* parent = nullptr);
+    ~Tovi_TcpRequest() override;
 
     void setOneLine(bool on);
     void setTimeout(int ms);

@@ -39,23 +39,22 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
         QDir().mkpath(DirBase::forBuild(config->pinyin));
 
     LuaMetatables::registerAllMetatables(m_lua);
-    // The chart tools' stores come right after the binding types: the start
-    // scripts use them.
+    // The indicator store comes right after the binding types: the start
+    // scripts use it.
     m_indicantConfig = new KelvoAnalystLua_IndicantConfigHelper;
 
     m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
     runStartScripts();
     runBuiltInScript();
 
-    // The script widgets' event map comes first, then the data pool and its
-    // updater.
+    // The script widgets' event map comes first, then the data pool and the
+    // data manager that fills it.
     KelvoAnalystLua_WidgetObject::initEventMap();
     m_dataPool = new KelvoAnalyst_DataPool;
     m_dataManager = new KelvoAnalyst_DataManager;
     // What the links' threads hand to the GUI thread.
     registerMarketDataMetaTypes();
     qRegisterMetaType<QVector<int>>("QVector<int>");
-    // Then the focused-commodity helper.
 }
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
@@ -63,10 +62,9 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     // Script widgets still alive (top-level ones nobody closed) go while
     // their "onEnd" can still run.
     KelvoAnalystLua_WidgetObject::destroyAll();
-    // The data pool, layout store, data manager, drawing-tool module, focus
-    // helper and indicator store go first, in this order: their records
-    // still free their registry references here. The data manager stops its
-    // links' threads and waits for them.
+    // Then the data pool and the data manager: the pool's records still
+    // free their registry references here. The data manager stops its links'
+    // threads and waits for them.
     delete m_dataPool;
     delete m_dataManager;
     // What scripts created and never released goes with the interpreter;

@@ -46,6 +46,18 @@ QHash<quint64, QPainter*>& livePainters()
     return painters;
 }
 
+// The edge of a rectangle side of this length, held so that the far edge
+// (edge + length - 1) is an int too; the length is kept.
+int heldEdge(int edge, int length)
+{
+    const qint64 far = qint64(edge) + length - 1;
+    if (far > INT_MAX)
+        return int(qint64(INT_MAX) - length + 1);
+    if (far < INT_MIN)
+        return int(qint64(INT_MIN) - length + 1);
+    return edge;
+}
+
 void pushIntArray(lua_State* L, std::initializer_list<int> values)
 {
     lua_createtable(L, int(values.size()), 0);
@@ -147,8 +159,14 @@ bool rectFromLua(lua_State* L, int index, QRect* out)
     double x = 0, y = 0, w = 0, h = 0;
     const bool ok = readRectFields(L, &x, &y, &w, &h);
     lua_pop(L, 1);
-    if (ok)
-        *out = QRect(truncated(x), truncated(y), truncated(w), truncated(h));
+    if (ok) {
+        const int width = truncated(w);
+        const int height = truncated(h);
+        const int left = heldEdge(truncated(x), width);
+        const int top = heldEdge(truncated(y), height);
+        // By its corners: QRect's own sum of edge and length could overflow.
+        *out = QRect(QPoint(left, top), QPoint(int(qint64(left) + width - 1), int(qint64(top) + height - 1)));
+    }
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_Fonts.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoPlatform_Desktop.h"
+#include "Tovi_TcpSocket.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
 
     KelvoAnalyst_ConfigHelper config;
     DirBase::publish(config.pinyin);
+    if (config.testFlag(F_ENABLE_TCPSPEED_CALCULATER))
+        Tovi_TcpSocket::enableCalculater();
 
     if (hasVersionArgument(QApplication::arguments())) {
         const QByteArray version = GbkCodec::fromUnicode(config.version);
@@ -65,8 +68,7 @@ int main(int argc, char* argv[])
         // A later copy has woken the running one and ends here with 0.
         if (singleProcess.isFirstInstance()) {
             singleProcess.startWatchDog();
-            // The main window and the login come next; until a login
-            // completes the program shuts down here with 0.
+            // Without a login the program shuts down here with 0.
             qDebug() << "main: no login completed";
         }
 

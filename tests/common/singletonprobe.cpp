@@ -1,4 +1,4 @@
-// Built twice as two modules that both compile the common sources; the test
+// Linked into two modules that both link the common sources; the test
 // asks each for its own view of the configuration's singleton pointer.
 #include "KelvoAnalyst_ConfigHelper.h"
 

@@ -4,6 +4,7 @@
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 #include "KelvoTest_Lua.h"
+#include "LuaMarketTables.h"
 
 #include <QtTest>
 #include <cstring>
@@ -58,7 +59,7 @@ int merpDetail(lua_State* L)
     lua_getfield(L, 1, "__uuid");
     const int handle = int(lua_tointeger(L, -1));
     lua_pop(L, 1);
-    if (!KelvoAnalyst_DataPool::instance()->pushDetailByHandle(L, handle))
+    if (!LuaMarketTables::pushDetailByHandle(L, *KelvoAnalyst_DataPool::instance(), handle))
         lua_pushnil(L);
     return 1;
 }
@@ -151,6 +152,7 @@ private slots:
     void loginFillsThePoolAndStartsTheLinks();
     void quotesReachScriptsAndTrading();
     void chartRequestIsAnsweredAndMerged();
+    void lostChartConnectionPutsPendingRequestsBack();
     void serverOverrides_data();
     void serverOverrides();
     void priceIpMovesOnlyTheQuoteLink();
@@ -229,7 +231,7 @@ void tst_DataManager::subscription()
         market.id = id;
         result.markets << market;
     }
-    QCOMPARE(KelvoAnalyst_DataManager::marketSubscription(result), expected);
+    QCOMPARE(KelvoAnalyst_PriceInterfaceWire::marketSubscription(result), expected);
 }
 
 void tst_DataManager::sessions_data()
@@ -437,6 +439,20 @@ void tst_DataManager::quotesReachScriptsAndTrading()
     QCOMPARE(list[14].value<float>(), 2345.25f);
     QCOMPARE(list[15].userType(), int(QMetaType::Float));
     QCOMPARE(list[15].value<float>(), 2345.75f);
+}
+
+void tst_DataManager::lostChartConnectionPutsPendingRequestsBack()
+{
+    QVERIFY(start());
+    KelvoAnalyst_GraphInterface* chartLink = m_f->dm()->chartLink();
+    QVERIFY(QTest::qWaitFor([&] { return chartLink->isConnected(); }, 5000));
+    tMerp* ag = merp(1, QStringLiteral("AG"));
+    QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, 0, chartLink));
+    QVERIFY(m_centre->waitForHistoryRequests(0, 1));
+    QCOMPARE(ag->dataStates[0], int(KelvoAnalyst_HistoryLoader::Pending));
+
+    m_centre->charts().drop(0);
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == KelvoAnalyst_HistoryLoader::None; }, 5000));
 }
 
 void tst_DataManager::chartRequestIsAnsweredAndMerged()

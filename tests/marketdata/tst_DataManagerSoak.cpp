@@ -10,7 +10,8 @@ namespace {
 using Frames = KelvoTest_MarketFrames;
 
 const QByteArray kSubscription("{\"cmdCode\":\"7004\",marketIDs:[{marketID:\"1\"}]}\r\n\r\n");
-constexpr int kCycles = 200;
+// KELVO_SOAK_CYCLES raises it for a longer run by hand.
+constexpr int kDefaultCycles = 200;
 // Quotes a connection streams; most are still on their way when it goes.
 constexpr int kStreamLength = 1000;
 
@@ -105,9 +106,10 @@ void tst_DataManagerSoak::connectDropCycles()
     const qint64 threadsBefore = statusField("Threads");
     const qint64 rssBefore = statusField("VmRSS");
 
+    const int cycles = qMax(kDefaultCycles, qEnvironmentVariableIntValue("KELVO_SOAK_CYCLES"));
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kCycles; ++i) {
+    for (int i = 0; i < cycles; ++i) {
         cycle(i, *result);
         if (QTest::currentTestFailed())
             return;
@@ -122,14 +124,18 @@ void tst_DataManagerSoak::connectDropCycles()
     QTest::qWait(200);
     const qint64 threadsAfter = statusField("Threads");
     const qint64 rssAfter = statusField("VmRSS");
-    qInfo("%d cycles in %lld ms; threads %lld -> %lld; VmRSS %lld kB -> %lld kB", kCycles, elapsed, threadsBefore,
+    qInfo("%d cycles in %lld ms; threads %lld -> %lld; VmRSS %lld kB -> %lld kB", cycles, elapsed, threadsBefore,
           threadsAfter, rssBefore, rssAfter);
     // The centre's three servers, the two links and Qt's own threads: every
     // link thread made in a cycle is gone by its end.
     QVERIFY(threadsAfter >= 0 && threadsAfter <= threadsBefore + 1);
+#ifndef __SANITIZE_ADDRESS__
     // What the centre records of the connections grows a little; the links
-    // themselves leave nothing behind (16 kB a cycle would be over).
+    // themselves leave nothing behind (16 kB a cycle would be over). Under
+    // AddressSanitizer freed blocks wait in quarantine, so the resident size
+    // says nothing there; its leak check runs at exit instead.
     QVERIFY2(rssAfter - rssBefore < 3 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(rssAfter - rssBefore)));
+#endif
 
     m_f->dm()->stopLinks();
     m_f->dm()->setLoginLink(nullptr);

@@ -6,6 +6,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_StderrCapture.h"
+#include "LuaMarketTables.h"
 #include "LuaStack.h"
 #include "tLoginMarket.h"
 #include "tLoginMerp.h"
@@ -301,7 +302,7 @@ void tst_DataPool::lookupsByHandleFromScriptTables()
     QCOMPARE(pool()->nameOfHandle(handle), QStringLiteral("黄金"));
     QCOMPARE(pool()->marketOfHandle(handle), pool()->marketOf(pool()->findMerp(7, "AU")));
 
-    QVERIFY(pool()->pushInfoByHandle(L(), handle));
+    QVERIFY(LuaMarketTables::pushInfoByHandle(L(), *pool(), handle));
     QCOMPARE(lua_gettop(L()), 1);
     QStringList info;
     LuaStack::readArrayValues(L(), nullptr, nullptr, &info);
@@ -361,7 +362,7 @@ void tst_DataPool::rebuildLeavesOldTablesResolvingToNothing()
         lua_settop(L(), 0);
         QCOMPARE(handle, i == 1 ? kept->handle : 0);
         QVERIFY(!pool()->merpFromHandle(handle));
-        QVERIFY(!pool()->pushDetailByHandle(L(), handle));
+        QVERIFY(!LuaMarketTables::pushDetailByHandle(L(), *pool(), handle));
         QCOMPARE(lua_gettop(L()), 0);
     }
     QVERIFY(numberReused);
@@ -443,7 +444,7 @@ void tst_DataPool::pushDetailHasTwentyTwoEntries()
     }
     quote.words[6] = quint32(-5);
 
-    QVERIFY(pool()->pushDetailByHandle(L(), au->handle));
+    QVERIFY(LuaMarketTables::pushDetailByHandle(L(), *pool(), au->handle));
     QCOMPARE(lua_gettop(L()), 1);
     lua_setglobal(L(), "detail");
     QCOMPARE(text("#detail"), QByteArray("22"));
@@ -459,11 +460,11 @@ void tst_DataPool::pushDetailHasTwentyTwoEntries()
         lua_settop(L(), 0);
     }
 
-    QVERIFY(pool()->pushDetail(L(), au));
+    QVERIFY(LuaMarketTables::pushDetail(L(), au));
     QCOMPARE(lua_gettop(L()), 1);
     lua_settop(L(), 0);
 
-    QVERIFY(pool()->pushApv(L(), au->handle));
+    QVERIFY(LuaMarketTables::pushApv(L(), *pool(), au->handle));
     QCOMPARE(lua_gettop(L()), 2);
     QCOMPARE(lua_tonumber(L(), 1), 107.5);
     QCOMPARE(lua_tonumber(L(), 2), -5.0);
@@ -477,17 +478,17 @@ void tst_DataPool::pushersPushNothingForWhatIsGone()
     tMerp* ag = pool()->findMerp(7, "AG");
     ag->quote.reset();
     lua_pushliteral(L(), "untouched");
-    QVERIFY(!pool()->pushDetail(L(), nullptr));
-    QVERIFY(!pool()->pushDetail(L(), ag));
-    QVERIFY(!pool()->pushApv(L(), handles[0]));
-    QVERIFY(!pool()->pushDetailByHandle(L(), marketHandle));
-    QVERIFY(!pool()->pushInfoByHandle(L(), marketHandle));
-    QVERIFY(!pool()->pushMerpInfo(L(), nullptr, ag));
+    QVERIFY(!LuaMarketTables::pushDetail(L(), nullptr));
+    QVERIFY(!LuaMarketTables::pushDetail(L(), ag));
+    QVERIFY(!LuaMarketTables::pushApv(L(), *pool(), handles[0]));
+    QVERIFY(!LuaMarketTables::pushDetailByHandle(L(), *pool(), marketHandle));
+    QVERIFY(!LuaMarketTables::pushInfoByHandle(L(), *pool(), marketHandle));
+    QVERIFY(!LuaMarketTables::pushMerpInfo(L(), nullptr, ag));
     pool()->rebuildLuaDataPool();
     for (int handle : handles) {
-        QVERIFY(!pool()->pushInfoByHandle(L(), handle));
-        QVERIFY(!pool()->pushApv(L(), handle));
-        QVERIFY(!pool()->pushDetailByHandle(L(), handle));
+        QVERIFY(!LuaMarketTables::pushInfoByHandle(L(), *pool(), handle));
+        QVERIFY(!LuaMarketTables::pushApv(L(), *pool(), handle));
+        QVERIFY(!LuaMarketTables::pushDetailByHandle(L(), *pool(), handle));
     }
     QCOMPARE(lua_gettop(L()), 1);
     QCOMPARE(QByteArray(lua_tostring(L(), 1)), QByteArray("untouched"));
@@ -512,7 +513,7 @@ void tst_DataPool::historyToLua()
     QFETCH(int, firstPoint);
 
     tMerp merp(nullptr);
-    QCOMPARE(KelvoAnalyst_DataPool::historyToLua(merp.ticks, L(), 5), 0);
+    QCOMPARE(LuaMarketTables::historyToLua(L(), merp.ticks, 5), 0);
     QCOMPARE(lua_gettop(L()), 0);
 
     const QDateTime start(QDate(2024, 5, 8), QTime(10, 0));
@@ -528,7 +529,7 @@ void tst_DataPool::historyToLua()
         {double(start.addSecs(3).toMSecsSinceEpoch()), 9.5, 60, 0.5},
     };
 
-    QCOMPARE(KelvoAnalyst_DataPool::historyToLua(merp.ticks, L(), count), 1);
+    QCOMPARE(LuaMarketTables::historyToLua(L(), merp.ticks, count), 1);
     QCOMPARE(lua_gettop(L()), 1);
     QCOMPARE(int(lua_rawlen(L(), 1)), rows.size() - firstPoint);
     for (int i = firstPoint; i < rows.size(); ++i) {
@@ -560,9 +561,9 @@ void tst_DataPool::iteratorValidity()
         return tMerpIterator{pool()->generation(), series, position, gold->handle, au->handle, period, au};
     };
     tMerpIterator good = iterator(2);
-    QVERIFY(pool()->isIteratorValid(&good));
+    QVERIFY(LuaMarketTables::isIteratorValid(*pool(), &good));
     QCOMPARE(good.series, series);
-    QVERIFY(pool()->pushIteratorMerpInfo(L(), good));
+    QVERIFY(LuaMarketTables::pushIteratorMerpInfo(L(), *pool(), good));
     QStringList info;
     LuaStack::readArrayValues(L(), nullptr, nullptr, &info);
     QCOMPARE(info, (QStringList{"上海黄金", "黄金", "AU"}));
@@ -587,19 +588,19 @@ void tst_DataPool::iteratorValidity()
         {"of an earlier model", earlierModel},
     };
     for (Case c : invalid) {
-        QVERIFY2(!pool()->isIteratorValid(&c.it), c.name);
+        QVERIFY2(!LuaMarketTables::isIteratorValid(*pool(), &c.it), c.name);
         QVERIFY2(!c.it.series, c.name);
     }
 
-    QVERIFY(!pool()->pushIteratorMerpInfo(L(), earlierModel));
+    QVERIFY(!LuaMarketTables::pushIteratorMerpInfo(L(), *pool(), earlierModel));
     QCOMPARE(lua_gettop(L()), 0);
 
     // The same numbers after a rebuild name nothing of the new model.
     build();
     tMerpIterator stale = good;
-    QVERIFY(!pool()->isIteratorValid(&stale));
+    QVERIFY(!LuaMarketTables::isIteratorValid(*pool(), &stale));
     QVERIFY(!stale.series);
-    QVERIFY(!pool()->pushIteratorMerpInfo(L(), good));
+    QVERIFY(!LuaMarketTables::pushIteratorMerpInfo(L(), *pool(), good));
     QCOMPARE(lua_gettop(L()), 0);
 }
 

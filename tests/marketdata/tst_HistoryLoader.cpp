@@ -147,7 +147,7 @@ void tst_HistoryLoader::merge()
     merp->dataStates[0] = Loader::Pending;
     KelvoTest_SignalWaiter changes(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
 
-    Loader::applyGraphData(merp, 0, barsAt(arriving, 2, 2));
+    m_market->pool()->applyGraphData(merp, 0, barsAt(arriving, 2, 2));
 
     QCOMPARE(describeBars(merp->histories.value(0)), history);
     QCOMPARE(merp->dataStates[0], state);
@@ -194,9 +194,9 @@ void tst_HistoryLoader::periodOutsideTheTenChangesNothing()
     QFETCH(int, period);
     tMerp* merp = m_market->ag();
     KelvoTest_SignalWaiter changes(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
-    Loader::applyGraphData(merp, period, barsAt({0}, 1, 1));
-    Loader::applyGraphData(merp, period, Bars());
-    Loader::applyGraphData(nullptr, 0, barsAt({0}, 1, 1));
+    m_market->pool()->applyGraphData(merp, period, barsAt({0}, 1, 1));
+    m_market->pool()->applyGraphData(merp, period, Bars());
+    m_market->pool()->applyGraphData(nullptr, 0, barsAt({0}, 1, 1));
     QVERIFY(merp->histories.isEmpty());
     QCOMPARE(merp->dataStates, QVector<int>(10, 0));
     QCOMPARE(changes.count(), 0);
@@ -228,7 +228,7 @@ void tst_HistoryLoader::requestsFollowTheStates()
     QVERIFY(!Loader::tryGetData(merp, 10, m_link.get()));
     QVERIFY(!Loader::tryGetData(nullptr, 0, m_link.get()));
 
-    Loader::applyGraphData(merp, 1, barsAt({300, 600}, 1, 1));
+    m_market->pool()->applyGraphData(merp, 1, barsAt({300, 600}, 1, 1));
     QVERIFY(Loader::tryGetData(merp, 1, m_link.get()));
     const QByteArray older(
         "{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"M5\","
@@ -236,7 +236,7 @@ void tst_HistoryLoader::requestsFollowTheStates()
     QVERIFY(m_server->waitForReceived(0, older));
 
     // Nothing older: the period is done.
-    Loader::applyGraphData(merp, 1, Bars());
+    m_market->pool()->applyGraphData(merp, 1, Bars());
     QCOMPARE(merp->dataStates[1], int(Loader::Exhausted));
     QVERIFY(!Loader::tryGetData(merp, 1, m_link.get()));
     QTest::qWait(50);
@@ -256,6 +256,9 @@ void tst_HistoryLoader::loadedButEmptyHistoryAsksForTheLatest()
 void tst_HistoryLoader::lostConnectionPutsPendingRequestsBack()
 {
     QVERIFY(connectLink());
+    // As the data manager joins its chart-data link to the pool.
+    connect(m_link.get(), &Tovi_LongLinkInterface::signal_NetStateChanged, m_market->pool(),
+            &KelvoAnalyst_DataPool::slot_ChartNetStateChanged);
     tMerp* ag = m_market->ag();
     tMerp* au = m_market->au();
     QVERIFY(Loader::tryGetData(ag, 0, m_link.get()));

@@ -18,6 +18,9 @@ namespace {
 using Server = KelvoTest_LoginServer;
 using Result = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
 
+// How a login attempt ends without a reply.
+enum Ending { RefusedPort, DroppedBeforeReply, LinkDropped };
+
 Result resultAt(const KelvoTest_SignalWaiter& waiter, int i)
 {
     return waiter.at(i).value(0).value<Result>();
@@ -94,9 +97,8 @@ private slots:
     void successfulLoginStaysOpen();
     void refusedLoginGivesItsText_data();
     void refusedLoginGivesItsText();
-    void refusedPortGivesOneFailure();
-    void droppedBeforeReplyGivesOneFailure();
-    void droppingTheLinkGivesOneFailure();
+    void endingWithoutReplyGivesOneFailure_data();
+    void endingWithoutReplyGivesOneFailure();
     void unusableReplyStillDelivered();
     void reconnectLogsInAgain();
     void framesTwoAndAHalfMessages();
@@ -261,45 +263,44 @@ void tst_LoginInterface::refusedLoginGivesItsText()
     QVERIFY(m_results->stays(1));
 }
 
-void tst_LoginInterface::refusedPortGivesOneFailure()
+void tst_LoginInterface::endingWithoutReplyGivesOneFailure_data()
 {
+    QTest::addColumn<int>("ending");
+    QTest::newRow("refused port") << int(RefusedPort);
+    QTest::newRow("dropped before the reply") << int(DroppedBeforeReply);
+    QTest::newRow("link dropped") << int(LinkDropped);
+}
+
+void tst_LoginInterface::endingWithoutReplyGivesOneFailure()
+{
+    QFETCH(int, ending);
+    if (ending == DroppedBeforeReply)
+        m_server->setLoginAnswer(Server::Steps{KelvoTest_TcpServer::close()});
     auto link = std::make_unique<KelvoAnalyst_LoginInterface>();
-    KelvoTest_SignalWaiter results(link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
-    KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
+    m_results = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
     link->setLoginRequest(QStringLiteral("trader"), QStringLiteral("secret"));
-    link->start(QStringLiteral("127.0.0.1"), short(KelvoTest_TcpServer::unusedPort()));
+    const quint16 port = ending == RefusedPort ? KelvoTest_TcpServer::unusedPort() : m_server->port();
 
-    QVERIFY(finished.wait(1));
-    QCOMPARE(results.count(), 1);
-    const Result result = resultAt(results, 0);
-    QCOMPARE(result->status, -1);
-    QVERIFY(result->message.isEmpty());
-    QVERIFY(results.stays(1));
-}
+    if (ending == LinkDropped) {
+        link->start(QStringLiteral("127.0.0.1"), short(port));
+        QVERIFY(m_server->waitForRequests(0, 1));
+        // The login dialog drops the link of an attempt it gives up.
+        link.reset();
+    } else {
+        KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
+        link->start(QStringLiteral("127.0.0.1"), short(port));
+        QVERIFY(finished.wait(1));
+    }
 
-void tst_LoginInterface::droppedBeforeReplyGivesOneFailure()
-{
-    m_server->setLoginAnswer(Server::Steps{KelvoTest_TcpServer::close()});
-    auto link = startLink();
-    KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
-
-    QVERIFY(finished.wait(1));
     QCOMPARE(m_results->count(), 1);
-    QCOMPARE(resultAt(*m_results, 0)->status, -1);
-    QCOMPARE(m_server->requests(0).size(), 1);
-    QVERIFY(m_results->stays(1));
-}
-
-void tst_LoginInterface::droppingTheLinkGivesOneFailure()
-{
-    auto link = startLink();
-    QVERIFY(m_server->waitForRequests(0, 1));
-    KelvoTest_SignalWaiter* results = m_results.get();
-
-    // The login dialog drops the link of an attempt it gives up.
-    link.reset();
-    QCOMPARE(results->count(), 1);
-    QCOMPARE(resultAt(*results, 0)->status, -1);
+    const Result result = resultAt(*m_results, 0);
+    QCOMPARE(result->status, -1);
+    if (ending == RefusedPort)
+        QVERIFY(result->message.isEmpty());
+    if (ending == DroppedBeforeReply)
+        QCOMPARE(m_server->requests(0).size(), 1);
+    if (ending != LinkDropped)
+        QVERIFY(m_results->stays(1));
 }
 
 void tst_LoginInterface::unusableReplyStillDelivered()

@@ -22,7 +22,7 @@ QDateTime at(const QDate& day, int hour, int minute, int second = 0)
 
 void apply(tMerp* merp, const Frames::QuoteWords& words)
 {
-    Applier::applyQuote(merp, words.constData());
+    KelvoAnalyst_DataPool::instance()->applyQuote(merp, words.constData());
 }
 
 QStringList history(const tMerp* merp, int period)

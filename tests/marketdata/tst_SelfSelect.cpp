@@ -228,7 +228,7 @@ void tst_SelfSelect::noDataFolderWritesNothing()
     QTemporaryDir current;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(current.path()));
-    qApp->setProperty("DIRBASE", QVariant());
+    QCoreApplication::instance()->setProperty("DIRBASE", QVariant());
     m_pool->setSelfSelect(7, "AG", true);
     QDir::setCurrent(previous);
 

@@ -148,9 +148,9 @@ class tst_LongLink : public QObject
 
 private slots:
     void firstMessageOnEveryConnection();
-    void countdownThenReconnect();
+    void countdownBeforeEachNewAttempt_data();
+    void countdownBeforeEachNewAttempt();
     void reconnectsAtOnceWithoutCountdown();
-    void failedAttemptsReportErrorsAndRetry();
     void failedConnectionWithoutReconnectEndsLoop();
     void stopInsideOnReceiveEndsLoopOnce();
     void endLoopInsideOnReceiveStartsNewConnection();
@@ -190,22 +190,45 @@ void tst_LongLink::firstMessageOnEveryConnection()
     QTRY_COMPARE_WITH_TIMEOUT(link.loopStarts.load(), 2, 3000);
 }
 
-void tst_LongLink::countdownThenReconnect()
+void tst_LongLink::countdownBeforeEachNewAttempt_data()
 {
+    QTest::addColumn<bool>("peerListens");
+    QTest::addColumn<int>("steps");
+    // The events up to the second `waitFor`.
+    QTest::addColumn<QString>("waitFor");
+    QTest::addColumn<QStringList>("expected");
+    // Nothing follows the expected events.
+    QTest::addColumn<bool>("settled");
+
+    QTest::newRow("connection closed by the peer")
+        << true << 3 << "net1" << QStringList{"net1", "net0", "timer3", "timer2", "timer1", "reconnect", "net1"}
+        << true;
+    QTest::newRow("connection refused") << false << 2 << "error"
+                                        << QStringList{"error", "timer2", "timer1", "reconnect", "error"} << false;
+}
+
+void tst_LongLink::countdownBeforeEachNewAttempt()
+{
+    QFETCH(bool, peerListens);
+    QFETCH(int, steps);
+    QFETCH(QString, waitFor);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, settled);
     Server server;
     server.setConnectScript(0, {Server::close(50)});
     RecordingLink link;
     link.setNeedReconnect(true);
-    link.setReconnectSecs(3);
+    link.setReconnectSecs(steps);
     StateLog log(&link);
-    link.start(QStringLiteral("127.0.0.1"), short(server.port()));
+    link.start(QStringLiteral("127.0.0.1"), short(peerListens ? server.port() : Server::unusedPort()));
 
-    QVERIFY(server.waitForConnections(2));
-    QVERIFY(log.waitForCount(QStringLiteral("net1"), 2));
-    const QStringList expected
-        = {QStringLiteral("net1"),   QStringLiteral("net0"),      QStringLiteral("timer3"), QStringLiteral("timer2"),
-           QStringLiteral("timer1"), QStringLiteral("reconnect"), QStringLiteral("net1")};
-    QCOMPARE(log.events(), expected);
+    if (peerListens)
+        QVERIFY(server.waitForConnections(2));
+    QVERIFY(log.waitForCount(waitFor, 2));
+    const QStringList events = log.events();
+    QCOMPARE(settled ? events : QStringList(events.mid(0, expected.size())), expected);
+    QCOMPARE(link.loopStarts.load(), peerListens ? 2 : 0);
+    QCOMPARE(link.isConnected(), peerListens);
 }
 
 void tst_LongLink::reconnectsAtOnceWithoutCountdown()
@@ -227,23 +250,6 @@ void tst_LongLink::reconnectsAtOnceWithoutCountdown()
     const QStringList events = log.events();
     QVERIFY(!events.join(QLatin1Char(' ')).contains(QLatin1String("timer")));
     QVERIFY(events.count(QStringLiteral("reconnect")) >= 3);
-}
-
-void tst_LongLink::failedAttemptsReportErrorsAndRetry()
-{
-    RecordingLink link;
-    link.setNeedReconnect(true);
-    link.setReconnectSecs(2);
-    StateLog log(&link);
-    link.start(QStringLiteral("127.0.0.1"), short(Server::unusedPort()));
-
-    QVERIFY(log.waitForCount(QStringLiteral("error"), 2));
-    const QStringList events = log.events().mid(0, 5);
-    const QStringList expected = {QStringLiteral("error"), QStringLiteral("timer2"), QStringLiteral("timer1"),
-                                  QStringLiteral("reconnect"), QStringLiteral("error")};
-    QCOMPARE(events, expected);
-    QCOMPARE(link.loopStarts.load(), 0);
-    QVERIFY(!link.isConnected());
 }
 
 void tst_LongLink::failedConnectionWithoutReconnectEndsLoop()

@@ -145,8 +145,12 @@ void tst_LuaStack::rectFromLua_data()
     QTest::newRow("index form only") << "{1, 2, 3, 4}" << false << unchanged;
     QTest::newRow("number") << "5" << false << unchanged;
     QTest::newRow("nil") << "nil" << false << unchanged;
+    // The far edge must be an int too: an empty side starting at INT_MIN
+    // starts one later.
     QTest::newRow("huge values held to int")
-        << "{x=1e300, y=-1e300, w=0, h=0}" << true << QRect(INT_MAX, INT_MIN, 0, 0);
+        << "{x=1e300, y=-1e300, w=0, h=0}" << true << QRect(INT_MAX, INT_MIN + 1, 0, 0);
+    QTest::newRow("far edge held to int") << "{x=2147483000, y=-2147483000, w=1000, h=-1000}" << true
+                                          << QRect(QPoint(INT_MAX - 999, INT_MIN + 1001), QPoint(INT_MAX, INT_MIN));
 }
 
 void tst_LuaStack::rectFromLua()

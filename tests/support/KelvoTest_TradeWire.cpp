@@ -169,9 +169,14 @@ KelvoTest_TradeWire::Request KelvoTest_TradeWire::decodeRequest(const QByteArray
     return request;
 }
 
+QString KelvoTest_TradeWire::paraText(const QJsonObject& para)
+{
+    return QString::fromUtf8(QJsonDocument(para).toJson(QJsonDocument::Compact));
+}
+
 QByteArray KelvoTest_TradeWire::reply(const QString& bc, const QJsonObject& para, int uid)
 {
-    return reply(bc, QString::fromUtf8(QJsonDocument(para).toJson(QJsonDocument::Compact)), uid);
+    return reply(bc, paraText(para), uid);
 }
 
 QByteArray KelvoTest_TradeWire::reply(const QString& bc, const QString& paraText, int uid)

@@ -39,6 +39,8 @@ public:
     // The inverse of the transform's block step.
     static void unBlock(const unsigned char in[16], unsigned char out[16]);
 
+    // A reply's "Para": the object's compact text, as the readers get it.
+    static QString paraText(const QJsonObject& para);
     // A message of the server: {"Bc","IP","Para","ScId","UId","check"} with
     // "Para" the object's compact text, in GBK with "\r\n\r\n".
     static QByteArray reply(const QString& bc, const QJsonObject& para, int uid = 0);

@@ -163,7 +163,7 @@ void tst_TradeLog::withoutDirBaseNothingIsWritten()
     openTradeLog();
     const QString earlierFile = logFile(home, 0);
     QVERIFY(QFile::exists(earlierFile));
-    qApp->setProperty("DIRBASE", QVariant());
+    QCoreApplication::instance()->setProperty("DIRBASE", QVariant());
     openTradeLog();
     writeTradeLog(QStringLiteral("text"));
     QDir::setCurrent(previousWork);

@@ -1,5 +1,7 @@
 #include "KelvoTradeSystem.h"
 
+#include "CTradeConfig.h"
+
 KelvoTradeSystem::KelvoTradeSystem(QObject* parent)
     : ITradeInf(parent)
 {
@@ -14,5 +16,5 @@ QWidget* KelvoTradeSystem::widgetFor(QWidget*, int)
 
 bool KelvoTradeSystem::isTestUser()
 {
-    return false;
+    return CTradeConfig::isTestUser();
 }

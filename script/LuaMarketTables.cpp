@@ -1,0 +1,156 @@
+#include "LuaMarketTables.h"
+
+#include "GbkCodec.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "LuaStack.h"
+#include "tMarket.h"
+#include "tMerp.h"
+#include "tMerpIterator.h"
+
+#include <cmath>
+
+namespace {
+
+void pushGbk(lua_State* L, const QString& text)
+{
+    const QByteArray bytes = GbkCodec::fromUnicode(text);
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+}
+
+double intWord(const tMerpQuote& quote, int word)
+{
+    return double(qint32(quote.words[word]));
+}
+
+double floatWord(const tMerpQuote& quote, int word)
+{
+    return double(quote.floatWord(word));
+}
+
+// The iterator's market and commodity while it is of the pool's current
+// model; null otherwise.
+const tMerp* iteratorMerp(const KelvoAnalyst_DataPool& pool, const tMerpIterator& iterator, const tMarket** market)
+{
+    const tMarket* owner
+        = iterator.generation == pool.generation() ? pool.markets().value(iterator.marketHandle).data() : nullptr;
+    const tMerp* merp = owner ? owner->merps.value(iterator.merpHandle).data() : nullptr;
+    if (market)
+        *market = owner;
+    return merp;
+}
+
+} // namespace
+
+namespace LuaMarketTables {
+
+bool pushDetail(lua_State* L, const tMerp* merp)
+{
+    if (!merp || !merp->quote)
+        return false;
+    const tMerpQuote& quote = *merp->quote;
+    // The six (price, volume) pairs in the order the quote table shows them.
+    static const int kPairWords[] = {9, 8, 15, 14, 11, 10, 17, 16, 13, 12, 19, 18};
+
+    lua_createtable(L, 22, 0);
+    pushGbk(L, merp->code);
+    lua_rawseti(L, -2, 1);
+    pushGbk(L, merp->name);
+    lua_rawseti(L, -2, 2);
+    for (int word = 0; word <= 5; ++word) {
+        lua_pushnumber(L, floatWord(quote, word));
+        lua_rawseti(L, -2, 3 + word);
+    }
+    lua_pushnumber(L, intWord(quote, 6));
+    lua_rawseti(L, -2, 9);
+    lua_pushnumber(L, floatWord(quote, 7));
+    lua_rawseti(L, -2, 10);
+    int index = 11;
+    for (int word : kPairWords) {
+        // Odd words hold prices, even words volumes.
+        lua_pushnumber(L, word % 2 ? floatWord(quote, word) : intWord(quote, word));
+        lua_rawseti(L, -2, index++);
+    }
+    return true;
+}
+
+bool pushDetailByHandle(lua_State* L, const KelvoAnalyst_DataPool& pool, int handle)
+{
+    return pushDetail(L, pool.merpFromHandle(handle));
+}
+
+bool pushApv(lua_State* L, const KelvoAnalyst_DataPool& pool, int handle)
+{
+    const tMerp* merp = pool.merpFromHandle(handle);
+    if (!merp || !merp->quote)
+        return false;
+    lua_pushnumber(L, floatWord(*merp->quote, 7));
+    lua_pushnumber(L, intWord(*merp->quote, 6));
+    return true;
+}
+
+bool pushMerpInfo(lua_State* L, const tMarket* market, const tMerp* merp)
+{
+    if (!market || !merp)
+        return false;
+    LuaStack::pushStringTriple(L, market->name, merp->name, merp->code);
+    return true;
+}
+
+bool pushInfoByHandle(lua_State* L, const KelvoAnalyst_DataPool& pool, int handle)
+{
+    const tMerp* merp = pool.merpFromHandle(handle);
+    return merp && pushMerpInfo(L, pool.marketOfHandle(handle), merp);
+}
+
+bool pushIteratorMerpInfo(lua_State* L, const KelvoAnalyst_DataPool& pool, const tMerpIterator& iterator)
+{
+    const tMarket* market = nullptr;
+    const tMerp* merp = iteratorMerp(pool, iterator, &market);
+    return merp && pushMerpInfo(L, market, merp);
+}
+
+bool isIteratorValid(const KelvoAnalyst_DataPool& pool, tMerpIterator* iterator)
+{
+    bool valid = false;
+    const tMerp* merp = iterator->series ? iteratorMerp(pool, *iterator, nullptr) : nullptr;
+    if (merp) {
+        const auto history = merp->histories.constFind(iterator->period);
+        valid = history != merp->histories.constEnd() && &history.value() == iterator->series && iterator->position >= 0
+            && iterator->position < history->size();
+    }
+    if (!valid)
+        iterator->series = nullptr;
+    return valid;
+}
+
+int historyToLua(lua_State* L, const tTickSeries& series, int count)
+{
+    const QVector<QSharedPointer<tFBFJItem>>& points = series.items;
+    if (points.isEmpty())
+        return 0;
+    const int size = points.size();
+    const int first = size - qBound(0, count, size);
+    lua_createtable(L, size - first, 0);
+    for (int i = first; i < size; ++i) {
+        const tFBFJItem& point = *points.at(i);
+        double step = 0;
+        if (i > 0) {
+            step = point.volume - points.at(i - 1)->volume;
+            if (step < 0)
+                step = point.volume;
+        }
+        lua_createtable(L, 4, 0);
+        lua_pushnumber(L, double(point.time.toMSecsSinceEpoch()));
+        lua_rawseti(L, -2, 1);
+        lua_pushnumber(L, point.price);
+        lua_rawseti(L, -2, 2);
+        lua_pushnumber(L, std::trunc(step));
+        lua_rawseti(L, -2, 3);
+        lua_pushnumber(L, point.change);
+        lua_rawseti(L, -2, 4);
+        lua_rawseti(L, -2, i - first + 1);
+    }
+    return 1;
+}
+
+} // namespace LuaMarketTables

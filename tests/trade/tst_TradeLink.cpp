@@ -1,0 +1,211 @@
+#include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_TcpServer.h"
+#include "KelvoTest_TradeWire.h"
+#include "Md5.h"
+#include "QPeltClient_TradeInterface.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+using Server = KelvoTest_TcpServer;
+using Text = QSharedPointer<QString>;
+
+QString textAt(const KelvoTest_SignalWaiter& waiter, int i)
+{
+    const Text text = waiter.at(i).value(0).value<Text>();
+    return text ? *text : QStringLiteral("<null>");
+}
+
+QStringList textsOf(const KelvoTest_SignalWaiter& waiter)
+{
+    QStringList texts;
+    for (int i = 0; i < waiter.count(); ++i)
+        texts << textAt(waiter, i);
+    return texts;
+}
+
+} // namespace
+
+class tst_TradeLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void logsInFirstOnEveryConnection_data();
+    void logsInFirstOnEveryConnection();
+    void theLoginStaysOutOfDebugOutput();
+    void handsOnWhatTheServerSends_data();
+    void handsOnWhatTheServerSends();
+    void aMessageWrittenAByteAtATimeComesOnce();
+    void aPeerWithoutSeparatorIsCutOffAndTheLinkRebuilt();
+    void aMessageOfTheLimitPasses();
+    void deletingARunningLinkEndsItsThread();
+
+private:
+    // A started link whose messages the waiter records; reconnects 20 ms
+    // after a lost connection.
+    std::unique_ptr<QPeltClient_TradeInterface> startLink();
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<KelvoTest_SignalWaiter> m_messages;
+};
+
+void tst_TradeLink::init()
+{
+    m_server = std::make_unique<Server>();
+}
+
+void tst_TradeLink::cleanup()
+{
+    m_messages.reset();
+    m_server.reset();
+}
+
+std::unique_ptr<QPeltClient_TradeInterface> tst_TradeLink::startLink()
+{
+    auto link = std::make_unique<QPeltClient_TradeInterface>();
+    m_messages = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &QPeltClient_TradeInterface::signal_DataReceived);
+    link->setReconnectSecs(1);
+    link->setReconnectStepMs(20);
+    link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+    return link;
+}
+
+void tst_TradeLink::logsInFirstOnEveryConnection_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("latin") << "trader01"
+                           << "p1";
+    QTest::newRow("chinese name and password") << "张三"
+                                               << "密码\"1";
+}
+
+void tst_TradeLink::logsInFirstOnEveryConnection()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    auto link = std::make_unique<QPeltClient_TradeInterface>();
+    link->setReconnectSecs(1);
+    link->setReconnectStepMs(20);
+    link->loginAndStart(QStringLiteral("127.0.0.1"), m_server->port(), user, password);
+    QVERIFY(m_server->waitForReceived(0, QByteArray("\r\n\r\n")));
+    const QByteArray first = m_server->received(0);
+
+    const KelvoTest_TradeWire::Request request = KelvoTest_TradeWire::decodeRequest(first);
+    QVERIFY2(request.ok(), qPrintable(request.error));
+    QVERIFY(request.transformed);
+    QCOMPARE(request.bc, QString("login"));
+    QCOMPARE(request.tag, QString("login"));
+    QCOMPARE(request.para.value("loginname").toString(), user);
+    QCOMPARE(request.para.value("loginpwd").toString(), md5HexDashed(password));
+    QVERIFY(first.endsWith("}\n\r\n\r\n"));
+
+    // The server drops the connection: the next one starts with the same login.
+    m_server->drop(0);
+    QVERIFY(m_server->waitForConnections(2));
+    QVERIFY(m_server->waitForReceived(1, first.size()));
+    QCOMPARE(m_server->received(1), first);
+}
+
+void tst_TradeLink::theLoginStaysOutOfDebugOutput()
+{
+    const QString password = QStringLiteral("s3cret-pw");
+    KelvoTest_StderrCapture capture;
+    {
+        auto link = std::make_unique<QPeltClient_TradeInterface>();
+        link->loginAndStart(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("trader01"), password);
+        QVERIFY(m_server->waitForReceived(0, QByteArray("\r\n\r\n")));
+    }
+    const QByteArray wire = m_server->received(0);
+    const QByteArray para = wire.mid(wire.indexOf("\"para\":\"") + 8, 40);
+    const QByteArray output = capture.text();
+    QVERIFY(!output.contains(password.toUtf8()));
+    QVERIFY(!output.contains(md5HexDashed(password).toUtf8()));
+    QVERIFY(!output.contains(para));
+}
+
+void tst_TradeLink::handsOnWhatTheServerSends_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("two messages in one read, in order")
+        << QByteArray("{\"Bc\":\"a\"}\r\n\r\n{\"Bc\":\"b\"}\r\n\r\nend\r\n\r\n")
+        << QStringList{"{\"Bc\":\"a\"}", "{\"Bc\":\"b\"}", "end"};
+    QTest::newRow("a leading separator gives nothing") << QByteArray("\r\n\r\nend\r\n\r\n") << QStringList{"end"};
+    QTest::newRow("a NUL cuts") << QByteArray("ab") + '\0' + "cd\r\n\r\nend\r\n\r\n" << QStringList{"ab", "end"};
+}
+
+void tst_TradeLink::handsOnWhatTheServerSends()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, messages);
+
+    m_server->setConnectScript(0, {Server::whole(bytes)});
+    auto link = startLink();
+    QVERIFY(m_messages->wait(messages.size()));
+    QVERIFY(m_messages->stays(messages.size(), 100));
+    QCOMPARE(textsOf(*m_messages), messages);
+}
+
+void tst_TradeLink::aMessageWrittenAByteAtATimeComesOnce()
+{
+    const QByteArray message("{\"Bc\":\"Push_all\"}\r\n\r\n");
+    QList<int> everyByte;
+    for (int i = 1; i < message.size(); ++i)
+        everyByte << i;
+    m_server->setConnectScript(0, {Server::split(message, everyByte, 5)});
+    auto link = startLink();
+    QVERIFY(m_messages->wait(1));
+    QVERIFY(m_messages->stays(1));
+    QCOMPARE(textAt(*m_messages, 0), QString("{\"Bc\":\"Push_all\"}"));
+}
+
+void tst_TradeLink::aPeerWithoutSeparatorIsCutOffAndTheLinkRebuilt()
+{
+    // More than the receive limit without a separator, then a separator: the
+    // over-long message is never handed on, however the reads fall.
+    const QByteArray chunk(64 * 1024, 'x');
+    const int chunks = QPeltClient_TradeInterface::receiveLimit() / chunk.size() + 2;
+    m_server->setConnectScript(0, {Server::stream(chunk, chunks), Server::whole("lost\r\n\r\n")});
+    m_server->setConnectScript(1, {Server::whole("{\"Bc\":\"again\"}\r\n\r\n")});
+    auto link = startLink();
+    QVERIFY(m_server->waitForConnections(2, 20000));
+    QVERIFY(m_messages->wait(1));
+    QVERIFY(m_messages->stays(1));
+    QCOMPARE(textAt(*m_messages, 0), QString("{\"Bc\":\"again\"}"));
+}
+
+void tst_TradeLink::aMessageOfTheLimitPasses()
+{
+    const QByteArray big(QPeltClient_TradeInterface::receiveLimit(), 'x');
+    m_server->setConnectScript(0, {Server::whole(big + "\r\n\r\nend\r\n\r\n")});
+    auto link = startLink();
+    QVERIFY(m_messages->wait(2, 20000));
+    QCOMPARE(textAt(*m_messages, 0).size(), big.size());
+    QCOMPARE(textAt(*m_messages, 1), QString("end"));
+    QCOMPARE(m_server->connectionCount(), 1);
+}
+
+void tst_TradeLink::deletingARunningLinkEndsItsThread()
+{
+    m_server->setDefaultConnectScript({Server::stream("{\"Bc\":\"Push_all\"}\r\n\r\n", 20000)});
+    auto link = startLink();
+    QVERIFY(m_messages->wait(10));
+    // Deleting stops the loop while messages still flow; the connection goes.
+    link.reset();
+    QVERIFY(m_server->waitForClosed(0));
+    QCOMPARE(m_server->connectionCount(), 1);
+}
+
+QTEST_MAIN(tst_TradeLink)
+#include "tst_TradeLink.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class QUrl;
+class Tovi_HttpDownloadPool;
+
+// Downloads a file into one folder under the file name of its URL, taking a
+// new download object of the pool for each file. finished(error) follows
+// every download() once, also when it could not start.
+class CHttpDownloadFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CHttpDownloadFile(Tovi_HttpDownloadPool& pool, QObject* parent = nullptr);
+
+    // The download folder, ending in a separator.
+    void setFolder(const QString& folder);
+    QString folder() const { return m_folder; }
+
+    // Fetches url into the folder. A URL whose file name is no plain name
+    // (a separator once decoded, "." or "..") fails: a file name from a
+    // server never leaves the folder. An empty name is "index.html".
+    void download(const QString& url);
+    // The file of the last download started; empty when it could not start.
+    QString localPath() const { return m_localPath; }
+
+    // The local name for url, or an empty text when it must not be used.
+    static QString localName(const QUrl& url);
+
+signals:
+    void finished(bool error);
+
+private slots:
+    void done(int session, bool error, const QString& serror, QSharedPointer<QByteArray> data);
+
+private:
+    Tovi_HttpDownloadPool& m_pool;
+    QString m_folder;
+    QString m_localPath;
+};

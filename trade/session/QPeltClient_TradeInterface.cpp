@@ -1,0 +1,52 @@
+#include "QPeltClient_TradeInterface.h"
+
+#include "GbkCodec.h"
+#include "QPeltClient_LoginRequest.h"
+#include "QPeltClient_TradeFraming.h"
+
+QPeltClient_TradeInterface::QPeltClient_TradeInterface(QObject* parent)
+    : Tovi_LongLinkInterface(parent)
+{
+    qRegisterMetaType<QSharedPointer<QString>>();
+    setNeedReconnect(true);
+}
+
+QPeltClient_TradeInterface::~QPeltClient_TradeInterface()
+{
+    stop();
+    disconnect(this, &QPeltClient_TradeInterface::signal_NetStateChanged, nullptr, nullptr);
+    disconnect(this, &QPeltClient_TradeInterface::signal_DataReceived, nullptr, nullptr);
+    disconnect(this, &QPeltClient_TradeInterface::signal_ReconnectError, nullptr, nullptr);
+    disconnect(this, &QPeltClient_TradeInterface::signal_Reconnect, nullptr, nullptr);
+    disconnect(this, &QPeltClient_TradeInterface::signal_ReconnectTimer, nullptr, nullptr);
+    wait();
+}
+
+void QPeltClient_TradeInterface::loginAndStart(const QString& host, int port, const QString& user,
+                                               const QString& password)
+{
+    QPeltClient_LoginRequest request;
+    request.Bc = QStringLiteral("login");
+    request.Tag = QStringLiteral("login");
+    request.loginname = user;
+    request.password = password;
+    const QString text = request.buildRequestEnvelope() + QString::fromLatin1(QPeltClient_TradeFraming::separator());
+    setFirstMsg(GbkCodec::fromUnicode(text));
+    start(host, static_cast<short>(quint16(port)));
+}
+
+void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)
+{
+    const QList<QString> messages = m_framing.take(buffer);
+    for (const QString& message : messages)
+        emit signal_DataReceived(QSharedPointer<QString>::create(message));
+    // The base drops the connection and, reconnection being on, builds a new one.
+    if (m_framing.outOfStep())
+        setErrorFlag();
+}
+
+void QPeltClient_TradeInterface::onLoopStart()
+{
+    // Every connection starts with an empty buffer.
+    m_framing.reset();
+}

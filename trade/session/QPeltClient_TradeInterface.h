@@ -1,0 +1,45 @@
+#pragma once
+
+#include "QPeltClient_TradeFraming.h"
+#include "Tovi_LongLinkInterface.h"
+
+#include <QMetaType>
+#include <QSharedPointer>
+#include <QString>
+
+// The trade link: one long-lived TCP connection to the chosen trade server.
+// The base owns the socket, the thread, the heartbeat and the reconnection;
+// this class sends the login request as the first message of every
+// connection and cuts the received bytes into messages, each handed on as
+// signal_DataReceived (emitted in the link's thread; connect queued).
+//
+// A reply longer than receiveLimit() bytes is a peer out of step: the
+// connection is dropped and, reconnection being on, built again.
+class QPeltClient_TradeInterface : public Tovi_LongLinkInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int receiveLimit() { return 4 * 1024 * 1024; }
+
+    explicit QPeltClient_TradeInterface(QObject* parent = nullptr);
+    // Stops the loop and waits for the thread, after the link's signals have
+    // been disconnected: no message is handed on once deletion began.
+    ~QPeltClient_TradeInterface() override;
+
+    // Sets the login request of user as the first message of every
+    // connection and starts the link. The request never reaches any log.
+    void loginAndStart(const QString& host, int port, const QString& user, const QString& password);
+
+    void onReceive(QByteArray& buffer) override;
+    void onLoopStart() override;
+
+signals:
+    void signal_DataReceived(QSharedPointer<QString> text);
+
+private:
+    // Used in the link's thread only.
+    QPeltClient_TradeFraming m_framing{receiveLimit()};
+};
+
+Q_DECLARE_METATYPE(QSharedPointer<QString>)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "tOrderSelectInfoResponse.h"
+
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+// The user codes of ORDERSELECT in the plug-in's MERPCODE.ini. While it holds
+// any, listings the system made ("ip" "SystemAuto") are marked as such.
+extern QStringList specialUserList;
+
+// The plug-in's own list of special users.
+extern const char* const kMerpCodeIni;
+
+// Fills specialUserList from the INI at iniPath ("sum" entries "user0",
+// "user1" ... up to the first empty one) unless it holds something already.
+void loadSpecialUserList(const QString& iniPath = QString::fromLatin1(kMerpCodeIni));
+
+// The listings of a select_dorder_buy or select_dorder_sell answer; null
+// when its Para holds no array "orderlist".
+QSharedPointer<tOrderSelectInfoResponse> readOrderSelectReply(const QString& para);
+
+// The SMName of the merchandise detail with SMid id; failing that, when
+// matchCode is set, of the first detail (by SMid) whose SMMcode is code,
+// whose SMid then replaces id. Empty when none.
+QString lookupMerpDName(qint32& id, const QString& code, bool matchCode);

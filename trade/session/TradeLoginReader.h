@@ -1,0 +1,13 @@
+#pragma once
+
+#include "tTradeLoginReply.h"
+
+#include <QString>
+
+// Fills reply from a "login" reply's Para.
+void parseLoginReply(tTradeLoginReply& reply, const QString& para);
+// rst is exactly "T".
+bool isLoginAccepted(const tTradeLoginReply& reply);
+// Splits an accepted login's reason "holder,card,state,delay" into its
+// fields; a reason with fewer commas leaves the later fields as they are.
+void splitLoginReason(tTradeLoginReply& reply);
