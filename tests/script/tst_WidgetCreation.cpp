@@ -31,6 +31,7 @@ private slots:
     void afterCloseEveryFunctionReturnsNothing();
     void tablesThatNameNoWidget_data();
     void tablesThatNameNoWidget();
+    void burstOfDelayedRepaintsPaintsOnce_data();
     void burstOfDelayedRepaintsPaintsOnce();
     void immediateRepaintWhileTimerRuns_data();
     void immediateRepaintWhileTimerRuns();
@@ -319,8 +320,49 @@ void tst_WidgetCreation::tablesThatNameNoWidget()
     QCOMPARE(m_script->value("label:__text()"), QByteArray("kept"));
 }
 
+void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("spread");
+
+    QTest::newRow("100 requests at once, 50 ms") << 50 << 0;
+    // A timer restarted by every request would paint 160 ms or more after
+    // the first.
+    QTest::newRow("100 requests over 60 ms, 100 ms: the first one counts") << 100 << 60;
+}
+
+namespace {
+
+// When (on `clock`) each paint event of a widget came.
+class PaintTimes : public QObject
+{
+public:
+    PaintTimes(QWidget* widget, const QElapsedTimer& clock)
+        : m_clock(clock)
+    {
+        widget->installEventFilter(this);
+    }
+    QList<qint64> times;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            times << m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+} // namespace
+
 void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
 {
+    QFETCH(int, delay);
+    QFETCH(int, spread);
+
     QCOMPARE(m_script->run("C = class(Widget)\n"
                            "paints = 0\n"
                            "function C:onPaint() paints = paints + 1 end\n"
@@ -333,17 +375,21 @@ void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
     QCOMPARE(m_script->run("paints = 0"), QByteArray());
 
     QElapsedTimer clock;
+    PaintTimes paints(w, clock);
     clock.start();
-    for (int i = 0; i < 100; ++i)
-        QCOMPARE(m_script->run("w:__needupdate(50)"), QByteArray());
-    QVERIFY(clock.elapsed() < 50);
-    QTest::qWait(25);
-    QCOMPARE(m_script->value("paints"), QByteArray("0"));
-    QTRY_COMPARE(m_script->value("paints"), QByteArray("1"));
-    const qint64 after = clock.elapsed();
-    QVERIFY2(after >= 45 && after < 250, QByteArray::number(after).constData());
-    QTest::qWait(120);
+    const QString request = QString("w:__needupdate(%1)").arg(delay);
+    for (int i = 0; i < 100; ++i) {
+        if (spread > 0 && i > 0 && i % 25 == 0)
+            QTest::qWait(spread / 3);
+        QCOMPARE(m_script->run(request), QByteArray());
+    }
+    QVERIFY(clock.elapsed() < delay);
+    QTRY_COMPARE(paints.times.size(), 1);
     QCOMPARE(m_script->value("paints"), QByteArray("1"));
+    const qint64 at = paints.times.first();
+    QVERIFY2(at >= delay - 5 && at < delay + 50, QByteArray::number(at).constData());
+    QTest::qWait(delay + 50);
+    QCOMPARE(paints.times.size(), 1);
 }
 
 void tst_WidgetCreation::immediateRepaintWhileTimerRuns_data()
