@@ -10,6 +10,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_FocusMerpHelper.h"
 #include "LuaCall.h"
 #include "LuaMetatables.h"
 #include "LuaObjectRegistry.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
+
+#include <cstdio>
 
 namespace {
 
@@ -55,6 +58,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     // What the links' threads hand to the GUI thread.
     registerMarketDataMetaTypes();
     qRegisterMetaType<QVector<int>>("QVector<int>");
+    m_focusMerp = new KelvoAnalyst_FocusMerpHelper;
 }
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
@@ -62,6 +66,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     // Script widgets still alive (top-level ones nobody closed) go while
     // their "onEnd" can still run.
     KelvoAnalystLua_WidgetObject::destroyAll();
+    delete m_focusMerp;
     // Then the data pool and the data manager: the pool's records still
     // free their registry references here. The data manager stops its links'
     // threads and waits for them.
@@ -102,10 +107,31 @@ bool KelvoAnalystLua_ScriptHost::runString(const QString& text)
 
 void KelvoAnalystLua_ScriptHost::runGeneralScript(const QString& name)
 {
-    QString path = m_scriptFolder + QLatin1String("general/") + name;
+    // Judged by the name alone first, so a refusal tells nothing about the
+    // files outside the folder.
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('\\')) || parts.contains(QLatin1String(".."))) {
+        refuseGeneralScript();
+        return;
+    }
+    const QString folder = m_scriptFolder + QLatin1String("general/");
+    QString path = folder + name;
     if (!QFileInfo(path).isFile() && !name.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
         path += QLatin1String(".lua");
+    // A link inside the folder may still lead out of it.
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    if (!realPath.isEmpty() && !realPath.startsWith(realFolder + QLatin1Char('/'))) {
+        refuseGeneralScript();
+        return;
+    }
     runFile(path);
+}
+
+void KelvoAnalystLua_ScriptHost::refuseGeneralScript()
+{
+    std::fputs("general script refused: the name leaves the general folder\n", stderr);
+    std::fflush(stderr);
 }
 
 void KelvoAnalystLua_ScriptHost::runStartScripts()

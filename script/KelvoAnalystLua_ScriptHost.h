@@ -9,6 +9,7 @@
 
 class KelvoAnalyst_DataManager;
 class KelvoAnalyst_DataPool;
+class KelvoAnalyst_FocusMerpHelper;
 class KelvoAnalystLua_IndicantConfigHelper;
 
 // The one Lua interpreter of the program and its script folder. main creates
@@ -37,6 +38,9 @@ public:
 
     // Runs general/<name>, or general/<name>.lua when no such file exists and
     // the name has no ".lua" ending; errors go to the standard error stream.
+    // The name comes from outside: an absolute name, a ".." part or a path
+    // that leaves "general/" runs nothing and writes one fixed line to the
+    // standard error stream, the same whether or not such a file exists.
     void runGeneralScript(const QString& name);
 
 private:
@@ -44,6 +48,7 @@ private:
 
     void runStartScripts();
     void runBuiltInScript();
+    static void refuseGeneralScript();
     // Loads and runs one script file; an error goes to the standard error
     // stream. The stack is left as it was.
     void runFile(const QString& path);
@@ -53,4 +58,5 @@ private:
     KelvoAnalyst_DataPool* m_dataPool = nullptr;
     KelvoAnalyst_DataManager* m_dataManager = nullptr;
     KelvoAnalystLua_IndicantConfigHelper* m_indicantConfig = nullptr;
+    KelvoAnalyst_FocusMerpHelper* m_focusMerp = nullptr;
 };

@@ -38,6 +38,7 @@ private slots:
     void runStringKeepsResultsAndErrors();
     void runGeneralScript_data();
     void runGeneralScript();
+    void generalScriptLinkOutRefused();
     void registersBindingTypes();
     void createsDataFolder();
     void instanceLivesWithTheHost();
@@ -194,6 +195,21 @@ void tst_ScriptHost::runGeneralScript_data()
     QTest::newRow("ending in .LUA") << QStringList{"x.LUA.lua"} << "x.LUA" << QByteArray("nil")
                                     << QByteArray("general/x.LUA");
     QTest::newRow("missing") << QStringList() << "y" << QByteArray("nil") << QByteArray("general/y.lua");
+
+    // Names from outside never leave the folder; a refusal reads the same
+    // whether or not the file exists, and names nothing.
+    const QByteArray refused("general script refused");
+    QTest::newRow("parent folder") << QStringList{"../x.lua"} << "../x" << QByteArray("nil") << refused;
+    QTest::newRow("parent folder, no such file") << QStringList() << "../x" << QByteArray("nil") << refused;
+    QTest::newRow("out through a subfolder")
+        << QStringList{"../x.lua", "a/"} << "a/../../x" << QByteArray("nil") << refused;
+    QTest::newRow("a .. part that stays inside")
+        << QStringList{"x.lua", "a/"} << "a/../x" << QByteArray("nil") << refused;
+    QTest::newRow("backslash parent folder") << QStringList{"../x.lua"} << "..\\x" << QByteArray("nil") << refused;
+    QTest::newRow("absolute name") << QStringList{"../x.lua"} << "<scripts>/x" << QByteArray("nil") << refused;
+    QTest::newRow("absolute name inside")
+        << QStringList{"x.lua"} << "<scripts>/general/x" << QByteArray("nil") << refused;
+    QTest::newRow("subfolder") << QStringList{"a/x.lua"} << "a/x" << QByteArray("a/x.lua") << QByteArray();
 }
 
 void tst_ScriptHost::runGeneralScript()
@@ -206,16 +222,41 @@ void tst_ScriptHost::runGeneralScript()
     for (const QString& file : files) {
         if (file.endsWith('/'))
             QVERIFY(QDir().mkpath(m_dir->filePath("scripts/general/" + file)));
+        else if (file.startsWith("../"))
+            writeScript(file.mid(3), "ran = '" + file.toLatin1() + "'\n");
         else
             writeScript("general/" + file, "ran = '" + file.toLatin1() + "'\n");
     }
+    name.replace(QLatin1String("<scripts>"), QDir(m_dir->path()).absoluteFilePath("scripts"));
     KelvoAnalystLua_ScriptHost host;
     KelvoTest_StderrCapture capture;
     host.runGeneralScript(name);
     const QByteArray written = capture.text();
     QCOMPARE(globalText("tostring(ran)"), ran);
     QVERIFY2(stderrText.isEmpty() ? written.isEmpty() : written.contains(stderrText), written.constData());
+    QCOMPARE(written.count('\n'), stderrText.isEmpty() ? 0 : 1);
+    if (!ran.startsWith("nil") || !stderrText.startsWith("general script refused"))
+        return;
+    QVERIFY2(!written.contains("x"), written.constData());
     QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::generalScriptLinkOutRefused()
+{
+    writeScript("outside.lua", "ran = 'outside'\n");
+    writeScript("general/inside.lua", "ran = 'inside'\n");
+    QVERIFY(QFile::link(m_dir->filePath("scripts/outside.lua"), m_dir->filePath("scripts/general/link.lua")));
+    QVERIFY(QFile::link(m_dir->filePath("scripts/general/inside.lua"), m_dir->filePath("scripts/general/near.lua")));
+    KelvoAnalystLua_ScriptHost host;
+    {
+        KelvoTest_StderrCapture capture;
+        host.runGeneralScript(QStringLiteral("link"));
+        QVERIFY(capture.text().contains("general script refused"));
+        QCOMPARE(globalText("tostring(ran)"), QByteArray("nil"));
+    }
+    // A link that stays inside the folder runs.
+    host.runGeneralScript(QStringLiteral("near"));
+    QCOMPARE(globalText("tostring(ran)"), QByteArray("inside"));
 }
 
 void tst_ScriptHost::registersBindingTypes()
