@@ -4,6 +4,7 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
 #include "KelvoAnalystLua_WidgetObject.h"
@@ -44,6 +45,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     LuaMetatables::registerAllMetatables(m_lua);
     // The indicator store comes right after the binding types: the start
     // scripts use it.
+    m_moreMerpConfig = new KelvoAnalystLua_MoreMerpConfig;
     m_indicantConfig = new KelvoAnalystLua_IndicantConfigHelper;
 
     m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
@@ -78,6 +80,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     KelvoAnalystLua_Pixmap::destroyAll();
     KelvoAnalystLua_Vector::destroyAll();
     delete m_indicantConfig;
+    delete m_moreMerpConfig;
     clearLuaObjectRegistry();
     lua_close(m_lua);
 }
