@@ -4,8 +4,10 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -43,13 +45,16 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     LuaMetatables::registerAllMetatables(m_lua);
     // The indicator store comes right after the binding types: the start
     // scripts use it.
+    m_moreMerpConfig = new KelvoAnalystLua_MoreMerpConfig;
     m_indicantConfig = new KelvoAnalystLua_IndicantConfigHelper;
 
     m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
     runStartScripts();
     runBuiltInScript();
 
-    // The data pool and the data manager that fills it.
+    // The script widgets' event map comes first, then the data pool and the
+    // data manager that fills it.
+    KelvoAnalystLua_WidgetObject::initEventMap();
     m_dataPool = new KelvoAnalyst_DataPool;
     m_dataManager = new KelvoAnalyst_DataManager;
     // What the links' threads hand to the GUI thread.
@@ -60,8 +65,11 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
 {
+    // Script widgets still alive (top-level ones nobody closed) go while
+    // their "onEnd" can still run.
+    KelvoAnalystLua_WidgetObject::destroyAll();
     delete m_focusMerp;
-    // The data pool and the data manager go first: the pool's records still
+    // Then the data pool and the data manager: the pool's records still
     // free their registry references here. The data manager stops its links'
     // threads and waits for them.
     delete m_dataPool;
@@ -72,6 +80,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     KelvoAnalystLua_Pixmap::destroyAll();
     KelvoAnalystLua_Vector::destroyAll();
     delete m_indicantConfig;
+    delete m_moreMerpConfig;
     clearLuaObjectRegistry();
     lua_close(m_lua);
 }

@@ -11,6 +11,7 @@ class KelvoAnalyst_DataManager;
 class KelvoAnalyst_DataPool;
 class KelvoAnalyst_FocusMerpHelper;
 class KelvoAnalystLua_IndicantConfigHelper;
+class KelvoAnalystLua_MoreMerpConfig;
 
 // The one Lua interpreter of the program and its script folder. main creates
 // it once, after the configuration; every binding reaches the interpreter
@@ -58,5 +59,6 @@ private:
     KelvoAnalyst_DataPool* m_dataPool = nullptr;
     KelvoAnalyst_DataManager* m_dataManager = nullptr;
     KelvoAnalystLua_IndicantConfigHelper* m_indicantConfig = nullptr;
+    KelvoAnalystLua_MoreMerpConfig* m_moreMerpConfig = nullptr;
     KelvoAnalyst_FocusMerpHelper* m_focusMerp = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
+#include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -165,6 +166,25 @@ int indicantSetting(lua_State* L)
     return 1;
 }
 
+// The stored multi-commodity layout's commodities, as one array.
+int moreMerpConfigs(lua_State* L)
+{
+    KelvoAnalystLua_MoreMerpConfig* store = KelvoAnalystLua_MoreMerpConfig::instance();
+    if (!store) {
+        lua_newtable(L);
+        return 1;
+    }
+    store->pushMerps();
+    return 1;
+}
+
+int saveMoreMerpConfigs(lua_State*)
+{
+    if (KelvoAnalystLua_MoreMerpConfig* store = KelvoAnalystLua_MoreMerpConfig::instance())
+        store->saveFromWindow();
+    return 0;
+}
+
 const luaL_Reg kFunctions[] = {
     {"__onemerp", oneMerp},
     {"__setcurrentpage", setCurrentPage},
@@ -178,6 +198,8 @@ const luaL_Reg kFunctions[] = {
     {"__currentmerp", currentMerp},
     {"__choosemerp", chooseMerp},
     {"__msecs", milliseconds},
+    {"__getmoremerpconfigs", moreMerpConfigs},
+    {"__savemoremerpconfigs", saveMoreMerpConfigs},
     {"__indicantsetting", indicantSetting},
     {"__setoverridecusor", setOverrideCursor},
     {"__restoreoverridecusor", restoreOverrideCursor},

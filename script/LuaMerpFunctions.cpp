@@ -2,6 +2,7 @@
 
 #include "BarPeriods.h"
 #include "ITradeInf.h"
+#include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -198,6 +199,9 @@ int setSelfSelect(lua_State* L)
     const MerpRef ref = merpOf(L);
     if (ref.merp)
         KelvoAnalyst_DataPool::instance()->setSelfSelect(ref.merp->marketId, ref.merp->code, add);
+    if (ref.merp)
+        if (KelvoAnalystUi_TrendWindow* page = KelvoAnalystUi_TrendWindow::instance())
+            page->refreshSelfSelect();
     return 0;
 }
 
