@@ -2,6 +2,7 @@
 
 #include "GbkCodec.h"
 #include "IForumInterface.h"
+#include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
@@ -9,10 +10,12 @@
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
+#include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
@@ -32,6 +35,9 @@
 namespace {
 
 const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
+// The chart page's periods: 9 is time-sharing; 11 keeps the chart's period.
+const int kTimeSharingPeriod = 9;
+const int kDefaultKlinePeriod = 11;
 
 bool flagSet(unsigned int mask)
 {
@@ -150,19 +156,36 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
         return;
     m_executing = true;
     switch (func) {
-    case FUNC_MORE_MERP:
-    case FUNC_MORE_PERIOD:
     case FUNC_TREND:
-    case FUNC_KLINE:
+        m_ui->stack->setCurrentWidget(m_ui->trend);
+        if (para.isValid())
+            m_ui->trend->setCurrentPage(para.toInt());
+        break;
+    case FUNC_MORE_MERP: {
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+        if (pool && !pool->markets().isEmpty())
+            m_ui->main->setMoreMerpInfo(0);
+        break;
+    }
+    case FUNC_MORE_PERIOD:
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        m_ui->main->setMorePeriodInfo(para.toList());
+        break;
+    case FUNC_KLINE: {
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        const QVariantList list = para.toList();
+        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
+        break;
+    }
     case FUNC_FENSHI:
-        if (QWidget* page = func == FUNC_TREND ? m_ui->trend : m_ui->main)
-            m_ui->stack->setCurrentWidget(page);
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
         break;
     default:
         qDebug() << "KelvoAnalystUi_MainWindow::execFunc: function" << func << "is not dispatched here";
         break;
     }
-    Q_UNUSED(para);
     m_executing = false;
 }
 
@@ -219,7 +242,10 @@ bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
 
 void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
 
-void KelvoAnalystUi_MainWindow::refreshQuoteMarkets() { }
+void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
+{
+    m_ui->trend->setMarketsInfo();
+}
 
 void KelvoAnalystUi_MainWindow::exitApplication()
 {

@@ -64,8 +64,8 @@ public:
     void attachLink(const QString& indicator, const QString& caption, QObject* link) override;
     ITradeInf* tradeInterface() override;
     // Runs a function of the window. A call made while another one runs is
-    // dropped. The quote and chart pages are switched to here; the other
-    // functions write a debug line.
+    // dropped. The functions of the quote and chart pages (0 to 4) run here;
+    // the others write a debug line.
     void execFunc(int func, const QVariant& para) override;
     bool isExecuting() override { return m_executing; }
     bool tradePanelVisible() override;

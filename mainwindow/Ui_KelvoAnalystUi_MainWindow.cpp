@@ -1,8 +1,10 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
+#include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TimeWidget.h"
+#include "KelvoAnalystUi_TrendWindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -166,6 +168,13 @@ QWidget* Ui_KelvoAnalystUi_MainWindow::makeCent(QWidget* parent)
     verticalLayout_3->setContentsMargins(0, 0, 0, 0);
     stack = new QStackedWidget(widget);
     stack->setObjectName(QStringLiteral("stack"));
+    // The pages are made without a parent; the stack takes them.
+    trend = new KelvoAnalystUi_TrendWindow();
+    trend->setObjectName(QStringLiteral("trend"));
+    stack->addWidget(trend);
+    main = new KelvoAnalystLua_GraphWindow();
+    main->setObjectName(QStringLiteral("main"));
+    stack->addWidget(main);
     forum_container = new QWidget(widget);
     forum_container->setObjectName(QStringLiteral("forum_container"));
     forum_container->setFixedHeight(190);

@@ -1,8 +1,10 @@
 #pragma once
 
+class KelvoAnalystLua_GraphWindow;
 class KelvoAnalystUi_NetstateIndicator;
 class KelvoAnalystUi_TcpSpeedIndicator;
 class KelvoAnalystUi_TimeWidget;
+class KelvoAnalystUi_TrendWindow;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -52,8 +54,8 @@ public:
     QVBoxLayout* verticalLayout_3 = nullptr;
     QStackedWidget* stack = nullptr;
     // Pages 0 and 1 of the stack: the quote table and the chart page.
-    QWidget* trend = nullptr;
-    QWidget* main = nullptr;
+    KelvoAnalystUi_TrendWindow* trend = nullptr;
+    KelvoAnalystLua_GraphWindow* main = nullptr;
     QWidget* forum_container = nullptr;
     QWidget* trade_container = nullptr;
 

@@ -1,10 +1,12 @@
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_SubUiHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
+#include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
@@ -119,6 +121,7 @@ private slots:
     void userMenuAcrossLogins_data();
     void userMenuAcrossLogins();
     void secondInitAfterLoginDoublesNothing();
+    void quotePageIsCurrentAfterLogin();
     void tradePanelVisibility();
 
 private:
@@ -159,12 +162,14 @@ void tst_MainWindow::formByFlags_data()
 
     QTest::newRow("shipped-like") << QStringList{"F_USE_MEROC",      "F_USE_REGISTER",      "F_NO_GUEST",
                                                  "F_USE_MERP_CLASS", "F_REGISTER_SIMULATE", "F_USE_MOD_PWD"}
-                                  << "<messageserver/><titlebtns/><trade0/>" << QString() << QStringList() << false;
-    QTest::newRow("none") << QStringList() << QString() << QString() << QStringList() << false;
-    QTest::newRow("forum with inner web") << QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} << "<forum/>"
-                                          << "http://127.0.0.1/news" << QStringList{"webview"} << false;
+                                  << "<messageserver/><titlebtns/><trade0/>" << QString()
+                                  << QStringList{"trend", "main"} << false;
+    QTest::newRow("none") << QStringList() << QString() << QString() << QStringList{"trend", "main"} << false;
+    QTest::newRow("forum with inner web")
+        << QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} << "<forum/>"
+        << "http://127.0.0.1/news" << QStringList{"trend", "main", "webview"} << false;
     QTest::newRow("speed counter") << QStringList{"F_ENABLE_TCPSPEED_CALCULATER"} << QString() << QString()
-                                   << QStringList() << true;
+                                   << QStringList{"trend", "main"} << true;
 }
 
 void tst_MainWindow::formByFlags()
@@ -571,6 +576,17 @@ void tst_MainWindow::secondInitAfterLoginDoublesNothing()
     QCOMPARE(window.form()->stack->count(), pages);
     QCOMPARE(window.form()->horizontalLayout_2->count(), titleItems);
     QCOMPARE(window.findChildren<QObject*>().size(), children);
+}
+
+void tst_MainWindow::quotePageIsCurrentAfterLogin()
+{
+    makeConfig({}, QString(), "http://127.0.0.1/news");
+    KelvoAnalystUi_MainWindow window;
+    Ui_KelvoAnalystUi_MainWindow* ui = window.form();
+    ui->stack->setCurrentWidget(window.webView());
+    window.initAfterLogin();
+    QCOMPARE(ui->stack->currentWidget(), static_cast<QWidget*>(ui->trend));
+    QVERIFY(!window.isExecuting());
 }
 
 void tst_MainWindow::tradePanelVisibility()

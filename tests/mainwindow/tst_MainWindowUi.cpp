@@ -1,15 +1,33 @@
 #include "DataManagerFixture.h"
+#include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
+#include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoTest_Lua.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QtTest>
 
 namespace {
 
 using Result = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
+
+// Page scripts that note what the window asks of them in `calls`.
+const char kPages[] = R"lua(
+calls = {}
+local function note(text) calls[#calls + 1] = text end
+local Page = setmetatable({}, {__index = _G['widget.meta']})
+Page.__index = Page
+function Page:setCurrentPage(n) note('setCurrentPage ' .. n) end
+function Page:setMarketsInfo() note('setMarketsInfo') end
+function Page:setOneGraphInfo(period) note('setOneGraphInfo ' .. period) end
+function Page:setMorePeriodInfo(market, code, period) note('setMorePeriodInfo ' .. code .. ' ' .. period) end
+local function make() return Page.new(setmetatable({}, Page)) end
+TrendWindow = {new = make}
+MainWindow = {new = make}
+)lua";
 
 // Notes, as the window's child, whether the window or the data manager's UI
 // could still be reached while it was destroyed.
@@ -44,12 +62,16 @@ private slots:
     void cleanup();
 
     void windowIsTheDataManagersUi();
+    void loginSetsUpTheQuotePage();
+    void pageFunctions_data();
+    void pageFunctions();
     void indicatorsFollowTheLinks();
     void loginEndAfterTheWindowWent();
     void childrenCannotReachAGoingWindow();
 
 private:
     bool start();
+    QByteArray calls() const;
 
     std::unique_ptr<KelvoTest_MarketCentre> m_centre;
     std::unique_ptr<DataManagerFixture> m_f;
@@ -63,6 +85,7 @@ void tst_MainWindowUi::init()
     m_centre->addMarket(1, QStringLiteral("现货"), {QStringLiteral("AG"), QStringLiteral("AU")});
     m_centre->answerLogins(42);
     m_f.reset(new DataManagerFixture);
+    QCOMPARE(KelvoTest_Lua::run(m_f->L(), QString::fromUtf8(kPages)), QByteArray());
     m_window.reset(new KelvoAnalystUi_MainWindow);
 }
 
@@ -83,6 +106,55 @@ bool tst_MainWindowUi::start()
         return false;
     m_f->dm()->startLinks(*result);
     return true;
+}
+
+QByteArray tst_MainWindowUi::calls() const
+{
+    const QByteArray text = KelvoTest_Lua::valueText(m_f->L(), QStringLiteral("table.concat(calls, ';')"));
+    KelvoTest_Lua::run(m_f->L(), QStringLiteral("calls = {}"));
+    return text;
+}
+
+void tst_MainWindowUi::loginSetsUpTheQuotePage()
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = m_window->form();
+    ui->stack->setCurrentWidget(ui->main);
+    QVERIFY(start());
+    QCOMPARE(calls(), QByteArray("setMarketsInfo;setCurrentPage 1"));
+    QCOMPARE(ui->stack->currentWidget(), static_cast<QWidget*>(ui->trend));
+}
+
+void tst_MainWindowUi::pageFunctions_data()
+{
+    QTest::addColumn<int>("func");
+    QTest::addColumn<QVariant>("para");
+    QTest::addColumn<QByteArray>("called");
+    QTest::addColumn<bool>("quotePage");
+    QTest::newRow("quote table without a page") << 2 << QVariant() << QByteArray() << true;
+    QTest::newRow("quote table page 2") << 2 << QVariant(2) << QByteArray("setCurrentPage 3") << true;
+    QTest::newRow("K-line of a period") << 3 << QVariant(QVariantList{1, "AG", 6}) << QByteArray("setOneGraphInfo 6")
+                                        << false;
+    QTest::newRow("K-line without a period")
+        << 3 << QVariant(QVariantList{1, "AG"}) << QByteArray("setOneGraphInfo 11") << false;
+    QTest::newRow("time-sharing") << 4 << QVariant(0) << QByteArray("setOneGraphInfo 9") << false;
+    QTest::newRow("periods") << 1 << QVariant(QVariantList{1, "AG", 6}) << QByteArray("setMorePeriodInfo AG 6")
+                             << false;
+    QTest::newRow("no other function") << 7 << QVariant("http://127.0.0.1/") << QByteArray() << true;
+}
+
+void tst_MainWindowUi::pageFunctions()
+{
+    QFETCH(int, func);
+    QFETCH(QVariant, para);
+    QFETCH(QByteArray, called);
+    QFETCH(bool, quotePage);
+    Ui_KelvoAnalystUi_MainWindow* ui = m_window->form();
+    ui->stack->setCurrentWidget(ui->trend);
+    calls();
+    m_window->execFunc(func, para);
+    QCOMPARE(calls(), called);
+    QCOMPARE(ui->stack->currentWidget(), quotePage ? static_cast<QWidget*>(ui->trend) : ui->main);
+    QVERIFY(!m_window->isExecuting());
 }
 
 void tst_MainWindowUi::windowIsTheDataManagersUi()
