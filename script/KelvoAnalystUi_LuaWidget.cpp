@@ -22,6 +22,11 @@ KelvoAnalystUi_LuaWidget::~KelvoAnalystUi_LuaWidget()
     // its child, and the script sees "onEnd".
     if (m_luaObject && m_luaObject->widget())
         m_luaObject->widget()->close();
+    // QWidget's destructor deletes the content when this page is a plain
+    // QWidget already: its end must not reach this class's slot then.
+    if (m_luaObject && m_luaObject->widget())
+        disconnect(m_luaObject->widget(), &QObject::destroyed, this,
+                   &KelvoAnalystUi_LuaWidget::slot_MainWindowDestroyed);
 }
 
 QWidget* KelvoAnalystUi_LuaWidget::luaWidget(const QByteArray& path)
