@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray all(stream.constData(), stream.size());
     const QList<QString> expected = whole.take(all);
     for (const QString& message : expected) {
-        FUZZ_CHECK(!message.isEmpty());
+        FUZZ_CHECK(!message.contains(QChar(0)));
         FUZZ_CHECK(GbkCodec::fromUnicode(message).size() <= maxLength * 2);
     }
 
