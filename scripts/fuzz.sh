@@ -18,13 +18,20 @@ cmake --build build-fuzz -j"$(nproc)" --target kelvo_fuzzers
 root="$PWD"
 out="$root/build-fuzz/fuzz"
 export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 run() {
   local name="$1"
   shift
+  # Harnesses that parse JSON meet Qt's parser leak (tests/lsan.supp), which
+  # only the slow unwinder can match; it costs the others most of their
+  # speed.
+  local unwind=1
+  case "$name" in
+    JsonEscaper | JsonField | LoginLink | LoginReply | TradeReplies) unwind=0 ;;
+  esac
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=$unwind"
   mkdir -p "$out/corpus/$name" "$out/artifacts/$name" "$out/logs"
   "$out/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$name/" "$@" \
