@@ -43,13 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray stream = KelvoFuzz::bytesOf(data + 1, size - 1);
 
-    Wire whole;
+    // One pair for the run, as a link keeps its parser from connection to
+    // connection: the packet pool then uses its arrays again, instead of
+    // keeping some from every input (which the leak check would scan for).
+    static Wire whole;
+    static Wire cut;
+    whole.reset();
+    cut.reset();
     QByteArray all(stream.constData(), stream.size());
     Packets expected;
     const Wire::Outcome wholeOutcome = whole.parse(all, &expected);
     checkPackets(expected);
 
-    Wire cut;
     QByteArray buffer;
     Packets got;
     bool inStep = true;
