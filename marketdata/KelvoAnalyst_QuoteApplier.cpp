@@ -44,11 +44,15 @@ void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 
 } // namespace
 
-void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
+bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
 {
     // One local time for the series and the bars: making it is the dearest
     // step of a quote.
     const QuoteTime time = quoteTime(words);
+    if (!time.valid) {
+        qDebug() << "quote dropped, time out of range:" << merp->code << (quint64(words[21]) << 32 | words[20]);
+        return false;
+    }
     merp->ticks.addQuote(words, time);
     merp->priceSteps.addQuote(words, time);
 
@@ -77,14 +81,16 @@ void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
 
     if (market)
         updateBars(merp, *market, words, starts);
+    return true;
 }
 
 void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* words)
 {
     const tMarket* market = merp && merp->pool ? merp->pool->marketOf(merp) : nullptr;
-    if (market) {
+    const QuoteTime time = quoteTime(words);
+    if (market && time.valid) {
         QDateTime starts[kBarPeriodCount];
-        barStartTimes(merp, quoteTime(words).local, true, starts);
+        barStartTimes(merp, time.local, true, starts);
         updateBars(merp, *market, words, starts);
     }
 }

@@ -22,10 +22,13 @@ QDateTime currentLocalDateTime();
 
 // The time of a quote (words 20-21): seconds of the server clock, or
 // milliseconds since the epoch on the HK-stock path; the instant and its
-// local date and time.
+// local date and time. A stamp beyond 9999 years either side of the epoch
+// is no time a quote can have: it is not valid, with msecs 0 and no local
+// time.
 struct QuoteTime
 {
     qint64 msecs;
     QDateTime local;
+    bool valid;
 };
 QuoteTime quoteTime(const quint32* words);

@@ -5,7 +5,7 @@
 class KelvoAnalyst_DataPool;
 class tMarket;
 class tMerp;
-class tTickSeries;
+struct tTickSeries;
 struct tMerpIterator;
 
 // What the script functions of commodity and market tables read from the

@@ -77,6 +77,8 @@ private slots:
     void newTradingDayDropsTimeSharing_data();
     void newTradingDayDropsTimeSharing();
     void unknownMarketMakesNoBars();
+    void quoteBeyondAnyDateIsDropped_data();
+    void quoteBeyondAnyDateIsDropped();
     void debugBuildReportsBarsOutOfOrder_data();
     void debugBuildReportsBarsOutOfOrder();
 
@@ -295,6 +297,43 @@ void tst_QuoteApplier::newTradingDayDropsTimeSharing()
     // Other periods keep their history.
     QCOMPARE(merp->dataStates[0], 2);
     QCOMPARE(merp->histories.value(0).size(), 2);
+}
+
+void tst_QuoteApplier::quoteBeyondAnyDateIsDropped_data()
+{
+    QTest::addColumn<qint64>("serverSecs");
+
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+    QTest::newRow("past year 9999") << qint64(253402300800);
+    QTest::newRow("before year -9999") << qint64(-253402300800);
+    QTest::newRow("seconds that wrap as milliseconds") << qint64(9223372036854776);
+}
+
+void tst_QuoteApplier::quoteBeyondAnyDateIsDropped()
+{
+    QFETCH(qint64, serverSecs);
+    tMerp* merp = m_market->ag();
+    apply(merp, KelvoTest_MarketFixture::quote(3500.0f, 10, at(kFriday, 10, 0, 5)));
+    const Frames::QuoteWords record(merp->quote->words, merp->quote->words + 22);
+    const QDateTime received = merp->quote->receiveTime;
+    QStringList bars[10];
+    for (int period = 0; period < 10; ++period)
+        bars[period] = history(merp, period);
+    KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
+    DebugLines debug;
+
+    apply(merp, Frames::quoteWords(3600.0f, 20, serverSecs));
+
+    QCOMPARE(Frames::QuoteWords(merp->quote->words, merp->quote->words + 22), record);
+    QCOMPARE(merp->quote->receiveTime, received);
+    QCOMPARE(merp->quote->change, 3500);
+    QCOMPARE(merp->ticks.items.size(), 1);
+    QCOMPARE(merp->priceSteps.items.size(), 1);
+    for (int period = 0; period < 10; ++period)
+        QCOMPARE(history(merp, period), bars[period]);
+    QCOMPARE(repaints.count(), 0);
+    QVERIFY(debug.lines().join('\n').contains("quote dropped"));
 }
 
 void tst_QuoteApplier::unknownMarketMakesNoBars()
