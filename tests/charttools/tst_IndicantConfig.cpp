@@ -217,7 +217,7 @@ void tst_IndicantConfig::colourRoundTrip()
                  "w:__savecolor('no colour')\n"
                  "w:__release()"),
              QByteArray());
-    // Three QColors of eleven bytes; the last is invalid (spec 0).
+    // Three QColors of eleven bytes; the last is an invalid colour.
     QCOMPARE(store()->blob(4).size(), 33);
     QCOMPARE(store()->blob(4).at(22), char(0));
 
