@@ -46,6 +46,16 @@ QList<QAbstractEventDispatcher::TimerInfo> timers(QObject* object)
     return QAbstractEventDispatcher::instance()->registeredTimers(object);
 }
 
+// Running, with the leading spoke away from 0 degrees and a timer that will
+// not tick again during the test.
+void turnAwayFromUp(QProgressIndicator& wheel)
+{
+    wheel.setAnimationDelay(10);
+    wheel.startAnimation();
+    QTRY_VERIFY(wheel.angle() != 0);
+    wheel.setAnimationDelay(100000);
+}
+
 bool isDark(const QImage& image, int x, int y)
 {
     return qGray(image.pixel(x, y)) < 80;
@@ -136,10 +146,7 @@ void tst_ProgressIndicator::ticksStepThirtyDegrees()
 void tst_ProgressIndicator::startOnRunningWheelKeepsAngleAndTimer()
 {
     QProgressIndicator wheel;
-    wheel.setAnimationDelay(10);
-    wheel.startAnimation();
-    QTRY_VERIFY(wheel.angle() != 0);
-    wheel.setAnimationDelay(100000);
+    turnAwayFromUp(wheel);
     const int angle = wheel.angle();
     QCOMPARE(timers(&wheel).size(), 1);
     const int id = timers(&wheel).first().timerId;
@@ -163,10 +170,7 @@ void tst_ProgressIndicator::delaySetWhileStoppedAppliesAtNextStart()
 void tst_ProgressIndicator::delaySetWhileRunningRestartsTimerKeepingAngle()
 {
     QProgressIndicator wheel;
-    wheel.setAnimationDelay(10);
-    wheel.startAnimation();
-    QTRY_VERIFY(wheel.angle() != 0);
-    wheel.setAnimationDelay(100000);
+    turnAwayFromUp(wheel);
     const int angle = wheel.angle();
     QCOMPARE(timers(&wheel).size(), 1);
     QCOMPARE(timers(&wheel).first().interval, 100000);

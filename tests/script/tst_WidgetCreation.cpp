@@ -38,6 +38,10 @@ private slots:
     void hostTeardownEndsLiveWidgets();
 
 private:
+    // Shows the global `w`, whose "onPaint" counts into `paints`, and waits
+    // until its first paints are over.
+    void showPaintCountingWidget(QWidget** widget);
+
     std::unique_ptr<WidgetScript> m_script;
 };
 
@@ -50,6 +54,21 @@ void tst_WidgetCreation::init()
 void tst_WidgetCreation::cleanup()
 {
     m_script.reset();
+}
+
+void tst_WidgetCreation::showPaintCountingWidget(QWidget** widget)
+{
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "paints = 0\n"
+                           "function C:onPaint() paints = paints + 1 end\n"
+                           "w = make(C)\n"
+                           "w:__setgeometry(Rect.new({0, 0, 40, 40}))"),
+             QByteArray());
+    QWidget* w = m_script->widget("w");
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(50);
+    QCOMPARE(m_script->run("paints = 0"), QByteArray());
+    *widget = w;
 }
 
 void tst_WidgetCreation::nilGivesFreshTableWithoutOnCreate()
@@ -363,16 +382,10 @@ void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
     QFETCH(int, delay);
     QFETCH(int, spread);
 
-    QCOMPARE(m_script->run("C = class(Widget)\n"
-                           "paints = 0\n"
-                           "function C:onPaint() paints = paints + 1 end\n"
-                           "w = make(C)\n"
-                           "w:__setgeometry(Rect.new({0, 0, 40, 40}))"),
-             QByteArray());
-    QWidget* w = m_script->widget("w");
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTest::qWait(50);
-    QCOMPARE(m_script->run("paints = 0"), QByteArray());
+    QWidget* w = nullptr;
+    showPaintCountingWidget(&w);
+    if (QTest::currentTestFailed())
+        return;
 
     QElapsedTimer clock;
     PaintTimes paints(w, clock);
@@ -405,16 +418,10 @@ void tst_WidgetCreation::immediateRepaintWhileTimerRuns()
 {
     QFETCH(QString, request);
 
-    QCOMPARE(m_script->run("C = class(Widget)\n"
-                           "paints = 0\n"
-                           "function C:onPaint() paints = paints + 1 end\n"
-                           "w = make(C)\n"
-                           "w:__setgeometry(Rect.new({0, 0, 40, 40}))"),
-             QByteArray());
-    QWidget* w = m_script->widget("w");
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTest::qWait(50);
-    QCOMPARE(m_script->run("paints = 0"), QByteArray());
+    QWidget* w = nullptr;
+    showPaintCountingWidget(&w);
+    if (QTest::currentTestFailed())
+        return;
 
     QElapsedTimer clock;
     clock.start();
