@@ -1,5 +1,9 @@
 #include "GbkCodec.h"
 #include "ITradeInf.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "tLoginMarket.h"
+#include "tMerp.h"
+
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
@@ -11,6 +15,7 @@
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
 #include "KelvoTest_UiDouble.h"
+#include <QElapsedTimer>
 
 #include <QtTest>
 
@@ -32,6 +37,7 @@ private slots:
     void quickTradeHeadsBothMenus();
     void quotePageListsTheMarket();
     void chartPageSwitchesBetweenKLineAndTimeSharing();
+    void quotePageUnderAQuoteFlood();
 
 private:
     lua_State* L() const { return KelvoAnalystLua_ScriptHost::instance()->interpreter(); }
@@ -153,6 +159,79 @@ void tst_DemoScripts::chartPageSwitchesBetweenKLineAndTimeSharing()
         page.grab();
     }
     QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::quotePageUnderAQuoteFlood()
+{
+    // 10,000 quotes a second over 50 commodities for 10 s; the page's
+    // script timer runs every 500 ms.
+    constexpr int kCommodities = 50;
+    constexpr int kPerTick = 100;
+    constexpr int kTicks = 1000;
+    constexpr int kTimerMs = 500;
+    KelvoAnalyst_DataPool* pool = m_market->pool();
+    tLoginMarket market;
+    market.id = QStringLiteral("8");
+    market.name = QStringLiteral("flood");
+    const int marketHandle = pool->addMarket(market);
+    QVector<tMerp*> merps;
+    for (int i = 0; i < kCommodities; ++i) {
+        tLoginMerp merp;
+        merp.code = QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0'));
+        merp.name = merp.code;
+        merp.index = 100 + i;
+        const int handle = pool->addMerp(marketHandle, merp);
+        QVERIFY(handle > 0);
+        merps << pool->merpFromHandle(handle);
+    }
+    KelvoAnalystUi_TrendWindow page;
+    exposeContent(page, "trend");
+    page.setMarketsInfo();
+    // The flood market is the second table.
+    page.setCurrentPage(1);
+    QCOMPARE(KelvoTest_Lua::run(L(),
+                                "paints = 0\n"
+                                "local paint = getmetatable(trend).onPaint\n"
+                                "trend.onPaint = function(self, painter)\n"
+                                "  paints = paints + 1\n"
+                                "  paint(self, painter)\n"
+                                "  lastShown = {}\n"
+                                "  for i, m in ipairs(self:table():merps()) do lastShown[i] = m:__lastprice() end\n"
+                                "end"),
+             QByteArray());
+    page.resize(900, 1400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(value("paints").toInt() > 0);
+    QCOMPARE(KelvoTest_Lua::run(L(), "paints = 0"), QByteArray());
+
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    QVector<float> last(kCommodities);
+    for (int tick = 0; tick < kTicks; ++tick) {
+        for (int i = 0; i < kPerTick; ++i, ++sent) {
+            const int n = sent % kCommodities;
+            last[n] = 100.0f + float(sent % 997) / 4.0f;
+            const auto words = KelvoTest_MarketFixture::quote(last[n], sent, QDateTime::currentDateTime());
+            pool->applyQuote(merps[n], words.constData());
+        }
+        // Keeps to the rate: the next batch waits for its 10 ms slot.
+        const qint64 due = qint64(tick + 1) * 10;
+        while (clock.elapsed() < due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, int(due - clock.elapsed()));
+    }
+    const qint64 elapsed = clock.elapsed();
+    // The last quotes reach the screen within one timer round.
+    QTest::qWait(2 * kTimerMs);
+    const int paints = value("paints").toInt();
+    qInfo("%d quotes in %lld ms, %d paints", sent, elapsed, paints);
+    QVERIFY(paints > 0);
+    QVERIFY(paints <= int((elapsed + 2 * kTimerMs) / kTimerMs) + 1);
+    for (int i = 0; i < kCommodities; ++i) {
+        QCOMPARE(float(merps[i]->lastPrice()), last[i]);
+        QCOMPARE(value(QStringLiteral("lastShown[%1]").arg(i + 1)).toDouble(), double(last[i]));
+    }
 }
 
 int main(int argc, char* argv[])
