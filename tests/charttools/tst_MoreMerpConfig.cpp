@@ -42,6 +42,8 @@ private:
     QByteArray pushedCodes();
     // A chart area on the page at (x, y) showing the commodity of number index.
     void addChart(int x, int y, int index);
+    // datapool_merp(i): the commodity of number i, 1 to 6.
+    void exposeCommodities();
 
     std::unique_ptr<KelvoTest_DataHome> m_home;
     std::unique_ptr<WidgetScript> m_script;
@@ -183,11 +185,8 @@ void tst_MoreMerpConfig::addChart(int x, int y, int index)
              QByteArray());
 }
 
-void tst_MoreMerpConfig::chartsAreSavedInReadingOrder()
+void tst_MoreMerpConfig::exposeCommodities()
 {
-    QCOMPARE(m_script->run("MainWindow = {new = function() page = make(Widget) return page end}"), QByteArray());
-    KelvoAnalystLua_GraphWindow window;
-    QVERIFY(window.luaObject());
     KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     lua_State* L = m_script->L();
     lua_newtable(L);
@@ -197,6 +196,14 @@ void tst_MoreMerpConfig::chartsAreSavedInReadingOrder()
     }
     lua_setglobal(L, "merps");
     QCOMPARE(m_script->run("function datapool_merp(i) return merps[i] end"), QByteArray());
+}
+
+void tst_MoreMerpConfig::chartsAreSavedInReadingOrder()
+{
+    QCOMPARE(m_script->run("MainWindow = {new = function() page = make(Widget) return page end}"), QByteArray());
+    KelvoAnalystLua_GraphWindow window;
+    QVERIFY(window.luaObject());
+    exposeCommodities();
     addChart(400, 300, 4);
     addChart(0, 300, 3);
     addChart(400, 0, 2);
@@ -219,15 +226,8 @@ void tst_MoreMerpConfig::recordingNeverShortensTheList()
     QCOMPARE(store()->count(), 9);
     QCOMPARE(m_script->run("MainWindow = {new = function() page = make(Widget) return page end}"), QByteArray());
     KelvoAnalystLua_GraphWindow window;
-    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    lua_State* L = m_script->L();
-    lua_newtable(L);
-    for (int index = 1; index <= 6; ++index) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, pool->merpById(index)->handle);
-        lua_rawseti(L, -2, index);
-    }
-    lua_setglobal(L, "merps");
-    QCOMPARE(m_script->run("function datapool_merp(i) return merps[i] end"), QByteArray());
+    QVERIFY(window.luaObject());
+    exposeCommodities();
     addChart(0, 0, 5);
     addChart(100, 0, 6);
     addChart(0, 100, 5);
