@@ -32,7 +32,7 @@ const char kBuiltInScript[] = ":/selfconf/selfLua.lua";
 
 } // namespace
 
-KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
+KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost(const QString& defaultFolder)
 {
     m_lua = luaL_newstate();
     luaL_openlibs(m_lua);
@@ -48,7 +48,9 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     m_moreMerpConfig = new KelvoAnalystLua_MoreMerpConfig;
     m_indicantConfig = new KelvoAnalystLua_IndicantConfigHelper;
 
-    m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
+    m_scriptFolder = scriptFolderFromArguments(
+        QCoreApplication::arguments(),
+        defaultFolder.isEmpty() ? QCoreApplication::applicationDirPath() + "/scripts/" : defaultFolder);
     runStartScripts();
     runBuiltInScript();
 

@@ -21,7 +21,10 @@ class KelvoAnalystLua_MoreMerpConfig;
 class KelvoAnalystLua_ScriptHost : public Singleton<KelvoAnalystLua_ScriptHost>
 {
 public:
-    KelvoAnalystLua_ScriptHost();
+    // Without "--script=<folder>" the scripts come from `defaultFolder`,
+    // by default the program's own folder + "/scripts/" (never the current
+    // folder, so scripts lying wherever the program starts never run).
+    explicit KelvoAnalystLua_ScriptHost(const QString& defaultFolder = QString());
     ~KelvoAnalystLua_ScriptHost();
 
     lua_State* interpreter() const { return m_lua; }

@@ -169,7 +169,7 @@ void tst_IndicantConfig::init()
 void tst_IndicantConfig::startHost()
 {
     m_host.reset();
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     QVERIFY(store());
     QCOMPARE(run("ICS = _G['ics.meta'] LuaControl = _G['ctrl.meta']\n"
                  "function results(...) return select('#', ...) end"),

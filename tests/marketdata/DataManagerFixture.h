@@ -7,6 +7,7 @@
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketCentre.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TradeDouble.h"
@@ -23,7 +24,7 @@ class DataManagerFixture
 public:
     DataManagerFixture()
         : m_config(new KelvoAnalyst_ConfigHelper(QStringLiteral("/nonexistent/Configs.xml")))
-        , m_host(new KelvoAnalystLua_ScriptHost)
+        , m_host(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()))
     {
         ui.trade = &trade;
         dm()->setUi(&ui);

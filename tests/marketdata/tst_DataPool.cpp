@@ -129,7 +129,7 @@ private:
 void tst_DataPool::initTestCase()
 {
     KelvoTest_StderrCapture capture;
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     QCOMPARE(capture.text(), QByteArray());
     run("savedDataPoolNew = DataPoolMeta.new");
 }

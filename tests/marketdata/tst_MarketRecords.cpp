@@ -1,4 +1,5 @@
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoTest_Lua.h"
 #include "LuaObjectRegistry.h"
 #include "LuaStack.h"
 #include "MarketConversions.h"
@@ -75,7 +76,7 @@ void tst_MarketRecords::initTestCase()
     QVERIFY(m_dir.isValid());
     m_previousCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
 }
 
 void tst_MarketRecords::cleanupTestCase()
@@ -153,7 +154,8 @@ void tst_MarketRecords::releasedHandleNeverResolvesToANewerObject()
 void tst_MarketRecords::objectsOutlivingTheInterpreterKeepNoHandle()
 {
     m_host.reset();
-    std::unique_ptr<KelvoAnalystLua_ScriptHost> first(new KelvoAnalystLua_ScriptHost);
+    std::unique_ptr<KelvoAnalystLua_ScriptHost> first(
+        new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     std::unique_ptr<tMerp> survivor(new tMerp(nullptr));
     const int survivorHandle = survivor->handle;
     first.reset();
@@ -161,7 +163,7 @@ void tst_MarketRecords::objectsOutlivingTheInterpreterKeepNoHandle()
 
     // Its number may name an object of the next interpreter, which the
     // survivor's end must not release.
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     tMerp current(nullptr);
     QCOMPARE(current.handle, survivorHandle);
     survivor.reset();
@@ -177,7 +179,7 @@ void tst_MarketRecords::objectsOutlivingTheInterpreterKeepNoHandle()
         QCOMPARE(orphan.handle, 0);
         QCOMPARE(luaHandleOfObject(&orphan), 0);
     }
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
 }
 
 void tst_MarketRecords::newRecords()

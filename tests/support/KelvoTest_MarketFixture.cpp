@@ -1,4 +1,5 @@
 #include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_Lua.h"
 
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -22,7 +23,7 @@ tLoginMerp loginMerp(const QString& code, int index)
 
 KelvoTest_MarketFixture::KelvoTest_MarketFixture()
     : m_config(new KelvoAnalyst_ConfigHelper(QStringLiteral("/nonexistent/Configs.xml")))
-    , m_host(new KelvoAnalystLua_ScriptHost)
+    , m_host(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()))
 {
 }
 
