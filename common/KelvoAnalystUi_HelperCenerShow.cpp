@@ -36,9 +36,13 @@ bool KelvoAnalystUi_HelperCenerShow::eventFilter(QObject* watched, QEvent* event
     if (event->type() != QEvent::Show || !target || watched != parent())
         return QObject::eventFilter(watched, event);
 
-    const QRect ref = referenceRect(target);
-    const QRect own = target->geometry();
-    target->move(ref.x() + (ref.width() - own.width()) / 2, ref.y() + (ref.height() - own.height()) / 2);
+    // A window first shown maximized or full screen stays where its state
+    // puts it.
+    if (!(target->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QRect ref = referenceRect(target);
+        const QRect own = target->geometry();
+        target->move(ref.x() + (ref.width() - own.width()) / 2, ref.y() + (ref.height() - own.height()) / 2);
+    }
     watched->removeEventFilter(this);
     deleteLater();
     return false;

@@ -6,6 +6,7 @@
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
+#include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace {
@@ -231,13 +234,18 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
 
 void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
 {
-    Q_UNUSED(message);
-    qDebug() << "KelvoAnalystUi_MainWindow::runLoginDialog: no login dialog; autoLogin" << autoLogin << "page" << page;
+    // The dialog has no registration page: registration opens it on the
+    // sign-in page.
+    if (page == RegisterPage)
+        qDebug() << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
+    KelvoAnalystUi_Login dialog(autoLogin != 0);
+    dialog.setMessage(message);
+    dialog.exec();
 }
 
 bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
 {
-    return false;
+    return KelvoAnalystUi_Login::instance() != nullptr;
 }
 
 void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
@@ -321,17 +329,30 @@ void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         const bool wasMaximized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized;
         if (isMaximized() && !wasMaximized) {
-            // Also without a window manager the maximized window covers
-            // its screen's work area and no more.
             m_normalGeometry = geometry();
-            if (QScreen* here = screen())
-                setGeometry(here->availableGeometry());
+            // A window maximized before its first show gets its area once
+            // it has a native window.
+            if (isVisible())
+                coverWorkArea();
+            else
+                QTimer::singleShot(0, this, &KelvoAnalystUi_MainWindow::coverWorkArea);
         } else if (!isMaximized() && wasMaximized && m_normalGeometry.isValid()) {
             setGeometry(m_normalGeometry);
         }
         m_ui->btn_max->update();
     }
     QMainWindow::changeEvent(event);
+}
+
+void KelvoAnalystUi_MainWindow::coverWorkArea()
+{
+    // Also without a window manager the maximized window covers its
+    // screen's work area and no more. Through the native window: a widget
+    // geometry would drop the maximized state.
+    QScreen* here = screen();
+    QWindow* native = windowHandle();
+    if (isMaximized() && here && native)
+        native->setGeometry(here->availableGeometry());
 }
 
 void KelvoAnalystUi_MainWindow::loadStyleSheet()

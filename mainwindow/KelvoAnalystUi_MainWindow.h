@@ -73,6 +73,7 @@ public:
     // The commodity chooser is not part of this window: nothing is chosen.
     tMerp* chooseMerp() override;
     void initAfterLogin() override;
+    // Runs the login dialog modally; while it exists, isLoginDialogOpen().
     void runLoginDialog(int autoLogin, const QString& message, LoginPage page) override;
     bool isLoginDialogOpen() override;
     void closeUpdateDialog() override;
@@ -101,6 +102,7 @@ private:
     void createUserMenu();
     void updateUserMenu();
     void paintMaxButton();
+    void coverWorkArea();
     void loginAgain(bool registerPage);
 
     ForumHelper* m_forumHelper = nullptr;

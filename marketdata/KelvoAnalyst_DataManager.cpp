@@ -46,15 +46,6 @@ QVariant intEntry(quint32 word)
     return QVariant(qint32(word));
 }
 
-// The link-state signals that the status bar and this object listen to.
-void disconnectLinkState(Tovi_LongLinkInterface* link)
-{
-    QObject::disconnect(link, &Tovi_LongLinkInterface::signal_NetStateChanged, nullptr, nullptr);
-    QObject::disconnect(link, &Tovi_LongLinkInterface::signal_Reconnect, nullptr, nullptr);
-    QObject::disconnect(link, &Tovi_LongLinkInterface::signal_ReconnectError, nullptr, nullptr);
-    QObject::disconnect(link, &Tovi_LongLinkInterface::signal_ReconnectTimer, nullptr, nullptr);
-}
-
 // Stops the link's thread and waits for it before the object goes, so a
 // link dropped while connected never runs on into a deleted object.
 template <typename Link>
@@ -62,7 +53,7 @@ void dropLink(Link*& link)
 {
     if (!link)
         return;
-    disconnectLinkState(link);
+    link->disconnectLinkState();
     link->stop();
     link->wait();
     delete link;

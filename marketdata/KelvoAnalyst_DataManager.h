@@ -87,8 +87,11 @@ public:
     int quotePort() const { return m_quotePort; }
     QString chartHost() const { return m_chartHost; }
     int chartPort() const { return m_chartPort; }
-    // From the start of the links until the login link's thread ends.
+    // From the start of the links until the login link's thread ends or a
+    // new login starts.
     bool loggedIn() const { return m_loggedIn; }
+    // A new login attempt has started: logged out until its links start.
+    void clearLoggedIn() { m_loggedIn = false; }
 
 signals:
     // Either link's connection came or went.

@@ -103,6 +103,14 @@ void Tovi_LongLinkInterface::stop()
     postWake();
 }
 
+void Tovi_LongLinkInterface::disconnectLinkState()
+{
+    disconnect(this, &Tovi_LongLinkInterface::signal_NetStateChanged, nullptr, nullptr);
+    disconnect(this, &Tovi_LongLinkInterface::signal_Reconnect, nullptr, nullptr);
+    disconnect(this, &Tovi_LongLinkInterface::signal_ReconnectError, nullptr, nullptr);
+    disconnect(this, &Tovi_LongLinkInterface::signal_ReconnectTimer, nullptr, nullptr);
+}
+
 void Tovi_LongLinkInterface::endLoop()
 {
     m_endConnection = true;

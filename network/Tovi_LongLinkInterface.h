@@ -70,6 +70,9 @@ public:
     // Ends the loop: the current connection is dropped and none follows.
     // Callable inside onReceive; bytes left in the buffer are not handed on.
     void stop();
+    // Removes every connection of the four link-state signals, so nothing
+    // shows or follows the state of a link being dropped.
+    void disconnectLinkState();
     // Ends the current connection; a new one follows when reconnection is on.
     void endLoop();
     // Queues bytes for the current connection; from any thread. Bytes given

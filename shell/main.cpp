@@ -1,18 +1,14 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
-#include "KelvoAnalystLua_ScriptHost.h"
-#include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_Fonts.h"
-#include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_Program.h"
 #include "KelvoPlatform_Desktop.h"
 #include "Tovi_TcpSocket.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QIcon>
 #include <QTranslator>
 
 #include <cstdio>
@@ -60,35 +56,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    const quint32 foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
-    KelvoPlatform_Desktop::setForegroundLockTimeout(0);
-
-    {
-        KelvoAnalystLua_ScriptHost scriptHost;
-        KelvoAnalyst_SingleProcessHandler singleProcess(config.pinyin);
-        sSingleProcessHandler = &singleProcess;
-        // Hidden until a login completes; it goes before the guard and the
-        // script host.
-        KelvoAnalystUi_MainWindow mainWindow;
-
-        // A later copy has woken the running one and ends here with 0.
-        int exitCode = 0;
-        if (singleProcess.isFirstInstance()) {
-            singleProcess.startWatchDog();
-            mainWindow.setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
-            KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
-            dataManager->execLoginDialog(1, QString());
-            if (dataManager->loggedIn()) {
-                mainWindow.showMaximized();
-                exitCode = app.exec();
-            } else {
-                qDebug() << "main: no login completed";
-            }
-        }
-
-        // Shutdown: the desktop setting first, then the objects in reverse order.
-        KelvoPlatform_Desktop::setForegroundLockTimeout(foregroundLockTimeout);
-        sSingleProcessHandler = nullptr;
-        return exitCode;
-    }
+    // The configuration outlives everything the program builds.
+    KelvoAnalyst_Program program;
+    return program.run();
 }

@@ -109,6 +109,7 @@ private slots:
     void borderShowsResizeCursor();
     void doubleClickOnCaptionMaximizes();
     void maxButtonToggles();
+    void maximizedBeforeTheFirstShowStaysMaximized();
     void closeButtonAsksFirst_data();
     void closeButtonAsksFirst();
 
@@ -427,6 +428,19 @@ void tst_MainWindow::maxButtonToggles()
     QTRY_VERIFY(window.isMaximized());
     // The button paints its own image; grabbing runs that paint.
     QVERIFY(!window.form()->btn_max->grab().isNull());
+    window.form()->btn_max->click();
+    QTRY_VERIFY(!window.isMaximized());
+}
+
+void tst_MainWindow::maximizedBeforeTheFirstShowStaysMaximized()
+{
+    KelvoAnalystUi_MainWindow window;
+    window.resize(400, 300);
+    window.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    QVERIFY(window.isMaximized());
+    QCOMPARE(window.geometry(), window.screen()->availableGeometry());
     window.form()->btn_max->click();
     QTRY_VERIFY(!window.isMaximized());
 }

@@ -2,9 +2,64 @@
 #include "KelvoTest_SignalWaiter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+
+namespace {
+
+const char kAlreadyRunning[] = "KelvoAnalyst is already running!";
+const char kWorked[] = "WatchDog Worked!!!!!";
+
+// A copy of a program that keeps running: its output is gathered as it
+// comes, and it is killed when the object goes.
+class Running
+{
+public:
+    Running(const QString& program, const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(program, QStringList());
+        m_process.waitForStarted(10000);
+    }
+    ~Running() { kill(); }
+
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QByteArray log()
+    {
+        m_log += m_process.readAllStandardError();
+        return m_log;
+    }
+    // Waits until the copy listens for later copies (its watchdog's name
+    // exists), while it keeps running.
+    bool waitUntilListening(const QString& runtime, const QString& pinyin)
+    {
+        const QString name = runtime + QStringLiteral("/KelvoAnalyst_WatchDog_Sem") + pinyin;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000 && running()) {
+            if (QFileInfo::exists(name))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+} // namespace
 
 class tst_Program : public QObject
 {
@@ -13,8 +68,11 @@ class tst_Program : public QObject
 private slots:
     void versionPrintsAndBuildsNothingElse_data();
     void versionPrintsAndBuildsNothingElse();
-    void startsAndEndsWithoutLogin();
+    void startsAndWaitsInTheLoginDialog();
     void laterCopyWakesTheRunningOneAndEnds();
+    void realLaterCopiesWakeTheFirstOnce();
+    void afterTheFirstIsKilledTheNextIsFirst();
+    void twoBuildsWithDifferentPinyinsRunSideBySide();
 
 private:
     QProcessEnvironment environmentWithDataHome(const QTemporaryDir& home) const
@@ -36,6 +94,9 @@ private:
         return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit
             && program.exitCode() == 0;
     }
+
+    QString program() const { return QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"); }
+    QString otherBuild() const { return QStringLiteral(KELVO_TEST_BIN_DIR "/KelvoAnalystOtherBuild"); }
 
     QTemporaryDir m_runtime;
 };
@@ -59,12 +120,15 @@ void tst_Program::versionPrintsAndBuildsNothingElse()
     QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
-void tst_Program::startsAndEndsWithoutLogin()
+void tst_Program::startsAndWaitsInTheLoginDialog()
 {
     QTemporaryDir home;
-    QProcess program;
-    QVERIFY(runsToZero(program, home));
-    QVERIFY(program.readAllStandardOutput().isEmpty());
+    Running copy(program(), environmentWithDataHome(home));
+    QVERIFY(copy.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
+    // The login dialog waits for the user: the program runs on.
+    QTest::qWait(1500);
+    QVERIFY(copy.running());
+    QVERIFY(!copy.log().contains("main: no login completed"));
     // The script host made the per-user data folder on the way.
     QVERIFY(QDir(home.path() + "/Analyst/kelvo").exists());
 }
@@ -86,6 +150,57 @@ void tst_Program::laterCopyWakesTheRunningOneAndEnds()
     QVERIFY2(log.contains("KelvoAnalyst is already running!"), log.constData());
     QVERIFY(!log.contains("main: no login completed"));
     QVERIFY(raised.wait(1, 5000));
+}
+
+void tst_Program::realLaterCopiesWakeTheFirstOnce()
+{
+    QTemporaryDir home;
+    Running first(program(), environmentWithDataHome(home));
+    QVERIFY(first.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
+    // The running copy raises itself at most once per 4 s, counted from its
+    // start too.
+    QTest::qWait(4200);
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryDir laterHome;
+        QProcess later;
+        QVERIFY(runsToZero(later, laterHome));
+        QVERIFY(later.readAllStandardError().contains(kAlreadyRunning));
+    }
+    QTRY_VERIFY(first.log().contains(kWorked));
+    // Both knocks came within the quiet time: one raise.
+    QTest::qWait(300);
+    QCOMPARE(first.log().count(kWorked), 1);
+    QVERIFY(!first.log().contains(kAlreadyRunning));
+    QVERIFY(first.running());
+}
+
+void tst_Program::afterTheFirstIsKilledTheNextIsFirst()
+{
+    QTemporaryDir home;
+    Running first(program(), environmentWithDataHome(home));
+    QVERIFY(first.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
+    first.kill();
+
+    Running next(program(), environmentWithDataHome(home));
+    QVERIFY(next.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
+    QTest::qWait(1000);
+    QVERIFY(next.running());
+    QVERIFY(!next.log().contains(kAlreadyRunning));
+}
+
+void tst_Program::twoBuildsWithDifferentPinyinsRunSideBySide()
+{
+    QTemporaryDir home;
+    Running shipped(program(), environmentWithDataHome(home));
+    Running other(otherBuild(), environmentWithDataHome(home));
+    QVERIFY(shipped.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
+    QVERIFY(other.waitUntilListening(m_runtime.path(), QStringLiteral("kelvoother")));
+    QTest::qWait(1000);
+    QVERIFY(shipped.running());
+    QVERIFY(other.running());
+    QVERIFY(!shipped.log().contains(kAlreadyRunning));
+    QVERIFY(!other.log().contains(kAlreadyRunning));
+    QVERIFY(QDir(home.path() + "/Analyst/kelvoother").exists());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

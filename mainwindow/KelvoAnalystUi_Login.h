@@ -1,0 +1,90 @@
+#pragma once
+
+#include "KelvoAnalyst_JsonParserLogin.h"
+#include "Singleton.h"
+
+#include <QDialog>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+
+class ITradeInf;
+class KelvoAnalyst_LoginInterface;
+class Ui_KelvoAnalystUi_Login;
+
+// The password as the cmd 102 login request carries it: with F_USE_MD5_LOGIN
+// the MD5 digest of its GBK bytes in 32 lower-case hex digits, otherwise the
+// password unchanged.
+QString encodeLoginPassword(const QString& password);
+
+// The modal login dialog the data manager runs whenever the program needs a
+// login. It checks the fields, opens a new login link (the data manager's
+// current one) with the login request as its first message, stores the user
+// in the configuration, has the trading plug-in log the user in to a trade
+// server when trading is enabled, then has the data manager start the
+// market-data links and closes. A running login is cancelled with the same
+// button. GUI thread only.
+//
+// A trade login answer counts only for the attempt of this dialog that sent
+// CmdLogin and is still waiting: the plug-in logs in again after each of its
+// reconnects, and a late answer must neither close another dialog nor start
+// links with a stale result.
+class KelvoAnalystUi_Login : public QDialog, public Singleton<KelvoAnalystUi_Login>
+{
+    Q_OBJECT
+
+public:
+    enum LoginState { Idle = 0, LoggingIn = 1, Cancelling = 2 };
+
+    // autoLogin lets a remembered automatic login start at once.
+    KelvoAnalystUi_Login(bool autoLogin, QWidget* parent = nullptr);
+    ~KelvoAnalystUi_Login() override;
+
+    void setMessage(const QString& text);
+    int loginState() const { return m_loginState; }
+    Ui_KelvoAnalystUi_Login* form() const { return m_ui; }
+
+public slots:
+    void slot_TradeLoginEnd(int code, QVariant para);
+    // The keypad's Enter key logs in from the sign-in page while idle.
+    void slot_ShortcutEnter();
+    // A demo account from the plug-in fills both edits.
+    void slot_ProTradeCmd(int code, QVariant para);
+
+protected slots:
+    // Logs in, or cancels the running login.
+    void slot_LoginReq();
+    void slot_VisitorLoginReq();
+    void slot_CancelTimeout();
+    void slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserLogin> result);
+
+protected:
+    // The typed key sequence that opens the hidden server settings; keys do
+    // not reach QDialog, so Escape never closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void initUi();
+    void loadStyleSheet();
+    bool checkInput();
+    void startLogin(const QString& user, const QString& password);
+    void dropLoginLink();
+    void finishLogin(bool ok, const QString& reason);
+    void setLoggingIn(bool enabled);
+    void clearTradeLogin();
+    void showBox(const QString& text);
+    // The plug-in's interface while trading is enabled, else null.
+    static ITradeInf* tradeInterface();
+    static bool tradingEnabled();
+
+    int m_keySequencePos = 0;
+    bool m_autoLogin;
+    int m_loginState = Idle;
+    // Counts the login links this dialog started; what an earlier one
+    // queued is told apart by it.
+    quint64 m_attempt = 0;
+    // Set while CmdLogin of the current attempt waits for its answer.
+    bool m_tradeLoginSent = false;
+    QSharedPointer<KelvoAnalyst_JsonParserLogin> m_pendingResult;
+    Ui_KelvoAnalystUi_Login* m_ui;
+};

@@ -1,0 +1,74 @@
+#include "KelvoAnalyst_Program.h"
+
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_UpdateHelper.h"
+#include "KelvoPlatform_Desktop.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QIcon>
+
+KelvoAnalyst_Program::KelvoAnalyst_Program(const QString& scriptFolder)
+    : m_scriptFolder(scriptFolder)
+{
+}
+
+KelvoAnalyst_Program::~KelvoAnalyst_Program()
+{
+    shutDown();
+}
+
+int KelvoAnalyst_Program::run()
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    const quint32 foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
+    KelvoPlatform_Desktop::setForegroundLockTimeout(0);
+
+    m_scriptHost.reset(new KelvoAnalystLua_ScriptHost(m_scriptFolder));
+    m_guard.reset(new KelvoAnalyst_SingleProcessHandler(config ? config->pinyin : QString()));
+    sSingleProcessHandler = m_guard.get();
+    // Hidden until a login completes.
+    m_mainWindow.reset(new KelvoAnalystUi_MainWindow);
+
+    // A later copy has woken the running one; it ends with 0 and leaves the
+    // desktop setting as the running copy set it.
+    int exitCode = 0;
+    if (m_guard->isFirstInstance()) {
+        exitCode = runFirstInstance();
+        KelvoPlatform_Desktop::setForegroundLockTimeout(foregroundLockTimeout);
+    }
+    shutDown();
+    return exitCode;
+}
+
+int KelvoAnalyst_Program::runFirstInstance()
+{
+    m_guard->startWatchDog();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
+    KelvoAnalyst_UpdateHelper::checkAtStartUp();
+
+    KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
+    dataManager->execLoginDialog(1, QString());
+    if (!dataManager->loggedIn()) {
+        qDebug() << "main: no login completed";
+        return 0;
+    }
+    // Shown maximized at once: shown normal first, the window system's late
+    // answer to the first show could undo the maximizing.
+    m_mainWindow->showMaximized();
+    return QApplication::exec();
+}
+
+void KelvoAnalyst_Program::shutDown()
+{
+    // The window goes while the guard and the script host it uses still
+    // stand; the script host takes the market model and its links with it.
+    m_mainWindow.reset();
+    sSingleProcessHandler = nullptr;
+    m_guard.reset();
+    m_scriptHost.reset();
+}

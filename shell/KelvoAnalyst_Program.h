@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class KelvoAnalystLua_ScriptHost;
+class KelvoAnalystUi_MainWindow;
+class KelvoAnalyst_SingleProcessHandler;
+
+// The program from the script host to the orderly shutdown. main creates the
+// application object, the configuration and the data folder first; run()
+// builds the script host, the single-instance guard and the hidden main
+// window, lets a later copy hand over to the running one, runs the update
+// step and the login, shows the window maximized and runs the event loop
+// once a login completed, and then destroys the main window, the guard and
+// the script host in that order. GUI thread only; one run per object.
+class KelvoAnalyst_Program
+{
+public:
+    // Without "--script=<folder>" the scripts come from scriptFolder; empty
+    // means the program's own folder.
+    explicit KelvoAnalyst_Program(const QString& scriptFolder = QString());
+    ~KelvoAnalyst_Program();
+
+    // The exit code: 0 for a later copy and when no login completed,
+    // otherwise the event loop's.
+    int run();
+
+private:
+    int runFirstInstance();
+    void shutDown();
+
+    QString m_scriptFolder;
+    std::unique_ptr<KelvoAnalystLua_ScriptHost> m_scriptHost;
+    std::unique_ptr<KelvoAnalyst_SingleProcessHandler> m_guard;
+    std::unique_ptr<KelvoAnalystUi_MainWindow> m_mainWindow;
+};

@@ -1,0 +1,238 @@
+#include "GbkCodec.h"
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_Program.h"
+#include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoTest_DataHome.h"
+#include "KelvoTest_MarketCentre.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "Ui_KelvoAnalystUi_Login.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Runs `act` once, in the event loop of whatever dialog is modal then, as
+// soon as a login dialog is shown; again for each later dialog while acts
+// remain.
+class DialogDriver : public QObject
+{
+public:
+    using Act = std::function<void(KelvoAnalystUi_Login*)>;
+
+    explicit DialogDriver(const QList<Act>& acts)
+        : m_acts(acts)
+    {
+        startTimer(20);
+    }
+    int done() const { return m_done; }
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance();
+        if (!dialog || !dialog->isVisible() || dialog == m_last || m_acts.isEmpty())
+            return;
+        m_last = dialog;
+        ++m_done;
+        m_acts.takeFirst()(dialog);
+    }
+
+private:
+    QList<Act> m_acts;
+    QPointer<KelvoAnalystUi_Login> m_last;
+    int m_done = 0;
+};
+
+// Whether the window was maximized each time it was shown.
+class ShowWatcher : public QObject
+{
+public:
+    void watch(QWidget* window) { window->installEventFilter(this); }
+    QList<bool> states;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            states << static_cast<QWidget*>(watched)->isMaximized();
+        return false;
+    }
+};
+
+} // namespace
+
+// The program from the script host to its shutdown, in this process: the
+// real main window and login dialog against a loopback centre.
+class tst_ProgramRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cancelledLoginEndsWithZeroInOrder();
+    void visitorLoginShowsTheWindowMaximized();
+    void laterCopyEndsWithZeroAndBuildsNoDialog();
+
+private:
+    void writeConfig(unsigned int noGuest);
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_folder;
+    std::unique_ptr<KelvoTest_DataHome> m_home;
+    std::unique_ptr<KelvoTest_MarketCentre> m_centre;
+    std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
+    std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
+};
+
+void tst_ProgramRun::init()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    m_home.reset(new KelvoTest_DataHome(QStringLiteral("kelvorun")));
+    m_centre.reset(new KelvoTest_MarketCentre);
+    m_centre->addMarket(1, QStringLiteral("现货"), {QStringLiteral("AG"), QStringLiteral("AU")});
+    m_centre->answerLogins(42);
+    m_boxes.reset(new KelvoTest_MessageBoxRecorder(true));
+    writeConfig(0);
+}
+
+void tst_ProgramRun::cleanup()
+{
+    m_config.reset();
+    m_boxes.reset();
+    m_centre.reset();
+    m_home.reset();
+}
+
+void tst_ProgramRun::writeConfig(unsigned int noGuest)
+{
+    const QString xml
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<allConfigs><sysInfo>"
+                         "<name>凯沃运行</name><pinyin>kelvorun</pinyin><version>1.0</version>"
+                         "<loginIp>127.0.0.1</loginIp><loginPort>%1</loginPort>"
+                         "<visitorUsername>guest</visitorUsername><visitorPassword>guest</visitorPassword>"
+                         "<F_NO_GUEST>%2</F_NO_GUEST></sysInfo></allConfigs>")
+              .arg(m_centre->login().port())
+              .arg(noGuest);
+    const QString path = m_folder.filePath(QStringLiteral("Configs.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(GbkCodec::fromUnicode(xml));
+    file.close();
+    m_config.reset(new KelvoAnalyst_ConfigHelper(path));
+}
+
+void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
+{
+    m_centre->login().setLoginAnswer(KelvoTest_LoginServer::Steps());
+    const int threadsBefore = threadCount();
+    QStringList gone;
+    bool configurationKept = true;
+    auto note = [&](QObject* object, const QString& name) {
+        QObject::connect(object, &QObject::destroyed, [&, name] {
+            gone << name;
+            configurationKept = configurationKept && KelvoAnalyst_ConfigHelper::instance();
+        });
+    };
+    DialogDriver driver({[&](KelvoAnalystUi_Login* dialog) {
+        note(KelvoAnalystUi_MainWindow::instance(), QStringLiteral("main window"));
+        note(sSingleProcessHandler, QStringLiteral("guard"));
+        note(KelvoAnalyst_DataManager::instance(), QStringLiteral("script host"));
+        // Log in, cancel the stalled login, close the dialog.
+        dialog->form()->UserNameEdit->setText(QStringLiteral("张三"));
+        dialog->form()->UserPwdEdit->setText(QStringLiteral("pw"));
+        dialog->form()->UserLoginBtn->click();
+        QVERIFY(m_centre->login().waitForRequests(0, 1));
+        dialog->form()->UserLoginBtn->click();
+        QCOMPARE(dialog->loginState(), int(KelvoAnalystUi_Login::Cancelling));
+        dialog->form()->BtnClose->click();
+    }});
+
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QCOMPARE(program.run(), 0);
+    QCOMPARE(driver.done(), 1);
+    QCOMPARE(gone, QStringList({"main window", "guard", "script host"}));
+    QVERIFY(configurationKept);
+    QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+    QVERIFY(!sSingleProcessHandler);
+    QVERIFY(!KelvoAnalystUi_Login::instance());
+    QCOMPARE(threadCount(), threadsBefore);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_ProgramRun::visitorLoginShowsTheWindowMaximized()
+{
+    bool shown = false;
+    bool stillMaximized = false;
+    QString greeting;
+    QString reloginMessage;
+    ShowWatcher showing;
+    DialogDriver driver({[&](KelvoAnalystUi_Login* dialog) {
+                             showing.watch(KelvoAnalystUi_MainWindow::instance());
+                             dialog->form()->VisitorUserLoginBtn->click();
+                         },
+                         [&](KelvoAnalystUi_Login* dialog) {
+                             // The server took the login over: the dialog is back with the reason.
+                             reloginMessage = dialog->form()->lab_msg->text();
+                             dialog->form()->BtnClose->click();
+                         }});
+    // Once the event loop runs, the window is up; the server then reports a
+    // second login elsewhere.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        if (!window || !window->isVisible() || shown || KelvoAnalystUi_Login::instance())
+            return;
+        shown = true;
+        stillMaximized = window->isMaximized();
+        greeting = window->form()->btn_sysmenu->text();
+        m_centre->login().push(0, KelvoTest_LoginServer::notice(103));
+    });
+    probe.start(20);
+
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QCOMPARE(program.run(), 0);
+    QVERIFY(shown);
+    QCOMPARE(showing.states, QList<bool>({true}));
+    QVERIFY(stillMaximized);
+    QCOMPARE(greeting, QString("您好,游客"));
+    QCOMPARE(driver.done(), 2);
+    QCOMPARE(reloginMessage, QString("用户在别处登录"));
+    QVERIFY(m_centre->waitForSubscription(0));
+}
+
+void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
+{
+    KelvoAnalyst_SingleProcessHandler running(QStringLiteral("kelvorun"), 100);
+    QVERIFY(running.isFirstInstance());
+    running.startWatchDog();
+    DialogDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->close(); }});
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QTest::ignoreMessage(QtDebugMsg, "KelvoAnalyst is already running!");
+    QCOMPARE(program.run(), 0);
+    QCOMPARE(driver.done(), 0);
+    QVERIFY(!KelvoAnalystUi_MainWindow::instance());
+    QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+}
+
+QTEST_MAIN(tst_ProgramRun)
+#include "tst_ProgramRun.moc"
