@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -39,16 +38,6 @@ qint64 floorDiv(qint64 a, qint64 b)
 qint64 wallMSecs(const QDate& date, const QTime& time)
 {
     return (date.toJulianDay() - kJulianDayOf1970) * kMsPerDay + time.msecsSinceStartOfDay();
-}
-
-// Wall-clock milliseconds since local 1970-01-01 00:00. A local QDateTime
-// holds its wall-clock date and time already: no time-zone lookup is needed.
-qint64 localWallMSecs(const QDateTime& t)
-{
-    if (t.timeSpec() == Qt::LocalTime)
-        return wallMSecs(t.date(), t.time());
-    const QDateTime local = t.toLocalTime();
-    return wallMSecs(local.date(), local.time());
 }
 
 // The local time at a wall-clock instant. Building a local QDateTime asks
@@ -132,11 +121,11 @@ bool labelByIntervalEnd()
 class BarClock
 {
 public:
-    BarClock(const tMerp& merp, const QDateTime& t, bool useTradingDay)
+    BarClock(const tMerp& merp, qint64 wall, bool useTradingDay)
         : m_merp(merp)
         , m_useTradingDay(useTradingDay)
         , m_byIntervalEnd(labelByIntervalEnd())
-        , m_wall(localWallMSecs(t))
+        , m_wall(wall)
         , m_minutes(floorDiv(m_wall, kMsPerMinute))
     {
     }
@@ -171,9 +160,11 @@ public:
     // Minutes after midnight at which the trading day begins.
     qint64 dayOffset()
     {
-        if (!m_dayOffset)
+        if (!m_dayOffsetKnown) {
             m_dayOffset = m_useTradingDay ? tradingDayOffset(m_merp, floorDiv(m_minutes, kMinutesPerDay)) : 0;
-        return *m_dayOffset;
+            m_dayOffsetKnown = true;
+        }
+        return m_dayOffset;
     }
 
 private:
@@ -182,7 +173,8 @@ private:
     const bool m_byIntervalEnd;
     const qint64 m_wall;
     const qint64 m_minutes;
-    std::optional<qint64> m_dayOffset;
+    bool m_dayOffsetKnown = false;
+    qint64 m_dayOffset = 0;
 };
 
 // The starts of all periods for a recent minute and trading-day offset:
@@ -212,7 +204,7 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
         return t;
     if (period < 0 || period >= kBarPeriodCount || !t.isValid())
         return QDateTime();
-    return localDateTime(period, BarClock(*merp, t, useTradingDay).startOf(period));
+    return localDateTime(period, BarClock(*merp, wallClockMSecs(t), useTradingDay).startOf(period));
 }
 
 void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount])
@@ -221,7 +213,7 @@ void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QD
         std::fill(starts, starts + kBarPeriodCount, merp ? QDateTime() : t);
         return;
     }
-    BarClock clock(*merp, t, useTradingDay);
+    BarClock clock(*merp, wallClockMSecs(t), useTradingDay);
     const qint64 key = clock.startsKey();
     const qint64 dayOffset = clock.dayOffset();
     thread_local RecentStarts recent[kRecentStartsKept];
@@ -236,6 +228,37 @@ void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QD
         slot.byIntervalEnd = clock.byIntervalEnd();
     }
     std::copy(slot.starts, slot.starts + kBarPeriodCount, starts);
+}
+
+void barStartWalls(const tMerp& merp, qint64 wall, bool useTradingDay, qint64 (&starts)[kBarPeriodCount])
+{
+    BarClock clock(merp, wall, useTradingDay);
+    for (int period = 0; period < kTimeSharingPeriod; ++period)
+        starts[period] = clock.startOf(period);
+    starts[kTimeSharingPeriod] = starts[0];
+}
+
+qint64 barStartWall(const tMerp& merp, qint64 wall, int period, bool useTradingDay)
+{
+    if (period < 0 || period >= kBarPeriodCount)
+        return wall;
+    return BarClock(merp, wall, useTradingDay).startOf(period == kTimeSharingPeriod ? 0 : period);
+}
+
+QDateTime barStartAt(int period, qint64 wall)
+{
+    if (period < 0 || period >= kBarPeriodCount)
+        return QDateTime();
+    return localDateTime(period, wall);
+}
+
+qint64 wallClockMSecs(const QDateTime& t)
+{
+    // A local QDateTime holds its wall-clock date and time already.
+    if (t.timeSpec() == Qt::LocalTime)
+        return wallMSecs(t.date(), t.time());
+    const QDateTime local = t.toLocalTime();
+    return wallMSecs(local.date(), local.time());
 }
 
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay)

@@ -43,6 +43,19 @@ QDateTime LocalTimeCache::dateTime(qint64 msecs)
     return local;
 }
 
+bool LocalTimeCache::wallMSecs(qint64 msecs, qint64* wall)
+{
+    if (msecs < kFirstMSecs || msecs >= kEndMSecs)
+        return false;
+    if (!sameZone())
+        m_lastMSecs = m_from = m_until = -1;
+    const qint64 second = msecs / kMsPerSecond;
+    if ((second < m_from || second >= m_until) && !learnOffset(second))
+        return false;
+    *wall = msecs + m_offsetMSecs;
+    return true;
+}
+
 bool LocalTimeCache::sameZone()
 {
     const char* zone = std::getenv("TZ");

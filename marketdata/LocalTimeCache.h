@@ -22,6 +22,10 @@ class LocalTimeCache
 {
 public:
     QDateTime dateTime(qint64 msecs);
+    // The wall-clock milliseconds since local 1970-01-01 00:00 at the
+    // instant, from the same offsets, with no date-time made; false for an
+    // instant outside those built here or one the C library cannot place.
+    bool wallMSecs(qint64 msecs, qint64* wall);
 
     // The first and the last instant built here; Qt treats instants before
     // 1970 and after 2037 differently, and those go to Qt itself.

@@ -1,5 +1,6 @@
 #include "MarketConversions.h"
 
+#include "BarPeriods.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "LocalTimeCache.h"
 #include "tMarket.h"
@@ -56,5 +57,10 @@ QuoteTime quoteTime(const quint32* words)
     const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     const qint64 msecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE) ? stamp : serverSecsToMSecs(stamp);
-    return {msecs, localDateTime(msecs)};
+    QuoteTime time{msecs, localDateTime(msecs), 0};
+    // The cache's offset gives the wall clock without reading the date-time
+    // back; outside its instants the date-time is read.
+    if (!quoteTimes().wallMSecs(msecs, &time.wall) && time.local.isValid())
+        time.wall = wallClockMSecs(time.local);
+    return time;
 }

@@ -21,11 +21,13 @@ QDateTime localDateTime(qint64 msecs);
 QDateTime currentLocalDateTime();
 
 // The time of a quote (words 20-21): seconds of the server clock, or
-// milliseconds since the epoch on the HK-stock path; the instant and its
-// local date and time.
+// milliseconds since the epoch on the HK-stock path; the instant, its local
+// date and time and, when that is valid, its wall-clock milliseconds since
+// local 1970-01-01 00:00 (wallClockMSecs of it).
 struct QuoteTime
 {
     qint64 msecs;
     QDateTime local;
+    qint64 wall;
 };
 QuoteTime quoteTime(const quint32* words);
