@@ -1,19 +1,28 @@
 // Quote frames of the quote link: decoded into packets alone, and decoded,
 // read back and applied to a commodity with all ten bar periods, as the quote
-// road does it on one core. Run with TZ=Asia/Shanghai to match the
-// program's zone.
+// road does it on one core; beside each, a plain loop that does the same work
+// with no packets, date-times or shared records, as the yardstick. Run with
+// TZ=Asia/Shanghai to match the program's zone.
+#include "BarPeriods.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 #include "KelvoAnalyst_QuoteApplier.h"
 #include "KelvoTest_MarketFrames.h"
+#include "MarketConversions.h"
 #include "tLoginMarket.h"
 
 #include <QCoreApplication>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -130,6 +139,258 @@ void decodeAndApplyQuotes(benchmark::State& state)
     state.SetLabel("items: quotes, ten periods each");
 }
 BENCHMARK(decodeAndApplyQuotes);
+
+// The plain yardsticks.
+
+quint16 plainU16(const char* bytes)
+{
+    quint16 value;
+    std::memcpy(&value, bytes, 2);
+    return value;
+}
+
+// What a quote frame holds, read in place.
+struct PlainQuote
+{
+    quint16 market;
+    quint16 id;
+    quint32 words[Wire::kQuoteWordCount];
+};
+
+// Reads every whole frame by its length field into `quotes`; the number of
+// quotes.
+int plainDecode(const QByteArray& chunk, PlainQuote* quotes)
+{
+    const char* at = chunk.constData();
+    const char* const end = at + chunk.size();
+    int count = 0;
+    while (end - at >= Wire::kHeaderSize) {
+        const quint16 length = plainU16(at + 2);
+        if (length < Wire::kHeaderSize || length > end - at)
+            break;
+        if (plainU16(at) == 2 && length >= Wire::kQuoteFrameSize) {
+            PlainQuote& quote = quotes[count++];
+            quote.market = plainU16(at + 4);
+            quote.id = plainU16(at + 6);
+            std::memcpy(quote.words, at + Wire::kHeaderSize, sizeof quote.words);
+        }
+        at += length;
+    }
+    return count;
+}
+
+void plainDecodeQuoteFrames(benchmark::State& state)
+{
+    const std::vector<QByteArray>& chunks = reads();
+    std::vector<PlainQuote> quotes(kFramesPerRead);
+    size_t read = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        const int count = plainDecode(chunks[read], quotes.data());
+        benchmark::DoNotOptimize(quotes.data());
+        if (count != kFramesPerRead) {
+            state.SkipWithError("frames lost");
+            break;
+        }
+        frames += count;
+        read = (read + 1) % chunks.size();
+    }
+    state.SetItemsProcessed(frames);
+    state.SetLabel("items: quote frames");
+}
+BENCHMARK(plainDecodeQuoteFrames);
+
+qint64 plainFloorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+struct PlainBar
+{
+    qint64 start;
+    double open, high, low, close, volume;
+};
+
+// The bar rules of the quote road on integer wall-clock times, bars by
+// value and commodities by id, for a commodity with the sessions of
+// freshCommodity.
+class PlainCommodity
+{
+public:
+    PlainCommodity()
+    {
+        for (int weekday = 1; weekday <= 5; ++weekday) {
+            m_firstOpen[weekday] = 540;
+            m_end[weekday] = 540 + 1050;
+        }
+    }
+
+    void apply(const quint32* words)
+    {
+        const qint64 serverSecs = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
+        const qint64 msecs = serverSecs * 1000 - 8 * 3600 * 1000;
+        const qint64 second = plainFloorDiv(msecs, 1000);
+        if (second < m_offsetFrom || second >= m_offsetUntil)
+            learnOffset(second);
+        const qint64 minutes = plainFloorDiv(msecs + m_offsetMSecs, 60000);
+        float price;
+        std::memcpy(&price, &words[0], 4);
+        const double volume = double(qint32(words[6]));
+        float amount;
+        std::memcpy(&amount, &words[7], 4);
+
+        qint64 starts[kBarPeriodCount];
+        static const qint64 kMinutes[] = {1, 5, 15, 30, 60, 240};
+        for (int period = 0; period < 6; ++period)
+            starts[period] = plainFloorDiv(minutes, kMinutes[period]) * kMinutes[period];
+        starts[9] = starts[0];
+        const qint64 shifted = minutes - dayOffset(plainFloorDiv(minutes, 1440));
+        const qint64 day = plainFloorDiv(shifted, 1440);
+        starts[6] = day * 1440;
+        starts[7] = 3 * 1440 + plainFloorDiv(shifted - 3 * 1440, 7 * 1440) * 7 * 1440;
+        starts[8] = firstOfMonth(day) * 1440;
+
+        std::vector<PlainBar>& timeSharing = bars[9];
+        if (!timeSharing.empty() && timeSharing.back().start != starts[9]
+            && dayStart(timeSharing.back().start) != starts[6])
+            timeSharing.clear();
+        for (int period = 0; period < kBarPeriodCount; ++period) {
+            std::vector<PlainBar>& history = bars[period];
+            if (!history.empty() && history.back().start == starts[period]) {
+                PlainBar& bar = history.back();
+                bar.close = double(price);
+                bar.volume = volume;
+                bar.high = double(std::max(float(bar.high), price));
+                bar.low = double(std::min(float(bar.low), price));
+            } else if (history.empty() || history.back().start < starts[period]) {
+                if (period != 9 && !history.empty() && history.back().high == history.back().low)
+                    history.pop_back();
+                PlainBar bar{starts[period], double(price), double(price), double(price), double(price), volume};
+                if (period == 9)
+                    bar.open = (volume != 0 ? double(amount) / volume : 0.0) / kUnit;
+                history.push_back(bar);
+            }
+        }
+    }
+
+    // Bar starts in wall-clock minutes.
+    std::vector<PlainBar> bars[kBarPeriodCount];
+
+private:
+    static constexpr double kUnit = 100.0;
+
+    void learnOffset(qint64 second)
+    {
+        const time_t first = time_t(second);
+        const time_t last = time_t(second + 59);
+        tm a;
+        tm b;
+        localtime_r(&first, &a);
+        localtime_r(&last, &b);
+        m_offsetMSecs = qint64(a.tm_gmtoff) * 1000;
+        m_offsetFrom = second;
+        m_offsetUntil = second + (a.tm_gmtoff == b.tm_gmtoff ? 60 : 1);
+    }
+
+    qint64 dayOffset(qint64 day) const
+    {
+        const int weekday = int(day - plainFloorDiv(day + 3, 7) * 7 + 3) + 1;
+        if (m_firstOpen[weekday] >= 0)
+            return m_firstOpen[weekday];
+        const int yesterday = weekday == 1 ? 7 : weekday - 1;
+        return m_end[yesterday] > 1439 ? m_end[yesterday] - 1439 : 0;
+    }
+
+    qint64 dayStart(qint64 minutes) const
+    {
+        return plainFloorDiv(minutes - dayOffset(plainFloorDiv(minutes, 1440)), 1440) * 1440;
+    }
+
+    // The first day of the month of a day counted from 1970-01-01.
+    static qint64 firstOfMonth(qint64 day)
+    {
+        const qint64 z = day + 719468;
+        const qint64 era = plainFloorDiv(z, 146097);
+        const qint64 dayOfEra = z - era * 146097;
+        const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+        const qint64 dayOfMonth = dayOfYear - (153 * monthIndex + 2) / 5;
+        return day - dayOfMonth;
+    }
+
+    int m_firstOpen[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int m_end[8] = {};
+    qint64 m_offsetMSecs = 0;
+    qint64 m_offsetFrom = 0;
+    qint64 m_offsetUntil = 0;
+};
+
+// The plain rules give the project's bars after every read once.
+bool plainMatchesProject()
+{
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    tMerp* merp = freshCommodity();
+    PlainCommodity plain;
+    std::vector<PlainQuote> quotes(kFramesPerRead);
+    for (const QByteArray& chunk : reads()) {
+        const int count = plainDecode(chunk, quotes.data());
+        for (int i = 0; i < count; ++i) {
+            pool->applyQuote(merp, quotes[i].words);
+            plain.apply(quotes[i].words);
+        }
+    }
+    for (int period = 0; period < kBarPeriodCount; ++period) {
+        const QVector<QSharedPointer<tBar>> project = merp->histories.value(period);
+        const std::vector<PlainBar>& own = plain.bars[period];
+        if (project.isEmpty() || size_t(project.size()) != own.size())
+            return false;
+        for (int i = 0; i < project.size(); ++i) {
+            const tBar& bar = *project[i];
+            const PlainBar& other = own[size_t(i)];
+            if (wallClockMSecs(bar.time) != other.start * 60000 || bar.open != other.open || bar.high != other.high
+                || bar.low != other.low || bar.close != other.close || bar.volume != other.volume)
+                return false;
+        }
+    }
+    return true;
+}
+
+void plainDecodeAndApplyQuotes(benchmark::State& state)
+{
+    if (!plainMatchesProject()) {
+        state.SkipWithError("the plain bars differ from the project's");
+        return;
+    }
+    const std::vector<QByteArray>& chunks = reads();
+    std::vector<PlainQuote> quotes(kFramesPerRead);
+    // Commodities by id.
+    std::vector<PlainCommodity*> byId(kId + 1, nullptr);
+    auto commodity = std::make_unique<PlainCommodity>();
+    byId[kId] = commodity.get();
+    size_t read = 0;
+    qint64 applied = 0;
+    for (auto _ : state) {
+        const int count = plainDecode(chunks[read], quotes.data());
+        for (int i = 0; i < count; ++i) {
+            const quint16 id = quotes[size_t(i)].id;
+            if (id < byId.size() && byId[id]) {
+                byId[id]->apply(quotes[size_t(i)].words);
+                ++applied;
+            }
+        }
+        read = (read + 1) % chunks.size();
+        if (read == 0) {
+            state.PauseTiming();
+            commodity = std::make_unique<PlainCommodity>();
+            byId[kId] = commodity.get();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(applied);
+    state.SetLabel("items: quotes, ten periods each");
+}
+BENCHMARK(plainDecodeAndApplyQuotes);
 
 } // namespace
 
