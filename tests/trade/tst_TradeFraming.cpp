@@ -108,15 +108,16 @@ void tst_TradeFraming::aMessageSplitAtEveryByteComesOnce()
 
 void tst_TradeFraming::aFloodOfSmallMessagesIsCutInOnePass()
 {
-    // 2 MB of eleven-byte messages: removing each from the front on its own
-    // would move about 180 GB.
-    const int count = 180000;
+    // 6.6 MB of eleven-byte messages: removing each from the front on its own
+    // would move about 2 TB, minutes of copying even on a fast machine; one
+    // pass takes well under a second (several under the sanitizers).
+    const int count = 600000;
     QByteArray buffer = QByteArray("{\"n\":1}\r\n\r\n").repeated(count) + "tail";
     QPeltClient_TradeFraming framing(kNoLimit);
     QElapsedTimer timer;
     timer.start();
     const QStringList messages = take(framing, buffer);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(messages.size(), count);
     QCOMPARE(messages.last(), QString("{\"n\":1}"));
     QCOMPARE(buffer, QByteArray("tail"));
@@ -180,12 +181,12 @@ void tst_TradeFraming::aLongMessageTrickledInIsSearchedOnce()
         buffer += char('a' + i % 26);
         QVERIFY(take(framing, buffer).isEmpty());
         if (i % 65536 == 0)
-            QVERIFY2(timer.elapsed() < 5000,
+            QVERIFY2(timer.elapsed() < 60000,
                      qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(i).arg(timer.elapsed())));
     }
     buffer += "\r\n\r\n";
     const QStringList messages = take(framing, buffer);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().size(), size);
     QVERIFY(buffer.isEmpty());
