@@ -117,11 +117,13 @@ void decodeAndApplyQuotes(benchmark::State& state)
         QByteArray buffer = chunks[read];
         wire.parse(buffer, &packets);
         for (const QSharedPointer<QByteArray>& packet : qAsConst(packets)) {
-            // A code of its own for each packet, as the data manager reads them.
-            QString code;
-            if (!Wire::readPacket(*packet, &code, &market, words))
+            // As the data manager reads them: the code's bytes find the
+            // commodity.
+            const char* code = nullptr;
+            int codeSize = 0;
+            if (!Wire::readPacketBytes(*packet, &code, &codeSize, &market, words))
                 continue;
-            pool->applyQuote(pool->findMerp(market, code), words);
+            pool->applyQuote(pool->findMerpByBytes(market, code, codeSize), words);
             ++quotes;
         }
         packets.clear();

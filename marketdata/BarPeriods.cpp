@@ -104,9 +104,18 @@ qint64 tradingDayOffset(const tMerp& merp, qint64 day)
     return 0;
 }
 
+// The first day of the month of a day counted from 1970-01-01, by the
+// civil calendar's arithmetic (months from March, so February ends a year).
 qint64 firstOfMonth(qint64 day)
 {
-    return day - (QDate::fromJulianDay(day + kJulianDayOf1970).day() - 1);
+    constexpr qint64 kDaysPerEra = 146097;
+    const qint64 fromEra0 = day + 719468;
+    const qint64 era = floorDiv(fromEra0, kDaysPerEra);
+    const qint64 dayOfEra = fromEra0 - era * kDaysPerEra;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 month = (5 * dayOfYear + 2) / 153;
+    return day - (dayOfYear - (153 * month + 2) / 5);
 }
 
 bool labelByIntervalEnd()

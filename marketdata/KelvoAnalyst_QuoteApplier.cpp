@@ -34,6 +34,25 @@ bool isFlat(const tBar& bar)
     return std::fabs(bar.high - bar.low) <= 1e-12 * std::min(std::fabs(bar.high), std::fabs(bar.low));
 }
 
+// The wall clock of a bar's start. Bars of one period start alike across
+// quotes and commodities: the last one read per period is kept, and equal
+// date-times read the same wall clock.
+qint64 barWall(int period, const QDateTime& time)
+{
+    struct Known
+    {
+        QDateTime time;
+        qint64 wall = 0;
+    };
+    thread_local Known known[kBarPeriodCount];
+    Known& last = known[period];
+    if (!(last.time.isValid() && last.time == time)) {
+        last.time = time;
+        last.wall = wallClockMSecs(time);
+    }
+    return last.wall;
+}
+
 void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 {
     for (int i = 1; i < history.size(); ++i) {
@@ -118,7 +137,7 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
         // a bar that starts.
         const qint64 start = starts[period];
         const QDateTime* lastTime = history.isEmpty() ? nullptr : &history.last()->time;
-        const qint64 lastStart = lastTime ? wallClockMSecs(*lastTime) : 0;
+        const qint64 lastStart = lastTime && lastTime->isValid() ? barWall(period, *lastTime) : 0;
         if (lastTime && lastTime->isValid() && lastStart == start) {
             tBar& bar = *history.last();
             bar.close = double(price);
