@@ -7,6 +7,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 #include "KelvoAnalyst_QuoteApplier.h"
 #include "KelvoTest_MarketFrames.h"
@@ -141,6 +142,38 @@ void decodeAndApplyQuotes(benchmark::State& state)
     state.SetLabel("items: quotes, ten periods each");
 }
 BENCHMARK(decodeAndApplyQuotes);
+
+// History bars as the chart-data link makes them from server seconds and
+// the pool merges them: 300 bars of each period a commodity, into a history
+// that holds the same bars already, as a reload does.
+void makeAndMergeHistoryBars(benchmark::State& state)
+{
+    constexpr int kBars = 300;
+    tMerp* merp = freshCommodity();
+    const qint64 firstServerSecs = QDateTime(QDate(2024, 5, 6), QTime(9, 0)).toSecsSinceEpoch() + 8 * 3600;
+    static const qint64 kPeriodSecs[kBarPeriodCount] = {60, 300, 900, 1800, 3600, 14400, 86400, 604800, 2592000, 60};
+    qint64 bars = 0;
+    for (auto _ : state) {
+        for (int period = 0; period < kBarPeriodCount; ++period) {
+            QVector<QSharedPointer<tBar>> series;
+            series.reserve(kBars);
+            for (int i = 0; i < kBars; ++i) {
+                auto bar = QSharedPointer<tBar>::create(false);
+                bar->open = bar->high = bar->low = bar->close = 3500.0 + i;
+                bar->volume = i;
+                bar->time = serverSecsToDateTime(firstServerSecs + i * kPeriodSecs[period]);
+                series.append(std::move(bar));
+            }
+            KelvoAnalyst_HistoryLoader::mergeHistory(merp, period, std::move(series));
+        }
+        bars += kBars * kBarPeriodCount;
+    }
+    if (merp->histories.value(0).size() != kBars)
+        state.SkipWithError("bars were lost");
+    state.SetItemsProcessed(bars);
+    state.SetLabel("items: history bars made and merged");
+}
+BENCHMARK(makeAndMergeHistoryBars);
 
 // The plain yardsticks.
 
