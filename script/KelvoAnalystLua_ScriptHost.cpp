@@ -6,6 +6,7 @@
 #include "KelvoAnalystLua_IndicantConfigStream.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -46,7 +47,9 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     runStartScripts();
     runBuiltInScript();
 
-    // The data pool and the data manager that fills it.
+    // The script widgets' event map comes first, then the data pool and the
+    // data manager that fills it.
+    KelvoAnalystLua_WidgetObject::initEventMap();
     m_dataPool = new KelvoAnalyst_DataPool;
     m_dataManager = new KelvoAnalyst_DataManager;
     // What the links' threads hand to the GUI thread.
@@ -56,7 +59,10 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
 {
-    // The data pool and the data manager go first: the pool's records still
+    // Script widgets still alive (top-level ones nobody closed) go while
+    // their "onEnd" can still run.
+    KelvoAnalystLua_WidgetObject::destroyAll();
+    // Then the data pool and the data manager: the pool's records still
     // free their registry references here. The data manager stops its links'
     // threads and waits for them.
     delete m_dataPool;

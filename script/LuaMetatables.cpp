@@ -6,6 +6,7 @@
 #include "LuaPainterFunctions.h"
 #include "LuaPixmapFunctions.h"
 #include "LuaVectorFunctions.h"
+#include "LuaWidgetFunctions.h"
 
 namespace LuaMetatables {
 
@@ -28,13 +29,13 @@ const MetatableKind kKinds[] = {
     {"market.meta", true, false, true, nullptr},
     {"merpiter.meta", true, false, true, nullptr},
     {"paint.meta", true, false, true, LuaPainterFunctions::functions},
-    {"widget.meta", true, true, true, nullptr},
-    {"pi.meta", true, true, true, nullptr},
-    {"scrb.meta", true, true, true, nullptr},
-    {"btn.meta", true, true, true, nullptr},
-    {"aa.meta", true, true, true, nullptr},
-    {"lab.meta", true, true, true, nullptr},
-    {"gw.meta", true, true, true, nullptr},
+    {"widget.meta", true, true, true, LuaWidgetFunctions::widgetFunctions},
+    {"pi.meta", true, true, true, LuaWidgetFunctions::spinnerFunctions},
+    {"scrb.meta", true, true, true, LuaWidgetFunctions::scrollBarFunctions},
+    {"btn.meta", true, true, true, LuaWidgetFunctions::buttonFunctions},
+    {"aa.meta", true, true, true, LuaWidgetFunctions::paletteFunctions},
+    {"lab.meta", true, true, true, LuaWidgetFunctions::labelFunctions},
+    {"gw.meta", true, true, true, LuaWidgetFunctions::graphFunctions},
     {"pixmap.meta", true, true, true, LuaPixmapFunctions::functions},
     {"ics.meta", true, true, true, LuaIndicantStreamFunctions::functions},
     {"displaylist.meta", true, true, true, LuaDisplayListFunctions::functions},

@@ -4,6 +4,7 @@
 #include "KelvoAnalystLua_IndicantConfigStream.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "LuaCall.h"
 #include "LuaKindRegistry.h"
 
@@ -11,6 +12,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QPoint>
+#include <QPushButton>
 #include <QRect>
 #include <QSize>
 
@@ -285,6 +287,34 @@ KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int i
     if (!stream)
         qDebug() << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
     return stream;
+}
+
+KelvoAnalystLua_WidgetObject* widgetObjectFromLua(lua_State* L, int index)
+{
+    index = lua_absindex(L, index);
+    if (!lua_istable(L, index))
+        return nullptr;
+    lua_pushliteral(L, "__ref");
+    lua_rawget(L, index);
+    const lua_Integer ref = lua_type(L, -1) == LUA_TNUMBER ? lua_tointeger(L, -1) : 0;
+    lua_pop(L, 1);
+    if (ref <= 0 || ref > INT_MAX)
+        return nullptr;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, int(ref));
+    const bool registered = lua_rawequal(L, -1, index);
+    lua_pop(L, 1);
+    return registered ? KelvoAnalystLua_WidgetObject::find(int(ref)) : nullptr;
+}
+
+QWidget* widgetFromLua(lua_State* L, int index)
+{
+    const KelvoAnalystLua_WidgetObject* object = widgetObjectFromLua(L, index);
+    return object ? object->widget() : nullptr;
+}
+
+QPushButton* buttonFromLua(lua_State* L, int index)
+{
+    return qobject_cast<QPushButton*>(widgetFromLua(L, index));
 }
 
 void pushPainter(lua_State* L, QPainter* painter, QWidget* widget)

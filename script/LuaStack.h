@@ -8,9 +8,11 @@
 class KelvoAnalystLua_IndicantConfigStream;
 class KelvoAnalystLua_Pixmap;
 class KelvoAnalystLua_Vector;
+class KelvoAnalystLua_WidgetObject;
 class QColor;
 class QPainter;
 class QPoint;
+class QPushButton;
 class QRect;
 class QSize;
 class QWidget;
@@ -88,6 +90,15 @@ bool pushPoint(lua_State* L, const QPoint& point);
 KelvoAnalystLua_Vector* vectorFromLua(lua_State* L, int index);
 KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index);
 KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int index);
+
+// The living widget object of the script widget table at `index`: its
+// "__ref" names the object, and the registry entry under that number is this
+// very table. Null for anything else, and once the widget is gone.
+KelvoAnalystLua_WidgetObject* widgetObjectFromLua(lua_State* L, int index);
+// That object's widget, or null.
+QWidget* widgetFromLua(lua_State* L, int index);
+// That widget when it is a push button, or null.
+QPushButton* buttonFromLua(lua_State* L, int index);
 
 // A painter object for a paint that is running; the paint's owner calls
 // endPainter(painter) before the QPainter ends or goes.

@@ -1,4 +1,8 @@
 #include "ITradeInf.h"
+#include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_TradeConfig.h"
+#include "KelvoTest_TradeServer.h"
 
 #include <QPluginLoader>
 #include <QSignalSpy>
@@ -10,11 +14,18 @@ class tst_TradePluginLoad : public QObject
 
 private slots:
     void castsByInterfaceIdAndSignalsCross();
+    void logsInThroughTheInterface();
 };
+
+namespace {
+
+const QString kPluginPath = QStringLiteral(KELVO_PLUGIN_DIR "/KelvoTradeSystem0.so");
+
+} // namespace
 
 void tst_TradePluginLoad::castsByInterfaceIdAndSignalsCross()
 {
-    QPluginLoader loader(QStringLiteral(KELVO_PLUGIN_DIR "/KelvoTradeSystem0.so"));
+    QPluginLoader loader(kPluginPath);
     QCOMPARE(loader.metaData().value("IID").toString(), QStringLiteral("com.kelvo.KelvoPlugin.ITradeInf/1.0"));
     QObject* root = loader.instance();
     QVERIFY2(root, qPrintable(loader.errorString()));
@@ -40,10 +51,36 @@ void tst_TradePluginLoad::castsByInterfaceIdAndSignalsCross()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 1);
 
-    // Commands the plug-in does not handle yet are ignored without harm.
+    // An empty quote, a cancel without a link and an unknown command change
+    // nothing.
     trade->sendCommand(CmdPriceData, QVariantList{});
     trade->sendCommand(CmdCancelLogin, QVariant());
     trade->sendCommand(7, QVariantList{});
+    delete root;
+}
+
+void tst_TradePluginLoad::logsInThroughTheInterface()
+{
+    KelvoTest_HttpResponder web;
+    KelvoTest_TradeServer server;
+    KelvoTest_TradeConfig config(server.port(), web);
+    server.setAnswer("login", KelvoTest_TradeServer::loginAccepted(77, "A,B,0,0"));
+
+    QPluginLoader loader(kPluginPath);
+    QVERIFY(QDir::isAbsolutePath(loader.fileName()));
+    QObject* root = loader.instance();
+    QVERIFY2(root, qPrintable(loader.errorString()));
+    ITradeInf* trade = qobject_cast<ITradeInf*>(root);
+    QVERIFY(trade);
+    QVERIFY(trade->widgetFor(nullptr, 0));
+    QVERIFY(trade->widgetFor(nullptr, 1) != trade->widgetFor(nullptr, 0));
+
+    KelvoTest_SignalWaiter answers(trade, &ITradeInf::signal_LoginResponse);
+    trade->sendCommand(CmdLogin, QVariantList{"user1", "p1"});
+    QVERIFY(answers.wait(1, 10000));
+    QCOMPARE(answers.at(0), (QVariantList{0, QStringLiteral("登录成功")}));
+    QVERIFY(server.waitForCommand(0, "load_userinfo"));
+    QCOMPARE(server.requests(0).at(0).para.value("loginname").toString(), QStringLiteral("user1"));
     delete root;
 }
 

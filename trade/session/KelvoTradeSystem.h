@@ -3,7 +3,16 @@
 #include "ITradeInf.h"
 #include "Singleton.h"
 
-// The plug-in's root object: its side of ITradeInf.
+#include <QPointer>
+#include <QVariantList>
+
+class QKelvoTrade;
+
+// The plug-in's root object: its side of ITradeInf. It runs the host's
+// commands, hands out the trade widget and the commodity class window (made
+// once, by the constructor) and carries every answer to the host. The host
+// places the two widgets in its pages, which then own them; the root holds
+// them by QPointer and deletes only those never placed. GUI thread only.
 class KelvoTradeSystem : public ITradeInf, public Singleton<KelvoTradeSystem>
 {
     Q_OBJECT
@@ -12,10 +21,36 @@ class KelvoTradeSystem : public ITradeInf, public Singleton<KelvoTradeSystem>
 
 public:
     explicit KelvoTradeSystem(QObject* parent = nullptr);
+    ~KelvoTradeSystem() override;
 
-    // No trade session exists yet: commands are ignored and no widget is
-    // handed out.
     void sendCommand(int cmd, QVariant paras) override;
+    // which 1: the commodity class window; any other value: the trade widget.
     QWidget* widgetFor(QWidget* host, int which) override;
+    // Whether the user of the last server choice is a test user.
     bool isTestUser() override;
+
+    // Shows text through the host (RespMessage); with question true the host
+    // answers yes or no through a pointer to a bool preset to true, which is
+    // returned as the host left it.
+    bool showMessage(const QString& text, bool question);
+
+    QKelvoTrade* session() const;
+
+    // The session's answers and its link's state, passed on to the host.
+    void answerLogin(int code, const QString& text);
+    void passNetState(int state);
+    void passReconnectTimer(int count);
+    void passReconnect();
+
+public slots:
+    // Passes a response of the session on to the host unchanged.
+    void slot_SendCmd(int cmd, QVariant paras);
+
+private:
+    void login(const QVariantList& list);
+    void applyPriceData(const QVariantList& list);
+    void openTradeDialog(const QVariantList& list, bool quick);
+
+    QPointer<QKelvoTrade> m_trade;
+    QPointer<QWidget> m_classWindow;
 };

@@ -1,0 +1,79 @@
+#include "QProgressIndicator.h"
+
+#include "BusyWheelPainter.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+QProgressIndicator::QProgressIndicator(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void QProgressIndicator::startAnimation()
+{
+    if (isAnimated())
+        return;
+    m_angle = 0;
+    m_timerId = startTimer(m_delay);
+}
+
+void QProgressIndicator::stopAnimation()
+{
+    if (!isAnimated())
+        return;
+    killTimer(m_timerId);
+    m_timerId = -1;
+    update();
+}
+
+void QProgressIndicator::setAnimationDelay(int delay)
+{
+    m_delay = delay;
+    if (!isAnimated())
+        return;
+    killTimer(m_timerId);
+    m_timerId = startTimer(m_delay);
+}
+
+void QProgressIndicator::setDisplayedWhenStopped(bool state)
+{
+    m_displayedWhenStopped = state;
+    update();
+}
+
+void QProgressIndicator::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+QSize QProgressIndicator::sizeHint() const
+{
+    return QSize(50, 50);
+}
+
+int QProgressIndicator::heightForWidth(int width) const
+{
+    return width;
+}
+
+void QProgressIndicator::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timerId) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    m_angle = (m_angle + 30) % 360;
+    update();
+}
+
+void QProgressIndicator::paintEvent(QPaintEvent*)
+{
+    if (!m_displayedWhenStopped && !isAnimated())
+        return;
+    QPainter painter(this);
+    BusyWheelPainter::paint(painter, size(), m_angle, m_color, m_radiusFactor);
+}

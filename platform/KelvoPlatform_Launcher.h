@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QUrl>
+
+// Opens web pages outside the program. By default the desktop's own handler
+// opens them (QDesktopServices::openUrl); a test installs a recorder instead.
+// Nothing the program downloads is run through here. GUI thread only.
+class KelvoPlatform_Launcher
+{
+public:
+    // The installed launcher, or the desktop one when none is installed.
+    static KelvoPlatform_Launcher* current();
+    // Installs launcher; nullptr goes back to the desktop one. The caller
+    // keeps ownership and uninstalls it before it goes.
+    static void install(KelvoPlatform_Launcher* launcher);
+
+    // True when the page was handed on.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+protected:
+    ~KelvoPlatform_Launcher() = default;
+};

@@ -1,0 +1,306 @@
+#include "LuaWidgetFunctions.h"
+
+#include "GbkCodec.h"
+#include "KelvoAnalystLua_GraphWidget.h"
+#include "KelvoAnalystLua_WidgetObjectAnalysisAlgorithm.h"
+#include "KelvoAnalystLua_WidgetObjectBtn.h"
+#include "KelvoAnalystLua_WidgetObjectScrollBar.h"
+#include "KelvoAnalystLua_WidgetObjetGraphWidget.h"
+#include "KelvoAnalystLua_WidgetObjetLable.h"
+#include "KelvoAnalystLua_WidgetObjetPi.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "LuaStack.h"
+#include "LuaWidgetSharedFunctions.h"
+#include "QProgressIndicator.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace LuaWidgetFunctions {
+
+namespace {
+
+using LuaWidgetSharedFunctions::withShared;
+
+template <class Kind>
+int newObject(lua_State* L)
+{
+    // Everything that can raise comes before the object exists.
+    KelvoAnalystLua_WidgetObject::prepareCreate(L);
+    (new Kind)->create(L);
+    return 1;
+}
+
+// The widget of argument 1 when it is of kind W.
+template <class W>
+W* self(lua_State* L)
+{
+    return qobject_cast<W*>(LuaStack::widgetFromLua(L, 1));
+}
+
+QString checkText(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, index, &length);
+    return GbkCodec::toUnicode(text, int(length));
+}
+
+void pushText(lua_State* L, const QString& text)
+{
+    const QByteArray bytes = GbkCodec::fromUnicode(text);
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+}
+
+int setMerp(lua_State* L)
+{
+    KelvoAnalystLua_GraphWidget* chart = self<KelvoAnalystLua_GraphWidget>(L);
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const tMerp* merp = chart && pool ? pool->merpFromHandle(LuaStack::handleOf(L, 2)) : nullptr;
+    if (merp)
+        chart->setMerp(merp->merpIndex);
+    return 0;
+}
+
+template <class W>
+int setText(lua_State* L)
+{
+    luaL_checkstring(L, 2);
+    if (W* widget = self<W>(L))
+        widget->setText(checkText(L, 2));
+    return 0;
+}
+
+template <class W>
+int text(lua_State* L)
+{
+    const W* widget = self<W>(L);
+    if (!widget)
+        return 0;
+    pushText(L, widget->text());
+    return 1;
+}
+
+int setAlignment(lua_State* L)
+{
+    QLabel* label = self<QLabel>(L);
+    if (!label)
+        return 0;
+    label->setAlignment(Qt::Alignment(LuaStack::readAlignmentFlags(L, 2)));
+    // The last argument given, which is normally the alignment.
+    return 1;
+}
+
+// Deliberately hands out nothing: no result of it is defined for scripts.
+int getConf(lua_State*)
+{
+    return 0;
+}
+
+int setCheckable(lua_State* L)
+{
+    if (QPushButton* button = self<QPushButton>(L))
+        button->setCheckable(lua_toboolean(L, 2));
+    return 0;
+}
+
+int setChecked(lua_State* L)
+{
+    if (QPushButton* button = self<QPushButton>(L))
+        button->setChecked(lua_toboolean(L, 2));
+    return 0;
+}
+
+int isChecked(lua_State* L)
+{
+    const QPushButton* button = self<QPushButton>(L);
+    if (!button)
+        return 0;
+    lua_pushboolean(L, button->isChecked());
+    return 1;
+}
+
+int makeFriends(lua_State* L)
+{
+    QPushButton* first = LuaStack::buttonFromLua(L, 1);
+    QPushButton* second = LuaStack::buttonFromLua(L, 2);
+    if (!first || !second)
+        return 0;
+    auto* group = new QButtonGroup(first);
+    for (QPushButton* button : {first, second}) {
+        button->setCheckable(true);
+        group->addButton(button);
+    }
+    for (int i = 3; i <= lua_gettop(L); ++i) {
+        QPushButton* button = LuaStack::buttonFromLua(L, i);
+        if (!button)
+            break;
+        button->setCheckable(true);
+        group->addButton(button);
+    }
+    return 0;
+}
+
+int setOrientation(lua_State* L)
+{
+    const int orientation = LuaStack::checkInt(L, 2);
+    QScrollBar* bar = self<QScrollBar>(L);
+    if (bar && (orientation == Qt::Horizontal || orientation == Qt::Vertical))
+        bar->setOrientation(Qt::Orientation(orientation));
+    return 0;
+}
+
+int setPageStep(lua_State* L)
+{
+    const int step = LuaStack::checkInt(L, 2);
+    if (QScrollBar* bar = self<QScrollBar>(L))
+        bar->setPageStep(step);
+    return 0;
+}
+
+int setSingleStep(lua_State* L)
+{
+    const int step = LuaStack::checkInt(L, 2);
+    if (QScrollBar* bar = self<QScrollBar>(L))
+        bar->setSingleStep(step);
+    return 0;
+}
+
+int pageStep(lua_State* L)
+{
+    const QScrollBar* bar = self<QScrollBar>(L);
+    if (!bar)
+        return 0;
+    lua_pushinteger(L, bar->pageStep());
+    return 1;
+}
+
+int setRange(lua_State* L)
+{
+    const int minimum = LuaStack::checkInt(L, 2);
+    const int maximum = LuaStack::checkInt(L, 3);
+    if (QScrollBar* bar = self<QScrollBar>(L))
+        bar->setRange(minimum, maximum);
+    return 0;
+}
+
+int range(lua_State* L)
+{
+    const QScrollBar* bar = self<QScrollBar>(L);
+    if (!bar)
+        return 0;
+    lua_pushinteger(L, bar->minimum());
+    lua_pushinteger(L, bar->maximum());
+    return 2;
+}
+
+int value(lua_State* L)
+{
+    const QScrollBar* bar = self<QScrollBar>(L);
+    if (!bar)
+        return 0;
+    lua_pushinteger(L, bar->value());
+    return 1;
+}
+
+int setValue(lua_State* L)
+{
+    const int value = LuaStack::checkInt(L, 2);
+    if (QScrollBar* bar = self<QScrollBar>(L))
+        bar->setValue(value);
+    return 0;
+}
+
+int startAnimation(lua_State* L)
+{
+    if (QProgressIndicator* spinner = self<QProgressIndicator>(L))
+        spinner->startAnimation();
+    return 0;
+}
+
+int stopAnimation(lua_State* L)
+{
+    if (QProgressIndicator* spinner = self<QProgressIndicator>(L))
+        spinner->stopAnimation();
+    return 0;
+}
+
+} // namespace
+
+const luaL_Reg* widgetFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({{"new", newObject<KelvoAnalystLua_WidgetObject>}});
+    return list.data();
+}
+
+const luaL_Reg* labelFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({
+        {"new", newObject<KelvoAnalystLua_WidgetObjetLable>},
+        {"__settext", setText<QLabel>},
+        {"__text", text<QLabel>},
+        {"__setalignment", setAlignment},
+    });
+    return list.data();
+}
+
+const luaL_Reg* buttonFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({
+        {"new", newObject<KelvoAnalystLua_WidgetObjectBtn>},
+        {"__settext", setText<QPushButton>},
+        {"__text", text<QPushButton>},
+        {"__setcheckable", setCheckable},
+        {"__setchecked", setChecked},
+        {"__makefriends", makeFriends},
+        {"__ischecked", isChecked},
+    });
+    return list.data();
+}
+
+const luaL_Reg* scrollBarFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({
+        {"new", newObject<KelvoAnalystLua_WidgetObjectScrollBar>},
+        {"__setorientation", setOrientation},
+        {"__setpagestep", setPageStep},
+        {"__setsinglestep", setSingleStep},
+        {"__pagestep", pageStep},
+        {"__setrange", setRange},
+        {"__range", range},
+        {"__value", value},
+        {"__setvalue", setValue},
+    });
+    return list.data();
+}
+
+const luaL_Reg* spinnerFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({
+        {"new", newObject<KelvoAnalystLua_WidgetObjetPi>},
+        {"__startanimation", startAnimation},
+        {"__stopanimation", stopAnimation},
+    });
+    return list.data();
+}
+
+const luaL_Reg* graphFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({
+        {"new", newObject<KelvoAnalystLua_WidgetObjetGraphWidget>},
+        {"__setmerp", setMerp},
+    });
+    return list.data();
+}
+
+const luaL_Reg* paletteFunctions()
+{
+    static const std::vector<luaL_Reg> list = withShared({
+        {"new", newObject<KelvoAnalystLua_WidgetObjectAnalysisAlgorithm>},
+        {"__getconf", getConf},
+    });
+    return list.data();
+}
+
+} // namespace LuaWidgetFunctions

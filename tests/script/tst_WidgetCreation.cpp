@@ -1,0 +1,471 @@
+#include "KelvoTest_StderrCapture.h"
+#include "WidgetScript.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+
+// "new" of the widget tables, the widget's end, repaint requests and what is
+// left when the host closes the interpreter.
+class tst_WidgetCreation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nilGivesFreshTableWithoutOnCreate();
+    void tableGivenIsReturnedAfterOnCreate();
+    void everyKindMakesItsWidget_data();
+    void everyKindMakesItsWidget();
+    void childEntersParentChildren();
+    void hiddenFlag_data();
+    void hiddenFlag();
+    void parentWithoutChildrenTableLeavesNothing();
+    void failingOnCreateStillMakesTheWidget();
+    void closeCallsOnCloseThenOnEnd();
+    void childLeavesParentThroughParentField();
+    void afterCloseEveryFunctionReturnsNothing_data();
+    void afterCloseEveryFunctionReturnsNothing();
+    void tablesThatNameNoWidget_data();
+    void tablesThatNameNoWidget();
+    void burstOfDelayedRepaintsPaintsOnce_data();
+    void burstOfDelayedRepaintsPaintsOnce();
+    void immediateRepaintWhileTimerRuns_data();
+    void immediateRepaintWhileTimerRuns();
+    void hostTeardownEndsLiveWidgets();
+
+private:
+    // Shows the global `w`, whose "onPaint" counts into `paints`, and waits
+    // until its first paints are over.
+    void showPaintCountingWidget(QWidget** widget);
+
+    std::unique_ptr<WidgetScript> m_script;
+};
+
+void tst_WidgetCreation::init()
+{
+    m_script.reset(new WidgetScript);
+    QVERIFY(m_script->isReady());
+}
+
+void tst_WidgetCreation::cleanup()
+{
+    m_script.reset();
+}
+
+void tst_WidgetCreation::showPaintCountingWidget(QWidget** widget)
+{
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "paints = 0\n"
+                           "function C:onPaint() paints = paints + 1 end\n"
+                           "w = make(C)\n"
+                           "w:__setgeometry(Rect.new({0, 0, 40, 40}))"),
+             QByteArray());
+    QWidget* w = m_script->widget("w");
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(50);
+    QCOMPARE(m_script->run("paints = 0"), QByteArray());
+    *widget = w;
+}
+
+void tst_WidgetCreation::nilGivesFreshTableWithoutOnCreate()
+{
+    QCOMPARE(m_script->run("_G['widget.meta'].onCreate = function() note('onCreate') end\n"
+                           "w = _G['widget.meta'].new(nil, nil, true)\n"
+                           "_G['widget.meta'].onCreate = nil"),
+             QByteArray());
+    QCOMPARE(m_script->value("type(w)"), QByteArray("table"));
+    QCOMPARE(m_script->value("type(w.__ref)"), QByteArray("number"));
+    QCOMPARE(m_script->value("type(w.__children)"), QByteArray("table"));
+    QCOMPARE(m_script->value("getmetatable(w)"), QByteArray("nil"));
+    QVERIFY(m_script->widget("w"));
+    QCOMPARE(m_script->logged(), QByteArray());
+}
+
+void tst_WidgetCreation::tableGivenIsReturnedAfterOnCreate()
+{
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "function C:onCreate(...) note('onCreate', select('#', ...), self:__isvisible()) end\n"
+                           "t = setmetatable({}, C)\n"
+                           "r = C.new(t)"),
+             QByteArray());
+    QCOMPARE(m_script->value("rawequal(r, t)"), QByteArray("true"));
+    // The widget exists and is shown by the time "onCreate" runs.
+    QCOMPARE(m_script->logged(), QByteArray("onCreate 0 true"));
+}
+
+void tst_WidgetCreation::everyKindMakesItsWidget_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("className");
+
+    QTest::newRow("widget.meta") << "Widget" << QByteArray("QWidget");
+    QTest::newRow("lab.meta") << "Label" << QByteArray("QLabel");
+    QTest::newRow("btn.meta") << "Button" << QByteArray("QPushButton");
+    QTest::newRow("scrb.meta") << "ScrollBar" << QByteArray("QScrollBar");
+    QTest::newRow("pi.meta") << "Spinner" << QByteArray("QProgressIndicator");
+    QTest::newRow("gw.meta") << "Chart" << QByteArray("KelvoAnalystLua_GraphWidget");
+    QTest::newRow("aa.meta") << "Palette" << QByteArray("KelvoAnalystLua_AnalysisAlgorithm");
+}
+
+void tst_WidgetCreation::everyKindMakesItsWidget()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, className);
+
+    QCOMPARE(m_script->run(QString("w = make(%1, nil, true)").arg(kind)), QByteArray());
+    QWidget* w = m_script->widget("w");
+    QVERIFY(w);
+    QCOMPARE(QByteArray(w->metaObject()->className()), className);
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    // The row is named after the table.
+    QCOMPARE(m_script->value(QString("tostring(setmetatable({}, _G['%1']))").arg(QTest::currentDataTag())),
+             QByteArray("ZozivUrar userdata"));
+}
+
+void tst_WidgetCreation::childEntersParentChildren()
+{
+    QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
+                           "child = make(Label, parent)\n"
+                           "other = make(Button, parent)"),
+             QByteArray());
+    QCOMPARE(m_script->value("rawequal(parent.__children[child.__ref], child)"), QByteArray("true"));
+    QCOMPARE(m_script->value("rawequal(parent.__children[other.__ref], other)"), QByteArray("true"));
+    QCOMPARE(m_script->widget("child")->parentWidget(), m_script->widget("parent"));
+    QCOMPARE(m_script->value("next(child.__children)"), QByteArray("nil"));
+}
+
+void tst_WidgetCreation::hiddenFlag_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("no flag: shown") << "" << true;
+    QTest::newRow("nil: shown") << ", nil" << true;
+    QTest::newRow("false: shown") << ", false" << true;
+    QTest::newRow("true: hidden") << ", true" << false;
+    QTest::newRow("a number is true: hidden") << ", 0" << false;
+}
+
+void tst_WidgetCreation::hiddenFlag()
+{
+    QFETCH(QString, flag);
+    QFETCH(bool, visible);
+
+    QCOMPARE(m_script->run(QString("w = _G['widget.meta'].new({}, nil%1)").arg(flag)), QByteArray());
+    QWidget* w = m_script->widget("w");
+    QVERIFY(w);
+    QCOMPARE(w->isVisible(), visible);
+    QVERIFY(w->isWindow());
+}
+
+void tst_WidgetCreation::parentWithoutChildrenTableLeavesNothing()
+{
+    QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
+                           "parent.__children = 'gone'"),
+             QByteArray());
+    const int widgets = QApplication::allWidgets().size();
+    const QByteArray error = m_script->run("child = make(Label, parent)");
+    QVERIFY2(error.contains("__children"), error.constData());
+    QCOMPARE(QApplication::allWidgets().size(), widgets);
+    QCOMPARE(m_script->value("child"), QByteArray("nil"));
+    // The next object takes the next reference number: none was spent on a
+    // half-made one that could still be found.
+    QCOMPARE(m_script->run("parent.__children = {}\n"
+                           "child = make(Label, parent)"),
+             QByteArray());
+    QCOMPARE(m_script->value("child.__ref - parent.__ref"), QByteArray("1"));
+}
+
+void tst_WidgetCreation::failingOnCreateStillMakesTheWidget()
+{
+    KelvoTest_StderrCapture capture;
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "function C:onCreate() error('create went wrong') end\n"
+                           "w = make(C, nil, true)"),
+             QByteArray());
+    QVERIFY(capture.text().contains("create went wrong"));
+    QVERIFY(m_script->widget("w"));
+}
+
+void tst_WidgetCreation::closeCallsOnCloseThenOnEnd()
+{
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "function C:onClose() note('onClose', self:__isvisible()) end\n"
+                           "function C:onEnd(...) note('onEnd', select('#', ...)) end\n"
+                           "w = make(C)\n"
+                           "w:__close()\n"
+                           "note('after close', w:__isvisible())"),
+             QByteArray());
+    // Closing hides the widget at once; it is deleted from the event loop.
+    QCOMPARE(m_script->logged(), QByteArray("onClose true;after close false"));
+    QPointer<QWidget> w = m_script->widget("w");
+    QVERIFY(w);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(m_script->logged(), QByteArray("onEnd 0"));
+    QCOMPARE(m_script->value("type(w.__ref)"), QByteArray("number"));
+    QVERIFY(!m_script->object("w"));
+}
+
+void tst_WidgetCreation::childLeavesParentThroughParentField()
+{
+    QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
+                           "child = make(Widget, parent)\n"
+                           "child.__parent = parent\n"
+                           "kept = make(Widget, parent)\n"
+                           "ref, keptRef = child.__ref, kept.__ref\n"
+                           "child:__close()\n"
+                           "kept:__close()"),
+             QByteArray());
+    QPointer<QWidget> kept = m_script->widget("kept");
+    QTRY_VERIFY(kept.isNull());
+    QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));
+    // Without "__parent" the entry stays.
+    QCOMPARE(m_script->value("rawequal(parent.__children[keptRef], kept)"), QByteArray("true"));
+}
+
+namespace {
+
+// Every function of every widget table with plausible arguments.
+const char* const kCalls[] = {
+    "__setgeometry(Rect.new({1, 2, 3, 4}))",
+    "__move(1, 2)",
+    "__hide()",
+    "__show()",
+    "__raise()",
+    "__size()",
+    "__pos()",
+    "__starttimer(100)",
+    "__stoptimer()",
+    "__cursorpos()",
+    "__strwidth('abc')",
+    "__setobjectname('x')",
+    "__setenabled(false)",
+    "__enabled()",
+    "__showmaximized()",
+    "__shownormal()",
+    "__setvisible(true)",
+    "__isvisible()",
+    "__settitle('t')",
+    "__contextmenu({0, 0, {{1, 'a', 1}}})",
+    "__rect()",
+    "__close()",
+    "__needupdate(0)",
+    "__isactive()",
+    "__hasfocus()",
+    "__setmousetracking(1)",
+    "__setstylesheet('')",
+};
+
+} // namespace
+
+void tst_WidgetCreation::afterCloseEveryFunctionReturnsNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("calls");
+
+    QStringList shared;
+    for (const char* call : kCalls)
+        shared << QString::fromLatin1(call);
+    QTest::newRow("widget.meta") << "Widget" << shared;
+    QTest::newRow("lab.meta") << "Label" << shared + QStringList{"__settext('x')", "__text()", "__setalignment(4)"};
+    QTest::newRow("btn.meta") << "Button" << shared + QStringList{"__settext('x')",       "__text()",
+                                                                  "__setcheckable(true)", "__setchecked(true)",
+                                                                  "__makefriends(w, w)",  "__ischecked()"};
+    QTest::newRow("scrb.meta") << "ScrollBar"
+                               << shared + QStringList{"__setorientation(1)", "__setpagestep(3)", "__setsinglestep(2)",
+                                                       "__pagestep()",        "__setrange(0, 5)", "__range()",
+                                                       "__value()",           "__setvalue(3)"};
+    QTest::newRow("pi.meta") << "Spinner" << shared + QStringList{"__startanimation()", "__stopanimation()"};
+    QTest::newRow("gw.meta") << "Chart" << shared + QStringList{"__setmerp({})"};
+    QTest::newRow("aa.meta") << "Palette" << shared + QStringList{"__getconf()"};
+}
+
+void tst_WidgetCreation::afterCloseEveryFunctionReturnsNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, calls);
+
+    QCOMPARE(m_script->run(QString("w = make(%1, nil, true)\n"
+                                   "w:__close()")
+                               .arg(kind)),
+             QByteArray());
+    // Until the deferred delete the widget still answers.
+    QCOMPARE(m_script->value("select('#', w:__size())"), QByteArray("1"));
+    QPointer<QWidget> widget = m_script->widget("w");
+    QTRY_VERIFY(widget.isNull());
+    for (const QString& call : calls)
+        QCOMPARE(m_script->value(QString("select('#', w:%1)").arg(call)), QByteArray("0"));
+}
+
+void tst_WidgetCreation::tablesThatNameNoWidget_data()
+{
+    QTest::addColumn<QString>("self");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList all{"__size", "__isvisible", "__enabled", "__text", "__ischecked"};
+    const QStringList buttonOnly{"__text", "__ischecked"};
+    QTest::newRow("nil") << "nil" << all;
+    QTest::newRow("a number") << "7" << all;
+    QTest::newRow("a table without __ref") << "{}" << all;
+    QTest::newRow("a string __ref") << "{__ref = 'x'}" << all;
+    QTest::newRow("a copy of a living widget's __ref") << "{__ref = living.__ref}" << all;
+    QTest::newRow("a label's table for a button function") << "label" << buttonOnly;
+}
+
+void tst_WidgetCreation::tablesThatNameNoWidget()
+{
+    QFETCH(QString, self);
+    QFETCH(QStringList, calls);
+
+    QCOMPARE(m_script->run("living = make(Button)\n"
+                           "label = make(Label, nil, true)\n"
+                           "label:__settext('kept')"),
+             QByteArray());
+    for (const QString& call : calls)
+        QCOMPARE(m_script->value(QString("select('#', _G['btn.meta'].%1(%2))").arg(call, self)), QByteArray("0"));
+    QCOMPARE(m_script->run(QString("_G['btn.meta'].__setchecked(%1, true)\n"
+                                   "_G['btn.meta'].__settext(%1, 'changed')\n"
+                                   "_G['scrb.meta'].__setvalue(%1, 5)")
+                               .arg(self)),
+             QByteArray());
+    auto* living = qobject_cast<QPushButton*>(m_script->widget("living"));
+    QVERIFY(living);
+    QVERIFY(!living->isChecked());
+    QVERIFY(living->text().isEmpty());
+    QCOMPARE(m_script->value("label:__text()"), QByteArray("kept"));
+}
+
+void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("spread");
+
+    QTest::newRow("100 requests at once, 50 ms") << 50 << 0;
+    // A timer restarted by every request would paint 160 ms or more after
+    // the first.
+    QTest::newRow("100 requests over 60 ms, 100 ms: the first one counts") << 100 << 60;
+}
+
+namespace {
+
+// When (on `clock`) each paint event of a widget came.
+class PaintTimes : public QObject
+{
+public:
+    PaintTimes(QWidget* widget, const QElapsedTimer& clock)
+        : m_clock(clock)
+    {
+        widget->installEventFilter(this);
+    }
+    QList<qint64> times;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            times << m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+} // namespace
+
+void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
+{
+    QFETCH(int, delay);
+    QFETCH(int, spread);
+
+    QWidget* w = nullptr;
+    showPaintCountingWidget(&w);
+    if (QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer clock;
+    PaintTimes paints(w, clock);
+    clock.start();
+    const QString request = QString("w:__needupdate(%1)").arg(delay);
+    for (int i = 0; i < 100; ++i) {
+        if (spread > 0 && i > 0 && i % 25 == 0)
+            QTest::qWait(spread / 3);
+        QCOMPARE(m_script->run(request), QByteArray());
+    }
+    QVERIFY(clock.elapsed() < delay);
+    QTRY_COMPARE(paints.times.size(), 1);
+    QCOMPARE(m_script->value("paints"), QByteArray("1"));
+    const qint64 at = paints.times.first();
+    QVERIFY2(at >= delay - 5 && at < delay + 50, QByteArray::number(at).constData());
+    QTest::qWait(delay + 50);
+    QCOMPARE(paints.times.size(), 1);
+}
+
+void tst_WidgetCreation::immediateRepaintWhileTimerRuns_data()
+{
+    QTest::addColumn<QString>("request");
+
+    QTest::newRow("delay 0") << "w:__needupdate(0)";
+    QTest::newRow("no delay") << "w:__needupdate()";
+    QTest::newRow("a delay that is no number") << "w:__needupdate('x')";
+}
+
+void tst_WidgetCreation::immediateRepaintWhileTimerRuns()
+{
+    QFETCH(QString, request);
+
+    QWidget* w = nullptr;
+    showPaintCountingWidget(&w);
+    if (QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_script->run("w:__needupdate(400)\n" + request), QByteArray());
+    QTRY_COMPARE(m_script->value("paints"), QByteArray("1"));
+    QVERIFY(clock.elapsed() < 300);
+    // The delayed one still comes.
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->value("paints"), QByteArray("2"), 2000);
+    QVERIFY(clock.elapsed() >= 395);
+}
+
+void tst_WidgetCreation::hostTeardownEndsLiveWidgets()
+{
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "function C:onEnd() io.stderr:write('end of ', self.name, '\\n') end\n"
+                           "Late = class(Widget)\n"
+                           "function Late:onEnd() io.stderr:write('end of late\\n') end\n"
+                           "function C.onEnd(self)\n"
+                           "  io.stderr:write('end of ', self.name, '\\n')\n"
+                           "  make(Late, nil, true)\n"
+                           "end\n"
+                           "top = make(C)\n"
+                           "top.name = 'top'\n"
+                           "inner = make(C, top)\n"
+                           "inner.name = 'inner'\n"
+                           "hidden = make(C, nil, true)\n"
+                           "hidden.name = 'hidden'"),
+             QByteArray());
+    QPointer<QWidget> top = m_script->widget("top");
+    QPointer<QWidget> hidden = m_script->widget("hidden");
+    const int widgets = QApplication::allWidgets().size();
+    KelvoTest_StderrCapture capture;
+    m_script->closeHost();
+    const QByteArray errors = capture.text();
+    QVERIFY(top.isNull());
+    QVERIFY(hidden.isNull());
+    // The widgets made by "onEnd" went too, without calling anything.
+    QCOMPARE(QApplication::allWidgets().size(), widgets - 3);
+    QCOMPARE(errors.count("end of top"), 1);
+    QCOMPARE(errors.count("end of inner"), 1);
+    QCOMPARE(errors.count("end of hidden"), 1);
+    QVERIFY2(!errors.contains("end of late"), errors.constData());
+}
+
+QTEST_MAIN(tst_WidgetCreation)
+
+#include "tst_WidgetCreation.moc"

@@ -1,0 +1,111 @@
+#include "KelvoTest_TradeServer.h"
+
+#include <QMutexLocker>
+#include <QTest>
+
+namespace {
+
+const QByteArray kTerminator("\r\n\r\n");
+
+} // namespace
+
+QJsonObject KelvoTest_TradeServer::loginAccepted(qint64 uid, const QString& reason, const QJsonArray& merlist,
+                                                 const QJsonArray& martlist, const QString& time)
+{
+    return QJsonObject{{"rst", "T"},         {"uid", uid},           {"reason", reason},
+                       {"merlist", merlist}, {"martlist", martlist}, {"time", time}};
+}
+
+QJsonObject KelvoTest_TradeServer::loginRefused(const QString& reason)
+{
+    return QJsonObject{{"rst", "F"}, {"reason", reason}, {"time", "2026-12-12 10:00:00"}};
+}
+
+QByteArray KelvoTest_TradeServer::message(const QString& bc, const QJsonObject& para)
+{
+    return KelvoTest_TradeWire::reply(bc, para);
+}
+
+KelvoTest_TradeServer::KelvoTest_TradeServer()
+{
+    m_server.setHandler([this](int connection, QByteArray& pending) { return answer(connection, pending); });
+}
+
+void KelvoTest_TradeServer::setAnswer(const QString& bc, const QJsonObject& para)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.insert(bc, para);
+}
+
+void KelvoTest_TradeServer::setAnswer(int connection, const QString& bc, const QJsonObject& para)
+{
+    QMutexLocker lock(&m_mutex);
+    m_connectionAnswers[connection].insert(bc, para);
+}
+
+void KelvoTest_TradeServer::clearAnswer(const QString& bc)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.remove(bc);
+    for (auto& answers : m_connectionAnswers)
+        answers.remove(bc);
+}
+
+void KelvoTest_TradeServer::push(int connection, const QString& bc, const QJsonObject& para)
+{
+    m_server.send(connection, Steps{KelvoTest_TcpServer::whole(message(bc, para))});
+}
+
+QList<KelvoTest_TradeServer::Request> KelvoTest_TradeServer::requests(int connection) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests.value(connection);
+}
+
+QStringList KelvoTest_TradeServer::commands(int connection) const
+{
+    QStringList bcs;
+    for (const Request& request : requests(connection))
+        bcs.append(request.bc);
+    return bcs;
+}
+
+int KelvoTest_TradeServer::count(int connection, const QString& bc) const
+{
+    return commands(connection).count(bc);
+}
+
+bool KelvoTest_TradeServer::waitForRequests(int connection, int count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return requests(connection).size() >= count; }, timeoutMs);
+}
+
+bool KelvoTest_TradeServer::waitForCommand(int connection, const QString& bc, int count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return this->count(connection, bc) >= count; }, timeoutMs);
+}
+
+KelvoTest_TradeServer::Steps KelvoTest_TradeServer::answer(int connection, QByteArray& pending)
+{
+    Steps steps;
+    for (;;) {
+        const int end = pending.indexOf(kTerminator);
+        if (end < 0)
+            break;
+        // Heartbeats ("\r\n") lead the next request or make blank ones.
+        const QByteArray wire = pending.left(end);
+        pending.remove(0, end + kTerminator.size());
+        if (wire.trimmed().isEmpty())
+            continue;
+
+        const Request request = KelvoTest_TradeWire::decodeRequest(wire);
+        QMutexLocker lock(&m_mutex);
+        m_requests[connection].append(request);
+        const QMap<QString, QJsonObject> own = m_connectionAnswers.value(connection);
+        if (own.contains(request.bc))
+            steps += KelvoTest_TcpServer::whole(message(request.bc, own.value(request.bc)));
+        else if (m_answers.contains(request.bc))
+            steps += KelvoTest_TcpServer::whole(message(request.bc, m_answers.value(request.bc)));
+    }
+    return steps;
+}

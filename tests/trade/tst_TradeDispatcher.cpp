@@ -1,0 +1,425 @@
+#include "TradeSessionFixture.h"
+
+#include <QThread>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+class tst_TradeDispatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deleteOrderResults_data();
+    void deleteOrderResults();
+    void fallingHeldTotal_data();
+    void fallingHeldTotal();
+    void secondAcceptedLoginRunsEachWebSlotOnce();
+    void outOffUser_data();
+    void outOffUser();
+    void userStateSendsTheLoginAgain();
+    void refusedLogin_data();
+    void refusedLogin();
+    void queuedRepliesOfAnOldLinkAreIgnored_data();
+    void queuedRepliesOfAnOldLinkAreIgnored();
+    void updateUserReplacesTheAccount();
+    void answersOfPositionsAndDeliveries();
+    void senders_data();
+    void senders();
+    void listingReplies_data();
+    void listingReplies();
+    void orderCounters();
+
+private:
+    static std::unique_ptr<TradeSessionFixture> loggedIn(const QString& companyName = QStringLiteral("wd"))
+    {
+        KelvoTest_TradeConfig::Options options;
+        options.companyName = companyName;
+        auto f = std::make_unique<TradeSessionFixture>(options);
+        if (!f->loginAndLoad())
+            return nullptr;
+        // The web replies of the login are in before the test goes on.
+        if (!QTest::qWaitFor([] { return cpUserName == QLatin1String("Name1"); }, 5000)
+            || !QTest::qWaitFor([&] { return f->session()->dayOrderCounts.value("AG01") == 3; }, 5000))
+            return nullptr;
+        return f;
+    }
+};
+
+void tst_TradeDispatcher::deleteOrderResults_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("orderid");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("1 cancelled: shown and counted") << 1 << 11 << "撤单成功" << 2;
+    QTest::newRow("1 with orderid 0: nothing") << 1 << 0 << "" << 3;
+    QTest::newRow("1 for an order not listed: shown") << 1 << 99 << "撤单成功" << 3;
+    QTest::newRow("12") << 12 << 11 << "未找到对应用户" << 3;
+    QTest::newRow("13") << 13 << 11 << "用户订单已经成交或者已经撤销" << 3;
+    QTest::newRow("15") << 15 << 11 << "订单正在交易中" << 3;
+    QTest::newRow("14: nothing") << 14 << 11 << "" << 3;
+}
+
+void tst_TradeDispatcher::deleteOrderResults()
+{
+    QFETCH(int, result);
+    QFETCH(int, orderid);
+    QFETCH(QString, shown);
+    QFETCH(int, count);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QCOMPARE(orderList.size(), 1);
+    QCOMPARE(f->server.count(0, "load_userinfo"), 1);
+
+    KelvoTest_SignalWaiter funds(f->session(), &QKelvoTrade::signal_bankRollChange);
+    f->session()->slot_deleteOrder(11);
+    QVERIFY(f->server.waitForCommand(0, "del_order"));
+    const KelvoTest_TradeServer::Request request = f->server.requests(0).last();
+    QVERIFY2(request.ok(), qPrintable(request.error));
+    QCOMPARE(request.para, (QJsonObject{{"orderid", 11}, {"user", TradeSessionFixture::kUid}}));
+
+    f->server.push(0, "del_order",
+                   QJsonObject{{"user", TradeSessionFixture::kUid}, {"result", result}, {"orderid", orderid}});
+    // Every answer reloads the account, and the funds are signalled first.
+    QVERIFY(f->server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(funds.wait(2));
+    QCOMPARE(f->messages(), shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(f->session()->dayOrderCounts.value("AG01"), count);
+}
+
+void tst_TradeDispatcher::fallingHeldTotal_data()
+{
+    QTest::addColumn<QString>("companyName");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("wd reports it once") << "wd" << QStringList{"保价已成功！"};
+    QTest::newRow("vq does not") << "vq" << QStringList{};
+}
+
+void tst_TradeDispatcher::fallingHeldTotal()
+{
+    QFETCH(QString, companyName);
+    QFETCH(QStringList, shown);
+
+    const auto f = loggedIn(companyName);
+    QVERIFY(f);
+    // The first load rises from 0 to 5.
+    QCOMPARE(heldTotal, qint64(5));
+    QVERIFY(f->messages().isEmpty());
+
+    f->server.setAnswer("load_userinfo", TradeSessionFixture::userInfo(1));
+    for (int load = 2; load <= 3; ++load) {
+        KelvoTest_SignalWaiter funds(f->session(), &QKelvoTrade::signal_bankRollChange);
+        f->session()->slot_loadUserInfo();
+        QVERIFY(funds.wait(1));
+        QCOMPARE(heldTotal, qint64(3));
+    }
+    QCOMPARE(f->messages(), shown);
+}
+
+void tst_TradeDispatcher::secondAcceptedLoginRunsEachWebSlotOnce()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    f->web.setResponse(TradeSessionFixture::userNameTarget("user1"), KelvoTest_HttpResponder::ok("Name2"));
+    f->web.setResponse(TradeSessionFixture::orderCountTarget("user1"),
+                       KelvoTest_HttpResponder::ok(R"({"MList":[{"MPCode":"CU02","DCount":9,"CCount":1}]})"));
+    merpMap.clear();
+
+    // As after a reconnection: the server accepts the login once more.
+    KelvoTest_SignalWaiter answers(f->root.get(), &ITradeInf::signal_LoginResponse);
+    f->server.push(0, "login", TradeSessionFixture::accepted("李四,6222,1,2"));
+    QVERIFY(answers.wait(1));
+    QCOMPARE(answers.at(0), (QVariantList{0, QStringLiteral("登录成功")}));
+    QVERIFY(QTest::qWaitFor([&] { return f->session()->dayOrderCounts.contains("CU02"); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return cpUserName == QLatin1String("Name2"); }, 5000));
+    // A slot run twice for one reply would read it empty the second time.
+    QVERIFY(answers.stays(1, 300));
+    QCOMPARE(cpUserName, QStringLiteral("Name2"));
+    QCOMPARE(f->session()->dayOrderCounts.keys(), QStringList{"CU02"});
+    QCOMPARE(f->session()->dayOrderCounts.value("CU02"), 8);
+    QCOMPARE(f->web.requests().count(TradeSessionFixture::userNameTarget("user1")), 2);
+    QCOMPARE(f->web.requests().count(TradeSessionFixture::orderCountTarget("user1")), 2);
+    QCOMPARE(merpMap.keys(), (QStringList{"AG01", "CU02"}));
+    QCOMPARE(f->session()->holderName, QStringLiteral("李四"));
+    QCOMPARE(f->session()->accountState, 1);
+    QCOMPARE(f->session()->orderDelay, 2);
+}
+
+void tst_TradeDispatcher::outOffUser_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("under F_DEBUG nothing happens") << true;
+    QTest::newRow("else the link goes and the program quits") << false;
+}
+
+void tst_TradeDispatcher::outOffUser()
+{
+    QFETCH(bool, debug);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    f->config.config().setFlag(F_DEBUG, debug);
+    f->server.push(0, "outoff_user", QJsonObject());
+    if (debug) {
+        QVERIFY(!QTest::qWaitFor([&] { return !f->session()->link() || f->quits; }, 500));
+        QVERIFY(f->messages().isEmpty());
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return f->quits > 0; }, 5000));
+    QCOMPARE(f->quits, 1);
+    QVERIFY(!f->session()->link());
+    QCOMPARE(f->messages(), QStringList{"服务器主动断开连接,请查看是否用户在别的地方登录."});
+    QVERIFY(f->server.server().waitForClosed(0));
+}
+
+void tst_TradeDispatcher::userStateSendsTheLoginAgain()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    f->server.push(0, "user_state", QJsonObject());
+    QVERIFY(f->server.waitForCommand(0, "login", 2));
+    const QList<KelvoTest_TradeServer::Request> requests = f->server.requests(0);
+    const KelvoTest_TradeServer::Request first = requests.first();
+    const KelvoTest_TradeServer::Request again = requests.last();
+    QVERIFY(again.ok());
+    QCOMPARE(again.tag, QStringLiteral("login"));
+    QCOMPARE(again.para, first.para);
+    QCOMPARE(again.para.value("loginname").toString(), QStringLiteral("user1"));
+}
+
+void tst_TradeDispatcher::refusedLogin_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("quits");
+    QTest::newRow("a refusal answers its reason") << "密码错误" << 0;
+    QTest::newRow("禁止登录用户 also quits") << "禁止登录用户" << 1;
+}
+
+void tst_TradeDispatcher::refusedLogin()
+{
+    QFETCH(QString, reason);
+    QFETCH(int, quits);
+
+    TradeSessionFixture f;
+    f.server.setAnswer("login", KelvoTest_TradeServer::loginRefused(reason));
+    const QList<QVariantList> answers = f.login();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.at(0), (QVariantList{1, reason}));
+    QCOMPARE(f.quits, quits);
+    QVERIFY(!f.session()->loggedIn);
+    QVERIFY(merpMap.isEmpty());
+    QCOMPARE(f.server.count(0, "load_userinfo"), 0);
+}
+
+void tst_TradeDispatcher::queuedRepliesOfAnOldLinkAreIgnored_data()
+{
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<bool>("replaced"); // else dropped
+    QTest::newRow("a login accepted on a dropped link") << "login" << false;
+    QTest::newRow("a login accepted on a replaced link") << "login" << true;
+    QTest::newRow("outoff_user of a dropped link") << "outoff_user" << false;
+    QTest::newRow("outoff_user of a replaced link") << "outoff_user" << true;
+}
+
+void tst_TradeDispatcher::queuedRepliesOfAnOldLinkAreIgnored()
+{
+    QFETCH(QString, bc);
+    QFETCH(bool, replaced);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    KelvoTest_SignalWaiter answers(f->root.get(), &ITradeInf::signal_LoginResponse);
+    const QJsonObject para = bc == QLatin1String("login") ? TradeSessionFixture::accepted() : QJsonObject();
+    f->server.push(0, bc, para);
+    // The link's thread reads the message and queues it while this thread is
+    // busy; the link goes before the queue is served.
+    QThread::msleep(300);
+    if (replaced) {
+        f->server.setAnswer("login", KelvoTest_TradeServer::loginRefused("其他"));
+        f->root->sendCommand(CmdLogin, QVariantList{"user1", "p1"});
+    } else {
+        f->root->sendCommand(CmdCancelLogin, QVariant());
+    }
+    QCoreApplication::processEvents();
+    if (replaced) {
+        // Only the new link's own answer counts.
+        QVERIFY(answers.wait(1));
+        QCOMPARE(answers.at(0), (QVariantList{1, QStringLiteral("其他")}));
+    }
+    QVERIFY(answers.stays(replaced ? 1 : 0, 300));
+    QCOMPARE(f->quits, 0);
+    QVERIFY(f->messages().isEmpty());
+    QCOMPARE(bool(f->session()->link()), replaced);
+}
+
+void tst_TradeDispatcher::updateUserReplacesTheAccount()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QStringList order;
+    connect(f->session(), &QKelvoTrade::signal_bankRollChange, this, [&] { order.append("funds"); });
+    connect(f->session(), &QKelvoTrade::signal_orderListChange, this, [&] { order.append("orders"); });
+    connect(f->session(), &QKelvoTrade::signal_positionListChange, this, [&] { order.append("positions"); });
+
+    QJsonObject update = TradeSessionFixture::userInfo(7);
+    update.insert("price", 42.0);
+    update.insert("orderlist",
+                  QJsonArray{QJsonObject{{"id", 21}, {"oddnumber", 0}}, QJsonObject{{"id", 22}, {"oddnumber", 1}}});
+    f->server.push(0, "update_user", update);
+    QVERIFY(f->server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 6; }, 5000));
+    QCOMPARE(order.mid(0, 3), (QStringList{"funds", "orders", "positions"}));
+    // The reload that follows lists funds, orders and positions the other way.
+    QCOMPARE(order.mid(3, 3), (QStringList{"positions", "orders", "funds"}));
+}
+
+void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    KelvoTest_SignalWaiter changes(f->session(), &QKelvoTrade::signal_changeResponse);
+    KelvoTest_SignalWaiter deliveries(f->session(), &QKelvoTrade::signal_merpDeliverResponse);
+    f->server.push(0, "update_position", QJsonObject{{"result", 0}});
+    f->server.push(0, "delivery", QJsonObject{{"info", "x"}});
+    f->server.push(0, "xt", QJsonObject{{"result", 0}});
+    QVERIFY(changes.wait(1));
+    QVERIFY(deliveries.wait(1));
+    QCOMPARE(changes.at(0).value(0).toInt(), 0);
+    // Without a result only the server's word could be success.
+    QCOMPARE(deliveries.at(0).value(0).toInt(), -1);
+    QVERIFY(f->server.waitForCommand(0, "load_userinfo", 3));
+    QVERIFY(changes.stays(1, 200));
+}
+
+using Sender = std::function<void(QKelvoTrade*)>;
+Q_DECLARE_METATYPE(Sender)
+
+void tst_TradeDispatcher::senders_data()
+{
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QJsonObject>("para");
+    QTest::addColumn<QString>("logLine");
+
+    const qint64 uid = TradeSessionFixture::kUid;
+    QTest::newRow("stop-loss change") << Sender([](QKelvoTrade* s) { s->slot_changePositionPrice(8, 1.5, 9.25); })
+                                      << "update_position"
+                                      << "data" << QJsonObject{{"loss", 1.5}, {"posid", 8}, {"profit", 9.25}}
+                                      << "-->>---发送update_position信息<<---";
+    QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { s->slot_deliver("AG01", 1, 3, 8, 2); }) << "delivery"
+                              << "data"
+                              << QJsonObject{{"Isbuy", 1},  {"address", 2}, {"clidoid", "111111"}, {"mmcode", "AG01"},
+                                             {"number", 3}, {"posid", 8},   {"user", uid}}
+                              << "-->>---发送delivery信息<<---";
+    QTest::newRow("delivery without insurance")
+        << Sender([](QKelvoTrade* s) { s->slot_deliver("CU02", 0, 1, 9); }) << "delivery"
+        << "data" << QJsonObject{{"Isbuy", 0},  {"address", 0}, {"clidoid", "111111"}, {"mmcode", "CU02"},
+                                 {"number", 1}, {"posid", 9},   {"user", uid}}
+        << "-->>---发送delivery信息<<---";
+    QTest::newRow("listing query") << Sender([](QKelvoTrade* s) { s->orderSelect("select_dorder_sell", "AG01", 0); })
+                                   << "select_dorder_sell"
+                                   << "diary"
+                                   << QJsonObject{{"Isbuy", 0}, {"length", 8}, {"mcode", "AG01"}, {"start", 0}}
+                                   << "---<<--发送 orderSelect-----<<-------";
+    QTest::newRow("add_order without address, position 0")
+        << Sender([](QKelvoTrade* s) { s->slot_addOrder("AG01", 0, 1.0, 2.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "x"); })
+        << "add_order"
+        << "data"
+        << QJsonObject{{"Isbuy", 0},      {"address", 0},  {"clidoid", "0"},     {"commodity", 0}, {"doadverse", 0},
+                       {"errorPrice", 0}, {"loss", 0},     {"makertype", 0},     {"matchid", 0},   {"mmcode", "AG01"},
+                       {"modetype", 0},   {"number", 1.0}, {"posid", 0},         {"price", 2.0},   {"profit", 0},
+                       {"udtype", 0},     {"user", uid},   {"username", "user1"}}
+        << "-->>发送下订单信息---->>";
+}
+
+void tst_TradeDispatcher::senders()
+{
+    QFETCH(Sender, send);
+    QFETCH(QString, bc);
+    QFETCH(QString, tag);
+    QFETCH(QJsonObject, para);
+    QFETCH(QString, logLine);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QVERIFY(!TradeSessionFixture::tradeLog().contains(logLine));
+    send(f->session());
+    QVERIFY(f->server.waitForCommand(0, bc));
+    const KelvoTest_TradeServer::Request request = f->server.requests(0).last();
+    QVERIFY2(request.ok(), qPrintable(request.error));
+    QCOMPARE(request.bc, bc);
+    QCOMPARE(request.tag, tag);
+    QCOMPARE(request.para, para);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 1);
+
+    // Without a link nothing is sent, but the step is logged.
+    f->root->sendCommand(CmdCancelLogin, QVariant());
+    send(f->session());
+    QVERIFY(f->server.server().waitForClosed(0));
+    QCOMPARE(f->server.count(0, bc), 1);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 2);
+}
+
+void tst_TradeDispatcher::listingReplies_data()
+{
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QJsonObject>("para");
+    QTest::addColumn<int>("emitted"); // -1: nothing; else the isBuy flag
+    const QJsonObject listing{{"orderlist", QJsonArray{QJsonObject{{"mmcode", "AG01"}, {"ip", "1.2.3.4"}}}}};
+    QTest::newRow("buy listings with true") << "select_dorder_buy" << listing << 1;
+    QTest::newRow("sell listings with false") << "select_dorder_sell" << listing << 0;
+    QTest::newRow("an empty list is a list") << "select_dorder_sell" << QJsonObject{{"orderlist", QJsonArray()}} << 0;
+    QTest::newRow("no list: nothing") << "select_dorder_buy" << QJsonObject{{"orderlist", 3}} << -1;
+}
+
+void tst_TradeDispatcher::listingReplies()
+{
+    QFETCH(QString, bc);
+    QFETCH(QJsonObject, para);
+    QFETCH(int, emitted);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QList<QPair<QSharedPointer<tOrderSelectInfoResponse>, bool>> responses;
+    connect(f->session(), &QKelvoTrade::signal_OrderSelectInfoResponse, this,
+            [&](QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy) {
+                responses.append({response, isBuy});
+            });
+    KelvoTest_SignalWaiter changes(f->session(), &QKelvoTrade::signal_changeResponse);
+    f->server.push(0, bc, para);
+    // A later message shows when the listing has been handled.
+    f->server.push(0, "update_position", QJsonObject{{"result", 0}});
+    QVERIFY(changes.wait(1));
+    if (emitted < 0) {
+        QVERIFY(responses.isEmpty());
+        return;
+    }
+    QCOMPARE(responses.size(), 1);
+    QVERIFY(responses.at(0).first);
+    QCOMPARE(responses.at(0).second, emitted == 1);
+    QCOMPARE(responses.at(0).first->list.size(), para.value("orderlist").toArray().size());
+}
+
+void tst_TradeDispatcher::orderCounters()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QKelvoTrade* session = f->session();
+    session->currentOrderCode = "AG01";
+    session->whenEstablish();
+    QCOMPARE(session->dayOrderCounts.value("AG01"), 4);
+    session->currentOrderCode = "CU02";
+    session->whenEstablish();
+    QVERIFY(!session->dayOrderCounts.contains("CU02"));
+    session->whenCancel(11);
+    QCOMPARE(session->dayOrderCounts.value("AG01"), 3);
+    session->whenCancel(12);
+    QCOMPARE(session->dayOrderCounts, (QMap<QString, qint32>{{"AG01", 3}}));
+}
+
+QTEST_MAIN(tst_TradeDispatcher)
+#include "tst_TradeDispatcher.moc"

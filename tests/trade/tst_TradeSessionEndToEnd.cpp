@@ -1,0 +1,207 @@
+#include "TradeSessionFixture.h"
+
+#include "Md5.h"
+
+#include <QMutex>
+#include <QtTest>
+#include <memory>
+
+class tst_TradeSessionEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loginLoadsTheAccount();
+    void orderPlacedAndAnswered();
+    void droppedConnectionLogsInAgain();
+    void heartbeatsAreNoRequests();
+
+private:
+    std::unique_ptr<TradeSessionFixture> m_f;
+};
+
+namespace {
+
+const QString kPassword = QStringLiteral("Secret-9密");
+
+QMutex debugMutex;
+QStringList debugLines;
+
+void recordDebug(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&debugMutex);
+    debugLines.append(text);
+}
+
+} // namespace
+
+void tst_TradeSessionEndToEnd::init()
+{
+    debugLines.clear();
+    qInstallMessageHandler(recordDebug);
+    m_f.reset(new TradeSessionFixture);
+}
+
+void tst_TradeSessionEndToEnd::cleanup()
+{
+    m_f.reset();
+    qInstallMessageHandler(nullptr);
+}
+
+void tst_TradeSessionEndToEnd::loginLoadsTheAccount()
+{
+    KelvoTest_SignalWaiter positions(m_f->session(), &QKelvoTrade::signal_positionListChange);
+    QList<QList<int>> shownIds;
+    connect(m_f->session(), &QKelvoTrade::signal_positionListChange, this, [&](QList<CPositionsDTO>& list) {
+        QList<int> ids;
+        for (const CPositionsDTO& position : list)
+            ids.append(position.id);
+        shownIds.append(ids);
+    });
+
+    const QList<QVariantList> answers = m_f->login("user1", kPassword);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.at(0), (QVariantList{0, QStringLiteral("登录成功")}));
+
+    // The server read the login with the password's digest, then the load.
+    QVERIFY(m_f->server.waitForCommand(0, "load_userinfo"));
+    const QList<KelvoTest_TradeServer::Request> requests = m_f->server.requests(0);
+    QCOMPARE(m_f->server.commands(0), (QStringList{"login", "load_userinfo"}));
+    QVERIFY2(requests.at(0).ok(), qPrintable(requests.at(0).error));
+    QCOMPARE(requests.at(0).tag, QStringLiteral("login"));
+    QCOMPARE(requests.at(0).para, (QJsonObject{{"loginname", "user1"}, {"loginpwd", md5HexDashed(kPassword)}}));
+    QVERIFY(requests.at(1).ok());
+    QCOMPARE(requests.at(1).tag, QStringLiteral("data"));
+    QCOMPARE(requests.at(1).para, (QJsonObject{{"info", 0}, {"user", TradeSessionFixture::kUid}}));
+
+    QVERIFY(positions.wait(1));
+    QCOMPARE(shownIds, QList<QList<int>>{(QList<int>{1, 3})});
+    QCOMPARE(orderList.size(), 1);
+    QCOMPARE(orderList.at(0).id, 11);
+    QCOMPARE(bankRoll.price, 10000.5);
+    QCOMPARE(bankRoll.positionsfreezing, 3.5);
+
+    // The session keeps the login's values.
+    QKelvoTrade* session = m_f->session();
+    QVERIFY(session->loggedIn);
+    QCOMPARE(session->tradeUserId, int(TradeSessionFixture::kUid));
+    QCOMPARE(session->userId, int(TradeSessionFixture::kUid));
+    QCOMPARE(session->holderName, QStringLiteral("张三"));
+    QCOMPARE(session->cardNumber, QStringLiteral("6222000011112222"));
+    QCOMPARE(session->accountState, 0);
+    QCOMPARE(session->orderDelay, 3);
+    QCOMPARE(session->serverTimeText, QStringLiteral("2026-12-12 10:00:00"));
+    QCOMPARE(session->userName(), QStringLiteral("user1"));
+    QCOMPARE(merpMap.keys(), (QStringList{"AG01", "CU02"}));
+    QCOMPARE(martMap.keys(), QList<qint32>{3});
+
+    // Neither the password nor its digest reach the debug output or the log.
+    const QString log = TradeSessionFixture::tradeLog();
+    QVERIFY(log.contains(QStringLiteral("-->>登录成功<<---")));
+    QVERIFY(log.contains(QStringLiteral("-->>发送加载用户信息<<---")));
+    QMutexLocker lock(&debugMutex);
+    const QString debug = debugLines.join('\n');
+    for (const QString& secret : {kPassword, md5HexDashed(kPassword), QString("张三")}) {
+        QVERIFY2(!log.contains(secret), qPrintable(secret));
+        QVERIFY2(!debug.contains(secret), qPrintable(secret));
+    }
+}
+
+void tst_TradeSessionEndToEnd::orderPlacedAndAnswered()
+{
+    QVERIFY(m_f->loginAndLoad());
+    QKelvoTrade* session = m_f->session();
+    QStringList order;
+    QList<QVariantList> results;
+    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this, [&](int result) {
+        order.append("result");
+        results.append({result});
+    });
+    connect(session, QOverload<int, QString>::of(&QKelvoTrade::signal_addOrderResult), this,
+            [&](int result, QString clientId) {
+                order.append("result and id");
+                results.append({result, clientId});
+            });
+    connect(session, &QKelvoTrade::signal_bankRollChange, this, [&] { order.append("funds"); });
+
+    m_f->server.setAnswer(
+        "add_order",
+        QJsonObject{
+            {"user", TradeSessionFixture::kUid}, {"result", 1}, {"orderid", 501}, {"clidoid", "1234"}, {"info", "ok"}});
+    session->slot_addOrder("AG01", 1, 2.0, 101.5, 1, 1234, 90.0, 120.0, 2, 3, 4, 0.5, -1, 5, "公司");
+    QVERIFY(m_f->server.waitForCommand(0, "add_order"));
+    const KelvoTest_TradeServer::Request request = m_f->server.requests(0).at(2);
+    QVERIFY2(request.ok(), qPrintable(request.error));
+    QCOMPARE(request.bc, QStringLiteral("add_order"));
+    QCOMPARE(request.tag, QStringLiteral("data"));
+    const QJsonObject para = request.para;
+    QCOMPARE(para.size(), 18);
+    QCOMPARE(para,
+             (QJsonObject{{"Isbuy", 1},
+                          {"address", 0},
+                          {"clidoid", "1234"},
+                          {"commodity", 5},
+                          {"doadverse", 1},
+                          {"errorPrice", 0.5},
+                          {"loss", 90.0},
+                          {"makertype", 3},
+                          {"matchid", -1},
+                          {"mmcode", "AG01"},
+                          {"modetype", 2},
+                          {"number", 2.0},
+                          {"posid", 1234},
+                          {"price", 101.5},
+                          {"profit", 120.0},
+                          {"udtype", 4},
+                          {"user", TradeSessionFixture::kUid},
+                          {"username", "user1"}}));
+
+    // The answer: both result signals, the funds, and a second load.
+    QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
+    // The reload's answer brings the funds once more.
+    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, 5000));
+    QCOMPARE(order, (QStringList{"result", "result and id", "funds", "funds"}));
+    QCOMPARE(results, (QList<QVariantList>{{1}, {1, QStringLiteral("1234")}}));
+    QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("-->>收到下单 add_order<<---")));
+}
+
+void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
+{
+    KelvoTradeSystem* root = m_f->root.get();
+    KelvoTest_SignalWaiter states(root, &ITradeInf::signal_NetStateChanged);
+    KelvoTest_SignalWaiter reconnects(root, &ITradeInf::signal_Reconnect);
+    KelvoTest_SignalWaiter answers(root, &ITradeInf::signal_LoginResponse);
+    QVERIFY(m_f->loginAndLoad());
+    QVERIFY(states.wait(1));
+
+    m_f->server.server().drop(0);
+    QVERIFY(m_f->server.server().waitForConnections(2, 10000));
+    QVERIFY(m_f->server.waitForCommand(1, "login"));
+    QCOMPARE(m_f->server.requests(1).at(0).para, m_f->server.requests(0).at(0).para);
+    QVERIFY(answers.wait(2, 5000));
+    QCOMPARE(answers.at(1), (QVariantList{0, QStringLiteral("登录成功")}));
+    QVERIFY(m_f->server.waitForCommand(1, "load_userinfo"));
+    QVERIFY(reconnects.count() >= 1);
+    QVERIFY(states.count() >= 2);
+    for (int i = 0; i < states.count(); ++i)
+        QCOMPARE(states.threadOf(i), root->thread());
+}
+
+void tst_TradeSessionEndToEnd::heartbeatsAreNoRequests()
+{
+    QVERIFY(m_f->loginAndLoad());
+    const int before = m_f->server.server().received(0).size();
+    m_f->session()->link()->setHeartSecs(1);
+    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, 5000));
+    m_f->session()->slot_loadUserInfo();
+    QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(m_f->server.server().received(0).mid(before).startsWith("\r\n\r\n"));
+    QCOMPARE(m_f->server.commands(0), (QStringList{"login", "load_userinfo", "load_userinfo"}));
+    for (const KelvoTest_TradeServer::Request& request : m_f->server.requests(0))
+        QVERIFY2(request.ok(), qPrintable(request.error));
+}
+
+QTEST_MAIN(tst_TradeSessionEndToEnd)
+#include "tst_TradeSessionEndToEnd.moc"

@@ -1,0 +1,198 @@
+#include "KelvoTest_HttpResponder.h"
+#include "TradeWebReplies.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+#include <limits>
+
+class tst_TradeWebReplies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void merpDetails_data();
+    void merpDetails();
+    void merpDetailFields();
+    void dayOrderCounts_data();
+    void dayOrderCounts();
+    void replyBody_data();
+    void replyBody();
+    void refusedConnectionReadsEmpty();
+    void queryValuesArePercentEncoded_data();
+    void queryValuesArePercentEncoded();
+};
+
+void tst_TradeWebReplies::merpDetails_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("two details") << QByteArray(R"({"mer":[{"SMid":3,"SMName":"a"},{"SMid":"7","SMName":"b"}]})")
+                                 << QList<int>{3, 7} << QStringList{"a", "b"};
+    QTest::newRow("a later SMid replaces an earlier")
+        << QByteArray(R"({"mer":[{"SMid":3,"SMName":"old"},{"SMid":3,"SMName":"new"}]})") << QList<int>{3}
+        << QStringList{"new"};
+    QTest::newRow("elements that are no objects are skipped")
+        << QByteArray(R"({"mer":[1,"x",null,{"SMid":4,"SMName":"c"}]})") << QList<int>{4} << QStringList{"c"};
+    QTest::newRow("mer no array") << QByteArray(R"({"mer":{"SMid":3}})") << QList<int>{} << QStringList{};
+    QTest::newRow("no JSON") << QByteArray("<html>error</html>") << QList<int>{} << QStringList{};
+    QTest::newRow("script text is not run") << QByteArray("({mer:[{SMid:1}]})") << QList<int>{} << QStringList{};
+    QTest::newRow("empty body") << QByteArray() << QList<int>{} << QStringList{};
+}
+
+void tst_TradeWebReplies::merpDetails()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<int>, ids);
+    QFETCH(QStringList, names);
+
+    const QMap<qint32, MerpDInfo> details = readMerpDetails(body);
+    QCOMPARE(details.keys(), ids);
+    QStringList read;
+    for (const MerpDInfo& detail : details)
+        read.append(detail.SMName);
+    QCOMPARE(read, names);
+}
+
+void tst_TradeWebReplies::merpDetailFields()
+{
+    const QByteArray body = R"({"mer":[{"SMid":"12","SMMUid":5,"MUName":"会员","SMMcode":"AG01","SMName":"白银",
+        "SMCale":"1","SMCost":"2.5","SMImg":"i.png","SMDescription":"d","SAAddr":"上海","SACale":2,"SACost":1.25,
+        "SDDays":"30","SDCale":3,"SDCost":4,"SPPack":"箱","SPCale":4,"SPCost":"0.5","SQQuality":"优","SQCale":5,
+        "SQCost":6.75}]})";
+    const QMap<qint32, MerpDInfo> details = readMerpDetails(body);
+    QCOMPARE(details.size(), 1);
+    const MerpDInfo d = details.value(12);
+    QCOMPARE(d.SMid, 12);
+    QCOMPARE(d.SMMUid, 5);
+    QCOMPARE(d.MUName, QStringLiteral("会员"));
+    QCOMPARE(d.SMMcode, QStringLiteral("AG01"));
+    QCOMPARE(d.SMName, QStringLiteral("白银"));
+    QCOMPARE(d.SMCale, 1);
+    QCOMPARE(d.SMCost, 2.5);
+    QCOMPARE(d.SMImg, QStringLiteral("i.png"));
+    QCOMPARE(d.SMDescription, QStringLiteral("d"));
+    QCOMPARE(d.SAAddr, QStringLiteral("上海"));
+    QCOMPARE(d.SACale, 2);
+    QCOMPARE(d.SACost, 1.25);
+    QCOMPARE(d.SDDays, 30);
+    QCOMPARE(d.SDCale, 3);
+    QCOMPARE(d.SDCost, 4.0);
+    QCOMPARE(d.SPPack, QStringLiteral("箱"));
+    QCOMPARE(d.SPCale, 4);
+    QCOMPARE(d.SPCost, 0.5);
+    QCOMPARE(d.SQQuality, QStringLiteral("优"));
+    QCOMPARE(d.SQCale, 5);
+    QCOMPARE(d.SQCost, 6.75);
+
+    // Whole numbers pass through their text in base 10: a fraction or a
+    // hexadecimal text is no whole number.
+    const MerpDInfo odd
+        = readMerpDetails(R"({"mer":[{"SMid":9,"SMCale":"2.5","SACale":"0x1A","SDDays":1.5}]})").value(9);
+    QCOMPARE(odd.SMCale, 0);
+    QCOMPARE(odd.SACale, 0);
+    QCOMPARE(odd.SDDays, 0);
+    QVERIFY(odd.MUName.isEmpty());
+}
+
+void tst_TradeWebReplies::dayOrderCounts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QList<int>>("counts");
+
+    QTest::newRow("opened minus closed") << QByteArray(R"({"MList":[{"MPCode":"AG","DCount":5,"CCount":2}]})")
+                                         << QStringList{"AG"} << QList<int>{3};
+    QTest::newRow("counts as texts") << QByteArray(R"({"MList":[{"MPCode":"CU","DCount":"4","CCount":"6"}]})")
+                                     << QStringList{"CU"} << QList<int>{-2};
+    QTest::newRow("missing counts read 0")
+        << QByteArray(R"({"MList":[{"MPCode":"SN"}]})") << QStringList{"SN"} << QList<int>{0};
+    QTest::newRow("no objects skipped") << QByteArray(R"({"MList":[3,{"MPCode":"NI","DCount":1}]})")
+                                        << QStringList{"NI"} << QList<int>{1};
+    QTest::newRow("the difference wraps at 32 bits")
+        << QByteArray(R"({"MList":[{"MPCode":"AU","DCount":2147483647,"CCount":-1}]})") << QStringList{"AU"}
+        << QList<int>{std::numeric_limits<int>::min()};
+    QTest::newRow("MList no array") << QByteArray(R"({"MList":"AG"})") << QStringList{} << QList<int>{};
+    QTest::newRow("no JSON") << QByteArray("Internal Server Error") << QStringList{} << QList<int>{};
+}
+
+void tst_TradeWebReplies::dayOrderCounts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, codes);
+    QFETCH(QList<int>, counts);
+
+    const QMap<QString, qint32> read = readDayOrderCounts(body);
+    QCOMPARE(read.keys(), codes);
+    QCOMPARE(read.values(), counts);
+}
+
+void tst_TradeWebReplies::replyBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("200 gives the body") << 200 << QByteArray("name");
+    QTest::newRow("204 without a body") << 204 << QByteArray();
+    QTest::newRow("404 error page reads empty") << 404 << QByteArray();
+    QTest::newRow("500 error page reads empty") << 500 << QByteArray();
+    QTest::newRow("302 without following reads empty") << 302 << QByteArray();
+}
+
+void tst_TradeWebReplies::replyBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, expected);
+
+    KelvoTest_HttpResponder web;
+    KelvoTest_HttpResponder::Response response;
+    response.status = status;
+    response.body = status == 204 ? QByteArray() : (status == 200 ? QByteArray("name") : QByteArray("error page"));
+    web.setResponse("/name", response);
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(tradeWebRequest(web.url("/name")));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+    QCOMPARE(tradeWebReplyBody(reply), expected);
+    delete reply;
+}
+
+void tst_TradeWebReplies::refusedConnectionReadsEmpty()
+{
+    QNetworkAccessManager manager;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/name").arg(KelvoTest_TcpServer::unusedPort());
+    QNetworkReply* reply = manager.get(tradeWebRequest(url));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    QVERIFY(tradeWebReplyBody(reply).isEmpty());
+    delete reply;
+}
+
+void tst_TradeWebReplies::queryValuesArePercentEncoded_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("encoded");
+
+    QTest::newRow("plain name") << "user1"
+                                << "user1";
+    QTest::newRow("an ampersand starts no new key") << "a&pwd=x"
+                                                    << "a%26pwd%3Dx";
+    QTest::newRow("space and hash") << "a b#c"
+                                    << "a%20b%23c";
+    QTest::newRow("Chinese in UTF-8") << "用户"
+                                      << "%E7%94%A8%E6%88%B7";
+    QTest::newRow("dashed digest unchanged") << "0C-C9-92"
+                                             << "0C-C9-92";
+}
+
+void tst_TradeWebReplies::queryValuesArePercentEncoded()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, encoded);
+    QCOMPARE(tradeQueryValue(value), encoded);
+}
+
+QTEST_MAIN(tst_TradeWebReplies)
+#include "tst_TradeWebReplies.moc"

@@ -1,0 +1,50 @@
+#include "KelvoTrade_PlaceholderUi.h"
+
+#include <QDialog>
+#include <QLabel>
+
+const char* KelvoTrade_PlaceholderUi::viewName(AccountView view)
+{
+    switch (view) {
+    case OrderWindow:
+        return "QPeltClient_OrderWindow";
+    case BankrollWindow:
+        return "QPeltClient_BankrollWindow";
+    case HoldWindow:
+        return "QTradeHoldWindow";
+    case ValueInsuredPositionWindow:
+        return "QPeltClient_ValueInsuredPositionWindow";
+    case MergedHoldWindow:
+        return "QPeltClient_HoldWindow";
+    }
+    return "";
+}
+
+QWidget* KelvoTrade_PlaceholderUi::createAccountView(AccountView view, QWidget* page)
+{
+    QWidget* placeholder = new QWidget(page);
+    placeholder->setObjectName(QString::fromLatin1(viewName(view)));
+    return placeholder;
+}
+
+QLabel* KelvoTrade_PlaceholderUi::createRiskLabel(QWidget* parent)
+{
+    QLabel* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("QPeltClient_RiskLabel"));
+    return label;
+}
+
+QWidget* KelvoTrade_PlaceholderUi::createMerpClassWindow()
+{
+    QDialog* window = new QDialog;
+    window->setObjectName(QStringLiteral("QPeltClient_MerpClassShow"));
+    return window;
+}
+
+void KelvoTrade_PlaceholderUi::showMerpClass(QWidget*, const QString&) { }
+
+void KelvoTrade_PlaceholderUi::openSimulantApplyWindow(QKelvoTrade*) { }
+
+void KelvoTrade_PlaceholderUi::openChangePasswordWindow() { }
+
+void KelvoTrade_PlaceholderUi::runOrderDialog(const OrderDialog&) { }

@@ -1,0 +1,572 @@
+#include "QKelvoTrade.h"
+
+#include "GbkCodec.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoPlatform_Launcher.h"
+#include "KelvoTradeSystem.h"
+#include "KelvoTrade_WindowsUi.h"
+#include "Md5.h"
+#include "QPeltClient_AddOrderRequestQ.h"
+#include "QPeltClient_DeleteOrderRequest.h"
+#include "QPeltClient_LoadUserInfoRequest.h"
+#include "QPeltClient_LoginRequest.h"
+#include "QPeltClient_MerpDeliverRequest.h"
+#include "QPeltClient_OrderSelect.h"
+#include "QPeltClient_TradeInterface.h"
+#include "QPeltClient_changeLoweHighRequest.h"
+#include "TopMostParent.h"
+#include "TradeAccountReaders.h"
+#include "TradeData.h"
+#include "TradeListingReader.h"
+#include "TradeLog.h"
+#include "TradeLoginReader.h"
+#include "TradeMessage.h"
+#include "TradeQuit.h"
+#include "TradeSettings.h"
+#include "TradeWebReplies.h"
+#include "tReplyEnvelope.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMessageEnd = QStringLiteral("\r\n\r\n");
+
+bool configFlag(unsigned int mask)
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
+    return config && config->testFlag(mask);
+}
+
+// The style sheet's text up to its first zero byte, in GBK.
+QString styleSheetText(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return GbkCodec::toUnicode(bytes);
+}
+
+} // namespace
+
+QKelvoTrade::QKelvoTrade(QWidget* parent)
+    : QWidget(parent)
+{
+    Q_INIT_RESOURCE(trade0Style);
+    KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
+    if (config)
+        config->loadDocument();
+
+    KelvoTrade_WindowsUi* ui = KelvoTrade_WindowsUi::current();
+    m_form.setupUi(this, ui->createRiskLabel(this));
+    readTradeSettings(config ? config->trade0Node() : QDomElement());
+    m_form.lab_risk->setVisible(CompanyName == QLatin1String("jx") && OtherFun != QLatin1String("1"));
+    m_tradeConfig.start();
+    setStyleSheet(styleSheetText(QStringLiteral(":/trade0/myStyle.qss")));
+    buildPages();
+
+    m_merpDetailService = new QNetworkAccessManager(this);
+    m_userNameService = new QNetworkAccessManager(this);
+    m_orderNumberService = new QNetworkAccessManager(this);
+    getWeb(m_merpDetailService, MerpPropertyUrl, &QKelvoTrade::slot_replyFinished);
+
+    // The risk label recomputes on every position change, when it can.
+    if (m_form.lab_risk->metaObject()->indexOfSlot("slot_ChangeRiskLabel()") >= 0) {
+        connect(this, SIGNAL(signal_positionListChange(QList<CPositionsDTO>&)), m_form.lab_risk,
+                SLOT(slot_ChangeRiskLabel()));
+        connect(this, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), m_form.lab_risk,
+                SLOT(slot_ChangeRiskLabel()));
+    }
+
+    if (config)
+        config->releaseDocument();
+}
+
+QKelvoTrade::~QKelvoTrade()
+{
+    dropLink();
+}
+
+void QKelvoTrade::buildPages()
+{
+    KelvoTrade_WindowsUi* ui = KelvoTrade_WindowsUi::current();
+    m_orderWindow = ui->createAccountView(KelvoTrade_WindowsUi::OrderWindow, m_form.m_orderTabWidget);
+    m_form.verticalLayout_2->addWidget(m_orderWindow);
+    m_bankRollWindow = ui->createAccountView(KelvoTrade_WindowsUi::BankrollWindow, m_form.m_bankRollTabWidget);
+    m_form.verticalLayout_3->addWidget(m_bankRollWindow);
+    if (OtherFun == QLatin1String("1")) {
+        m_form.tabWidget->setTabText(1, QStringLiteral("持仓信息"));
+        m_mergedHoldWindow = ui->createAccountView(KelvoTrade_WindowsUi::MergedHoldWindow, m_form.m_positionTabWidget);
+        m_form.verticalLayout_4->addWidget(m_mergedHoldWindow);
+        // The value-insured page goes whole; "资金信息" takes its place as current.
+        m_form.tabWidget->removeTab(2);
+        delete m_form.m_ValueInsureOrderWidget;
+        m_form.m_ValueInsureOrderWidget = nullptr;
+        m_form.gridLayout_2 = nullptr;
+        m_form.verticalLayout = nullptr;
+    } else {
+        m_holdWindow = ui->createAccountView(KelvoTrade_WindowsUi::HoldWindow, m_form.m_positionTabWidget);
+        m_form.verticalLayout_4->addWidget(m_holdWindow);
+        m_valueInsuredWindow
+            = ui->createAccountView(KelvoTrade_WindowsUi::ValueInsuredPositionWindow, m_form.m_ValueInsureOrderWidget);
+        m_form.verticalLayout->addWidget(m_valueInsuredWindow);
+    }
+}
+
+void QKelvoTrade::login(const QString& user, const QString& password, int port, const QString& host)
+{
+    dropLink();
+    m_link = new QPeltClient_TradeInterface(nullptr);
+    const quint64 serial = ++m_linkSerial;
+    // Queued from the link's thread; a dropped or replaced link's messages
+    // and states no longer count when they arrive.
+    connect(m_link, &QPeltClient_TradeInterface::signal_DataReceived, this,
+            [this, serial](QSharedPointer<QString> text) {
+                if (serial == m_linkSerial)
+                    slot_PriceDataFromTrade(text);
+            });
+    connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
+        if (serial == m_linkSerial && KelvoTradeSystem::instance())
+            KelvoTradeSystem::instance()->passNetState(state);
+    });
+    connect(m_link, &QPeltClient_TradeInterface::signal_ReconnectTimer, this, [this, serial](int count) {
+        if (serial == m_linkSerial && KelvoTradeSystem::instance())
+            KelvoTradeSystem::instance()->passReconnectTimer(count);
+    });
+    connect(m_link, &QPeltClient_TradeInterface::signal_Reconnect, this, [this, serial] {
+        if (serial == m_linkSerial && KelvoTradeSystem::instance())
+            KelvoTradeSystem::instance()->passReconnect();
+    });
+    m_link->setHeartSecs(10);
+    m_userName = user;
+    m_password = password;
+    m_link->loginAndStart(host, port, user, password);
+}
+
+void QKelvoTrade::dropLink()
+{
+    if (!m_link)
+        return;
+    ++m_linkSerial;
+    delete m_link;
+    m_link = nullptr;
+}
+
+void QKelvoTrade::sendRaw(const QString& text)
+{
+    if (m_link)
+        m_link->sendRequest(GbkCodec::fromUnicode(text));
+}
+
+void QKelvoTrade::emitListSignals()
+{
+    emit signal_positionListChange(positionList);
+    emit signal_orderListChange(orderList);
+    emit signal_bankRollChange(bankRoll);
+    emit signal_UpPriceData();
+}
+
+void QKelvoTrade::openSimulantApply()
+{
+    KelvoTrade_WindowsUi::current()->openSimulantApplyWindow(this);
+}
+
+void QKelvoTrade::slot_simulate(QString username, QString password)
+{
+    emit siganl_SendCmd(RespSimulantAccount, QVariantList{username, password});
+}
+
+void QKelvoTrade::openAccountPage()
+{
+    if (CTradeConfig::isTestUser()) {
+        KelvoTrade_WindowsUi::current()->openChangePasswordWindow();
+        return;
+    }
+    if (modpwdUrl.isEmpty())
+        return;
+    const QString digest = md5HexDashed(m_userName + md5HexDashed(m_password));
+    const QString page = modpwdUrl + QStringLiteral("logname=") + tradeQueryValue(m_userName) + QStringLiteral("&pwd=")
+        + tradeQueryValue(digest);
+    KelvoPlatform_Launcher::current()->openUrl(QUrl(page));
+}
+
+void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind,
+                                  int maxNumber, int positionId, int address, bool flag, const QString& text)
+{
+    const auto entry = merpMap.constFind(code);
+    if (entry == merpMap.constEnd())
+        return;
+    KelvoTrade_WindowsUi::OrderDialog dialog;
+    dialog.code = code;
+    dialog.name = entry->mpname;
+    dialog.market = entry->mpmart;
+    dialog.orderKind = kind;
+    dialog.maxNumber = maxNumber;
+    dialog.positionId = positionId;
+    dialog.buyPosition = buyPosition;
+    dialog.address = address;
+    dialog.t5Close = t5Close;
+    if (CompanyName == QLatin1String("wd") && !t5Close && !flag) {
+        dialog.kind = KelvoTrade_WindowsUi::QPeltClient_PingCanWindow;
+        dialog.parent = topMostParent(from);
+    } else if (configFlag(F_USE_MEROC)) {
+        dialog.kind = KelvoTrade_WindowsUi::QPeltClient_TradeWindow;
+        dialog.parent = topMostParent(from);
+        dialog.style = 0;
+        dialog.flag = flag ? 1 : 0;
+        dialog.text = text;
+    } else {
+        dialog.kind = KelvoTrade_WindowsUi::KelvoTradeWindow;
+    }
+    KelvoTrade_WindowsUi::current()->runOrderDialog(dialog);
+}
+
+void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*))
+{
+    if (url.isEmpty())
+        return;
+    QNetworkReply* reply = manager->get(tradeWebRequest(url));
+    // Each reply reaches its slot once, however often the request is repeated.
+    connect(reply, &QNetworkReply::finished, this, [this, reply, slot] { (this->*slot)(reply); });
+}
+
+void QKelvoTrade::slot_replyFinished(QNetworkReply* reply)
+{
+    const QByteArray body = tradeWebReplyBody(reply);
+    reply->deleteLater();
+    merpDInfoMap = readMerpDetails(body);
+}
+
+void QKelvoTrade::slot_replyUserNameFinished(QNetworkReply* reply)
+{
+    const QByteArray body = tradeWebReplyBody(reply);
+    reply->deleteLater();
+    cpUserName = CTradeConfig::isTestUser() ? QStringLiteral("Zn524") : QString::fromUtf8(body);
+}
+
+void QKelvoTrade::slot_replyOrderNumeFinished(QNetworkReply* reply)
+{
+    const QByteArray body = tradeWebReplyBody(reply);
+    reply->deleteLater();
+    dayOrderCounts = readDayOrderCounts(body);
+}
+
+// --- Request senders ---
+
+void QKelvoTrade::sendMessage(const QString& envelope)
+{
+    sendRaw(envelope + kMessageEnd);
+}
+
+void QKelvoTrade::sendLogin()
+{
+    QPeltClient_LoginRequest request;
+    request.Bc = QStringLiteral("login");
+    request.Tag = QStringLiteral("login");
+    request.loginname = m_userName;
+    request.password = m_password;
+    sendMessage(request.buildRequestEnvelope());
+}
+
+void QKelvoTrade::slot_loadUserInfo()
+{
+    QPeltClient_LoadUserInfoRequest request;
+    request.Bc = QStringLiteral("load_userinfo");
+    request.Tag = QStringLiteral("data");
+    request.user = tradeUserId;
+    request.info = 0;
+    sendMessage(request.buildRequestEnvelope());
+    writeTradeLog(QStringLiteral("-->>发送加载用户信息<<---"));
+}
+
+void QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
+{
+    QPeltClient_changeLoweHighRequest request;
+    request.Bc = QStringLiteral("update_position");
+    request.Tag = QStringLiteral("data");
+    request.posid = positionID;
+    request.loss = lowePrice;
+    request.profit = highPrice;
+    sendMessage(request.buildRequestEnvelope());
+    writeTradeLog(QStringLiteral("-->>---发送update_position信息<<---"));
+}
+
+void QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
+{
+    QPeltClient_MerpDeliverRequest request;
+    request.Bc = QStringLiteral("delivery");
+    request.Tag = QStringLiteral("data");
+    request.setDeliverInfo(tradeUserId, merpCode, isBuy, number, ntyeInsure);
+    request.posid = positionID;
+    sendMessage(request.buildRequestEnvelope());
+    writeTradeLog(QStringLiteral("-->>---发送delivery信息<<---"));
+}
+
+void QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID)
+{
+    slot_deliver(merpCode, isBuy, number, positionID, 0);
+}
+
+void QKelvoTrade::slot_deleteOrder(uint orderID)
+{
+    QPeltClient_DeleteOrderRequest request;
+    request.Bc = QStringLiteral("del_order");
+    request.Tag = QStringLiteral("data");
+    request.user = tradeUserId;
+    request.orderid = orderID;
+    sendMessage(request.buildRequestEnvelope());
+    writeTradeLog(QStringLiteral("-->>---发送del_order信息<<---"));
+}
+
+void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+                                double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
+                                double errorPrice, int matchid, int commodity, QString, int address)
+{
+    QPeltClient_AddOrderRequestQ request;
+    request.Bc = QStringLiteral("add_order");
+    request.Tag = QStringLiteral("data");
+    request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,
+                         modetype, makertype, mudtype, errorPrice, matchid, commodity, m_userName, address);
+    request.clidoid = QString::number(postionID);
+    sendMessage(request.buildRequestEnvelope());
+    writeTradeLog(QStringLiteral("-->>发送下订单信息---->>"));
+}
+
+void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+                                double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
+                                double errorPrice, int matchid, int commodity, QString comname)
+{
+    slot_addOrder(mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice, modetype, makertype,
+                  mudtype, errorPrice, matchid, commodity, comname, 0);
+}
+
+void QKelvoTrade::orderSelect(const QString& bc, const QString& mcode, int isBuy)
+{
+    QPeltClient_OrderSelect request;
+    request.Bc = bc;
+    request.Tag = QStringLiteral("diary");
+    request.Isbuy = isBuy;
+    request.length = 8;
+    request.mcode = mcode;
+    request.start = 0;
+    sendMessage(request.buildRequestEnvelope());
+    writeTradeLog(QStringLiteral("---<<--发送 orderSelect-----<<-------"));
+}
+
+void QKelvoTrade::whenEstablish()
+{
+    auto count = dayOrderCounts.find(currentOrderCode);
+    if (count == dayOrderCounts.end())
+        return;
+    ++*count;
+    qDebug() << "QKelvoTrade::whenEstablish" << *count;
+}
+
+void QKelvoTrade::whenCancel(int orderId)
+{
+    for (const COrderDTO& order : qAsConst(orderList)) {
+        if (order.id != orderId)
+            continue;
+        auto count = dayOrderCounts.find(order.mmcode);
+        if (count != dayOrderCounts.end()) {
+            --*count;
+            qDebug() << "QKelvoTrade::whenCancel" << *count;
+        }
+        return;
+    }
+}
+
+// --- Reply dispatcher ---
+
+void QKelvoTrade::slot_PriceDataFromTrade(QSharedPointer<QString> text)
+{
+    if (text)
+        dispatchReply(*text);
+}
+
+void QKelvoTrade::dispatchReply(const QString& text)
+{
+    tReplyEnvelope envelope;
+    parseReplyEnvelope(envelope, text);
+    const QString& bc = envelope.Bc;
+    if (bc == QLatin1String("login"))
+        onLogin(envelope.Para);
+    else if (bc == QLatin1String("load_userinfo"))
+        onLoadUserInfo(envelope.Para);
+    else if (bc == QLatin1String("Push_all"))
+        qDebug() << "Push_all";
+    else if (bc == QLatin1String("add_order"))
+        onAddOrder(envelope.Para);
+    else if (bc == QLatin1String("del_order"))
+        onDeleteOrder(envelope.Para);
+    else if (bc == QLatin1String("update_user"))
+        onUpdateUser(envelope.Para);
+    else if (bc == QLatin1String("update_position"))
+        onUpdatePosition(envelope.Para);
+    else if (bc == QLatin1String("outoff_user"))
+        onOutOffUser();
+    else if (bc == QLatin1String("delivery"))
+        onDelivery(envelope.Para);
+    else if (bc == QLatin1String("select_dorder_buy") || bc == QLatin1String("select_dorder_sell"))
+        onOrderSelect(bc, envelope.Para);
+    else if (bc == QLatin1String("user_state"))
+        sendLogin();
+}
+
+void QKelvoTrade::onLogin(const QString& para)
+{
+    tTradeLoginReply reply;
+    parseLoginReply(reply, para);
+    int code = 0;
+    QString text;
+    if (!isLoginAccepted(reply)) {
+        writeTradeLog(QStringLiteral("-->>登录失败<<---"));
+        text = reply.reason;
+        code = 1;
+        if (text == QStringLiteral("禁止登录用户"))
+            quitTradeHost();
+    } else {
+        text = QStringLiteral("登录成功");
+        merpMap = reply.merps;
+        martMap = reply.marts;
+        userId = reply.userId;
+        holderName = reply.reasonText1;
+        cardNumber = reply.reasonText2;
+        accountState = reply.tradeState;
+        orderDelay = reply.orderDelay;
+        accountKind = reply.accountKind;
+        tradeUserId = userId;
+        serverTimeText = reply.time;
+        writeTradeLog(QStringLiteral("-->>登录成功<<---"));
+        if (!CPuserNameUrl.isEmpty())
+            getWeb(m_userNameService, CPuserNameUrl + QStringLiteral("Username=") + tradeQueryValue(m_userName),
+                   &QKelvoTrade::slot_replyUserNameFinished);
+        if (!DayTradeOrderTimeUrl.isEmpty())
+            getWeb(m_orderNumberService,
+                   DayTradeOrderTimeUrl + QStringLiteral("flag=25&logname=") + tradeQueryValue(m_userName),
+                   &QKelvoTrade::slot_replyOrderNumeFinished);
+        slot_loadUserInfo();
+        loggedIn = true;
+    }
+    if (KelvoTradeSystem::instance())
+        KelvoTradeSystem::instance()->answerLogin(code, text);
+}
+
+void QKelvoTrade::onLoadUserInfo(const QString& para)
+{
+    writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
+    readPositionList(para, positionList);
+    readOrderList(para, orderList, OrderListReply::LoadUserInfo);
+    readBankRoll(para, bankRoll);
+    emit signal_positionListChange(positionList);
+    emit signal_orderListChange(orderList);
+    emit signal_bankRollChange(bankRoll);
+    qDebug() << "-->>load_userinfo<<---";
+    reportHeldTotalFall();
+    writeTradeLog(QStringLiteral("-->>加载用户信息end<<---"));
+}
+
+void QKelvoTrade::onAddOrder(const QString& para)
+{
+    tOrderAnswer answer;
+    readDeleteOrderAnswer(answer, para);
+    writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
+    slot_loadUserInfo();
+    emit signal_addOrderResult(answer.result);
+    emit signal_addOrderResult(answer.result, answer.clidoid);
+    emit signal_bankRollChange(bankRoll);
+}
+
+void QKelvoTrade::onDeleteOrder(const QString& para)
+{
+    writeTradeLog(QStringLiteral("-->>del_order begin<<---"));
+    tOrderAnswer answer;
+    readDeleteOrderAnswer(answer, para);
+    QString text;
+    if (answer.result == 1) {
+        if (answer.orderid != 0) {
+            whenCancel(answer.orderid);
+            text = QStringLiteral("撤单成功");
+        }
+    } else if (answer.result == 12) {
+        text = QStringLiteral("未找到对应用户");
+    } else if (answer.result == 13) {
+        text = QStringLiteral("用户订单已经成交或者已经撤销");
+    } else if (answer.result == 15) {
+        text = QStringLiteral("订单正在交易中");
+    }
+    if (!text.isEmpty()) {
+        showTradeMessage(text);
+        writeTradeLog(QStringLiteral("-->>") + text + QStringLiteral("<<---"));
+    }
+    slot_loadUserInfo();
+    emit signal_bankRollChange(bankRoll);
+}
+
+void QKelvoTrade::onUpdateUser(const QString& para)
+{
+    writeTradeLog(QStringLiteral("-->>update_user begin<<---"));
+    readBankRoll(para, bankRoll);
+    readOrderList(para, orderList, OrderListReply::UpdateUser);
+    readPositionList(para, positionList);
+    emit signal_bankRollChange(bankRoll);
+    emit signal_orderListChange(orderList);
+    emit signal_positionListChange(positionList);
+    qDebug() << "-->>update_user end<<---";
+    reportHeldTotalFall();
+    slot_loadUserInfo();
+}
+
+void QKelvoTrade::onUpdatePosition(const QString& para)
+{
+    tPositionAnswer answer;
+    readUpdatePositionAnswer(answer, para);
+    emit signal_changeResponse(answer.result);
+    slot_loadUserInfo();
+}
+
+void QKelvoTrade::onOutOffUser()
+{
+    if (configFlag(F_DEBUG))
+        return;
+    writeTradeLog(QStringLiteral("-->>---用户被T<<---"));
+    dropLink();
+    showTradeMessage(QStringLiteral("服务器主动断开连接,请查看是否用户在别的地方登录."));
+    quitTradeHost();
+}
+
+void QKelvoTrade::onDelivery(const QString& para)
+{
+    writeTradeLog(QStringLiteral("-->>---收到交割信息<<---"));
+    qDebug() << "delivery" << para;
+    tPositionAnswer answer;
+    readDeliverAnswer(answer, para);
+    emit signal_merpDeliverResponse(answer.result);
+    slot_loadUserInfo();
+}
+
+void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)
+{
+    writeTradeLog(QStringLiteral("-->>---收到") + bc + QStringLiteral("信息<<---"));
+    loadSpecialUserList();
+    const QSharedPointer<tOrderSelectInfoResponse> response = readOrderSelectReply(para);
+    if (response)
+        emit signal_OrderSelectInfoResponse(response, bc == QLatin1String("select_dorder_buy"));
+    qDebug() << bc << para;
+}
+
+void QKelvoTrade::reportHeldTotalFall()
+{
+    if (heldTotalDecreased() && CompanyName == QLatin1String("wd"))
+        showTradeMessage(QStringLiteral("保价已成功！"));
+}

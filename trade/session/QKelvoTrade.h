@@ -1,0 +1,148 @@
+#pragma once
+
+#include "BankRoll.h"
+#include "COrderDTO.h"
+#include "CPositionsDTO.h"
+#include "CTradeConfig.h"
+#include "QKelvoTradeForm.h"
+#include "Singleton.h"
+#include "tOrderSelectInfoResponse.h"
+
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPeltClient_TradeInterface;
+
+// The trade session and, at once, the trade widget the host shows: the trade
+// link with its login, the trade-server list, the values the login reply
+// brings, the merchandise details and the day's order counts of the web
+// services, the account views on four tab pages, the request senders and the
+// dispatcher of every reply. One instance, made by the root object. GUI
+// thread only; the link's thread reaches it by queued signal alone.
+class QKelvoTrade : public QWidget, public Singleton<QKelvoTrade>
+{
+    Q_OBJECT
+
+public:
+    explicit QKelvoTrade(QWidget* parent = nullptr);
+    ~QKelvoTrade() override;
+
+    // Replaces the trade link with a new one on host:port whose first message,
+    // on every connection, is the login of user.
+    void login(const QString& user, const QString& password, int port, const QString& host);
+    // Deletes the link; what it had queued is ignored from now on.
+    void dropLink();
+    // The current link; null when there is none.
+    QPeltClient_TradeInterface* link() const { return m_link; }
+    // Sends text in GBK on the link; dropped without a link.
+    void sendRaw(const QString& text);
+    QString userName() const { return m_userName; }
+
+    // The position, order and funds signals with the current data, then
+    // signal_UpPriceData().
+    void emitListSignals();
+
+    void openSimulantApply();
+    // The account page in the browser, or the demo-account password form for
+    // a test user.
+    void openAccountPage();
+    // Opens the order dialog that closes (kind 1) or opens a position of code;
+    // nothing when code is not tradeable.
+    void openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind, int maxNumber,
+                         int positionId, int address, bool flag, const QString& text);
+
+    // Handles one message of the trade server.
+    void dispatchReply(const QString& text);
+    // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell".
+    void orderSelect(const QString& bc, const QString& mcode, int isBuy);
+    // One more opened order today for currentOrderCode, when it is counted.
+    void whenEstablish();
+    // One less for the code of the pending order orderId, when it is counted.
+    void whenCancel(int orderId);
+
+    CTradeConfig& tradeConfig() { return m_tradeConfig; }
+
+    // Values of the last accepted login (0 or empty before the first).
+    QString serverTimeText; // its "time"
+    qint32 userId = 0;
+    qint32 tradeUserId = 0;  // the "user" of every request
+    QString holderName;      // first part of the reason text
+    QString cardNumber;      // second part
+    qint32 accountState = 0; // third part; 2 forbids trade operations
+    qint32 orderDelay = 0;   // fourth part; 100 ms steps before an order goes out
+    qint32 accountKind = 0;  // 4: an agent account, which may not order
+    bool loggedIn = false;
+    // Today's open orders per commodity code, from the order-number service.
+    QMap<QString, qint32> dayOrderCounts;
+    // The code of the order being placed; set by the order dialogs.
+    QString currentOrderCode;
+
+signals:
+    void signal_positionListChange(QList<CPositionsDTO>& list);
+    void signal_orderListChange(QList<COrderDTO>& list);
+    void signal_bankRollChange(BankRoll& bankRoll);
+    void signal_addOrderResult(int result);
+    void signal_addOrderResult(int result, QString clientId);
+    void signal_updatePositionList(QList<CPositionsDTO>& list);
+    void signal_changeResponse(int result);
+    void signal_merpDeliverResponse(int result);
+    void siganl_SendCmd(int cmd, QVariant paras);
+    void signal_UpPriceData();
+    void signal_OrderSelectInfoResponse(QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy);
+
+public slots:
+    void slot_PriceDataFromTrade(QSharedPointer<QString> text);
+    void slot_loadUserInfo();
+    void slot_changePositionPrice(int positionID, double lowePrice, double highPrice);
+    void slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure);
+    void slot_deliver(QString merpCode, int isBuy, int number, int positionID);
+    void slot_deleteOrder(uint orderID);
+    void slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+                       double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
+                       int matchid, int commodity, QString comname, int address);
+    void slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+                       double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
+                       int matchid, int commodity, QString comname);
+    void slot_simulate(QString username, QString password);
+    void slot_replyFinished(QNetworkReply* reply);
+    void slot_replyUserNameFinished(QNetworkReply* reply);
+    void slot_replyOrderNumeFinished(QNetworkReply* reply);
+
+private:
+    void buildPages();
+    void sendMessage(const QString& envelope);
+    void sendLogin();
+    void onLogin(const QString& para);
+    void onLoadUserInfo(const QString& para);
+    void onAddOrder(const QString& para);
+    void onDeleteOrder(const QString& para);
+    void onUpdateUser(const QString& para);
+    void onUpdatePosition(const QString& para);
+    void onOutOffUser();
+    void onDelivery(const QString& para);
+    void onOrderSelect(const QString& bc, const QString& para);
+    void reportHeldTotalFall();
+    // GETs url on manager, the reply going to slot; nothing for an empty url.
+    void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
+
+    QKelvoTradeForm m_form;
+    QPeltClient_TradeInterface* m_link = nullptr;
+    // Numbers the links; a message counts only while its link is current.
+    quint64 m_linkSerial = 0;
+    QWidget* m_bankRollWindow = nullptr;
+    QWidget* m_holdWindow = nullptr;
+    QWidget* m_mergedHoldWindow = nullptr;
+    QWidget* m_valueInsuredWindow = nullptr;
+    QWidget* m_orderWindow = nullptr;
+    QNetworkAccessManager* m_merpDetailService = nullptr;
+    QNetworkAccessManager* m_userNameService = nullptr;
+    QNetworkAccessManager* m_orderNumberService = nullptr;
+    CTradeConfig m_tradeConfig;
+    QString m_userName;
+    QString m_password;
+};
