@@ -265,10 +265,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // An empty current folder: no start scripts run.
+    // An empty script folder: no start scripts run.
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    KelvoAnalystLua_ScriptHost scriptHost;
+    KelvoAnalystLua_ScriptHost scriptHost(dir.path() + "/scripts/");
     lua_State* L = scriptHost.interpreter();
     if (luaL_loadbuffer(L, kChartScript, sizeof kChartScript - 1, "=chart") != LUA_OK) {
         fprintf(stderr, "%s\n", lua_tostring(L, -1));

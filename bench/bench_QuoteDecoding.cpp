@@ -15,6 +15,7 @@
 #include "tLoginMarket.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -433,8 +434,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     KelvoAnalyst_ConfigHelper config(QStringLiteral("no-such-Configs.xml"));
-    // The host gives the commodity its handle and makes the data pool.
-    KelvoAnalystLua_ScriptHost host;
+    // The host gives the commodity its handle and makes the data pool; its
+    // script folder is empty.
+    QTemporaryDir dir;
+    KelvoAnalystLua_ScriptHost host(dir.path() + "/scripts/");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

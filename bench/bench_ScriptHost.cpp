@@ -67,10 +67,9 @@ BENCHMARK(handleLookupFromTable)->Arg(10)->Arg(1000);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // An empty current folder: no start scripts run.
+    // An empty script folder: no start scripts run.
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    KelvoAnalystLua_ScriptHost scriptHost;
+    KelvoAnalystLua_ScriptHost scriptHost(dir.path() + "/scripts/");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

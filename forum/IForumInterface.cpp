@@ -7,3 +7,9 @@ int IForumInterface::command(QString cmd, const QVariant& value)
     Q_UNUSED(value);
     return 0;
 }
+
+QWidget* IForumInterface::createWidget(QWidget* parent)
+{
+    Q_UNUSED(parent);
+    return nullptr;
+}

@@ -378,8 +378,8 @@ void KelvoAnalyst_DataPool::applyQuote(tMerp* merp, const quint32* words)
 {
     if (!merp)
         return;
-    KelvoAnalyst_QuoteApplier::applyQuoteRecord(merp, words);
-    emit signal_PriceDataChanged(merp->merpIndex);
+    if (KelvoAnalyst_QuoteApplier::applyQuoteRecord(merp, words))
+        emit signal_PriceDataChanged(merp->merpIndex);
 }
 
 void KelvoAnalyst_DataPool::applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars)

@@ -74,7 +74,8 @@ public:
 
     // A quote (the 22 words of the quote body) applied to the commodity
     // (KelvoAnalyst_QuoteApplier::applyQuoteRecord), then
-    // signal_PriceDataChanged; nothing for no commodity.
+    // signal_PriceDataChanged; nothing for no commodity or a quote dropped
+    // for its time.
     void applyQuote(tMerp* merp, const quint32* words);
     // A series of bars merged into the commodity's history of the period
     // (KelvoAnalyst_HistoryLoader::mergeHistory), then

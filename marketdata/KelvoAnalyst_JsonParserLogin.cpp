@@ -52,6 +52,10 @@ void KelvoAnalyst_JsonParserLogin::parseSessions(const JsonField& octDic)
     for (const JsonField& entry : octDic.entries()) {
         if (!entry.isObject())
             continue;
+        const int opens = minutesOfDay(entry[QStringLiteral("OT")].toText());
+        const int closes = minutesOfDay(entry[QStringLiteral("CT")].toText());
+        if (opens < 0 || closes < 0)
+            continue;
         const int key = entry[QStringLiteral("index")].toInt32();
         auto record = sessionRecords.find(key);
         if (record == sessionRecords.end()) {
@@ -65,8 +69,8 @@ void KelvoAnalyst_JsonParserLogin::parseSessions(const JsonField& octDic)
         // Four pairs fit a record; a further pair is dropped, its weekday
         // still counts.
         if (record->count < tLoginSessions::kMaxPairs) {
-            record->opens[record->count] = qint16(minutesOfDay(entry[QStringLiteral("OT")].toText()));
-            record->closes[record->count] = qint16(minutesOfDay(entry[QStringLiteral("CT")].toText()));
+            record->opens[record->count] = qint16(opens);
+            record->closes[record->count] = qint16(closes);
             ++record->count;
         }
     }
@@ -77,6 +81,8 @@ int KelvoAnalyst_JsonParserLogin::minutesOfDay(const QString& text)
     const QStringList parts = text.split(QLatin1Char(':'));
     const qint64 hours = decimal(parts.value(0));
     const qint64 minutes = decimal(parts.value(1));
+    if (hours < 0 || minutes < 0 || minutes > 59 || hours > 24 || (hours == 24 && minutes > 0))
+        return -1;
     return int(hours * 60 + minutes);
 }
 

@@ -27,10 +27,12 @@ public:
     // for the update check; abortFlag (the login link's) cuts it short.
     void parse(const JsonField& para, const bool* abortFlag);
     // Adds the trading-hour entries of "OCTDic" (an array, or an object
-    // whose member values are the entries) to sessionRecords.
+    // whose member values are the entries) to sessionRecords; an entry
+    // whose opening or closing time is no time of day is skipped.
     void parseSessions(const JsonField& octDic);
     // "09:30" to 570: hours and minutes, each 0 when not a number; a text
-    // without ":" is hours alone.
+    // without ":" is hours alone. -1 outside 0:00-24:00 or for a minute
+    // outside 0-59.
     static int minutesOfDay(const QString& text);
 
     // A version as the update check compares it: the text without its dots

@@ -63,11 +63,15 @@ void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 
 } // namespace
 
-void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
+bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* words)
 {
     // One local time for the series and the bars: making it is the dearest
     // step of a quote.
     const QuoteTime time = quoteTime(words);
+    if (!time.valid) {
+        qDebug() << "quote dropped, time out of range:" << merp->code << (quint64(words[21]) << 32 | words[20]);
+        return false;
+    }
     merp->ticks.addQuote(words, time);
     merp->priceSteps.addQuote(words, time);
 
@@ -89,7 +93,7 @@ void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
             timeSharing->clear();
             merp->dataStates[kTimeSharingPeriod] = 0;
         }
-        return;
+        return true;
     }
     qint64 starts[kBarPeriodCount];
     barStartWalls(*merp, time.wall, true, starts);
@@ -110,13 +114,14 @@ void KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
 
     if (market)
         updateBars(merp, *market, words, starts);
+    return true;
 }
 
 void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* words)
 {
     const tMarket* market = merp && merp->pool ? merp->pool->marketOf(merp) : nullptr;
-    const QuoteTime time = market ? quoteTime(words) : QuoteTime{0, QDateTime(), 0};
-    if (market && time.local.isValid()) {
+    const QuoteTime time = quoteTime(words);
+    if (market && time.valid && time.local.isValid()) {
         qint64 starts[kBarPeriodCount];
         barStartWalls(*merp, time.wall, true, starts);
         updateBars(merp, *market, words, starts);

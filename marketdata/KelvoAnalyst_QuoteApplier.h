@@ -14,7 +14,9 @@ class KelvoAnalyst_QuoteApplier
 public:
     static constexpr int kWordCount = 22;
 
-    static void applyQuoteRecord(tMerp* merp, const quint32* words);
+    // False, with nothing changed, for a quote whose time is not valid
+    // (see quoteTime).
+    static bool applyQuoteRecord(tMerp* merp, const quint32* words);
     // Starts or updates the bar of each of the ten periods that holds the
     // quote's time; nothing while the commodity's market is unknown.
     static void updateBarsWithQuote(tMerp* merp, const quint32* words);

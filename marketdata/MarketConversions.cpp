@@ -9,6 +9,10 @@
 namespace {
 
 const qint64 kServerAheadOfUtcMs = 28800000;
+// 9999-12-31 23:59:59 UTC: times beyond it either side of the epoch are
+// refused before any arithmetic on them.
+const qint64 kMostSecs = 253402300799;
+const qint64 kMostMSecs = kMostSecs * 1000 + 999;
 
 // Milliseconds since the epoch of server seconds, wrapping as 64-bit
 // arithmetic does: the seconds come from the wire.
@@ -56,8 +60,12 @@ QuoteTime quoteTime(const quint32* words)
 {
     const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    const qint64 msecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE) ? stamp : serverSecsToMSecs(stamp);
-    QuoteTime time{msecs, localDateTime(msecs), 0};
+    const bool inMSecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE);
+    const qint64 most = inMSecs ? kMostMSecs : kMostSecs;
+    if (stamp > most || stamp < -most)
+        return {0, QDateTime(), 0, false};
+    const qint64 msecs = inMSecs ? stamp : serverSecsToMSecs(stamp);
+    QuoteTime time{msecs, localDateTime(msecs), 0, true};
     // The cache's offset gives the wall clock without reading the date-time
     // back; outside its instants the date-time is read.
     if (!quoteTimes().wallMSecs(msecs, &time.wall) && time.local.isValid())

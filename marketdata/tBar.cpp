@@ -1,5 +1,7 @@
 #include "tBar.h"
 
+#include "RecordTime.h"
+
 #include <QDataStream>
 
 tBar::tBar(bool extended)
@@ -55,6 +57,7 @@ QDataStream& operator>>(QDataStream& stream, tBar& bar)
     if (extended)
         stream >> read.m_amount;
     stream >> read.time;
+    read.time = recordTime(read.time);
     bar = read;
     return stream;
 }

@@ -40,6 +40,6 @@ private:
 };
 
 // The chart-data cache form: the form flag, the values (amount only when
-// extended), then the time.
+// extended), then the time; a time read is kept as recordTime keeps it.
 QDataStream& operator<<(QDataStream& stream, const tBar& bar);
 QDataStream& operator>>(QDataStream& stream, tBar& bar);

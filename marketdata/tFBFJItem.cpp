@@ -1,5 +1,7 @@
 #include "tFBFJItem.h"
 
+#include "RecordTime.h"
+
 #include <QDataStream>
 
 QDataStream& operator<<(QDataStream& stream, const tFBFJItem& item)
@@ -9,5 +11,7 @@ QDataStream& operator<<(QDataStream& stream, const tFBFJItem& item)
 
 QDataStream& operator>>(QDataStream& stream, tFBFJItem& item)
 {
-    return stream >> item.time >> item.volume >> item.change >> item.price;
+    stream >> item.time >> item.volume >> item.change >> item.price;
+    item.time = recordTime(item.time);
+    return stream;
 }

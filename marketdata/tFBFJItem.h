@@ -14,6 +14,7 @@ struct tFBFJItem
     double change = 0.0;
 };
 
-// Cache form: time, volume, change, price.
+// Cache form: time, volume, change, price; a time read is kept as
+// recordTime keeps it.
 QDataStream& operator<<(QDataStream& stream, const tFBFJItem& item);
 QDataStream& operator>>(QDataStream& stream, tFBFJItem& item);

@@ -67,7 +67,9 @@ QDateTime steppedPast(const QDateTime& earlier, const QDateTime& later, const qi
 
 void tTickSeries::addQuote(const quint32* words)
 {
-    addQuote(words, quoteTime(words));
+    const QuoteTime time = quoteTime(words);
+    if (time.valid)
+        addQuote(words, time);
 }
 
 void tTickSeries::addQuote(const quint32* words, const QuoteTime& time)

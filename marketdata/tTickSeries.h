@@ -22,7 +22,7 @@ struct tTickSeries
 
     // Adds the point of an applied quote (22 words: price in word 0, volume
     // in word 6, time in words 20-21); the series keeps at most 99 points
-    // after that.
+    // after that. A quote whose time is not valid adds nothing.
     void addQuote(const quint32* words);
     // The same with the quote's time read already, as quoteTime(words)
     // gives it.

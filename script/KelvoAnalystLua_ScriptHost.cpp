@@ -4,12 +4,14 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_FocusMerpHelper.h"
 #include "LuaCall.h"
 #include "LuaMetatables.h"
 #include "LuaObjectRegistry.h"
@@ -21,6 +23,8 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include <cstdio>
+
 namespace {
 
 const char kScriptArgument[] = "--script=";
@@ -28,7 +32,7 @@ const char kBuiltInScript[] = ":/selfconf/selfLua.lua";
 
 } // namespace
 
-KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
+KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost(const QString& defaultFolder)
 {
     m_lua = luaL_newstate();
     luaL_openlibs(m_lua);
@@ -41,9 +45,12 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     LuaMetatables::registerAllMetatables(m_lua);
     // The indicator store comes right after the binding types: the start
     // scripts use it.
+    m_moreMerpConfig = new KelvoAnalystLua_MoreMerpConfig;
     m_indicantConfig = new KelvoAnalystLua_IndicantConfigHelper;
 
-    m_scriptFolder = scriptFolderFromArguments(QCoreApplication::arguments(), QDir::currentPath() + "/scripts/");
+    m_scriptFolder = scriptFolderFromArguments(
+        QCoreApplication::arguments(),
+        defaultFolder.isEmpty() ? QCoreApplication::applicationDirPath() + "/scripts/" : defaultFolder);
     runStartScripts();
     runBuiltInScript();
 
@@ -55,6 +62,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost()
     // What the links' threads hand to the GUI thread.
     registerMarketDataMetaTypes();
     qRegisterMetaType<QVector<int>>("QVector<int>");
+    m_focusMerp = new KelvoAnalyst_FocusMerpHelper;
 }
 
 KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
@@ -62,6 +70,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     // Script widgets still alive (top-level ones nobody closed) go while
     // their "onEnd" can still run.
     KelvoAnalystLua_WidgetObject::destroyAll();
+    delete m_focusMerp;
     // Then the data pool and the data manager: the pool's records still
     // free their registry references here. The data manager stops its links'
     // threads and waits for them.
@@ -73,6 +82,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     KelvoAnalystLua_Pixmap::destroyAll();
     KelvoAnalystLua_Vector::destroyAll();
     delete m_indicantConfig;
+    delete m_moreMerpConfig;
     clearLuaObjectRegistry();
     lua_close(m_lua);
 }
@@ -102,10 +112,31 @@ bool KelvoAnalystLua_ScriptHost::runString(const QString& text)
 
 void KelvoAnalystLua_ScriptHost::runGeneralScript(const QString& name)
 {
-    QString path = m_scriptFolder + QLatin1String("general/") + name;
+    // Judged by the name alone first, so a refusal tells nothing about the
+    // files outside the folder.
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('\\')) || parts.contains(QLatin1String(".."))) {
+        refuseGeneralScript();
+        return;
+    }
+    const QString folder = m_scriptFolder + QLatin1String("general/");
+    QString path = folder + name;
     if (!QFileInfo(path).isFile() && !name.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
         path += QLatin1String(".lua");
+    // A link inside the folder may still lead out of it.
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    if (!realPath.isEmpty() && !realPath.startsWith(realFolder + QLatin1Char('/'))) {
+        refuseGeneralScript();
+        return;
+    }
     runFile(path);
+}
+
+void KelvoAnalystLua_ScriptHost::refuseGeneralScript()
+{
+    std::fputs("general script refused: the name leaves the general folder\n", stderr);
+    std::fflush(stderr);
 }
 
 void KelvoAnalystLua_ScriptHost::runStartScripts()

@@ -9,7 +9,9 @@
 
 class KelvoAnalyst_DataManager;
 class KelvoAnalyst_DataPool;
+class KelvoAnalyst_FocusMerpHelper;
 class KelvoAnalystLua_IndicantConfigHelper;
+class KelvoAnalystLua_MoreMerpConfig;
 
 // The one Lua interpreter of the program and its script folder. main creates
 // it once, after the configuration; every binding reaches the interpreter
@@ -19,7 +21,10 @@ class KelvoAnalystLua_IndicantConfigHelper;
 class KelvoAnalystLua_ScriptHost : public Singleton<KelvoAnalystLua_ScriptHost>
 {
 public:
-    KelvoAnalystLua_ScriptHost();
+    // Without "--script=<folder>" the scripts come from `defaultFolder`,
+    // by default the program's own folder + "/scripts/" (never the current
+    // folder, so scripts lying wherever the program starts never run).
+    explicit KelvoAnalystLua_ScriptHost(const QString& defaultFolder = QString());
     ~KelvoAnalystLua_ScriptHost();
 
     lua_State* interpreter() const { return m_lua; }
@@ -37,6 +42,9 @@ public:
 
     // Runs general/<name>, or general/<name>.lua when no such file exists and
     // the name has no ".lua" ending; errors go to the standard error stream.
+    // The name comes from outside: an absolute name, a ".." part or a path
+    // that leaves "general/" runs nothing and writes one fixed line to the
+    // standard error stream, the same whether or not such a file exists.
     void runGeneralScript(const QString& name);
 
 private:
@@ -44,6 +52,7 @@ private:
 
     void runStartScripts();
     void runBuiltInScript();
+    static void refuseGeneralScript();
     // Loads and runs one script file; an error goes to the standard error
     // stream. The stack is left as it was.
     void runFile(const QString& path);
@@ -53,4 +62,6 @@ private:
     KelvoAnalyst_DataPool* m_dataPool = nullptr;
     KelvoAnalyst_DataManager* m_dataManager = nullptr;
     KelvoAnalystLua_IndicantConfigHelper* m_indicantConfig = nullptr;
+    KelvoAnalystLua_MoreMerpConfig* m_moreMerpConfig = nullptr;
+    KelvoAnalyst_FocusMerpHelper* m_focusMerp = nullptr;
 };

@@ -2,11 +2,157 @@
 
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
+#include "KelvoAnalystLua_MoreMerpConfig.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManagerUi.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_FocusMerpHelper.h"
 #include "LuaStack.h"
+#include "MainWindowAccess.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QVariantList>
+
+#include <climits>
 
 namespace LuaControlFunctions {
 
 namespace {
+
+constexpr int kTimeSharingPeriod = 9;
+
+// The live commodity of the table at `index`; null for anything else.
+tMerp* merpAt(lua_State* L, int index)
+{
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const int handle = LuaStack::handleOf(L, index);
+    return pool && handle != 0 ? pool->merpFromHandle(handle) : nullptr;
+}
+
+// Pushes the commodity's registered table; false, with nothing pushed, when
+// the record has none.
+bool pushMerp(lua_State* L, const tMerp* merp)
+{
+    if (!merp || merp->handle == 0)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, merp->handle);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+void execFunc(int func, const QVariant& para)
+{
+    if (KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui())
+        ui->execFunc(func, para);
+}
+
+// Opens the commodity's chart: time-sharing for period 9, else K-line.
+int oneMerp(lua_State* L)
+{
+    const int market = LuaStack::checkInt(L, 1);
+    size_t length = 0;
+    const char* code = luaL_checklstring(L, 2, &length);
+    const int period = LuaStack::checkInt(L, 3);
+    const QVariantList para{market, GbkCodec::toUnicode(code, int(length)), period};
+    execFunc(period == kTimeSharingPeriod ? FUNC_FENSHI : FUNC_KLINE, para);
+    return 0;
+}
+
+int setCurrentPage(lua_State* L)
+{
+    const int page = LuaStack::checkInt(L, 1);
+    execFunc(FUNC_TREND, qMax(page, INT_MIN + 1) - 1);
+    return 0;
+}
+
+int showMerpClass(lua_State* L)
+{
+    if (const tMerp* merp = merpAt(L, 1))
+        execFunc(FUNC_MERP_CLASS, merp->code);
+    return 0;
+}
+
+int tradeVisible(lua_State* L)
+{
+    KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui();
+    lua_pushboolean(L, ui && ui->tradePanelVisible());
+    return 1;
+}
+
+int setTradeVisible(lua_State* L)
+{
+    const bool visible = lua_toboolean(L, 1);
+    if (KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui())
+        ui->setTradePanelVisible(visible);
+    return 0;
+}
+
+int isTradeEnabled(lua_State* L)
+{
+    lua_pushboolean(L, MainWindowAccess::tradePlugin() != nullptr);
+    return 1;
+}
+
+int isVisitor(lua_State* L)
+{
+    lua_pushboolean(L, KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR));
+    return 1;
+}
+
+int inFunction(lua_State* L)
+{
+    KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui();
+    lua_pushboolean(L, ui && ui->isExecuting());
+    return 1;
+}
+
+int selectMerp(lua_State* L)
+{
+    tMerp* merp = merpAt(L, 1);
+    KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
+    if (merp && focus)
+        focus->selectMerp(merp);
+    return 0;
+}
+
+int currentMerp(lua_State* L)
+{
+    const KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
+    return focus && pushMerp(L, focus->currentMerp()) ? 1 : 0;
+}
+
+int chooseMerp(lua_State* L)
+{
+    KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui();
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    tMerp* chosen = ui ? ui->chooseMerp() : nullptr;
+    // Only a record of the current model is handed on.
+    return pool && chosen && pool->merpFromHandle(chosen->handle) == chosen && pushMerp(L, chosen) ? 1 : 0;
+}
+
+int milliseconds(lua_State* L)
+{
+    lua_pushinteger(L, qint32(quint32(quint64(QDateTime::currentMSecsSinceEpoch()))));
+    return 1;
+}
+
+int setOverrideCursor(lua_State*)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ClosedHandCursor));
+    return 0;
+}
+
+int restoreOverrideCursor(lua_State*)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+    return 0;
+}
 
 // Runs the kind's setting dialog on the key's parameter blob.
 int indicantSetting(lua_State* L)
@@ -20,8 +166,43 @@ int indicantSetting(lua_State* L)
     return 1;
 }
 
+// The stored multi-commodity layout's commodities, as one array.
+int moreMerpConfigs(lua_State* L)
+{
+    KelvoAnalystLua_MoreMerpConfig* store = KelvoAnalystLua_MoreMerpConfig::instance();
+    if (!store) {
+        lua_newtable(L);
+        return 1;
+    }
+    store->pushMerps();
+    return 1;
+}
+
+int saveMoreMerpConfigs(lua_State*)
+{
+    if (KelvoAnalystLua_MoreMerpConfig* store = KelvoAnalystLua_MoreMerpConfig::instance())
+        store->saveFromWindow();
+    return 0;
+}
+
 const luaL_Reg kFunctions[] = {
+    {"__onemerp", oneMerp},
+    {"__setcurrentpage", setCurrentPage},
+    {"__showmerpclass", showMerpClass},
+    {"__tradevisible", tradeVisible},
+    {"__settradevisible", setTradeVisible},
+    {"__istradeenable", isTradeEnabled},
+    {"__isvisitor", isVisitor},
+    {"__indofunc", inFunction},
+    {"__selectmerp", selectMerp},
+    {"__currentmerp", currentMerp},
+    {"__choosemerp", chooseMerp},
+    {"__msecs", milliseconds},
+    {"__getmoremerpconfigs", moreMerpConfigs},
+    {"__savemoremerpconfigs", saveMoreMerpConfigs},
     {"__indicantsetting", indicantSetting},
+    {"__setoverridecusor", setOverrideCursor},
+    {"__restoreoverridecusor", restoreOverrideCursor},
     {nullptr, nullptr},
 };
 

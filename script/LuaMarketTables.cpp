@@ -1,7 +1,8 @@
 #include "LuaMarketTables.h"
 
-#include "GbkCodec.h"
+#include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_ServerTimeSyncLogin.h"
 #include "LuaStack.h"
 #include "tMarket.h"
 #include "tMerp.h"
@@ -10,12 +11,6 @@
 #include <cmath>
 
 namespace {
-
-void pushGbk(lua_State* L, const QString& text)
-{
-    const QByteArray bytes = GbkCodec::fromUnicode(text);
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-}
 
 double intWord(const tMerpQuote& quote, int word)
 {
@@ -52,9 +47,9 @@ bool pushDetail(lua_State* L, const tMerp* merp)
     static const int kPairWords[] = {9, 8, 15, 14, 11, 10, 17, 16, 13, 12, 19, 18};
 
     lua_createtable(L, 22, 0);
-    pushGbk(L, merp->code);
+    LuaStack::pushGbk(L, merp->code);
     lua_rawseti(L, -2, 1);
-    pushGbk(L, merp->name);
+    LuaStack::pushGbk(L, merp->name);
     lua_rawseti(L, -2, 2);
     for (int word = 0; word <= 5; ++word) {
         lua_pushnumber(L, floatWord(quote, word));
@@ -109,18 +104,29 @@ bool pushIteratorMerpInfo(lua_State* L, const KelvoAnalyst_DataPool& pool, const
     return merp && pushMerpInfo(L, market, merp);
 }
 
-bool isIteratorValid(const KelvoAnalyst_DataPool& pool, tMerpIterator* iterator)
+bool isExpired(const KelvoAnalyst_DataPool& pool, const tMarket& market)
 {
-    bool valid = false;
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_NO_EXPIRE))
+        return false;
+    return market.expireTime.isValid() && market.expireTime < pool.loginClock()->currentTime();
+}
+
+bool isIteratorLive(const KelvoAnalyst_DataPool& pool, tMerpIterator* iterator)
+{
+    bool live = false;
     const tMerp* merp = iterator->series ? iteratorMerp(pool, *iterator, nullptr) : nullptr;
     if (merp) {
         const auto history = merp->histories.constFind(iterator->period);
-        valid = history != merp->histories.constEnd() && &history.value() == iterator->series && iterator->position >= 0
-            && iterator->position < history->size();
+        live = history != merp->histories.constEnd() && &history.value() == iterator->series;
     }
-    if (!valid)
+    if (!live)
         iterator->series = nullptr;
-    return valid;
+    return live;
+}
+
+bool isIteratorOnBar(const tMerpIterator& iterator)
+{
+    return iterator.series && iterator.position >= 0 && iterator.position < iterator.series->size();
 }
 
 int historyToLua(lua_State* L, const tTickSeries& series, int count)

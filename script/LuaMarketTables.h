@@ -5,7 +5,7 @@
 class KelvoAnalyst_DataPool;
 class tMarket;
 class tMerp;
-class tTickSeries;
+struct tTickSeries;
 struct tMerpIterator;
 
 // What the script functions of commodity and market tables read from the
@@ -27,10 +27,18 @@ bool pushInfoByHandle(lua_State* L, const KelvoAnalyst_DataPool& pool, int handl
 // current model.
 bool pushIteratorMerpInfo(lua_State* L, const KelvoAnalyst_DataPool& pool, const tMerpIterator& iterator);
 
-// Whether the iterator is of the pool's current model, its market, commodity
-// and history still exist and its position is on a bar; when not, its
-// series is cleared.
-bool isIteratorValid(const KelvoAnalyst_DataPool& pool, tMerpIterator* iterator);
+// Whether the market's expiry lies before the login clock's time; never
+// with F_NO_EXPIRE, nor for a market without an expiry.
+bool isExpired(const KelvoAnalyst_DataPool& pool, const tMarket& market);
+
+// Whether the iterator is of the pool's current model and its market,
+// commodity and the very history vector it walks still exist; when not, its
+// series is cleared. The position is not looked at: it may stand before the
+// first bar or after the last.
+bool isIteratorLive(const KelvoAnalyst_DataPool& pool, tMerpIterator* iterator);
+// Whether a live iterator's position is on a bar of its history as the
+// history stands now (it may have been shortened or merged since).
+bool isIteratorOnBar(const tMerpIterator& iterator);
 
 // Rows {time in ms, price, volume step, change} of the newest `count`
 // points, oldest first; returns the number of values pushed (0 for an empty

@@ -3,6 +3,9 @@
 #include "LuaControlFunctions.h"
 #include "LuaDisplayListFunctions.h"
 #include "LuaIndicantStreamFunctions.h"
+#include "LuaIteratorFunctions.h"
+#include "LuaMarketFunctions.h"
+#include "LuaMerpFunctions.h"
 #include "LuaPainterFunctions.h"
 #include "LuaPixmapFunctions.h"
 #include "LuaVectorFunctions.h"
@@ -25,9 +28,9 @@ struct MetatableKind
 };
 
 const MetatableKind kKinds[] = {
-    {"merp.meta", true, false, true, nullptr},
-    {"market.meta", true, false, true, nullptr},
-    {"merpiter.meta", true, false, true, nullptr},
+    {"merp.meta", true, false, true, LuaMerpFunctions::functions},
+    {"market.meta", true, false, true, LuaMarketFunctions::functions},
+    {"merpiter.meta", true, false, true, LuaIteratorFunctions::functions},
     {"paint.meta", true, false, true, LuaPainterFunctions::functions},
     {"widget.meta", true, true, true, LuaWidgetFunctions::widgetFunctions},
     {"pi.meta", true, true, true, LuaWidgetFunctions::spinnerFunctions},

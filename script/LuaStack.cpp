@@ -7,6 +7,7 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "LuaCall.h"
 #include "LuaKindRegistry.h"
+#include "tMerpIterator.h"
 
 #include <QColor>
 #include <QDebug>
@@ -24,6 +25,9 @@ namespace LuaStack {
 namespace {
 
 const char kPaintMeta[] = "paint.meta";
+const char kIteratorMeta[] = "merpiter.meta";
+// Bar times are compared in 32-bit seconds: 2038-01-19 03:14:07 UTC.
+constexpr qint64 kLatestSecs = INT_MAX;
 
 // Field `key` of the table at absolute `index` when it is a number: as a
 // number and as Lua converts it to an integer, each only when asked for.
@@ -95,6 +99,15 @@ int truncated(double value)
     if (!(value < double(INT_MAX)))
         return INT_MAX;
     return int(value);
+}
+
+qint64 clampedSecs(double value)
+{
+    if (std::isnan(value) || !(value > 0.0))
+        return 0;
+    if (!(value < double(kLatestSecs)))
+        return kLatestSecs;
+    return qint64(value);
 }
 
 int checkInt(lua_State* L, int index)
@@ -241,13 +254,18 @@ void pushIntTable4(lua_State* L, int a, int b, int c, int d)
     pushIntArray(L, {a, b, c, d});
 }
 
+void pushGbk(lua_State* L, const QString& text)
+{
+    const QByteArray bytes = GbkCodec::fromUnicode(text);
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+}
+
 void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QString& c)
 {
     lua_createtable(L, 3, 0);
     int i = 0;
     for (const QString* text : {&a, &b, &c}) {
-        const QByteArray bytes = GbkCodec::fromUnicode(*text);
-        lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+        pushGbk(L, *text);
         lua_rawseti(L, -2, ++i);
     }
 }
@@ -315,6 +333,14 @@ QWidget* widgetFromLua(lua_State* L, int index)
 QPushButton* buttonFromLua(lua_State* L, int index)
 {
     return qobject_cast<QPushButton*>(widgetFromLua(L, index));
+}
+
+tMerpIterator* iteratorFromLua(lua_State* L)
+{
+    auto* iterator = static_cast<tMerpIterator*>(luaL_testudata(L, 1, kIteratorMeta));
+    if (!iterator)
+        luaL_argerror(L, 1, "getUuid error!!");
+    return iterator;
 }
 
 void pushPainter(lua_State* L, QPainter* painter, QWidget* widget)

@@ -16,6 +16,7 @@ class QPushButton;
 class QRect;
 class QSize;
 class QWidget;
+struct tMerpIterator;
 
 // The painter userdata that scripts draw through ("paint.meta"): valid only
 // during the paint that produced it.
@@ -40,6 +41,10 @@ int truncated(double value);
 // A required or optional number argument as an int, through truncated().
 int checkInt(lua_State* L, int index);
 int optInt(lua_State* L, int index, int defaultValue);
+
+// Seconds since the epoch from a script's number, held to the 32-bit range
+// bar times are compared in (1970 to 2038); NaN gives 0.
+qint64 clampedSecs(double value);
 
 // The handle of the registered table at `index`: its "__uuid", but only when
 // the registry entry under that number is this very table; 0 otherwise. Lua
@@ -76,6 +81,9 @@ void pushIntTable2(lua_State* L, int a, int b);
 void pushIntTable3(lua_State* L, int a, int b, int c);
 void pushIntTable4(lua_State* L, int a, int b, int c, int d);
 
+// The text as a GBK string.
+void pushGbk(lua_State* L, const QString& text);
+
 // An array of the three texts as GBK strings.
 void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QString& c);
 
@@ -99,6 +107,10 @@ KelvoAnalystLua_WidgetObject* widgetObjectFromLua(lua_State* L, int index);
 QWidget* widgetFromLua(lua_State* L, int index);
 // That widget when it is a push button, or null.
 QPushButton* buttonFromLua(lua_State* L, int index);
+
+// The history iterator of argument 1; anything else raises an argument
+// error for argument 1, "getUuid error!!".
+tMerpIterator* iteratorFromLua(lua_State* L);
 
 // A painter object for a paint that is running; the paint's owner calls
 // endPainter(painter) before the QPainter ends or goes.

@@ -10,7 +10,7 @@ class tMerp;
 // A script's iterator over one period of a commodity's bar history, kept in
 // a full userdata, so it holds plain values only. The series pointer is only
 // compared until the data pool has confirmed that it still names that
-// commodity's history (LuaMarketTables::isIteratorValid).
+// commodity's history (LuaMarketTables::isIteratorLive).
 struct tMerpIterator
 {
     // KelvoAnalyst_DataPool::generation() when the iterator was made: handle

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package needed to build, test and run the client.
-# Safe to run more than once; works as root or through sudo.
+# Installs every Debian 12 package needed to build, test and run the client;
+# with --fuzz also clang and its sanitizer and fuzzer runtime
+# (scripts/fuzz.sh). Safe to run more than once; works as root or through
+# sudo.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,9 @@ PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,7 +1,9 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_Fonts.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoPlatform_Desktop.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QIcon>
 #include <QTranslator>
 
 #include <cstdio>
@@ -64,17 +67,28 @@ int main(int argc, char* argv[])
         KelvoAnalystLua_ScriptHost scriptHost;
         KelvoAnalyst_SingleProcessHandler singleProcess(config.pinyin);
         sSingleProcessHandler = &singleProcess;
+        // Hidden until a login completes; it goes before the guard and the
+        // script host.
+        KelvoAnalystUi_MainWindow mainWindow;
 
         // A later copy has woken the running one and ends here with 0.
+        int exitCode = 0;
         if (singleProcess.isFirstInstance()) {
             singleProcess.startWatchDog();
-            // Without a login the program shuts down here with 0.
-            qDebug() << "main: no login completed";
+            mainWindow.setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
+            KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
+            dataManager->execLoginDialog(1, QString());
+            if (dataManager->loggedIn()) {
+                mainWindow.showMaximized();
+                exitCode = app.exec();
+            } else {
+                qDebug() << "main: no login completed";
+            }
         }
 
         // Shutdown: the desktop setting first, then the objects in reverse order.
         KelvoPlatform_Desktop::setForegroundLockTimeout(foregroundLockTimeout);
         sSingleProcessHandler = nullptr;
+        return exitCode;
     }
-    return 0;
 }

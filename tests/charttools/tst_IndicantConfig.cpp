@@ -169,7 +169,7 @@ void tst_IndicantConfig::init()
 void tst_IndicantConfig::startHost()
 {
     m_host.reset();
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     QVERIFY(store());
     QCOMPARE(run("ICS = _G['ics.meta'] LuaControl = _G['ctrl.meta']\n"
                  "function results(...) return select('#', ...) end"),
@@ -217,7 +217,7 @@ void tst_IndicantConfig::colourRoundTrip()
                  "w:__savecolor('no colour')\n"
                  "w:__release()"),
              QByteArray());
-    // Three QColors of eleven bytes; the last is invalid (spec 0).
+    // Three QColors of eleven bytes; the last is an invalid colour.
     QCOMPARE(store()->blob(4).size(), 33);
     QCOMPARE(store()->blob(4).at(22), char(0));
 

@@ -1,3 +1,4 @@
+#include "GbkCodec.h"
 #include "JsonEscaper.h"
 #include "JsonField.h"
 
@@ -209,6 +210,18 @@ void tst_JsonField::escaperKeepsTextAndRoundTrips_data()
     QTest::newRow("tab and others") << QString("\t\b\f") << "\\t\\b\\f";
     QTest::newRow("other control") << QString(QChar(0x01)) + QChar(0x1f) << "\\u0001\\u001f";
     QTest::newRow("slash and delete stay") << QString("/") + QChar(0x7f) << QString("/") + QChar(0x7f);
+    QTest::newRow("byte order mark first") << QString(QChar(0xfeff)) + "a"
+                                           << "\\ufeffa";
+    QTest::newRow("byte order mark inside") << "a" + QString(QChar(0xfeff)) << "a\\ufeff";
+    QTest::newRow("lone high surrogate") << "a" + QString(QChar(0xd83d)) + "b"
+                                         << "a\\ud83db";
+    QTest::newRow("lone low surrogate") << "a" + QString(QChar(0xde00)) << "a\\ude00";
+    QTest::newRow("high surrogate last") << QString(QChar(0xdbff)) << "\\udbff";
+    QTest::newRow("low before high") << QString(QChar(0xdc00)) + QChar(0xd800) << "\\udc00\\ud800";
+    // GBK has no such characters: they would reach the server as "?".
+    QTest::newRow("pair outside GBK") << QString::fromUtf8("a😀") << "a\\ud83d\\ude00";
+    QTest::newRow("two high then a low") << QString(QChar(0xd83d)) + QString::fromUtf8("😀") << "\\ud83d\\ud83d\\ude00";
+    QTest::newRow("character outside GBK") << QString::fromUtf8("한") << "\\ud55c";
 }
 
 void tst_JsonField::escaperKeepsTextAndRoundTrips()
@@ -218,11 +231,14 @@ void tst_JsonField::escaperKeepsTextAndRoundTrips()
 
     QCOMPARE(JsonEscaper::escape(text), escaped);
     const QString document = "{\"v\":\"" + JsonEscaper::escape(text) + "\"}";
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(document.toUtf8(), &error).object();
-    QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(object.size(), 1);
-    QCOMPARE(object.value("v").toString(), text);
+    // Through UTF-8, and through GBK as the wire carries it.
+    for (const QByteArray& bytes : {document.toUtf8(), GbkCodec::toUnicode(GbkCodec::fromUnicode(document)).toUtf8()}) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(bytes, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.size(), 1);
+        QCOMPARE(object.value("v").toString(), text);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_JsonField)

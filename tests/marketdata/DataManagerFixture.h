@@ -1,85 +1,20 @@
 #pragma once
 
-#include "ITradeInf.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
-#include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketCentre.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_TradeDouble.h"
+#include "KelvoTest_UiDouble.h"
 
 #include <QtTest>
-#include <functional>
 #include <memory>
-
-// The trading plug-in as the data manager sees it: every command recorded.
-class TradeDouble : public ITradeInf
-{
-public:
-    struct Command
-    {
-        int cmd;
-        QVariant paras;
-    };
-
-    void sendCommand(int cmd, QVariant paras) override { commands.append({cmd, paras}); }
-    QWidget* widgetFor(QWidget*, int) override { return nullptr; }
-    bool isTestUser() override { return false; }
-
-    QList<Command> commands;
-};
-
-// The windows around the data manager, recording what it asks of them. A
-// login dialog runs `duringDialog` (a login, say) and returns.
-class UiDouble : public KelvoAnalyst_DataManagerUi
-{
-public:
-    struct Attached
-    {
-        QString indicator;
-        QString caption;
-        QObject* link;
-    };
-    struct Dialog
-    {
-        int autoLogin;
-        QString message;
-        LoginPage page;
-    };
-
-    void attachLink(const QString& indicator, const QString& caption, QObject* link) override
-    {
-        attached.append({indicator, caption, link});
-    }
-    ITradeInf* tradeInterface() override { return trade; }
-    void initAfterLogin() override { ++initialised; }
-    void runLoginDialog(int autoLogin, const QString& message, LoginPage page) override
-    {
-        dialogs.append({autoLogin, message, page});
-        dialogOpen = true;
-        if (duringDialog)
-            duringDialog();
-        dialogOpen = false;
-    }
-    bool isLoginDialogOpen() override { return dialogOpen; }
-    void closeUpdateDialog() override { ++updateDialogsClosed; }
-    void refreshQuoteMarkets() override { ++marketRefreshes; }
-    void exitApplication() override { ++exits; }
-
-    QList<Attached> attached;
-    QList<Dialog> dialogs;
-    ITradeInf* trade = nullptr;
-    bool dialogOpen = false;
-    std::function<void()> duringDialog;
-    int initialised = 0;
-    int updateDialogsClosed = 0;
-    int marketRefreshes = 0;
-    int exits = 0;
-};
 
 // A configuration without flags, a temporary data folder and a script host
 // running the fixture scripts, whose data manager talks to the doubles. The
@@ -89,7 +24,7 @@ class DataManagerFixture
 public:
     DataManagerFixture()
         : m_config(new KelvoAnalyst_ConfigHelper(QStringLiteral("/nonexistent/Configs.xml")))
-        , m_host(new KelvoAnalystLua_ScriptHost)
+        , m_host(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()))
     {
         ui.trade = &trade;
         dm()->setUi(&ui);
@@ -128,8 +63,8 @@ public:
         dm()->quoteLink()->setReconnectStepMs(1);
     }
 
-    UiDouble ui;
-    TradeDouble trade;
+    KelvoTest_UiDouble ui;
+    KelvoTest_TradeDouble trade;
 
 private:
     KelvoTest_DataHome m_home;

@@ -72,10 +72,10 @@ void installDetail(lua_State* L)
     lua_pop(L, 1);
 }
 
-QList<TradeDouble::Command> priceCommands(const TradeDouble& trade)
+QList<KelvoTest_TradeDouble::Command> priceCommands(const KelvoTest_TradeDouble& trade)
 {
-    QList<TradeDouble::Command> found;
-    for (const TradeDouble::Command& command : trade.commands) {
+    QList<KelvoTest_TradeDouble::Command> found;
+    for (const KelvoTest_TradeDouble::Command& command : trade.commands) {
         if (command.cmd == CmdPriceData)
             found << command;
     }
@@ -335,7 +335,7 @@ void tst_DataManager::decodePrice()
     tMerp* ag = merp(7, QStringLiteral("AG"));
     QCOMPARE(ag->lastPrice(), applied ? 3500.5 : 0.0);
     QCOMPARE(changes.count(), applied ? 1 : 0);
-    const QList<TradeDouble::Command> sent = priceCommands(m_f->trade);
+    const QList<KelvoTest_TradeDouble::Command> sent = priceCommands(m_f->trade);
     QCOMPARE(sent.size(), forwarded ? 1 : 0);
     if (forwarded) {
         const QVariantList list = sent[0].paras.toList();
@@ -421,7 +421,7 @@ void tst_DataManager::quotesReachScriptsAndTrading()
     // The other commodity of the market got nothing.
     QCOMPARE(KelvoTest_Lua::valueText(m_f->L(), "datapool[1].merps[1]:__detail()[3]"), QByteArray("0"));
 
-    const QList<TradeDouble::Command> sent = priceCommands(m_f->trade);
+    const QList<KelvoTest_TradeDouble::Command> sent = priceCommands(m_f->trade);
     QCOMPARE(sent.size(), 1);
     const QVariantList list = sent[0].paras.toList();
     QCOMPARE(list.size(), 16);

@@ -129,7 +129,7 @@ private:
 void tst_DataPool::initTestCase()
 {
     KelvoTest_StderrCapture capture;
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     QCOMPARE(capture.text(), QByteArray());
     run("savedDataPoolNew = DataPoolMeta.new");
 }
@@ -561,7 +561,8 @@ void tst_DataPool::iteratorValidity()
         return tMerpIterator{pool()->generation(), series, position, gold->handle, au->handle, period, au};
     };
     tMerpIterator good = iterator(2);
-    QVERIFY(LuaMarketTables::isIteratorValid(*pool(), &good));
+    QVERIFY(LuaMarketTables::isIteratorLive(*pool(), &good));
+    QVERIFY(LuaMarketTables::isIteratorOnBar(good));
     QCOMPARE(good.series, series);
     QVERIFY(LuaMarketTables::pushIteratorMerpInfo(L(), *pool(), good));
     QStringList info;
@@ -574,23 +575,37 @@ void tst_DataPool::iteratorValidity()
         const char* name;
         tMerpIterator it;
     };
+    // Off the bars, an iterator still walks its history.
+    const std::vector<Case> offBars = {
+        {"past the last bar", iterator(3)},
+        {"before the first bar", iterator(-1)},
+    };
+    for (Case c : offBars) {
+        QVERIFY2(LuaMarketTables::isIteratorLive(*pool(), &c.it), c.name);
+        QVERIFY2(!LuaMarketTables::isIteratorOnBar(c.it), c.name);
+        QVERIFY2(c.it.series == series, c.name);
+    }
+
     const tMerpIterator otherMarket{pool()->generation(), series, 0, m_marketHandles[1], au->handle, 0, au};
     const tMerpIterator noSeries{pool()->generation(), nullptr, 0, gold->handle, au->handle, 0, au};
     // Handles and addresses may come back after a rebuild; the generation does not.
     const tMerpIterator earlierModel{pool()->generation() - 1, series, 0, gold->handle, au->handle, 0, au};
-    const std::vector<Case> invalid = {
-        {"past the last bar", iterator(3)},
-        {"before the first bar", iterator(-1)},
-        {"another period's history", iterator(1, 6)},
-        {"a period without history", iterator(1, 4)},
-        {"commodity not in that market", otherMarket},
-        {"no series", noSeries},
+    const std::vector<Case> dead = {
+        {"another period's history", iterator(1, 6)},  {"a period without history", iterator(1, 4)},
+        {"commodity not in that market", otherMarket}, {"no series", noSeries},
         {"of an earlier model", earlierModel},
     };
-    for (Case c : invalid) {
-        QVERIFY2(!LuaMarketTables::isIteratorValid(*pool(), &c.it), c.name);
+    for (Case c : dead) {
+        QVERIFY2(!LuaMarketTables::isIteratorLive(*pool(), &c.it), c.name);
         QVERIFY2(!c.it.series, c.name);
+        QVERIFY2(!LuaMarketTables::isIteratorOnBar(c.it), c.name);
     }
+
+    // A history shortened under the iterator: still live, off the bars now.
+    tMerpIterator shortened = good;
+    au->histories[0].resize(2);
+    QVERIFY(LuaMarketTables::isIteratorLive(*pool(), &shortened));
+    QVERIFY(!LuaMarketTables::isIteratorOnBar(shortened));
 
     QVERIFY(!LuaMarketTables::pushIteratorMerpInfo(L(), *pool(), earlierModel));
     QCOMPARE(lua_gettop(L()), 0);
@@ -598,7 +613,7 @@ void tst_DataPool::iteratorValidity()
     // The same numbers after a rebuild name nothing of the new model.
     build();
     tMerpIterator stale = good;
-    QVERIFY(!LuaMarketTables::isIteratorValid(*pool(), &stale));
+    QVERIFY(!LuaMarketTables::isIteratorLive(*pool(), &stale));
     QVERIFY(!stale.series);
     QVERIFY(!LuaMarketTables::pushIteratorMerpInfo(L(), *pool(), good));
     QCOMPARE(lua_gettop(L()), 0);

@@ -1,10 +1,13 @@
+#include "BarText.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_GraphInterfaceWire.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoTest_Lua.h"
+#include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
-#include "MarketFixture.h"
 
 #include <QtTest>
 
@@ -33,8 +36,8 @@ Bars barsAt(const QList<int>& seconds, double price, double volume)
 
 QByteArray latest(int period)
 {
-    return KelvoAnalyst_GraphInterfaceWire::historyRequest(MarketFixture::kMarket, QStringLiteral("AG"), period,
-                                                           QDateTime());
+    return KelvoAnalyst_GraphInterfaceWire::historyRequest(KelvoTest_MarketFixture::kMarket, QStringLiteral("AG"),
+                                                           period, QDateTime());
 }
 
 } // namespace
@@ -66,7 +69,7 @@ private:
     // Starts the link on a fresh server and waits until it is connected.
     bool connectLink();
 
-    std::unique_ptr<MarketFixture> m_market;
+    std::unique_ptr<KelvoTest_MarketFixture> m_market;
     std::unique_ptr<Server> m_server;
     std::unique_ptr<KelvoAnalyst_GraphInterface> m_link;
 };
@@ -74,7 +77,7 @@ private:
 void tst_HistoryLoader::initTestCase()
 {
     QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
-    m_market.reset(new MarketFixture);
+    m_market.reset(new KelvoTest_MarketFixture);
 }
 
 void tst_HistoryLoader::cleanupTestCase()
@@ -84,7 +87,7 @@ void tst_HistoryLoader::cleanupTestCase()
 
 void tst_HistoryLoader::init()
 {
-    m_market->rebuild();
+    QVERIFY(m_market->rebuild());
 }
 
 void tst_HistoryLoader::cleanup()

@@ -44,6 +44,8 @@ private slots:
     void sessionsAddUpPerRecord();
     void sessionsFromAnObjectInKeyOrder();
     void fifthPairAndStrangeWeekdaysAreIgnored();
+    void sessionWithoutATimeOfDayIsSkipped_data();
+    void sessionWithoutATimeOfDayIsSkipped();
     void minutesOfDay_data();
     void minutesOfDay();
     void tradeMarketConversion_data();
@@ -196,6 +198,39 @@ void tst_JsonParserLogin::fifthPairAndStrangeWeekdaysAreIgnored()
     QCOMPARE(int(strange.count), 4);
 }
 
+void tst_JsonParserLogin::sessionWithoutATimeOfDayIsSkipped_data()
+{
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<QString>("closes");
+
+    QTest::newRow("huge opening hour") << "555555555555555555:00"
+                                       << "11:00";
+    QTest::newRow("huge closing hour") << "09:00"
+                                       << "555555555555555555:00";
+    QTest::newRow("opening minute 75") << "09:75"
+                                       << "11:00";
+    QTest::newRow("closing past 24:00") << "09:00"
+                                        << "24:30";
+}
+
+void tst_JsonParserLogin::sessionWithoutATimeOfDayIsSkipped()
+{
+    QFETCH(QString, opens);
+    QFETCH(QString, closes);
+    const QJsonArray entries{
+        QJsonObject{{"index", 3}, {"OT", "21:00"}, {"CT", "24:00"}, {"week", 1}},
+        QJsonObject{{"index", 3}, {"OT", opens}, {"CT", closes}, {"week", 2}},
+        QJsonObject{{"index", 8}, {"OT", opens}, {"CT", closes}, {"week", 3}},
+    };
+
+    KelvoAnalyst_JsonParserLogin result;
+    result.parseSessions(JsonField(QJsonObject{{"d", entries}})[QStringLiteral("d")]);
+
+    // Neither its pair nor its weekday counts, and it makes no record.
+    QCOMPARE(result.sessionRecords.keys(), QList<int>({3}));
+    LoginFixture::compareSession(result.sessionRecords.value(3), 3, 1 << 1, {{1260, 1440}});
+}
+
 void tst_JsonParserLogin::minutesOfDay_data()
 {
     QTest::addColumn<QString>("text");
@@ -210,6 +245,14 @@ void tst_JsonParserLogin::minutesOfDay_data()
     QTest::newRow("hours alone") << "9" << 540;
     QTest::newRow("letters count as 0") << "ab:15" << 15;
     QTest::newRow("empty") << "" << 0;
+    QTest::newRow("end of day") << "24:00" << 1440;
+    QTest::newRow("past the end of day") << "24:01" << -1;
+    QTest::newRow("hour 25") << "25:00" << -1;
+    QTest::newRow("minute 60") << "10:60" << -1;
+    QTest::newRow("negative hour") << "-1:00" << -1;
+    QTest::newRow("negative minute") << "10:-5" << -1;
+    QTest::newRow("hours beyond any day") << "555555555555555555:00" << -1;
+    QTest::newRow("minutes beyond any hour") << "1:9223372036854775807" << -1;
 }
 
 void tst_JsonParserLogin::minutesOfDay()

@@ -1,4 +1,5 @@
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoTest_Lua.h"
 #include "LuaObjectRegistry.h"
 #include "LuaStack.h"
 #include "MarketConversions.h"
@@ -57,6 +58,8 @@ private slots:
     void barStreamRoundTrip_data();
     void barStreamRoundTrip();
     void tickItemStreamRoundTrip();
+    void streamedTimeOfAnotherForm_data();
+    void streamedTimeOfAnotherForm();
 
 private:
     // Pushes the registry table of a handle.
@@ -73,7 +76,7 @@ void tst_MarketRecords::initTestCase()
     QVERIFY(m_dir.isValid());
     m_previousCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
 }
 
 void tst_MarketRecords::cleanupTestCase()
@@ -151,7 +154,8 @@ void tst_MarketRecords::releasedHandleNeverResolvesToANewerObject()
 void tst_MarketRecords::objectsOutlivingTheInterpreterKeepNoHandle()
 {
     m_host.reset();
-    std::unique_ptr<KelvoAnalystLua_ScriptHost> first(new KelvoAnalystLua_ScriptHost);
+    std::unique_ptr<KelvoAnalystLua_ScriptHost> first(
+        new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     std::unique_ptr<tMerp> survivor(new tMerp(nullptr));
     const int survivorHandle = survivor->handle;
     first.reset();
@@ -159,7 +163,7 @@ void tst_MarketRecords::objectsOutlivingTheInterpreterKeepNoHandle()
 
     // Its number may name an object of the next interpreter, which the
     // survivor's end must not release.
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     tMerp current(nullptr);
     QCOMPARE(current.handle, survivorHandle);
     survivor.reset();
@@ -175,7 +179,7 @@ void tst_MarketRecords::objectsOutlivingTheInterpreterKeepNoHandle()
         QCOMPARE(orphan.handle, 0);
         QCOMPARE(luaHandleOfObject(&orphan), 0);
     }
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
 }
 
 void tst_MarketRecords::newRecords()
@@ -404,6 +408,77 @@ void tst_MarketRecords::barStreamRoundTrip()
     QCOMPARE(read.volume, bar.volume);
     QCOMPARE(read.amount(), bar.amount());
     QCOMPARE(read.time, bar.time);
+}
+
+void tst_MarketRecords::streamedTimeOfAnotherForm_data()
+{
+    QTest::addColumn<bool>("bar");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("kept");
+
+    // 11:00 in Tokyo is 02:00 UTC and 10:00 in Shanghai.
+    const QDateTime local(QDate(2024, 5, 6), QTime(10, 0));
+    for (bool bar : {true, false}) {
+        const char* record = bar ? "bar" : "point";
+        QTest::addRow("%s, unknown zone", record) << bar << QByteArray("Nowhere/Atlantis") << QDateTime();
+        QTest::addRow("%s, known zone", record) << bar << QByteArray("Asia/Tokyo") << local;
+        QTest::addRow("%s, offset from UTC", record) << bar << QByteArray("+09:00") << local;
+    }
+}
+
+void tst_MarketRecords::streamedTimeOfAnotherForm()
+{
+    QFETCH(bool, bar);
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, kept);
+
+    // A stream of a later Qt, its time written in the zone form by hand: a
+    // zone this system does not know cannot be made to write one.
+    QByteArray blob;
+    {
+        QDataStream out(&blob, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        if (bar)
+            out << false << 1.0 << 2.0 << 3.0 << 0.5 << 10.0;
+        out << qint64(QDate(2024, 5, 6).toJulianDay()) << quint32(11 * 3600 * 1000);
+        if (zone.startsWith('+'))
+            out << qint8(Qt::OffsetFromUTC) << qint32(9 * 3600);
+        else
+            out << qint8(Qt::TimeZone) << QString::fromLatin1(zone);
+        if (!bar)
+            out << 12.0 << -1.5 << 5321.5;
+    }
+
+    QDataStream in(blob);
+    in.setVersion(QDataStream::Qt_5_15);
+    QDateTime time;
+    if (bar) {
+        tBar read(true);
+        in >> read;
+        time = read.time;
+        QCOMPARE(read.close, 2.0);
+    } else {
+        tFBFJItem read;
+        in >> read;
+        time = read.time;
+        QCOMPARE(read.price, 5321.5);
+    }
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QVERIFY(in.atEnd());
+    QCOMPARE(time.isValid(), kept.isValid());
+    if (kept.isValid()) {
+        QCOMPARE(time.timeSpec(), Qt::LocalTime);
+        QCOMPARE(time, kept);
+    }
+
+    // Written back, as a later cache would.
+    tBar back(false);
+    back.time = time;
+    QByteArray again;
+    QDataStream out(&again, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out << back;
+    QCOMPARE(out.status(), QDataStream::Ok);
 }
 
 void tst_MarketRecords::tickItemStreamRoundTrip()

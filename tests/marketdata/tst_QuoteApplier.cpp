@@ -1,7 +1,10 @@
+#include "BarText.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_QuoteApplier.h"
 #include "KelvoTest_Lua.h"
+#include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_SignalWaiter.h"
-#include "MarketFixture.h"
 
 #include <QtTest>
 #include <cmath>
@@ -74,17 +77,19 @@ private slots:
     void newTradingDayDropsTimeSharing_data();
     void newTradingDayDropsTimeSharing();
     void unknownMarketMakesNoBars();
+    void quoteBeyondAnyDateIsDropped_data();
+    void quoteBeyondAnyDateIsDropped();
     void debugBuildReportsBarsOutOfOrder_data();
     void debugBuildReportsBarsOutOfOrder();
 
 private:
-    std::unique_ptr<MarketFixture> m_market;
+    std::unique_ptr<KelvoTest_MarketFixture> m_market;
 };
 
 void tst_QuoteApplier::initTestCase()
 {
     QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
-    m_market.reset(new MarketFixture);
+    m_market.reset(new KelvoTest_MarketFixture);
 }
 
 void tst_QuoteApplier::cleanupTestCase()
@@ -94,7 +99,7 @@ void tst_QuoteApplier::cleanupTestCase()
 
 void tst_QuoteApplier::init()
 {
-    m_market->rebuild();
+    QVERIFY(m_market->rebuild());
 }
 
 void tst_QuoteApplier::firstQuoteFillsEveryPeriod()
@@ -103,7 +108,7 @@ void tst_QuoteApplier::firstQuoteFillsEveryPeriod()
     QVERIFY(merp);
     KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
     KelvoTest_SignalWaiter graphs(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
-    Frames::QuoteWords words = MarketFixture::quote(3500.75f, 100, at(kFriday, 10, 37, 25), 700000);
+    Frames::QuoteWords words = KelvoTest_MarketFixture::quote(3500.75f, 100, at(kFriday, 10, 37, 25), 700000);
     Frames::setFloat(words, 1, 3499.0f);
     words[8] = 77;
 
@@ -163,8 +168,8 @@ void tst_QuoteApplier::change()
     QFETCH(float, price);
     QFETCH(int, change);
     tMerp* merp = m_market->ag();
-    apply(merp, MarketFixture::quote(previous, 1, at(kFriday, 10, 0)));
-    apply(merp, MarketFixture::quote(price, 2, at(kFriday, 10, 0, 30)));
+    apply(merp, KelvoTest_MarketFixture::quote(previous, 1, at(kFriday, 10, 0)));
+    apply(merp, KelvoTest_MarketFixture::quote(price, 2, at(kFriday, 10, 0, 30)));
     QCOMPARE(merp->quote->change, change);
 }
 
@@ -186,8 +191,8 @@ void tst_QuoteApplier::secondPrice()
     QFETCH(int, marketType);
     QFETCH(float, second);
     QFETCH(float, stored);
-    m_market->rebuild(marketType);
-    Frames::QuoteWords words = MarketFixture::quote(3500.0f, 1, at(kFriday, 10, 0));
+    QVERIFY(m_market->rebuild(marketType));
+    Frames::QuoteWords words = KelvoTest_MarketFixture::quote(3500.0f, 1, at(kFriday, 10, 0));
     Frames::setFloat(words, 1, second);
     apply(m_market->ag(), words);
     QCOMPARE(m_market->ag()->quote->floatWord(1), stored);
@@ -197,10 +202,10 @@ void tst_QuoteApplier::secondPrice()
 void tst_QuoteApplier::twoQuotesInOneMinuteMakeOneBar()
 {
     tMerp* merp = m_market->ag();
-    apply(merp, MarketFixture::quote(10.25f, 5, at(kFriday, 10, 0, 5)));
-    apply(merp, MarketFixture::quote(12.5f, 9, at(kFriday, 10, 0, 40)));
+    apply(merp, KelvoTest_MarketFixture::quote(10.25f, 5, at(kFriday, 10, 0, 5)));
+    apply(merp, KelvoTest_MarketFixture::quote(12.5f, 9, at(kFriday, 10, 0, 40)));
     QCOMPARE(history(merp, 0), QStringList{"03-01 10:00:00 10.25 12.5 10.25 12.5 9"});
-    apply(merp, MarketFixture::quote(9.75f, 11, at(kFriday, 10, 0, 59)));
+    apply(merp, KelvoTest_MarketFixture::quote(9.75f, 11, at(kFriday, 10, 0, 59)));
     QCOMPARE(history(merp, 0), QStringList{"03-01 10:00:00 10.25 12.5 9.75 9.75 11"});
     // The same for every period that holds the minute.
     QCOMPARE(history(merp, 6), QStringList{"03-01 00:00:00 10.25 12.5 9.75 9.75 11"});
@@ -224,9 +229,9 @@ void tst_QuoteApplier::flatBarMakesWayForTheNext()
     int volume = 0;
     for (float price : firstMinute) {
         ++volume;
-        apply(merp, MarketFixture::quote(price, volume, at(kFriday, 10, 0, 10 * volume)));
+        apply(merp, KelvoTest_MarketFixture::quote(price, volume, at(kFriday, 10, 0, 10 * volume)));
     }
-    apply(merp, MarketFixture::quote(11.0f, ++volume, at(kFriday, 10, 1, 5)));
+    apply(merp, KelvoTest_MarketFixture::quote(11.0f, ++volume, at(kFriday, 10, 1, 5)));
 
     QCOMPARE(history(merp, 0), minuteBars);
     // A time-sharing point stays, flat or not.
@@ -239,8 +244,8 @@ void tst_QuoteApplier::flatBarMakesWayForTheNext()
 void tst_QuoteApplier::quoteBeforeTheLastBarChangesNoBar()
 {
     tMerp* merp = m_market->ag();
-    apply(merp, MarketFixture::quote(10.0f, 1, at(kFriday, 10, 5)));
-    apply(merp, MarketFixture::quote(20.0f, 2, at(kFriday, 10, 3)));
+    apply(merp, KelvoTest_MarketFixture::quote(10.0f, 1, at(kFriday, 10, 5)));
+    apply(merp, KelvoTest_MarketFixture::quote(20.0f, 2, at(kFriday, 10, 3)));
     QCOMPARE(history(merp, 0), QStringList{"03-01 10:05:00 10 10 10 10 1"});
     // The quote itself is taken.
     QCOMPARE(merp->quote->floatWord(0), 20.0f);
@@ -274,12 +279,12 @@ void tst_QuoteApplier::newTradingDayDropsTimeSharing()
             merp->sessions[weekday] = {1260, 600};
     }
     // Two prices, so the first minute's bar is no flat one.
-    apply(merp, MarketFixture::quote(10.0f, 1, first));
-    apply(merp, MarketFixture::quote(10.5f, 2, first.addSecs(10)));
+    apply(merp, KelvoTest_MarketFixture::quote(10.0f, 1, first));
+    apply(merp, KelvoTest_MarketFixture::quote(10.5f, 2, first.addSecs(10)));
     merp->dataStates[9] = 2;
     merp->dataStates[0] = 2;
 
-    apply(merp, MarketFixture::quote(11.0f, 3, second));
+    apply(merp, KelvoTest_MarketFixture::quote(11.0f, 3, second));
     const QString secondBar = second.toString(QStringLiteral("MM-dd hh:mm:00 0 11 11 11 3"));
     if (newDay) {
         QCOMPARE(history(merp, 9), QStringList{secondBar});
@@ -294,13 +299,50 @@ void tst_QuoteApplier::newTradingDayDropsTimeSharing()
     QCOMPARE(merp->histories.value(0).size(), 2);
 }
 
+void tst_QuoteApplier::quoteBeyondAnyDateIsDropped_data()
+{
+    QTest::addColumn<qint64>("serverSecs");
+
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+    QTest::newRow("past year 9999") << qint64(253402300800);
+    QTest::newRow("before year -9999") << qint64(-253402300800);
+    QTest::newRow("seconds that wrap as milliseconds") << qint64(9223372036854776);
+}
+
+void tst_QuoteApplier::quoteBeyondAnyDateIsDropped()
+{
+    QFETCH(qint64, serverSecs);
+    tMerp* merp = m_market->ag();
+    apply(merp, KelvoTest_MarketFixture::quote(3500.0f, 10, at(kFriday, 10, 0, 5)));
+    const Frames::QuoteWords record(merp->quote->words, merp->quote->words + 22);
+    const QDateTime received = merp->quote->receiveTime;
+    QStringList bars[10];
+    for (int period = 0; period < 10; ++period)
+        bars[period] = history(merp, period);
+    KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
+    DebugLines debug;
+
+    apply(merp, Frames::quoteWords(3600.0f, 20, serverSecs));
+
+    QCOMPARE(Frames::QuoteWords(merp->quote->words, merp->quote->words + 22), record);
+    QCOMPARE(merp->quote->receiveTime, received);
+    QCOMPARE(merp->quote->change, 3500);
+    QCOMPARE(merp->ticks.items.size(), 1);
+    QCOMPARE(merp->priceSteps.items.size(), 1);
+    for (int period = 0; period < 10; ++period)
+        QCOMPARE(history(merp, period), bars[period]);
+    QCOMPARE(repaints.count(), 0);
+    QVERIFY(debug.lines().join('\n').contains("quote dropped"));
+}
+
 void tst_QuoteApplier::unknownMarketMakesNoBars()
 {
     tMerp stray(m_market->pool());
     stray.marketId = 99;
     stray.merpIndex = 42;
     KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
-    apply(&stray, MarketFixture::quote(5.0f, 1, at(kFriday, 10, 0)));
+    apply(&stray, KelvoTest_MarketFixture::quote(5.0f, 1, at(kFriday, 10, 0)));
 
     QCOMPARE(stray.quote->floatWord(0), 5.0f);
     QCOMPARE(stray.ticks.items.size(), 1);
@@ -309,7 +351,7 @@ void tst_QuoteApplier::unknownMarketMakesNoBars()
     QCOMPARE(repaints.count(), 1);
     QCOMPARE(repaints.at(0), QVariantList{42});
 
-    Applier::updateBarsWithQuote(&stray, MarketFixture::quote(6.0f, 1, at(kFriday, 10, 1)).constData());
+    Applier::updateBarsWithQuote(&stray, KelvoTest_MarketFixture::quote(6.0f, 1, at(kFriday, 10, 1)).constData());
     QVERIFY(stray.histories.isEmpty());
 }
 
@@ -334,7 +376,7 @@ void tst_QuoteApplier::debugBuildReportsBarsOutOfOrder()
     m_market->config().setFlag(F_DEBUG, debug);
 
     DebugLines lines;
-    apply(merp, MarketFixture::quote(10.0f, 1, at(kFriday, 10, 6)));
+    apply(merp, KelvoTest_MarketFixture::quote(10.0f, 1, at(kFriday, 10, 6)));
     const QStringList reports = lines.lines().filter(QStringLiteral("数据有问题"));
     // Once before and once after the update of that period.
     QCOMPARE(reports.size(), debug ? 2 : 0);

@@ -1,8 +1,12 @@
 #include "BarPeriods.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoTest_Lua.h"
+#include "KelvoTest_MarketFixture.h"
 #include "MarketConversions.h"
-#include "MarketFixture.h"
 #include "ZoneGuard.h"
+#include "tBar.h"
+#include "tMerp.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -149,13 +153,13 @@ private slots:
 private:
     void compare(const tMerp& merp, const ReferenceCommodity& reference, const QString& when);
 
-    std::unique_ptr<MarketFixture> m_market;
+    std::unique_ptr<KelvoTest_MarketFixture> m_market;
 };
 
 void tst_QuoteRoadReference::initTestCase()
 {
     QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
-    m_market.reset(new MarketFixture);
+    m_market.reset(new KelvoTest_MarketFixture);
 }
 
 void tst_QuoteRoadReference::cleanupTestCase()
@@ -190,7 +194,7 @@ void tst_QuoteRoadReference::weekOfQuotes()
     QFETCH(bool, byIntervalEnd);
     ZoneGuard guard(zone);
 
-    m_market->rebuild();
+    QVERIFY(m_market->rebuild());
     if (byIntervalEnd)
         m_market->config().flags |= F_USE_YITIAN_THRESHOLD;
     tMerp* merp = m_market->ag();

@@ -23,7 +23,7 @@ public:
     {
         if (!m_sandbox->isValid())
             return;
-        m_host.reset(new KelvoAnalystLua_ScriptHost);
+        m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
         m_ready = run(kPrelude).isEmpty();
     }
 

@@ -63,7 +63,7 @@ void tst_PainterBinding::init()
 {
     m_sandbox.reset(new KelvoTest_ScriptSandbox(QStringLiteral(KELVO_SCRIPT_FIXTURE)));
     QVERIFY(m_sandbox->isValid());
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     // vec({values}, n): a vector of n elements (default #values), the nil
     // elements without a value.
     QCOMPARE(run("V = _G['vector.meta']\n"

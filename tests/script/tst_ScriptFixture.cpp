@@ -1,5 +1,6 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoTest_Lua.h"
 #include "KelvoTest_StderrCapture.h"
 #include "LuaCall.h"
 #include "LuaStack.h"
@@ -45,7 +46,7 @@ private:
 void tst_ScriptFixture::initTestCase()
 {
     KelvoTest_StderrCapture capture;
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     m_stderr = capture.text();
 }
 

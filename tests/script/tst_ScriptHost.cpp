@@ -3,6 +3,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_Lua.h"
 #include "KelvoTest_StderrCapture.h"
 
 #include <QDir>
@@ -38,8 +39,10 @@ private slots:
     void runStringKeepsResultsAndErrors();
     void runGeneralScript_data();
     void runGeneralScript();
+    void generalScriptLinkOutRefused();
     void registersBindingTypes();
     void createsDataFolder();
+    void defaultFolderIsTheProgramsOwn();
     void instanceLivesWithTheHost();
 
 private:
@@ -102,7 +105,7 @@ void tst_ScriptHost::startScriptsRunInNameOrder()
     // Start scripts may return values; they do not pile up on the stack.
     writeScript("init2/1.lua", "return 1, 2, 3\n");
 
-    KelvoAnalystLua_ScriptHost host;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     QCOMPARE(host.scriptFolder(), QDir::currentPath() + "/scripts/");
     QCOMPARE(globalText("table.concat(order, ',')"), QByteArray("A.lua,b.lua,c.txt,D.lua,init1,init2"));
     QCOMPARE(lua_gettop(host.interpreter()), 0);
@@ -117,7 +120,8 @@ void tst_ScriptHost::failingStartScriptReportedAndNextRuns()
     writeScript("init1/e.lua", recorder("e"));
 
     KelvoTest_StderrCapture capture;
-    std::unique_ptr<KelvoAnalystLua_ScriptHost> host(new KelvoAnalystLua_ScriptHost);
+    std::unique_ptr<KelvoAnalystLua_ScriptHost> host(
+        new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     const QByteArray written = capture.text();
 
     QCOMPARE(globalText("table.concat(order, ',')"), QByteArray("a,c,d,e"));
@@ -133,7 +137,7 @@ void tst_ScriptHost::builtInScriptErrorsStaySilent()
 {
     // No start scripts: the built-in script finds none of its globals.
     KelvoTest_StderrCapture capture;
-    KelvoAnalystLua_ScriptHost host;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     QCOMPARE(capture.text(), QByteArray());
     QCOMPARE(lua_gettop(host.interpreter()), 0);
 }
@@ -164,7 +168,7 @@ void tst_ScriptHost::scriptFolderFromArguments()
 
 void tst_ScriptHost::runStringKeepsResultsAndErrors()
 {
-    KelvoAnalystLua_ScriptHost host;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     lua_State* L = host.interpreter();
 
     QVERIFY(host.runString(QStringLiteral("return '白银', 2")));
@@ -194,6 +198,21 @@ void tst_ScriptHost::runGeneralScript_data()
     QTest::newRow("ending in .LUA") << QStringList{"x.LUA.lua"} << "x.LUA" << QByteArray("nil")
                                     << QByteArray("general/x.LUA");
     QTest::newRow("missing") << QStringList() << "y" << QByteArray("nil") << QByteArray("general/y.lua");
+
+    // Names from outside never leave the folder; a refusal reads the same
+    // whether or not the file exists, and names nothing.
+    const QByteArray refused("general script refused");
+    QTest::newRow("parent folder") << QStringList{"../x.lua"} << "../x" << QByteArray("nil") << refused;
+    QTest::newRow("parent folder, no such file") << QStringList() << "../x" << QByteArray("nil") << refused;
+    QTest::newRow("out through a subfolder")
+        << QStringList{"../x.lua", "a/"} << "a/../../x" << QByteArray("nil") << refused;
+    QTest::newRow("a .. part that stays inside")
+        << QStringList{"x.lua", "a/"} << "a/../x" << QByteArray("nil") << refused;
+    QTest::newRow("backslash parent folder") << QStringList{"../x.lua"} << "..\\x" << QByteArray("nil") << refused;
+    QTest::newRow("absolute name") << QStringList{"../x.lua"} << "<scripts>/x" << QByteArray("nil") << refused;
+    QTest::newRow("absolute name inside")
+        << QStringList{"x.lua"} << "<scripts>/general/x" << QByteArray("nil") << refused;
+    QTest::newRow("subfolder") << QStringList{"a/x.lua"} << "a/x" << QByteArray("a/x.lua") << QByteArray();
 }
 
 void tst_ScriptHost::runGeneralScript()
@@ -206,22 +225,47 @@ void tst_ScriptHost::runGeneralScript()
     for (const QString& file : files) {
         if (file.endsWith('/'))
             QVERIFY(QDir().mkpath(m_dir->filePath("scripts/general/" + file)));
+        else if (file.startsWith("../"))
+            writeScript(file.mid(3), "ran = '" + file.toLatin1() + "'\n");
         else
             writeScript("general/" + file, "ran = '" + file.toLatin1() + "'\n");
     }
-    KelvoAnalystLua_ScriptHost host;
+    name.replace(QLatin1String("<scripts>"), QDir(m_dir->path()).absoluteFilePath("scripts"));
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     KelvoTest_StderrCapture capture;
     host.runGeneralScript(name);
     const QByteArray written = capture.text();
     QCOMPARE(globalText("tostring(ran)"), ran);
     QVERIFY2(stderrText.isEmpty() ? written.isEmpty() : written.contains(stderrText), written.constData());
+    QCOMPARE(written.count('\n'), stderrText.isEmpty() ? 0 : 1);
+    if (!ran.startsWith("nil") || !stderrText.startsWith("general script refused"))
+        return;
+    QVERIFY2(!written.contains("x"), written.constData());
     QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::generalScriptLinkOutRefused()
+{
+    writeScript("outside.lua", "ran = 'outside'\n");
+    writeScript("general/inside.lua", "ran = 'inside'\n");
+    QVERIFY(QFile::link(m_dir->filePath("scripts/outside.lua"), m_dir->filePath("scripts/general/link.lua")));
+    QVERIFY(QFile::link(m_dir->filePath("scripts/general/inside.lua"), m_dir->filePath("scripts/general/near.lua")));
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
+    {
+        KelvoTest_StderrCapture capture;
+        host.runGeneralScript(QStringLiteral("link"));
+        QVERIFY(capture.text().contains("general script refused"));
+        QCOMPARE(globalText("tostring(ran)"), QByteArray("nil"));
+    }
+    // A link that stays inside the folder runs.
+    host.runGeneralScript(QStringLiteral("near"));
+    QCOMPARE(globalText("tostring(ran)"), QByteArray("inside"));
 }
 
 void tst_ScriptHost::registersBindingTypes()
 {
     writeScript("init0/types.lua", "seen = type(_G['ctrl.meta']) .. ',' .. type(_G['paint.meta'])\n");
-    KelvoAnalystLua_ScriptHost host;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     QCOMPARE(globalText("seen"), QByteArray("table,nil"));
     QCOMPARE(globalText("type(debug.getregistry()['merp.meta'])"), QByteArray("table"));
 }
@@ -240,7 +284,7 @@ void tst_ScriptHost::createsDataFolder()
     const QString folder = DirBase::forBuild(QStringLiteral("hosttest"));
     QVERIFY(!QFileInfo::exists(folder));
 
-    KelvoAnalystLua_ScriptHost host;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     QVERIFY(QFileInfo(folder).isDir());
 }
 
@@ -248,11 +292,20 @@ void tst_ScriptHost::instanceLivesWithTheHost()
 {
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
     {
-        KelvoAnalystLua_ScriptHost host;
+        KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
         QCOMPARE(KelvoAnalystLua_ScriptHost::instance(), &host);
         QVERIFY(host.interpreter());
     }
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+}
+
+void tst_ScriptHost::defaultFolderIsTheProgramsOwn()
+{
+    // Scripts under the current folder must not run without being asked for.
+    writeScript("init0/a.lua", recorder("current"));
+    KelvoAnalystLua_ScriptHost host;
+    QCOMPARE(host.scriptFolder(), QCoreApplication::applicationDirPath() + "/scripts/");
+    QCOMPARE(globalText("type(order)"), QByteArray("nil"));
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptHost)

@@ -66,7 +66,7 @@ void tst_ScriptPixmap::init()
     QVERIFY(m_sandbox->writeFile(QStringLiteral("img/seven.png"), pngBytes(7, 2, Qt::red)));
     QVERIFY(m_sandbox->writeFile(QStringLiteral("abs/olute.png"), pngBytes(9, 4, Qt::green)));
     QVERIFY(m_sandbox->writeFile(QStringLiteral("img/notes.txt"), "not an image"));
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     QCOMPARE(run("P = _G['pixmap.meta']\n"
                  "function sizeText(p) local s = p:__size() return s.w .. 'x' .. s.h end\n"
                  "function results(...) return select('#', ...) end"),

@@ -40,7 +40,7 @@ void tst_ScriptVector::init()
 {
     m_sandbox.reset(new KelvoTest_ScriptSandbox(QStringLiteral(KELVO_SCRIPT_FIXTURE)));
     QVERIFY(m_sandbox->isValid());
-    m_host.reset(new KelvoAnalystLua_ScriptHost);
+    m_host.reset(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()));
     QCOMPARE(run("V = _G['vector.meta']\n"
                  "function ext(f, v)\n"
                  "  local value, index = f(v)\n"

@@ -1,9 +1,11 @@
 // Built without the program's resources: every image and style sheet is
 // missing.
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MessageBox.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,12 +23,15 @@ private slots:
     void selfDialogWithoutImages();
     void messageBoxWithoutStyleSheet();
     void indicatorWithoutIcons();
+    void mainWindowWithoutStyleSheetOrImages();
 };
 
 void tst_MissingResources::initTestCase()
 {
     QVERIFY(!QFile::exists(":/res/head_bg.png"));
     QVERIFY(!QFile::exists(":/res/colorbtn.qss"));
+    QVERIFY(!QFile::exists(":/res/main.qss"));
+    QVERIFY(!QFile::exists(":/res/t_max_n.png"));
 }
 
 void tst_MissingResources::selfDialogWithoutImages()
@@ -70,6 +75,18 @@ void tst_MissingResources::indicatorWithoutIcons()
     QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), indicator.mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(&indicator, &hover);
     QCOMPARE(KelvoAnalystUi_SpecialTooltipWidget::openTooltip()->text(), QStringLiteral("报价网络已连接"));
+}
+
+void tst_MissingResources::mainWindowWithoutStyleSheetOrImages()
+{
+    KelvoAnalystUi_MainWindow window;
+    QCOMPARE(window.styleSheet(), QString());
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The maximize button paints its missing image as nothing at all.
+    QVERIFY(!window.form()->btn_max->grab().isNull());
+    QVERIFY(!window.grab().isNull());
 }
 
 QTEST_MAIN(tst_MissingResources)

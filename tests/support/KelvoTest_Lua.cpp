@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QtTest>
 
 #include <vector>
@@ -54,6 +55,11 @@ int execIn(QObject* test, int argc, char** argv, const QByteArray& folder)
 }
 
 } // namespace
+
+QString sandboxScriptFolder()
+{
+    return QDir::currentPath() + QStringLiteral("/scripts/");
+}
 
 int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder)
 {

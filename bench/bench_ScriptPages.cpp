@@ -1,0 +1,104 @@
+// The demonstration chart page (bin/scripts/) on a commodity with 300 bars
+// in each of the ten periods: opening it (setOneGraphInfo to the end of the
+// first paint) and switching between K-line and time-sharing.
+#include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "tBar.h"
+#include "tLoginMarket.h"
+#include "tMerp.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kBars = 300;
+constexpr int kPeriods = 10;
+
+KelvoAnalystLua_GraphWindow* page = nullptr;
+
+void openChart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        page->setOneGraphInfo(6, {7, QStringLiteral("AG")});
+        benchmark::DoNotOptimize(page->grab());
+    }
+}
+BENCHMARK(openChart)->Unit(benchmark::kMillisecond);
+
+void switchKLineAndTimeSharing(benchmark::State& state)
+{
+    page->setOneGraphInfo(6, {7, QStringLiteral("AG")});
+    for (auto _ : state) {
+        page->changeKlineOrFenshi();
+        benchmark::DoNotOptimize(page->grab());
+    }
+}
+BENCHMARK(switchKLineAndTimeSharing)->Unit(benchmark::kMillisecond);
+
+// Market 7 with "AG", 300 bars in every period, all loaded.
+bool fillPool()
+{
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    pool->rebuildLuaDataPool();
+    tLoginMarket market;
+    market.id = QStringLiteral("7");
+    market.name = QStringLiteral("bench");
+    tLoginMerp entry;
+    entry.code = QStringLiteral("AG");
+    entry.name = entry.code;
+    entry.index = 10;
+    const int handle = pool->addMerp(pool->addMarket(market), entry);
+    tMerp* merp = pool->merpFromHandle(handle);
+    if (!merp)
+        return false;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-400);
+    merp->dataStates = QVector<int>(kPeriods, 2);
+    for (int period = 0; period < kPeriods; ++period) {
+        QVector<QSharedPointer<tBar>> bars;
+        double price = 3000;
+        for (int i = 0; i < kBars; ++i) {
+            auto bar = QSharedPointer<tBar>::create(false);
+            bar->time = start.addSecs(qint64(i) * 3600);
+            bar->open = price;
+            bar->close = price + ((i * 37) % 41 - 20);
+            bar->high = qMax(bar->open, bar->close) + (i * 13) % 9;
+            bar->low = qMin(bar->open, bar->close) - (i * 7) % 11;
+            bar->volume = 100 + (i * 53) % 400;
+            price = bar->close;
+            bars << bar;
+        }
+        merp->histories[period] = bars;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KelvoAnalyst_ConfigHelper config(QStringLiteral("no-such-Configs.xml"));
+    // The program's own default: the scripts installed beside it.
+    KelvoAnalystLua_ScriptHost host;
+    if (!fillPool())
+        return 1;
+    KelvoAnalystLua_GraphWindow window;
+    if (!window.luaObject()) {
+        fprintf(stderr, "no chart page in %s\n", qPrintable(host.scriptFolder()));
+        return 1;
+    }
+    window.resize(1200, 800);
+    page = &window;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    page = nullptr;
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+class tMerp;
+
+// The market model as after a login, for the harnesses that apply quotes
+// and histories: a configuration without flags and a script host running
+// the test scripts, its data pool holding market 7 (unit 100, divided)
+// with the commodities "AG" and "AU". Made at the first call, for the run.
+namespace FuzzMarket {
+
+// The model emptied and filled again, with a market of the given type.
+void rebuild(int marketType);
+tMerp* merp(int which);
+
+} // namespace FuzzMarket

@@ -1,0 +1,63 @@
+// The login link's framing and reply handling: the first byte chooses how
+// the rest is cut into reads. Cut any way, the stream gives the same
+// messages as whole, none holding the terminator or only white space; each
+// goes to the link as it would arrive.
+#include "FuzzSupport.h"
+#include "KelvoAnalyst_LoginInterface.h"
+#include "KelvoAnalyst_LoginInterfaceWire.h"
+
+#include <QJsonObject>
+
+namespace {
+
+using Wire = KelvoAnalyst_LoginInterfaceWire;
+
+int recordForumCommand(QString, const QVariant&)
+{
+    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    KelvoFuzz::ensureApplication();
+    KelvoAnalyst_LoginInterface::setForumCommand(&recordForumCommand);
+    const QByteArray stream = KelvoFuzz::bytesOf(data + 1, size - 1);
+
+    QByteArray all(stream.constData(), stream.size());
+    const QList<QByteArray> expected = Wire::takeMessages(all);
+    for (const QByteArray& message : expected) {
+        FUZZ_CHECK(!message.contains(Wire::terminator()));
+        FUZZ_CHECK(!message.trimmed().isEmpty());
+        QJsonObject object;
+        QString error;
+        FUZZ_CHECK(Wire::decode(message, &object, &error) == error.isEmpty());
+    }
+    FUZZ_CHECK(!all.contains(Wire::terminator()));
+
+    QList<QByteArray> got;
+    QByteArray buffer;
+    KelvoAnalyst_LoginInterface link;
+    int results = 0;
+    QObject::connect(&link, &KelvoAnalyst_LoginInterface::signal_LoginEnd,
+                     [&results](const QSharedPointer<KelvoAnalyst_JsonParserLogin>& result) {
+                         FUZZ_CHECK(result);
+                         FUZZ_CHECK(result->status >= -1);
+                         ++results;
+                     });
+    for (const QByteArray& read : KelvoFuzz::reads(stream, data[0])) {
+        buffer.append(read);
+        QByteArray copy = buffer;
+        got += Wire::takeMessages(buffer);
+        link.onReceive(copy);
+        FUZZ_CHECK(copy == buffer);
+    }
+    FUZZ_CHECK(got == expected);
+    FUZZ_CHECK(buffer == all);
+    link.onLoopEnd();
+    FUZZ_CHECK(results >= 1);
+    return 0;
+}

@@ -1,0 +1,42 @@
+// A trade server message (the input, as the framing gives it): its
+// envelope, and its Para through every reader of the replies, as each
+// command's handler would read it.
+#include "FuzzSupport.h"
+#include "GbkCodec.h"
+#include "TradeAccountReaders.h"
+#include "TradeListingReader.h"
+#include "TradeLoginReader.h"
+#include "tReplyEnvelope.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = GbkCodec::toUnicode(reinterpret_cast<const char*>(data), int(size));
+    tReplyEnvelope envelope;
+    parseReplyEnvelope(envelope, text);
+    if (text.contains(QChar(0)))
+        FUZZ_CHECK(envelope.Bc.isEmpty() && envelope.Para.isEmpty() && envelope.UId == 0);
+    // Messages without an envelope carry the Para text itself here.
+    const QString& para = envelope.Para.isEmpty() ? text : envelope.Para;
+
+    tTradeLoginReply login;
+    parseLoginReply(login, para);
+    if (isLoginAccepted(login))
+        splitLoginReason(login);
+
+    BankRoll bankRoll;
+    readBankRoll(para, bankRoll);
+    QList<COrderDTO> orders;
+    readOrderList(para, orders, OrderListReply::LoadUserInfo);
+    QList<COrderDTO> openOrders;
+    readOrderList(para, openOrders, OrderListReply::UpdateUser);
+    FUZZ_CHECK(openOrders.size() <= orders.size());
+    QList<CPositionsDTO> positions;
+    readPositionList(para, positions);
+    tOrderAnswer orderAnswer;
+    readDeleteOrderAnswer(orderAnswer, para);
+    tPositionAnswer positionAnswer;
+    readUpdatePositionAnswer(positionAnswer, para);
+    readDeliverAnswer(positionAnswer, para);
+    readOrderSelectReply(para);
+    return 0;
+}

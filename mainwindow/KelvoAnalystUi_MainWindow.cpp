@@ -1,0 +1,458 @@
+#include "KelvoAnalystUi_MainWindow.h"
+
+#include "GbkCodec.h"
+#include "IForumInterface.h"
+#include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystUi_BringToFront.h"
+#include "KelvoAnalystUi_FrameLayer.h"
+#include "KelvoAnalystUi_HelperCenerShow.h"
+#include "KelvoAnalystUi_MainWindow_ForumHelper.h"
+#include "KelvoAnalystUi_MessageBoxHelper.h"
+#include "KelvoAnalystUi_NetstateIndicator.h"
+#include "KelvoAnalystUi_TcpSpeedIndicator.h"
+#include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_WebPage.h"
+#include "KelvoAnalystUi_WebView.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_WebviewHelper.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
+// The chart page's periods: 9 is time-sharing; 11 keeps the chart's period.
+const int kTimeSharingPeriod = 9;
+const int kDefaultKlinePeriod = 11;
+
+bool flagSet(unsigned int mask)
+{
+    return KelvoAnalyst_ConfigHelper::flagSet(mask);
+}
+
+QString tabs(int count)
+{
+    return QString(count, QLatin1Char('\t'));
+}
+
+} // namespace
+
+KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui_KelvoAnalystUi_MainWindow)
+{
+    m_ui->setupUi(this);
+
+    m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
+    void* messageBoxHelper = m_messageBoxHelper;
+    qApp->setProperty(kMessageBoxProperty, QVariant(QMetaType::VoidStar, &messageBoxHelper));
+
+    // No trading plug-in is bound to this window: the trade panel and the
+    // trade link's indicator stay hidden.
+    m_ui->trade_container->hide();
+    m_ui->indicator_trade->hide();
+
+    if (flagSet(F_HAS_FORUM))
+        m_forumHelper = new ForumHelper(this, m_ui->forum_container);
+    else
+        m_ui->forum_container->hide();
+
+    if (flagSet(F_ENABLE_TCPSPEED_CALCULATER))
+        m_ui->indicator_tcpspeed->start();
+    else
+        m_ui->indicator_tcpspeed->hide();
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    connectButtons();
+    loadStyleSheet();
+    new KelvoAnalystUi_HelperCenerShow(this);
+    createQuickChooser();
+
+    m_ui->btn_max->setAttribute(Qt::WA_Hover);
+    m_ui->btn_max->installEventFilter(this);
+    if (sSingleProcessHandler) {
+        connect(sSingleProcessHandler, &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted, this,
+                &KelvoAnalystUi_MainWindow::slot_SetRaise);
+    }
+    m_ui->btn_update->hide();
+    if (const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance())
+        setWindowTitle(config->name);
+
+    createMessagePage();
+    createInformationPage();
+    createMerpClassPage();
+    createUserMenu();
+
+    m_frame = new KelvoAnalystUi_FrameLayer(this, m_ui->head);
+    connect(m_frame, &KelvoAnalystUi_FrameLayer::signal_ToggleMaximized, this,
+            &KelvoAnalystUi_MainWindow::toggleMaximized);
+
+    if (KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance())
+        dataManager->setUi(this);
+}
+
+KelvoAnalystUi_MainWindow::~KelvoAnalystUi_MainWindow()
+{
+    // Nothing may reach the window while its children go: the data manager
+    // loses it here, the instance pointer with the Singleton base, both
+    // before QWidget's destructor deletes the children.
+    KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
+    if (dataManager && dataManager->ui() == this)
+        dataManager->setUi(nullptr);
+    qApp->setProperty(kMessageBoxProperty, QVariant());
+    delete m_ui;
+    m_ui = nullptr;
+}
+
+void KelvoAnalystUi_MainWindow::showUpdateButton()
+{
+    m_ui->btn_update->show();
+}
+
+QWidget* KelvoAnalystUi_MainWindow::tradePanel() const
+{
+    return m_ui->trade_container;
+}
+
+void KelvoAnalystUi_MainWindow::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QString& caption, QObject* link)
+{
+    auto* widget = findChild<KelvoAnalystUi_NetstateIndicator*>(indicator);
+    if (widget)
+        widget->attachLink(caption, link);
+    else
+        qDebug() << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
+}
+
+ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
+{
+    return nullptr;
+}
+
+void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
+{
+    if (m_executing)
+        return;
+    m_executing = true;
+    switch (func) {
+    case FUNC_TREND:
+        m_ui->stack->setCurrentWidget(m_ui->trend);
+        if (para.isValid())
+            m_ui->trend->setCurrentPage(para.toInt());
+        break;
+    case FUNC_MORE_MERP: {
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+        if (pool && !pool->markets().isEmpty())
+            m_ui->main->setMoreMerpInfo(0);
+        break;
+    }
+    case FUNC_MORE_PERIOD:
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        m_ui->main->setMorePeriodInfo(para.toList());
+        break;
+    case FUNC_KLINE: {
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        const QVariantList list = para.toList();
+        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
+        break;
+    }
+    case FUNC_FENSHI:
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+        break;
+    default:
+        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: function" << func << "is not dispatched here";
+        break;
+    }
+    m_executing = false;
+}
+
+bool KelvoAnalystUi_MainWindow::tradePanelVisible()
+{
+    return !m_ui->trade_container->isHidden();
+}
+
+void KelvoAnalystUi_MainWindow::setTradePanelVisible(bool visible)
+{
+    m_ui->trade_container->setVisible(visible);
+}
+
+tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
+{
+    qDebug() << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
+    return nullptr;
+}
+
+void KelvoAnalystUi_MainWindow::initAfterLogin()
+{
+    m_ui->btn_selselect->setProperty("para", -1);
+
+    KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    const bool visitor = flagSet(F_VISITOR);
+    const QString greeting
+        = QStringLiteral("您好,") + (visitor ? QStringLiteral("游客") : (config ? config->userName : QString()));
+    m_ui->btn_sysmenu->setText(greeting);
+    m_ui->btn_sysmenu->setToolTip(greeting);
+
+    const bool merpClassFirst = flagSet(F_USE_MERP_CLASS) && flagSet(F_SHOW_MERPCLASS_ATSTART);
+    execFunc(merpClassFirst ? FUNC_MERP_CLASS : FUNC_TREND, 0);
+
+    if (config)
+        config->loadDocument();
+    if (flagSet(F_HAS_FORUM))
+        IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
+    if (config)
+        config->releaseDocument();
+
+    updateUserMenu();
+}
+
+void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
+{
+    Q_UNUSED(message);
+    qDebug() << "KelvoAnalystUi_MainWindow::runLoginDialog: no login dialog; autoLogin" << autoLogin << "page" << page;
+}
+
+bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
+{
+    return false;
+}
+
+void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
+
+void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
+{
+    m_ui->trend->setMarketsInfo();
+}
+
+void KelvoAnalystUi_MainWindow::exitApplication()
+{
+    QCoreApplication::exit(0);
+}
+
+void KelvoAnalystUi_MainWindow::slot_OnRegister()
+{
+    loginAgain(true);
+}
+
+void KelvoAnalystUi_MainWindow::slot_OnLogin()
+{
+    loginAgain(false);
+}
+
+void KelvoAnalystUi_MainWindow::slot_OnModPwd()
+{
+    qDebug() << "KelvoAnalystUi_MainWindow::slot_OnModPwd: no password dialog";
+}
+
+void KelvoAnalystUi_MainWindow::slot_OnChangeUser()
+{
+    loginAgain(false);
+}
+
+void KelvoAnalystUi_MainWindow::slot_BtnClicked()
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    bool isInt = false;
+    const int right = button->property("right").toInt(&isInt);
+    if (isInt) {
+        switch (right) {
+        case 0:
+            showMinimized();
+            break;
+        case 1:
+            toggleMaximized();
+            break;
+        case 2:
+            if (m_messageBoxHelper->showMessage(QStringLiteral("是否确定退出？"), true))
+                exitApplication();
+            break;
+        default:
+            break;
+        }
+    }
+    const int func = button->property("func").toInt(&isInt);
+    if (isInt)
+        execFunc(func, button->property("para"));
+}
+
+void KelvoAnalystUi_MainWindow::slot_SetRaise()
+{
+    if (isLoginDialogOpen())
+        return;
+    bringToFront(this);
+}
+
+bool KelvoAnalystUi_MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->btn_max && event->type() == QEvent::Paint) {
+        paintMaxButton();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool wasMaximized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized;
+        if (isMaximized() && !wasMaximized) {
+            // Also without a window manager the maximized window covers
+            // its screen's work area and no more.
+            m_normalGeometry = geometry();
+            if (QScreen* here = screen())
+                setGeometry(here->availableGeometry());
+        } else if (!isMaximized() && wasMaximized && m_normalGeometry.isValid()) {
+            setGeometry(m_normalGeometry);
+        }
+        m_ui->btn_max->update();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void KelvoAnalystUi_MainWindow::loadStyleSheet()
+{
+    QFile file(QStringLiteral(":/res/main.qss"));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    setStyleSheet(GbkCodec::toUnicode(bytes));
+}
+
+void KelvoAnalystUi_MainWindow::connectButtons()
+{
+    for (QWidget* area : {m_ui->title, m_ui->head, m_ui->left}) {
+        for (QPushButton* button : area->findChildren<QPushButton*>())
+            connect(button, &QPushButton::clicked, this, &KelvoAnalystUi_MainWindow::slot_BtnClicked);
+    }
+}
+
+void KelvoAnalystUi_MainWindow::createMessagePage()
+{
+    if (flagSet(F_HAS_MESSAGESERVER))
+        qDebug() << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
+}
+
+void KelvoAnalystUi_MainWindow::createInformationPage()
+{
+    if (!flagSet(F_HAS_INNER_WEBURL))
+        return;
+    m_webView = new KelvoAnalystUi_WebView(this);
+    m_webView->setObjectName(QStringLiteral("webview"));
+    m_ui->stack->addWidget(m_webView);
+    if (flagSet(F_INNER_WEBTOOLKIT_ONLYONESTEP)) {
+        m_webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+        auto* helper = new KelvoAnalyst_WebviewHelper(m_webView);
+        connect(m_webView, &QWebView::linkClicked, helper, &KelvoAnalyst_WebviewHelper::slot_LinkClicked);
+    }
+}
+
+void KelvoAnalystUi_MainWindow::createMerpClassPage()
+{
+    if (flagSet(F_USE_MERP_CLASS))
+        qDebug() << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
+}
+
+void KelvoAnalystUi_MainWindow::createQuickChooser()
+{
+    if (flagSet(F_USE_QUICKCHOOSE))
+        qDebug() << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
+}
+
+void KelvoAnalystUi_MainWindow::createUserMenu()
+{
+    auto action = [this](const QString& text, void (KelvoAnalystUi_MainWindow::*slot)()) {
+        auto* made = new QAction(text, this);
+        made->setStatusTip(text);
+        connect(made, &QAction::triggered, this, slot);
+        return made;
+    };
+    m_actRegister = action(tr("注册"), &KelvoAnalystUi_MainWindow::slot_OnRegister);
+    m_actLogin = action(tr("登录"), &KelvoAnalystUi_MainWindow::slot_OnLogin);
+    m_actModPwd = action(tr("修改密码"), &KelvoAnalystUi_MainWindow::slot_OnModPwd);
+    m_actChangeUser = action(tr("切换用户"), &KelvoAnalystUi_MainWindow::slot_OnChangeUser);
+
+    m_userMenu = new QMenu(m_ui->btn_sysmenu);
+    m_userMenu->setCursor(Qt::PointingHandCursor);
+    m_userMenu->setStyleSheet(
+        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(105, 105, 105);")
+        + tabs(9) + QStringLiteral("border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} ") + tabs(7)
+        + QStringLiteral("QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;}")
+        + tabs(7)
+        + QStringLiteral(
+            "QMenu:item:selected{background-color:rgb(14, 73, 140);font: 8pt \"微软雅黑\";color:rgb(255, 255, 255)}"));
+    m_userMenu->addAction(m_actRegister);
+    m_userMenu->addAction(m_actModPwd);
+    m_userMenu->addSeparator();
+    m_userMenu->addAction(m_actLogin);
+    m_userMenu->addAction(m_actChangeUser);
+
+    m_ui->btn_sysmenu->setMenu(m_userMenu);
+    m_ui->btn_sysmenu->setStyleSheet(QStringLiteral("QPushButton { border-image: url();} ") + tabs(9)
+                                     + QStringLiteral("QPushButton:hover { border-image: url();} ") + tabs(9)
+                                     + QStringLiteral("QPushButton:pressed { border-image: url();} ") + tabs(9)
+                                     + QStringLiteral("QPushButton:disabled { border-image: url()}"));
+    m_actRegister->setVisible(false);
+}
+
+void KelvoAnalystUi_MainWindow::updateUserMenu()
+{
+    // Every row is set for the user at hand, so a change between visitor and
+    // user in either direction leaves no row of the other behind.
+    const bool visitor = flagSet(F_VISITOR);
+    m_actRegister->setVisible(visitor && flagSet(F_USE_REGISTER));
+    m_actLogin->setVisible(visitor);
+    m_actModPwd->setVisible(!visitor && flagSet(F_USE_MOD_PWD));
+    m_actChangeUser->setVisible(!visitor);
+}
+
+void KelvoAnalystUi_MainWindow::paintMaxButton()
+{
+    QPushButton* button = m_ui->btn_max;
+    const QPoint cursor = button->mapFromGlobal(QCursor::pos());
+    const bool hover = QRect(0, 0, button->width(), button->height()).contains(cursor);
+    const QPixmap image(KelvoAnalystUi_FrameZones::maxButtonImage(hover, isMaximized()));
+    QPainter painter(button);
+    if (!image.isNull())
+        painter.drawPixmap(button->rect(), image, image.rect());
+}
+
+void KelvoAnalystUi_MainWindow::loginAgain(bool registerPage)
+{
+    KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
+    if (!dataManager)
+        return;
+    if (registerPage)
+        dataManager->execRegisterDialog();
+    else
+        dataManager->execLoginDialog(0, QString());
+    if (!dataManager->loggedIn())
+        exitApplication();
+}

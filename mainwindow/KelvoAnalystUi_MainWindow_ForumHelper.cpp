@@ -1,0 +1,23 @@
+#include "KelvoAnalystUi_MainWindow_ForumHelper.h"
+
+#include "IForumInterface.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+KelvoAnalystUi_MainWindow::ForumHelper::ForumHelper(KelvoAnalystUi_MainWindow* window, QWidget* container)
+    : SubUiHelper(window)
+{
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 23, 0, 0);
+    m_page = IForumInterface::createWidget(container);
+    if (!m_page) {
+        container->hide();
+        return;
+    }
+    layout->addWidget(m_page);
+    container->installEventFilter(this);
+    QPushButton* close = addCloseButton(container);
+    close->setProperty("func", FUNC_FORUM_PANEL);
+    close->setProperty("para", 0);
+}

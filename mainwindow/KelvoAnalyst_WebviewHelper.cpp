@@ -1,0 +1,21 @@
+#include "KelvoAnalyst_WebviewHelper.h"
+
+#include "KelvoAnalystUi_WebPage.h"
+#include "KelvoPlatform_Launcher.h"
+
+#include <QDebug>
+
+KelvoAnalyst_WebviewHelper::KelvoAnalyst_WebviewHelper(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void KelvoAnalyst_WebviewHelper::slot_LinkClicked(const QUrl& url)
+{
+    qDebug() << "KelvoAnalyst_WebviewHelper::slot_LinkClicked";
+    if (!KelvoAnalystUi_WebPage::isWebUrl(url)) {
+        qDebug() << "KelvoAnalyst_WebviewHelper: link dropped, scheme" << url.scheme();
+        return;
+    }
+    KelvoPlatform_Launcher::current()->openUrl(url);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+// Opens the links that the information page delegates outside the program,
+// through the platform launcher. Only http and https links are handed on;
+// any other is dropped with a debug line.
+class KelvoAnalyst_WebviewHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoAnalyst_WebviewHelper(QObject* parent = nullptr);
+
+public slots:
+    void slot_LinkClicked(const QUrl& url);
+};

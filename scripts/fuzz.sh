@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the fuzzing harnesses of fuzz/ with clang, libFuzzer and both
+# sanitizers into build-fuzz/ and runs each for the given seconds (default
+# 60), KELVO_FUZZ_PARALLEL (default 3) at a time. Each starts from its seed
+# corpus and keeps what it finds in build-fuzz/fuzz/corpus/<name>/; a
+# failing input lands in build-fuzz/fuzz/artifacts/<name>/. Prints the
+# executions and coverage of every harness; fails when any harness failed.
+# Further arguments go to every harness, e.g. -jobs=... or -max_len=....
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+shift || true
+bash scripts/install-deps.sh --fuzz
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKELVO_FUZZ=ON -DBUILD_TESTING=OFF
+cmake --build build-fuzz -j"$(nproc)" --target kelvo_fuzzers
+
+root="$PWD"
+out="$root/build-fuzz/fuzz"
+export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+run() {
+  local name="$1"
+  shift
+  # Harnesses that parse JSON meet Qt's parser leak (tests/lsan.supp), which
+  # only the slow unwinder can match; it costs the others most of their
+  # speed.
+  local unwind=1
+  case "$name" in
+    JsonEscaper | JsonField | LoginLink | LoginReply | TradeReplies) unwind=0 ;;
+  esac
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=$unwind"
+  mkdir -p "$out/corpus/$name" "$out/artifacts/$name" "$out/logs"
+  "$out/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/$name/" "$@" \
+    "$out/corpus/$name" "$root/fuzz/corpus/$name" >"$out/logs/$name.log" 2>&1
+}
+
+names=()
+for harness in "$out"/bin/fuzz_*; do
+  names+=("$(basename "$harness" | sed 's/^fuzz_//')")
+done
+parallel="${KELVO_FUZZ_PARALLEL:-3}"
+declare -A status
+pids=()
+for name in "${names[@]}"; do
+  run "$name" "$@" &
+  pids+=("$!:$name")
+  if [ "${#pids[@]}" -ge "$parallel" ]; then
+    entry="${pids[0]}"
+    pids=("${pids[@]:1}")
+    if wait "${entry%%:*}"; then status[${entry#*:}]=ok; else status[${entry#*:}]=FAILED; fi
+  fi
+done
+for entry in "${pids[@]}"; do
+  if wait "${entry%%:*}"; then status[${entry#*:}]=ok; else status[${entry#*:}]=FAILED; fi
+done
+
+failed=0
+printf '%-20s %14s %8s %8s %s\n' harness executions cov ft result
+for name in "${names[@]}"; do
+  log="$out/logs/$name.log"
+  executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}' || true)
+  coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
+  printf '%-20s %14s %8s %8s %s\n' "$name" "${executions:-?}" \
+    "$(echo "$coverage" | awk '{print $2}')" "$(echo "$coverage" | awk '{print $4}')" "${status[$name]}"
+  [ "${status[$name]}" = ok ] || { failed=1; echo "  see $log"; }
+done
+exit "$failed"

@@ -1,0 +1,606 @@
+#include "GbkCodec.h"
+#include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystUi_FrameLayer.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_MainWindow_SubUiHelper.h"
+#include "KelvoAnalystUi_MessageBoxHelper.h"
+#include "KelvoAnalystUi_NetstateIndicator.h"
+#include "KelvoAnalystUi_TcpSpeedIndicator.h"
+#include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_WebView.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoTest_DataHome.h"
+#include "KelvoTest_LauncherRecorder.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QWebFrame>
+#include <QtTest>
+#include <memory>
+
+using namespace KelvoAnalystUi_FrameZones;
+
+Q_DECLARE_METATYPE(KelvoAnalystUi_FrameZones::Zone)
+
+namespace {
+
+const char kName[] = "凯沃测试窗口";
+
+// A Configs.xml (GBK) with the name, the flag elements set to 1 and the
+// sections; innerWeb non-empty gives an inner web address.
+QString writeConfig(const QTemporaryDir& dir, const QStringList& flags, const QString& sections,
+                    const QString& innerWeb = QString())
+{
+    QString sysInfo = QStringLiteral("<name>%1</name><pinyin>kelvotest</pinyin><version>1.0</version>"
+                                     "<innerWebUrl>%2</innerWebUrl>")
+                          .arg(QString::fromUtf8(kName), innerWeb);
+    for (const QString& flag : flags)
+        sysInfo += QStringLiteral("<%1>1</%1>").arg(flag);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+                                       "<allConfigs><sysInfo>%1</sysInfo>%2</allConfigs>")
+                            .arg(sysInfo, sections);
+    const QString path = dir.filePath(QStringLiteral("Configs.xml"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(GbkCodec::fromUnicode(xml));
+    return path;
+}
+
+QStringList pageNames(const QStackedWidget* stack)
+{
+    QStringList names;
+    for (int i = 0; i < stack->count(); ++i)
+        names << stack->widget(i)->objectName();
+    return names;
+}
+
+QPoint centreIn(QWidget* window, QWidget* child)
+{
+    return child->mapTo(window, child->rect().center());
+}
+
+// Records whether the window and the data manager's UI were still reachable
+// when it was destroyed as the window's child.
+class InstanceProbe : public QObject
+{
+public:
+    InstanceProbe(QObject* parent, bool* windowSeen)
+        : QObject(parent)
+        , m_windowSeen(windowSeen)
+    {
+    }
+    ~InstanceProbe() override { *m_windowSeen = KelvoAnalystUi_MainWindow::instance() != nullptr; }
+
+private:
+    bool* m_windowSeen;
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formByFlags_data();
+    void formByFlags();
+    void namedFormWidgets();
+    void styleSheetIsReadAsGbk();
+    void updateButtonHiddenUntilShown();
+    void informationPageLinks_data();
+    void informationPageLinks();
+    void publishesItselfAndItsMessageBox();
+    void childDestroyedFindsNoWindow();
+    void raiseShowsTheWindow();
+
+    void headZonesFollowVisibleButtons_data();
+    void headZonesFollowVisibleButtons();
+    void borderShowsResizeCursor_data();
+    void borderShowsResizeCursor();
+    void doubleClickOnCaptionMaximizes();
+    void maxButtonToggles();
+    void closeButtonAsksFirst_data();
+    void closeButtonAsksFirst();
+
+    void panelCloseButtonFollowsResize_data();
+    void panelCloseButtonFollowsResize();
+
+    void greeting_data();
+    void greeting();
+    void userMenuRows();
+    void userMenuAcrossLogins_data();
+    void userMenuAcrossLogins();
+    void secondInitAfterLoginDoublesNothing();
+    void quotePageIsCurrentAfterLogin();
+    void tradePanelVisibility();
+
+private:
+    void makeConfig(const QStringList& flags, const QString& sections = QString(), const QString& innerWeb = QString());
+
+    std::unique_ptr<KelvoTest_DataHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
+};
+
+void tst_MainWindow::init()
+{
+    m_home.reset(new KelvoTest_DataHome);
+    m_dir.reset(new QTemporaryDir);
+    makeConfig({});
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_config.reset();
+    m_dir.reset();
+    m_home.reset();
+}
+
+void tst_MainWindow::makeConfig(const QStringList& flags, const QString& sections, const QString& innerWeb)
+{
+    m_config.reset();
+    m_config.reset(new KelvoAnalyst_ConfigHelper(writeConfig(*m_dir, flags, sections, innerWeb)));
+}
+
+void tst_MainWindow::formByFlags_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("sections");
+    QTest::addColumn<QString>("innerWeb");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<bool>("speed");
+
+    QTest::newRow("shipped-like") << QStringList{"F_USE_MEROC",      "F_USE_REGISTER",      "F_NO_GUEST",
+                                                 "F_USE_MERP_CLASS", "F_REGISTER_SIMULATE", "F_USE_MOD_PWD"}
+                                  << "<messageserver/><titlebtns/><trade0/>" << QString()
+                                  << QStringList{"trend", "main"} << false;
+    QTest::newRow("none") << QStringList() << QString() << QString() << QStringList{"trend", "main"} << false;
+    QTest::newRow("forum with inner web")
+        << QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} << "<forum/>"
+        << "http://127.0.0.1/news" << QStringList{"trend", "main", "webview"} << false;
+    QTest::newRow("speed counter") << QStringList{"F_ENABLE_TCPSPEED_CALCULATER"} << QString() << QString()
+                                   << QStringList{"trend", "main"} << true;
+}
+
+void tst_MainWindow::formByFlags()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QString, sections);
+    QFETCH(QString, innerWeb);
+    QFETCH(QStringList, pages);
+    QFETCH(bool, speed);
+    makeConfig(flags, sections, innerWeb);
+
+    KelvoAnalystUi_MainWindow window;
+    Ui_KelvoAnalystUi_MainWindow* ui = window.form();
+    QCOMPARE(pageNames(ui->stack), pages);
+    QCOMPARE(window.webView() != nullptr, !innerWeb.isEmpty());
+    QVERIFY(ui->trade_container->isHidden());
+    QVERIFY(ui->indicator_trade->isHidden());
+    // No forum page comes from the library in this build.
+    QVERIFY(ui->forum_container->isHidden());
+    QCOMPARE(ui->indicator_tcpspeed->isHidden(), !speed);
+    QCOMPARE(int(window.windowFlags() & ~Qt::WindowType_Mask), 0xC800);
+    QVERIFY(window.isWindow());
+    QCOMPARE(window.windowTitle(), QString::fromUtf8(kName));
+    QCOMPARE(window.minimumSize(), QSize(400, 300));
+    QVERIFY(ui->btn_update->isHidden());
+    QVERIFY(window.registerAction()->isVisible() == false);
+}
+
+void tst_MainWindow::namedFormWidgets()
+{
+    KelvoAnalystUi_MainWindow window;
+    const char* names[] = {"centralwidget",
+                           "head",
+                           "logo",
+                           "btn_update",
+                           "btn_sysmenu",
+                           "btn_min",
+                           "btn_max",
+                           "btn_close",
+                           "title",
+                           "btn_return",
+                           "btn_trend",
+                           "btn_kline",
+                           "btn_selselect",
+                           "cent",
+                           "left",
+                           "lbtn0",
+                           "lbtn1",
+                           "lbtn2",
+                           "lbtn3",
+                           "widget",
+                           "stack",
+                           "forum_container",
+                           "trade_container",
+                           "bottom",
+                           "indicator_tcpspeed",
+                           "indicator_price",
+                           "indicator_graph",
+                           "indicator_trade",
+                           "indicator_login",
+                           "time"};
+    for (const char* name : names)
+        QVERIFY2(window.findChild<QWidget*>(QLatin1String(name)), name);
+
+    Ui_KelvoAnalystUi_MainWindow* ui = window.form();
+    QCOMPARE(ui->head->minimumHeight(), 26);
+    QCOMPARE(ui->head->maximumHeight(), 26);
+    QCOMPARE(ui->title->maximumHeight(), 46);
+    QCOMPARE(ui->forum_container->maximumHeight(), 190);
+    QCOMPARE(ui->btn_close->maximumSize(), QSize(26, 26));
+    QCOMPARE(ui->indicator_price->maximumSize(), QSize(17, 17));
+    QCOMPARE(ui->btn_min->property("right"), QVariant(0));
+    QCOMPARE(ui->btn_max->property("right"), QVariant(1));
+    QCOMPARE(ui->btn_close->property("right"), QVariant(2));
+    QCOMPARE(ui->btn_update->property("func"), QVariant(6));
+    QCOMPARE(ui->btn_selselect->property("para"), QVariant(1));
+    for (QPushButton* tab : {ui->lbtn0, ui->lbtn1, ui->lbtn2, ui->lbtn3}) {
+        QVERIFY(tab->isCheckable());
+        QVERIFY(tab->isHidden());
+    }
+}
+
+void tst_MainWindow::styleSheetIsReadAsGbk()
+{
+    KelvoAnalystUi_MainWindow window;
+    QVERIFY(window.styleSheet().contains(QStringLiteral("QWidget#head")));
+    QVERIFY(window.styleSheet().contains(QStringLiteral("\"黑体\"")));
+}
+
+void tst_MainWindow::updateButtonHiddenUntilShown()
+{
+    KelvoAnalystUi_MainWindow window;
+    QVERIFY(window.form()->btn_update->isHidden());
+    window.showUpdateButton();
+    QVERIFY(!window.form()->btn_update->isHidden());
+}
+
+void tst_MainWindow::informationPageLinks_data()
+{
+    QTest::addColumn<bool>("oneStep");
+    QTest::addColumn<QUrl>("link");
+    QTest::addColumn<bool>("launched");
+    QTest::newRow("one step, http") << true << QUrl("http://127.0.0.1:9/a") << true;
+    QTest::newRow("one step, local file") << true << QUrl("file:///etc/passwd") << false;
+    QTest::newRow("one step, mail") << true << QUrl("mailto:x") << false;
+    QTest::newRow("in the view, local file") << false << QUrl("file:///etc/passwd") << false;
+}
+
+void tst_MainWindow::informationPageLinks()
+{
+    QFETCH(bool, oneStep);
+    QFETCH(QUrl, link);
+    QFETCH(bool, launched);
+    makeConfig(oneStep ? QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} : QStringList(), QString(),
+               "http://127.0.0.1:9/news");
+    KelvoTest_LauncherRecorder launcher;
+    KelvoAnalystUi_MainWindow window;
+    KelvoAnalystUi_WebView* view = window.webView();
+    QVERIFY(view);
+    QCOMPARE(view->page()->linkDelegationPolicy(), oneStep ? QWebPage::DelegateAllLinks : QWebPage::DontDelegateLinks);
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    view->setHtml(QStringLiteral("<a id=\"a\" href=\"%1\">x</a>").arg(link.toString()), QUrl("http://127.0.0.1:9/"));
+    QTRY_COMPARE(loaded.size(), 1);
+    QSignalSpy navigations(view, &QWebView::urlChanged);
+    view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('a').click()"));
+    if (launched)
+        QTRY_COMPARE(launcher.urls, QList<QUrl>{link});
+    QTest::qWait(50);
+    QCOMPARE(launcher.urls.size(), launched ? 1 : 0);
+    // The view itself went nowhere.
+    QCOMPARE(navigations.size(), 0);
+}
+
+void tst_MainWindow::publishesItselfAndItsMessageBox()
+{
+    {
+        KelvoAnalystUi_MainWindow window;
+        QCOMPARE(KelvoAnalystUi_MainWindow::instance(), &window);
+        const QVariant published = qApp->property("KelvoAnalystUi_MessageBoxHelper");
+        QCOMPARE(published.userType(), int(QMetaType::VoidStar));
+        QVERIFY(published.value<void*>());
+        QCOMPARE(published.value<void*>(), static_cast<void*>(KelvoAnalystUi_MessageBoxHelper::instance()));
+        QCOMPARE(KelvoAnalystUi_MessageBoxHelper::instance()->parent(), &window);
+    }
+    QVERIFY(!KelvoAnalystUi_MainWindow::instance());
+    QVERIFY(!qApp->property("KelvoAnalystUi_MessageBoxHelper").isValid());
+}
+
+void tst_MainWindow::childDestroyedFindsNoWindow()
+{
+    bool windowSeen = true;
+    {
+        KelvoAnalystUi_MainWindow window;
+        new InstanceProbe(window.form()->stack, &windowSeen);
+    }
+    QVERIFY(!windowSeen);
+}
+
+void tst_MainWindow::raiseShowsTheWindow()
+{
+    KelvoAnalystUi_MainWindow window;
+    window.resize(800, 600);
+    QVERIFY(!window.isVisible());
+    window.slot_SetRaise();
+    QVERIFY(window.isVisible());
+    window.showMinimized();
+    window.slot_SetRaise();
+    QTRY_VERIFY(!window.isMinimized());
+}
+
+void tst_MainWindow::headZonesFollowVisibleButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("updateShown");
+    QTest::addColumn<Zone>("zone");
+    QTest::newRow("visible close button") << "btn_close" << false << Client;
+    QTest::newRow("visible greeting button") << "btn_sysmenu" << false << Client;
+    QTest::newRow("hidden update button") << "btn_update" << false << Caption;
+    QTest::newRow("shown update button") << "btn_update" << true << Client;
+}
+
+void tst_MainWindow::headZonesFollowVisibleButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, updateShown);
+    QFETCH(Zone, zone);
+    KelvoAnalystUi_MainWindow window;
+    if (updateShown)
+        window.showUpdateButton();
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(800, 600));
+    auto* target = window.findChild<QPushButton*>(button);
+    // A hidden button has no place of its own: take the middle of the head.
+    const QPoint point = target->isVisible() ? centreIn(&window, target) : QPoint(window.width() / 2, 10);
+    QCOMPARE(window.frameLayer()->zoneAt(point), zone);
+    QCOMPARE(window.frameLayer()->zoneAt(QPoint(400, 10)), Caption);
+}
+
+void tst_MainWindow::borderShowsResizeCursor_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("left border") << QPoint(2, 300) << int(Qt::SizeHorCursor);
+    QTest::newRow("bottom border") << QPoint(400, 598) << int(Qt::SizeVerCursor);
+    QTest::newRow("bottom-right corner") << QPoint(799, 599) << int(Qt::SizeFDiagCursor);
+    QTest::newRow("top-right corner") << QPoint(798, 1) << int(Qt::SizeBDiagCursor);
+}
+
+void tst_MainWindow::borderShowsResizeCursor()
+{
+    QFETCH(QPoint, point);
+    QFETCH(int, cursor);
+    KelvoAnalystUi_MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(window.windowHandle(), point);
+    QTRY_COMPARE(int(window.cursor().shape()), cursor);
+    QTest::mouseMove(window.windowHandle(), QPoint(400, 300));
+    QTRY_COMPARE(int(window.cursor().shape()), int(Qt::ArrowCursor));
+}
+
+void tst_MainWindow::doubleClickOnCaptionMaximizes()
+{
+    KelvoAnalystUi_MainWindow window;
+    window.setGeometry(40, 50, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect normal = window.geometry();
+
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 10));
+    QTRY_VERIFY(window.isMaximized());
+    QTRY_COMPARE(window.geometry(), window.screen()->availableGeometry());
+
+    // Maximized, the head's top edge is caption too.
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 0));
+    QTRY_VERIFY(!window.isMaximized());
+    QTRY_COMPARE(window.geometry(), normal);
+
+    // A double click on the page area leaves the window alone.
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    QTest::qWait(20);
+    QVERIFY(!window.isMaximized());
+}
+
+void tst_MainWindow::maxButtonToggles()
+{
+    KelvoAnalystUi_MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.form()->btn_max->click();
+    QTRY_VERIFY(window.isMaximized());
+    // The button paints its own image; grabbing runs that paint.
+    QVERIFY(!window.form()->btn_max->grab().isNull());
+    window.form()->btn_max->click();
+    QTRY_VERIFY(!window.isMaximized());
+}
+
+void tst_MainWindow::closeButtonAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("loopResult");
+    QTest::newRow("declined: the program runs on") << false << 1;
+    QTest::newRow("accepted: the event loop ends with 0") << true << 0;
+}
+
+void tst_MainWindow::closeButtonAsksFirst()
+{
+    QFETCH(bool, answer);
+    QFETCH(int, loopResult);
+    KelvoTest_MessageBoxRecorder boxes(answer);
+    KelvoAnalystUi_MainWindow window;
+    // The application's own loop, as the program runs it.
+    QTimer::singleShot(0, window.form()->btn_close, &QPushButton::click);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(300);
+    QCOMPARE(QCoreApplication::exec(), loopResult);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
+    QVERIFY(boxes.boxes().at(0).withCancel);
+}
+
+void tst_MainWindow::panelCloseButtonFollowsResize_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("300") << 300;
+    QTest::newRow("517") << 517;
+    QTest::newRow("1024") << 1024;
+}
+
+void tst_MainWindow::panelCloseButtonFollowsResize()
+{
+    QFETCH(int, width);
+    KelvoAnalystUi_MainWindow window;
+    QWidget container;
+    container.resize(200, 190);
+    container.show();
+    KelvoAnalystUi_MainWindow::SubUiHelper helper(&window);
+    container.installEventFilter(&helper);
+    QPushButton* close = helper.addCloseButton(&container);
+    QCOMPARE(close->objectName(), QStringLiteral("m_closeButton"));
+    QCOMPARE(helper.addCloseButton(&container), close);
+    QCOMPARE(container.findChildren<QPushButton*>().size(), 1);
+
+    container.resize(width, 190);
+    QCOMPARE(close->geometry(), QRect(width - 25, 2, 18, 18));
+    QCOMPARE(container.width() - close->geometry().right() - 1, 7);
+    container.removeEventFilter(&helper);
+}
+
+void tst_MainWindow::greeting_data()
+{
+    QTest::addColumn<bool>("visitor");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("greeting");
+    QTest::newRow("visitor") << true << QString() << QStringLiteral("您好,游客");
+    QTest::newRow("visitor with a remembered name") << true << "u1" << QStringLiteral("您好,游客");
+    QTest::newRow("user u1") << false << "u1" << QStringLiteral("您好,u1");
+}
+
+void tst_MainWindow::greeting()
+{
+    QFETCH(bool, visitor);
+    QFETCH(QString, user);
+    QFETCH(QString, greeting);
+    KelvoAnalystUi_MainWindow window;
+    m_config->setFlag(F_VISITOR, visitor);
+    m_config->userName = user;
+    window.initAfterLogin();
+    QCOMPARE(window.form()->btn_sysmenu->text(), greeting);
+    QCOMPARE(window.form()->btn_sysmenu->toolTip(), greeting);
+    QCOMPARE(window.form()->btn_selselect->property("para"), QVariant(-1));
+}
+
+void tst_MainWindow::userMenuRows()
+{
+    KelvoAnalystUi_MainWindow window;
+    QCOMPARE(window.form()->btn_sysmenu->menu(), window.userMenu());
+    QStringList rows;
+    for (QAction* action : window.userMenu()->actions())
+        rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(rows, (QStringList{"注册", "修改密码", "-", "登录", "切换用户"}));
+    for (QAction* action :
+         {window.registerAction(), window.loginAction(), window.modPwdAction(), window.changeUserAction()})
+        QCOMPARE(action->statusTip(), action->text());
+    QVERIFY(!window.registerAction()->isVisible());
+}
+
+void tst_MainWindow::userMenuAcrossLogins_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("registerForVisitor");
+    QTest::addColumn<bool>("modPwdForUser");
+    QTest::newRow("register and password change offered")
+        << QStringList{"F_USE_REGISTER", "F_USE_MOD_PWD"} << true << true;
+    QTest::newRow("neither offered") << QStringList() << false << false;
+    QTest::newRow("password change only") << QStringList{"F_USE_MOD_PWD"} << false << true;
+}
+
+void tst_MainWindow::userMenuAcrossLogins()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(bool, registerForVisitor);
+    QFETCH(bool, modPwdForUser);
+    makeConfig(flags);
+    KelvoAnalystUi_MainWindow window;
+    auto rows = [&window] {
+        return QList<bool>{window.registerAction()->isVisible(), window.loginAction()->isVisible(),
+                           window.modPwdAction()->isVisible(), window.changeUserAction()->isVisible()};
+    };
+    const QList<bool> visitorRows{registerForVisitor, true, false, false};
+    const QList<bool> userRows{false, false, modPwdForUser, true};
+
+    m_config->setFlag(F_VISITOR, true);
+    window.initAfterLogin();
+    QCOMPARE(rows(), visitorRows);
+    m_config->setFlag(F_VISITOR, false);
+    m_config->userName = QStringLiteral("u1");
+    window.initAfterLogin();
+    QCOMPARE(rows(), userRows);
+    m_config->setFlag(F_VISITOR, true);
+    window.initAfterLogin();
+    QCOMPARE(rows(), visitorRows);
+    m_config->setFlag(F_VISITOR, false);
+    window.initAfterLogin();
+    QCOMPARE(rows(), userRows);
+}
+
+void tst_MainWindow::secondInitAfterLoginDoublesNothing()
+{
+    makeConfig({"F_USE_REGISTER", "F_USE_MOD_PWD"}, "<forum/>", "http://127.0.0.1/news");
+    KelvoAnalystUi_MainWindow window;
+    window.initAfterLogin();
+    const int menuRows = window.userMenu()->actions().size();
+    const int pages = window.form()->stack->count();
+    const int titleItems = window.form()->horizontalLayout_2->count();
+    const int children = window.findChildren<QObject*>().size();
+    window.initAfterLogin();
+    QCOMPARE(window.userMenu()->actions().size(), menuRows);
+    QCOMPARE(window.form()->stack->count(), pages);
+    QCOMPARE(window.form()->horizontalLayout_2->count(), titleItems);
+    QCOMPARE(window.findChildren<QObject*>().size(), children);
+}
+
+void tst_MainWindow::quotePageIsCurrentAfterLogin()
+{
+    makeConfig({}, QString(), "http://127.0.0.1/news");
+    KelvoAnalystUi_MainWindow window;
+    Ui_KelvoAnalystUi_MainWindow* ui = window.form();
+    ui->stack->setCurrentWidget(window.webView());
+    window.initAfterLogin();
+    QCOMPARE(ui->stack->currentWidget(), static_cast<QWidget*>(ui->trend));
+    QVERIFY(!window.isExecuting());
+}
+
+void tst_MainWindow::tradePanelVisibility()
+{
+    KelvoAnalystUi_MainWindow window;
+    QCOMPARE(window.tradePanel(), window.form()->trade_container);
+    QVERIFY(!window.tradePanelVisible());
+    window.setTradePanelVisible(true);
+    QVERIFY(window.tradePanelVisible());
+    window.setTradePanelVisible(false);
+    QVERIFY(!window.tradePanelVisible());
+    QVERIFY(!window.tradeInterface());
+    QVERIFY(!window.chooseMerp());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"

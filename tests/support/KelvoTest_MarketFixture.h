@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KelvoTest_MarketFrames.h"
+
+#include <QDateTime>
+#include <memory>
+
+class KelvoAnalystLua_ScriptHost;
+class KelvoAnalyst_ConfigHelper;
+class KelvoAnalyst_DataPool;
+class tMerp;
+
+// A configuration without flags and a script host running the fixture
+// scripts, whose data pool is filled with market 7 (unit 100, divided) and
+// its commodities "AG" (merpIndex 10, diff 2) and "AU" (merpIndex 11). The
+// test's main runs it with KelvoTest_Lua::execWithScriptFolder.
+class KelvoTest_MarketFixture
+{
+public:
+    static constexpr int kMarket = 7;
+
+    KelvoTest_MarketFixture();
+    ~KelvoTest_MarketFixture();
+
+    KelvoAnalyst_ConfigHelper& config() { return *m_config; }
+    KelvoAnalyst_DataPool* pool() const;
+
+    // A fresh model with the market of the given type; flags cleared. False
+    // when a commodity could not be added.
+    bool rebuild(int marketType = 0);
+
+    tMerp* ag() const;
+    tMerp* au() const;
+
+    // Seconds of the server clock (8 hours ahead of UTC) at a local time.
+    static qint64 serverSecs(const QDateTime& local);
+    static KelvoTest_MarketFrames::QuoteWords quote(float price, qint32 volume, const QDateTime& local,
+                                                    float amount = 0.0f);
+
+private:
+    std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
+    std::unique_ptr<KelvoAnalystLua_ScriptHost> m_host;
+};

@@ -1,0 +1,72 @@
+#include "KelvoTest_UiDouble.h"
+
+void KelvoTest_UiDouble::attachLink(const QString& indicator, const QString& caption, QObject* link)
+{
+    attached.append({indicator, caption, link});
+}
+
+ITradeInf* KelvoTest_UiDouble::tradeInterface()
+{
+    return trade;
+}
+
+void KelvoTest_UiDouble::execFunc(int func, const QVariant& para)
+{
+    if (!busy)
+        funcs.append({func, para});
+}
+
+bool KelvoTest_UiDouble::isExecuting()
+{
+    return busy;
+}
+
+bool KelvoTest_UiDouble::tradePanelVisible()
+{
+    return tradePanelShown;
+}
+
+void KelvoTest_UiDouble::setTradePanelVisible(bool visible)
+{
+    tradePanelShown = visible;
+}
+
+tMerp* KelvoTest_UiDouble::chooseMerp()
+{
+    ++choosings;
+    return chosen;
+}
+
+void KelvoTest_UiDouble::initAfterLogin()
+{
+    ++initialised;
+}
+
+void KelvoTest_UiDouble::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
+{
+    dialogs.append({autoLogin, message, page});
+    dialogOpen = true;
+    if (duringDialog)
+        duringDialog();
+    dialogOpen = false;
+}
+
+bool KelvoTest_UiDouble::isLoginDialogOpen()
+{
+    return dialogOpen;
+}
+
+void KelvoTest_UiDouble::closeUpdateDialog()
+{
+    ++updateDialogsClosed;
+}
+
+void KelvoTest_UiDouble::refreshQuoteMarkets()
+{
+    ++marketRefreshes;
+}
+
+void KelvoTest_UiDouble::exitApplication()
+{
+    ++exits;
+}
