@@ -1,5 +1,5 @@
 // Quote frames of the quote link: decoded into packets alone, and decoded,
-// read back and applied to a commodity with all ten bar periods, as the quote
+// read back and applied to 40 commodities with all ten bar periods, as the quote
 // road does it on one core; beside each, a plain loop that does the same work
 // with no packets, date-times or shared records, as the yardstick. Run with
 // TZ=Asia/Shanghai to match the program's zone.
@@ -33,27 +33,47 @@ using Frames = KelvoTest_MarketFrames;
 using Wire = KelvoAnalyst_PriceInterfaceWire;
 
 constexpr int kMarket = 7;
-constexpr quint16 kId = 3;
+constexpr int kCommodities = 40;
 constexpr int kFramesPerRead = 512;
 constexpr int kReads = 512;
+// The first quote: a Friday evening, so that the reads cross midnight, the
+// end of the night session and the start of a new trading day and month.
+const QDateTime kFirstQuote(QDate(2024, 5, 31), QTime(19, 30));
 
-// Reads of the quote server: the first names the commodity, each holds
-// 512 quotes (a read of about 48 KiB), 1 to 3 seconds apart with moving prices, so bars of every
-// period start and grow as in a trading week.
+// Commodity i has id i + 1 and the code "C<i>".
+QByteArray commodityCode(int i)
+{
+    return "C" + QByteArray::number(i);
+}
+
+// Reads of the quote server: the first names the commodities, each holds
+// 512 quotes (a read of about 48 KiB) of commodities picked at random. The
+// server clock moves a second after 1 to 15 quotes, so quotes of many
+// commodities share their second, as on a busy market; prices move, so that
+// bars of every period start and grow.
 const std::vector<QByteArray>& reads()
 {
     static const std::vector<QByteArray> all = [] {
         std::vector<QByteArray> chunks;
-        qint64 serverSecs = QDateTime(QDate(2024, 5, 6), QTime(9, 0)).toSecsSinceEpoch() + 8 * 3600;
+        qint64 serverSecs = kFirstQuote.toSecsSinceEpoch() + 8 * 3600;
         quint32 seed = 2024;
+        int quotesLeftInSecond = 1;
         for (int read = 0; read < kReads; ++read) {
-            QByteArray chunk = read == 0 ? Frames::codeFrame(kMarket, kId, "AG") : QByteArray();
+            QByteArray chunk;
+            if (read == 0) {
+                for (int i = 0; i < kCommodities; ++i)
+                    chunk += Frames::codeFrame(kMarket, quint16(i + 1), commodityCode(i));
+            }
             chunk.reserve(chunk.size() + kFramesPerRead * Wire::kQuoteFrameSize);
             for (int i = 0; i < kFramesPerRead; ++i) {
                 seed = seed * 1664525u + 1013904223u;
-                serverSecs += 1 + (seed >> 30) % 3;
-                const float price = 3500.0f + float((seed >> 8) % 200) * 0.25f;
-                chunk += Frames::quoteFrame(kMarket, kId, Frames::quoteWords(price, qint32(i), serverSecs, price * 10));
+                if (--quotesLeftInSecond == 0) {
+                    ++serverSecs;
+                    quotesLeftInSecond = 1 + int((seed >> 4) % 15);
+                }
+                const quint16 id = quint16(1 + (seed >> 12) % kCommodities);
+                const float price = 3500.0f + float((seed >> 20) % 200) * 0.25f;
+                chunk += Frames::quoteFrame(kMarket, id, Frames::quoteWords(price, qint32(i), serverSecs, price * 10));
             }
             chunks.push_back(chunk);
         }
@@ -62,24 +82,31 @@ const std::vector<QByteArray>& reads()
     return all;
 }
 
-// A model with one market and the commodity "AG" trading 09:00-15:00 and
+// A model with one market and its commodities, each trading 09:00-15:00 and
 // 21:00-02:30 on weekdays.
-tMerp* freshCommodity()
+std::vector<tMerp*> freshCommodities()
 {
     KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     tLoginMarket market;
     market.id = QString::number(kMarket);
     market.unit = 100;
-    tLoginMerp merp;
-    merp.code = QStringLiteral("AG");
-    merp.index = 1;
-    market.merps = {merp};
+    for (int i = 0; i < kCommodities; ++i) {
+        tLoginMerp merp;
+        merp.code = QString::fromLatin1(commodityCode(i));
+        merp.index = i + 1;
+        market.merps.append(merp);
+    }
     pool->rebuildLuaDataPool();
-    pool->addMerp(pool->addMarket(market), merp);
-    tMerp* found = pool->findMerp(kMarket, merp.code);
-    for (int weekday = 1; weekday <= 5; ++weekday)
-        found->sessions[weekday] = {540, 360, 720, 1050};
-    return found;
+    const int handle = pool->addMarket(market);
+    std::vector<tMerp*> merps;
+    for (const tLoginMerp& entry : qAsConst(market.merps)) {
+        pool->addMerp(handle, entry);
+        tMerp* found = pool->findMerp(kMarket, entry.code);
+        for (int weekday = 1; weekday <= 5; ++weekday)
+            found->sessions[weekday] = {540, 360, 720, 1050};
+        merps.push_back(found);
+    }
+    return merps;
 }
 
 void decodeQuoteFrames(benchmark::State& state)
@@ -108,7 +135,7 @@ void decodeAndApplyQuotes(benchmark::State& state)
 {
     const std::vector<QByteArray>& chunks = reads();
     KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    tMerp* merp = freshCommodity();
+    std::vector<tMerp*> merps = freshCommodities();
     Wire wire;
     QVector<QSharedPointer<QByteArray>> packets;
     qint32 market = 0;
@@ -133,11 +160,11 @@ void decodeAndApplyQuotes(benchmark::State& state)
         // The quotes start over: so must the commodity.
         if (read == 0) {
             state.PauseTiming();
-            merp = freshCommodity();
+            merps = freshCommodities();
             state.ResumeTiming();
         }
     }
-    if (quotes > 0 && merp->histories.value(0).isEmpty())
+    if (quotes > 0 && merps.front()->histories.value(0).isEmpty())
         state.SkipWithError("no bars were made");
     state.SetItemsProcessed(quotes);
     state.SetLabel("items: quotes, ten periods each");
@@ -150,7 +177,7 @@ BENCHMARK(decodeAndApplyQuotes);
 void makeAndMergeHistoryBars(benchmark::State& state)
 {
     constexpr int kBars = 300;
-    tMerp* merp = freshCommodity();
+    tMerp* merp = freshCommodities().front();
     const qint64 firstServerSecs = QDateTime(QDate(2024, 5, 6), QTime(9, 0)).toSecsSinceEpoch() + 8 * 3600;
     static const qint64 kPeriodSecs[kBarPeriodCount] = {60, 300, 900, 1800, 3600, 14400, 86400, 604800, 2592000, 60};
     qint64 bars = 0;
@@ -249,7 +276,7 @@ struct PlainBar
 
 // The bar rules of the quote road on integer wall-clock times, bars by
 // value and commodities by id, for a commodity with the sessions of
-// freshCommodity.
+// freshCommodities.
 class PlainCommodity
 {
 public:
@@ -362,22 +389,21 @@ private:
     qint64 m_offsetUntil = 0;
 };
 
-// The plain rules give the project's bars after every read once.
-bool plainMatchesProject()
+// Plain commodities by id: the flat table of the plain rules.
+using PlainTable = std::vector<std::unique_ptr<PlainCommodity>>;
+
+PlainTable freshPlainCommodities()
 {
-    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    tMerp* merp = freshCommodity();
-    PlainCommodity plain;
-    std::vector<PlainQuote> quotes(kFramesPerRead);
-    for (const QByteArray& chunk : reads()) {
-        const int count = plainDecode(chunk, quotes.data());
-        for (int i = 0; i < count; ++i) {
-            pool->applyQuote(merp, quotes[i].words);
-            plain.apply(quotes[i].words);
-        }
-    }
+    PlainTable byId(kCommodities + 1);
+    for (int id = 1; id <= kCommodities; ++id)
+        byId[size_t(id)] = std::make_unique<PlainCommodity>();
+    return byId;
+}
+
+bool sameBars(const tMerp& merp, const PlainCommodity& plain)
+{
     for (int period = 0; period < kBarPeriodCount; ++period) {
-        const QVector<QSharedPointer<tBar>> project = merp->histories.value(period);
+        const QVector<QSharedPointer<tBar>> project = merp.histories.value(period);
         const std::vector<PlainBar>& own = plain.bars[period];
         if (project.isEmpty() || size_t(project.size()) != own.size())
             return false;
@@ -392,6 +418,29 @@ bool plainMatchesProject()
     return true;
 }
 
+// The plain rules give the project's bars of every commodity after every
+// read once.
+bool plainMatchesProject()
+{
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const std::vector<tMerp*> merps = freshCommodities();
+    PlainTable plain = freshPlainCommodities();
+    std::vector<PlainQuote> quotes(kFramesPerRead);
+    for (const QByteArray& chunk : reads()) {
+        const int count = plainDecode(chunk, quotes.data());
+        for (int i = 0; i < count; ++i) {
+            const quint16 id = quotes[size_t(i)].id;
+            pool->applyQuote(merps[size_t(id - 1)], quotes[size_t(i)].words);
+            plain[id]->apply(quotes[size_t(i)].words);
+        }
+    }
+    for (int i = 0; i < kCommodities; ++i) {
+        if (!sameBars(*merps[size_t(i)], *plain[size_t(i + 1)]))
+            return false;
+    }
+    return true;
+}
+
 void plainDecodeAndApplyQuotes(benchmark::State& state)
 {
     if (!plainMatchesProject()) {
@@ -400,10 +449,7 @@ void plainDecodeAndApplyQuotes(benchmark::State& state)
     }
     const std::vector<QByteArray>& chunks = reads();
     std::vector<PlainQuote> quotes(kFramesPerRead);
-    // Commodities by id.
-    std::vector<PlainCommodity*> byId(kId + 1, nullptr);
-    auto commodity = std::make_unique<PlainCommodity>();
-    byId[kId] = commodity.get();
+    PlainTable byId = freshPlainCommodities();
     size_t read = 0;
     qint64 applied = 0;
     for (auto _ : state) {
@@ -418,8 +464,7 @@ void plainDecodeAndApplyQuotes(benchmark::State& state)
         read = (read + 1) % chunks.size();
         if (read == 0) {
             state.PauseTiming();
-            commodity = std::make_unique<PlainCommodity>();
-            byId[kId] = commodity.get();
+            byId = freshPlainCommodities();
             state.ResumeTiming();
         }
     }
@@ -434,7 +479,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     KelvoAnalyst_ConfigHelper config(QStringLiteral("no-such-Configs.xml"));
-    // The host gives the commodity its handle and makes the data pool; its
+    // The host gives the commodities their handles and makes the data pool; its
     // script folder is empty.
     QTemporaryDir dir;
     KelvoAnalystLua_ScriptHost host(dir.path() + "/scripts/");

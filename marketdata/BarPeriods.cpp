@@ -1,6 +1,7 @@
 #include "BarPeriods.h"
 
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "LocalTimeCache.h"
 #include "tMerp.h"
 
 #include <algorithm>
@@ -42,37 +43,14 @@ qint64 wallMSecs(const QDate& date, const QTime& time)
 
 // The local time at a wall-clock instant. Building a local QDateTime asks
 // the time-zone database, which costs more than all the arithmetic here, and
-// bar starts repeat from quote to quote: the recent ones of each period are
-// kept, so the periods do not push each other's out. A change of the
-// process's time zone while it runs is not followed.
-constexpr int kCachedTimesPerPeriod = 8;
+// bar starts repeat from quote to quote, from commodity to commodity and
+// from one load of a history to the next: they are kept.
+constexpr int kBarStartsKept = 4096;
 
-QDateTime localDateTime(int period, qint64 wall)
+QDateTime localDateTime(qint64 wall)
 {
-    struct Cache
-    {
-        qint64 keys[kBarPeriodCount][kCachedTimesPerPeriod];
-        QDateTime values[kBarPeriodCount][kCachedTimesPerPeriod];
-
-        Cache()
-        {
-            std::fill(&keys[0][0], &keys[0][0] + sizeof keys / sizeof(qint64), std::numeric_limits<qint64>::min());
-        }
-    };
-    thread_local Cache cache;
-
-    // The top three bits of a multiplicative hash pick one of the 8 slots.
-    static_assert(kCachedTimesPerPeriod == 8, "three hash bits");
-    const int slot = int((quint64(wall) * 0x9E3779B97F4A7C15ull) >> 61);
-    qint64& key = cache.keys[period][slot];
-    QDateTime& value = cache.values[period][slot];
-    if (key != wall) {
-        const qint64 day = floorDiv(wall, kMsPerDay);
-        value = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
-                          QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
-        key = wall;
-    }
-    return value;
+    thread_local LocalTimeCache cache(kBarStartsKept);
+    return cache.atWall(wall);
 }
 
 // Monday 1 to Sunday 7 of a day counted from 1970-01-01, a Thursday.
@@ -213,7 +191,7 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
         return t;
     if (period < 0 || period >= kBarPeriodCount || !t.isValid())
         return QDateTime();
-    return localDateTime(period, BarClock(*merp, wallClockMSecs(t), useTradingDay).startOf(period));
+    return localDateTime(BarClock(*merp, wallClockMSecs(t), useTradingDay).startOf(period));
 }
 
 void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount])
@@ -229,7 +207,7 @@ void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QD
     RecentStarts& slot = recent[quint64(dayOffset) % kRecentStartsKept];
     if (slot.key != key || slot.dayOffset != dayOffset || slot.byIntervalEnd != clock.byIntervalEnd()) {
         for (int period = 0; period < kTimeSharingPeriod; ++period)
-            slot.starts[period] = localDateTime(period, clock.startOf(period));
+            slot.starts[period] = localDateTime(clock.startOf(period));
         // Time-sharing points start as period 0's bars do.
         slot.starts[kTimeSharingPeriod] = slot.starts[0];
         slot.key = key;
@@ -258,7 +236,7 @@ QDateTime barStartAt(int period, qint64 wall)
 {
     if (period < 0 || period >= kBarPeriodCount)
         return QDateTime();
-    return localDateTime(period, wall);
+    return localDateTime(wall);
 }
 
 qint64 wallClockMSecs(const QDateTime& t)

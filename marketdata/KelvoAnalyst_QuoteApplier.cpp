@@ -34,19 +34,21 @@ bool isFlat(const tBar& bar)
     return std::fabs(bar.high - bar.low) <= 1e-12 * std::min(std::fabs(bar.high), std::fabs(bar.low));
 }
 
-// The wall clock of a bar's start. Bars of one period start alike across
-// quotes and commodities: the last one read per period is kept, and equal
-// date-times read the same wall clock.
+// The wall clock of a valid bar start. Bars of one period start alike
+// across quotes and commodities: the last one read per period is kept, and
+// equal date-times read the same wall clock.
 qint64 barWall(int period, const QDateTime& time)
 {
     struct Known
     {
+        bool known = false;
         QDateTime time;
         qint64 wall = 0;
     };
     thread_local Known known[kBarPeriodCount];
     Known& last = known[period];
-    if (!(last.time.isValid() && last.time == time)) {
+    if (!(last.known && last.time == time)) {
+        last.known = true;
         last.time = time;
         last.wall = wallClockMSecs(time);
     }
@@ -134,22 +136,31 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
     const bool debug = KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG);
     const float price = tMerpQuote::floatOf(words[0]);
     const qint32 volume = qint32(words[6]);
-    for (int period = 0; period < kBarPeriodCount; ++period) {
-        QVector<QSharedPointer<tBar>>& history = merp->histories[period];
+    // The periods' histories in key order, each found once; a missing one
+    // is made empty.
+    auto entry = merp->histories.begin();
+    for (int period = 0; period < kBarPeriodCount; ++period, ++entry) {
+        while (entry != merp->histories.end() && entry.key() < period)
+            ++entry;
+        if (entry == merp->histories.end() || entry.key() != period)
+            entry = merp->histories.insert(entry, period, QVector<QSharedPointer<tBar>>());
+        QVector<QSharedPointer<tBar>>& history = entry.value();
         if (debug)
             reportDisorder(history);
         // Bar starts compare on the wall clock; a date-time is made only for
         // a bar that starts.
         const qint64 start = starts[period];
         const QDateTime* lastTime = history.isEmpty() ? nullptr : &history.last()->time;
-        const qint64 lastStart = lastTime && lastTime->isValid() ? barWall(period, *lastTime) : 0;
-        if (lastTime && lastTime->isValid() && lastStart == start) {
+        if (lastTime && !lastTime->isValid())
+            lastTime = nullptr;
+        const qint64 lastStart = lastTime ? barWall(period, *lastTime) : 0;
+        if (lastTime && lastStart == start) {
             tBar& bar = *history.last();
             bar.close = double(price);
             bar.volume = double(volume);
             bar.high = double(std::max(float(bar.high), price));
             bar.low = double(std::min(float(bar.low), price));
-        } else if (!lastTime || !lastTime->isValid() || lastStart < start) {
+        } else if (!lastTime || lastStart < start) {
             QDateTime time = barStartAt(period, start);
             // No bar starts where the clock skips.
             if (!time.isValid() || (lastTime && !(*lastTime < time)))

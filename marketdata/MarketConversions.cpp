@@ -22,10 +22,13 @@ qint64 serverSecsToMSecs(qint64 seconds)
 }
 
 // Quote times and the clock each keep their own cache, so neither pushes
-// the other's last value out.
+// the other's values out. Quote and history times repeat across
+// commodities: many are kept.
+constexpr int kQuoteTimesKept = 4096;
+
 LocalTimeCache& quoteTimes()
 {
-    thread_local LocalTimeCache cache;
+    thread_local LocalTimeCache cache(kQuoteTimesKept);
     return cache;
 }
 
