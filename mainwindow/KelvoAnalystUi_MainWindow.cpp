@@ -607,11 +607,8 @@ void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
         qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
         return;
     }
-    const KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const tMerp* merp = focus ? focus->currentMerp() : nullptr;
-    if (!merp && pool)
-        merp = pool->firstMerp();
+    const tMerp* merp = KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp();
     if (!merp || !pool)
         return;
     const tMarket* market = pool->marketOf(merp);

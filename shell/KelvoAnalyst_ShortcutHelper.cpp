@@ -3,7 +3,6 @@
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_TrendWindow.h"
-#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -13,15 +12,6 @@
 namespace {
 
 enum ShortcutKey { KeyF5 = 0, KeyEscape = 1 };
-
-bool hasCommodity()
-{
-    const KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
-    if (focus && focus->currentMerp())
-        return true;
-    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    return pool && pool->firstMerp();
-}
 
 } // namespace
 
@@ -52,7 +42,7 @@ void KelvoAnalyst_ShortcutHelper::slot_ShortcutActivated()
         QWidget* page = window->form()->stack->currentWidget();
         if (auto* charts = qobject_cast<KelvoAnalystLua_GraphWindow*>(page))
             charts->changeKlineOrFenshi();
-        else if (qobject_cast<KelvoAnalystUi_TrendWindow*>(page) && hasCommodity())
+        else if (qobject_cast<KelvoAnalystUi_TrendWindow*>(page) && KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp())
             window->execFunc(FUNC_FENSHI, QVariant(0));
         break;
     }
