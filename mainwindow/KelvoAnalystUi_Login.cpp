@@ -5,6 +5,7 @@
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_HelperMover.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
@@ -43,6 +44,11 @@ KelvoAnalyst_ConfigHelper* config()
 KelvoAnalyst_DataManager* dataManager()
 {
     return KelvoAnalyst_DataManager::instance();
+}
+
+KelvoAnalystUi_MainWindow::TradeHelper* tradeHelper()
+{
+    return KelvoAnalystUi_MainWindow::TradeHelper::instance();
 }
 
 KelvoAnalyst_DataManagerUi* windows()
@@ -269,11 +275,11 @@ void KelvoAnalystUi_Login::slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserL
         KelvoAnalyst_UpdateHelper::runForcedUpdate();
     } else if (waitsForTrade) {
         ITradeInf* trade = tradeInterface();
-        if (!trade) {
+        if (!trade || !tradeHelper()) {
             finishLogin(false, QString());
             return;
         }
-        m_pendingResult = result;
+        tradeHelper()->setPendingLogin(result);
         m_tradeLoginSent = true;
         trade->sendCommand(CmdLogin, QVariantList{m_ui->UserNameEdit->text(), m_ui->UserPwdEdit->text()});
     } else if (ok) {
@@ -289,16 +295,16 @@ void KelvoAnalystUi_Login::slot_TradeLoginEnd(int code, QVariant para)
     // Only the answer to this dialog's waiting CmdLogin counts.
     if (!m_tradeLoginSent || m_loginState != LoggingIn)
         return;
-    const QSharedPointer<KelvoAnalyst_JsonParserLogin> result = m_pendingResult;
+    const QSharedPointer<KelvoAnalyst_JsonParserLogin> result = tradeHelper() ? tradeHelper()->pendingLogin() : nullptr;
     clearTradeLogin();
-    if (code == 0) {
+    if (code == 0 && result) {
         if (KelvoAnalyst_DataManager* manager = dataManager())
             manager->startLinks(*result);
     } else if (ITradeInf* trade = tradeInterface()) {
         // The plug-in would otherwise keep trying with the refused account.
         trade->sendCommand(CmdCancelLogin, QVariant());
     }
-    finishLogin(code == 0, para.toString());
+    finishLogin(code == 0 && result, para.toString());
 }
 
 void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
@@ -343,8 +349,10 @@ void KelvoAnalystUi_Login::setLoggingIn(bool enabled)
 
 void KelvoAnalystUi_Login::clearTradeLogin()
 {
+    // The pending result is released whatever ended the wait.
+    if (m_tradeLoginSent && tradeHelper())
+        tradeHelper()->setPendingLogin(QSharedPointer<KelvoAnalyst_JsonParserLogin>());
     m_tradeLoginSent = false;
-    m_pendingResult.reset();
 }
 
 void KelvoAnalystUi_Login::slot_ProTradeCmd(int code, QVariant para)

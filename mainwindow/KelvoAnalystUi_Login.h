@@ -71,6 +71,7 @@ private:
     void dropLoginLink();
     void finishLogin(bool ok, const QString& reason);
     void setLoggingIn(bool enabled);
+    // The wait for the trade login ends: its pending result is released.
     void clearTradeLogin();
     void showBox(const QString& text);
     // The plug-in's interface while trading is enabled, else null.
@@ -83,8 +84,8 @@ private:
     // Counts the login links this dialog started; what an earlier one
     // queued is told apart by it.
     quint64 m_attempt = 0;
-    // Set while CmdLogin of the current attempt waits for its answer.
+    // Set while CmdLogin of the current attempt waits for its answer; the
+    // trade helper keeps the login result meanwhile.
     bool m_tradeLoginSent = false;
-    QSharedPointer<KelvoAnalyst_JsonParserLogin> m_pendingResult;
     Ui_KelvoAnalystUi_Login* m_ui;
 };

@@ -2,9 +2,12 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoTest_FakeTrade.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_PluginFolder.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
@@ -20,21 +23,6 @@ namespace {
 
 const char kUserPassword[] = "Pw-secret-7";
 const char kVisitorPassword[] = "guest-Secret-9";
-
-// The main window as the data manager's UI, with the trading plug-in's
-// double in place of a loaded plug-in.
-class TradingWindow : public KelvoAnalystUi_MainWindow
-{
-public:
-    explicit TradingWindow(ITradeInf* trade)
-        : m_trade(trade)
-    {
-    }
-    ITradeInf* tradeInterface() override { return m_trade; }
-
-private:
-    ITradeInf* m_trade;
-};
 
 // Every debug, warning and info line while it exists.
 class DebugCapture
@@ -82,10 +70,10 @@ QString digest(const QString& password)
         QCryptographicHash::hash(GbkCodec::fromUnicode(password), QCryptographicHash::Md5).toHex());
 }
 
-QList<int> commandCodes(const KelvoTest_TradeDouble& trade)
+QList<int> commandCodes(const KelvoTest_FakeTrade& trade)
 {
     QList<int> codes;
-    for (const KelvoTest_TradeDouble::Command& command : trade.commands)
+    for (const KelvoTest_FakeTrade::Command& command : trade.commands())
         codes << command.cmd;
     return codes;
 }
@@ -93,7 +81,7 @@ QList<int> commandCodes(const KelvoTest_TradeDouble& trade)
 } // namespace
 
 // The login dialog against a loopback centre, with the main window as the
-// data manager's UI and a double of the trading plug-in.
+// data manager's UI and the fake trading plug-in bound when trading is on.
 class tst_Login : public QObject
 {
     Q_OBJECT
@@ -135,10 +123,12 @@ private:
     Ui_KelvoAnalystUi_Login* form() const { return m_dialog->form(); }
     bool waitForState(int state, int timeoutMs = 5000) const;
     bool linksStarted() const;
+    KelvoTest_FakeTrade fake() const;
 
+    std::unique_ptr<KelvoTest_PluginFolder> m_plugins;
     std::unique_ptr<KelvoTest_MarketCentre> m_centre;
     std::unique_ptr<DataManagerFixture> m_f;
-    std::unique_ptr<TradingWindow> m_window;
+    std::unique_ptr<KelvoAnalystUi_MainWindow> m_window;
     std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
     std::unique_ptr<KelvoAnalystUi_Login> m_dialog;
 };
@@ -148,8 +138,10 @@ void tst_Login::init()
     m_centre.reset(new KelvoTest_MarketCentre);
     m_centre->addMarket(1, QStringLiteral("现货"), {QStringLiteral("AG"), QStringLiteral("AU")});
     m_centre->answerLogins(42);
+    m_plugins.reset(new KelvoTest_PluginFolder);
+    QVERIFY(m_plugins->add(QStringLiteral("KelvoTradeSystem0.so"), KelvoTest_PluginFolder::FakeTrade));
+    QVERIFY(m_plugins->add(QStringLiteral("KelvoTradeSystem1.so"), KelvoTest_PluginFolder::FakeTrade));
     m_f.reset(new DataManagerFixture);
-    m_window.reset(new TradingWindow(&m_f->trade));
     m_boxes.reset(new KelvoTest_MessageBoxRecorder(true));
     configure(0);
 }
@@ -165,10 +157,21 @@ void tst_Login::cleanup()
     m_boxes.reset();
     m_f.reset();
     m_centre.reset();
+    m_plugins.reset();
 }
 
+KelvoTest_FakeTrade tst_Login::fake() const
+{
+    KelvoAnalystUi_MainWindow::TradeHelper* helper = m_window ? m_window->tradeHelper() : nullptr;
+    return KelvoTest_FakeTrade(helper ? helper->root() : nullptr);
+}
+
+// A new main window (binding the fake plug-in when the flags enable trading)
+// and a new dialog for the flags.
 void tst_Login::configure(unsigned int flags, quint16 port)
 {
+    m_dialog.reset();
+    m_window.reset();
     KelvoAnalyst_ConfigHelper& config = m_f->config();
     config.flags = flags;
     config.name = QStringLiteral("凯沃测试");
@@ -179,6 +182,8 @@ void tst_Login::configure(unsigned int flags, quint16 port)
     config.visitorPassword = QString::fromLatin1(kVisitorPassword);
     config.userName.clear();
     config.password.clear();
+    m_window.reset(new KelvoAnalystUi_MainWindow);
+    QCOMPARE(fake().isFake(), bool(flags & F_TRADING_ENABLED));
     m_dialog.reset(new KelvoAnalystUi_Login(false));
     m_dialog->show();
     // Window shortcuts need the active window.
@@ -247,21 +252,21 @@ void tst_Login::loginRoad()
     QCOMPARE(request.value("para").toObject().value("userType").toInt(), userType);
 
     if (tradeLogin) {
-        QTRY_COMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin, CmdLogin}));
-        QCOMPARE(m_f->trade.commands.at(1).paras.toList(),
+        QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
+        QCOMPARE(fake().commands().at(1).paras.toList(),
                  QVariantList({QStringLiteral("张三"), QString::fromLatin1(kUserPassword)}));
         // Nothing starts before the trade login answers.
         QTest::qWait(100);
         QVERIFY(m_dialog->isVisible());
         QVERIFY(!linksStarted());
-        emit m_f->trade.signal_LoginResponse(0, QVariant());
+        fake().emitLoginResponse(0, QVariant());
     }
     QTRY_VERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
     if (!tradeLogin && (flags & F_TRADING_ENABLED))
-        QCOMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin}));
+        QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin}));
     if (!(flags & F_TRADING_ENABLED))
-        QVERIFY(m_f->trade.commands.isEmpty());
+        QVERIFY(fake().commands().isEmpty());
     QVERIFY(m_f->dm()->loggedIn());
     QVERIFY(m_centre->waitForSubscription(0));
     QVERIFY(m_centre->subscription(0).contains("\"7004\""));
@@ -351,10 +356,10 @@ void tst_Login::failures()
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     if (kind == 5) {
-        QTRY_COMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin, CmdLogin}));
-        emit m_f->trade.signal_LoginResponse(2, QVariant(QStringLiteral("账户被冻结")));
+        QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
+        fake().emitLoginResponse(2, QVariant(QStringLiteral("账户被冻结")));
         // The plug-in is told to drop the refused trade login.
-        QCOMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin, CmdLogin, CmdCancelLogin}));
+        QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin, CmdCancelLogin}));
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{box}, 10000);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
@@ -371,8 +376,8 @@ void tst_Login::failures()
     m_f->config().loginPort = m_centre->login().port();
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     if (kind == 5) {
-        QTRY_COMPARE(m_f->trade.commands.size(), 5);
-        emit m_f->trade.signal_LoginResponse(0, QVariant());
+        QTRY_COMPARE(fake().commands().size(), 5);
+        fake().emitLoginResponse(0, QVariant());
     }
     QTRY_VERIFY(!m_dialog->isVisible());
     QVERIFY(m_f->dm()->loggedIn());
@@ -444,7 +449,7 @@ void tst_Login::cancelWaitsBeforeIdle()
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     QVERIFY(m_centre->login().waitForRequests(0, 1));
-    m_f->trade.commands.clear();
+    fake().clearCommands();
 
     QElapsedTimer clock;
     clock.start();
@@ -452,8 +457,8 @@ void tst_Login::cancelWaitsBeforeIdle()
     QCOMPARE(form()->UserLoginBtn->text(), QString("正在取消登录..."));
     QVERIFY(!form()->UserLoginBtn->isEnabled());
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Cancelling));
-    QCOMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin}));
-    QVERIFY(!m_f->trade.commands.at(0).paras.isValid());
+    QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin}));
+    QVERIFY(!fake().commands().at(0).paras.isValid());
     QVERIFY(!m_f->dm()->loginLink());
 
     QTest::qWait(1300 - int(clock.elapsed()));
@@ -483,10 +488,10 @@ void tst_Login::lateTradeAnswersStartNothing()
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     if (when > 0) {
         QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-        QTRY_COMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin, CmdLogin}));
+        QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
     }
     if (when == 4) {
-        emit m_f->trade.signal_LoginResponse(3, QVariant(QStringLiteral("超时")));
+        fake().emitLoginResponse(3, QVariant(QStringLiteral("超时")));
         QCOMPARE(m_boxes->texts(), QStringList{"登录失败\n超时"});
     } else if (when >= 1) {
         QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
@@ -503,7 +508,7 @@ void tst_Login::lateTradeAnswersStartNothing()
     }
     const int state = m_dialog->loginState();
     const int boxes = m_boxes->count();
-    emit m_f->trade.signal_LoginResponse(0, QVariant());
+    fake().emitLoginResponse(0, QVariant());
     QTest::qWait(300);
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(m_dialog->loginState(), state);
@@ -516,13 +521,13 @@ void tst_Login::tradeAnswerForAnotherDialogIsIgnored()
     configure(F_HAS_TRADE0);
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_COMPARE(commandCodes(m_f->trade), QList<int>({CmdCancelLogin, CmdLogin}));
+    QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
     // The user closes the dialog; the relogin's dialog is idle when the
     // plug-in's answer comes.
     m_dialog->close();
     m_dialog.reset(new KelvoAnalystUi_Login(false));
     m_dialog->show();
-    emit m_f->trade.signal_LoginResponse(0, QVariant());
+    fake().emitLoginResponse(0, QVariant());
     QTest::qWait(200);
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
@@ -644,11 +649,11 @@ void tst_Login::demoAccountFillsTheEdits()
     QFETCH(QString, password);
     configure(F_HAS_TRADE0);
     type(QStringLiteral("old"), QStringLiteral("oldpw"));
-    emit m_f->trade.signal_CmdResponse(code, para);
+    fake().emitCmdResponse(code, para);
     QCOMPARE(form()->UserNameEdit->text(), name);
     QCOMPARE(form()->UserPwdEdit->text(), password);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
-    QVERIFY(m_f->trade.commands.isEmpty());
+    QVERIFY(fake().commands().isEmpty());
 }
 
 void tst_Login::hiddenKeySequence_data()
@@ -722,7 +727,7 @@ void tst_Login::requiredUpdateStartsNoLink()
     QTRY_COMPARE(calls.count, 1);
     QCOMPARE(m_dialog->isVisible(), !closes);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::LoggingIn));
-    QCOMPARE(commandCodes(m_f->trade), flags ? QList<int>({CmdCancelLogin}) : QList<int>());
+    QCOMPARE(commandCodes(fake()), flags ? QList<int>({CmdCancelLogin}) : QList<int>());
     QVERIFY(!linksStarted());
     QCOMPARE(m_boxes->count(), 0);
 }

@@ -133,7 +133,7 @@ void tst_Program::startsAndWaitsInTheLoginDialog()
     QVERIFY(QDir(home.path() + "/Analyst/kelvo").exists());
     // The shipped build trades: the window bound the plug-in from plugins/
     // beside the program.
-    const QByteArray log = program.readAllStandardError();
+    const QByteArray log = copy.log();
     QVERIFY2(log.contains("KelvoTradeSystem.dll is "), log.constData());
     QVERIFY2(!log.contains("TradeHelper"), log.constData());
 }
