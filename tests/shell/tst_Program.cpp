@@ -165,11 +165,18 @@ void tst_Program::realLaterCopiesWakeTheFirstOnce()
     // The running copy raises itself at most once per 4 s, counted from its
     // start too.
     QTest::qWait(4200);
-    for (int i = 0; i < 2; ++i) {
-        QTemporaryDir laterHome;
-        QProcess later;
-        QVERIFY(runsToZero(later, laterHome));
-        QVERIFY(later.readAllStandardError().contains(kAlreadyRunning));
+    // Two later copies at once: their knocks come within the quiet time.
+    QTemporaryDir laterHome;
+    QProcess later[2];
+    for (QProcess& copy : later) {
+        copy.setProcessEnvironment(environmentWithDataHome(laterHome));
+        copy.start(program(), QStringList());
+    }
+    for (QProcess& copy : later) {
+        QVERIFY(copy.waitForFinished(60000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+        QVERIFY(copy.readAllStandardError().contains(kAlreadyRunning));
     }
     QTRY_VERIFY(first.log().contains(kWorked));
     // Both knocks came within the quiet time: one raise.
