@@ -127,8 +127,15 @@ void applyListings(const QString& para)
         else
             FUZZ_CHECK(listing->SMName.isEmpty());
     }
-    if (!response->list.isEmpty())
-        FUZZ_CHECK(response->mmcode == response->list.first()->mmcode);
+    // The code of the reply is the first one a listing carries.
+    QString firstCode;
+    for (const QSharedPointer<tOrderSelectInfo>& listing : qAsConst(response->list)) {
+        if (!listing->mmcode.isEmpty()) {
+            firstCode = listing->mmcode;
+            break;
+        }
+    }
+    FUZZ_CHECK(response->mmcode == firstCode);
 }
 
 void handle(const QString& message)

@@ -35,7 +35,9 @@ run() {
   local name="$1"
   shift
   mkdir -p "$out/corpus/$name" "$out/artifacts/$name" "$out/logs"
-  ASAN_OPTIONS="halt_on_error=1:detect_leaks=0" \
+  # A smaller quarantine, kept mapped, still spans many inputs and costs
+  # far fewer page faults than the default one.
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=0:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=32" \
     "$out/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -detect_leaks=0 \
     -artifact_prefix="$out/artifacts/$name/" "$@" \
     "$out/corpus/$name" "$root/fuzz/corpus/$name" >"$out/logs/$name.log" 2>&1 || return 1
