@@ -76,15 +76,6 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     connect(&m_timer, &QTimer::timeout, this, &KelvoDemo_Centre::tick);
 }
 
-KelvoDemo_Centre::~KelvoDemo_Centre()
-{
-    // The servers' threads call back into this object: they go first.
-    m_market.login().setLoginHandler({});
-    m_market.setHistoryHandler({});
-    m_trade.setHandler({});
-    m_web.setHandler({});
-}
-
 qint64 KelvoDemo_Centre::nowMsecs()
 {
     return QDateTime::currentMSecsSinceEpoch() + kClockAheadMsecs;
@@ -126,7 +117,6 @@ void KelvoDemo_Centre::tick()
     for (const KelvoDemo_Market::Quote& quote : m_prices.step(nowMsecs()))
         frames += m_market.quoteFrame(quote.market, quote.code, quote.words);
     m_market.broadcastQuotes(frames);
-    ++m_rounds;
 }
 
 QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) const

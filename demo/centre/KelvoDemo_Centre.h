@@ -24,7 +24,6 @@ class KelvoDemo_Centre : public QObject
 
 public:
     explicit KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* parent = nullptr);
-    ~KelvoDemo_Centre() override;
 
     // Starts the quotes; false, with errorString(), when a server could not
     // listen.
@@ -40,8 +39,6 @@ public:
     quint16 webPort() const { return m_web.port(); }
     // The web server, for a trade configuration that points at it.
     const KelvoTest_HttpResponder& web() const { return m_web; }
-    // Rounds of quotes sent so far.
-    int quoteRounds() const { return m_rounds; }
 
     // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
     static qint64 nowMsecs();
@@ -59,11 +56,12 @@ private:
     KelvoDemo_Settings m_settings;
     KelvoDemo_Accounts m_accounts;
     KelvoDemo_Market m_prices;
+    // The servers' threads run the answers above, which read the members
+    // declared before them: the servers stop first.
     KelvoTest_MarketCentre m_market;
     KelvoTest_TradeServer m_trade;
     KelvoTest_HttpResponder m_web;
     QTimer m_timer;
     QString m_error;
     bool m_addressInUse = false;
-    int m_rounds = 0;
 };

@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void settingsOfTheBuild();
     void marketLogin_data();
     void marketLogin();
     void quotesFlowToTheDataManager();
@@ -121,6 +122,25 @@ void tst_DemoCentre::cleanup()
 {
     m_link.reset();
     m_centre.reset();
+}
+
+void tst_DemoCentre::settingsOfTheBuild()
+{
+    KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
+    const KelvoDemo_Settings settings = KelvoDemo_Settings::fromConfig(config);
+    QCOMPARE(settings.loginPort, config.loginPort);
+    QCOMPARE(settings.loginPort, quint16(9401));
+    QCOMPARE(settings.webPort, quint16(9480));
+    QCOMPARE(settings.tradePort, KelvoDemo_Settings::kDefaultTradePort);
+    QCOMPARE(settings.visitorName, config.visitorUsername);
+    QCOMPARE(settings.visitorPassword, config.visitorPassword);
+    QCOMPARE(settings.md5Login, config.testFlag(F_USE_MD5_LOGIN));
+    QCOMPARE(settings.version, config.version);
+    QCOMPARE(settings.updatePath, QStringLiteral("/update/settings.ini"));
+    QCOMPARE(settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
+    QCOMPARE(settings.serverListPath(), QStringLiteral("/trade/SvrConfig.xml"));
+    QCOMPARE(settings.merpPropertyPath, QStringLiteral("/merp/property.ashx"));
+    QCOMPARE(settings.userNamePath, QStringLiteral("/merp/cpname.ashx"));
 }
 
 tst_DemoCentre::LoginResult tst_DemoCentre::login(DataManagerFixture& f, const QString& user, const QString& password)
