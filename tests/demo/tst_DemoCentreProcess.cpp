@@ -41,6 +41,13 @@ class Centre
 public:
     explicit Centre(const QStringList& arguments)
     {
+        // Under AddressSanitizer freed memory waits in a quarantine, which
+        // would read as growth; other builds ignore the setting.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS")
+                               + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+        m_process.setProcessEnvironment(environment);
         m_process.start(kProgram, arguments);
         static_cast<void>(QTest::qWaitFor(
             [&] {
