@@ -2,11 +2,15 @@
 
 #include "GbkCodec.h"
 #include "IForumInterface.h"
+#include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
+#include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
+#include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
+#include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
@@ -16,9 +20,14 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_FocusMerpHelper.h"
+#include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_WebviewHelper.h"
+#include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
+#include "tMarket.h"
+#include "tMerp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +37,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QWindowStateChangeEvent>
@@ -57,14 +67,12 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 {
     m_ui->setupUi(this);
 
+    m_returnHelper = new ReturnHelpper(this);
     m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
     void* messageBoxHelper = m_messageBoxHelper;
     qApp->setProperty(kMessageBoxProperty, QVariant(QMetaType::VoidStar, &messageBoxHelper));
 
-    // No trading plug-in is bound to this window: the trade panel and the
-    // trade link's indicator stay hidden.
-    m_ui->trade_container->hide();
-    m_ui->indicator_trade->hide();
+    bindTradePlugin();
 
     if (flagSet(F_HAS_FORUM))
         m_forumHelper = new ForumHelper(this, m_ui->forum_container);
@@ -101,6 +109,14 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     connect(m_frame, &KelvoAnalystUi_FrameLayer::signal_ToggleMaximized, this,
             &KelvoAnalystUi_MainWindow::toggleMaximized);
 
+    new KelvoAnalyst_ShortcutHelper(this);
+    if (m_tradeHelper) {
+        // The plug-in compiles its own copy of the interface: its signals
+        // are found by signature.
+        connect(m_tradeHelper->root(), SIGNAL(signal_CmdResponse(int, QVariant)), this,
+                SLOT(slot_ProTradeCmd(int, QVariant)));
+    }
+
     if (KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance())
         dataManager->setUi(this);
 }
@@ -113,6 +129,10 @@ KelvoAnalystUi_MainWindow::~KelvoAnalystUi_MainWindow()
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     if (dataManager && dataManager->ui() == this)
         dataManager->setUi(nullptr);
+    // The plug-in's root goes after the pages; what it emits on its way out
+    // no longer reaches this window.
+    if (m_tradeHelper)
+        disconnect(m_tradeHelper->root(), nullptr, this, nullptr);
     qApp->setProperty(kMessageBoxProperty, QVariant());
     delete m_ui;
     m_ui = nullptr;
@@ -147,46 +167,28 @@ void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QStri
 
 ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
 {
-    return nullptr;
+    return m_tradeHelper ? m_tradeHelper->tradeInterface() : nullptr;
 }
 
 void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
 {
     if (m_executing)
         return;
-    m_executing = true;
-    switch (func) {
-    case FUNC_TREND:
-        m_ui->stack->setCurrentWidget(m_ui->trend);
-        if (para.isValid())
-            m_ui->trend->setCurrentPage(para.toInt());
-        break;
-    case FUNC_MORE_MERP: {
-        m_ui->stack->setCurrentWidget(m_ui->main);
-        const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-        if (pool && !pool->markets().isEmpty())
-            m_ui->main->setMoreMerpInfo(0);
-        break;
+    const QScopedValueRollback<bool> busy(m_executing, true);
+    if (!hasPageFor(func)) {
+        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
+        return;
     }
-    case FUNC_MORE_PERIOD:
-        m_ui->stack->setCurrentWidget(m_ui->main);
-        m_ui->main->setMorePeriodInfo(para.toList());
-        break;
-    case FUNC_KLINE: {
-        m_ui->stack->setCurrentWidget(m_ui->main);
-        const QVariantList list = para.toList();
-        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
-        break;
+    if (func == FUNC_INNER_WEB && !KelvoAnalystUi_WebPage::isWebUrl(innerWebAddress(para))) {
+        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no web address for the information page";
+        return;
     }
-    case FUNC_FENSHI:
-        m_ui->stack->setCurrentWidget(m_ui->main);
-        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
-        break;
-    default:
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: function" << func << "is not dispatched here";
-        break;
-    }
-    m_executing = false;
+    int code = func;
+    QVariant value = para;
+    if (m_returnHelper->record(code, value))
+        return;
+    showPage(code, value);
+    runAction(code, value);
 }
 
 bool KelvoAnalystUi_MainWindow::tradePanelVisible()
@@ -207,6 +209,7 @@ tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
 
 void KelvoAnalystUi_MainWindow::initAfterLogin()
 {
+    m_returnHelper->clear();
     m_ui->btn_selselect->setProperty("para", -1);
 
     KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
@@ -227,6 +230,8 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
         config->releaseDocument();
 
     updateUserMenu();
+    if (m_tradeHelper)
+        m_ui->trade_container->setVisible(!visitor);
 }
 
 void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
@@ -264,6 +269,10 @@ void KelvoAnalystUi_MainWindow::slot_OnLogin()
 
 void KelvoAnalystUi_MainWindow::slot_OnModPwd()
 {
+    if (ITradeInf* trade = tradeInterface()) {
+        trade->sendCommand(CmdAccountPage, QVariantList());
+        return;
+    }
     qDebug() << "KelvoAnalystUi_MainWindow::slot_OnModPwd: no password dialog";
 }
 
@@ -298,6 +307,26 @@ void KelvoAnalystUi_MainWindow::slot_BtnClicked()
     const int func = button->property("func").toInt(&isInt);
     if (isInt)
         execFunc(func, button->property("para"));
+}
+
+void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
+{
+    if (code != RespMessage || paras.userType() != QMetaType::QVariantList)
+        return;
+    const QVariantList list = paras.toList();
+    if (list.isEmpty())
+        return;
+    const QString text = list.at(0).toString();
+    if (list.size() == 1) {
+        m_messageBoxHelper->showMessage(text, false);
+        return;
+    }
+    // Only a pointer handed over as one is written through.
+    const QVariant& pointer = list.at(1);
+    bool* answer = pointer.userType() == QMetaType::VoidStar ? static_cast<bool*>(pointer.value<void*>()) : nullptr;
+    const bool accepted = m_messageBoxHelper->showMessage(text, true);
+    if (answer)
+        *answer = accepted;
 }
 
 void KelvoAnalystUi_MainWindow::slot_SetRaise()
@@ -455,4 +484,157 @@ void KelvoAnalystUi_MainWindow::loginAgain(bool registerPage)
         dataManager->execLoginDialog(0, QString());
     if (!dataManager->loggedIn())
         exitApplication();
+}
+
+void KelvoAnalystUi_MainWindow::bindTradePlugin()
+{
+    if (flagSet(F_TRADING_ENABLED))
+        m_tradeHelper = TradeHelper::bind(this, m_ui->trade_container);
+    if (m_tradeHelper) {
+        m_ui->indicator_trade->attachLink(QStringLiteral("交易链接"), m_tradeHelper->root());
+        return;
+    }
+    // Without a bound plug-in trading stays off for the run, so whatever
+    // asks the configuration reads it as off.
+    if (KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance())
+        config->setFlag(F_TRADING_ENABLED, false);
+    m_ui->trade_container->hide();
+    m_ui->indicator_trade->hide();
+}
+
+bool KelvoAnalystUi_MainWindow::hasPageFor(int func) const
+{
+    if (func == FUNC_INNER_WEB)
+        return m_webView;
+    if (func == FUNC_MERP_CLASS)
+        return m_merpClassPage;
+    if (func >= FUNC_MESSAGE_BASE && func <= FUNC_MESSAGE_LAST)
+        return m_messagePage;
+    return true;
+}
+
+QUrl KelvoAnalystUi_MainWindow::innerWebAddress(const QVariant& para) const
+{
+    const QString text = para.toString();
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    return QUrl(text.isEmpty() && config ? config->innerWebUrl : text);
+}
+
+void KelvoAnalystUi_MainWindow::showPage(int func, const QVariant& para)
+{
+    switch (func) {
+    case FUNC_MORE_MERP:
+    case FUNC_MORE_PERIOD:
+    case FUNC_KLINE:
+    case FUNC_FENSHI:
+        m_ui->stack->setCurrentWidget(m_ui->main);
+        break;
+    case FUNC_TREND:
+        m_ui->stack->setCurrentWidget(m_ui->trend);
+        break;
+    case FUNC_INNER_WEB:
+        m_ui->stack->setCurrentWidget(m_webView);
+        m_webView->load(innerWebAddress(para));
+        break;
+    case FUNC_TRADE_PANEL:
+    case FUNC_FORUM_PANEL: {
+        QWidget* panel = func == FUNC_TRADE_PANEL ? m_ui->trade_container : m_ui->forum_container;
+        bool isInt = false;
+        const int show = para.toInt(&isInt);
+        panel->setVisible(isInt ? show != 0 : panel->isHidden());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void KelvoAnalystUi_MainWindow::runAction(int func, const QVariant& para)
+{
+    switch (func) {
+    case FUNC_MORE_MERP: {
+        const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+        if (pool && !pool->markets().isEmpty())
+            m_ui->main->setMoreMerpInfo(0);
+        break;
+    }
+    case FUNC_MORE_PERIOD:
+        m_ui->main->setMorePeriodInfo(para.toList());
+        break;
+    case FUNC_TREND:
+        if (para.isValid())
+            m_ui->trend->setCurrentPage(para.toInt());
+        break;
+    case FUNC_KLINE: {
+        const QVariantList list = para.toList();
+        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
+        break;
+    }
+    case FUNC_FENSHI:
+        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+        break;
+    case FUNC_UPDATE:
+        runUpdateCheck();
+        break;
+    case FUNC_OPEN_URL: {
+        const QUrl url(para.toString());
+        if (KelvoAnalystUi_WebPage::isWebUrl(url))
+            KelvoPlatform_Launcher::current()->openUrl(url);
+        else
+            qDebug() << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme" << url.scheme();
+        break;
+    }
+    case FUNC_TRADE:
+        tradeCurrentMerp(CmdOpenTrade);
+        break;
+    case FUNC_QUICK_TRADE:
+        tradeCurrentMerp(CmdQuickTrade);
+        break;
+    case FUNC_SELFCONF_0:
+    case FUNC_SELFCONF_1:
+    case FUNC_SELFCONF_2:
+        runWebAction(func, para.toString());
+        break;
+    default:
+        break;
+    }
+}
+
+void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
+{
+    ITradeInf* trade = tradeInterface();
+    if (!trade) {
+        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
+        return;
+    }
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const tMerp* merp = KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp();
+    if (!merp || !pool)
+        return;
+    const tMarket* market = pool->marketOf(merp);
+    if (!market || !market->tradable) {
+        m_messageBoxHelper->showMessage(QStringLiteral("该商品不能交易"), false);
+        return;
+    }
+    trade->sendCommand(command, pool->tradeInfo(merp));
+}
+
+void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
+{
+    SelfConfHelper* webActions = SelfConfHelper::instance();
+    if (!webActions) {
+        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no web actions for function" << func;
+        return;
+    }
+    if (func == FUNC_SELFCONF_0)
+        webActions->onFunc11(text);
+    else if (func == FUNC_SELFCONF_1)
+        webActions->onFunc12(text);
+    else
+        webActions->onFunc16(text);
+}
+
+void KelvoAnalystUi_MainWindow::runUpdateCheck()
+{
+    qDebug() << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
 }

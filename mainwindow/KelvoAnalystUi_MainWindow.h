@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QUrl>
 #include <QVariant>
 
 class KelvoAnalystUi_FrameLayer;
@@ -37,6 +38,8 @@ public:
     class SubUiHelper;
     class ForumHelper;
     class SelfConfHelper;
+    class TradeHelper;
+    class ReturnHelpper;
 
     explicit KelvoAnalystUi_MainWindow(QWidget* parent = nullptr);
     ~KelvoAnalystUi_MainWindow() override;
@@ -56,6 +59,10 @@ public:
     // The information page; null without an inner web address.
     KelvoAnalystUi_WebView* webView() const { return m_webView; }
     KelvoAnalystUi_FrameLayer* frameLayer() const { return m_frame; }
+    // The trading plug-in's binding; null while trading is off.
+    TradeHelper* tradeHelper() const { return m_tradeHelper; }
+    // The dispatcher's back-navigation history.
+    ReturnHelpper* returnHelper() const { return m_returnHelper; }
 
     // Maximize when normal, restore when maximized.
     void toggleMaximized();
@@ -63,9 +70,9 @@ public:
     // KelvoAnalyst_DataManagerUi
     void attachLink(const QString& indicator, const QString& caption, QObject* link) override;
     ITradeInf* tradeInterface() override;
-    // Runs a function of the window. A call made while another one runs is
-    // dropped. The functions of the quote and chart pages (0 to 4) run here;
-    // the others write a debug line.
+    // Runs a function of the window (FuncCode) through the history. A call
+    // made while another one runs is dropped, and so is a function whose page
+    // this window does not have.
     void execFunc(int func, const QVariant& para) override;
     bool isExecuting() override { return m_executing; }
     bool tradePanelVisible() override;
@@ -87,6 +94,11 @@ public slots:
     void slot_BtnClicked();
     void slot_SetRaise();
 
+private slots:
+    // The plug-in's requests (RespMessage): [text] is told, [text, answer]
+    // asks yes or no and writes the answer through the bool pointer.
+    void slot_ProTradeCmd(int code, QVariant paras);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -102,7 +114,18 @@ private:
     void updateUserMenu();
     void paintMaxButton();
     void loginAgain(bool registerPage);
+    void bindTradePlugin();
+    bool hasPageFor(int func) const;
+    // The information page's address: para as text, else the configured one.
+    QUrl innerWebAddress(const QVariant& para) const;
+    void showPage(int func, const QVariant& para);
+    void runAction(int func, const QVariant& para);
+    void tradeCurrentMerp(int command);
+    void runWebAction(int func, const QString& text);
+    void runUpdateCheck();
 
+    ReturnHelpper* m_returnHelper = nullptr;
+    TradeHelper* m_tradeHelper = nullptr;
     ForumHelper* m_forumHelper = nullptr;
     KelvoAnalystUi_MessageBoxHelper* m_messageBoxHelper = nullptr;
     Ui_KelvoAnalystUi_MainWindow* m_ui = nullptr;

@@ -1,11 +1,11 @@
 #include "BarPeriods.h"
 
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "LocalTimeCache.h"
 #include "tMerp.h"
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -41,49 +41,16 @@ qint64 wallMSecs(const QDate& date, const QTime& time)
     return (date.toJulianDay() - kJulianDayOf1970) * kMsPerDay + time.msecsSinceStartOfDay();
 }
 
-// Wall-clock milliseconds since local 1970-01-01 00:00. A local QDateTime
-// holds its wall-clock date and time already: no time-zone lookup is needed.
-qint64 localWallMSecs(const QDateTime& t)
-{
-    if (t.timeSpec() == Qt::LocalTime)
-        return wallMSecs(t.date(), t.time());
-    const QDateTime local = t.toLocalTime();
-    return wallMSecs(local.date(), local.time());
-}
-
 // The local time at a wall-clock instant. Building a local QDateTime asks
 // the time-zone database, which costs more than all the arithmetic here, and
-// bar starts repeat from quote to quote: the recent ones of each period are
-// kept, so the periods do not push each other's out. A change of the
-// process's time zone while it runs is not followed.
-constexpr int kCachedTimesPerPeriod = 8;
+// bar starts repeat from quote to quote, from commodity to commodity and
+// from one load of a history to the next: they are kept.
+constexpr int kBarStartsKept = 4096;
 
-QDateTime localDateTime(int period, qint64 wall)
+QDateTime localDateTime(qint64 wall)
 {
-    struct Cache
-    {
-        qint64 keys[kBarPeriodCount][kCachedTimesPerPeriod];
-        QDateTime values[kBarPeriodCount][kCachedTimesPerPeriod];
-
-        Cache()
-        {
-            std::fill(&keys[0][0], &keys[0][0] + sizeof keys / sizeof(qint64), std::numeric_limits<qint64>::min());
-        }
-    };
-    thread_local Cache cache;
-
-    // The top three bits of a multiplicative hash pick one of the 8 slots.
-    static_assert(kCachedTimesPerPeriod == 8, "three hash bits");
-    const int slot = int((quint64(wall) * 0x9E3779B97F4A7C15ull) >> 61);
-    qint64& key = cache.keys[period][slot];
-    QDateTime& value = cache.values[period][slot];
-    if (key != wall) {
-        const qint64 day = floorDiv(wall, kMsPerDay);
-        value = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
-                          QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
-        key = wall;
-    }
-    return value;
+    thread_local LocalTimeCache cache(kBarStartsKept);
+    return cache.atWall(wall);
 }
 
 // Monday 1 to Sunday 7 of a day counted from 1970-01-01, a Thursday.
@@ -115,9 +82,18 @@ qint64 tradingDayOffset(const tMerp& merp, qint64 day)
     return 0;
 }
 
+// The first day of the month of a day counted from 1970-01-01, by the
+// civil calendar's arithmetic (months from March, so February ends a year).
 qint64 firstOfMonth(qint64 day)
 {
-    return day - (QDate::fromJulianDay(day + kJulianDayOf1970).day() - 1);
+    constexpr qint64 kDaysPerEra = 146097;
+    const qint64 fromEra0 = day + 719468;
+    const qint64 era = floorDiv(fromEra0, kDaysPerEra);
+    const qint64 dayOfEra = fromEra0 - era * kDaysPerEra;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 month = (5 * dayOfYear + 2) / 153;
+    return day - (dayOfYear - (153 * month + 2) / 5);
 }
 
 bool labelByIntervalEnd()
@@ -132,11 +108,11 @@ bool labelByIntervalEnd()
 class BarClock
 {
 public:
-    BarClock(const tMerp& merp, const QDateTime& t, bool useTradingDay)
+    BarClock(const tMerp& merp, qint64 wall, bool useTradingDay)
         : m_merp(merp)
         , m_useTradingDay(useTradingDay)
         , m_byIntervalEnd(labelByIntervalEnd())
-        , m_wall(localWallMSecs(t))
+        , m_wall(wall)
         , m_minutes(floorDiv(m_wall, kMsPerMinute))
     {
     }
@@ -171,9 +147,11 @@ public:
     // Minutes after midnight at which the trading day begins.
     qint64 dayOffset()
     {
-        if (!m_dayOffset)
+        if (!m_dayOffsetKnown) {
             m_dayOffset = m_useTradingDay ? tradingDayOffset(m_merp, floorDiv(m_minutes, kMinutesPerDay)) : 0;
-        return *m_dayOffset;
+            m_dayOffsetKnown = true;
+        }
+        return m_dayOffset;
     }
 
 private:
@@ -182,7 +160,8 @@ private:
     const bool m_byIntervalEnd;
     const qint64 m_wall;
     const qint64 m_minutes;
-    std::optional<qint64> m_dayOffset;
+    bool m_dayOffsetKnown = false;
+    qint64 m_dayOffset = 0;
 };
 
 // The starts of all periods for a recent minute and trading-day offset:
@@ -212,7 +191,7 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
         return t;
     if (period < 0 || period >= kBarPeriodCount || !t.isValid())
         return QDateTime();
-    return localDateTime(period, BarClock(*merp, t, useTradingDay).startOf(period));
+    return localDateTime(BarClock(*merp, wallClockMSecs(t), useTradingDay).startOf(period));
 }
 
 void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount])
@@ -221,14 +200,14 @@ void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QD
         std::fill(starts, starts + kBarPeriodCount, merp ? QDateTime() : t);
         return;
     }
-    BarClock clock(*merp, t, useTradingDay);
+    BarClock clock(*merp, wallClockMSecs(t), useTradingDay);
     const qint64 key = clock.startsKey();
     const qint64 dayOffset = clock.dayOffset();
     thread_local RecentStarts recent[kRecentStartsKept];
     RecentStarts& slot = recent[quint64(dayOffset) % kRecentStartsKept];
     if (slot.key != key || slot.dayOffset != dayOffset || slot.byIntervalEnd != clock.byIntervalEnd()) {
         for (int period = 0; period < kTimeSharingPeriod; ++period)
-            slot.starts[period] = localDateTime(period, clock.startOf(period));
+            slot.starts[period] = localDateTime(clock.startOf(period));
         // Time-sharing points start as period 0's bars do.
         slot.starts[kTimeSharingPeriod] = slot.starts[0];
         slot.key = key;
@@ -236,6 +215,37 @@ void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QD
         slot.byIntervalEnd = clock.byIntervalEnd();
     }
     std::copy(slot.starts, slot.starts + kBarPeriodCount, starts);
+}
+
+void barStartWalls(const tMerp& merp, qint64 wall, bool useTradingDay, qint64 (&starts)[kBarPeriodCount])
+{
+    BarClock clock(merp, wall, useTradingDay);
+    for (int period = 0; period < kTimeSharingPeriod; ++period)
+        starts[period] = clock.startOf(period);
+    starts[kTimeSharingPeriod] = starts[0];
+}
+
+qint64 barStartWall(const tMerp& merp, qint64 wall, int period, bool useTradingDay)
+{
+    if (period < 0 || period >= kBarPeriodCount)
+        return wall;
+    return BarClock(merp, wall, useTradingDay).startOf(period == kTimeSharingPeriod ? 0 : period);
+}
+
+QDateTime barStartAt(int period, qint64 wall)
+{
+    if (period < 0 || period >= kBarPeriodCount)
+        return QDateTime();
+    return localDateTime(wall);
+}
+
+qint64 wallClockMSecs(const QDateTime& t)
+{
+    // A local QDateTime holds its wall-clock date and time already.
+    if (t.timeSpec() == Qt::LocalTime)
+        return wallMSecs(t.date(), t.time());
+    const QDateTime local = t.toLocalTime();
+    return wallMSecs(local.date(), local.time());
 }
 
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay)

@@ -22,5 +22,19 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
 // barStartTime of each of the ten periods, at once.
 void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount]);
 
+// The same on the wall clock: `wall` and the starts are milliseconds since
+// local 1970-01-01 00:00 (wallClockMSecs), and the starts are what
+// wallClockMSecs gives of barStartTimes' values wherever those are valid.
+void barStartWalls(const tMerp& merp, qint64 wall, bool useTradingDay, qint64 (&starts)[kBarPeriodCount]);
+// One period's start of barStartWalls; `wall` for a period outside 0-9.
+qint64 barStartWall(const tMerp& merp, qint64 wall, int period, bool useTradingDay);
+// The local time of a bar start of `period` (0-9) on the wall clock, the
+// very value barStartTime gives for it; invalid where the clock skips it.
+QDateTime barStartAt(int period, qint64 wall);
+// Milliseconds since local 1970-01-01 00:00 on the wall clock of `t`'s local
+// time: what its local date and time read, with no time-zone lookup for a
+// local time.
+qint64 wallClockMSecs(const QDateTime& t);
+
 // Seconds from the bar that holds `b` to the one that holds `a`.
 int barSpanSecs(const tMerp* merp, const QDateTime& a, const QDateTime& b, int period, bool useTradingDay);

@@ -233,17 +233,21 @@ void KelvoAnalyst_DataManager::addSessions(tMerp* merp, const tLoginMerp& entry,
 
 void KelvoAnalyst_DataManager::decodePrice(const QByteArray& packet)
 {
-    QString code;
+    const char* codeBytes = nullptr;
+    int codeSize = 0;
     qint32 market = 0;
     quint32 words[KelvoAnalyst_PriceInterfaceWire::kQuoteWordCount];
-    if (!KelvoAnalyst_PriceInterfaceWire::readPacket(packet, &code, &market, words))
+    if (!KelvoAnalyst_PriceInterfaceWire::readPacketBytes(packet, &codeBytes, &codeSize, &market, words))
         return;
     if (KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance()) {
-        if (tMerp* merp = pool->findMerp(market, code))
+        if (tMerp* merp = pool->findMerpByBytes(market, codeBytes, codeSize))
             pool->applyQuote(merp, words);
     }
     if (!KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED) || !m_ui)
         return;
+    // The code as text only for the plug-in.
+    QString code;
+    KelvoAnalyst_PriceInterfaceWire::readPacket(packet, &code, &market, words);
     if (ITradeInf* trade = m_ui->tradeInterface())
         trade->sendCommand(CmdPriceData, QVariant(priceDataList(market, code, words)));
 }

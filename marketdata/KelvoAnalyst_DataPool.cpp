@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_DataPool.h"
 
 #include "DirBase.h"
+#include "GbkCodec.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_HistoryLoader.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -75,6 +78,18 @@ qint32 lowFiveBitsSigned(int value)
     return ((value & 0x1f) ^ 0x10) - 0x10;
 }
 
+// Orders code-table entries by market number, then code bytes.
+int compareCode(int market, const char* code, int size, int otherMarket, const char* other, int otherSize)
+{
+    if (market != otherMarket)
+        return market < otherMarket ? -1 : 1;
+    const int common = std::min(size, otherSize);
+    const int bytes = common == 0 ? 0 : std::memcmp(code, other, size_t(common));
+    if (bytes != 0)
+        return bytes;
+    return size == otherSize ? 0 : (size < otherSize ? -1 : 1);
+}
+
 QString selfSelectPath()
 {
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
@@ -110,6 +125,7 @@ void KelvoAnalyst_DataPool::clearModel()
 {
     ++m_generation;
     m_marketByMerpHandle.clear();
+    m_codeTable.clear();
     m_merpsByIndex.clear();
     m_selfSelect.clear();
     m_marketHandles.clear();
@@ -141,6 +157,10 @@ int KelvoAnalyst_DataPool::addMarket(const tLoginMarket& entry)
     const int handle = market->handle;
     m_markets.insert(handle, market);
     m_marketHandles.insert(number, handle);
+    // The number names the new market from now on, with none of its codes.
+    m_codeTable.erase(std::remove_if(m_codeTable.begin(), m_codeTable.end(),
+                                     [number](const CodeEntry& entry) { return entry.market == number; }),
+                      m_codeTable.end());
     market->id = qint16(number);
     market->type = quint32(entry.type) & 0x7;
     market->tradable = entry.tradeMarket ? 1 : 0;
@@ -186,6 +206,7 @@ int KelvoAnalyst_DataPool::addMerp(int marketHandle, const tLoginMerp& entry)
     merp->unitMultiplies = quint32(entry.unitOperator) & 0x1;
     merp->precision = lowFiveBitsSigned(entry.precision);
     merp->marketId = market->id;
+    indexCode(market, merp.data());
 
     lua_State* L = interpreter();
     if (L && handle != 0) {
@@ -226,12 +247,52 @@ tMerp* KelvoAnalyst_DataPool::findMerp(int marketNumber, const QString& code) co
     const auto merpHandleIt = market.merpHandles.constFind(code);
     if (merpHandleIt == market.merpHandles.constEnd())
         return nullptr;
-    return market.merps.value(merpHandleIt.value()).data();
+    // Found in place: a shared copy per quote costs two atomic operations.
+    const auto merpIt = market.merps.constFind(merpHandleIt.value());
+    return merpIt == market.merps.constEnd() ? nullptr : merpIt->data();
+}
+
+tMerp* KelvoAnalyst_DataPool::findMerpByBytes(int marketNumber, const char* code, int size) const
+{
+    const auto it = std::lower_bound(m_codeTable.begin(), m_codeTable.end(), 0, [&](const CodeEntry& entry, int) {
+        return compareCode(entry.market, entry.code.constData(), entry.code.size(), marketNumber, code, size) < 0;
+    });
+    if (it != m_codeTable.end()
+        && compareCode(marketNumber, code, size, it->market, it->code.constData(), it->code.size()) == 0)
+        return it->merp;
+    // Bytes GBK cannot read are matched as the text they read as.
+    if (std::any_of(code, code + size, [](char c) { return uchar(c) >= 0x80; }))
+        return findMerp(marketNumber, GbkCodec::toUnicode(code, size));
+    return nullptr;
+}
+
+void KelvoAnalyst_DataPool::indexCode(const tMarket* market, tMerp* merp)
+{
+    // Only the market the number names now is found by it.
+    int number = -1;
+    for (auto it = m_marketHandles.cbegin(); it != m_marketHandles.cend(); ++it) {
+        if (it.value() == market->handle)
+            number = it.key();
+    }
+    const QByteArray bytes = GbkCodec::fromUnicode(merp->code);
+    if (number < 0 || GbkCodec::toUnicode(bytes) != merp->code)
+        return;
+    const auto it = std::lower_bound(m_codeTable.begin(), m_codeTable.end(), 0, [&](const CodeEntry& entry, int) {
+        return compareCode(entry.market, entry.code.constData(), entry.code.size(), number, bytes.constData(),
+                           bytes.size())
+            < 0;
+    });
+    if (it != m_codeTable.end()
+        && compareCode(number, bytes.constData(), bytes.size(), it->market, it->code.constData(), it->code.size()) == 0)
+        it->merp = merp;
+    else
+        m_codeTable.insert(it, CodeEntry{number, bytes, merp});
 }
 
 tMerp* KelvoAnalyst_DataPool::merpById(int merpIndex) const
 {
-    return m_merpsByIndex.value(merpIndex).data();
+    const auto it = m_merpsByIndex.constFind(merpIndex);
+    return it == m_merpsByIndex.constEnd() ? nullptr : it->data();
 }
 
 tMarket* KelvoAnalyst_DataPool::marketOf(const tMerp* merp) const
@@ -241,7 +302,8 @@ tMarket* KelvoAnalyst_DataPool::marketOf(const tMerp* merp) const
     const auto handleIt = m_marketHandles.constFind(merp->marketId);
     if (handleIt == m_marketHandles.constEnd())
         return nullptr;
-    return m_markets.value(handleIt.value()).data();
+    const auto marketIt = m_markets.constFind(handleIt.value());
+    return marketIt == m_markets.constEnd() ? nullptr : marketIt->data();
 }
 
 tMerp* KelvoAnalyst_DataPool::liveMerp(int handle, tMarket** market) const

@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <vector>
+
 class KelvoAnalyst_ServerTimeSyncLogin;
 class KelvoAnalyst_ServerTimeSyncPrice;
 class QTimer;
@@ -55,6 +57,9 @@ public:
     // The commodity of smallest handle in the market of smallest handle.
     tMerp* firstMerp() const;
     tMerp* findMerp(int marketNumber, const QString& code) const;
+    // The same by the code's bytes as the quote link sends them (GBK), with
+    // no text made.
+    tMerp* findMerpByBytes(int marketNumber, const char* code, int size) const;
     tMerp* merpById(int merpIndex) const;
     tMarket* marketOf(const tMerp* merp) const;
     // By the handle of a live commodity: its market, the commodity, and the
@@ -105,6 +110,7 @@ signals:
 private:
     void clearModel();
     tMerp* liveMerp(int handle, tMarket** market) const;
+    void indexCode(const tMarket* market, tMerp* merp);
 
     QMap<int, QSharedPointer<tMarket>> m_markets;
     QMap<int, int> m_marketHandles;
@@ -114,5 +120,14 @@ private:
     QMap<int, QSharedPointer<tMerp>> m_merpsByIndex;
     // Commodity handle to its market, so handle lookups need no walk.
     QHash<int, tMarket*> m_marketByMerpHandle;
+    // What findMerp finds, by market number and the code's GBK bytes, in
+    // that order; codes GBK cannot hold are left to findMerp.
+    struct CodeEntry
+    {
+        int market;
+        QByteArray code;
+        tMerp* merp;
+    };
+    std::vector<CodeEntry> m_codeTable;
     quint64 m_generation = 0;
 };

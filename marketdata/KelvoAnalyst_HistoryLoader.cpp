@@ -21,8 +21,19 @@ bool KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<Q
     // A period the server made up has no history to go to.
     if (!merp || !validPeriod(period))
         return false;
-    for (const QSharedPointer<tBar>& bar : qAsConst(bars))
-        bar->time = barStartTime(merp, bar->time, period, false);
+    for (const QSharedPointer<tBar>& bar : qAsConst(bars)) {
+        // Server bars mostly stand at their starts already: a local time
+        // that does is kept, and making one again is spared.
+        QDateTime& time = bar->time;
+        if (time.isValid() && time.timeSpec() == Qt::LocalTime) {
+            const qint64 wall = wallClockMSecs(time);
+            const qint64 start = barStartWall(*merp, wall, period, false);
+            if (start != wall)
+                time = barStartAt(period, start);
+        } else {
+            time = barStartTime(merp, time, period, false);
+        }
+    }
 
     if (bars.isEmpty()) {
         merp->dataStates[period] = Exhausted;

@@ -110,17 +110,29 @@ void KelvoAnalyst_PriceInterfaceWire::reset()
 bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QString* code, qint32* market,
                                                  quint32* words)
 {
+    const char* bytes = nullptr;
+    int size = 0;
+    if (!readPacketBytes(packet, &bytes, &size, market, words))
+        return false;
+    setCode(code, bytes, size);
+    return true;
+}
+
+bool KelvoAnalyst_PriceInterfaceWire::readPacketBytes(const QByteArray& packet, const char** code, int* codeSize,
+                                                      qint32* market, quint32* words)
+{
     const char* data = packet.constData();
     const qint64 size = packet.size();
     if (size < 4)
         return false;
-    qint32 codeSize = 0;
-    std::memcpy(&codeSize, data, 4);
-    if (codeSize < 0 || 4 + qint64(codeSize) + 4 + kQuoteBodySize > size)
+    qint32 sizeField = 0;
+    std::memcpy(&sizeField, data, 4);
+    if (sizeField < 0 || 4 + qint64(sizeField) + 4 + kQuoteBodySize > size)
         return false;
-    setCode(code, data + 4, lengthUntilNul(data + 4, codeSize));
-    std::memcpy(market, data + 4 + codeSize, 4);
-    const char* body = data + 8 + codeSize;
+    *code = data + 4;
+    *codeSize = lengthUntilNul(data + 4, sizeField);
+    std::memcpy(market, data + 4 + sizeField, 4);
+    const char* body = data + 8 + sizeField;
     for (int i = 0; i < kQuoteWordCount; ++i)
         words[i] = qFromLittleEndian<quint32>(body + 4 * i);
     return true;

@@ -52,6 +52,9 @@ public:
     // and the quote's words in host byte order (words holds 22). False when
     // the packet is shorter than its code length says.
     static bool readPacket(const QByteArray& packet, QString* code, qint32* market, quint32* words);
+    // The same with the code as its bytes in the packet, up to its first NUL.
+    static bool readPacketBytes(const QByteArray& packet, const char** code, int* codeSize, qint32* market,
+                                quint32* words);
 
     // The first message of every connection: cmdCode "7004" and the markets
     // of the login result, in GBK, with its terminator.

@@ -34,6 +34,27 @@ bool isFlat(const tBar& bar)
     return std::fabs(bar.high - bar.low) <= 1e-12 * std::min(std::fabs(bar.high), std::fabs(bar.low));
 }
 
+// The wall clock of a valid bar start. Bars of one period start alike
+// across quotes and commodities: the last one read per period is kept, and
+// equal date-times read the same wall clock.
+qint64 barWall(int period, const QDateTime& time)
+{
+    struct Known
+    {
+        bool known = false;
+        QDateTime time;
+        qint64 wall = 0;
+    };
+    thread_local Known known[kBarPeriodCount];
+    Known& last = known[period];
+    if (!(last.known && last.time == time)) {
+        last.known = true;
+        last.time = time;
+        last.wall = wallClockMSecs(time);
+    }
+    return last.wall;
+}
+
 void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 {
     for (int i = 1; i < history.size(); ++i) {
@@ -66,17 +87,31 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     if (market && market->type == kSecondPriceMarketType && !(record.floatWord(1) > 0.0f))
         record.words[1] = tMerpQuote::wordOf(float(double(record.floatWord(0)) + merp->diff));
 
-    QDateTime starts[kBarPeriodCount];
-    barStartTimes(merp, time.local, true, starts);
+    if (!time.local.isValid()) {
+        // A time with no place on the clock starts no bar and belongs to no
+        // trading day: the time-sharing history is dropped.
+        const auto timeSharing = merp->histories.find(kTimeSharingPeriod);
+        if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()) {
+            timeSharing->clear();
+            merp->dataStates[kTimeSharingPeriod] = 0;
+        }
+        return true;
+    }
+    qint64 starts[kBarPeriodCount];
+    barStartWalls(*merp, time.wall, true, starts);
     // The first quote of a new trading day drops the time-sharing history,
     // so the chart asks for the new day's. A last point in the quote's own
     // minute is on the quote's day.
     const auto timeSharing = merp->histories.find(kTimeSharingPeriod);
-    if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()
-        && !(starts[kTimeSharingPeriod].isValid() && timeSharing->last()->time == starts[kTimeSharingPeriod])
-        && starts[kDayPeriod] != barStartTime(merp, timeSharing->last()->time, kDayPeriod, true)) {
-        timeSharing->clear();
-        merp->dataStates[kTimeSharingPeriod] = 0;
+    if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()) {
+        const QDateTime& last = timeSharing->last()->time;
+        const qint64 lastWall = last.isValid() ? wallClockMSecs(last) : 0;
+        if (!last.isValid()
+            || (lastWall != starts[kTimeSharingPeriod]
+                && barStartWall(*merp, lastWall, kDayPeriod, true) != starts[kDayPeriod])) {
+            timeSharing->clear();
+            merp->dataStates[kTimeSharingPeriod] = 0;
+        }
     }
 
     if (market)
@@ -88,38 +123,52 @@ void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* 
 {
     const tMarket* market = merp && merp->pool ? merp->pool->marketOf(merp) : nullptr;
     const QuoteTime time = quoteTime(words);
-    if (market && time.valid) {
-        QDateTime starts[kBarPeriodCount];
-        barStartTimes(merp, time.local, true, starts);
+    if (market && time.valid && time.local.isValid()) {
+        qint64 starts[kBarPeriodCount];
+        barStartWalls(*merp, time.wall, true, starts);
         updateBars(merp, *market, words, starts);
     }
 }
 
 void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, const quint32* words,
-                                           const QDateTime* starts)
+                                           const qint64* starts)
 {
     const bool debug = KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG);
     const float price = tMerpQuote::floatOf(words[0]);
     const qint32 volume = qint32(words[6]);
-    for (int period = 0; period < kBarPeriodCount; ++period) {
-        QVector<QSharedPointer<tBar>>& history = merp->histories[period];
+    // The periods' histories in key order, each found once; a missing one
+    // is made empty.
+    auto entry = merp->histories.begin();
+    for (int period = 0; period < kBarPeriodCount; ++period, ++entry) {
+        while (entry != merp->histories.end() && entry.key() < period)
+            ++entry;
+        if (entry == merp->histories.end() || entry.key() != period)
+            entry = merp->histories.insert(entry, period, QVector<QSharedPointer<tBar>>());
+        QVector<QSharedPointer<tBar>>& history = entry.value();
         if (debug)
             reportDisorder(history);
-        const QDateTime& start = starts[period];
-        if (!start.isValid())
-            continue;
-        // Mostly the quote falls in the last bar: that is asked first.
-        if (!history.isEmpty() && history.last()->time == start) {
+        // Bar starts compare on the wall clock; a date-time is made only for
+        // a bar that starts.
+        const qint64 start = starts[period];
+        const QDateTime* lastTime = history.isEmpty() ? nullptr : &history.last()->time;
+        if (lastTime && !lastTime->isValid())
+            lastTime = nullptr;
+        const qint64 lastStart = lastTime ? barWall(period, *lastTime) : 0;
+        if (lastTime && lastStart == start) {
             tBar& bar = *history.last();
             bar.close = double(price);
             bar.volume = double(volume);
             bar.high = double(std::max(float(bar.high), price));
             bar.low = double(std::min(float(bar.low), price));
-        } else if (history.isEmpty() || history.last()->time < start) {
+        } else if (!lastTime || lastStart < start) {
+            QDateTime time = barStartAt(period, start);
+            // No bar starts where the clock skips.
+            if (!time.isValid() || (lastTime && !(*lastTime < time)))
+                continue;
             if (period != kTimeSharingPeriod && !history.isEmpty() && isFlat(*history.last()))
                 history.removeLast();
             auto bar = QSharedPointer<tBar>::create(false);
-            bar->time = start;
+            bar->time = std::move(time);
             bar->open = bar->high = bar->low = bar->close = double(price);
             // A time-sharing point keeps the average price in its open.
             if (period == kTimeSharingPeriod) {

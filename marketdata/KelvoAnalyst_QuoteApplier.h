@@ -4,7 +4,6 @@
 
 class tMarket;
 class tMerp;
-class QDateTime;
 
 // Applies a decoded quote to its commodity: the running series, the quote
 // record and the bar of every period that the quote falls in. A quote is the
@@ -23,6 +22,7 @@ public:
     static void updateBarsWithQuote(tMerp* merp, const quint32* words);
 
 private:
-    // `starts` holds the bar start of the quote's time in each period.
-    static void updateBars(tMerp* merp, const tMarket& market, const quint32* words, const QDateTime* starts);
+    // `starts` holds the bar start of the quote's time in each period, on
+    // the wall clock (barStartWalls).
+    static void updateBars(tMerp* merp, const tMarket& market, const quint32* words, const qint64* starts);
 };

@@ -60,9 +60,13 @@ public:
     void take(const Frame& frame) { m_pos += frame.length; }
 
     // Removes what was taken from the front of the buffer this reader read.
+    // A buffer taken whole is let go of rather than emptied, which would
+    // copy it first while another array shares its bytes.
     void dropTaken(QByteArray& buffer) const
     {
-        if (m_pos > 0)
+        if (m_pos == m_size)
+            buffer.clear();
+        else if (m_pos > 0)
             buffer.remove(0, m_pos);
     }
 

@@ -18,14 +18,40 @@ bool localTime(qint64 second, tm* local)
 
 } // namespace
 
+LocalTimeCache::LocalTimeCache(int kept)
+    : m_entries(size_t(qMax(kept, 1)))
+    , m_shift(64)
+{
+    Q_ASSERT((kept & (kept - 1)) == 0);
+    for (int size = 1; size < int(m_entries.size()); size *= 2)
+        --m_shift;
+}
+
+LocalTimeCache::Entry& LocalTimeCache::entryOf(qint64 msecs)
+{
+    // The top bits of a multiplicative hash: instants a minute or a day
+    // apart spread over the table.
+    if (m_shift == 64)
+        return m_entries.front();
+    return m_entries[size_t((quint64(msecs) * 0x9E3779B97F4A7C15ull) >> m_shift)];
+}
+
+void LocalTimeCache::forgetAll()
+{
+    m_from = m_until = -1;
+    for (Entry& entry : m_entries)
+        entry.key = -1;
+}
+
 QDateTime LocalTimeCache::dateTime(qint64 msecs)
 {
     if (msecs < kFirstMSecs || msecs >= kEndMSecs)
         return QDateTime::fromMSecsSinceEpoch(msecs);
     if (!sameZone())
-        m_lastMSecs = m_from = m_until = -1;
-    if (msecs == m_lastMSecs)
-        return m_last;
+        forgetAll();
+    Entry& entry = entryOf(msecs);
+    if (entry.key == msecs)
+        return entry.value;
     const qint64 second = msecs / kMsPerSecond;
     if ((second < m_from || second >= m_until) && !learnOffset(second))
         return QDateTime::fromMSecsSinceEpoch(msecs);
@@ -38,9 +64,36 @@ QDateTime LocalTimeCache::dateTime(qint64 msecs)
     // one; Qt's own conversion knows which from the daylight flag.
     if (local.isDaylightTime() != m_daylight)
         return QDateTime::fromMSecsSinceEpoch(msecs);
-    m_lastMSecs = msecs;
-    m_last = local;
+    entry.key = msecs;
+    entry.value = local;
     return local;
+}
+
+bool LocalTimeCache::wallMSecs(qint64 msecs, qint64* wall)
+{
+    if (msecs < kFirstMSecs || msecs >= kEndMSecs)
+        return false;
+    if (!sameZone())
+        forgetAll();
+    const qint64 second = msecs / kMsPerSecond;
+    if ((second < m_from || second >= m_until) && !learnOffset(second))
+        return false;
+    *wall = msecs + m_offsetMSecs;
+    return true;
+}
+
+QDateTime LocalTimeCache::atWall(qint64 wall)
+{
+    if (!sameZone())
+        forgetAll();
+    Entry& entry = entryOf(wall);
+    if (entry.key != wall || entry.key == -1) {
+        const qint64 day = wall >= 0 ? wall / kMsPerDay : -((-wall + kMsPerDay - 1) / kMsPerDay);
+        entry.value = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
+                                QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+        entry.key = wall;
+    }
+    return entry.value;
 }
 
 bool LocalTimeCache::sameZone()

@@ -1,5 +1,6 @@
 #include "MarketConversions.h"
 
+#include "BarPeriods.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "LocalTimeCache.h"
 #include "tMarket.h"
@@ -21,10 +22,13 @@ qint64 serverSecsToMSecs(qint64 seconds)
 }
 
 // Quote times and the clock each keep their own cache, so neither pushes
-// the other's last value out.
+// the other's values out. Quote and history times repeat across
+// commodities: many are kept.
+constexpr int kQuoteTimesKept = 4096;
+
 LocalTimeCache& quoteTimes()
 {
-    thread_local LocalTimeCache cache;
+    thread_local LocalTimeCache cache(kQuoteTimesKept);
     return cache;
 }
 
@@ -62,7 +66,12 @@ QuoteTime quoteTime(const quint32* words)
     const bool inMSecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE);
     const qint64 most = inMSecs ? kMostMSecs : kMostSecs;
     if (stamp > most || stamp < -most)
-        return {0, QDateTime(), false};
+        return {0, QDateTime(), 0, false};
     const qint64 msecs = inMSecs ? stamp : serverSecsToMSecs(stamp);
-    return {msecs, localDateTime(msecs), true};
+    QuoteTime time{msecs, localDateTime(msecs), 0, true};
+    // The cache's offset gives the wall clock without reading the date-time
+    // back; outside its instants the date-time is read.
+    if (!quoteTimes().wallMSecs(msecs, &time.wall) && time.local.isValid())
+        time.wall = wallClockMSecs(time.local);
+    return time;
 }

@@ -21,14 +21,16 @@ QDateTime localDateTime(qint64 msecs);
 QDateTime currentLocalDateTime();
 
 // The time of a quote (words 20-21): seconds of the server clock, or
-// milliseconds since the epoch on the HK-stock path; the instant and its
-// local date and time. A stamp beyond 9999 years either side of the epoch
-// is no time a quote can have: it is not valid, with msecs 0 and no local
-// time.
+// milliseconds since the epoch on the HK-stock path; the instant, its local
+// date and time and, when that is valid, its wall-clock milliseconds since
+// local 1970-01-01 00:00 (wallClockMSecs of it). A stamp beyond 9999 years
+// either side of the epoch is no time a quote can have: it is not valid,
+// with msecs and wall 0 and no local time.
 struct QuoteTime
 {
     qint64 msecs;
     QDateTime local;
+    qint64 wall;
     bool valid;
 };
 QuoteTime quoteTime(const quint32* words);

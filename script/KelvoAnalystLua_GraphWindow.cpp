@@ -1,7 +1,6 @@
 #include "KelvoAnalystLua_GraphWindow.h"
 
 #include "KelvoAnalystLua_MoreMerpConfig.h"
-#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "LuaStack.h"
 #include "tMerp.h"
@@ -66,11 +65,7 @@ void KelvoAnalystLua_GraphWindow::setOneGraphInfo(int period, const QVariantList
         callMethod(3, 0);
         return;
     }
-    const KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
-    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const tMerp* merp = focus ? focus->currentMerp() : nullptr;
-    if (!merp && pool)
-        merp = pool->firstMerp();
+    const tMerp* merp = KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp();
     if (!merp) {
         callMethod(1, 0);
         return;

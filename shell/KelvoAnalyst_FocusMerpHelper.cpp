@@ -24,3 +24,12 @@ tMerp* KelvoAnalyst_FocusMerpHelper::currentMerp() const
         return nullptr;
     return pool->findMerp(m_marketNumber, m_code);
 }
+
+tMerp* KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp()
+{
+    const KelvoAnalyst_FocusMerpHelper* focus = instance();
+    if (tMerp* merp = focus ? focus->currentMerp() : nullptr)
+        return merp;
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    return pool ? pool->firstMerp() : nullptr;
+}

@@ -24,6 +24,9 @@ public:
     // The data pool's record of the focused commodity; null when nothing is
     // focused or the current model does not hold it.
     tMerp* currentMerp() const;
+    // The focused commodity of the instance, else the data pool's first;
+    // null when there is neither.
+    static tMerp* currentOrFirstMerp();
 
 signals:
     // The tMerp just focused.

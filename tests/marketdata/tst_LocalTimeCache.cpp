@@ -73,6 +73,10 @@ private slots:
     void scatteredInstants_data();
     void scatteredInstants();
     void followsAChangeOfZone();
+    void keptInstantsAfterAChangeOfZone_data();
+    void keptInstantsAfterAChangeOfZone();
+    void wallClockTimes_data();
+    void wallClockTimes();
     void quoteTimesAndTheClock();
 };
 
@@ -170,6 +174,85 @@ void tst_LocalTimeCache::followsAChangeOfZone()
     QVERIFY2(sameAsQt(cache, summer, &difference), qPrintable(difference));
     QVERIFY2(sameAsQt(cache, summer + 1000, &difference), qPrintable(difference));
     QCOMPARE(cache.dateTime(summer).time(), QTime(14, 0, 0, 250));
+}
+
+void tst_LocalTimeCache::keptInstantsAfterAChangeOfZone_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+
+    QTest::newRow("one kept") << 1 << QByteArray("Asia/Shanghai") << QByteArray("Europe/London");
+    QTest::newRow("16 kept") << 16 << QByteArray("Asia/Shanghai") << QByteArray("Europe/London");
+    QTest::newRow("4096 kept") << 4096 << QByteArray("Europe/London") << QByteArray("Asia/Shanghai");
+    QTest::newRow("4096 kept, same zone") << 4096 << QByteArray("Europe/Berlin") << QByteArray("Europe/Berlin");
+}
+
+void tst_LocalTimeCache::keptInstantsAfterAChangeOfZone()
+{
+    QFETCH(int, kept);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+
+    // Quote seconds with their stepped milliseconds and bar starts a minute
+    // and a day apart, across London's spring change, visited in one zone
+    // and again, in another order, in the next: what was kept is either
+    // still right or made anew.
+    QList<qint64> instants;
+    const qint64 change = utc("2024-03-31T01:00:00Z");
+    for (qint64 step : kAroundAChange) {
+        instants << change + step << change + step + 1 << change + step + 2;
+    }
+    for (int i = -50; i < 50; ++i)
+        instants << change + i * 60000LL << change + i * 86400000LL;
+    LocalTimeCache cache(kept);
+    QString difference;
+    {
+        const ZoneGuard guard(first);
+        for (qint64 msecs : qAsConst(instants))
+            QVERIFY2(sameAsQt(cache, msecs, &difference), qPrintable(difference));
+    }
+    std::reverse(instants.begin(), instants.end());
+    const ZoneGuard guard(second);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qint64 msecs : qAsConst(instants))
+            QVERIFY2(sameAsQt(cache, msecs, &difference), qPrintable(difference));
+    }
+}
+
+void tst_LocalTimeCache::wallClockTimes_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("wall");
+
+    // The wall clock is given as a UTC date and time that reads the same.
+    const auto wall = [](const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); };
+    QTest::newRow("Shanghai, a minute") << QByteArray("Asia/Shanghai") << wall("2024-05-31T21:07:00Z");
+    QTest::newRow("Shanghai, before 1970") << QByteArray("Asia/Shanghai") << wall("1969-12-31T23:59:00Z");
+    QTest::newRow("London, skipped") << QByteArray("Europe/London") << wall("2024-03-31T01:30:00Z");
+    QTest::newRow("London, after the skip") << QByteArray("Europe/London") << wall("2024-03-31T02:00:00Z");
+    QTest::newRow("London, twice") << QByteArray("Europe/London") << wall("2024-10-27T01:30:00Z");
+    QTest::newRow("Lord Howe, half an hour skipped")
+        << QByteArray("Australia/Lord_Howe") << wall("2024-10-06T02:15:00Z");
+}
+
+void tst_LocalTimeCache::wallClockTimes()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, wall);
+    const qint64 wallMSecs = wall.toMSecsSinceEpoch();
+
+    // Asked twice, each time against the local time Qt makes at that
+    // wall-clock time, then once more after a change of zone.
+    LocalTimeCache cache(16);
+    {
+        const ZoneGuard guard(zone);
+        const QDateTime qts(wall.date(), wall.time(), Qt::LocalTime);
+        QCOMPARE(traits(cache.atWall(wallMSecs)), traits(qts));
+        QCOMPARE(traits(cache.atWall(wallMSecs)), traits(qts));
+    }
+    const ZoneGuard guard("America/New_York");
+    QCOMPARE(traits(cache.atWall(wallMSecs)), traits(QDateTime(wall.date(), wall.time(), Qt::LocalTime)));
 }
 
 void tst_LocalTimeCache::quoteTimesAndTheClock()

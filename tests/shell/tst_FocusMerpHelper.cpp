@@ -26,6 +26,8 @@ private slots:
     void nullSelectsNothing();
     void relogin_data();
     void relogin();
+    void currentOrFirst_data();
+    void currentOrFirst();
 
 private:
     KelvoAnalyst_FocusMerpHelper* focus() const { return KelvoAnalyst_FocusMerpHelper::instance(); }
@@ -125,6 +127,31 @@ void tst_FocusMerpHelper::relogin()
     QCOMPARE(focus()->currentMerp(), again);
     if (listed)
         QCOMPARE(again->code, QStringLiteral("AG"));
+}
+
+void tst_FocusMerpHelper::currentOrFirst_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("emptyModel");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing focused: the first commodity") << QString() << false << "AG";
+    QTest::newRow("the focused commodity") << "AU" << false << "AU";
+    QTest::newRow("focused, no longer listed") << "AU" << true << QString();
+    QTest::newRow("nothing anywhere") << QString() << true << QString();
+}
+
+void tst_FocusMerpHelper::currentOrFirst()
+{
+    QFETCH(QString, focused);
+    QFETCH(bool, emptyModel);
+    QFETCH(QString, expected);
+    if (!focused.isEmpty())
+        focus()->selectMerp(m_market->pool()->findMerp(KelvoTest_MarketFixture::kMarket, focused));
+    if (emptyModel)
+        m_market->pool()->rebuildLuaDataPool();
+    const tMerp* merp = KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp();
+    QCOMPARE(merp ? merp->code : QString(), expected);
 }
 
 int main(int argc, char* argv[])

@@ -67,6 +67,11 @@ void tst_Program::startsAndEndsWithoutLogin()
     QVERIFY(program.readAllStandardOutput().isEmpty());
     // The script host made the per-user data folder on the way.
     QVERIFY(QDir(home.path() + "/Analyst/kelvo").exists());
+    // The shipped build trades: the window bound the plug-in from plugins/
+    // beside the program.
+    const QByteArray log = program.readAllStandardError();
+    QVERIFY2(log.contains("KelvoTradeSystem.dll is "), log.constData());
+    QVERIFY2(!log.contains("TradeHelper"), log.constData());
 }
 
 void tst_Program::laterCopyWakesTheRunningOneAndEnds()
