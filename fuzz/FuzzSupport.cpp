@@ -23,21 +23,26 @@ void ensureApplication(const char* extraArgument)
     new QCoreApplication(argc, argv);
 }
 
-QList<QByteArray> reads(const QByteArray& stream, quint8 pattern)
+Reads::Reads(int size, quint8 pattern)
+    : m_left(size)
+    , m_pattern(pattern)
+    , m_step(pattern)
 {
-    if (pattern == 0)
-        return {stream};
-    QList<QByteArray> parts;
-    unsigned int step = pattern;
-    for (int at = 0; at < stream.size();) {
+}
+
+int Reads::next()
+{
+    if (m_left <= 0)
+        return 0;
+    int size = m_left;
+    if (m_pattern != 0) {
         // A small fixed sequence, so that every read size up to pattern
         // comes up.
-        step = (step * 37u + 11u) % pattern;
-        const int size = qMin(int(step) + 1, stream.size() - at);
-        parts.append(stream.mid(at, size));
-        at += size;
+        m_step = (m_step * 37u + 11u) % m_pattern;
+        size = qMin(int(m_step) + 1, m_left);
     }
-    return parts;
+    m_left -= size;
+    return size;
 }
 
 } // namespace KelvoFuzz

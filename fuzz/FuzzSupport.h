@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,8 +23,20 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size)
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
 }
 
-// `stream` cut into reads as a socket might deliver it: `pattern` 0 gives
-// one read, any other value reads of 1 to pattern bytes in a fixed order.
-QList<QByteArray> reads(const QByteArray& stream, quint8 pattern);
+// A stream of `size` bytes cut into reads as a socket might deliver it:
+// `pattern` 0 gives one read, any other value reads of 1 to pattern bytes
+// in a fixed order. Only sizes are handed out, the bytes are not copied.
+class Reads
+{
+public:
+    Reads(int size, quint8 pattern);
+    // The size of the next read; 0 once the stream is all read.
+    int next();
+
+private:
+    int m_left;
+    const quint8 m_pattern;
+    unsigned int m_step;
+};
 
 } // namespace KelvoFuzz

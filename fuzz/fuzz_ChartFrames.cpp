@@ -66,12 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkSeries(expected);
 
     Wire cut;
+    // Reserved once: reads and drops then move bytes instead of asking the
+    // sanitizer's allocator, which takes most of a run's time.
     QByteArray buffer;
+    buffer.reserve(stream.size());
+    Series series;
     Series got;
     bool inStep = true;
-    for (const QByteArray& read : KelvoFuzz::reads(stream, data[0])) {
-        buffer.append(read);
-        Series series;
+    KelvoFuzz::Reads reads(stream.size(), data[0]);
+    for (int at = 0, size = 0; (size = reads.next()) > 0; at += size) {
+        buffer.append(stream.constData() + at, size);
+        series.clear();
         const Wire::Outcome outcome = cut.parse(buffer, &series);
         checkSeries(series);
         if (inStep)
@@ -80,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             inStep = false;
             cut.reset();
             FUZZ_CHECK(!cut.seriesOpen());
-            buffer.clear();
+            buffer.resize(0);
         }
     }
     FUZZ_CHECK(sameSeries(got, expected));

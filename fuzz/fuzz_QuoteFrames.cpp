@@ -55,12 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Wire::Outcome wholeOutcome = whole.parse(all, &expected);
     checkPackets(expected);
 
+    // Reserved once: reads and drops then move bytes instead of asking the
+    // sanitizer's allocator, which takes most of a run's time.
     QByteArray buffer;
+    buffer.reserve(stream.size());
+    Packets packets;
     Packets got;
     bool inStep = true;
-    for (const QByteArray& read : KelvoFuzz::reads(stream, data[0])) {
-        buffer.append(read);
-        Packets packets;
+    KelvoFuzz::Reads reads(stream.size(), data[0]);
+    for (int at = 0, size = 0; (size = reads.next()) > 0; at += size) {
+        buffer.append(stream.constData() + at, size);
+        packets.clear();
         const Wire::Outcome outcome = cut.parse(buffer, &packets);
         checkPackets(packets);
         if (inStep)
@@ -68,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (outcome == Wire::OutOfStep) {
             inStep = false;
             cut.reset();
-            buffer.clear();
+            buffer.resize(0);
         }
     }
     FUZZ_CHECK(samePackets(got, expected));

@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QPeltClient_TradeFraming cut(maxLength);
     QByteArray buffer;
     QList<QString> got;
-    for (const QByteArray& read : KelvoFuzz::reads(stream, data[0])) {
-        buffer.append(read);
+    KelvoFuzz::Reads reads(stream.size(), data[0]);
+    for (int at = 0, size = 0; (size = reads.next()) > 0; at += size) {
+        buffer.append(stream.constData() + at, size);
         got += cut.take(buffer);
     }
     FUZZ_CHECK(got == expected);

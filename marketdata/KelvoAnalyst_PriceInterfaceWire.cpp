@@ -90,6 +90,8 @@ Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer, QVector
         if (frame.kind == kKindCode) {
             if (id >= m_prefixById.size())
                 m_prefixById.resize(id + 1);
+            if (m_prefixById.at(id).isEmpty())
+                m_namedIds.append(id);
             m_prefixById[id] = packetPrefix(frame.bytes + kHeaderSize);
         } else if (frame.kind == kKindQuote && id < m_prefixById.size()) {
             const QByteArray& prefix = m_prefixById.at(id);
@@ -104,7 +106,11 @@ Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer, QVector
 
 void KelvoAnalyst_PriceInterfaceWire::reset()
 {
-    m_prefixById = QVector<QByteArray>();
+    // Only the entries named on this connection hold a prefix; the table
+    // itself stays for the next one instead of being freed and grown again.
+    for (const quint16 id : qAsConst(m_namedIds))
+        m_prefixById[id] = QByteArray();
+    m_namedIds.clear();
 }
 
 bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QString* code, qint32* market,

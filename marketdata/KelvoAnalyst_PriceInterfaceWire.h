@@ -62,7 +62,10 @@ public:
 
 private:
     // Per commodity number, the front of its packets (code length and code);
-    // empty for a number no kind-1 frame named. At most 65536 entries.
+    // empty for a number no kind-1 frame named on this connection. At most
+    // 65536 entries; it keeps its size from connection to connection.
     QVector<QByteArray> m_prefixById;
+    // The numbers whose entry holds a prefix, each once.
+    QVector<quint16> m_namedIds;
     QuotePacketPool m_packetPool;
 };

@@ -13,6 +13,9 @@ PACKAGES=(
   libbenchmark-dev
   fonts-wqy-microhei
   xvfb xauth
+  # The whole-program checks: a real window under Xvfb, typed into with an
+  # X input tool and photographed from outside.
+  xdotool x11-apps imagemagick
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

@@ -1,8 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program from its own
-# folder, where it looks for its plug-in and its "scripts/" folder.
+# Installs what is missing, builds the program, its plug-in, the
+# demonstration scripts and the demonstration centre with all cores, and
+# runs the program from its own folder, where it looks for its plug-in and
+# its "scripts/" folder. When nothing listens on the build's login port, the
+# demonstration centre (a stand-in for a real centre, on loopback) is
+# started first and stopped by its pid when the program ends: log in as
+# demo / demo123. Without a display the program runs under "xvfb-run -a".
+# Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-cd build/bin
-exec ./KelvoAnalyst "$@"
+root="$PWD"
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)" --target KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre
+
+bin="$root/build/bin"
+# The centre reads the login port from the configuration compiled into the
+# build, as the program does; its help names it.
+port=$("$bin/KelvoDemoCentre" --help | sed -n 's/.*--login-port.*(default \([0-9]*\).*/\1/p')
+listening() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+centre_pid=""
+stop_centre() {
+  if [ -n "$centre_pid" ]; then
+    kill "$centre_pid" 2>/dev/null || true
+    wait "$centre_pid" 2>/dev/null || true
+    centre_pid=""
+  fi
+}
+trap stop_centre EXIT
+
+if listening "$port"; then
+  echo "Something already listens on 127.0.0.1:$port; using it as the centre."
+else
+  log="$root/build/KelvoDemoCentre.log"
+  "$bin/KelvoDemoCentre" >"$log" 2>&1 &
+  centre_pid=$!
+  for _ in $(seq 100); do
+    listening "$port" && break
+    if ! kill -0 "$centre_pid" 2>/dev/null; then
+      centre_pid=""
+      echo "The demonstration centre did not start:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "Demonstration centre started on 127.0.0.1:$port (pid $centre_pid, log $log)."
+  echo "It stands in for a real centre on this machine. Log in as demo / demo123."
+fi
+
+runner=()
+if [ -z "${DISPLAY:-}" ]; then
+  echo "No display (DISPLAY is not set): running the program under xvfb-run -a, where nothing is seen."
+  runner=(xvfb-run -a)
+fi
+cd "$bin"
+status=0
+"${runner[@]}" ./KelvoAnalyst "$@" || status=$?
+exit "$status"

@@ -81,6 +81,8 @@ private slots:
     void outOfStep_data();
     void outOfStep();
     void resetForgetsCodes();
+    void resetForgetsEveryNamedCode_data();
+    void resetForgetsEveryNamedCode();
     void randomBytes();
     void unreadablePackets_data();
     void unreadablePackets();
@@ -216,6 +218,43 @@ void tst_PriceInterface::resetForgetsCodes()
     QCOMPARE(wire.parse(buffer, &packets), Wire::InStep);
     QCOMPARE(packets.size(), 1);
     QCOMPARE(buffer, QByteArray());
+}
+
+void tst_PriceInterface::resetForgetsEveryNamedCode_data()
+{
+    QTest::addColumn<QList<int>>("ids");
+
+    QTest::newRow("lowest") << QList<int>{0};
+    QTest::newRow("highest") << QList<int>{65535};
+    QTest::newRow("several, high first") << QList<int>{65535, 3, 40000, 0};
+    QTest::newRow("one named twice") << QList<int>{12, 12, 13};
+}
+
+void tst_PriceInterface::resetForgetsEveryNamedCode()
+{
+    QFETCH(QList<int>, ids);
+    Wire wire;
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray code = "C" + QByteArray::number(round);
+        QByteArray names;
+        QByteArray quotes;
+        for (const int id : ids) {
+            names += Frames::codeFrame(7, quint16(id), code);
+            quotes += Frames::quoteFrame(7, quint16(id), Frames::quoteWords(1, 1, 1));
+        }
+        // Before the codes are named on this connection, no quote passes.
+        Packets packets;
+        QByteArray buffer = quotes;
+        QCOMPARE(wire.parse(buffer, &packets), Wire::InStep);
+        QCOMPARE(packets.size(), 0);
+
+        buffer = names + quotes;
+        QCOMPARE(wire.parse(buffer, &packets), Wire::InStep);
+        QCOMPARE(packets.size(), ids.size());
+        for (const QSharedPointer<QByteArray>& packet : qAsConst(packets))
+            QCOMPARE(read(packet).code, QString::fromLatin1(code));
+        wire.reset();
+    }
 }
 
 void tst_PriceInterface::randomBytes()

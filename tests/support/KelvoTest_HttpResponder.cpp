@@ -46,7 +46,8 @@ KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::status(int code)
     return response;
 }
 
-KelvoTest_HttpResponder::KelvoTest_HttpResponder()
+KelvoTest_HttpResponder::KelvoTest_HttpResponder(quint16 port)
+    : m_server(port)
 {
     m_default = status(404);
     m_server.setHandler([this](int, QByteArray& pending) { return answer(pending); });
@@ -67,6 +68,12 @@ void KelvoTest_HttpResponder::setDefaultResponse(const Response& response)
 {
     QMutexLocker lock(&m_mutex);
     m_default = response;
+}
+
+void KelvoTest_HttpResponder::setHandler(const Handler& handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = handler;
 }
 
 QStringList KelvoTest_HttpResponder::requests() const
@@ -94,9 +101,15 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
     Response response;
     {
         QMutexLocker lock(&m_mutex);
-        m_requests.append(target);
-        m_heads.append(head);
-        response = m_responses.value(target, m_default);
+        if (m_server.isRecording()) {
+            m_requests.append(target);
+            m_heads.append(head);
+        }
+        const auto scripted = m_responses.constFind(target);
+        if (scripted != m_responses.constEnd())
+            response = *scripted;
+        else if (!m_handler || !m_handler(target, &response))
+            response = m_default;
     }
 
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";

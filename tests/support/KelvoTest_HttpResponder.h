@@ -6,11 +6,13 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, built on
 // KelvoTest_TcpServer. Each request target (path and query, as sent) gets
-// its scripted response, or the default one (404 with an empty body). Every
-// response closes the connection.
+// its scripted response, or what the handler makes of it, or the default
+// one (404 with an empty body). Every response closes the connection.
+// Targets and heads are recorded while its server records.
 class KelvoTest_HttpResponder
 {
 public:
@@ -33,10 +35,15 @@ public:
         QList<int> splits;
     };
 
+    // Fills the response for a target without a scripted one and returns
+    // true, or returns false for the default; called in the server's thread.
+    using Handler = std::function<bool(const QString& target, Response* response)>;
+
     static Response ok(const QByteArray& body);
     static Response status(int code);
 
-    KelvoTest_HttpResponder();
+    // Listens on `port` of 127.0.0.1; 0 takes a free one.
+    explicit KelvoTest_HttpResponder(quint16 port = 0);
 
     quint16 port() const { return m_server.port(); }
     // "http://127.0.0.1:<port>" followed by target.
@@ -44,6 +51,7 @@ public:
 
     void setResponse(const QString& target, const Response& response);
     void setDefaultResponse(const Response& response);
+    void setHandler(const Handler& handler);
 
     // Request targets in the order they came.
     QStringList requests() const;
@@ -59,6 +67,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, Response> m_responses;
     Response m_default;
+    Handler m_handler;
     QStringList m_requests;
     QList<QByteArray> m_heads;
 };

@@ -15,6 +15,12 @@ bool hasCmd(const QByteArray& request, int cmd)
     return request.startsWith("{\"cmd\":" + QByteArray::number(cmd) + ',');
 }
 
+QJsonObject readRequest(const QByteArray& request, bool utf8)
+{
+    const QString text = utf8 ? QString::fromUtf8(request) : GbkCodec::toUnicode(request);
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
 } // namespace
 
 QByteArray KelvoTest_LoginServer::frame(const QJsonObject& message)
@@ -48,7 +54,8 @@ QJsonObject KelvoTest_LoginServer::notice(int cmd)
     return QJsonObject{{"cmd", cmd}};
 }
 
-KelvoTest_LoginServer::KelvoTest_LoginServer()
+KelvoTest_LoginServer::KelvoTest_LoginServer(quint16 port)
+    : m_server(port)
 {
     m_server.setHandler([this](int connection, QByteArray& pending) { return answer(connection, pending); });
 }
@@ -76,6 +83,12 @@ void KelvoTest_LoginServer::setPasswordChangeResult(int rst)
     m_passwordChangeRst = rst;
 }
 
+void KelvoTest_LoginServer::setLoginHandler(const LoginHandler& handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_loginHandler = handler;
+}
+
 void KelvoTest_LoginServer::push(int connection, const QJsonObject& message)
 {
     push(connection, Steps{KelvoTest_TcpServer::whole(frame(message))});
@@ -95,10 +108,8 @@ QList<QByteArray> KelvoTest_LoginServer::requests(int connection) const
 QList<QJsonObject> KelvoTest_LoginServer::requestObjects(int connection, bool utf8) const
 {
     QList<QJsonObject> objects;
-    for (const QByteArray& request : requests(connection)) {
-        const QString text = utf8 ? QString::fromUtf8(request) : GbkCodec::toUnicode(request);
-        objects.append(QJsonDocument::fromJson(text.toUtf8()).object());
-    }
+    for (const QByteArray& request : requests(connection))
+        objects.append(readRequest(request, utf8));
     return objects;
 }
 
@@ -121,10 +132,14 @@ KelvoTest_LoginServer::Steps KelvoTest_LoginServer::answer(int connection, QByte
             continue;
 
         QMutexLocker lock(&m_mutex);
-        m_requests[connection].append(request);
-        if (hasCmd(request, 102))
+        if (m_server.isRecording())
+            m_requests[connection].append(request);
+        if (hasCmd(request, 102) && m_loginHandler) {
+            for (const QJsonObject& message : m_loginHandler(readRequest(request, false)))
+                steps += KelvoTest_TcpServer::whole(frame(message));
+        } else if (hasCmd(request, 102)) {
             steps += m_connectionAnswers.value(connection, m_loginAnswer);
-        else if (hasCmd(request, 107))
+        } else if (hasCmd(request, 107))
             steps += KelvoTest_TcpServer::whole(frame(QJsonObject{{"cmd", 107}, {"rst", m_passwordChangeRst}}));
     }
     return steps;

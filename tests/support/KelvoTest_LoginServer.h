@@ -7,19 +7,25 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <functional>
 
 // A login server on 127.0.0.1 for tests, speaking the login link's
 // protocol: JSON objects in GBK text, each followed by "\r\n\r\n".
 //
-// It records every request per connection (heartbeats left out) and answers
-// a login request (cmd 102) with the scripted login answer (nothing until
-// one is set) and a password change (cmd 107) with {"cmd":107,"rst":n}.
+// It records every request per connection (heartbeats left out; nothing
+// while its server does not record) and answers a login request (cmd 102)
+// with what the login handler makes of it, or else with the scripted login
+// answer (nothing until one is set), and a password change (cmd 107) with
+// {"cmd":107,"rst":n}.
 // Server time, pushed messages and log-out notices go out with push().
 // Connections are numbered from 0 as they are accepted.
 class KelvoTest_LoginServer
 {
 public:
     using Steps = KelvoTest_TcpServer::Steps;
+    // The messages that answer a login request, given as read from GBK;
+    // called in the server's thread.
+    using LoginHandler = std::function<QList<QJsonObject>(const QJsonObject& request)>;
 
     // The message in GBK text with its terminator.
     static QByteArray frame(const QJsonObject& message);
@@ -33,7 +39,8 @@ public:
     // A message that carries nothing but its cmd (103, 111 ...).
     static QJsonObject notice(int cmd);
 
-    KelvoTest_LoginServer();
+    // Listens on `port` of 127.0.0.1; 0 takes a free one.
+    explicit KelvoTest_LoginServer(quint16 port = 0);
 
     quint16 port() const { return m_server.port(); }
 
@@ -43,6 +50,8 @@ public:
     void setLoginAnswer(int connection, const Steps& steps);
     void setLoginAnswer(const QJsonObject& reply);
     void setPasswordChangeResult(int rst);
+    // Takes precedence over the scripted answers.
+    void setLoginHandler(const LoginHandler& handler);
 
     void push(int connection, const QJsonObject& message);
     void push(int connection, const Steps& steps);
@@ -64,5 +73,6 @@ private:
     QMap<int, QList<QByteArray>> m_requests;
     Steps m_loginAnswer;
     QMap<int, Steps> m_connectionAnswers;
+    LoginHandler m_loginHandler;
     int m_passwordChangeRst = 0;
 };

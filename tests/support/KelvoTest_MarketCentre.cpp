@@ -13,7 +13,8 @@ const QByteArray kTerminator("\r\n\r\n");
 
 } // namespace
 
-KelvoTest_MarketCentre::KelvoTest_MarketCentre()
+KelvoTest_MarketCentre::KelvoTest_MarketCentre(quint16 loginPort)
+    : m_login(loginPort)
 {
     m_quotes.setHandler(
         [this](int connection, QByteArray& pending) { return answerSubscription(connection, pending); });
@@ -21,13 +22,21 @@ KelvoTest_MarketCentre::KelvoTest_MarketCentre()
 
 void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QStringList& codes)
 {
+    QList<Commodity> commodities;
+    for (const QString& code : codes)
+        commodities.append({code, code});
+    addMarket(number, name, commodities);
+}
+
+void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QList<Commodity>& commodities)
+{
     QJsonArray merps;
     {
         QMutexLocker lock(&m_mutex);
-        for (const QString& code : codes) {
-            m_merps.append({number, code, quint16(m_merps.size() + 1)});
-            merps.append(QJsonObject{{"mpcode", code},
-                                     {"mpname", code},
+        for (const Commodity& commodity : commodities) {
+            m_merps.append({number, commodity.code, quint16(m_merps.size() + 1)});
+            merps.append(QJsonObject{{"mpcode", commodity.code},
+                                     {"mpname", commodity.name},
                                      {"precision", 2},
                                      {"unit", 1},
                                      {"diff", 0},
@@ -46,6 +55,13 @@ void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QS
                                  {"merplist", merps}});
     m_marketOrder.removeAll(key);
     m_marketOrder.append(key);
+}
+
+void KelvoTest_MarketCentre::setRecording(bool on)
+{
+    m_login.server().setRecording(on);
+    m_quotes.setRecording(on);
+    m_charts.setRecording(on);
 }
 
 QJsonObject KelvoTest_MarketCentre::loginPara() const
@@ -89,6 +105,36 @@ void KelvoTest_MarketCentre::sendQuote(int connection, int market, const QString
     m_quotes.send(connection, {KelvoTest_TcpServer::whole(quoteFrame(market, code, words))});
 }
 
+void KelvoTest_MarketCentre::broadcastQuotes(const QByteArray& frames)
+{
+    const QList<int> open = m_quotes.openConnections();
+    QList<int> targets;
+    {
+        QMutexLocker lock(&m_mutex);
+        // Closed connections leave the set here, so it never outgrows the
+        // open ones.
+        QSet<int> stillOpen;
+        for (int connection : open) {
+            if (m_subscribed.contains(connection)) {
+                stillOpen.insert(connection);
+                targets.append(connection);
+            }
+        }
+        m_subscribed = stillOpen;
+    }
+    for (int connection : qAsConst(targets))
+        m_quotes.send(connection, {KelvoTest_TcpServer::whole(frames)});
+}
+
+void KelvoTest_MarketCentre::setHistoryHandler(const HistoryHandler& handler)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_historyHandler = handler;
+    }
+    m_charts.setHandler([this](int, QByteArray& pending) { return answerHistory(pending); });
+}
+
 QList<QJsonObject> KelvoTest_MarketCentre::historyRequests(int connection) const
 {
     QList<QJsonObject> requests;
@@ -118,6 +164,9 @@ QByteArray KelvoTest_MarketCentre::seriesFrames(quint32 market, const QByteArray
 KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerSubscription(int connection, QByteArray& pending)
 {
     QMutexLocker lock(&m_mutex);
+    // Heartbeats follow the subscription; nothing more is read.
+    if (m_subscribed.contains(connection))
+        pending.clear();
     if (m_subscribed.contains(connection) || !pending.contains(kTerminator))
         return {};
     pending.clear();
@@ -126,6 +175,29 @@ KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerSubscription(int connec
         codes += Frames::codeFrame(quint16(merp.market), merp.id, GbkCodec::fromUnicode(merp.code));
     m_subscribed.insert(connection);
     return {KelvoTest_TcpServer::whole(codes)};
+}
+
+KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerHistory(QByteArray& pending)
+{
+    HistoryHandler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        handler = m_historyHandler;
+    }
+    QByteArray answer;
+    for (;;) {
+        const int end = pending.indexOf(kTerminator);
+        if (end < 0)
+            break;
+        // Heartbeats ("\r\n") run into the requests or make empty ones.
+        const QByteArray text = pending.left(end).trimmed();
+        pending.remove(0, end + kTerminator.size());
+        if (!text.isEmpty() && handler)
+            answer += handler(QJsonDocument::fromJson(GbkCodec::toUnicode(text).toUtf8()).object());
+    }
+    if (answer.isEmpty())
+        return {};
+    return {KelvoTest_TcpServer::whole(answer)};
 }
 
 quint16 KelvoTest_MarketCentre::idOf(int market, const QString& code) const

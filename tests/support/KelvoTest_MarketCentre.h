@@ -11,25 +11,41 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
-// A market-data centre on 127.0.0.1 for tests: a login server, a quote
-// server and a chart-data server. A login is answered with the centre's
-// markets and with its own quote and chart-data servers. The quote server
-// answers the first complete message of every connection (the market
-// subscription) with a code frame for each commodity, numbered 1, 2, ...
-// across all markets; quotes go out when the test sends them. The chart-data
-// server records history requests and answers what the test sends.
+// A market-data centre on 127.0.0.1 for tests and the demonstration centre:
+// a login server, a quote server and a chart-data server. A login is
+// answered with the centre's markets and with its own quote and chart-data
+// servers. The quote server answers the first complete message of every
+// connection (the market subscription) with a code frame for each
+// commodity, numbered 1, 2, ... across all markets; quotes go out when the
+// test sends them, to one connection or to every subscribed one. The
+// chart-data server records history requests and answers what the test
+// sends, or what the history handler makes of each request.
 //
 // Connections of each server are numbered from 0 as they are accepted.
 class KelvoTest_MarketCentre
 {
 public:
     using Frames = KelvoTest_MarketFrames;
+    struct Commodity
+    {
+        QString code;
+        QString name;
+    };
+    // The frames that answer one history request (cmdCode "7002"), given as
+    // read from GBK; called in the chart-data server's thread.
+    using HistoryHandler = std::function<QByteArray(const QJsonObject& request)>;
 
-    KelvoTest_MarketCentre();
+    // The login server on `loginPort` of 127.0.0.1 (0: a free one); the
+    // quote and chart-data servers on free ports.
+    explicit KelvoTest_MarketCentre(quint16 loginPort = 0);
 
     // A market with its commodities (codes double as names).
     void addMarket(int number, const QString& name, const QStringList& codes);
+    void addMarket(int number, const QString& name, const QList<Commodity>& commodities);
+    // Recording of all three servers (KelvoTest_TcpServer::setRecording).
+    void setRecording(bool on);
     // The "para" of a successful login reply: the servers, heartbeat
     // intervals left to their defaults, the markets; no trading hours.
     QJsonObject loginPara() const;
@@ -39,6 +55,9 @@ public:
     KelvoTest_LoginServer& login() { return m_login; }
     KelvoTest_TcpServer& quotes() { return m_quotes; }
     KelvoTest_TcpServer& charts() { return m_charts; }
+    const KelvoTest_LoginServer& login() const { return m_login; }
+    const KelvoTest_TcpServer& quotes() const { return m_quotes; }
+    const KelvoTest_TcpServer& charts() const { return m_charts; }
 
     // Up to and with the first "\r\n\r\n" of a quote connection; empty until
     // it is complete.
@@ -49,7 +68,10 @@ public:
     // A quote frame for a commodity of the centre, by its number.
     QByteArray quoteFrame(int market, const QString& code, const Frames::QuoteWords& words) const;
     void sendQuote(int connection, int market, const QString& code, const Frames::QuoteWords& words);
+    // Sends frames to every open connection whose subscription was answered.
+    void broadcastQuotes(const QByteArray& frames);
 
+    void setHistoryHandler(const HistoryHandler& handler);
     // The history requests of a chart-data connection, read as JSON.
     QList<QJsonObject> historyRequests(int connection) const;
     bool waitForHistoryRequests(int connection, int count, int timeoutMs = 5000) const;
@@ -66,6 +88,7 @@ private:
     };
 
     KelvoTest_TcpServer::Steps answerSubscription(int connection, QByteArray& pending);
+    KelvoTest_TcpServer::Steps answerHistory(QByteArray& pending);
     quint16 idOf(int market, const QString& code) const;
 
     KelvoTest_LoginServer m_login;
@@ -77,4 +100,5 @@ private:
     mutable QMutex m_mutex;
     QList<Merp> m_merps;
     QSet<int> m_subscribed;
+    HistoryHandler m_historyHandler;
 };

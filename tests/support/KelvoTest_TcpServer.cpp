@@ -41,12 +41,17 @@ quint16 KelvoTest_TcpServer::unusedPort()
     return probe.serverPort();
 }
 
-KelvoTest_TcpServer::KelvoTest_TcpServer()
+KelvoTest_TcpServer::KelvoTest_TcpServer(quint16 port)
     : m_worker(new KelvoTest_TcpServerWorker)
 {
     m_worker->moveToThread(&m_thread);
     m_thread.start();
-    QMetaObject::invokeMethod(m_worker, &KelvoTest_TcpServerWorker::listen, Qt::BlockingQueuedConnection, &m_port);
+    KelvoTest_TcpServerWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, port] { return worker->listen(port); }, Qt::BlockingQueuedConnection, &m_port);
+    // The blocking call has returned: the worker wrote these before.
+    m_errorString = m_worker->listenError();
+    m_addressInUse = m_worker->addressInUse();
 }
 
 KelvoTest_TcpServer::~KelvoTest_TcpServer()
@@ -55,6 +60,21 @@ KelvoTest_TcpServer::~KelvoTest_TcpServer()
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
+}
+
+void KelvoTest_TcpServer::setRecording(bool on)
+{
+    m_worker->setRecording(on);
+}
+
+bool KelvoTest_TcpServer::isRecording() const
+{
+    return m_worker->isRecording();
+}
+
+void KelvoTest_TcpServer::setBacklogLimit(qint64 bytes)
+{
+    m_worker->setBacklogLimit(bytes);
 }
 
 void KelvoTest_TcpServer::setConnectScript(int connection, const Steps& steps)
@@ -99,6 +119,20 @@ QByteArray KelvoTest_TcpServer::received(int connection) const
 bool KelvoTest_TcpServer::isOpen(int connection) const
 {
     return m_worker->isOpen(connection);
+}
+
+QList<int> KelvoTest_TcpServer::openConnections() const
+{
+    return m_worker->openConnections();
+}
+
+int KelvoTest_TcpServer::keptConnections() const
+{
+    KelvoTest_TcpServerWorker* worker = m_worker;
+    int kept = 0;
+    QMetaObject::invokeMethod(
+        worker, [worker] { return worker->keptConnections(); }, Qt::BlockingQueuedConnection, &kept);
+    return kept;
 }
 
 bool KelvoTest_TcpServer::waitForConnections(int count, int timeoutMs) const

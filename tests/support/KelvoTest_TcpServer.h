@@ -3,13 +3,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QThread>
 #include <functional>
 
 class KelvoTest_TcpServerWorker;
 
-// A TCP server on 127.0.0.1 (a free port) for tests. It runs in a thread of
-// its own, so a test may block on a client call while the server answers.
+// A TCP server on 127.0.0.1 (a free port, or a chosen one) for tests and the
+// demonstration centre. It runs in a thread of its own, so a test may block
+// on a client call while the server answers.
 //
 // What a connection gets is scripted in Steps: bytes sent whole, cut at
 // chosen offsets into separately written pieces (with a pause before each
@@ -21,8 +23,12 @@ class KelvoTest_TcpServerWorker;
 // consumed (it removes what it used from the front), returns the steps to
 // send in answer, so request/response servers build on it.
 //
-// Every byte received is recorded per connection. All members may be called
-// from the test's thread; the waits spin the caller's event loop.
+// Every byte received is recorded per connection unless recording is
+// switched off: then nothing received is kept, a closed connection leaves no
+// trace and a connection whose handler leaves more than 1 MiB unconsumed is
+// closed, so a server that runs for hours stays the same size. All members
+// may be called from the test's thread; the waits spin the caller's event
+// loop.
 class KelvoTest_TcpServer : public QObject
 {
     Q_OBJECT
@@ -51,10 +57,25 @@ public:
     // A loopback port with nothing listening on it.
     static quint16 unusedPort();
 
-    KelvoTest_TcpServer();
+    // Listens on `port` of 127.0.0.1; 0 takes a free one.
+    explicit KelvoTest_TcpServer(quint16 port = 0);
     ~KelvoTest_TcpServer() override;
 
+    // 0 when the server could not listen.
     quint16 port() const { return m_port; }
+    bool isListening() const { return m_port != 0; }
+    // Why listening failed; empty while it did not.
+    QString errorString() const { return m_errorString; }
+    // True when listening failed because the port is taken.
+    bool addressInUse() const { return m_addressInUse; }
+
+    // On by default.
+    void setRecording(bool on);
+    bool isRecording() const;
+    // Steps for a connection with more than this many bytes waiting to be
+    // written are dropped, so a client that stops reading cannot make the
+    // server grow; 0, the default, sets no limit.
+    void setBacklogLimit(qint64 bytes);
 
     void setConnectScript(int connection, const Steps& steps);
     void setDefaultConnectScript(const Steps& steps);
@@ -64,9 +85,15 @@ public:
     // Closes a connection at once, dropping what was not yet written.
     void drop(int connection);
 
+    // Connections accepted so far.
     int connectionCount() const;
     QByteArray received(int connection) const;
     bool isOpen(int connection) const;
+    // The numbers of the connections open now, ascending.
+    QList<int> openConnections() const;
+    // Connections the server keeps state of: the open ones, and while it
+    // records every one it accepted.
+    int keptConnections() const;
 
     bool waitForConnections(int count, int timeoutMs = 5000) const;
     bool waitForReceived(int connection, int bytes, int timeoutMs = 5000) const;
@@ -77,4 +104,6 @@ private:
     QThread m_thread;
     KelvoTest_TcpServerWorker* m_worker;
     quint16 m_port = 0;
+    QString m_errorString;
+    bool m_addressInUse = false;
 };

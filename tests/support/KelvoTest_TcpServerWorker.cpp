@@ -11,6 +11,9 @@ namespace {
 
 // A stream is fed while less than this waits in the socket.
 const qint64 kStreamBacklog = 4 * 1024 * 1024;
+// Without recording, a connection whose handler leaves more than this
+// unconsumed is out of step and closed.
+const int kPendingLimit = 1024 * 1024;
 
 } // namespace
 
@@ -36,10 +39,28 @@ void KelvoTest_TcpServerWorker::setHandler(const KelvoTest_TcpServer::Handler& h
     m_handler = handler;
 }
 
+void KelvoTest_TcpServerWorker::setRecording(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_recording = on;
+}
+
+bool KelvoTest_TcpServerWorker::isRecording() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_recording;
+}
+
+void KelvoTest_TcpServerWorker::setBacklogLimit(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_backlogLimit = bytes;
+}
+
 int KelvoTest_TcpServerWorker::connectionCount() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_received.size();
+    return m_accepted;
 }
 
 QByteArray KelvoTest_TcpServerWorker::received(int connection) const
@@ -51,15 +72,30 @@ QByteArray KelvoTest_TcpServerWorker::received(int connection) const
 bool KelvoTest_TcpServerWorker::isOpen(int connection) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_open.value(connection, false);
+    return m_open.contains(connection);
 }
 
-quint16 KelvoTest_TcpServerWorker::listen()
+QList<int> KelvoTest_TcpServerWorker::openConnections() const
+{
+    QList<int> open;
+    {
+        QMutexLocker lock(&m_mutex);
+        open = m_open.values();
+    }
+    std::sort(open.begin(), open.end());
+    return open;
+}
+
+quint16 KelvoTest_TcpServerWorker::listen(quint16 port)
 {
     m_server = new QTcpServer(this);
     m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server, &QTcpServer::newConnection, this, &KelvoTest_TcpServerWorker::onNewConnection);
-    m_server->listen(QHostAddress::LocalHost, 0);
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        m_listenError = m_server->errorString();
+        m_addressInUse = m_server->serverError() == QAbstractSocket::AddressInUseError;
+        return 0;
+    }
     return m_server->serverPort();
 }
 
@@ -79,9 +115,17 @@ void KelvoTest_TcpServerWorker::shutdown()
 
 void KelvoTest_TcpServerWorker::send(int connection, const KelvoTest_TcpServer::Steps& steps)
 {
-    if (connection < 0 || connection >= m_connections.size() || !m_connections[connection].socket)
+    const auto found = m_connections.find(connection);
+    if (found == m_connections.end() || !found->socket || steps.isEmpty())
         return;
-    QList<Piece>& queue = m_connections[connection].queue;
+    qint64 limit = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        limit = m_backlogLimit;
+    }
+    if (limit > 0 && backlog(*found) > limit)
+        return;
+    QList<Piece>& queue = found->queue;
     for (const KelvoTest_TcpServer::Step& step : steps) {
         Piece piece;
         piece.pauseMs = step.pauseMs;
@@ -113,26 +157,29 @@ void KelvoTest_TcpServerWorker::send(int connection, const KelvoTest_TcpServer::
 
 void KelvoTest_TcpServerWorker::drop(int connection)
 {
-    if (connection < 0 || connection >= m_connections.size() || !m_connections[connection].socket)
+    const auto found = m_connections.find(connection);
+    if (found == m_connections.end() || !found->socket)
         return;
-    m_connections[connection].queue.clear();
-    m_connections[connection].socket->abort();
+    found->queue.clear();
+    found->socket->abort();
 }
 
 void KelvoTest_TcpServerWorker::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        const int id = m_connections.size();
-        Connection connection;
-        connection.socket = socket;
-        m_connections.append(connection);
         KelvoTest_TcpServer::Steps script;
+        int id = 0;
         {
             QMutexLocker lock(&m_mutex);
-            m_received.append(QByteArray());
-            m_open.append(true);
+            id = m_accepted++;
+            if (m_recording)
+                m_received.insert(id, QByteArray());
+            m_open.insert(id);
             script = m_scripts.value(id, m_defaultScript);
         }
+        Connection connection;
+        connection.socket = socket;
+        m_connections.insert(id, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, id] { pump(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { onClosed(id); });
@@ -145,43 +192,66 @@ void KelvoTest_TcpServerWorker::onNewConnection()
 
 void KelvoTest_TcpServerWorker::onReadyRead(int id)
 {
-    Connection& connection = m_connections[id];
-    if (!connection.socket)
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end() || !found->socket)
         return;
-    const QByteArray bytes = connection.socket->readAll();
+    const QByteArray bytes = found->socket->readAll();
     KelvoTest_TcpServer::Handler handler;
+    bool recording = true;
     // Copied, not shared: readAll's block is far larger than what it read,
     // and the records of every connection live as long as the server.
     {
         QMutexLocker lock(&m_mutex);
-        m_received[id].append(bytes.constData(), bytes.size());
+        recording = m_recording;
+        if (recording)
+            m_received[id].append(bytes.constData(), bytes.size());
         handler = m_handler;
     }
-    connection.pending.append(bytes.constData(), bytes.size());
+    found->pending.append(bytes.constData(), bytes.size());
     if (handler) {
-        const KelvoTest_TcpServer::Steps steps = handler(id, m_connections[id].pending);
-        if (!steps.isEmpty())
-            send(id, steps);
+        const KelvoTest_TcpServer::Steps steps = handler(id, found->pending);
+        send(id, steps);
     }
+    const auto still = m_connections.find(id);
+    if (!recording && still != m_connections.end() && still->socket && still->pending.size() > kPendingLimit)
+        still->socket->abort();
 }
 
 void KelvoTest_TcpServerWorker::onClosed(int id)
 {
-    Connection& connection = m_connections[id];
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return;
+    bool recording = true;
     {
         QMutexLocker lock(&m_mutex);
-        m_open[id] = false;
+        m_open.remove(id);
+        recording = m_recording;
     }
-    connection.queue.clear();
-    if (connection.socket) {
-        connection.socket->deleteLater();
-        connection.socket = nullptr;
+    if (found->socket)
+        found->socket->deleteLater();
+    if (recording) {
+        found->queue.clear();
+        found->socket = nullptr;
+    } else {
+        m_connections.erase(found);
     }
+}
+
+qint64 KelvoTest_TcpServerWorker::backlog(const Connection& connection) const
+{
+    qint64 bytes = connection.socket ? connection.socket->bytesToWrite() : 0;
+    for (const Piece& piece : connection.queue)
+        bytes += qint64(piece.bytes.size()) * piece.repeat;
+    return bytes;
 }
 
 void KelvoTest_TcpServerWorker::pump(int id)
 {
-    Connection& connection = m_connections[id];
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return;
+    Connection& connection = *found;
     QTcpSocket* socket = connection.socket;
     while (socket && !connection.queue.isEmpty()) {
         Piece& piece = connection.queue.first();
@@ -190,7 +260,10 @@ void KelvoTest_TcpServerWorker::pump(int id)
                 piece.waiting = true;
                 const quint64 serial = piece.serial;
                 QTimer::singleShot(piece.pauseMs, Qt::PreciseTimer, socket, [this, id, serial] {
-                    QList<Piece>& queue = m_connections[id].queue;
+                    const auto waiting = m_connections.find(id);
+                    if (waiting == m_connections.end())
+                        return;
+                    QList<Piece>& queue = waiting->queue;
                     if (!queue.isEmpty() && queue.first().serial == serial) {
                         queue.first().due = true;
                         pump(id);

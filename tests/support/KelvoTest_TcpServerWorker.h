@@ -2,8 +2,10 @@
 
 #include "KelvoTest_TcpServer.h"
 
+#include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 
 class QTcpServer;
 class QTcpSocket;
@@ -23,15 +25,24 @@ public:
     void setConnectScript(int connection, const KelvoTest_TcpServer::Steps& steps);
     void setDefaultConnectScript(const KelvoTest_TcpServer::Steps& steps);
     void setHandler(const KelvoTest_TcpServer::Handler& handler);
+    void setRecording(bool on);
+    bool isRecording() const;
+    void setBacklogLimit(qint64 bytes);
     int connectionCount() const;
     QByteArray received(int connection) const;
     bool isOpen(int connection) const;
+    QList<int> openConnections() const;
 
     // The server's thread.
-    quint16 listen();
+    quint16 listen(quint16 port);
     void shutdown();
     void send(int connection, const KelvoTest_TcpServer::Steps& steps);
     void drop(int connection);
+    int keptConnections() const { return m_connections.size(); }
+
+    // Written by listen(), read once it has returned.
+    QString listenError() const { return m_listenError; }
+    bool addressInUse() const { return m_addressInUse; }
 
 private:
     struct Piece
@@ -55,15 +66,22 @@ private:
     void onReadyRead(int id);
     void onClosed(int id);
     void pump(int id);
+    // Bytes of the connection not yet handed to the socket or not yet sent.
+    qint64 backlog(const Connection& connection) const;
 
     mutable QMutex m_mutex;
-    QList<QByteArray> m_received;
-    QList<bool> m_open;
+    int m_accepted = 0;
+    QHash<int, QByteArray> m_received;
+    QSet<int> m_open;
     QMap<int, KelvoTest_TcpServer::Steps> m_scripts;
     KelvoTest_TcpServer::Steps m_defaultScript;
     KelvoTest_TcpServer::Handler m_handler;
+    bool m_recording = true;
+    qint64 m_backlogLimit = 0;
 
     QTcpServer* m_server = nullptr;
-    QList<Connection> m_connections;
+    QString m_listenError;
+    bool m_addressInUse = false;
+    QHash<int, Connection> m_connections;
     quint64 m_lastSerial = 0;
 };

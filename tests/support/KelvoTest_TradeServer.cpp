@@ -26,7 +26,8 @@ QByteArray KelvoTest_TradeServer::message(const QString& bc, const QJsonObject& 
     return KelvoTest_TradeWire::reply(bc, para);
 }
 
-KelvoTest_TradeServer::KelvoTest_TradeServer()
+KelvoTest_TradeServer::KelvoTest_TradeServer(quint16 port)
+    : m_server(port)
 {
     m_server.setHandler([this](int connection, QByteArray& pending) { return answer(connection, pending); });
 }
@@ -49,6 +50,12 @@ void KelvoTest_TradeServer::clearAnswer(const QString& bc)
     m_answers.remove(bc);
     for (auto& answers : m_connectionAnswers)
         answers.remove(bc);
+}
+
+void KelvoTest_TradeServer::setHandler(const Handler& handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = handler;
 }
 
 void KelvoTest_TradeServer::push(int connection, const QString& bc, const QJsonObject& para)
@@ -100,9 +107,13 @@ KelvoTest_TradeServer::Steps KelvoTest_TradeServer::answer(int connection, QByte
 
         const Request request = KelvoTest_TradeWire::decodeRequest(wire);
         QMutexLocker lock(&m_mutex);
-        m_requests[connection].append(request);
+        if (m_server.isRecording())
+            m_requests[connection].append(request);
+        QJsonObject para;
         const QMap<QString, QJsonObject> own = m_connectionAnswers.value(connection);
-        if (own.contains(request.bc))
+        if (m_handler && m_handler(request, &para))
+            steps += KelvoTest_TcpServer::whole(message(request.bc, para));
+        else if (own.contains(request.bc))
             steps += KelvoTest_TcpServer::whole(message(request.bc, own.value(request.bc)));
         else if (m_answers.contains(request.bc))
             steps += KelvoTest_TcpServer::whole(message(request.bc, m_answers.value(request.bc)));

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A trade server on 127.0.0.1 for tests, speaking the trade link's
 // protocol: requests are envelopes read back with KelvoTest_TradeWire,
@@ -27,6 +28,10 @@ class KelvoTest_TradeServer
 public:
     using Request = KelvoTest_TradeWire::Request;
     using Steps = KelvoTest_TcpServer::Steps;
+    // Fills the Para that answers the request and returns true, or returns
+    // false to leave it to the scripted answers; called in the server's
+    // thread.
+    using Handler = std::function<bool(const Request& request, QJsonObject* para)>;
 
     // The Para of an accepted login: "rst" "T", the uid, the reason text
     // (holder, card, state, order delay), the merchandise and market lists.
@@ -38,7 +43,8 @@ public:
     // The message of the server, in GBK with its terminator.
     static QByteArray message(const QString& bc, const QJsonObject& para);
 
-    KelvoTest_TradeServer();
+    // Listens on `port` of 127.0.0.1; 0 takes a free one.
+    explicit KelvoTest_TradeServer(quint16 port = 0);
 
     quint16 port() const { return m_server.port(); }
 
@@ -48,6 +54,7 @@ public:
     void setAnswer(int connection, const QString& bc, const QJsonObject& para);
     // Requests of bc get no answer any more.
     void clearAnswer(const QString& bc);
+    void setHandler(const Handler& handler);
 
     void push(int connection, const QString& bc, const QJsonObject& para);
 
@@ -70,4 +77,5 @@ private:
     QMap<int, QList<Request>> m_requests;
     QMap<QString, QJsonObject> m_answers;
     QMap<int, QMap<QString, QJsonObject>> m_connectionAnswers;
+    Handler m_handler;
 };

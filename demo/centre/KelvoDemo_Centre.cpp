@@ -1,0 +1,291 @@
+#include "KelvoDemo_Centre.h"
+
+#include "GbkCodec.h"
+#include "KelvoDemo_BarClock.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 kClockAheadMsecs = 8 * 3600 * 1000;
+// What may wait unsent for one client before its next messages are dropped.
+constexpr qint64 kBacklogLimit = 2 * 1024 * 1024;
+// Bars a history reply holds at most, and time-sharing points (a day's
+// minutes).
+constexpr int kHistoryCount = 300;
+constexpr int kPointCount = 1440;
+
+const QString kServerTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QString serverTimeText(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(kServerTimeFormat);
+}
+
+void quiet(KelvoTest_TcpServer& server)
+{
+    server.setRecording(false);
+    server.setBacklogLimit(kBacklogLimit);
+}
+
+// Version texts are compared with their dots removed.
+QByteArray versionNumber(const QString& version)
+{
+    QString digits = version;
+    digits.remove(QLatin1Char('.'));
+    return digits.isEmpty() ? QByteArray("0") : digits.toLatin1();
+}
+
+} // namespace
+
+KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_accounts(settings.visitorName, settings.visitorPassword, settings.md5Login)
+    , m_market(settings.loginPort)
+    , m_trade(settings.tradePort)
+    , m_web(settings.webPort)
+{
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        QList<KelvoTest_MarketCentre::Commodity> commodities;
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities)
+            commodities.append({commodity.code, commodity.name});
+        m_market.addMarket(market.number, market.name, commodities);
+    }
+    m_market.setRecording(false);
+    quiet(m_market.login().server());
+    quiet(m_market.quotes());
+    quiet(m_market.charts());
+    quiet(m_trade.server());
+    quiet(m_web.server());
+
+    m_market.login().setLoginHandler([this](const QJsonObject& request) { return answerLogin(request); });
+    m_market.setHistoryHandler([this](const QJsonObject& request) { return answerHistory(request); });
+    m_trade.setHandler([this](const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
+        return answerTrade(request, para);
+    });
+    m_web.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
+        return answerWeb(target, response);
+    });
+    publishWeb();
+
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(qMax(10, settings.quoteIntervalMs));
+    connect(&m_timer, &QTimer::timeout, this, &KelvoDemo_Centre::tick);
+}
+
+qint64 KelvoDemo_Centre::nowMsecs()
+{
+    return QDateTime::currentMSecsSinceEpoch() + kClockAheadMsecs;
+}
+
+bool KelvoDemo_Centre::start()
+{
+    struct Role
+    {
+        const char* name;
+        const KelvoTest_TcpServer& server;
+        quint16 asked;
+    };
+    const Role roles[] = {
+        {"login server", m_market.login().server(), m_settings.loginPort},
+        {"quote server", m_market.quotes(), 0},
+        {"chart-data server", m_market.charts(), 0},
+        {"trade server", m_trade.server(), m_settings.tradePort},
+        {"web server", m_web.server(), m_settings.webPort},
+    };
+    for (const Role& role : roles) {
+        if (role.server.isListening())
+            continue;
+        m_addressInUse = role.server.addressInUse();
+        m_error = QStringLiteral("the %1 cannot listen on 127.0.0.1:%2: %3")
+                      .arg(QLatin1String(role.name))
+                      .arg(role.asked)
+                      .arg(role.server.errorString());
+        return false;
+    }
+    tick();
+    m_timer.start();
+    return true;
+}
+
+void KelvoDemo_Centre::tick()
+{
+    QByteArray frames;
+    for (const KelvoDemo_Market::Quote& quote : m_prices.step(nowMsecs()))
+        frames += m_market.quoteFrame(quote.market, quote.code, quote.words);
+    m_market.broadcastQuotes(frames);
+}
+
+QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) const
+{
+    const QJsonObject para = request.value(QStringLiteral("para")).toObject();
+    const QString name = para.value(QStringLiteral("username")).toString();
+    const KelvoDemo_Accounts::LoginResult result
+        = m_accounts.checkMarketLogin(name, para.value(QStringLiteral("password")).toString());
+    // Without a reason the client shows the text of the code.
+    if (result != KelvoDemo_Accounts::Accepted)
+        return {KelvoTest_LoginServer::loginReply(int(result))};
+    QJsonObject servers = m_market.loginPara();
+    servers.insert(QStringLiteral("version"), m_settings.version);
+    const qint64 now = nowMsecs();
+    return {KelvoTest_LoginServer::loginReply(0, m_accounts.find(name)->uid, servers),
+            KelvoTest_LoginServer::serverTime(now / 1000)};
+}
+
+QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
+{
+    if (request.value(QStringLiteral("cmdCode")).toString() != QLatin1String("7002"))
+        return QByteArray();
+    const int period = KelvoDemo_BarClock::periodOfName(request.value(QStringLiteral("time")).toString());
+    if (period < 0)
+        return QByteArray();
+    const int market = request.value(QStringLiteral("marketID")).toInt();
+    const QString code = request.value(QStringLiteral("mpCode")).toString();
+    const qint64 now = nowMsecs() / 1000;
+
+    QList<KelvoTest_MarketFrames::Bar> bars;
+    const QString endTime = request.value(QStringLiteral("EndTime")).toString();
+    const QDateTime end = QDateTime::fromString(endTime, kServerTimeFormat);
+    const bool older = request.contains(QStringLiteral("EndTime"));
+    // An end time the centre cannot read gets no bars, so the chart stops
+    // asking.
+    if (!older || end.isValid()) {
+        const qint64 before = older ? end.toSecsSinceEpoch() + kClockAheadMsecs / 1000 : 0;
+        int count = request.value(QStringLiteral("Count")).toString().toInt();
+        if (count <= 0 || count > kHistoryCount)
+            count = kHistoryCount;
+        if (period == KelvoDemo_BarClock::kTimeSharing)
+            count = kPointCount;
+        bars = m_prices.bars(market, code, period, now, before, count);
+    }
+    return KelvoTest_MarketCentre::seriesFrames(quint32(market), GbkCodec::fromUnicode(code), quint16(period), bars,
+                                                period == KelvoDemo_BarClock::kTimeSharing);
+}
+
+QJsonArray KelvoDemo_Centre::tradeMerchandise() const
+{
+    QJsonArray merchandise;
+    int id = 0;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities) {
+            merchandise.append(QJsonObject{{"mpid", ++id},
+                                           {"mpcode", commodity.code},
+                                           {"mpname", commodity.name},
+                                           {"mpmart", market.number},
+                                           {"mpamount", 1},
+                                           {"mpprecision", 2},
+                                           {"mppicstep", 0.01},
+                                           {"ucglmcale", 100},
+                                           {"ucglmargin", 10},
+                                           {"ucgldccalebuy", 1000},
+                                           {"ucgldealcostbuy", 0.5},
+                                           {"ucgldccalesell", 1000},
+                                           {"ucgldealcostsell", 0.5},
+                                           {"mpxchange", 1},
+                                           {"span", 0.05}});
+        }
+    }
+    return merchandise;
+}
+
+QJsonArray KelvoDemo_Centre::tradeMarkets() const
+{
+    QJsonArray markets;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets())
+        markets.append(QJsonObject{{"mtid", market.number}, {"mtname", market.name}, {"mttype", 0}});
+    return markets;
+}
+
+bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const
+{
+    const KelvoDemo_Accounts::Account& user = m_accounts.user();
+    if (request.bc == QLatin1String("login")) {
+        const QString name = request.para.value(QStringLiteral("loginname")).toString();
+        const QString password = request.para.value(QStringLiteral("loginpwd")).toString();
+        const QString now = serverTimeText(nowMsecs());
+        switch (m_accounts.checkTradeLogin(name, password)) {
+        case KelvoDemo_Accounts::Accepted:
+            // Holder, card, account state, order delay.
+            *para
+                = KelvoTest_TradeServer::loginAccepted(user.uid, user.holder + QStringLiteral(",6222020000001001,0,0"),
+                                                       tradeMerchandise(), tradeMarkets(), now);
+            return true;
+        case KelvoDemo_Accounts::UnknownUser:
+            *para = KelvoTest_TradeServer::loginRefused(QStringLiteral("用户不存在"));
+            break;
+        case KelvoDemo_Accounts::WrongPassword:
+            *para = KelvoTest_TradeServer::loginRefused(QStringLiteral("密码错误"));
+            break;
+        }
+        para->insert(QStringLiteral("time"), now);
+        return true;
+    }
+    if (request.bc == QLatin1String("load_userinfo")
+        && request.para.value(QStringLiteral("user")).toVariant().toLongLong() == user.uid) {
+        *para = QJsonObject{{"user", user.uid},
+                            {"price", 1000000.0},
+                            {"status", 1},
+                            {"outfreezing", 0},
+                            {"orderfreezing", 0},
+                            {"positionsfreezing", 0},
+                            {"positionlist", QJsonArray()},
+                            {"orderlist", QJsonArray()}};
+        return true;
+    }
+    return false;
+}
+
+void KelvoDemo_Centre::publishWeb()
+{
+    using Responder = KelvoTest_HttpResponder;
+    if (!m_settings.updatePath.isEmpty()) {
+        // The build's own version: neither forced nor offered an update.
+        m_web.setResponse(
+            m_settings.updatePath,
+            Responder::ok("[update]\r\nversion=" + versionNumber(m_settings.version) + "\r\nminversion=0\r\n"));
+    }
+    if (!m_settings.serverListVersionPath.isEmpty()) {
+        // A list names its trade server's port in its version, so a client
+        // holding the list of a centre on another port fetches it again.
+        const QString version = QStringLiteral("1.0.0.%1").arg(m_trade.port());
+        const QString versionFile
+            = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config><ConfigVersion>%1</ConfigVersion>"
+                             "<ConfigUrl>%2</ConfigUrl></Config>\n")
+                  .arg(version, m_web.url(m_settings.serverListPath()));
+        m_web.setResponse(m_settings.serverListVersionPath, Responder::ok(versionFile.toUtf8()));
+        const QString server = QStringLiteral("<Actual><Ip>127.0.0.1</Ip><Port>%1</Port><AcName>%2</AcName></Actual>");
+        const QString port = QString::number(m_trade.port());
+        const QString list = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Config>%1<ActualList>%2%3"
+                                            "</ActualList><version>%4</version></Config>\n")
+                                 .arg(server.arg(port, QStringLiteral("请选择服务器")),
+                                      server.arg(port, QStringLiteral("演示交易服务器")),
+                                      server.arg(port, QStringLiteral("演示模拟服务器")), version);
+        m_web.setResponse(m_settings.serverListPath(), Responder::ok(list.toUtf8()));
+    }
+    if (!m_settings.merpPropertyPath.isEmpty()) {
+        QJsonArray details;
+        for (const QJsonValue& merchandise : tradeMerchandise()) {
+            const QJsonObject entry = merchandise.toObject();
+            details.append(QJsonObject{
+                {"SMid", entry.value("mpid")}, {"SMMcode", entry.value("mpcode")}, {"SMName", entry.value("mpname")}});
+        }
+        m_web.setResponse(m_settings.merpPropertyPath,
+                          Responder::ok(QJsonDocument(QJsonObject{{"mer", details}}).toJson(QJsonDocument::Compact)));
+    }
+}
+
+bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
+{
+    // The holder's name of a trade account: ...?Username=<name>.
+    const QString prefix = m_settings.userNamePath + QStringLiteral("?Username=");
+    if (m_settings.userNamePath.isEmpty() || !target.startsWith(prefix))
+        return false;
+    const QString name = QUrl::fromPercentEncoding(target.mid(prefix.size()).toLatin1());
+    if (name != m_accounts.user().name)
+        return false;
+    *response = KelvoTest_HttpResponder::ok(m_accounts.user().holder.toUtf8());
+    return true;
+}

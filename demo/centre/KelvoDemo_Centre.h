@@ -1,0 +1,67 @@
+#pragma once
+
+#include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_Market.h"
+#include "KelvoDemo_Settings.h"
+#include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_MarketCentre.h"
+#include "KelvoTest_TradeServer.h"
+
+#include <QJsonArray>
+#include <QObject>
+#include <QTimer>
+
+// The demonstration centre on loopback: the loopback market centre (login,
+// quote and chart-data servers), the trade server and the web server the
+// build's configuration fetches from, answering as a centre would: logins
+// of the demonstration accounts, a round of quotes every interval,
+// histories of any period, the trade login and account, the trade-server
+// list, the update description and the merchandise details. Servers keep
+// no records and drop what a client does not read, so its size stays flat.
+class KelvoDemo_Centre : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* parent = nullptr);
+
+    // Starts the quotes; false, with errorString(), when a server could not
+    // listen.
+    bool start();
+    QString errorString() const { return m_error; }
+    // True when a server could not listen because its port is taken.
+    bool addressInUse() const { return m_addressInUse; }
+
+    quint16 loginPort() const { return m_market.login().port(); }
+    quint16 quotePort() const { return m_market.quotes().port(); }
+    quint16 chartPort() const { return m_market.charts().port(); }
+    quint16 tradePort() const { return m_trade.port(); }
+    quint16 webPort() const { return m_web.port(); }
+    // The web server, for a trade configuration that points at it.
+    const KelvoTest_HttpResponder& web() const { return m_web; }
+
+    // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
+    static qint64 nowMsecs();
+
+private:
+    void tick();
+    void publishWeb();
+    QList<QJsonObject> answerLogin(const QJsonObject& request) const;
+    QByteArray answerHistory(const QJsonObject& request) const;
+    bool answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const;
+    bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const;
+    QJsonArray tradeMerchandise() const;
+    QJsonArray tradeMarkets() const;
+
+    KelvoDemo_Settings m_settings;
+    KelvoDemo_Accounts m_accounts;
+    KelvoDemo_Market m_prices;
+    // The servers' threads run the answers above, which read the members
+    // declared before them: the servers stop first.
+    KelvoTest_MarketCentre m_market;
+    KelvoTest_TradeServer m_trade;
+    KelvoTest_HttpResponder m_web;
+    QTimer m_timer;
+    QString m_error;
+    bool m_addressInUse = false;
+};

@@ -1,0 +1,214 @@
+#include "KelvoDemo_Market.h"
+
+#include "KelvoDemo_BarClock.h"
+
+#include <QMutexLocker>
+#include <QtMath>
+#include <algorithm>
+
+namespace {
+
+// The live price's distance from its path: its spread and how fast it
+// forgets, in seconds.
+constexpr double kResidualSpread = 0.0012;
+constexpr double kResidualMemorySecs = 20.0;
+// Lots traded a second, on average.
+constexpr double kLotsPerSec = 20.0;
+constexpr double kTick = 0.01;
+
+double roundToTick(double price)
+{
+    return qMax(kTick, double(qRound64(price / kTick)) * kTick);
+}
+
+quint64 seedOf(int market, const QString& code)
+{
+    // FNV-1a: the same paths in every run.
+    quint64 hash = 1469598103934665603ULL ^ quint64(market);
+    for (const char c : code.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+qint32 volumeOf(qint64 lots)
+{
+    return qint32(qMin<qint64>(lots, std::numeric_limits<qint32>::max()));
+}
+
+} // namespace
+
+QList<KelvoDemo_Market::Market> KelvoDemo_Market::markets()
+{
+    return {
+        {1,
+         QStringLiteral("贵金属"),
+         {{"AG", QStringLiteral("白银"), 5820.0},
+          {"AU", QStringLiteral("黄金"), 478.5},
+          {"PT", QStringLiteral("铂金"), 231.4},
+          {"PD", QStringLiteral("钯金"), 265.8}}},
+        {2,
+         QStringLiteral("有色金属"),
+         {{"CU", QStringLiteral("铜"), 68300.0},
+          {"AL", QStringLiteral("铝"), 19150.0},
+          {"ZN", QStringLiteral("锌"), 21400.0}}},
+        {3,
+         QStringLiteral("农产品"),
+         {{"SR", QStringLiteral("白糖"), 6120.0},
+          {"CF", QStringLiteral("棉花"), 15380.0},
+          {"M", QStringLiteral("豆粕"), 3310.0}}},
+    };
+}
+
+KelvoDemo_Market::KelvoDemo_Market()
+    : m_random(std::random_device()())
+{
+    for (const Market& market : markets()) {
+        for (const Commodity& commodity : market.commodities) {
+            Live live;
+            live.market = market.number;
+            live.code = commodity.code;
+            live.path = KelvoDemo_PricePath(seedOf(market.number, commodity.code), commodity.basePrice);
+            m_live.append(live);
+        }
+    }
+}
+
+bool KelvoDemo_Market::contains(int market, const QString& code) const
+{
+    return indexOf(market, code) >= 0;
+}
+
+int KelvoDemo_Market::indexOf(int market, const QString& code) const
+{
+    for (int i = 0; i < m_live.size(); ++i) {
+        if (m_live.at(i).market == market && m_live.at(i).code == code)
+            return i;
+    }
+    return -1;
+}
+
+void KelvoDemo_Market::startDay(Live& live, qint64 day)
+{
+    live.day = day;
+    live.previousClose = roundToTick(live.path.at(day));
+    live.open = live.previousClose;
+    live.high = live.open;
+    live.low = live.open;
+    live.volume = 0;
+    live.amount = 0.0;
+}
+
+QList<KelvoDemo_Market::Quote> KelvoDemo_Market::step(qint64 msecs)
+{
+    QMutexLocker lock(&m_mutex);
+    std::normal_distribution<double> normal;
+    QList<Quote> quotes;
+    const qint64 secs = msecs / 1000;
+    for (Live& live : m_live) {
+        const qint64 day = KelvoDemo_BarClock::dayStart(secs);
+        if (day != live.day)
+            startDay(live, day);
+        // The first step draws from the spread the walk settles into.
+        const double dt = live.lastMsecs ? qBound(0.0, (msecs - live.lastMsecs) / 1000.0, 60.0) : -1.0;
+        const double keep = dt < 0 ? 0.0 : qExp(-dt / kResidualMemorySecs);
+        live.residual = live.residual * keep + kResidualSpread * qSqrt(1.0 - keep * keep) * normal(m_random);
+        live.lastMsecs = msecs;
+        live.last = roundToTick(live.path.at(secs) * qExp(live.residual));
+        live.high = qMax(live.high, live.last);
+        live.low = qMin(live.low, live.last);
+        const qint64 lots
+            = dt > 0 ? std::uniform_int_distribution<qint64>(0, qint64(2.0 * kLotsPerSec * dt))(m_random) : 0;
+        live.volume += lots;
+        live.amount += double(lots) * live.last;
+        quotes.append({live.market, live.code, wordsOf(live, secs)});
+    }
+    return quotes;
+}
+
+KelvoDemo_Market::Frames::QuoteWords KelvoDemo_Market::wordsOf(const Live& live, qint64 secs) const
+{
+    Frames::QuoteWords words = Frames::quoteWords(float(live.last), volumeOf(live.volume), secs, float(live.amount));
+    Frames::setFloat(words, 1, float(live.last + kTick));
+    Frames::setFloat(words, 2, float(live.open));
+    Frames::setFloat(words, 3, float(live.high));
+    Frames::setFloat(words, 4, float(live.low));
+    Frames::setFloat(words, 5, float(live.previousClose));
+    // Three levels of bids (words 8-13) and offers (14-19): lots, price.
+    for (int level = 0; level < 3; ++level) {
+        const double depth = 1.0 + live.path.uniform(quint64(secs), quint64(level));
+        words[8 + 2 * level] = quint32(qRound(kLotsPerSec * depth));
+        Frames::setFloat(words, 9 + 2 * level, float(live.last - kTick * (level + 1)));
+        words[14 + 2 * level] = quint32(qRound(kLotsPerSec * (3.0 - depth)));
+        Frames::setFloat(words, 15 + 2 * level, float(live.last + kTick * (level + 1)));
+    }
+    return words;
+}
+
+KelvoDemo_Market::Frames::Bar KelvoDemo_Market::bar(const Live& live, int period, qint64 start, qint64 now) const
+{
+    const qint64 next = KelvoDemo_BarClock::nextStart(period, start);
+    const bool current = now < next;
+    KelvoDemo_PricePath::Span span = live.path.span(start, current ? qMax(start, now) : next);
+    if (current && live.last > 0.0) {
+        span.close = live.last;
+        span.high = qMax(span.high, live.last);
+        span.low = qMin(span.low, live.last);
+    }
+    const qint64 secs = (current ? qMax<qint64>(0, now - start) : next - start);
+    const double share = 0.5 + live.path.uniform(quint64(period), quint64(start));
+    Frames::Bar bar;
+    bar.open = float(roundToTick(span.open));
+    bar.close = float(roundToTick(span.close));
+    bar.high = float(roundToTick(span.high));
+    bar.low = float(roundToTick(span.low));
+    bar.volume = volumeOf(qint64(kLotsPerSec * double(secs) * share));
+    bar.serverSecs = start;
+    return bar;
+}
+
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::points(const Live& live, qint64 now) const
+{
+    const int minute = 0;
+    QList<Frames::Bar> points;
+    double closes = 0.0;
+    for (qint64 start = KelvoDemo_BarClock::dayStart(now); start <= now;
+         start = KelvoDemo_BarClock::nextStart(minute, start)) {
+        Frames::Bar point = bar(live, minute, start, now);
+        closes += double(point.close);
+        // A time-sharing point carries the day's average price in its open.
+        point.open = float(roundToTick(closes / double(points.size() + 1)));
+        points.prepend(point);
+    }
+    return points;
+}
+
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QString& code, int period, qint64 now,
+                                                            qint64 before, int count) const
+{
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(market, code);
+    if (index < 0 || period < 0 || period > KelvoDemo_BarClock::kTimeSharing || count <= 0)
+        return {};
+    const Live& live = m_live.at(index);
+    if (period == KelvoDemo_BarClock::kTimeSharing)
+        return before ? QList<Frames::Bar>() : points(live, now).mid(0, count);
+
+    qint64 start = KelvoDemo_BarClock::barStart(period, now);
+    int depth = 0;
+    if (before) {
+        const qint64 first = KelvoDemo_BarClock::barStart(period, before);
+        while (start >= first && depth < kHistoryDepth) {
+            start = KelvoDemo_BarClock::previousStart(period, start);
+            ++depth;
+        }
+    }
+    QList<Frames::Bar> bars;
+    while (bars.size() < count && depth < kHistoryDepth) {
+        bars.append(bar(live, period, start, now));
+        start = KelvoDemo_BarClock::previousStart(period, start);
+        ++depth;
+    }
+    return bars;
+}

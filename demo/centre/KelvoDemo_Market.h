@@ -1,0 +1,88 @@
+#pragma once
+
+#include "KelvoDemo_PricePath.h"
+#include "KelvoTest_MarketFrames.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+#include <random>
+
+// The demonstration markets: three markets of a few commodities each, whose
+// prices walk at random around paths of their own. step() moves every price
+// and gives the quotes; bars() gives a history of any period, made up from
+// the paths and ending at the live price. The live state is a few numbers a
+// commodity and histories are never stored, so the size stays the same
+// however long the centre runs. Times are seconds of the centre's clock
+// (eight hours ahead of UTC). Thread-safe.
+class KelvoDemo_Market
+{
+public:
+    using Frames = KelvoTest_MarketFrames;
+    struct Commodity
+    {
+        QString code;
+        QString name;
+        double basePrice;
+    };
+    struct Market
+    {
+        int number;
+        QString name;
+        QList<Commodity> commodities;
+    };
+    struct Quote
+    {
+        int market;
+        QString code;
+        Frames::QuoteWords words;
+    };
+
+    // How far back histories reach, in bars of the period asked for.
+    static constexpr int kHistoryDepth = 1500;
+
+    static QList<Market> markets();
+
+    KelvoDemo_Market();
+
+    // Moves every price to the time `msecs` and returns every commodity's
+    // quote, in the order of markets().
+    QList<Quote> step(qint64 msecs);
+    // Up to `count` bars of a commodity, newest first; time-sharing points
+    // for period 9 (the current day's minutes, the average price in open).
+    // With `before` 0 the latest ones, the current bar included; else those
+    // that start before the bar that holds `before` (none for period 9).
+    // Nothing for an unknown commodity or period.
+    QList<Frames::Bar> bars(int market, const QString& code, int period, qint64 now, qint64 before, int count) const;
+    bool contains(int market, const QString& code) const;
+
+private:
+    struct Live
+    {
+        int market = 0;
+        QString code;
+        KelvoDemo_PricePath path{0, 0.0};
+        // Log distance of the live price from its path.
+        double residual = 0.0;
+        qint64 lastMsecs = 0;
+        qint64 day = 0;
+        double previousClose = 0.0;
+        double open = 0.0;
+        double high = 0.0;
+        double low = 0.0;
+        qint64 volume = 0;
+        double amount = 0.0;
+        double last = 0.0;
+    };
+
+    int indexOf(int market, const QString& code) const;
+    void startDay(Live& live, qint64 day);
+    Frames::QuoteWords wordsOf(const Live& live, qint64 secs) const;
+    Frames::Bar bar(const Live& live, int period, qint64 start, qint64 now) const;
+    QList<Frames::Bar> points(const Live& live, qint64 now) const;
+
+    mutable QMutex m_mutex;
+    QVector<Live> m_live;
+    std::mt19937_64 m_random;
+};

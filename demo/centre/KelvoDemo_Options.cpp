@@ -1,0 +1,94 @@
+#include "KelvoDemo_Options.h"
+
+#include "KelvoDemo_Accounts.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+bool readNumber(const QCommandLineParser& parser, const QString& name, int low, int high, int* value, QString* message)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int number = parser.value(name).toInt(&ok, 10);
+    if (!ok || number < low || number > high) {
+        *message = QStringLiteral("--%1 takes a number from %2 to %3, not \"%4\"")
+                       .arg(name)
+                       .arg(low)
+                       .arg(high)
+                       .arg(parser.value(name));
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+} // namespace
+
+QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
+{
+    return QStringLiteral("Usage: KelvoDemoCentre [options]\n"
+                          "\n"
+                          "A demonstration centre on 127.0.0.1 for KelvoAnalyst: login, quote, chart-data,\n"
+                          "trade and web servers with three markets whose quotes walk at random.\n"
+                          "It stands in for a real centre on this machine only.\n"
+                          "\n"
+                          "Accounts: %1 / %2, and the visitor %3.\n"
+                          "The quote and chart-data servers take free ports, announced at login.\n"
+                          "SIGTERM or SIGINT (Ctrl+C) stops the centre.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --login-port <port>   login server (default %4, the build's loginPort)\n"
+                          "  --trade-port <port>   trade server named by the published server list (default %5)\n"
+                          "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
+                          "  --interval <ms>       one round of quotes this often (default %7)\n"
+                          "  -h, --help            this text\n"
+                          "Port 0 takes a free port.\n")
+        .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
+             settings.visitorName.isEmpty() ? QStringLiteral("(none)") : settings.visitorName)
+        .arg(settings.loginPort)
+        .arg(settings.tradePort)
+        .arg(settings.webPort)
+        .arg(settings.quoteIntervalMs);
+}
+
+KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments, KelvoDemo_Settings* settings,
+                                                    QString* message)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({
+        {{"h", "help"}, "help"},
+        {"login-port", "login port", "port"},
+        {"trade-port", "trade port", "port"},
+        {"web-port", "web port", "port"},
+        {"interval", "quote interval", "ms"},
+    });
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText() + QStringLiteral("\nTry --help.");
+        return Error;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("unexpected argument \"%1\"\nTry --help.").arg(parser.positionalArguments().first());
+        return Error;
+    }
+    if (parser.isSet("help")) {
+        *message = helpText(*settings);
+        return Help;
+    }
+    int login = settings->loginPort;
+    int trade = settings->tradePort;
+    int web = settings->webPort;
+    int interval = settings->quoteIntervalMs;
+    if (!readNumber(parser, "login-port", 0, 65535, &login, message)
+        || !readNumber(parser, "trade-port", 0, 65535, &trade, message)
+        || !readNumber(parser, "web-port", 0, 65535, &web, message)
+        || !readNumber(parser, "interval", 10, 60000, &interval, message))
+        return Error;
+    settings->loginPort = quint16(login);
+    settings->tradePort = quint16(trade);
+    settings->webPort = quint16(web);
+    settings->quoteIntervalMs = interval;
+    return Run;
+}

@@ -1,0 +1,61 @@
+#include "KelvoDemo_Settings.h"
+
+#include "KelvoAnalyst_ConfigHelper.h"
+
+#include <QDomElement>
+#include <QUrl>
+
+namespace {
+
+// The path of a URL on the loopback web server at `port`; empty for any
+// other server.
+QString loopbackPath(const QString& url, quint16 port)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host() != QLatin1String("127.0.0.1") || parsed.port(80) != port)
+        return QString();
+    return parsed.path();
+}
+
+QString attributeOf(const QDomElement& trade0, const char* element, const char* attribute)
+{
+    return trade0.firstChildElement("url").firstChildElement(element).attribute(QString::fromLatin1(attribute));
+}
+
+} // namespace
+
+KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& config)
+{
+    KelvoDemo_Settings settings;
+    settings.loginPort = config.loginPort;
+    settings.tradePort = kDefaultTradePort;
+    settings.visitorName = config.visitorUsername;
+    settings.visitorPassword = config.visitorPassword;
+    settings.md5Login = config.testFlag(F_USE_MD5_LOGIN);
+    settings.version = config.version;
+
+    config.loadDocument();
+    const QDomElement trade0 = config.trade0Node();
+    const QString listVersionUrl = trade0.firstChildElement("ConfigUrl").text();
+    const QString merpPropertyUrl = attributeOf(trade0, "name2", "MerpPropertyUrl");
+    const QString userNameUrl = attributeOf(trade0, "name3", "CPuserNameUrl");
+    config.releaseDocument();
+
+    // One web server answers every loopback address of the build: the
+    // trade-server list's port, else the update description's.
+    const QUrl anchor(listVersionUrl.isEmpty() ? config.updateUrl : listVersionUrl);
+    settings.webPort = quint16(anchor.port(80));
+    settings.updatePath = loopbackPath(config.updateUrl, settings.webPort);
+    settings.serverListVersionPath = loopbackPath(listVersionUrl, settings.webPort);
+    settings.merpPropertyPath = loopbackPath(merpPropertyUrl, settings.webPort);
+    settings.userNamePath = loopbackPath(userNameUrl, settings.webPort);
+    return settings;
+}
+
+QString KelvoDemo_Settings::serverListPath() const
+{
+    if (serverListVersionPath.isEmpty())
+        return QString();
+    return serverListVersionPath.left(serverListVersionPath.lastIndexOf(QLatin1Char('/')) + 1)
+        + QStringLiteral("SvrConfig.xml");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class KelvoAnalyst_ConfigHelper;
+
+// What the demonstration centre serves and where: the ports (0 takes a free
+// loopback port), the visitor account and the password form of the build,
+// and the web paths its configuration fetches. fromConfig() takes them from
+// a build configuration, so the centre serves the shipped build as it is.
+struct KelvoDemo_Settings
+{
+    quint16 loginPort = 0;
+    quint16 tradePort = 0;
+    quint16 webPort = 0;
+    // A round of quotes this often.
+    int quoteIntervalMs = 250;
+
+    QString visitorName;
+    QString visitorPassword;
+    bool md5Login = false;
+    // The build's version, as the update description names it.
+    QString version;
+
+    // Paths on the web server (empty: not served).
+    QString updatePath;
+    QString serverListVersionPath;
+    QString merpPropertyPath;
+    QString userNamePath;
+
+    // The trade server's port when none is configured: the trade-server list
+    // the centre publishes names it.
+    static constexpr quint16 kDefaultTradePort = 9402;
+
+    // Reads the configuration's sections, hence not const.
+    static KelvoDemo_Settings fromConfig(KelvoAnalyst_ConfigHelper& config);
+    // Where the trade-server list itself lies: beside its version file.
+    QString serverListPath() const;
+};

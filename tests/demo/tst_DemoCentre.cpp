@@ -1,0 +1,405 @@
+#include "BarPeriods.h"
+#include "DataManagerFixture.h"
+#include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_HistoryLoader.h"
+#include "KelvoDemo_BarClock.h"
+#include "KelvoDemo_Centre.h"
+#include "TradeSessionFixture.h"
+#include "tMerp.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QtEndian>
+
+// The demonstration centre in process on free loopback ports, serving the
+// build's own configuration, met by the program's own login link, data
+// manager and trading plug-in.
+class tst_DemoCentre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void settingsOfTheBuild();
+    void marketLogin_data();
+    void marketLogin();
+    void quotesFlowToTheDataManager();
+    void historiesOfEachPeriod_data();
+    void historiesOfEachPeriod();
+    void tradeLoginThroughThePlugin_data();
+    void tradeLoginThroughThePlugin();
+    void webServesTheBuild_data();
+    void webServesTheBuild();
+    void badInputLeavesItServing();
+
+private:
+    using LoginResult = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
+    LoginResult login(DataManagerFixture& f, const QString& user, const QString& password);
+
+    KelvoDemo_Settings m_settings;
+    std::unique_ptr<KelvoDemo_Centre> m_centre;
+    std::unique_ptr<KelvoAnalyst_LoginInterface> m_link;
+};
+
+namespace {
+
+constexpr qint64 kClockAheadSecs = 8 * 3600;
+
+qint64 clockSecs(const QDateTime& local)
+{
+    return local.toSecsSinceEpoch() + kClockAheadSecs;
+}
+
+// The start of the bar after the one starting at `start`, on the client's
+// calendar (the machine's time zone, daylight saving included).
+QDateTime nextBar(int period, const QDateTime& start)
+{
+    const int minutes[] = {1, 5, 15, 30, 60, 240};
+    if (period == KelvoDemo_BarClock::kTimeSharing)
+        return start.addSecs(60);
+    if (period < 6)
+        return start.addSecs(60 * minutes[period]);
+    if (period == 6)
+        return start.addDays(1);
+    return period == 7 ? start.addDays(7) : start.addMonths(1);
+}
+
+struct Fetched
+{
+    int status = 0;
+    QByteArray body;
+};
+
+Fetched fetch(const QString& url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+    static_cast<void>(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+    Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return fetched;
+}
+
+// Reads what the server sends until it has `bytes` or the time is up.
+QByteArray readAtLeast(QTcpSocket& socket, int bytes, int timeoutMs = 3000)
+{
+    QByteArray data;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            data += socket.readAll();
+            return data.size() >= bytes;
+        },
+        timeoutMs));
+    return data;
+}
+
+} // namespace
+
+void tst_DemoCentre::initTestCase()
+{
+    // The build's configuration, read before any test makes its own.
+    {
+        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
+        m_settings = KelvoDemo_Settings::fromConfig(config);
+    }
+    QCOMPARE(m_settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
+    m_settings.loginPort = 0;
+    m_settings.tradePort = 0;
+    m_settings.webPort = 0;
+    m_settings.quoteIntervalMs = 100;
+}
+
+void tst_DemoCentre::init()
+{
+    m_centre.reset(new KelvoDemo_Centre(m_settings));
+    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
+}
+
+void tst_DemoCentre::cleanup()
+{
+    m_link.reset();
+    m_centre.reset();
+}
+
+void tst_DemoCentre::settingsOfTheBuild()
+{
+    KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
+    const KelvoDemo_Settings settings = KelvoDemo_Settings::fromConfig(config);
+    QCOMPARE(settings.loginPort, config.loginPort);
+    QCOMPARE(settings.loginPort, quint16(9401));
+    QCOMPARE(settings.webPort, quint16(9480));
+    QCOMPARE(settings.tradePort, KelvoDemo_Settings::kDefaultTradePort);
+    QCOMPARE(settings.visitorName, config.visitorUsername);
+    QCOMPARE(settings.visitorPassword, config.visitorPassword);
+    QCOMPARE(settings.md5Login, config.testFlag(F_USE_MD5_LOGIN));
+    QCOMPARE(settings.version, config.version);
+    QCOMPARE(settings.updatePath, QStringLiteral("/update/settings.ini"));
+    QCOMPARE(settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
+    QCOMPARE(settings.serverListPath(), QStringLiteral("/trade/SvrConfig.xml"));
+    QCOMPARE(settings.merpPropertyPath, QStringLiteral("/merp/property.ashx"));
+    QCOMPARE(settings.userNamePath, QStringLiteral("/merp/cpname.ashx"));
+}
+
+tst_DemoCentre::LoginResult tst_DemoCentre::login(DataManagerFixture& f, const QString& user, const QString& password)
+{
+    m_link.reset(new KelvoAnalyst_LoginInterface);
+    f.dm()->setLoginLink(m_link.get());
+    KelvoTest_SignalWaiter ends(m_link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
+    m_link->setLoginRequest(user, password);
+    m_link->start(QStringLiteral("127.0.0.1"), short(m_centre->loginPort()));
+    if (!ends.wait(1, 10000))
+        return {};
+    return ends.at(0).value(0).value<LoginResult>();
+}
+
+void tst_DemoCentre::marketLogin_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("uid");
+    QTest::newRow("demo") << "demo"
+                          << "demo123" << 0 << "" << 1001;
+    QTest::newRow("the build's visitor") << m_settings.visitorName << m_settings.visitorPassword << 0 << "" << 1000;
+    QTest::newRow("bad password") << "demo"
+                                  << "demo321" << 3 << QStringLiteral("密码错误") << 0;
+    QTest::newRow("unknown user") << "nobody"
+                                  << "demo123" << 2 << QStringLiteral("用户不存在") << 0;
+}
+
+void tst_DemoCentre::marketLogin()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(int, uid);
+    DataManagerFixture f;
+    const LoginResult result = login(f, user, password);
+    QVERIFY(result);
+    QCOMPARE(result->status, status);
+    QCOMPARE(result->message, message);
+    if (status == 0) {
+        QCOMPARE(result->UID, uid);
+        QCOMPARE(result->PIP, QStringLiteral("127.0.0.1"));
+        QCOMPARE(quint16(result->PPort), m_centre->quotePort());
+        QCOMPARE(quint16(result->GPort), m_centre->chartPort());
+        QCOMPARE(result->updateRequired, false);
+        QStringList markets;
+        for (const tLoginMarket& market : result->markets)
+            markets << QStringLiteral("%1 %2 %3").arg(market.id, market.name).arg(market.merps.size());
+        QCOMPARE(
+            markets,
+            (QStringList{QStringLiteral("1 贵金属 4"), QStringLiteral("2 有色金属 3"), QStringLiteral("3 农产品 3")}));
+    }
+    f.dm()->setLoginLink(nullptr);
+}
+
+void tst_DemoCentre::quotesFlowToTheDataManager()
+{
+    DataManagerFixture f;
+    const LoginResult result = login(f, "demo", "demo123");
+    QVERIFY(result);
+    QCOMPARE(result->status, 0);
+    f.dm()->startLinks(*result);
+    tMerp* cu = f.pool()->findMerp(2, QStringLiteral("CU"));
+    QVERIFY(cu);
+    QCOMPARE(cu->name, QStringLiteral("铜"));
+    // Quotes ten times a second: within two seconds a dozen for every
+    // commodity, at changing prices.
+    QSet<double> prices;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            prices.insert(cu->lastPrice());
+            return prices.size() >= 5;
+        },
+        5000));
+    QVERIFY(cu->lastPrice() > 60000 && cu->lastPrice() < 80000);
+    for (int market = 1; market <= 3; ++market) {
+        for (const tLoginMerp& merp : result->markets.at(market - 1).merps)
+            QVERIFY2(f.pool()->findMerp(market, merp.code)->lastPrice() > 0, qPrintable(merp.code));
+    }
+    f.dm()->setLoginLink(nullptr);
+}
+
+void tst_DemoCentre::historiesOfEachPeriod_data()
+{
+    QTest::addColumn<int>("period");
+    for (int period = 0; period < 10; ++period)
+        QTest::newRow(qPrintable(barPeriodName(period))) << period;
+}
+
+void tst_DemoCentre::historiesOfEachPeriod()
+{
+    QFETCH(int, period);
+    DataManagerFixture f;
+    const LoginResult result = login(f, "demo", "demo123");
+    QVERIFY(result);
+    f.dm()->startLinks(*result);
+    QVERIFY(QTest::qWaitFor([&] { return f.dm()->chartLink()->isConnected(); }, 5000));
+    tMerp* ag = f.pool()->findMerp(1, QStringLiteral("AG"));
+    QVERIFY(ag);
+
+    const auto continuous = [&](int* count) {
+        const QVector<QSharedPointer<tBar>> bars = ag->histories.value(period);
+        *count = bars.size();
+        for (int i = 1; i < bars.size(); ++i) {
+            if (nextBar(period, bars.at(i - 1)->time) != bars.at(i)->time) {
+                qWarning() << "no bar between" << bars.at(i - 1)->time << "and" << bars.at(i)->time;
+                return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == KelvoAnalyst_HistoryLoader::Loaded; }, 5000));
+    int count = 0;
+    QVERIFY(continuous(&count));
+    const qint64 now = KelvoDemo_Centre::nowMsecs() / 1000;
+    if (period == KelvoDemo_BarClock::kTimeSharing) {
+        // The day's points from midnight, and none before.
+        QCOMPARE(clockSecs(ag->histories.value(period).first()->time), KelvoDemo_BarClock::dayStart(now));
+        QVERIFY(count >= (now - KelvoDemo_BarClock::dayStart(now)) / 60);
+        QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
+        QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == KelvoAnalyst_HistoryLoader::Exhausted; },
+                                5000));
+    } else {
+        QVERIFY2(count >= 300, qPrintable(QString::number(count)));
+        // Older bars join on where the history began.
+        QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
+        QVERIFY(QTest::qWaitFor([&] { return ag->histories.value(period).size() >= count + 300; }, 5000));
+        QVERIFY(continuous(&count));
+    }
+    const QSharedPointer<tBar> last = ag->histories.value(period).last();
+    QVERIFY(clockSecs(last->time) <= now && now < KelvoDemo_BarClock::nextStart(period, clockSecs(last->time)));
+    f.dm()->setLoginLink(nullptr);
+}
+
+void tst_DemoCentre::tradeLoginThroughThePlugin_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("demo") << "demo123" << 0 << QStringLiteral("登录成功");
+    QTest::newRow("bad password") << "demo12" << 1 << QStringLiteral("密码错误");
+}
+
+void tst_DemoCentre::tradeLoginThroughThePlugin()
+{
+    QFETCH(QString, password);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    // The trade-server list comes from the centre only.
+    KelvoTest_TradeConfig::Options options;
+    options.serverList = false;
+    KelvoTest_TradeConfig config(m_centre->tradePort(), m_centre->web(), options);
+    TradeSessionFixture::clearTradeData();
+    setTradeHostQuit([] {});
+    {
+        KelvoTradeSystem root;
+        const QString list = config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(list); }, 5000));
+        KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
+        KelvoTest_SignalWaiter answers(&root, &ITradeInf::signal_LoginResponse);
+        root.sendCommand(CmdLogin, QVariantList{QStringLiteral("demo"), password});
+        QVERIFY(answers.wait(1, 5000));
+        QCOMPARE(answers.at(0), (QVariantList{code, text}));
+        if (code == 0) {
+            QVERIFY(loads.wait(1, 5000));
+            QCOMPARE(bankRoll.price, 1000000.0);
+            QCOMPARE(merpMap.size(), 10);
+            QCOMPARE(merpMap.value("CU").mpmart, 2);
+            QCOMPARE(martMap.value(3).mtname, QStringLiteral("农产品"));
+            QCOMPARE(root.session()->holderName, QStringLiteral("演示用户"));
+            QVERIFY(QTest::qWaitFor([] { return cpUserName == QStringLiteral("演示用户"); }, 5000));
+        } else {
+            QVERIFY(loads.stays(0, 300));
+        }
+    }
+    setTradeHostQuit({});
+    TradeSessionFixture::clearTradeData();
+}
+
+void tst_DemoCentre::webServesTheBuild_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("update description: no update") << m_settings.updatePath << 200 << "version=00000011";
+    QTest::newRow("update description: nothing forced") << m_settings.updatePath << 200 << "minversion=0";
+    QTest::newRow("list version names the list")
+        << m_settings.serverListVersionPath << 200 << "/trade/SvrConfig.xml</ConfigUrl>";
+    QTest::newRow("list names the trade server") << "/trade/SvrConfig.xml" << 200 << "<Ip>127.0.0.1</Ip><Port>%1";
+    QTest::newRow("merchandise details") << m_settings.merpPropertyPath << 200 << R"("SMMcode":"AG","SMName":"白银")";
+    QTest::newRow("holder of demo") << m_settings.userNamePath + "?Username=demo" << 200 << "演示用户";
+    QTest::newRow("no holder for others") << m_settings.userNamePath + "?Username=guest" << 404 << "";
+    QTest::newRow("anything else") << "/index.html" << 404 << "";
+}
+
+void tst_DemoCentre::webServesTheBuild()
+{
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    const Fetched fetched = fetch(m_centre->web().url(target));
+    QCOMPARE(fetched.status, status);
+    expected.replace(QStringLiteral("%1"), QString::number(m_centre->tradePort()));
+    QVERIFY2(QString::fromUtf8(fetched.body).contains(expected), fetched.body.constData());
+}
+
+void tst_DemoCentre::badInputLeavesItServing()
+{
+    // Garbage on every server, a history request it cannot answer, and a
+    // login request that never ends.
+    QTcpSocket garbage;
+    garbage.connectToHost(QHostAddress::LocalHost, m_centre->loginPort());
+    QVERIFY(garbage.waitForConnected(3000));
+    garbage.write("{\"cmd\":102,nonsense\r\n\r\nxyz\r\n\r\n");
+    // An unreadable login is no known user.
+    QVERIFY(readAtLeast(garbage, 10).contains("\"rst\":2"));
+
+    QTcpSocket chart;
+    chart.connectToHost(QHostAddress::LocalHost, m_centre->chartPort());
+    QVERIFY(chart.waitForConnected(3000));
+    chart.write("not json\r\n\r\n"
+                "{\"cmdCode\":\"7002\",\"marketID\":1,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"X9\"}\r\n\r\n"
+                "{\"cmdCode\":\"7002\",\"marketID\":9,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"D1\"}\r\n\r\n"
+                "{\"cmdCode\":\"7002\",\"marketID\":1,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"D1\","
+                "\"EndTime\":\"yesterday\",\"Count\":\"300\"}\r\n\r\n");
+    // Two empty series, 36 bytes each: the unknown commodity and the end
+    // time it cannot read; nothing for the unknown period.
+    const QByteArray replies = readAtLeast(chart, 72);
+    QCOMPARE(replies.size(), 72);
+    for (int at : {0, 36}) {
+        QCOMPARE(qFromLittleEndian<qint16>(replies.constData() + at), qint16(3));
+        QCOMPARE(qFromLittleEndian<quint16>(replies.constData() + at + 32), quint16(0));
+    }
+
+    QTcpSocket endless;
+    endless.connectToHost(QHostAddress::LocalHost, m_centre->loginPort());
+    QVERIFY(endless.waitForConnected(3000));
+    const QByteArray block(64 * 1024, 'x');
+    for (int i = 0; i < 24 && endless.state() == QAbstractSocket::ConnectedState; ++i) {
+        endless.write(block);
+        endless.waitForBytesWritten(1000);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return endless.state() != QAbstractSocket::ConnectedState; }, 5000));
+
+    DataManagerFixture f;
+    const LoginResult result = login(f, "demo", "demo123");
+    QVERIFY(result);
+    QCOMPARE(result->status, 0);
+    f.dm()->setLoginLink(nullptr);
+}
+
+int main(int argc, char* argv[])
+{
+    tst_DemoCentre test;
+    return KelvoTest_Lua::execWidgetsWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
+}
+
+#include "tst_DemoCentre.moc"

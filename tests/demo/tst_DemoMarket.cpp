@@ -1,0 +1,377 @@
+#include "KelvoDemo_BarClock.h"
+#include "KelvoDemo_Market.h"
+#include "KelvoDemo_PricePath.h"
+
+#include <QDateTime>
+#include <QtTest>
+
+// The demonstration markets: bar boundaries on the centre's clock, the
+// made-up price paths, the quotes' random walk and the histories.
+class tst_DemoMarket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void periodNames_data();
+    void periodNames();
+    void barBoundaries_data();
+    void barBoundaries();
+    void pathIsSmoothAndRepeatable();
+    void quotesWalkNearTheirPath();
+    void quoteWordsOfADay();
+    void latestBarsOfEachPeriod_data();
+    void latestBarsOfEachPeriod();
+    void olderBarsFollowOn_data();
+    void olderBarsFollowOn();
+    void historyEndsAtItsDepth();
+    void pastBarsAreTheSameInEveryRun();
+    void timeSharingPointsOfTheDay();
+    void unknownRequestsGetNothing_data();
+    void unknownRequestsGetNothing();
+};
+
+namespace {
+
+using Bar = KelvoTest_MarketFrames::Bar;
+
+// Seconds of the centre's clock for a wall time written on it.
+qint64 clockSecs(const char* text)
+{
+    QDateTime time = QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
+    time.setTimeSpec(Qt::UTC);
+    return time.toSecsSinceEpoch();
+}
+
+QString clockText(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString("yyyy-MM-dd hh:mm:ss");
+}
+
+const qint64 kNow = clockSecs("2024-03-06 10:37:25");
+
+bool wellFormed(const Bar& bar)
+{
+    return bar.low <= bar.open && bar.open <= bar.high && bar.low <= bar.close && bar.close <= bar.high && bar.low > 0
+        && bar.volume >= 0;
+}
+
+} // namespace
+
+void tst_DemoMarket::periodNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("period");
+    const char* const names[] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN", "S1"};
+    for (int period = 0; period < 10; ++period)
+        QTest::newRow(names[period]) << QString::fromLatin1(names[period]) << period;
+    QTest::newRow("lower case is unknown") << "m1" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("a number") << "6" << -1;
+}
+
+void tst_DemoMarket::periodNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, period);
+    QCOMPARE(KelvoDemo_BarClock::periodOfName(name), period);
+}
+
+void tst_DemoMarket::barBoundaries_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("M1") << 0 << "2024-03-06 10:37:25"
+                        << "2024-03-06 10:37:00"
+                        << "2024-03-06 10:36:00"
+                        << "2024-03-06 10:38:00";
+    QTest::newRow("M5") << 1 << "2024-03-06 10:37:25"
+                        << "2024-03-06 10:35:00"
+                        << "2024-03-06 10:30:00"
+                        << "2024-03-06 10:40:00";
+    QTest::newRow("M15") << 2 << "2024-03-06 10:37:25"
+                         << "2024-03-06 10:30:00"
+                         << "2024-03-06 10:15:00"
+                         << "2024-03-06 10:45:00";
+    QTest::newRow("M30") << 3 << "2024-03-06 10:37:25"
+                         << "2024-03-06 10:30:00"
+                         << "2024-03-06 10:00:00"
+                         << "2024-03-06 11:00:00";
+    QTest::newRow("H1") << 4 << "2024-03-06 10:37:25"
+                        << "2024-03-06 10:00:00"
+                        << "2024-03-06 09:00:00"
+                        << "2024-03-06 11:00:00";
+    QTest::newRow("H4 counts from midnight") << 5 << "2024-03-06 10:37:25"
+                                             << "2024-03-06 08:00:00"
+                                             << "2024-03-06 04:00:00"
+                                             << "2024-03-06 12:00:00";
+    QTest::newRow("D1") << 6 << "2024-03-06 10:37:25"
+                        << "2024-03-06 00:00:00"
+                        << "2024-03-05 00:00:00"
+                        << "2024-03-07 00:00:00";
+    QTest::newRow("W1 from Sunday") << 7 << "2024-03-06 10:37:25"
+                                    << "2024-03-03 00:00:00"
+                                    << "2024-02-25 00:00:00"
+                                    << "2024-03-10 00:00:00";
+    QTest::newRow("W1 on its Sunday") << 7 << "2024-03-03 00:00:00"
+                                      << "2024-03-03 00:00:00"
+                                      << "2024-02-25 00:00:00"
+                                      << "2024-03-10 00:00:00";
+    QTest::newRow("W1 on Saturday") << 7 << "2024-03-09 23:59:59"
+                                    << "2024-03-03 00:00:00"
+                                    << "2024-02-25 00:00:00"
+                                    << "2024-03-10 00:00:00";
+    QTest::newRow("MN") << 8 << "2024-03-06 10:37:25"
+                        << "2024-03-01 00:00:00"
+                        << "2024-02-01 00:00:00"
+                        << "2024-04-01 00:00:00";
+    QTest::newRow("MN across the year") << 8 << "2024-01-31 23:00:00"
+                                        << "2024-01-01 00:00:00"
+                                        << "2023-12-01 00:00:00"
+                                        << "2024-02-01 00:00:00";
+    QTest::newRow("S1 points a minute apart") << 9 << "2024-03-06 10:37:25"
+                                              << "2024-03-06 10:37:00"
+                                              << "2024-03-06 10:36:00"
+                                              << "2024-03-06 10:38:00";
+    QTest::newRow("M1 before 1970 floors down") << 0 << "1969-12-31 23:59:30"
+                                                << "1969-12-31 23:59:00"
+                                                << "1969-12-31 23:58:00"
+                                                << "1970-01-01 00:00:00";
+}
+
+void tst_DemoMarket::barBoundaries()
+{
+    QFETCH(int, period);
+    QFETCH(QString, time);
+    QFETCH(QString, start);
+    QFETCH(QString, previous);
+    QFETCH(QString, next);
+    const qint64 at = clockSecs(time.toLatin1().constData());
+    const qint64 begins = KelvoDemo_BarClock::barStart(period, at);
+    QCOMPARE(clockText(begins), start);
+    QCOMPARE(clockText(KelvoDemo_BarClock::previousStart(period, begins)), previous);
+    QCOMPARE(clockText(KelvoDemo_BarClock::nextStart(period, begins)), next);
+}
+
+void tst_DemoMarket::pathIsSmoothAndRepeatable()
+{
+    const KelvoDemo_PricePath path(42, 100.0);
+    const KelvoDemo_PricePath again(42, 100.0);
+    const KelvoDemo_PricePath other(43, 100.0);
+    bool differs = false;
+    for (qint64 t = kNow; t < kNow + 3 * 86400; t += 97) {
+        const double price = path.at(t);
+        QCOMPARE(again.at(t), price);
+        differs = differs || other.at(t) != price;
+        // Within a third of the base either way, and no jump from second to
+        // second.
+        QVERIFY2(price > 70.0 && price < 140.0, qPrintable(QString::number(price)));
+        QVERIFY(qAbs(path.at(t + 1) / price - 1.0) < 1e-4);
+    }
+    QVERIFY(differs);
+    const KelvoDemo_PricePath::Span span = path.span(kNow, kNow + 86400);
+    QCOMPARE(span.open, path.at(kNow));
+    QCOMPARE(span.close, path.at(kNow + 86400));
+    QVERIFY(span.high >= qMax(span.open, span.close));
+    QVERIFY(span.low <= qMin(span.open, span.close));
+    QVERIFY(span.high > span.low);
+}
+
+void tst_DemoMarket::quotesWalkNearTheirPath()
+{
+    KelvoDemo_Market market;
+    QSet<quint32> prices;
+    qint64 msecs = kNow * 1000;
+    int quotesPerStep = 0;
+    for (int i = 0; i < 400; ++i, msecs += 250) {
+        const QList<KelvoDemo_Market::Quote> quotes = market.step(msecs);
+        quotesPerStep = quotes.size();
+        const KelvoDemo_Market::Quote& ag = quotes.first();
+        QCOMPARE(ag.market, 1);
+        QCOMPARE(ag.code, QStringLiteral("AG"));
+        prices.insert(ag.words.at(0));
+        // The live price of the current minute bar is the last quote's.
+        const Bar current = market.bars(1, "AG", 0, msecs / 1000, 0, 1).value(0);
+        QCOMPARE(current.close, KelvoTest_MarketFrames::floatOf(ag.words.at(0)));
+    }
+    int commodities = 0;
+    for (const KelvoDemo_Market::Market& m : KelvoDemo_Market::markets())
+        commodities += m.commodities.size();
+    QCOMPARE(KelvoDemo_Market::markets().size(), 3);
+    QCOMPARE(quotesPerStep, commodities);
+    // A walk, not a constant: a hundred seconds of quotes take many prices.
+    QVERIFY2(prices.size() > 20, qPrintable(QString::number(prices.size())));
+    // And it stays near its path: within 5 % of the day's open.
+    const Bar day = market.bars(1, "AG", 6, msecs / 1000, 0, 1).value(0);
+    for (quint32 word : prices)
+        QVERIFY(qAbs(KelvoTest_MarketFrames::floatOf(word) / day.open - 1.0f) < 0.05f);
+}
+
+void tst_DemoMarket::quoteWordsOfADay()
+{
+    using Frames = KelvoTest_MarketFrames;
+    KelvoDemo_Market market;
+    const qint64 evening = clockSecs("2024-03-06 23:50:00");
+    qint32 lastVolume = -1;
+    for (int i = 0; i < 120; ++i) {
+        const qint64 secs = evening + 5 * i;
+        const Frames::QuoteWords words = market.step(secs * 1000).value(4).words;
+        const float last = Frames::floatOf(words.at(0));
+        QCOMPARE(qint64(words.at(20)) | qint64(words.at(21)) << 32, secs);
+        QVERIFY(Frames::floatOf(words.at(3)) >= last);
+        QVERIFY(Frames::floatOf(words.at(4)) <= last);
+        QVERIFY(Frames::floatOf(words.at(1)) > last);
+        QVERIFY(Frames::floatOf(words.at(5)) > 0.0f);
+        // Bids below the price, offers above it.
+        QVERIFY(Frames::floatOf(words.at(9)) < last && Frames::floatOf(words.at(15)) > last);
+        const qint32 volume = qint32(words.at(6));
+        QVERIFY(volume >= lastVolume);
+        lastVolume = volume;
+    }
+    QVERIFY2(lastVolume > 5000, qPrintable(QString::number(lastVolume)));
+    // Midnight starts a new day: its volume and high and low start over.
+    const Frames::QuoteWords morning = market.step(clockSecs("2024-03-07 00:00:01") * 1000).value(4).words;
+    QVERIFY2(qint32(morning.at(6)) < 1000, qPrintable(QString::number(qint32(morning.at(6)))));
+    const float last = Frames::floatOf(morning.at(0));
+    QCOMPARE(qMax(last, Frames::floatOf(morning.at(2))), Frames::floatOf(morning.at(3)));
+    QCOMPARE(qMin(last, Frames::floatOf(morning.at(2))), Frames::floatOf(morning.at(4)));
+    // The previous close is where the path stood at midnight: the open.
+    QCOMPARE(Frames::floatOf(morning.at(5)), Frames::floatOf(morning.at(2)));
+}
+
+void tst_DemoMarket::latestBarsOfEachPeriod_data()
+{
+    QTest::addColumn<int>("period");
+    for (int period = 0; period < 9; ++period)
+        QTest::newRow(qPrintable(QStringLiteral("period %1").arg(period))) << period;
+}
+
+void tst_DemoMarket::latestBarsOfEachPeriod()
+{
+    QFETCH(int, period);
+    KelvoDemo_Market market;
+    const QList<KelvoDemo_Market::Quote> quotes = market.step(kNow * 1000);
+    const QList<Bar> bars = market.bars(2, "CU", period, kNow, 0, 300);
+    QCOMPARE(bars.size(), 300);
+    // Newest first, the current bar first, each bar the one before the last.
+    QCOMPARE(bars.first().serverSecs, KelvoDemo_BarClock::barStart(period, kNow));
+    for (int i = 1; i < bars.size(); ++i)
+        QCOMPARE(bars.at(i).serverSecs, KelvoDemo_BarClock::previousStart(period, bars.at(i - 1).serverSecs));
+    for (const Bar& bar : bars)
+        QVERIFY2(wellFormed(bar), qPrintable(clockText(bar.serverSecs)));
+    QCOMPARE(bars.first().close, KelvoTest_MarketFrames::floatOf(quotes.at(4).words.at(0)));
+    // A finished bar closes where the next one opens (to the tick).
+    QVERIFY(qAbs(bars.at(2).close - bars.at(1).open) < 0.011f);
+}
+
+void tst_DemoMarket::olderBarsFollowOn_data()
+{
+    latestBarsOfEachPeriod_data();
+}
+
+void tst_DemoMarket::olderBarsFollowOn()
+{
+    QFETCH(int, period);
+    KelvoDemo_Market market;
+    market.step(kNow * 1000);
+    const QList<Bar> latest = market.bars(3, "SR", period, kNow, 0, 300);
+    // The client asks with the time of its oldest bar, anywhere in it.
+    const qint64 oldest = latest.last().serverSecs;
+    const QList<Bar> older = market.bars(3, "SR", period, kNow, oldest + 30, 300);
+    QVERIFY(!older.isEmpty());
+    QCOMPARE(older.first().serverSecs, KelvoDemo_BarClock::previousStart(period, oldest));
+    const QList<Bar> fewer = market.bars(3, "SR", period, kNow, oldest, 10);
+    QCOMPARE(fewer.size(), 10);
+    QCOMPARE(fewer.first().serverSecs, older.first().serverSecs);
+    QCOMPARE(fewer.last().serverSecs, older.at(9).serverSecs);
+}
+
+void tst_DemoMarket::historyEndsAtItsDepth()
+{
+    KelvoDemo_Market market;
+    int total = 0;
+    qint64 before = 0;
+    for (int page = 0; page < 10; ++page) {
+        const QList<Bar> bars = market.bars(1, "AU", 0, kNow, before, 300);
+        total += bars.size();
+        if (bars.isEmpty())
+            break;
+        before = bars.last().serverSecs;
+    }
+    QCOMPARE(total, KelvoDemo_Market::kHistoryDepth);
+    QVERIFY(market.bars(1, "AU", 0, kNow, kNow - 10 * 86400, 300).isEmpty());
+}
+
+void tst_DemoMarket::pastBarsAreTheSameInEveryRun()
+{
+    KelvoDemo_Market first;
+    KelvoDemo_Market second;
+    first.step(kNow * 1000);
+    second.step(kNow * 1000);
+    const QList<Bar> a = first.bars(1, "PT", 6, kNow, 0, 50);
+    const QList<Bar> b = second.bars(1, "PT", 6, kNow, 0, 50);
+    QCOMPARE(a.size(), 50);
+    // All but the current bar, which ends at each run's own live price.
+    for (int i = 1; i < a.size(); ++i) {
+        QCOMPARE(a.at(i).open, b.at(i).open);
+        QCOMPARE(a.at(i).close, b.at(i).close);
+        QCOMPARE(a.at(i).high, b.at(i).high);
+        QCOMPARE(a.at(i).low, b.at(i).low);
+        QCOMPARE(a.at(i).volume, b.at(i).volume);
+    }
+    // And the commodities differ from each other.
+    QVERIFY(first.bars(1, "PD", 6, kNow, 0, 2).at(1).close != a.at(1).close);
+}
+
+void tst_DemoMarket::timeSharingPointsOfTheDay()
+{
+    KelvoDemo_Market market;
+    const qint64 now = clockSecs("2024-03-06 01:30:30");
+    const float live = KelvoTest_MarketFrames::floatOf(market.step(now * 1000).value(0).words.at(0));
+    const QList<Bar> points = market.bars(1, "AG", 9, now, 0, 1440);
+    // Midnight to the current minute, newest first.
+    QCOMPARE(points.size(), 91);
+    QCOMPARE(clockText(points.first().serverSecs), QStringLiteral("2024-03-06 01:30:00"));
+    QCOMPARE(clockText(points.last().serverSecs), QStringLiteral("2024-03-06 00:00:00"));
+    QCOMPARE(points.first().close, live);
+    // A point's open carries the day's average price up to it.
+    double sum = 0.0;
+    for (int i = points.size() - 1; i >= 0; --i) {
+        sum += double(points.at(i).close);
+        const double average = sum / double(points.size() - i);
+        QVERIFY2(qAbs(double(points.at(i).open) - average) < 0.006, qPrintable(QString::number(i)));
+    }
+    // No earlier points than the day's.
+    QVERIFY(market.bars(1, "AG", 9, now, now - 3600, 300).isEmpty());
+    QCOMPARE(market.bars(1, "AG", 9, now, 0, 5).size(), 5);
+}
+
+void tst_DemoMarket::unknownRequestsGetNothing_data()
+{
+    QTest::addColumn<int>("market");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("count");
+    QTest::newRow("unknown code") << 1 << "XX" << 6 << 300;
+    QTest::newRow("code of another market") << 2 << "AG" << 6 << 300;
+    QTest::newRow("period 10") << 1 << "AG" << 10 << 300;
+    QTest::newRow("period -1") << 1 << "AG" << -1 << 300;
+    QTest::newRow("no bars asked") << 1 << "AG" << 6 << 0;
+}
+
+void tst_DemoMarket::unknownRequestsGetNothing()
+{
+    QFETCH(int, market);
+    QFETCH(QString, code);
+    QFETCH(int, period);
+    QFETCH(int, count);
+    KelvoDemo_Market demo;
+    QVERIFY(demo.bars(market, code, period, kNow, 0, count).isEmpty());
+    QCOMPARE(demo.contains(market, code), market == 1 && code == "AG");
+}
+
+QTEST_GUILESS_MAIN(tst_DemoMarket)
+
+#include "tst_DemoMarket.moc"

@@ -1,0 +1,89 @@
+#include "KelvoDemo_Options.h"
+
+#include <QtTest>
+
+// The demonstration centre's command line.
+class tst_DemoOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arguments_data();
+    void arguments();
+    void helpNamesAccountsAndPorts();
+};
+
+namespace {
+
+KelvoDemo_Settings shipped()
+{
+    KelvoDemo_Settings settings;
+    settings.loginPort = 9401;
+    settings.tradePort = 9402;
+    settings.webPort = 9480;
+    settings.quoteIntervalMs = 250;
+    settings.visitorName = "guest";
+    return settings;
+}
+
+} // namespace
+
+void tst_DemoOptions::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QList<int>>("values"); // login, trade, web, interval
+    QTest::addColumn<QString>("message");
+    const QList<int> defaults{9401, 9402, 9480, 250};
+    QTest::newRow("none") << QStringList{} << int(KelvoDemo_Options::Run) << defaults << "";
+    QTest::newRow("ports") << QStringList{"--login-port", "0", "--trade-port=7001", "--web-port", "7002"}
+                           << int(KelvoDemo_Options::Run) << QList<int>{0, 7001, 7002, 250} << "";
+    QTest::newRow("interval") << QStringList{"--interval", "100"} << int(KelvoDemo_Options::Run)
+                              << QList<int>{9401, 9402, 9480, 100} << "";
+    QTest::newRow("--help") << QStringList{"--help"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
+    QTest::newRow("-h") << QStringList{"-h"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
+    QTest::newRow("help wins over a bad port")
+        << QStringList{"--login-port", "x", "--help"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
+    QTest::newRow("port not a number") << QStringList{"--login-port", "x"} << int(KelvoDemo_Options::Error) << defaults
+                                       << "--login-port takes a number from 0 to 65535";
+    QTest::newRow("port too large") << QStringList{"--web-port", "65536"} << int(KelvoDemo_Options::Error) << defaults
+                                    << "--web-port takes a number from 0 to 65535";
+    QTest::newRow("negative port") << QStringList{"--trade-port=-1"} << int(KelvoDemo_Options::Error) << defaults
+                                   << "--trade-port takes a number";
+    QTest::newRow("interval too short") << QStringList{"--interval", "1"} << int(KelvoDemo_Options::Error) << defaults
+                                        << "--interval takes a number from 10 to 60000";
+    QTest::newRow("unknown option") << QStringList{"--port", "1"} << int(KelvoDemo_Options::Error) << defaults
+                                    << "Unknown option 'port'";
+    QTest::newRow("missing value") << QStringList{"--login-port"} << int(KelvoDemo_Options::Error) << defaults
+                                   << "Missing value after '--login-port'";
+    QTest::newRow("stray argument") << QStringList{"9401"} << int(KelvoDemo_Options::Error) << defaults
+                                    << "unexpected argument \"9401\"";
+}
+
+void tst_DemoOptions::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, outcome);
+    QFETCH(QList<int>, values);
+    QFETCH(QString, message);
+    KelvoDemo_Settings settings = shipped();
+    QString text;
+    QCOMPARE(int(KelvoDemo_Options::parse(QStringList{"KelvoDemoCentre"} + arguments, &settings, &text)), outcome);
+    QVERIFY2(text.contains(message), qPrintable(text));
+    if (outcome != KelvoDemo_Options::Run)
+        QVERIFY(!text.isEmpty());
+    // Only a run takes the values; nothing changes otherwise.
+    QCOMPARE((QList<int>{settings.loginPort, settings.tradePort, settings.webPort, settings.quoteIntervalMs}), values);
+}
+
+void tst_DemoOptions::helpNamesAccountsAndPorts()
+{
+    const QString help = KelvoDemo_Options::helpText(shipped());
+    for (const char* expected :
+         {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9480", "SIGTERM"})
+        QVERIFY2(help.contains(QLatin1String(expected)), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_DemoOptions)
+
+#include "tst_DemoOptions.moc"
