@@ -7,6 +7,7 @@
 #include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MarketCentre.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "Ui_KelvoAnalystUi_Login.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -28,38 +28,6 @@ int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
-
-// Runs `act` once, in the event loop of whatever dialog is modal then, as
-// soon as a login dialog is shown; again for each later dialog while acts
-// remain.
-class DialogDriver : public QObject
-{
-public:
-    using Act = std::function<void(KelvoAnalystUi_Login*)>;
-
-    explicit DialogDriver(const QList<Act>& acts)
-        : m_acts(acts)
-    {
-        startTimer(20);
-    }
-    int done() const { return m_done; }
-
-protected:
-    void timerEvent(QTimerEvent*) override
-    {
-        KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance();
-        if (!dialog || !dialog->isVisible() || dialog == m_last || m_acts.isEmpty())
-            return;
-        m_last = dialog;
-        ++m_done;
-        m_acts.takeFirst()(dialog);
-    }
-
-private:
-    QList<Act> m_acts;
-    QPointer<KelvoAnalystUi_Login> m_last;
-    int m_done = 0;
-};
 
 // Whether the window was maximized each time it was shown.
 class ShowWatcher : public QObject
@@ -153,7 +121,7 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
             configurationKept = configurationKept && KelvoAnalyst_ConfigHelper::instance();
         });
     };
-    DialogDriver driver({[&](KelvoAnalystUi_Login* dialog) {
+    KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) {
         note(KelvoAnalystUi_MainWindow::instance(), QStringLiteral("main window"));
         note(sSingleProcessHandler, QStringLiteral("guard"));
         note(KelvoAnalyst_DataManager::instance(), QStringLiteral("script host"));
@@ -186,15 +154,15 @@ void tst_ProgramRun::visitorLoginShowsTheWindowMaximized()
     QString greeting;
     QString reloginMessage;
     ShowWatcher showing;
-    DialogDriver driver({[&](KelvoAnalystUi_Login* dialog) {
-                             showing.watch(KelvoAnalystUi_MainWindow::instance());
-                             dialog->form()->VisitorUserLoginBtn->click();
-                         },
-                         [&](KelvoAnalystUi_Login* dialog) {
-                             // The server took the login over: the dialog is back with the reason.
-                             reloginMessage = dialog->form()->lab_msg->text();
-                             dialog->form()->BtnClose->click();
-                         }});
+    KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) {
+                                      showing.watch(KelvoAnalystUi_MainWindow::instance());
+                                      dialog->form()->VisitorUserLoginBtn->click();
+                                  },
+                                  [&](KelvoAnalystUi_Login* dialog) {
+                                      // The server took the login over: the dialog is back with the reason.
+                                      reloginMessage = dialog->form()->lab_msg->text();
+                                      dialog->form()->BtnClose->click();
+                                  }});
     // Once the event loop runs, the window is up; the server then reports a
     // second login elsewhere.
     QTimer probe;
@@ -225,7 +193,7 @@ void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
     KelvoAnalyst_SingleProcessHandler running(QStringLiteral("kelvorun"), 100);
     QVERIFY(running.isFirstInstance());
     running.startWatchDog();
-    DialogDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->close(); }});
+    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->close(); }});
     KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
     QTest::ignoreMessage(QtDebugMsg, "KelvoAnalyst is already running!");
     QCOMPARE(program.run(), 0);

@@ -1,0 +1,196 @@
+#include "KelvoDemo_Market.h"
+#include "KelvoTest_QuotePicture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The shipped program and the demonstration centre as processes on an X
+// display (the test runs under xvfb-run): the login typed in with an X input
+// tool, the screen photographed from outside, and the quote page looked for
+// in the picture by its colours alone. The processes know nothing of the
+// test; both end by their pids.
+class tst_WholeProgramOnX : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void demoLoginShowsARowPerCommodity();
+
+private:
+    QProcessEnvironment childEnvironment() const;
+    bool startCentre();
+    QString focusWindow(qint64 pid);
+    QImage photograph(const QString& path);
+    void end(QProcess& process);
+
+    QTemporaryDir m_home;
+    QProcess m_centre;
+    QProcess m_program;
+};
+
+namespace {
+
+const QString kBin = QStringLiteral(KELVO_BIN_DIR);
+const QString kFolder = QStringLiteral(KELVO_PICTURE_FOLDER);
+
+// Runs a tool to its end; its standard output, null when it failed.
+QByteArray runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(15000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QByteArray();
+    const QByteArray out = tool.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return !runTool(QStringLiteral("xdotool"), arguments).isNull();
+}
+
+} // namespace
+
+void tst_WholeProgramOnX::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under xvfb-run");
+    QVERIFY(m_home.isValid());
+    QVERIFY(QFileInfo(kBin + "/KelvoAnalyst").isExecutable());
+    QVERIFY(QFileInfo(kBin + "/KelvoDemoCentre").isExecutable());
+}
+
+void tst_WholeProgramOnX::cleanup()
+{
+    end(m_program);
+    end(m_centre);
+}
+
+QProcessEnvironment tst_WholeProgramOnX::childEnvironment() const
+{
+    // Folders of their own, so neither meets a copy the user runs; the
+    // display is the test's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"home", "runtime", "data", "config", "cache"})
+        QDir().mkpath(m_home.filePath(QLatin1String(name)));
+    QFile::setPermissions(m_home.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert("HOME", m_home.filePath("home"));
+    environment.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+    environment.insert("XDG_DATA_HOME", m_home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    environment.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    return environment;
+}
+
+bool tst_WholeProgramOnX::startCentre()
+{
+    m_centre.setProcessEnvironment(childEnvironment());
+    m_centre.start(kBin + "/KelvoDemoCentre", QStringList());
+    QByteArray said;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            said += m_centre.readAllStandardOutput();
+            return said.contains("Log in as") || m_centre.state() == QProcess::NotRunning;
+        },
+        15000));
+    if (!said.contains("Log in as"))
+        qWarning().noquote() << "the centre did not start:" << said << m_centre.readAllStandardError();
+    return said.contains("Log in as");
+}
+
+QString tst_WholeProgramOnX::focusWindow(qint64 pid)
+{
+    // The program's visible window, once it holds the input focus. A window
+    // can go again as soon as it appeared (a native window is made anew when
+    // its flags change), so each try looks for it afresh.
+    QString window;
+    const auto focused = [&] {
+        const QByteArray found
+            = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+        window = QString::fromLatin1(found).section('\n', 0, 0).trimmed();
+        return !window.isEmpty() && xdotool({"windowfocus", window})
+            && runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == window.toLatin1();
+    };
+    return QTest::qWaitFor(focused, 30000) ? window : QString();
+}
+
+QImage tst_WholeProgramOnX::photograph(const QString& path)
+{
+    if (runTool(QStringLiteral("import"), {"-window", "root", "png:" + path}).isNull())
+        return QImage();
+    return QImage(path, "PNG");
+}
+
+void tst_WholeProgramOnX::end(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
+{
+    QVERIFY(startCentre());
+    m_program.setProcessEnvironment(childEnvironment());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-KelvoAnalyst.log");
+    m_program.start(kBin + "/KelvoAnalyst", QStringList());
+    QVERIFY(m_program.waitForStarted(10000));
+
+    // The login dialog is the program's first window: type into it as a
+    // user would, the name, Tab, the password, keypad Enter.
+    QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "no window of the program took the focus");
+    QVERIFY(xdotool({"type", "--delay", "40", "demo"}));
+    QVERIFY(xdotool({"key", "Tab"}));
+    QVERIFY(xdotool({"type", "--delay", "40", "demo123"}));
+    QVERIFY(xdotool({"key", "KP_Enter"}));
+
+    // The screen until it shows the first market's page with a white text
+    // row per commodity, each with its columns filled.
+    const int commodities = KelvoDemo_Market::markets().first().commodities.size();
+    const QString shot = kFolder + "/tst_WholeProgramOnX-screen.png";
+    QImage screen;
+    QRect area;
+    QList<KelvoTest_QuotePicture::Row> rows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            screen = photograph(shot);
+            const KelvoTest_QuotePicture picture(screen);
+            area = picture.pageArea();
+            rows = picture.rows(area);
+            return KelvoTest_QuotePicture::isTableOf(rows, commodities) || m_program.state() == QProcess::NotRunning;
+        },
+        60000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
+    QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
+    // The page of a maximized window: most of the screen's width.
+    QVERIFY2(area.width() * 2 > screen.width(),
+             qPrintable(QStringLiteral("page area %1 x %2").arg(area.width()).arg(area.height())));
+
+    // Live quotes: the rows change as they come in.
+    const QImage before = KelvoTest_QuotePicture(screen).rowsPart(area);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return KelvoTest_QuotePicture(photograph(kFolder + "/tst_WholeProgramOnX-later.png")).rowsPart(area)
+                != before;
+        },
+        15000));
+
+    end(m_program);
+    end(m_centre);
+    QCOMPARE(m_centre.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_centre.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_WholeProgramOnX)
+#include "tst_WholeProgramOnX.moc"
