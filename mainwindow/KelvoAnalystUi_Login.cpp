@@ -2,6 +2,7 @@
 
 #include "GbkCodec.h"
 #include "ITradeInf.h"
+#include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_HelperMover.h"
 #include "KelvoAnalystUi_MainWindow.h"
@@ -20,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +80,7 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
         connect(sSingleProcessHandler, &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted, this,
                 &QWidget::showNormal);
     }
-    loadStyleSheet();
+    setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/login.qss")));
     new KelvoAnalystUi_HelperCenerShow(this);
     new KelvoAnalystUi_HelperMover(this, -1);
 
@@ -127,13 +127,6 @@ void KelvoAnalystUi_Login::initUi()
     m_ui->lab_version->setText(QStringLiteral("V:") + (config() ? config()->version : QString()));
     m_ui->UserNameEdit->setPlaceholderText(QStringLiteral(" 用户名"));
     m_ui->UserPwdEdit->setPlaceholderText(QStringLiteral(" 请输入密码"));
-}
-
-void KelvoAnalystUi_Login::loadStyleSheet()
-{
-    QFile file(QStringLiteral(":/res/login.qss"));
-    if (file.open(QIODevice::ReadOnly))
-        setStyleSheet(GbkCodec::toUnicode(file.readAll()));
 }
 
 void KelvoAnalystUi_Login::setMessage(const QString& text)

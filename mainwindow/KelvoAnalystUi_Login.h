@@ -65,7 +65,6 @@ protected:
 
 private:
     void initUi();
-    void loadStyleSheet();
     bool checkInput();
     void startLogin(const QString& user, const QString& password);
     void dropLoginLink();

@@ -1,11 +1,11 @@
 #include "KelvoAnalystUi_MainWindow.h"
 
-#include "GbkCodec.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_FrameLayer.h"
+#include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
-#include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -89,7 +88,7 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     connectButtons();
-    loadStyleSheet();
+    setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/main.qss")));
     new KelvoAnalystUi_HelperCenerShow(this);
     createQuickChooser();
 
@@ -382,18 +381,6 @@ void KelvoAnalystUi_MainWindow::coverWorkArea()
     QWindow* native = windowHandle();
     if (isMaximized() && here && native)
         native->setGeometry(here->availableGeometry());
-}
-
-void KelvoAnalystUi_MainWindow::loadStyleSheet()
-{
-    QFile file(QStringLiteral(":/res/main.qss"));
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    const int end = bytes.indexOf('\0');
-    if (end >= 0)
-        bytes.truncate(end);
-    setStyleSheet(GbkCodec::toUnicode(bytes));
 }
 
 void KelvoAnalystUi_MainWindow::connectButtons()

@@ -105,7 +105,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void loadStyleSheet();
     void connectButtons();
     void createMessagePage();
     void createInformationPage();

@@ -2,28 +2,10 @@
 
 #include "ui_KelvoAnalystUi_MessageBox.h"
 
-#include "GbkCodec.h"
+#include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 
-#include <QFile>
 #include <QPointer>
-
-namespace {
-
-// The style sheet is GBK text; it ends at its first NUL byte.
-QString styleSheetFrom(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return GbkCodec::toUnicode(bytes);
-}
-
-} // namespace
 
 KelvoAnalystUi_MessageBox::KelvoAnalystUi_MessageBox(QWidget* parent)
     : QDialog(parent)
@@ -33,7 +15,7 @@ KelvoAnalystUi_MessageBox::KelvoAnalystUi_MessageBox(QWidget* parent)
     new KelvoAnalystUi_HelperSelfDialog(this);
     ui->btn_ok->resize(100, 24);
     ui->btn_cancel->resize(100, 24);
-    setStyleSheet(styleSheetFrom(QStringLiteral(":/res/colorbtn.qss")));
+    setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/colorbtn.qss")));
 }
 
 KelvoAnalystUi_MessageBox::~KelvoAnalystUi_MessageBox()
