@@ -514,11 +514,8 @@ bool KelvoAnalystUi_MainWindow::hasPageFor(int func) const
 {
     if (func == FUNC_INNER_WEB)
         return m_webView;
-    if (func == FUNC_MERP_CLASS)
-        return m_merpClassPage;
-    if (func >= FUNC_MESSAGE_BASE && func <= FUNC_MESSAGE_LAST)
-        return m_messagePage;
-    return true;
+    // This build has neither the commodity class page nor the message page.
+    return func != FUNC_MERP_CLASS && (func < FUNC_MESSAGE_BASE || func > FUNC_MESSAGE_LAST);
 }
 
 QUrl KelvoAnalystUi_MainWindow::innerWebAddress(const QVariant& para) const

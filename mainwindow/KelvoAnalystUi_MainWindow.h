@@ -130,9 +130,7 @@ private:
     ForumHelper* m_forumHelper = nullptr;
     KelvoAnalystUi_MessageBoxHelper* m_messageBoxHelper = nullptr;
     Ui_KelvoAnalystUi_MainWindow* m_ui = nullptr;
-    QWidget* m_messagePage = nullptr;
     KelvoAnalystUi_WebView* m_webView = nullptr;
-    QWidget* m_merpClassPage = nullptr;
     QMenu* m_userMenu = nullptr;
     QAction* m_actRegister = nullptr;
     QAction* m_actLogin = nullptr;

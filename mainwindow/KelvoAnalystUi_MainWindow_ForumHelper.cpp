@@ -10,12 +10,12 @@ KelvoAnalystUi_MainWindow::ForumHelper::ForumHelper(KelvoAnalystUi_MainWindow* w
 {
     auto* layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 23, 0, 0);
-    m_page = IForumInterface::createWidget(container);
-    if (!m_page) {
+    QWidget* page = IForumInterface::createWidget(container);
+    if (!page) {
         container->hide();
         return;
     }
-    layout->addWidget(m_page);
+    layout->addWidget(page);
     container->installEventFilter(this);
     QPushButton* close = addCloseButton(container);
     close->setProperty("func", FUNC_FORUM_PANEL);

@@ -9,10 +9,4 @@ class KelvoAnalystUi_MainWindow::ForumHelper : public KelvoAnalystUi_MainWindow:
 {
 public:
     ForumHelper(KelvoAnalystUi_MainWindow* window, QWidget* container);
-
-    // The forum page; null when the library gave none.
-    QWidget* page() const { return m_page; }
-
-private:
-    QWidget* m_page = nullptr;
 };
