@@ -66,22 +66,6 @@ QPoint centreIn(QWidget* window, QWidget* child)
     return child->mapTo(window, child->rect().center());
 }
 
-// Records whether the window and the data manager's UI were still reachable
-// when it was destroyed as the window's child.
-class InstanceProbe : public QObject
-{
-public:
-    InstanceProbe(QObject* parent, bool* windowSeen)
-        : QObject(parent)
-        , m_windowSeen(windowSeen)
-    {
-    }
-    ~InstanceProbe() override { *m_windowSeen = KelvoAnalystUi_MainWindow::instance() != nullptr; }
-
-private:
-    bool* m_windowSeen;
-};
-
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -324,7 +308,10 @@ void tst_MainWindow::childDestroyedFindsNoWindow()
     bool windowSeen = true;
     {
         KelvoAnalystUi_MainWindow window;
-        new InstanceProbe(window.form()->stack, &windowSeen);
+        // A child goes with the window's QWidget part, after its own destructor.
+        auto* child = new QObject(window.form()->stack);
+        connect(child, &QObject::destroyed,
+                [&windowSeen] { windowSeen = KelvoAnalystUi_MainWindow::instance() != nullptr; });
     }
     QVERIFY(!windowSeen);
 }

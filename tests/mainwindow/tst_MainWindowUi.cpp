@@ -29,25 +29,6 @@ TrendWindow = {new = make}
 MainWindow = {new = make}
 )lua";
 
-// Notes, as the window's child, whether the window or the data manager's UI
-// could still be reached while it was destroyed.
-class ReachProbe : public QObject
-{
-public:
-    ReachProbe(QObject* parent, bool* reached)
-        : QObject(parent)
-        , m_reached(reached)
-    {
-    }
-    ~ReachProbe() override
-    {
-        *m_reached = KelvoAnalystUi_MainWindow::instance() || KelvoAnalyst_DataManager::instance()->ui();
-    }
-
-private:
-    bool* m_reached;
-};
-
 } // namespace
 
 // The main window as the data manager's UI: its status bar follows the links
@@ -193,7 +174,10 @@ void tst_MainWindowUi::loginEndAfterTheWindowWent()
 void tst_MainWindowUi::childrenCannotReachAGoingWindow()
 {
     bool reached = true;
-    new ReachProbe(m_window->form()->indicator_price, &reached);
+    auto* child = new QObject(m_window->form()->indicator_price);
+    connect(child, &QObject::destroyed, [&reached] {
+        reached = KelvoAnalystUi_MainWindow::instance() || KelvoAnalyst_DataManager::instance()->ui();
+    });
     m_window.reset();
     QVERIFY(!reached);
 }
