@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_FakeTrade.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_Lua.h"
@@ -23,27 +24,6 @@ namespace {
 
 const char kUserPassword[] = "Pw-secret-7";
 const char kVisitorPassword[] = "guest-Secret-9";
-
-// Every debug, warning and info line while it exists.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::record);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-    static QString text() { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
-
-    static QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-
-QStringList DebugCapture::s_lines;
 
 // Catches the calls queued to the application object, so that a queued quit
 // is seen and does not end the test's loops.
@@ -236,7 +216,7 @@ void tst_Login::loginRoad()
     QFETCH(int, userType);
     QFETCH(bool, tradeLogin);
     QFETCH(QString, greeting);
-    DebugCapture debug;
+    KelvoTest_DebugCapture debug;
     configure(flags);
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
 
@@ -277,7 +257,7 @@ void tst_Login::loginRoad()
     QCOMPARE(m_boxes->count(), 0);
 
     // Neither password, digest nor the request appear in debug output.
-    const QString log = DebugCapture::text();
+    const QString log = debug.text();
     for (const QString& secret :
          {QString::fromLatin1(kUserPassword), QString::fromLatin1(kVisitorPassword),
           digest(QString::fromLatin1(kUserPassword)), digest(QString::fromLatin1(kVisitorPassword))})
@@ -672,10 +652,10 @@ void tst_Login::hiddenKeySequence()
     QFETCH(QString, typed);
     QFETCH(bool, opens);
     m_dialog->setFocus();
-    DebugCapture debug;
+    KelvoTest_DebugCapture debug;
     QTest::keyClicks(m_dialog.get(), typed);
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
-    QCOMPARE(DebugCapture::text().contains(QLatin1String("server-settings")), opens);
+    QCOMPARE(debug.text().contains(QLatin1String("server-settings")), opens);
     // Escape never closes the dialog.
     QVERIFY(m_dialog->isVisible());
 }
@@ -720,9 +700,9 @@ void tst_Login::requiredUpdateStartsNoLink()
     m_f->config().updateUrl = web.url(QStringLiteral("/settings.ini"));
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     QueuedCallCatcher calls;
-    DebugCapture debug;
+    KelvoTest_DebugCapture debug;
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(DebugCapture::text().contains(QLatin1String("requires a newer build")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(debug.text().contains(QLatin1String("requires a newer build")), 10000);
     // The quit is queued to the application (caught before it ends a loop).
     QTRY_COMPARE(calls.count, 1);
     QCOMPARE(m_dialog->isVisible(), !closes);
