@@ -37,6 +37,7 @@ private slots:
     void quickTradeHeadsBothMenus();
     void quotePageListsTheMarket();
     void chartPageSwitchesBetweenKLineAndTimeSharing();
+    void chartPageOfEveryPeriodKeepsNoStrayCharts();
     void quotePageUnderAQuoteFlood();
 
 private:
@@ -157,6 +158,29 @@ void tst_DemoScripts::chartPageSwitchesBetweenKLineAndTimeSharing()
         QCOMPARE(value("chart.charts[1].info.merp:__code() .. chart.charts[1].period"), QByteArray("AU6"));
         page.resize(800, 600);
         page.grab();
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::chartPageOfEveryPeriodKeepsNoStrayCharts()
+{
+    KelvoTest_StderrCapture capture;
+    {
+        KelvoAnalystLua_GraphWindow page;
+        exposeContent(page, "chart");
+        int widgets = -1;
+        for (const char* code : {"AG", "AU", "AG"}) {
+            page.setMorePeriodInfo({7, code, 6});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(value("#chart.charts"), QByteArray("9"));
+            QCOMPARE(value("chart.charts[1].period .. chart.charts[9].period"), QByteArray("08"));
+            QCOMPARE(value("chart.charts[9].info.merp:__code()"), QByteArray(code));
+            // Each time the page holds as many widgets as the time before.
+            const int now = page.findChildren<QWidget*>().size();
+            if (widgets >= 0)
+                QCOMPARE(now, widgets);
+            widgets = now;
+        }
     }
     QCOMPARE(capture.text(), QByteArray());
 }
