@@ -1,22 +1,21 @@
 #include "GbkCodec.h"
 #include "ITradeInf.h"
-#include "KelvoAnalyst_DataPool.h"
-#include "tLoginMarket.h"
-#include "tMerp.h"
-
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
 #include "KelvoTest_UiDouble.h"
-#include <QElapsedTimer>
+#include "tLoginMarket.h"
+#include "tMerp.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
