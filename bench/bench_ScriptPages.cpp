@@ -1,6 +1,7 @@
 // The demonstration chart page (bin/scripts/) on a commodity with 300 bars
 // in each of the ten periods: opening it (setOneGraphInfo to the end of the
 // first paint) and switching between K-line and time-sharing.
+#include "BarPeriods.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kBars = 300;
-constexpr int kPeriods = 10;
 
 KelvoAnalystLua_GraphWindow* page = nullptr;
 
@@ -57,8 +57,8 @@ bool fillPool()
     if (!merp)
         return false;
     const QDateTime start = QDateTime::currentDateTime().addDays(-400);
-    merp->dataStates = QVector<int>(kPeriods, 2);
-    for (int period = 0; period < kPeriods; ++period) {
+    merp->dataStates = QVector<int>(kBarPeriodCount, 2);
+    for (int period = 0; period < kBarPeriodCount; ++period) {
         QVector<QSharedPointer<tBar>> bars;
         double price = 3000;
         for (int i = 0; i < kBars; ++i) {

@@ -12,24 +12,12 @@
 #include <QMap>
 #include <QSaveFile>
 
-KelvoAnalystLua_MoreMerpConfig* KelvoAnalystLua_MoreMerpConfig::sInstance = nullptr;
-
 namespace {
 
 // Smallest size of an entry on file: the market number and a null code.
 constexpr qint64 kMinEntryBytes = 8;
 
 } // namespace
-
-KelvoAnalystLua_MoreMerpConfig::KelvoAnalystLua_MoreMerpConfig()
-{
-    sInstance = this;
-}
-
-KelvoAnalystLua_MoreMerpConfig::~KelvoAnalystLua_MoreMerpConfig()
-{
-    sInstance = nullptr;
-}
 
 QByteArray KelvoAnalystLua_MoreMerpConfig::encode(const QVector<Entry>& list)
 {

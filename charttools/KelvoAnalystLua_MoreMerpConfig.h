@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Singleton.h"
+
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -9,15 +11,10 @@
 // the per-user data folder. The script host owns the one instance. Nothing
 // is read at construction: the list fills on the first pushMerps (from the
 // file) or saveFromWindow (from the chart page). GUI thread only.
-class KelvoAnalystLua_MoreMerpConfig
+class KelvoAnalystLua_MoreMerpConfig : public Singleton<KelvoAnalystLua_MoreMerpConfig>
 {
 public:
     using Entry = QPair<int, QString>; // market number, commodity code
-
-    KelvoAnalystLua_MoreMerpConfig();
-    ~KelvoAnalystLua_MoreMerpConfig();
-
-    static KelvoAnalystLua_MoreMerpConfig* instance() { return sInstance; }
 
     // The entries in memory; loads nothing.
     int count() const { return m_list.size(); }
@@ -45,5 +42,4 @@ private:
     static QString filePath();
 
     QVector<Entry> m_list;
-    static KelvoAnalystLua_MoreMerpConfig* sInstance;
 };

@@ -23,26 +23,28 @@ void ensureApplication(const char* extraArgument)
     new QCoreApplication(argc, argv);
 }
 
-Reads::Reads(int size, quint8 pattern)
-    : m_left(size)
+Reads::Reads(const QByteArray& stream, quint8 pattern)
+    : m_stream(stream)
     , m_pattern(pattern)
     , m_step(pattern)
 {
 }
 
-int Reads::next()
+bool Reads::appendNextTo(QByteArray& buffer)
 {
-    if (m_left <= 0)
-        return 0;
-    int size = m_left;
+    const int left = m_stream.size() - m_at;
+    if (left <= 0)
+        return false;
+    int size = left;
     if (m_pattern != 0) {
         // A small fixed sequence, so that every read size up to pattern
         // comes up.
         m_step = (m_step * 37u + 11u) % m_pattern;
-        size = qMin(int(m_step) + 1, m_left);
+        size = qMin(int(m_step) + 1, left);
     }
-    m_left -= size;
-    return size;
+    buffer.append(m_stream.constData() + m_at, size);
+    m_at += size;
+    return true;
 }
 
 } // namespace KelvoFuzz

@@ -23,18 +23,19 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size)
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
 }
 
-// A stream of `size` bytes cut into reads as a socket might deliver it:
-// `pattern` 0 gives one read, any other value reads of 1 to pattern bytes
-// in a fixed order. Only sizes are handed out, the bytes are not copied.
+// `stream` cut into reads as a socket might deliver it: `pattern` 0 gives
+// one read, any other value reads of 1 to pattern bytes in a fixed order.
+// Each read goes straight from the stream onto the caller's buffer.
 class Reads
 {
 public:
-    Reads(int size, quint8 pattern);
-    // The size of the next read; 0 once the stream is all read.
-    int next();
+    Reads(const QByteArray& stream, quint8 pattern);
+    // Appends the next read to `buffer`; false once the stream is all read.
+    bool appendNextTo(QByteArray& buffer);
 
 private:
-    int m_left;
+    const QByteArray m_stream;
+    int m_at = 0;
     const quint8 m_pattern;
     unsigned int m_step;
 };

@@ -73,9 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Series series;
     Series got;
     bool inStep = true;
-    KelvoFuzz::Reads reads(stream.size(), data[0]);
-    for (int at = 0, size = 0; (size = reads.next()) > 0; at += size) {
-        buffer.append(stream.constData() + at, size);
+    KelvoFuzz::Reads reads(stream, data[0]);
+    while (reads.appendNextTo(buffer)) {
         series.clear();
         const Wire::Outcome outcome = cut.parse(buffer, &series);
         checkSeries(series);

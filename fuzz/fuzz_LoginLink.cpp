@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          FUZZ_CHECK(result->status >= -1);
                          ++results;
                      });
-    KelvoFuzz::Reads reads(stream.size(), data[0]);
-    for (int at = 0, size = 0; (size = reads.next()) > 0; at += size) {
-        buffer.append(stream.constData() + at, size);
+    KelvoFuzz::Reads reads(stream, data[0]);
+    while (reads.appendNextTo(buffer)) {
         QByteArray copy = buffer;
         got += Wire::takeMessages(buffer);
         link.onReceive(copy);

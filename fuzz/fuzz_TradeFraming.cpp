@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QPeltClient_TradeFraming cut(maxLength);
     QByteArray buffer;
     QList<QString> got;
-    KelvoFuzz::Reads reads(stream.size(), data[0]);
-    for (int at = 0, size = 0; (size = reads.next()) > 0; at += size) {
-        buffer.append(stream.constData() + at, size);
+    KelvoFuzz::Reads reads(stream, data[0]);
+    while (reads.appendNextTo(buffer)) {
         got += cut.take(buffer);
     }
     FUZZ_CHECK(got == expected);

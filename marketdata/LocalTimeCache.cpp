@@ -16,6 +16,15 @@ bool localTime(qint64 second, tm* local)
     return localtime_r(&t, local) && local->tm_isdst >= 0;
 }
 
+// The local date-time whose wall clock reads `wall` milliseconds since local
+// 1970-01-01 00:00; days are counted down for a wall before it.
+QDateTime localAtWall(qint64 wall)
+{
+    const qint64 day = wall >= 0 ? wall / kMsPerDay : -((-wall + kMsPerDay - 1) / kMsPerDay);
+    return QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
+                     QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+}
+
 } // namespace
 
 LocalTimeCache::LocalTimeCache(int kept)
@@ -56,10 +65,7 @@ QDateTime LocalTimeCache::dateTime(qint64 msecs)
     if ((second < m_from || second >= m_until) && !learnOffset(second))
         return QDateTime::fromMSecsSinceEpoch(msecs);
 
-    const qint64 wall = msecs + m_offsetMSecs;
-    const qint64 day = wall / kMsPerDay;
-    QDateTime local(QDate::fromJulianDay(day + kJulianDayOf1970),
-                    QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+    const QDateTime local = localAtWall(msecs + m_offsetMSecs);
     // A wall-clock time that comes twice may have been taken for the other
     // one; Qt's own conversion knows which from the daylight flag.
     if (local.isDaylightTime() != m_daylight)
@@ -88,9 +94,7 @@ QDateTime LocalTimeCache::atWall(qint64 wall)
         forgetAll();
     Entry& entry = entryOf(wall);
     if (entry.key != wall || entry.key == -1) {
-        const qint64 day = wall >= 0 ? wall / kMsPerDay : -((-wall + kMsPerDay - 1) / kMsPerDay);
-        entry.value = QDateTime(QDate::fromJulianDay(day + kJulianDayOf1970),
-                                QTime::fromMSecsSinceStartOfDay(int(wall - day * kMsPerDay)), Qt::LocalTime);
+        entry.value = localAtWall(wall);
         entry.key = wall;
     }
     return entry.value;

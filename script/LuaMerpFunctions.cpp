@@ -197,11 +197,11 @@ int setSelfSelect(lua_State* L)
 {
     const bool add = lua_toboolean(L, 2);
     const MerpRef ref = merpOf(L);
-    if (ref.merp)
-        KelvoAnalyst_DataPool::instance()->setSelfSelect(ref.merp->marketId, ref.merp->code, add);
-    if (ref.merp)
-        if (KelvoAnalystUi_TrendWindow* page = KelvoAnalystUi_TrendWindow::instance())
-            page->refreshSelfSelect();
+    if (!ref.merp)
+        return 0;
+    KelvoAnalyst_DataPool::instance()->setSelfSelect(ref.merp->marketId, ref.merp->code, add);
+    if (KelvoAnalystUi_TrendWindow* page = KelvoAnalystUi_TrendWindow::instance())
+        page->refreshSelfSelect();
     return 0;
 }
 

@@ -54,7 +54,6 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
             commodities.append({commodity.code, commodity.name});
         m_market.addMarket(market.number, market.name, commodities);
     }
-    m_market.setRecording(false);
     quiet(m_market.login().server());
     quiet(m_market.quotes());
     quiet(m_market.charts());

@@ -16,8 +16,6 @@ public:
     explicit KelvoDemo_StopSignals(QObject* parent = nullptr);
     ~KelvoDemo_StopSignals() override;
 
-    bool isValid() const { return m_notifier != nullptr; }
-
 signals:
     void stopRequested(int signalNumber);
 

@@ -99,7 +99,7 @@ private:
 };
 
 // A time as every reader of it may see it: wall clock, instant, daylight
-// flag and time spec.
+// flag and Qt::TimeSpec.
 QString timeText(const QDateTime& t)
 {
     return QStringLiteral("%1 %2 %3 %4")

@@ -1,22 +1,21 @@
 #include "GbkCodec.h"
 #include "ITradeInf.h"
-#include "KelvoAnalyst_DataPool.h"
-#include "tLoginMarket.h"
-#include "tMerp.h"
-
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
 #include "KelvoTest_UiDouble.h"
-#include <QElapsedTimer>
+#include "tLoginMarket.h"
+#include "tMerp.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -37,6 +36,7 @@ private slots:
     void quickTradeHeadsBothMenus();
     void quotePageListsTheMarket();
     void chartPageSwitchesBetweenKLineAndTimeSharing();
+    void chartPageOfEveryPeriodKeepsNoStrayCharts();
     void quotePageUnderAQuoteFlood();
 
 private:
@@ -157,6 +157,29 @@ void tst_DemoScripts::chartPageSwitchesBetweenKLineAndTimeSharing()
         QCOMPARE(value("chart.charts[1].info.merp:__code() .. chart.charts[1].period"), QByteArray("AU6"));
         page.resize(800, 600);
         page.grab();
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::chartPageOfEveryPeriodKeepsNoStrayCharts()
+{
+    KelvoTest_StderrCapture capture;
+    {
+        KelvoAnalystLua_GraphWindow page;
+        exposeContent(page, "chart");
+        int widgets = -1;
+        for (const char* code : {"AG", "AU", "AG"}) {
+            page.setMorePeriodInfo({7, code, 6});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(value("#chart.charts"), QByteArray("9"));
+            QCOMPARE(value("chart.charts[1].period .. chart.charts[9].period"), QByteArray("08"));
+            QCOMPARE(value("chart.charts[9].info.merp:__code()"), QByteArray(code));
+            // Each time the page holds as many widgets as the time before.
+            const int now = page.findChildren<QWidget*>().size();
+            if (widgets >= 0)
+                QCOMPARE(now, widgets);
+            widgets = now;
+        }
     }
     QCOMPARE(capture.text(), QByteArray());
 }

@@ -42,12 +42,6 @@ void KelvoTest_FakeTrade::clearCommands()
         QMetaObject::invokeMethod(m_root, "clearCommands");
 }
 
-void KelvoTest_FakeTrade::setTestUser(bool testUser)
-{
-    if (isFake())
-        QMetaObject::invokeMethod(m_root, "setTestUser", Q_ARG(bool, testUser));
-}
-
 void KelvoTest_FakeTrade::emitLoginResponse(int code, const QVariant& paras)
 {
     if (isFake())
@@ -72,12 +66,6 @@ void KelvoTest_FakeTrade::emitNetState(int state)
 {
     if (isFake())
         QMetaObject::invokeMethod(m_root, "emitNetState", Q_ARG(int, state));
-}
-
-void KelvoTest_FakeTrade::emitReconnectTimer(int seconds)
-{
-    if (isFake())
-        QMetaObject::invokeMethod(m_root, "emitReconnectTimer", Q_ARG(int, seconds));
 }
 
 void KelvoTest_FakeTrade::emitReconnect()

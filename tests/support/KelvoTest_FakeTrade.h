@@ -30,13 +30,11 @@ public:
     QList<Command> commands() const;
     QList<Command> commands(int cmd) const;
     void clearCommands();
-    void setTestUser(bool testUser);
     void emitLoginResponse(int code, const QVariant& paras);
     void emitCmdResponse(int code, const QVariant& paras);
     // The answer written before the emit returned; true when none was.
     bool ask(const QString& text);
     void emitNetState(int state);
-    void emitReconnectTimer(int seconds);
     void emitReconnect();
 
 private:

@@ -55,11 +55,6 @@ void KelvoTest_FakeTradePlugin::emitNetState(int state)
     emit signal_NetStateChanged(state);
 }
 
-void KelvoTest_FakeTradePlugin::emitReconnectTimer(int seconds)
-{
-    emit signal_ReconnectTimer(seconds);
-}
-
 void KelvoTest_FakeTradePlugin::emitReconnect()
 {
     emit signal_Reconnect();

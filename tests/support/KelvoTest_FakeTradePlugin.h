@@ -8,9 +8,10 @@
 class QWidget;
 
 // A trading plug-in for tests, built as a plug-in module of its own: it
-// records every command, emits the interface's signals when asked and hands
-// out one small widget per kind (1: the class window, else the trade
-// widget). Tests load it from a folder of their own and reach it through its
+// records every command, emits the login and command answers, the link
+// state and the reconnection when asked, is never a test user and hands out
+// one small widget per kind (1: the class window, else the trade widget).
+// Tests load it from a folder of their own and reach it through its
 // invokable methods (KelvoTest_FakeTrade).
 class KelvoTest_FakeTradePlugin : public ITradeInf
 {
@@ -25,19 +26,17 @@ public:
 
     void sendCommand(int cmd, QVariant paras) override;
     QWidget* widgetFor(QWidget* host, int which) override;
-    bool isTestUser() override { return m_testUser; }
+    bool isTestUser() override { return false; }
 
     // [cmd, paras] per command, oldest first.
     Q_INVOKABLE QVariantList commands() const { return m_commands; }
     Q_INVOKABLE void clearCommands() { m_commands.clear(); }
-    Q_INVOKABLE void setTestUser(bool testUser) { m_testUser = testUser; }
     Q_INVOKABLE void emitLoginResponse(int code, const QVariant& paras);
     Q_INVOKABLE void emitCmdResponse(int code, const QVariant& paras);
     // Asks through RespMessage [text, pointer to a bool preset true]; the
     // bool as it stands when the emit returns.
     Q_INVOKABLE bool ask(const QString& text);
     Q_INVOKABLE void emitNetState(int state);
-    Q_INVOKABLE void emitReconnectTimer(int seconds);
     Q_INVOKABLE void emitReconnect();
 
 signals:
@@ -48,5 +47,4 @@ signals:
 private:
     QVariantList m_commands;
     QPointer<QWidget> m_widgets[2];
-    bool m_testUser = false;
 };

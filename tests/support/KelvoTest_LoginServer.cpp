@@ -29,6 +29,22 @@ QByteArray KelvoTest_LoginServer::frame(const QJsonObject& message)
     return GbkCodec::fromUnicode(text) + kTerminator;
 }
 
+QList<QByteArray> KelvoTest_LoginServer::takeMessages(QByteArray& pending)
+{
+    QList<QByteArray> messages;
+    for (;;) {
+        const int end = pending.indexOf(kTerminator);
+        if (end < 0)
+            break;
+        // Heartbeats ("\r\n") run into the next message or make empty ones.
+        const QByteArray message = pending.left(end).trimmed();
+        pending.remove(0, end + kTerminator.size());
+        if (!message.isEmpty())
+            messages.append(message);
+    }
+    return messages;
+}
+
 QJsonObject KelvoTest_LoginServer::loginReply(int rst, int uid, const QJsonObject& para, const QString& reason)
 {
     QJsonObject reply{{"cmd", 102}, {"rst", rst}, {"UID", uid}};
@@ -121,26 +137,20 @@ bool KelvoTest_LoginServer::waitForRequests(int connection, int count, int timeo
 KelvoTest_LoginServer::Steps KelvoTest_LoginServer::answer(int connection, QByteArray& pending)
 {
     Steps steps;
-    for (;;) {
-        const int end = pending.indexOf(kTerminator);
-        if (end < 0)
-            break;
-        // Heartbeats ("\r\n") run into the next request or make empty ones.
-        const QByteArray request = pending.left(end).trimmed();
-        pending.remove(0, end + kTerminator.size());
-        if (request.isEmpty())
-            continue;
-
+    for (const QByteArray& request : takeMessages(pending)) {
         QMutexLocker lock(&m_mutex);
         if (m_server.isRecording())
             m_requests[connection].append(request);
-        if (hasCmd(request, 102) && m_loginHandler) {
-            for (const QJsonObject& message : m_loginHandler(readRequest(request, false)))
-                steps += KelvoTest_TcpServer::whole(frame(message));
-        } else if (hasCmd(request, 102)) {
-            steps += m_connectionAnswers.value(connection, m_loginAnswer);
-        } else if (hasCmd(request, 107))
+        if (hasCmd(request, 102)) {
+            if (m_loginHandler) {
+                for (const QJsonObject& message : m_loginHandler(readRequest(request, false)))
+                    steps += KelvoTest_TcpServer::whole(frame(message));
+            } else {
+                steps += m_connectionAnswers.value(connection, m_loginAnswer);
+            }
+        } else if (hasCmd(request, 107)) {
             steps += KelvoTest_TcpServer::whole(frame(QJsonObject{{"cmd", 107}, {"rst", m_passwordChangeRst}}));
+        }
     }
     return steps;
 }

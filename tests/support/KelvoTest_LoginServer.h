@@ -29,6 +29,9 @@ public:
 
     // The message in GBK text with its terminator.
     static QByteArray frame(const QJsonObject& message);
+    // Takes the complete messages off the front of `pending`: GBK text
+    // without terminators, heartbeats dropped.
+    static QList<QByteArray> takeMessages(QByteArray& pending);
     // cmd 102; "reason" only when given, "para" only when not empty.
     static QJsonObject loginReply(int rst, int uid = 0, const QJsonObject& para = QJsonObject(),
                                   const QString& reason = QString());

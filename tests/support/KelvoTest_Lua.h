@@ -18,13 +18,13 @@ QByteArray valueText(lua_State* L, const QString& expression);
 // left as it was.
 QByteArray run(lua_State* L, const QString& code);
 
-// Runs a QtTest object in an application whose own argument list also
-// carries "--script=<folder>", so a script host made by the test finds that
-// folder; QtTest sees only the arguments it was given.
 // The "scripts/" folder under the current folder, where a sandbox puts its
 // scripts; tests hand it to the script host.
 QString sandboxScriptFolder();
 
+// Runs a QtTest object in an application whose own argument list also
+// carries "--script=<folder>", so a script host made by the test finds that
+// folder; QtTest sees only the arguments it was given.
 int execWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder);
 // The same in a QApplication, for tests that paint or show widgets.
 int execWidgetsWithScriptFolder(QObject* test, int argc, char** argv, const QByteArray& folder);

@@ -57,13 +57,6 @@ void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QL
     m_marketOrder.append(key);
 }
 
-void KelvoTest_MarketCentre::setRecording(bool on)
-{
-    m_login.server().setRecording(on);
-    m_quotes.setRecording(on);
-    m_charts.setRecording(on);
-}
-
 QJsonObject KelvoTest_MarketCentre::loginPara() const
 {
     QJsonArray markets;
@@ -164,10 +157,12 @@ QByteArray KelvoTest_MarketCentre::seriesFrames(quint32 market, const QByteArray
 KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerSubscription(int connection, QByteArray& pending)
 {
     QMutexLocker lock(&m_mutex);
-    // Heartbeats follow the subscription; nothing more is read.
-    if (m_subscribed.contains(connection))
+    if (m_subscribed.contains(connection)) {
+        // Heartbeats follow the subscription; nothing more is read.
         pending.clear();
-    if (m_subscribed.contains(connection) || !pending.contains(kTerminator))
+        return {};
+    }
+    if (!pending.contains(kTerminator))
         return {};
     pending.clear();
     QByteArray codes;
@@ -185,14 +180,8 @@ KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerHistory(QByteArray& pen
         handler = m_historyHandler;
     }
     QByteArray answer;
-    for (;;) {
-        const int end = pending.indexOf(kTerminator);
-        if (end < 0)
-            break;
-        // Heartbeats ("\r\n") run into the requests or make empty ones.
-        const QByteArray text = pending.left(end).trimmed();
-        pending.remove(0, end + kTerminator.size());
-        if (!text.isEmpty() && handler)
+    for (const QByteArray& text : KelvoTest_LoginServer::takeMessages(pending)) {
+        if (handler)
             answer += handler(QJsonDocument::fromJson(GbkCodec::toUnicode(text).toUtf8()).object());
     }
     if (answer.isEmpty())

@@ -41,11 +41,10 @@ public:
     // quote and chart-data servers on free ports.
     explicit KelvoTest_MarketCentre(quint16 loginPort = 0);
 
-    // A market with its commodities (codes double as names).
+    // A market with its commodities: codes that double as names, or codes
+    // with names of their own.
     void addMarket(int number, const QString& name, const QStringList& codes);
     void addMarket(int number, const QString& name, const QList<Commodity>& commodities);
-    // Recording of all three servers (KelvoTest_TcpServer::setRecording).
-    void setRecording(bool on);
     // The "para" of a successful login reply: the servers, heartbeat
     // intervals left to their defaults, the markets; no trading hours.
     QJsonObject loginPara() const;

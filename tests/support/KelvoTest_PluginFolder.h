@@ -27,7 +27,6 @@ public:
 
     // True when the file is in place.
     bool add(const QString& fileName, Kind kind);
-    QString path() const { return m_dir.path(); }
     QString filePath(const QString& fileName) const { return m_dir.filePath(fileName); }
 
 private:

@@ -353,16 +353,17 @@ function ChartPage:grid(count)
     end
 end
 
+local function findMerp(market, code)
+    if not market or type(datapool) ~= "table" or not datapool[market] then return nil end
+    for _, m in ipairs(datapool[market].merps or {}) do
+        if m:__code() == code then return m end
+    end
+end
+
 function ChartPage:setOneGraphInfo(period, market, code)
     if period and period >= 0 and period <= kelvo.fs then self.period = period end
-    local merp = market and datapool and datapool.merpOf and datapool:merpOf(market, code)
-    if not merp and market and type(datapool) == "table" and datapool[market] then
-        for _, m in ipairs(datapool[market].merps or {}) do
-            if m:__code() == code then merp = m end
-        end
-    end
     self:clearCharts()
-    self.charts[1] = GraphWidget.create(self, merp, self.period)
+    self.charts[1] = GraphWidget.create(self, findMerp(market, code), self.period)
     self:grid(1)
 end
 
@@ -375,12 +376,10 @@ function ChartPage:setMoreMerpInfo(n, layout, merps)
 end
 
 function ChartPage:setMorePeriodInfo(market, code, period)
-    self:setOneGraphInfo(period or self.period, market, code)
-    local merp = self.charts[1] and self.charts[1].info.merp
+    if period and period >= 0 and period <= kelvo.fs then self.period = period end
+    local merp = findMerp(market, code)
     self:clearCharts()
     for p = 0, 8 do self.charts[#self.charts + 1] = GraphWidget.create(self, merp, p) end
-    self.charts[#self.charts + 1] = GraphWidget.create(self, merp, kelvo.fs)
-    self.charts[#self.charts] = nil
     self:grid(9)
 end
 
