@@ -2,11 +2,11 @@
 
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_WidgetObject.h"
+#include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "LuaStack.h"
 #include "_StyledAction.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QWidgetAction>
@@ -123,16 +123,6 @@ bool fill(lua_State* L, int index, QMenu* menu, int depth)
     }
 }
 
-QString menuStyleSheet()
-{
-    QFile file(QStringLiteral(":/res/menu.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    const int end = bytes.indexOf('\0');
-    return GbkCodec::toUnicode(end < 0 ? bytes : bytes.left(end));
-}
-
 } // namespace
 
 bool fillMenuFromLua(lua_State* L, int index, QMenu* menu)
@@ -153,7 +143,7 @@ int contextMenu(lua_State* L)
     bool broken = false;
     {
         std::unique_ptr<QMenu> menu(new QMenu);
-        const QString styleSheet = menuStyleSheet();
+        const QString styleSheet = gbkStyleSheet(QStringLiteral(":/res/menu.qss"));
         if (!styleSheet.isEmpty())
             menu->setStyleSheet(styleSheet);
         if (!fillMenuFromLua(L, 2, menu.get())) {

@@ -2,6 +2,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
+#include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_LoginServer.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -48,41 +49,6 @@ QList<ForumCall> forumCalls()
     QMutexLocker lock(&sForumMutex);
     return sForumCalls;
 }
-
-// Every debug line of every thread while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_lines.clear();
-        }
-        s_previous = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture() { qInstallMessageHandler(s_previous); }
-
-    QStringList lines() const
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        QMutexLocker lock(&s_mutex);
-        s_lines.append(text);
-    }
-
-    static QtMessageHandler s_previous;
-    static QMutex s_mutex;
-    static QStringList s_lines;
-};
-QtMessageHandler DebugCapture::s_previous = nullptr;
-QMutex DebugCapture::s_mutex;
-QStringList DebugCapture::s_lines;
 
 } // namespace
 
@@ -382,7 +348,7 @@ void tst_LoginInterface::dropsBadMessagesAndGoesOn()
     KelvoTest_SignalWaiter changes(link.get(), &KelvoAnalyst_LoginInterface::signal_ModPwdMsg);
     KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
 
-    DebugCapture debug;
+    KelvoTest_DebugCapture debug;
     const QByteArray terminator("\r\n\r\n");
     QByteArray bad;
     bad += "not json at all" + terminator;
@@ -679,7 +645,7 @@ void tst_LoginInterface::secretsStayOutOfDebugOutput()
 {
     const QString password = QStringLiteral("Hidden-Pass-51");
     const QString newPassword = QStringLiteral("Fresh-Pass-77");
-    DebugCapture debug;
+    KelvoTest_DebugCapture debug;
 
     m_config->setFlag(F_DEBUG | F_HAS_FORUM, true);
     m_server->setLoginAnswer(Server::loginReply(0, 4711, LoginFixture::para()));

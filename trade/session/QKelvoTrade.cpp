@@ -1,6 +1,7 @@
 #include "QKelvoTrade.h"
 
 #include "GbkCodec.h"
+#include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoPlatform_Launcher.h"
 #include "KelvoTradeSystem.h"
@@ -27,7 +28,6 @@
 #include "tReplyEnvelope.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,19 +42,6 @@ bool configFlag(unsigned int mask)
 {
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
     return config && config->testFlag(mask);
-}
-
-// The style sheet's text up to its first zero byte, in GBK.
-QString styleSheetText(const QString& resource)
-{
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return GbkCodec::toUnicode(bytes);
 }
 
 } // namespace
@@ -72,7 +59,7 @@ QKelvoTrade::QKelvoTrade(QWidget* parent)
     readTradeSettings(config ? config->trade0Node() : QDomElement());
     m_form.lab_risk->setVisible(CompanyName == QLatin1String("jx") && OtherFun != QLatin1String("1"));
     m_tradeConfig.start();
-    setStyleSheet(styleSheetText(QStringLiteral(":/trade0/myStyle.qss")));
+    setStyleSheet(gbkStyleSheet(QStringLiteral(":/trade0/myStyle.qss")));
     buildPages();
 
     m_merpDetailService = new QNetworkAccessManager(this);
