@@ -5,17 +5,17 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
-#include "KelvoTest_UiDouble.h"
 #include "tBar.h"
 #include "tLoginMarket.h"
+#include "tLoginMerp.h"
 #include "tMerp.h"
 
 #include <QElapsedTimer>
@@ -65,7 +65,7 @@ private:
 
     std::unique_ptr<KelvoTest_DataHome> m_home;
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
-    KelvoTest_UiDouble m_ui;
+    KelvoTest_DispatcherDouble m_ui;
     KelvoTest_TradeDouble m_trade;
 };
 
@@ -74,19 +74,19 @@ void tst_DemoScripts::initTestCase()
     m_home.reset(new KelvoTest_DataHome);
     QVERIFY(m_home->isValid());
     m_market.reset(new KelvoTest_MarketFixture);
-    KelvoAnalyst_DataManager::instance()->setUi(&m_ui);
+    KelvoAnalyst_DispatcherUi::setCurrent(&m_ui);
 }
 
 void tst_DemoScripts::cleanupTestCase()
 {
-    KelvoAnalyst_DataManager::instance()->setUi(nullptr);
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     m_market.reset();
     m_home.reset();
 }
 
 void tst_DemoScripts::init()
 {
-    m_ui = KelvoTest_UiDouble();
+    m_ui = KelvoTest_DispatcherDouble();
     m_ui.trade = &m_trade;
     m_trade.commands.clear();
     QVERIFY(m_market->rebuild());
