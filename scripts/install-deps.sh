@@ -11,6 +11,8 @@ PACKAGES=(
   libqt5webkit5-dev qttools5-dev qttools5-dev-tools
   liblua5.2-dev libjsoncpp-dev
   libbenchmark-dev
+  # The layering check of the includes (scripts/check-layering.py).
+  python3
   fonts-wqy-microhei
   xvfb xauth
   # The whole-program checks: a real window under Xvfb, typed into with an
