@@ -6,11 +6,13 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
 class KelvoAnalystUi_FrameLayer;
 class KelvoAnalystUi_MessageBoxHelper;
+class KelvoAnalystUi_TrayIco;
 class KelvoAnalystUi_WebView;
 class QAction;
 class QMenu;
@@ -37,6 +39,8 @@ class KelvoAnalystUi_MainWindow : public QMainWindow,
 public:
     class SubUiHelper;
     class ForumHelper;
+    class LeftBtnHelper;
+    class TitleBtnHelper;
     class SelfConfHelper;
     class TradeHelper;
     class ReturnHelpper;
@@ -63,6 +67,12 @@ public:
     TradeHelper* tradeHelper() const { return m_tradeHelper; }
     // The dispatcher's back-navigation history.
     ReturnHelpper* returnHelper() const { return m_returnHelper; }
+    LeftBtnHelper* leftBtnHelper() const { return m_leftBtnHelper; }
+    TitleBtnHelper* titleBtnHelper() const { return m_titleBtnHelper; }
+    KelvoAnalystUi_TrayIco* trayIco() const { return m_tray; }
+    // The message page's classes in their configured order; none while
+    // there is no message page.
+    QStringList messageClassNames() const;
 
     // Maximize when normal, restore when maximized.
     void toggleMaximized();
@@ -94,6 +104,9 @@ public slots:
     void slot_OnChangeUser();
     void slot_BtnClicked();
     void slot_SetRaise();
+    // Makes a title button at that priority for another page and writes it
+    // through out before returning.
+    void slot_CreateTitleBtn(QPushButton** out, int priority);
 
 private slots:
     // The plug-in's requests (RespMessage): [text] is told, [text, answer]
@@ -125,7 +138,9 @@ private:
     void runWebAction(int func, const QString& text);
     void runUpdateCheck();
 
+    LeftBtnHelper* m_leftBtnHelper = nullptr;
     ReturnHelpper* m_returnHelper = nullptr;
+    TitleBtnHelper* m_titleBtnHelper = nullptr;
     TradeHelper* m_tradeHelper = nullptr;
     ForumHelper* m_forumHelper = nullptr;
     KelvoAnalystUi_MessageBoxHelper* m_messageBoxHelper = nullptr;
@@ -137,6 +152,7 @@ private:
     QAction* m_actModPwd = nullptr;
     QAction* m_actChangeUser = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
+    KelvoAnalystUi_TrayIco* m_tray = nullptr;
     QRect m_normalGeometry;
     bool m_executing = false;
 };

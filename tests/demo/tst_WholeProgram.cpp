@@ -6,7 +6,9 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Program.h"
 #include "KelvoDemo_Centre.h"
+#include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QuotePicture.h"
@@ -14,7 +16,10 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -36,6 +41,7 @@ private slots:
 
 private:
     void checkQuotePage(KelvoAnalystUi_MainWindow* window);
+    void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;
@@ -117,6 +123,44 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
                             10000));
 }
 
+void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+    QStringList row;
+    for (int i = 0; i < ui->horizontalLayout_2->count(); ++i) {
+        if (auto* button = qobject_cast<QPushButton*>(ui->horizontalLayout_2->itemAt(i)->widget()))
+            row << button->text();
+    }
+    QCOMPARE(row, (QStringList{"返回", "行情", "K线", "自选", "出入金申请", "供货商注册", "加工商注册", "用户中心", "交易",
+                               "快速交易", "交易面板"}));
+
+    // The payment page opens with demo's token, and the centre takes it.
+    KelvoTest_LauncherRecorder launcher;
+    QPushButton* payment = nullptr;
+    for (QPushButton* button : ui->title->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("出入金申请"))
+            payment = button;
+    }
+    QVERIFY(payment);
+    QTest::mouseClick(payment, Qt::LeftButton);
+    QCOMPARE(launcher.urls.size(), 1);
+    const QUrl url = launcher.urls.first();
+    QCOMPARE(url.path(), QStringLiteral("/user/Payment.aspx"));
+    QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("pwd")),
+             KelvoAnalyst_SelfConfHelper::token(QStringLiteral("demo"), QStringLiteral("demo123")));
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+    QVERIFY(reply->readAll().contains("accepted: signed in as demo"));
+
+    // K线 brings the chart tabs.
+    QTest::mouseClick(ui->btn_kline, Qt::LeftButton);
+    QCOMPARE(ui->lbtn1->text(), QStringLiteral("K线图"));
+    QVERIFY(ui->lbtn1->isChecked());
+    QVERIFY(ui->lbtn3->isHidden());
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-titlebuttons.png"));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
@@ -138,6 +182,7 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
         checked = true;
         probe.stop();
         checkQuotePage(window);
+        checkTitleButtons(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

@@ -27,10 +27,14 @@ private:
     QString focusWindow(qint64 pid);
     QImage photograph(const QString& path);
     void end(QProcess& process);
+    bool startTray();
+    QString trayWindow() const;
+    void checkTrayIcon(const QString& window);
 
     QTemporaryDir m_home;
     QProcess m_centre;
     QProcess m_program;
+    QProcess m_tray;
 };
 
 namespace {
@@ -68,6 +72,7 @@ void tst_WholeProgramOnX::cleanup()
 {
     end(m_program);
     end(m_centre);
+    end(m_tray);
 }
 
 QProcessEnvironment tst_WholeProgramOnX::childEnvironment() const
@@ -138,8 +143,29 @@ void tst_WholeProgramOnX::end(QProcess& process)
     }
 }
 
+bool tst_WholeProgramOnX::startTray()
+{
+    // An XEmbed tray at the top right, as wide as its icons.
+    m_tray.setProcessEnvironment(childEnvironment());
+    m_tray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                            "32", "--transparent", "false", "--tint", "0x404040", "--SetDockType",
+                                            "false", "--SetPartialStrut", "false"});
+    if (!m_tray.waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor([this] { return !trayWindow().isEmpty() || m_tray.state() == QProcess::NotRunning; }, 15000)
+        && m_tray.state() == QProcess::Running;
+}
+
+QString tst_WholeProgramOnX::trayWindow() const
+{
+    return QString::fromLatin1(runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "trayer"}))
+        .section('\n', 0, 0)
+        .trimmed();
+}
+
 void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
 {
+    QVERIFY2(startTray(), "trayer did not start");
     QVERIFY(startCentre());
     m_program.setProcessEnvironment(childEnvironment());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
@@ -186,10 +212,54 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
         },
         15000));
 
+    checkTrayIcon(focusWindow(m_program.processId()));
+
     end(m_program);
     end(m_centre);
     QCOMPARE(m_centre.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_centre.exitCode(), 0);
+}
+
+void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
+{
+    QVERIFY(!window.isEmpty());
+    // The tray holds the program's icon: it has grown from nothing to an
+    // icon's width.
+    const QString tray = trayWindow();
+    QVERIFY(!tray.isEmpty());
+    int x = 0, y = 0, width = 0, height = 0;
+    const auto geometry = [&] {
+        const QByteArray shell = runTool(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", tray});
+        for (const QByteArray& line : shell.split('\n')) {
+            const QList<QByteArray> pair = line.split('=');
+            const int value = pair.value(1).toInt();
+            if (pair.value(0) == "X")
+                x = value;
+            else if (pair.value(0) == "Y")
+                y = value;
+            else if (pair.value(0) == "WIDTH")
+                width = value;
+            else if (pair.value(0) == "HEIGHT")
+                height = value;
+        }
+        return width >= 16 && height >= 16;
+    };
+    QVERIFY(QTest::qWaitFor(geometry, 10000));
+
+    // Minimized, the window comes back with a click on the icon.
+    QVERIFY(xdotool({"windowminimize", "--sync", window}));
+    const auto visible = [&] {
+        return runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                   QString::number(m_program.processId())})
+            .contains(window.toLatin1());
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !visible(); }, 10000));
+    const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-tray.png");
+    QVERIFY(!shot.isNull());
+    QVERIFY(xdotool({"mousemove", QString::number(x + width / 2), QString::number(y + height / 2)}));
+    QVERIFY(xdotool({"click", "1"}));
+    QVERIFY(QTest::qWaitFor(visible, 10000));
+    photograph(kFolder + "/tst_WholeProgramOnX-raised.png");
 }
 
 QTEST_GUILESS_MAIN(tst_WholeProgramOnX)
