@@ -138,7 +138,7 @@ void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
     KelvoTest_LauncherRecorder launcher;
     QPushButton* payment = nullptr;
     for (QPushButton* button : ui->title->findChildren<QPushButton*>()) {
-        if (button->text() == QLatin1String("出入金申请"))
+        if (button->text() == QStringLiteral("出入金申请"))
             payment = button;
     }
     QVERIFY(payment);

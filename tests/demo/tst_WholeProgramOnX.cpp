@@ -53,6 +53,28 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
     return out.isNull() ? QByteArray("") : out;
 }
 
+// A window's place on the screen; empty when xdotool cannot tell.
+QRect geometryOf(const QString& window)
+{
+    if (window.trimmed().isEmpty())
+        return QRect();
+    int x = 0, y = 0, width = 0, height = 0;
+    const QByteArray shell = runTool(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window.trimmed()});
+    for (const QByteArray& line : shell.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        const int value = pair.value(1).toInt();
+        if (pair.value(0) == "X")
+            x = value;
+        else if (pair.value(0) == "Y")
+            y = value;
+        else if (pair.value(0) == "WIDTH")
+            width = value;
+        else if (pair.value(0) == "HEIGHT")
+            height = value;
+    }
+    return QRect(x, y, width, height);
+}
+
 bool xdotool(const QStringList& arguments)
 {
     return !runTool(QStringLiteral("xdotool"), arguments).isNull();
@@ -118,7 +140,14 @@ QString tst_WholeProgramOnX::focusWindow(qint64 pid)
     const auto focused = [&] {
         const QByteArray found
             = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-        window = QString::fromLatin1(found).section('\n', 0, 0).trimmed();
+        // Not the tray icon: a window of the program too.
+        window.clear();
+        for (const QByteArray& id : found.split('\n')) {
+            if (geometryOf(QString::fromLatin1(id)).width() >= 100) {
+                window = QString::fromLatin1(id);
+                break;
+            }
+        }
         return !window.isEmpty() && xdotool({"windowfocus", window})
             && runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == window.toLatin1();
     };
@@ -227,38 +256,25 @@ void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
     // icon's width.
     const QString tray = trayWindow();
     QVERIFY(!tray.isEmpty());
-    int x = 0, y = 0, width = 0, height = 0;
+    QRect icon;
     const auto geometry = [&] {
-        const QByteArray shell = runTool(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", tray});
-        for (const QByteArray& line : shell.split('\n')) {
-            const QList<QByteArray> pair = line.split('=');
-            const int value = pair.value(1).toInt();
-            if (pair.value(0) == "X")
-                x = value;
-            else if (pair.value(0) == "Y")
-                y = value;
-            else if (pair.value(0) == "WIDTH")
-                width = value;
-            else if (pair.value(0) == "HEIGHT")
-                height = value;
-        }
-        return width >= 16 && height >= 16;
+        icon = geometryOf(tray);
+        return icon.width() >= 16 && icon.height() >= 16;
     };
     QVERIFY(QTest::qWaitFor(geometry, 10000));
 
-    // Minimized, the window comes back with a click on the icon.
-    QVERIFY(xdotool({"windowminimize", "--sync", window}));
-    const auto visible = [&] {
-        return runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
-                                                   QString::number(m_program.processId())})
-            .contains(window.toLatin1());
+    // The focus elsewhere, a click on the icon brings the window to the
+    // front with the focus (there is no window manager to minimize it).
+    const auto focusIs = [](const QString& id) {
+        return runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == id.toLatin1();
     };
-    QVERIFY(QTest::qWaitFor([&] { return !visible(); }, 10000));
+    QVERIFY(xdotool({"windowfocus", tray}));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(tray); }, 10000));
     const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-tray.png");
     QVERIFY(!shot.isNull());
-    QVERIFY(xdotool({"mousemove", QString::number(x + width / 2), QString::number(y + height / 2)}));
+    QVERIFY(xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y())}));
     QVERIFY(xdotool({"click", "1"}));
-    QVERIFY(QTest::qWaitFor(visible, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(window); }, 10000));
     photograph(kFolder + "/tst_WholeProgramOnX-raised.png");
 }
 
