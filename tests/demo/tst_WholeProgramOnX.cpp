@@ -268,6 +268,9 @@ void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
     const auto focusIs = [](const QString& id) {
         return runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == id.toLatin1();
     };
+    // Without a window manager the maximized window covers the tray: the
+    // tray comes up over it and takes the focus.
+    QVERIFY(xdotool({"windowraise", tray}));
     QVERIFY(xdotool({"windowfocus", tray}));
     QVERIFY(QTest::qWaitFor([&] { return focusIs(tray); }, 10000));
     const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-tray.png");
