@@ -119,6 +119,33 @@ QByteArray scriptValue(const QString& expression)
     return KelvoTest_Lua::valueText(interpreter(), expression);
 }
 
+// The chart area the chart page shows.
+KelvoAnalystLua_GraphWidget* shownChart(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    for (KelvoAnalystLua_GraphWidget* widget : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (widget->isVisible())
+            chart = widget;
+    }
+    return chart;
+}
+
+// Waits until a grab of `page` reads as a quote table of `count` rows; the
+// last grab, its page area and rows are left in the arguments.
+bool waitForTable(QWidget* page, int count, QImage* picture, QRect* area, QList<KelvoTest_QuotePicture::Row>* rows,
+                  int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *picture = page->grab().toImage();
+            const KelvoTest_QuotePicture reader(*picture);
+            *area = reader.pageArea();
+            *rows = reader.rows(*area);
+            return KelvoTest_QuotePicture::isTableOf(*rows, count);
+        },
+        timeoutMs);
+}
+
 // What a popup menu offers: plain entries by their text, coloured ones by
 // their label's.
 QStringList entriesOf(const QMenu* menu)
@@ -174,15 +201,7 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
     QImage first;
     QRect area;
     QList<KelvoTest_QuotePicture::Row> rows;
-    const bool drawn = QTest::qWaitFor(
-        [&] {
-            first = page->grab().toImage();
-            const KelvoTest_QuotePicture picture(first);
-            area = picture.pageArea();
-            rows = picture.rows(area);
-            return KelvoTest_QuotePicture::isTableOf(rows, commodities);
-        },
-        20000);
+    const bool drawn = waitForTable(page, commodities, &first, &area, &rows, 20000);
     first.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
     QVERIFY2(drawn, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     QCOMPARE(area, page->rect());
@@ -212,11 +231,7 @@ void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* windo
     QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, 5000));
     const tMerp* au = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AU"));
     QVERIFY(au);
-    KelvoAnalystLua_GraphWidget* chart = nullptr;
-    for (KelvoAnalystLua_GraphWidget* widget : charts->findChildren<KelvoAnalystLua_GraphWidget*>()) {
-        if (widget->isVisible())
-            chart = widget;
-    }
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
     QCOMPARE(chart->merpIndex(), au->merpIndex);
 
@@ -233,11 +248,7 @@ void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* windo
 
 void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window)
 {
-    KelvoAnalystLua_GraphWidget* chart = nullptr;
-    for (KelvoAnalystLua_GraphWidget* widget : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
-        if (widget->isVisible())
-            chart = widget;
-    }
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
@@ -259,15 +270,9 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_Ma
     // "自选" shows the list: one row.
     window->form()->btn_selselect->click();
     QImage picture;
+    QRect area;
     QList<KelvoTest_QuotePicture::Row> rows;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            picture = quotes->grab().toImage();
-            const KelvoTest_QuotePicture reader(picture);
-            rows = reader.rows(reader.pageArea());
-            return KelvoTest_QuotePicture::isTableOf(rows, 1);
-        },
-        5000);
+    const bool shown = waitForTable(quotes, 1, &picture, &area, &rows, 5000);
     picture.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-selfselect.png"));
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     KelvoAnalyst_DataPool::instance()->setSelfSelect(1, QStringLiteral("PT"), false);
