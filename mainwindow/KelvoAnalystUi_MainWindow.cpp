@@ -1,5 +1,6 @@
 #include "KelvoAnalystUi_MainWindow.h"
 
+#include "BarPeriods.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
@@ -47,9 +48,6 @@
 namespace {
 
 const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
-// The chart page's periods: 9 is time-sharing; 11 keeps the chart's period.
-const int kTimeSharingPeriod = 9;
-const int kDefaultKlinePeriod = 11;
 
 bool flagSet(unsigned int mask)
 {
@@ -572,11 +570,12 @@ void KelvoAnalystUi_MainWindow::runAction(int func, const QVariant& para)
         break;
     case FUNC_KLINE: {
         const QVariantList list = para.toList();
-        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
+        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : KelvoAnalystLua_GraphWindow::kKeepPeriod,
+                                    list);
         break;
     }
     case FUNC_FENSHI:
-        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+        m_ui->main->setOneGraphInfo(BarPeriod::TimeSharing, para.toList());
         break;
     case FUNC_UPDATE:
         runUpdateCheck();

@@ -1,5 +1,6 @@
 #include "LuaControlFunctions.h"
 
+#include "BarPeriods.h"
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_MoreMerpConfig.h"
@@ -20,8 +21,6 @@
 namespace LuaControlFunctions {
 
 namespace {
-
-constexpr int kTimeSharingPeriod = 9;
 
 // The live commodity of the table at `index`; null for anything else.
 tMerp* merpAt(lua_State* L, int index)
@@ -50,7 +49,7 @@ void execFunc(int func, const QVariant& para)
         ui->execFunc(func, para);
 }
 
-// Opens the commodity's chart: time-sharing for period 9, else K-line.
+// Opens the commodity's chart: time-sharing, or K-lines of the period.
 int oneMerp(lua_State* L)
 {
     const int market = LuaStack::checkInt(L, 1);
@@ -58,7 +57,7 @@ int oneMerp(lua_State* L)
     const char* code = luaL_checklstring(L, 2, &length);
     const int period = LuaStack::checkInt(L, 3);
     const QVariantList para{market, GbkCodec::toUnicode(code, int(length)), period};
-    execFunc(period == kTimeSharingPeriod ? FUNC_FENSHI : FUNC_KLINE, para);
+    execFunc(period == BarPeriod::TimeSharing ? FUNC_FENSHI : FUNC_KLINE, para);
     return 0;
 }
 

@@ -19,7 +19,6 @@ namespace LuaMerpFunctions {
 namespace {
 
 const char kIteratorMeta[] = "merpiter.meta";
-constexpr int kDayPeriod = 6;
 // The trading day of a weekday without sessions: 07:00 to 21:00.
 constexpr int kDefaultOpenMinute = 420;
 constexpr int kDefaultCloseMinute = 1260;
@@ -103,7 +102,7 @@ int closePrice(lua_State* L)
     const MerpRef ref = merpOf(L);
     if (!ref.merp || !ref.merp->quote)
         return 0;
-    lua_pushnumber(L, double(ref.merp->quote->floatWord(5)));
+    lua_pushnumber(L, double(ref.merp->quote->floatWord(tMerpQuote::ClosePriceWord)));
     return 1;
 }
 
@@ -137,9 +136,9 @@ int average(lua_State* L)
     double value = 0.0;
     if (ref.merp && ref.market && ref.merp->quote) {
         const tMerpQuote& quote = *ref.merp->quote;
-        const qint32 volume = qint32(quote.words[6]);
+        const qint32 volume = qint32(quote.words[tMerpQuote::VolumeWord]);
         if (volume != 0)
-            value = scalePrice(double(quote.floatWord(7)) / volume, *ref.market, *ref.merp);
+            value = scalePrice(double(quote.floatWord(tMerpQuote::AmountWord)) / volume, *ref.market, *ref.merp);
     }
     lua_pushnumber(L, value);
     return 1;
@@ -292,7 +291,7 @@ int iterator(lua_State* L)
 // The weekday (1 Monday to 7 Sunday) of the trading day that holds `secs`.
 int tradingWeekday(const tMerp& merp, qint64 secs)
 {
-    return barStartTime(&merp, QDateTime::fromSecsSinceEpoch(secs), kDayPeriod, true).date().dayOfWeek();
+    return barStartTime(&merp, QDateTime::fromSecsSinceEpoch(secs), BarPeriod::Day, true).date().dayOfWeek();
 }
 
 qint64 nowSecs(const KelvoAnalyst_DataPool& pool)
