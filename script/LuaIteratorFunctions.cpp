@@ -17,7 +17,7 @@ namespace {
 // walks a history of the current model; null otherwise.
 tMerpIterator* liveIterator(lua_State* L)
 {
-    tMerpIterator* it = LuaStack::iteratorFromLua(L);
+    tMerpIterator* it = checkIterator(L, 1);
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     return pool && LuaMarketTables::isIteratorLive(*pool, it) ? it : nullptr;
 }
@@ -81,7 +81,7 @@ int position(lua_State* L)
 
 int setPosition(lua_State* L)
 {
-    LuaStack::iteratorFromLua(L);
+    checkIterator(L, 1);
     const int wanted = LuaStack::checkInt(L, 2);
     tMerpIterator* it = liveIterator(L);
     if (it && wanted >= 1 && wanted <= it->series->size())
@@ -188,7 +188,7 @@ int valid(lua_State* L)
 
 int merpInfo(lua_State* L)
 {
-    const tMerpIterator* it = LuaStack::iteratorFromLua(L);
+    const tMerpIterator* it = checkIterator(L, 1);
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     return pool && LuaMarketTables::pushIteratorMerpInfo(L, *pool, *it) ? 1 : 0;
 }
@@ -221,6 +221,14 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+tMerpIterator* checkIterator(lua_State* L, int arg)
+{
+    auto* iterator = static_cast<tMerpIterator*>(luaL_testudata(L, arg, kMetatable));
+    if (!iterator)
+        luaL_argerror(L, arg, "getUuid error!!");
+    return iterator;
 }
 
 } // namespace LuaIteratorFunctions

@@ -9,6 +9,7 @@
 #include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
+#include "LuaIteratorFunctions.h"
 #include "LuaMarketTables.h"
 #include "LuaStack.h"
 #include "MarketConversions.h"
@@ -18,7 +19,6 @@ namespace LuaMerpFunctions {
 
 namespace {
 
-const char kIteratorMeta[] = "merpiter.meta";
 // The trading day of a weekday without sessions: 07:00 to 21:00.
 constexpr int kDefaultOpenMinute = 420;
 constexpr int kDefaultCloseMinute = 1260;
@@ -30,16 +30,12 @@ struct MerpRef
     tMarket* market;
 };
 
-// The live commodity of the table at argument 1, with its market; a table
-// of another kind or of an earlier model names none.
+// The live commodity of the table at argument 1, with its market.
 MerpRef merpOf(lua_State* L)
 {
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const int handle = LuaStack::handleOf(L, 1);
-    if (!pool || handle == 0)
-        return {pool, nullptr, nullptr};
-    tMerp* merp = pool->merpFromHandle(handle);
-    return {pool, merp, merp ? pool->marketOfHandle(handle) : nullptr};
+    tMerp* merp = toMerp(L, 1);
+    return {pool, merp, merp ? pool->marketOfHandle(merp->handle) : nullptr};
 }
 
 int name(lua_State* L)
@@ -285,7 +281,7 @@ int iterator(lua_State* L)
     auto* it = static_cast<tMerpIterator*>(lua_newuserdata(L, sizeof(tMerpIterator)));
     *it = tMerpIterator{ref.pool->generation(), &history.value(), position, ref.market->handle,
                         ref.merp->handle,       period,           ref.merp};
-    luaL_setmetatable(L, kIteratorMeta);
+    luaL_setmetatable(L, LuaIteratorFunctions::kMetatable);
     return 1;
 }
 
@@ -381,6 +377,21 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+tMerp* toMerp(lua_State* L, int index)
+{
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const int handle = LuaStack::handleOf(L, index);
+    return pool && handle != 0 ? pool->merpFromHandle(handle) : nullptr;
+}
+
+tMerp* checkMerp(lua_State* L, int arg)
+{
+    tMerp* merp = toMerp(L, arg);
+    if (!merp)
+        LuaStack::kindError(L, arg, kMetatable);
+    return merp;
 }
 
 } // namespace LuaMerpFunctions
