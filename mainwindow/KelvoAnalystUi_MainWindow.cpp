@@ -1,5 +1,6 @@
 #include "KelvoAnalystUi_MainWindow.h"
 
+#include "BarPeriods.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
@@ -50,9 +51,6 @@
 namespace {
 
 const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
-// The chart page's periods: 9 is time-sharing; 11 keeps the chart's period.
-const int kTimeSharingPeriod = 9;
-const int kDefaultKlinePeriod = 11;
 
 // The functions that show a page of the stack; the left tabs follow them.
 bool tabsFollow(int func)
@@ -572,13 +570,14 @@ void KelvoAnalystUi_MainWindow::registerFunctions()
     m_funcs.add(FUNC_MORE_PERIOD, Entry{{}, showCharts, [this](int, const QVariant& para) {
                                             m_ui->main->setMorePeriodInfo(para.toList());
                                         }});
-    m_funcs.add(FUNC_KLINE, Entry{{}, showCharts, [this](int, const QVariant& para) {
-                                      const QVariantList list = para.toList();
-                                      m_ui->main->setOneGraphInfo(
-                                          list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
-                                  }});
+    m_funcs.add(FUNC_KLINE,
+                Entry{{}, showCharts, [this](int, const QVariant& para) {
+                          const QVariantList list = para.toList();
+                          m_ui->main->setOneGraphInfo(
+                              list.size() >= 3 ? list.at(2).toInt() : KelvoAnalystLua_GraphWindow::kKeepPeriod, list);
+                      }});
     m_funcs.add(FUNC_FENSHI, Entry{{}, showCharts, [this](int, const QVariant& para) {
-                                       m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+                                       m_ui->main->setOneGraphInfo(BarPeriod::TimeSharing, para.toList());
                                    }});
     m_funcs.add(FUNC_TREND,
                 Entry{{},
