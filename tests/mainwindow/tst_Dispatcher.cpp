@@ -1,6 +1,7 @@
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystUi_FuncTable.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
 #include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
@@ -122,6 +123,9 @@ private slots:
     void missingPagesIgnored();
     void loginClearsHistory_data();
     void loginClearsHistory();
+    void registeredPages_data();
+    void registeredPages();
+    void registeredChooser();
 
     void chartFunctions_data();
     void chartFunctions();
@@ -424,6 +428,71 @@ void tst_Dispatcher::loginClearsHistory()
     QCOMPARE(entries(), (Entries{{FUNC_TREND, QVariant(0)}}));
     QCOMPARE(ui()->stack->currentWidget(), static_cast<QWidget*>(ui()->trend));
     QCOMPARE(ui()->trade_container->isHidden(), visitor);
+}
+
+void tst_Dispatcher::registeredPages_data()
+{
+    QTest::addColumn<int>("func");
+    QTest::addColumn<QVariant>("para");
+    QTest::addColumn<bool>("hasPage");
+    QTest::newRow("class page") << int(FUNC_MERP_CLASS) << QVariant("AG") << true;
+    QTest::newRow("first message class") << int(FUNC_MESSAGE_BASE) << QVariant() << true;
+    QTest::newRow("last message class") << int(FUNC_MESSAGE_LAST) << QVariant(3) << true;
+    QTest::newRow("a page that has nothing for the para") << int(FUNC_MERP_CLASS) << QVariant("AG") << false;
+}
+
+void tst_Dispatcher::registeredPages()
+{
+    QFETCH(int, func);
+    QFETCH(QVariant, para);
+    QFETCH(bool, hasPage);
+    auto* page = new QWidget;
+    ui()->stack->addWidget(page);
+    Entries ran;
+    const KelvoAnalystUi_FuncTable::Entry entry{
+        [hasPage](int, const QVariant&) { return hasPage; },
+        [this, page](int, const QVariant&) { ui()->stack->setCurrentWidget(page); },
+        [&ran](int code, const QVariant& value) { ran << qMakePair(code, value); }};
+    // The class page registers its code, the message page its range, once.
+    m_window->funcTable()->add(FUNC_MERP_CLASS, entry);
+    m_window->funcTable()->add(FUNC_MESSAGE_BASE, FUNC_MESSAGE_LAST, entry);
+    m_window->execFunc(FUNC_KLINE, QVariantList{7, "AG"});
+    m_window->execFunc(func, para);
+    if (!hasPage) {
+        QVERIFY(ran.isEmpty());
+        QCOMPARE(entries().size(), 1);
+        QCOMPARE(ui()->stack->currentWidget(), static_cast<QWidget*>(ui()->main));
+        return;
+    }
+    QCOMPARE(ran, (Entries{{func, para}}));
+    QCOMPARE(ui()->stack->currentWidget(), page);
+    QCOMPARE(entries().last(), qMakePair(func, para));
+
+    // Back from a chart runs the registered page again.
+    m_window->execFunc(FUNC_KLINE, QVariantList{7, "AU"});
+    m_window->execFunc(FUNC_RETURN, 0);
+    QCOMPARE(ran, (Entries{{func, para}, {func, para}}));
+    QCOMPARE(ui()->stack->currentWidget(), page);
+    m_window.reset();
+}
+
+void tst_Dispatcher::registeredChooser()
+{
+    // Scripts reach the window's chooser, which chooses nothing until one
+    // is registered.
+    const QString choose = QStringLiteral("rawequal(_G['ctrl.meta'].__choosemerp(), datapool[7].merps[2])");
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
+    int asked = 0;
+    m_window->setMerpChooser([this, &asked] {
+        ++asked;
+        return m_market->au();
+    });
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("true"));
+    QCOMPARE(asked, 1);
+    m_window.reset();
+    QVERIFY(!KelvoAnalyst_DispatcherUi::current());
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
+    QCOMPARE(asked, 1);
 }
 
 void tst_Dispatcher::chartFunctions_data()

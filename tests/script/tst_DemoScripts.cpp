@@ -5,13 +5,12 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
-#include "KelvoTest_UiDouble.h"
 #include "tLoginMarket.h"
 #include "tMerp.h"
 
@@ -46,25 +45,25 @@ private:
     void exposeContent(const KelvoAnalystUi_LuaWidget& page, const char* name);
 
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
-    KelvoTest_UiDouble m_ui;
+    KelvoTest_DispatcherDouble m_ui;
     KelvoTest_TradeDouble m_trade;
 };
 
 void tst_DemoScripts::initTestCase()
 {
     m_market.reset(new KelvoTest_MarketFixture);
-    KelvoAnalyst_DataManager::instance()->setUi(&m_ui);
+    KelvoAnalyst_DispatcherUi::setCurrent(&m_ui);
 }
 
 void tst_DemoScripts::cleanupTestCase()
 {
-    KelvoAnalyst_DataManager::instance()->setUi(nullptr);
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     m_market.reset();
 }
 
 void tst_DemoScripts::init()
 {
-    m_ui = KelvoTest_UiDouble();
+    m_ui = KelvoTest_DispatcherDouble();
     m_ui.trade = &m_trade;
     m_trade.commands.clear();
     QVERIFY(m_market->rebuild());
