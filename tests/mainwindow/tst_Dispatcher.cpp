@@ -389,7 +389,7 @@ void tst_Dispatcher::missingPagesIgnored_data()
     QTest::addColumn<bool>("recorded");
     QTest::newRow("web page without the page") << 0u << 8 << QVariant() << false;
     QTest::newRow("web page") << unsigned(F_HAS_INNER_WEBURL) << 8 << QVariant() << true;
-    QTest::newRow("class page") << unsigned(F_USE_MERP_CLASS) << 13 << QVariant("AG") << false;
+    QTest::newRow("class page without its flag") << 0u << 13 << QVariant("AG") << false;
     QTest::newRow("first message class") << unsigned(F_HAS_MESSAGESERVER) << 17 << QVariant() << false;
     QTest::newRow("last message class") << unsigned(F_HAS_MESSAGESERVER) << 117 << QVariant() << false;
     QTest::newRow("past the message classes") << 0u << 118 << QVariant() << true;
@@ -478,21 +478,24 @@ void tst_Dispatcher::registeredPages()
 
 void tst_Dispatcher::registeredChooser()
 {
-    // Scripts reach the window's chooser, which chooses nothing until one
-    // is registered.
+    // Scripts reach the window's chooser; one registered over the window's
+    // own answers in its place.
     const QString choose = QStringLiteral("rawequal(_G['ctrl.meta'].__choosemerp(), datapool[7].merps[2])");
-    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
     int asked = 0;
-    m_window->setMerpChooser([this, &asked] {
+    tMerp* answer = nullptr;
+    m_window->setMerpChooser([&asked, &answer] {
         ++asked;
-        return m_market->au();
+        return answer;
     });
-    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("true"));
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
     QCOMPARE(asked, 1);
+    answer = m_market->au();
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("true"));
+    QCOMPARE(asked, 2);
     m_window.reset();
     QVERIFY(!KelvoAnalyst_DispatcherUi::current());
     QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
-    QCOMPARE(asked, 1);
+    QCOMPARE(asked, 2);
 }
 
 void tst_Dispatcher::chartFunctions_data()

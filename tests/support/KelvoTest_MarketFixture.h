@@ -3,12 +3,14 @@
 #include "KelvoTest_MarketFrames.h"
 
 #include <QDateTime>
+#include <QVector>
 #include <memory>
 
 class KelvoAnalystLua_ScriptHost;
 class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_DataPool;
 class tMerp;
+struct tLoginMarket;
 
 // A configuration without flags and a script host running the fixture
 // scripts, whose data pool is filled with market 7 (unit 100, divided) and
@@ -28,6 +30,8 @@ public:
     // A fresh model with the market of the given type; flags cleared. False
     // when a commodity could not be added.
     bool rebuild(int marketType = 0);
+    // A fresh model of these markets instead; flags cleared.
+    bool rebuild(const QVector<tLoginMarket>& markets);
 
     tMerp* ag() const;
     tMerp* au() const;
