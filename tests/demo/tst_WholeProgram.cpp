@@ -2,6 +2,7 @@
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Program.h"
@@ -36,6 +37,7 @@ private slots:
 
 private:
     void checkQuotePage(KelvoAnalystUi_MainWindow* window);
+    void checkClassPage(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;
@@ -117,6 +119,19 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
                             10000));
 }
 
+void tst_WholeProgram::checkClassPage(KelvoAnalystUi_MainWindow* window)
+{
+    // Function 13 shows the class page around the plug-in's class window.
+    window->execFunc(FUNC_MERP_CLASS, QString());
+    QWidget* page = window->form()->stack->currentWidget();
+    QVERIFY(qobject_cast<KelvoAnalystUi_MerpClass*>(page));
+    QWidget* classWindow = page->findChild<QWidget*>(QStringLiteral("QPeltClient_MerpClassShow"));
+    QVERIFY(classWindow);
+    QVERIFY(classWindow->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return classWindow->geometry() == page->rect(); }, 5000));
+    page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-class.png"));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
@@ -138,6 +153,7 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
         checked = true;
         probe.stop();
         checkQuotePage(window);
+        checkClassPage(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

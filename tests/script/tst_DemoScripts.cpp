@@ -33,6 +33,8 @@ private slots:
     void marketTableOfIdOneShowsTheLatestPrice();
     void quickTradeHeadsBothMenus_data();
     void quickTradeHeadsBothMenus();
+    void chartMenuChoosesACommodity_data();
+    void chartMenuChoosesACommodity();
     void quotePageListsTheMarket();
     void chartPageSwitchesBetweenKLineAndTimeSharing();
     void chartPageOfEveryPeriodKeepsNoStrayCharts();
@@ -90,10 +92,11 @@ void tst_DemoScripts::quickTradeHeadsBothMenus_data()
     QTest::addColumn<QString>("make");
     QTest::addColumn<QString>("choose");
     QTest::addColumn<int>("id");
+    QTest::addColumn<int>("rows");
     QTest::newRow("chart") << "setmetatable({info = {merp = ag}}, GraphWidget)"
-                           << "processContextMenu" << 500;
+                           << "processContextMenu" << 500 << 4;
     QTest::newRow("quote row") << "TrendGraphLine.new(ag)"
-                               << "proContextMenu" << 9;
+                               << "proContextMenu" << 9 << 3;
 }
 
 void tst_DemoScripts::quickTradeHeadsBothMenus()
@@ -101,6 +104,7 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
     QFETCH(QString, make);
     QFETCH(QString, choose);
     QFETCH(int, id);
+    QFETCH(int, rows);
     m_market->config().flags |= F_HAS_TRADE0;
     QCOMPARE(KelvoTest_Lua::run(L(),
                                 "menu = {0, '', {}}\n"
@@ -109,11 +113,37 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
                                     + make + "\nitem:genContextMenu(nil, menu)"),
              QByteArray());
     QCOMPARE(value("menu[3][1][1] .. '|' .. menu[3][1][2] .. '|' .. #menu[3]"),
-             GbkCodec::fromUnicode(QString::fromUtf8(" 快速交易|%1|3").arg(id)));
+             GbkCodec::fromUnicode(QString::fromUtf8(" 快速交易|%1|%2").arg(id).arg(rows)));
     QVERIFY(m_trade.commands.isEmpty());
     QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("item:%1(%2)").arg(choose).arg(id)), QByteArray());
     QCOMPARE(m_trade.commands.size(), 1);
     QCOMPARE(m_trade.commands.at(0).cmd, int(CmdQuickTrade));
+}
+
+void tst_DemoScripts::chartMenuChoosesACommodity_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("a commodity chosen takes the chart") << true;
+    QTest::newRow("nothing chosen leaves it") << false;
+}
+
+void tst_DemoScripts::chartMenuChoosesACommodity()
+{
+    QFETCH(bool, chosen);
+    m_ui.chosen = chosen ? m_market->au() : nullptr;
+    QCOMPARE(KelvoTest_Lua::run(L(),
+                                "menu = {0, '', {}}\n"
+                                "function menu:addaction(text, id) table.insert(self[3], {text, id}) end\n"
+                                "chart = setmetatable({info = {merp = ag}, period = kelvo.day}, GraphWidget)\n"
+                                "chart:genContextMenu(nil, menu)\n"
+                                "function chart:setMerp(merp, period) self.info.merp = merp; self.period = period end"),
+             QByteArray());
+    QCOMPARE(value("menu[3][#menu[3]][1] .. '|' .. menu[3][#menu[3]][2]"),
+             GbkCodec::fromUnicode(QString::fromUtf8("选择商品...|3")));
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart:processContextMenu(3)"), QByteArray());
+    QCOMPARE(m_ui.choosings, 1);
+    QCOMPARE(value("chart.info.merp:__code() .. ' ' .. chart.period"),
+             QByteArray(chosen ? "AU " : "AG ") + QByteArray::number(6));
 }
 
 void tst_DemoScripts::quotePageListsTheMarket()
