@@ -7,12 +7,14 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
 
 class KelvoAnalystUi_FrameLayer;
 class KelvoAnalystUi_MessageBoxHelper;
+class KelvoAnalystUi_TrayIco;
 class KelvoAnalystUi_WebView;
 class QAction;
 class QMenu;
@@ -41,6 +43,8 @@ class KelvoAnalystUi_MainWindow : public QMainWindow,
 public:
     class SubUiHelper;
     class ForumHelper;
+    class LeftBtnHelper;
+    class TitleBtnHelper;
     class SelfConfHelper;
     class TradeHelper;
     class ReturnHelpper;
@@ -67,6 +71,12 @@ public:
     TradeHelper* tradeHelper() const { return m_tradeHelper; }
     // The dispatcher's back-navigation history.
     ReturnHelpper* returnHelper() const { return m_returnHelper; }
+    LeftBtnHelper* leftBtnHelper() const { return m_leftBtnHelper; }
+    TitleBtnHelper* titleBtnHelper() const { return m_titleBtnHelper; }
+    KelvoAnalystUi_TrayIco* trayIco() const { return m_tray; }
+    // The message page's classes in their configured order; none while
+    // there is no message page.
+    QStringList messageClassNames() const;
     // The dispatcher's functions: a page built apart from the window (the
     // commodity class page, the message page) registers its codes here.
     KelvoAnalystUi_FuncTable* funcTable() { return &m_funcs; }
@@ -109,6 +119,9 @@ public slots:
     void slot_OnChangeUser();
     void slot_BtnClicked();
     void slot_SetRaise();
+    // Makes a title button at that priority for another page and writes it
+    // through out before returning.
+    void slot_CreateTitleBtn(QPushButton** out, int priority);
 
 private slots:
     // The plug-in's requests (RespMessage): [text] is told, [text, answer]
@@ -138,7 +151,9 @@ private:
     void runWebAction(int func, const QString& text);
     void runUpdateCheck();
 
+    LeftBtnHelper* m_leftBtnHelper = nullptr;
     ReturnHelpper* m_returnHelper = nullptr;
+    TitleBtnHelper* m_titleBtnHelper = nullptr;
     TradeHelper* m_tradeHelper = nullptr;
     ForumHelper* m_forumHelper = nullptr;
     KelvoAnalystUi_MessageBoxHelper* m_messageBoxHelper = nullptr;
@@ -150,6 +165,7 @@ private:
     QAction* m_actModPwd = nullptr;
     QAction* m_actChangeUser = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
+    KelvoAnalystUi_TrayIco* m_tray = nullptr;
     QRect m_normalGeometry;
     KelvoAnalystUi_FuncTable m_funcs;
     std::function<tMerp*()> m_merpChooser;

@@ -34,7 +34,9 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "trade and web servers with three markets whose quotes walk at random.\n"
                           "It stands in for a real centre on this machine only.\n"
                           "\n"
-                          "Accounts: %1 / %2, and the visitor %3.\n"
+                          "Accounts: %1 / %2, the simulation (test) user %8 / %9, who sees no payment\n"
+                          "button and gets the simulation half of the user centre, and the visitor %3.\n"
+                          "The title buttons' pages on the web server say whether their login token is valid.\n"
                           "The quote and chart-data servers take free ports, announced at login.\n"
                           "SIGTERM or SIGINT (Ctrl+C) stops the centre.\n"
                           "\n"
@@ -50,7 +52,8 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
         .arg(settings.loginPort)
         .arg(settings.tradePort)
         .arg(settings.webPort)
-        .arg(settings.quoteIntervalMs);
+        .arg(settings.quoteIntervalMs)
+        .arg(KelvoDemo_Accounts::kSimulationUser, KelvoDemo_Accounts::kSimulationPassword);
 }
 
 KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments, KelvoDemo_Settings* settings,
