@@ -5,6 +5,7 @@
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
+#include "KelvoAnalystUi_Choose_Agent.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
@@ -15,6 +16,7 @@
 #include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
 #include "KelvoAnalystUi_MainWindow_TitleBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
@@ -222,10 +224,7 @@ void KelvoAnalystUi_MainWindow::setTradePanelVisible(bool visible)
 
 tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
 {
-    if (m_merpChooser)
-        return m_merpChooser();
-    qDebug() << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
-    return nullptr;
+    return m_merpChooser ? m_merpChooser() : nullptr;
 }
 
 QWidget* KelvoAnalystUi_MainWindow::currentPage()
@@ -454,14 +453,35 @@ void KelvoAnalystUi_MainWindow::createInformationPage()
 
 void KelvoAnalystUi_MainWindow::createMerpClassPage()
 {
-    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS))
-        qDebug() << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS))
+        return;
+    auto* page = new KelvoAnalystUi_MerpClass(tradeInterface(), this);
+    page->setObjectName(QStringLiteral("merpclass"));
+    m_ui->stack->addWidget(page);
+    // The code given, else the focused commodity's, else the first one's;
+    // the int 0 sent after a login is the code "0".
+    const auto showClass = [page](int, const QVariant& para) {
+        QString code = para.toString();
+        if (code.isEmpty()) {
+            const tMerp* merp = KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp();
+            code = merp ? merp->code : QString();
+        }
+        page->setMerpCode(code);
+    };
+    m_funcs.add(FUNC_MERP_CLASS,
+                KelvoAnalystUi_FuncTable::Entry{
+                    {}, [this, page](int, const QVariant&) { m_ui->stack->setCurrentWidget(page); }, showClass});
 }
 
 void KelvoAnalystUi_MainWindow::createQuickChooser()
 {
     if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_QUICKCHOOSE))
-        qDebug() << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
+        new KelvoAnalystUi_Choose::Agent(this);
+    // Scripts choose through the modal form.
+    setMerpChooser([]() -> tMerp* {
+        KelvoAnalystUi_Choose chooser(false);
+        return chooser.exec() == QDialog::Accepted ? chooser.selectedMerp() : nullptr;
+    });
 }
 
 void KelvoAnalystUi_MainWindow::createUserMenu()
