@@ -3,8 +3,29 @@
 #include "GbkCodec.h"
 #include "Md5.h"
 
+#include <QMutexLocker>
+
 const QString KelvoDemo_Accounts::kDemoUser = QStringLiteral("demo");
 const QString KelvoDemo_Accounts::kDemoPassword = QStringLiteral("demo123");
+const QString KelvoDemo_Accounts::kCheckCode = QStringLiteral("123456");
+const QString KelvoDemo_Accounts::kChecksum = QStringLiteral("76");
+
+namespace {
+
+const int kPhoneDigits = 11;
+
+bool isPhoneNumber(const QString& text)
+{
+    if (text.size() != kPhoneDigits)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 KelvoDemo_Accounts::KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login)
     : m_md5Login(md5Login)
@@ -14,7 +35,7 @@ KelvoDemo_Accounts::KelvoDemo_Accounts(const QString& visitorName, const QString
         m_accounts.append({visitorName, visitorPassword, 1000, QStringLiteral("游客")});
 }
 
-const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::find(const QString& name) const
+const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::findLocked(const QString& name) const
 {
     for (const Account& account : m_accounts) {
         if (account.name == name)
@@ -23,21 +44,65 @@ const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::find(const QString& name)
     return nullptr;
 }
 
+std::optional<KelvoDemo_Accounts::Account> KelvoDemo_Accounts::find(const QString& name) const
+{
+    QMutexLocker lock(&m_mutex);
+    const Account* account = findLocked(name);
+    return account ? std::optional<Account>(*account) : std::nullopt;
+}
+
+KelvoDemo_Accounts::Account KelvoDemo_Accounts::user() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_accounts.first();
+}
+
+QString KelvoDemo_Accounts::wireForm(const QString& password) const
+{
+    return m_md5Login ? md5HexLower(GbkCodec::fromUnicode(password)) : password;
+}
+
 KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkMarketLogin(const QString& name,
                                                                      const QString& wirePassword) const
 {
-    const Account* account = find(name);
+    const std::optional<Account> account = find(name);
     if (!account)
         return UnknownUser;
-    const QString expected = m_md5Login ? md5HexLower(GbkCodec::fromUnicode(account->password)) : account->password;
-    return wirePassword == expected ? Accepted : WrongPassword;
+    return wirePassword == wireForm(account->password) ? Accepted : WrongPassword;
 }
 
 KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkTradeLogin(const QString& name,
                                                                     const QString& wirePassword) const
 {
-    if (name != user().name)
+    const Account trader = user();
+    if (name != trader.name)
         return UnknownUser;
-    const bool matches = wirePassword == md5HexDashed(user().password) || wirePassword == user().password;
+    const bool matches = wirePassword == md5HexDashed(trader.password) || wirePassword == trader.password;
     return matches ? Accepted : WrongPassword;
+}
+
+KelvoDemo_Accounts::RegisterResult KelvoDemo_Accounts::registerNumber(const QString& phone, const QString& password,
+                                                                      const QString& captcha, const QString& checksum)
+{
+    QMutexLocker lock(&m_mutex);
+    if (findLocked(phone))
+        return KnownNumber;
+    if (!isPhoneNumber(phone) || password.isEmpty() || captcha != kCheckCode || checksum != kChecksum)
+        return Refused;
+    m_accounts.append({phone, password, m_nextUid++, phone});
+    return Registered;
+}
+
+int KelvoDemo_Accounts::changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword)
+{
+    QMutexLocker lock(&m_mutex);
+    for (Account& account : m_accounts) {
+        if (account.uid != uid)
+            continue;
+        if (wireOldPassword != wireForm(account.password) || newPassword.isEmpty())
+            return WrongPassword;
+        account.password = newPassword;
+        return 0;
+    }
+    return WrongPassword;
 }

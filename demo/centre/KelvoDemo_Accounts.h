@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <optional>
 
-// The accounts of the demonstration centre: the user demo / demo123 and the
-// build's visitor account. The market-data login carries the password as
-// typed, or its lower-case MD5 digest when the build logs in with digests;
-// the trade login carries the dashed digest (the clear text too, for a
-// client started to send it so).
+// The accounts of the demonstration centre: the user demo / demo123, the
+// build's visitor account and the numbers registered during the run (kept
+// in memory only). The market-data login carries the password as typed, or
+// its lower-case MD5 digest when the build logs in with digests; the trade
+// login carries the dashed digest (the clear text too, for a client started
+// to send it so). The servers' threads share one object: every member
+// locks.
 class KelvoDemo_Accounts
 {
 public:
@@ -20,20 +24,40 @@ public:
         QString holder;
     };
     enum LoginResult { Accepted = 0, UnknownUser = 2, WrongPassword = 3 };
+    enum RegisterResult { Registered = 0, Refused = 1, KnownNumber = 12 };
 
     static const QString kDemoUser;
     static const QString kDemoPassword;
+    // The check code every registration takes (no SMS is sent) and the
+    // checksum the centre hands out with it: "123456" followed by "76" leaves
+    // 1 modulo 97.
+    static const QString kCheckCode;
+    static const QString kChecksum;
 
     KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login);
 
     LoginResult checkMarketLogin(const QString& name, const QString& wirePassword) const;
     // Only the user may trade, not the visitor.
     LoginResult checkTradeLogin(const QString& name, const QString& wirePassword) const;
-    // The account of that name; null when there is none.
-    const Account* find(const QString& name) const;
-    const Account& user() const { return m_accounts.first(); }
+    // The account of that name; none when there is none.
+    std::optional<Account> find(const QString& name) const;
+    Account user() const;
+
+    // A number that is no account yet may register with the check code and
+    // checksum the centre gave out.
+    RegisterResult registerNumber(const QString& phone, const QString& password, const QString& captcha,
+                                  const QString& checksum);
+    // The login link's password change of the account with that id: the old
+    // password in the wire form of the login, the new one as typed. 0 done, 3
+    // the old password is wrong (or no such account).
+    int changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword);
 
 private:
+    QString wireForm(const QString& password) const;
+    const Account* findLocked(const QString& name) const;
+
+    mutable QMutex m_mutex;
     QList<Account> m_accounts;
     bool m_md5Login;
+    qint32 m_nextUid = 2001;
 };

@@ -28,6 +28,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
 {
     KelvoDemo_Settings settings;
     settings.loginPort = config.loginPort;
+    settings.registerPort = config.registerPort;
     settings.tradePort = kDefaultTradePort;
     settings.visitorName = config.visitorUsername;
     settings.visitorPassword = config.visitorPassword;
@@ -49,6 +50,8 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.serverListVersionPath = loopbackPath(listVersionUrl, settings.webPort);
     settings.merpPropertyPath = loopbackPath(merpPropertyUrl, settings.webPort);
     settings.userNamePath = loopbackPath(userNameUrl, settings.webPort);
+    settings.advPath = loopbackPath(config.advUrl, settings.webPort);
+    settings.advMd5Path = loopbackPath(config.advMd5Url, settings.webPort);
     return settings;
 }
 

@@ -11,6 +11,7 @@ class KelvoAnalyst_ConfigHelper;
 struct KelvoDemo_Settings
 {
     quint16 loginPort = 0;
+    quint16 registerPort = 0;
     quint16 tradePort = 0;
     quint16 webPort = 0;
     // A round of quotes this often.
@@ -27,6 +28,8 @@ struct KelvoDemo_Settings
     QString serverListVersionPath;
     QString merpPropertyPath;
     QString userNamePath;
+    QString advPath;
+    QString advMd5Path;
 
     // The trade server's port when none is configured: the trade-server list
     // the centre publishes names it.
