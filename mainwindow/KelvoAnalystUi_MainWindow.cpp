@@ -10,12 +10,15 @@
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
+#include "KelvoAnalystUi_MainWindow_LeftBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
 #include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
+#include "KelvoAnalystUi_MainWindow_TitleBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
+#include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
@@ -57,6 +60,13 @@ bool flagSet(unsigned int mask)
     return KelvoAnalyst_ConfigHelper::flagSet(mask);
 }
 
+// The functions that show a page of the stack; the left tabs follow them.
+bool tabsFollow(int func)
+{
+    return (func >= FUNC_MORE_MERP && func <= FUNC_FENSHI) || func == FUNC_INNER_WEB || func == FUNC_MERP_CLASS
+        || (func >= FUNC_MESSAGE_BASE && func <= FUNC_MESSAGE_LAST);
+}
+
 QString tabs(int count)
 {
     return QString(count, QLatin1Char('\t'));
@@ -70,7 +80,10 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 {
     m_ui->setupUi(this);
 
+    m_leftBtnHelper = new LeftBtnHelper(this);
     m_returnHelper = new ReturnHelpper(this);
+    m_titleBtnHelper = new TitleBtnHelper(this);
+    registerFunctions();
     m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
     void* messageBoxHelper = m_messageBoxHelper;
     qApp->setProperty(kMessageBoxProperty, QVariant(QMetaType::VoidStar, &messageBoxHelper));
@@ -86,6 +99,9 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
         m_ui->indicator_tcpspeed->start();
     else
         m_ui->indicator_tcpspeed->hide();
+
+    m_leftBtnHelper->select(FUNC_TREND);
+    m_tray = new KelvoAnalystUi_TrayIco(this);
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     connectButtons();
@@ -122,16 +138,19 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 
     if (KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance())
         dataManager->setUi(this);
+    KelvoAnalyst_DispatcherUi::setCurrent(this);
 }
 
 KelvoAnalystUi_MainWindow::~KelvoAnalystUi_MainWindow()
 {
     // Nothing may reach the window while its children go: the data manager
-    // loses it here, the instance pointer with the Singleton base, both
-    // before QWidget's destructor deletes the children.
+    // and the scripts lose it here, the instance pointer with the Singleton
+    // base, all before QWidget's destructor deletes the children.
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     if (dataManager && dataManager->ui() == this)
         dataManager->setUi(nullptr);
+    if (KelvoAnalyst_DispatcherUi::current() == this)
+        KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     // The plug-in's root goes after the pages; what it emits on its way out
     // no longer reaches this window.
     if (m_tradeHelper)
@@ -178,20 +197,25 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
     if (m_executing)
         return;
     const QScopedValueRollback<bool> busy(m_executing, true);
-    if (!hasPageFor(func)) {
+    const KelvoAnalystUi_FuncTable::Entry* asked = m_funcs.find(func);
+    if (asked && asked->hasPage && !asked->hasPage(func, para)) {
         qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
         return;
     }
-    if (func == FUNC_INNER_WEB && !KelvoAnalystUi_WebPage::isWebUrl(innerWebAddress(para))) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no web address for the information page";
-        return;
-    }
+    // Back turns into the function it returns to.
     int code = func;
     QVariant value = para;
     if (m_returnHelper->record(code, value))
         return;
-    showPage(code, value);
-    runAction(code, value);
+    const KelvoAnalystUi_FuncTable::Entry* entry = m_funcs.find(code);
+    if (!entry)
+        return;
+    if (entry->show)
+        entry->show(code, value);
+    if (tabsFollow(code))
+        m_leftBtnHelper->select(code);
+    if (entry->action)
+        entry->action(code, value);
 }
 
 bool KelvoAnalystUi_MainWindow::tradePanelVisible()
@@ -206,8 +230,15 @@ void KelvoAnalystUi_MainWindow::setTradePanelVisible(bool visible)
 
 tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
 {
+    if (m_merpChooser)
+        return m_merpChooser();
     qDebug() << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
     return nullptr;
+}
+
+QWidget* KelvoAnalystUi_MainWindow::currentPage()
+{
+    return m_ui->stack->currentWidget();
 }
 
 void KelvoAnalystUi_MainWindow::initAfterLogin()
@@ -229,8 +260,10 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
         config->loadDocument();
     if (flagSet(F_HAS_FORUM))
         IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
-    if (config)
+    if (config) {
+        m_titleBtnHelper->loadButtons(config->titleBtnsNode());
         config->releaseDocument();
+    }
 
     updateUserMenu();
     if (m_tradeHelper)
@@ -239,11 +272,16 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
 
 void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
 {
-    KelvoAnalystUi_Login dialog(autoLogin != 0);
-    dialog.setMessage(message);
-    if (page == RegisterPage)
-        dialog.showRegisterPage();
-    dialog.exec();
+    // No relogin from the tray while the dialog is open.
+    const QList<QAction*> disabled = m_tray->disableActions({KelvoAnalystUi_TrayIco::ActRelogin});
+    {
+        KelvoAnalystUi_Login dialog(autoLogin != 0);
+        dialog.setMessage(message);
+        if (page == RegisterPage)
+            dialog.showRegisterPage();
+        dialog.exec();
+    }
+    m_tray->enableActions(disabled);
 }
 
 bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
@@ -260,7 +298,12 @@ void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 
 void KelvoAnalystUi_MainWindow::exitApplication()
 {
-    QCoreApplication::exit(0);
+    m_tray->slot_Exit(false);
+}
+
+QStringList KelvoAnalystUi_MainWindow::messageClassNames() const
+{
+    return QStringList();
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnRegister()
@@ -304,8 +347,7 @@ void KelvoAnalystUi_MainWindow::slot_BtnClicked()
             toggleMaximized();
             break;
         case 2:
-            if (m_messageBoxHelper->showMessage(QStringLiteral("是否确定退出？"), true))
-                exitApplication();
+            m_tray->slot_Exit(true);
             break;
         default:
             break;
@@ -314,6 +356,11 @@ void KelvoAnalystUi_MainWindow::slot_BtnClicked()
     const int func = button->property("func").toInt(&isInt);
     if (isInt)
         execFunc(func, button->property("para"));
+}
+
+void KelvoAnalystUi_MainWindow::slot_CreateTitleBtn(QPushButton** out, int priority)
+{
+    m_titleBtnHelper->insertButton(out, priority);
 }
 
 void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
@@ -491,7 +538,7 @@ void KelvoAnalystUi_MainWindow::loginAgain(bool registerPage)
     else
         dataManager->execLoginDialog(0, QString());
     if (!dataManager->loggedIn())
-        exitApplication();
+        m_tray->slot_Exit(false);
 }
 
 void KelvoAnalystUi_MainWindow::bindTradePlugin()
@@ -510,14 +557,6 @@ void KelvoAnalystUi_MainWindow::bindTradePlugin()
     m_ui->indicator_trade->hide();
 }
 
-bool KelvoAnalystUi_MainWindow::hasPageFor(int func) const
-{
-    if (func == FUNC_INNER_WEB)
-        return m_webView;
-    // This build has neither the commodity class page nor the message page.
-    return func != FUNC_MERP_CLASS && (func < FUNC_MESSAGE_BASE || func > FUNC_MESSAGE_LAST);
-}
-
 QUrl KelvoAnalystUi_MainWindow::innerWebAddress(const QVariant& para) const
 {
     const QString text = para.toString();
@@ -525,84 +564,73 @@ QUrl KelvoAnalystUi_MainWindow::innerWebAddress(const QVariant& para) const
     return QUrl(text.isEmpty() && config ? config->innerWebUrl : text);
 }
 
-void KelvoAnalystUi_MainWindow::showPage(int func, const QVariant& para)
+void KelvoAnalystUi_MainWindow::registerFunctions()
 {
-    switch (func) {
-    case FUNC_MORE_MERP:
-    case FUNC_MORE_PERIOD:
-    case FUNC_KLINE:
-    case FUNC_FENSHI:
-        m_ui->stack->setCurrentWidget(m_ui->main);
-        break;
-    case FUNC_TREND:
-        m_ui->stack->setCurrentWidget(m_ui->trend);
-        break;
-    case FUNC_INNER_WEB:
-        m_ui->stack->setCurrentWidget(m_webView);
-        m_webView->load(innerWebAddress(para));
-        break;
-    case FUNC_TRADE_PANEL:
-    case FUNC_FORUM_PANEL: {
+    using Entry = KelvoAnalystUi_FuncTable::Entry;
+    const auto showCharts = [this](int, const QVariant&) { m_ui->stack->setCurrentWidget(m_ui->main); };
+    m_funcs.add(FUNC_MORE_MERP, Entry{{}, showCharts, [this](int, const QVariant&) {
+                                          const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+                                          if (pool && !pool->markets().isEmpty())
+                                              m_ui->main->setMoreMerpInfo(0);
+                                      }});
+    m_funcs.add(FUNC_MORE_PERIOD, Entry{{}, showCharts, [this](int, const QVariant& para) {
+                                            m_ui->main->setMorePeriodInfo(para.toList());
+                                        }});
+    m_funcs.add(FUNC_KLINE, Entry{{}, showCharts, [this](int, const QVariant& para) {
+                                      const QVariantList list = para.toList();
+                                      m_ui->main->setOneGraphInfo(
+                                          list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
+                                  }});
+    m_funcs.add(FUNC_FENSHI, Entry{{}, showCharts, [this](int, const QVariant& para) {
+                                       m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+                                   }});
+    m_funcs.add(FUNC_TREND,
+                Entry{{},
+                      [this](int, const QVariant&) { m_ui->stack->setCurrentWidget(m_ui->trend); },
+                      [this](int, const QVariant& para) {
+                          if (para.isValid())
+                              m_ui->trend->setCurrentPage(para.toInt());
+                      }});
+    // The information page exists only with an inner web address, and opens
+    // web addresses alone.
+    m_funcs.add(FUNC_INNER_WEB,
+                Entry{[this](int, const QVariant& para) {
+                          return m_webView && KelvoAnalystUi_WebPage::isWebUrl(innerWebAddress(para));
+                      },
+                      [this](int, const QVariant& para) {
+                          m_ui->stack->setCurrentWidget(m_webView);
+                          m_webView->load(innerWebAddress(para));
+                      },
+                      {}});
+    const auto showPanel = [this](int func, const QVariant& para) {
         QWidget* panel = func == FUNC_TRADE_PANEL ? m_ui->trade_container : m_ui->forum_container;
         bool isInt = false;
         const int show = para.toInt(&isInt);
         panel->setVisible(isInt ? show != 0 : panel->isHidden());
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void KelvoAnalystUi_MainWindow::runAction(int func, const QVariant& para)
-{
-    switch (func) {
-    case FUNC_MORE_MERP: {
-        const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-        if (pool && !pool->markets().isEmpty())
-            m_ui->main->setMoreMerpInfo(0);
-        break;
-    }
-    case FUNC_MORE_PERIOD:
-        m_ui->main->setMorePeriodInfo(para.toList());
-        break;
-    case FUNC_TREND:
-        if (para.isValid())
-            m_ui->trend->setCurrentPage(para.toInt());
-        break;
-    case FUNC_KLINE: {
-        const QVariantList list = para.toList();
-        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
-        break;
-    }
-    case FUNC_FENSHI:
-        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
-        break;
-    case FUNC_UPDATE:
-        runUpdateCheck();
-        break;
-    case FUNC_OPEN_URL: {
-        const QUrl url(para.toString());
-        if (KelvoAnalystUi_WebPage::isWebUrl(url))
-            KelvoPlatform_Launcher::current()->openUrl(url);
-        else
-            qDebug() << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme" << url.scheme();
-        break;
-    }
-    case FUNC_TRADE:
-        tradeCurrentMerp(CmdOpenTrade);
-        break;
-    case FUNC_QUICK_TRADE:
-        tradeCurrentMerp(CmdQuickTrade);
-        break;
-    case FUNC_SELFCONF_0:
-    case FUNC_SELFCONF_1:
-    case FUNC_SELFCONF_2:
-        runWebAction(func, para.toString());
-        break;
-    default:
-        break;
-    }
+    };
+    m_funcs.add(FUNC_TRADE_PANEL, Entry{{}, showPanel, {}});
+    m_funcs.add(FUNC_FORUM_PANEL, Entry{{}, showPanel, {}});
+    m_funcs.add(FUNC_UPDATE, Entry{{}, {}, [this](int, const QVariant&) { runUpdateCheck(); }});
+    m_funcs.add(FUNC_OPEN_URL, Entry{{}, {}, [](int, const QVariant& para) {
+                                         const QUrl url(para.toString());
+                                         if (KelvoAnalystUi_WebPage::isWebUrl(url))
+                                             KelvoPlatform_Launcher::current()->openUrl(url);
+                                         else
+                                             qDebug()
+                                                 << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme"
+                                                 << url.scheme();
+                                     }});
+    m_funcs.add(FUNC_TRADE, Entry{{}, {}, [this](int, const QVariant&) { tradeCurrentMerp(CmdOpenTrade); }});
+    m_funcs.add(FUNC_QUICK_TRADE, Entry{{}, {}, [this](int, const QVariant&) { tradeCurrentMerp(CmdQuickTrade); }});
+    const Entry webAction{{}, {}, [this](int func, const QVariant& para) { runWebAction(func, para.toString()); }};
+    m_funcs.add(FUNC_SELFCONF_0, webAction);
+    m_funcs.add(FUNC_SELFCONF_1, webAction);
+    m_funcs.add(FUNC_SELFCONF_2, webAction);
+    // Pages this build does not have: a page that is built registers its
+    // codes over these.
+    const Entry noPage{[](int, const QVariant&) { return false; }, {}, {}};
+    m_funcs.add(FUNC_MERP_CLASS, noPage);
+    m_funcs.add(FUNC_MESSAGE_BASE, FUNC_MESSAGE_LAST, noPage);
 }
 
 void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
@@ -627,10 +655,8 @@ void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
 void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 {
     SelfConfHelper* webActions = SelfConfHelper::instance();
-    if (!webActions) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no web actions for function" << func;
+    if (!webActions)
         return;
-    }
     if (func == FUNC_SELFCONF_0)
         webActions->onFunc11(text);
     else if (func == FUNC_SELFCONF_1)

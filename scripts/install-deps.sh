@@ -16,6 +16,8 @@ PACKAGES=(
   # The whole-program checks: a real window under Xvfb, typed into with an
   # X input tool and photographed from outside.
   xdotool x11-apps imagemagick
+  # A system tray on the virtual display, for the program's tray icon.
+  trayer
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring

@@ -7,11 +7,14 @@
 
 const QString KelvoDemo_Accounts::kDemoUser = QStringLiteral("demo");
 const QString KelvoDemo_Accounts::kDemoPassword = QStringLiteral("demo123");
+const QString KelvoDemo_Accounts::kSimulationUser = QStringLiteral("moni01");
+const QString KelvoDemo_Accounts::kSimulationPassword = QStringLiteral("moni123");
 const QString KelvoDemo_Accounts::kCheckCode = QStringLiteral("123456");
 const QString KelvoDemo_Accounts::kChecksum = QStringLiteral("76");
 
 namespace {
 
+const qint32 kVisitorUid = 1000;
 const int kPhoneDigits = 11;
 
 bool isPhoneNumber(const QString& text)
@@ -30,31 +33,40 @@ bool isPhoneNumber(const QString& text)
 KelvoDemo_Accounts::KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login)
     : m_md5Login(md5Login)
 {
-    m_accounts.append({kDemoUser, kDemoPassword, 1001, QStringLiteral("演示用户")});
-    if (!visitorName.isEmpty() && visitorName != kDemoUser)
-        m_accounts.append({visitorName, visitorPassword, 1000, QStringLiteral("游客")});
+    m_accounts.append(new Account{kDemoUser, kDemoPassword, 1001, QStringLiteral("演示用户")});
+    m_accounts.append(new Account{kSimulationUser, kSimulationPassword, 1002, QStringLiteral("模拟用户")});
+    if (!visitorName.isEmpty() && !find(visitorName))
+        m_accounts.append(new Account{visitorName, visitorPassword, kVisitorUid, QStringLiteral("游客")});
+}
+
+KelvoDemo_Accounts::~KelvoDemo_Accounts()
+{
+    qDeleteAll(m_accounts);
 }
 
 const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::findLocked(const QString& name) const
 {
-    for (const Account& account : m_accounts) {
-        if (account.name == name)
-            return &account;
+    for (const Account* account : m_accounts) {
+        if (account->name == name)
+            return account;
     }
     return nullptr;
 }
 
-std::optional<KelvoDemo_Accounts::Account> KelvoDemo_Accounts::find(const QString& name) const
+const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::find(const QString& name) const
 {
     QMutexLocker lock(&m_mutex);
-    const Account* account = findLocked(name);
-    return account ? std::optional<Account>(*account) : std::nullopt;
+    return findLocked(name);
 }
 
-KelvoDemo_Accounts::Account KelvoDemo_Accounts::user() const
+const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::findUser(qint64 uid) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_accounts.first();
+    for (const Account* account : m_accounts) {
+        if (account->uid == uid && uid != kVisitorUid)
+            return account;
+    }
+    return nullptr;
 }
 
 QString KelvoDemo_Accounts::wireForm(const QString& password) const
@@ -65,7 +77,8 @@ QString KelvoDemo_Accounts::wireForm(const QString& password) const
 KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkMarketLogin(const QString& name,
                                                                      const QString& wirePassword) const
 {
-    const std::optional<Account> account = find(name);
+    QMutexLocker lock(&m_mutex);
+    const Account* account = findLocked(name);
     if (!account)
         return UnknownUser;
     return wirePassword == wireForm(account->password) ? Accepted : WrongPassword;
@@ -74,11 +87,23 @@ KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkMarketLogin(const QStri
 KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkTradeLogin(const QString& name,
                                                                     const QString& wirePassword) const
 {
-    const Account trader = user();
-    if (name != trader.name)
+    QMutexLocker lock(&m_mutex);
+    const Account* account = findLocked(name);
+    if (!account || account->uid == kVisitorUid)
         return UnknownUser;
-    const bool matches = wirePassword == md5HexDashed(trader.password) || wirePassword == trader.password;
+    const bool matches = wirePassword == md5HexDashed(account->password) || wirePassword == account->password;
     return matches ? Accepted : WrongPassword;
+}
+
+bool KelvoDemo_Accounts::checkWebToken(const QString& name, const QString& token) const
+{
+    QMutexLocker lock(&m_mutex);
+    // The visitor logs in with an empty name and password.
+    const Account* account = findLocked(name);
+    const QString password = account ? account->password : QString();
+    if (!account && !name.isEmpty())
+        return false;
+    return token == md5HexDashed(name + md5HexDashed(password));
 }
 
 KelvoDemo_Accounts::RegisterResult KelvoDemo_Accounts::registerNumber(const QString& phone, const QString& password,
@@ -89,19 +114,19 @@ KelvoDemo_Accounts::RegisterResult KelvoDemo_Accounts::registerNumber(const QStr
         return KnownNumber;
     if (!isPhoneNumber(phone) || password.isEmpty() || captcha != kCheckCode || checksum != kChecksum)
         return Refused;
-    m_accounts.append({phone, password, m_nextUid++, phone});
+    m_accounts.append(new Account{phone, password, m_nextUid++, phone});
     return Registered;
 }
 
 int KelvoDemo_Accounts::changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword)
 {
     QMutexLocker lock(&m_mutex);
-    for (Account& account : m_accounts) {
-        if (account.uid != uid)
+    for (Account* account : m_accounts) {
+        if (account->uid != uid)
             continue;
-        if (wireOldPassword != wireForm(account.password) || newPassword.isEmpty())
+        if (wireOldPassword != wireForm(account->password) || newPassword.isEmpty())
             return WrongPassword;
-        account.password = newPassword;
+        account->password = newPassword;
         return 0;
     }
     return WrongPassword;

@@ -3,15 +3,16 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <optional>
 
 // The accounts of the demonstration centre: the user demo / demo123, the
-// build's visitor account and the numbers registered during the run (kept
-// in memory only). The market-data login carries the password as typed, or
-// its lower-case MD5 digest when the build logs in with digests; the trade
-// login carries the dashed digest (the clear text too, for a client started
-// to send it so). The servers' threads share one object: every member
-// locks.
+// simulation (test) user moni01 / moni123, the build's visitor account and
+// the numbers registered during the run (in memory only). The market-data
+// login carries the password as typed, or its lower-case MD5 digest when
+// the build logs in with digests; the trade login carries the dashed digest
+// (the clear text too, for a client started to send it so). The servers'
+// threads share one object: the list and the passwords are read and changed
+// under its lock; an account, once listed, stays at its address with its
+// name, uid and holder.
 class KelvoDemo_Accounts
 {
 public:
@@ -28,6 +29,9 @@ public:
 
     static const QString kDemoUser;
     static const QString kDemoPassword;
+    // A name the build's TestUserParttern takes for a test user.
+    static const QString kSimulationUser;
+    static const QString kSimulationPassword;
     // The check code every registration takes (no SMS is sent) and the
     // checksum the centre hands out with it: "123456" followed by "76" leaves
     // 1 modulo 97.
@@ -35,13 +39,21 @@ public:
     static const QString kChecksum;
 
     KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login);
+    ~KelvoDemo_Accounts();
+    KelvoDemo_Accounts(const KelvoDemo_Accounts&) = delete;
+    KelvoDemo_Accounts& operator=(const KelvoDemo_Accounts&) = delete;
 
     LoginResult checkMarketLogin(const QString& name, const QString& wirePassword) const;
-    // Only the user may trade, not the visitor.
+    // The users may trade, not the visitor.
     LoginResult checkTradeLogin(const QString& name, const QString& wirePassword) const;
-    // The account of that name; none when there is none.
-    std::optional<Account> find(const QString& name) const;
-    Account user() const;
+    // Whether token is the web token of the account named: the dashed
+    // digest of the name followed by the dashed digest of the password.
+    bool checkWebToken(const QString& name, const QString& token) const;
+    // The account of that name; null when there is none.
+    const Account* find(const QString& name) const;
+    // The trading account with that uid; null for none and the visitor.
+    const Account* findUser(qint64 uid) const;
+    const Account& user() const { return *m_accounts.constFirst(); }
 
     // A number that is no account yet may register with the check code and
     // checksum the centre gave out.
@@ -53,11 +65,12 @@ public:
     int changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword);
 
 private:
-    QString wireForm(const QString& password) const;
     const Account* findLocked(const QString& name) const;
+    QString wireForm(const QString& password) const;
 
     mutable QMutex m_mutex;
-    QList<Account> m_accounts;
+    // Owned; never removed, so their addresses hold for the centre's run.
+    QList<Account*> m_accounts;
     bool m_md5Login;
     qint32 m_nextUid = 2001;
 };

@@ -34,15 +34,17 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "trade and web servers with three markets whose quotes walk at random.\n"
                           "It stands in for a real centre on this machine only.\n"
                           "\n"
-                          "Accounts: %1 / %2, and the visitor %3.\n"
-                          "Registration takes any new 11-digit number with the check code %8\n"
+                          "Accounts: %1 / %2, the simulation (test) user %8 / %9, who sees no payment\n"
+                          "button and gets the simulation half of the user centre, and the visitor %3.\n"
+                          "The title buttons' pages on the web server say whether their login token is valid.\n"
+                          "Registration takes any new 11-digit number with the check code %10\n"
                           "(no SMS is sent); registered accounts last as long as the centre runs.\n"
                           "The quote and chart-data servers take free ports, announced at login.\n"
                           "SIGTERM or SIGINT (Ctrl+C) stops the centre.\n"
                           "\n"
                           "Options:\n"
                           "  --login-port <port>   login server (default %4, the build's loginPort)\n"
-                          "  --register-port <port> registration server (default %9, the build's registerPort)\n"
+                          "  --register-port <port> registration server (default %11, the build's registerPort)\n"
                           "  --trade-port <port>   trade server named by the published server list (default %5)\n"
                           "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
                           "  --interval <ms>       one round of quotes this often (default %7)\n"
@@ -54,6 +56,7 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
         .arg(settings.tradePort)
         .arg(settings.webPort)
         .arg(settings.quoteIntervalMs)
+        .arg(KelvoDemo_Accounts::kSimulationUser, KelvoDemo_Accounts::kSimulationPassword)
         .arg(KelvoDemo_Accounts::kCheckCode)
         .arg(settings.registerPort);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class KelvoAnalyst_ConfigHelper;
 
@@ -28,6 +29,8 @@ struct KelvoDemo_Settings
     QString serverListVersionPath;
     QString merpPropertyPath;
     QString userNamePath;
+    // The title buttons' pages (registration, user centre, payment, ...).
+    QStringList webPagePaths;
     QString advPath;
     QString advMd5Path;
 

@@ -19,18 +19,26 @@ class tst_WholeProgramOnX : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    // The login typed in, the quote table, then a row's menu and its chart
+    // by real X mouse clicks.
     void demoLoginShowsARowPerCommodity();
 
 private:
     QProcessEnvironment childEnvironment() const;
     bool startCentre();
     QString focusWindow(qint64 pid);
+    // How many windows of the process are shown (menus are windows too).
+    int visibleWindows(qint64 pid);
     QImage photograph(const QString& path);
     void end(QProcess& process);
+    bool startTray();
+    QString trayWindow() const;
+    void checkTrayIcon(const QString& window);
 
     QTemporaryDir m_home;
     QProcess m_centre;
     QProcess m_program;
+    QProcess m_tray;
 };
 
 namespace {
@@ -47,6 +55,28 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
         return QByteArray();
     const QByteArray out = tool.readAllStandardOutput();
     return out.isNull() ? QByteArray("") : out;
+}
+
+// A window's place on the screen; empty when xdotool cannot tell.
+QRect geometryOf(const QString& window)
+{
+    if (window.trimmed().isEmpty())
+        return QRect();
+    int x = 0, y = 0, width = 0, height = 0;
+    const QByteArray shell = runTool(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window.trimmed()});
+    for (const QByteArray& line : shell.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        const int value = pair.value(1).toInt();
+        if (pair.value(0) == "X")
+            x = value;
+        else if (pair.value(0) == "Y")
+            y = value;
+        else if (pair.value(0) == "WIDTH")
+            width = value;
+        else if (pair.value(0) == "HEIGHT")
+            height = value;
+    }
+    return QRect(x, y, width, height);
 }
 
 bool xdotool(const QStringList& arguments)
@@ -68,6 +98,7 @@ void tst_WholeProgramOnX::cleanup()
 {
     end(m_program);
     end(m_centre);
+    end(m_tray);
 }
 
 QProcessEnvironment tst_WholeProgramOnX::childEnvironment() const
@@ -113,11 +144,25 @@ QString tst_WholeProgramOnX::focusWindow(qint64 pid)
     const auto focused = [&] {
         const QByteArray found
             = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-        window = QString::fromLatin1(found).section('\n', 0, 0).trimmed();
+        // Not the tray icon: a window of the program too.
+        window.clear();
+        for (const QByteArray& id : found.split('\n')) {
+            if (geometryOf(QString::fromLatin1(id)).width() >= 100) {
+                window = QString::fromLatin1(id);
+                break;
+            }
+        }
         return !window.isEmpty() && xdotool({"windowfocus", window})
             && runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == window.toLatin1();
     };
     return QTest::qWaitFor(focused, 30000) ? window : QString();
+}
+
+int tst_WholeProgramOnX::visibleWindows(qint64 pid)
+{
+    const QByteArray found
+        = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    return found.trimmed().isEmpty() ? 0 : found.trimmed().split('\n').size();
 }
 
 QImage tst_WholeProgramOnX::photograph(const QString& path)
@@ -138,8 +183,29 @@ void tst_WholeProgramOnX::end(QProcess& process)
     }
 }
 
+bool tst_WholeProgramOnX::startTray()
+{
+    // An XEmbed tray at the top right, as wide as its icons.
+    m_tray.setProcessEnvironment(childEnvironment());
+    m_tray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                            "32", "--transparent", "false", "--tint", "0x404040", "--SetDockType",
+                                            "false", "--SetPartialStrut", "false"});
+    if (!m_tray.waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor([this] { return !trayWindow().isEmpty() || m_tray.state() == QProcess::NotRunning; }, 15000)
+        && m_tray.state() == QProcess::Running;
+}
+
+QString tst_WholeProgramOnX::trayWindow() const
+{
+    return QString::fromLatin1(runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "trayer"}))
+        .section('\n', 0, 0)
+        .trimmed();
+}
+
 void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
 {
+    QVERIFY2(startTray(), "trayer did not start");
     QVERIFY(startCentre());
     m_program.setProcessEnvironment(childEnvironment());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
@@ -186,10 +252,69 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
         },
         15000));
 
+    // A right click on a row opens its menu, a window of its own; Escape
+    // closes it. A double click on a row opens its chart in place of the
+    // table. Neither writes a script error.
+    const int rowY = area.top() + 26 + 22 + 22 + 11;
+    const QString rowX = QString::number(area.left() + 40);
+    const int windows = visibleWindows(m_program.processId());
+    QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "3"}));
+    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(m_program.processId()) > windows; }, 10000),
+             "no menu opened");
+    photograph(kFolder + "/tst_WholeProgramOnX-menu.png");
+    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(m_program.processId()) == windows; }, 10000));
+    QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "--repeat", "2", "--delay", "80", "1"}));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const KelvoTest_QuotePicture picture(photograph(kFolder + "/tst_WholeProgramOnX-chart.png"));
+                     return picture.rows(area).size() != commodities;
+                 },
+                 15000),
+             "the quote table stayed");
+
+    checkTrayIcon(focusWindow(m_program.processId()));
+
     end(m_program);
+    QFile log(kFolder + "/tst_WholeProgramOnX-KelvoAnalyst.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray output = log.readAll();
+    QVERIFY2(!output.contains(".lua:"), output.constData());
     end(m_centre);
     QCOMPARE(m_centre.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_centre.exitCode(), 0);
+}
+
+void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
+{
+    QVERIFY(!window.isEmpty());
+    // The tray holds the program's icon: it has grown from nothing to an
+    // icon's width.
+    const QString tray = trayWindow();
+    QVERIFY(!tray.isEmpty());
+    QRect icon;
+    const auto geometry = [&] {
+        icon = geometryOf(tray);
+        return icon.width() >= 16 && icon.height() >= 16;
+    };
+    QVERIFY(QTest::qWaitFor(geometry, 10000));
+
+    // The focus elsewhere, a click on the icon brings the window to the
+    // front with the focus (there is no window manager to minimize it).
+    const auto focusIs = [](const QString& id) {
+        return runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == id.toLatin1();
+    };
+    // Without a window manager the maximized window covers the tray: the
+    // tray comes up over it and takes the focus.
+    QVERIFY(xdotool({"windowraise", tray}));
+    QVERIFY(xdotool({"windowfocus", tray}));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(tray); }, 10000));
+    const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-tray.png");
+    QVERIFY(!shot.isNull());
+    QVERIFY(xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y())}));
+    QVERIFY(xdotool({"click", "1"}));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(window); }, 10000));
+    photograph(kFolder + "/tst_WholeProgramOnX-raised.png");
 }
 
 QTEST_GUILESS_MAIN(tst_WholeProgramOnX)

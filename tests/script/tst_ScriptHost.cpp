@@ -3,6 +3,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_StderrCapture.h"
 
@@ -34,6 +35,7 @@ private slots:
     void startScriptsRunInNameOrder();
     void failingStartScriptReportedAndNextRuns();
     void builtInScriptErrorsStaySilent();
+    void builtInScriptTextStaysOutOfDebugOutput();
     void scriptFolderFromArguments_data();
     void scriptFolderFromArguments();
     void runStringKeepsResultsAndErrors();
@@ -140,6 +142,13 @@ void tst_ScriptHost::builtInScriptErrorsStaySilent()
     KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     QCOMPARE(capture.text(), QByteArray());
     QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::builtInScriptTextStaysOutOfDebugOutput()
+{
+    KelvoTest_DebugCapture debug;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
+    QVERIFY(!debug.text().contains(QStringLiteral("configs.NO_SYNC_COLUMN_WIDTH")));
 }
 
 void tst_ScriptHost::scriptFolderFromArguments_data()
