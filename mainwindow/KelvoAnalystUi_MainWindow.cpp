@@ -55,11 +55,6 @@ const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
 const int kTimeSharingPeriod = 9;
 const int kDefaultKlinePeriod = 11;
 
-bool flagSet(unsigned int mask)
-{
-    return KelvoAnalyst_ConfigHelper::flagSet(mask);
-}
-
 // The functions that show a page of the stack; the left tabs follow them.
 bool tabsFollow(int func)
 {
@@ -90,12 +85,12 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 
     bindTradePlugin();
 
-    if (flagSet(F_HAS_FORUM))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
         m_forumHelper = new ForumHelper(this, m_ui->forum_container);
     else
         m_ui->forum_container->hide();
 
-    if (flagSet(F_ENABLE_TCPSPEED_CALCULATER))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_ENABLE_TCPSPEED_CALCULATER))
         m_ui->indicator_tcpspeed->start();
     else
         m_ui->indicator_tcpspeed->hide();
@@ -247,18 +242,19 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
     m_ui->btn_selselect->setProperty("para", -1);
 
     KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    const bool visitor = flagSet(F_VISITOR);
+    const bool visitor = KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR);
     const QString greeting
         = QStringLiteral("您好,") + (visitor ? QStringLiteral("游客") : (config ? config->userName : QString()));
     m_ui->btn_sysmenu->setText(greeting);
     m_ui->btn_sysmenu->setToolTip(greeting);
 
-    const bool merpClassFirst = flagSet(F_USE_MERP_CLASS) && flagSet(F_SHOW_MERPCLASS_ATSTART);
+    const bool merpClassFirst = KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS)
+        && KelvoAnalyst_ConfigHelper::flagSet(F_SHOW_MERPCLASS_ATSTART);
     execFunc(merpClassFirst ? FUNC_MERP_CLASS : FUNC_TREND, 0);
 
     if (config)
         config->loadDocument();
-    if (flagSet(F_HAS_FORUM))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
         IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
     if (config) {
         m_titleBtnHelper->loadButtons(config->titleBtnsNode());
@@ -440,18 +436,18 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
-    if (flagSet(F_HAS_MESSAGESERVER))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
         qDebug() << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()
 {
-    if (!flagSet(F_HAS_INNER_WEBURL))
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_HAS_INNER_WEBURL))
         return;
     m_webView = new KelvoAnalystUi_WebView(this);
     m_webView->setObjectName(QStringLiteral("webview"));
     m_ui->stack->addWidget(m_webView);
-    if (flagSet(F_INNER_WEBTOOLKIT_ONLYONESTEP)) {
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_INNER_WEBTOOLKIT_ONLYONESTEP)) {
         m_webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
         auto* helper = new KelvoAnalyst_WebviewHelper(m_webView);
         connect(m_webView, &QWebView::linkClicked, helper, &KelvoAnalyst_WebviewHelper::slot_LinkClicked);
@@ -460,13 +456,13 @@ void KelvoAnalystUi_MainWindow::createInformationPage()
 
 void KelvoAnalystUi_MainWindow::createMerpClassPage()
 {
-    if (flagSet(F_USE_MERP_CLASS))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS))
         qDebug() << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createQuickChooser()
 {
-    if (flagSet(F_USE_QUICKCHOOSE))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_QUICKCHOOSE))
         qDebug() << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
 }
 
@@ -510,10 +506,10 @@ void KelvoAnalystUi_MainWindow::updateUserMenu()
 {
     // Every row is set for the user at hand, so a change between visitor and
     // user in either direction leaves no row of the other behind.
-    const bool visitor = flagSet(F_VISITOR);
-    m_actRegister->setVisible(visitor && flagSet(F_USE_REGISTER));
+    const bool visitor = KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR);
+    m_actRegister->setVisible(visitor && KelvoAnalyst_ConfigHelper::flagSet(F_USE_REGISTER));
     m_actLogin->setVisible(visitor);
-    m_actModPwd->setVisible(!visitor && flagSet(F_USE_MOD_PWD));
+    m_actModPwd->setVisible(!visitor && KelvoAnalyst_ConfigHelper::flagSet(F_USE_MOD_PWD));
     m_actChangeUser->setVisible(!visitor);
 }
 
@@ -543,7 +539,7 @@ void KelvoAnalystUi_MainWindow::loginAgain(bool registerPage)
 
 void KelvoAnalystUi_MainWindow::bindTradePlugin()
 {
-    if (flagSet(F_TRADING_ENABLED))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED))
         m_tradeHelper = TradeHelper::bind(this, m_ui->trade_container);
     if (m_tradeHelper) {
         m_ui->indicator_trade->attachLink(QStringLiteral("交易链接"), m_tradeHelper->root());
