@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoLogging.h"
 #include "MarketConversions.h"
 
 #include <QDebug>
@@ -59,7 +60,7 @@ void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 {
     for (int i = 1; i < history.size(); ++i) {
         if (!(history[i - 1]->time < history[i]->time))
-            qDebug() << "数据有问题" << history[i - 1]->time << history[i]->time;
+            qCDebug(lcMarketData) << "数据有问题" << history[i - 1]->time << history[i]->time;
     }
 }
 
@@ -71,7 +72,8 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     // step of a quote.
     const QuoteTime time = quoteTime(words);
     if (!time.valid) {
-        qDebug() << "quote dropped, time out of range:" << merp->code << (quint64(words[21]) << 32 | words[20]);
+        qCDebug(lcMarketData) << "quote dropped, time out of range:" << merp->code
+                              << (quint64(words[21]) << 32 | words[20]);
         return false;
     }
     merp->ticks.addQuote(words, time);

@@ -5,6 +5,7 @@
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
 #include "KelvoAnalystLua_WidgetObject.h"
+#include "KelvoLogging.h"
 #include "LuaCall.h"
 #include "LuaKindRegistry.h"
 #include "tMerpIterator.h"
@@ -280,7 +281,7 @@ bool pushPoint(lua_State* L, const QPoint& point)
     const int top = lua_gettop(L);
     const bool ok = pushPair(L, "Point.new", point.x(), point.y());
     if (!ok)
-        qDebug() << "stack top is" << top;
+        qCDebug(lcScript) << "stack top is" << top;
     return ok;
 }
 
@@ -294,7 +295,7 @@ KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index)
     const int handle = handleOf(L, index);
     KelvoAnalystLua_Pixmap* pixmap = LuaKindRegistry<KelvoAnalystLua_Pixmap>::find(handle);
     if (!pixmap)
-        qDebug() << "can not find pixmap" << handle;
+        qCDebug(lcScript) << "can not find pixmap" << handle;
     return pixmap;
 }
 
@@ -303,7 +304,7 @@ KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int i
     const int handle = handleOf(L, index);
     KelvoAnalystLua_IndicantConfigStream* stream = LuaKindRegistry<KelvoAnalystLua_IndicantConfigStream>::find(handle);
     if (!stream)
-        qDebug() << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
+        qCDebug(lcScript) << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
     return stream;
 }
 
