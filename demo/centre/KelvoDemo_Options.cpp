@@ -35,12 +35,13 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "It stands in for a real centre on this machine only.\n"
                           "\n"
                           "Accounts: %1 / %2, and the visitor %3.\n"
-                          "The quote and chart-data servers take free ports, announced at login.\n"
                           "SIGTERM or SIGINT (Ctrl+C) stops the centre.\n"
                           "\n"
                           "Options:\n"
                           "  --login-port <port>   login server (default %4, the build's loginPort)\n"
                           "  --trade-port <port>   trade server named by the published server list (default %5)\n"
+                          "  --quote-port <port>   quote server, announced at login (default %8)\n"
+                          "  --chart-port <port>   chart-data server, announced at login (default %9)\n"
                           "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
                           "  --interval <ms>       one round of quotes this often (default %7)\n"
                           "  -h, --help            this text\n"
@@ -50,7 +51,9 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
         .arg(settings.loginPort)
         .arg(settings.tradePort)
         .arg(settings.webPort)
-        .arg(settings.quoteIntervalMs);
+        .arg(settings.quoteIntervalMs)
+        .arg(settings.quotePort)
+        .arg(settings.chartPort);
 }
 
 KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments, KelvoDemo_Settings* settings,
@@ -62,6 +65,8 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {{"h", "help"}, "help"},
         {"login-port", "login port", "port"},
         {"trade-port", "trade port", "port"},
+        {"quote-port", "quote port", "port"},
+        {"chart-port", "chart-data port", "port"},
         {"web-port", "web port", "port"},
         {"interval", "quote interval", "ms"},
     });
@@ -79,15 +84,21 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     }
     int login = settings->loginPort;
     int trade = settings->tradePort;
+    int quote = settings->quotePort;
+    int chart = settings->chartPort;
     int web = settings->webPort;
     int interval = settings->quoteIntervalMs;
     if (!readNumber(parser, "login-port", 0, 65535, &login, message)
         || !readNumber(parser, "trade-port", 0, 65535, &trade, message)
+        || !readNumber(parser, "quote-port", 0, 65535, &quote, message)
+        || !readNumber(parser, "chart-port", 0, 65535, &chart, message)
         || !readNumber(parser, "web-port", 0, 65535, &web, message)
         || !readNumber(parser, "interval", 10, 60000, &interval, message))
         return Error;
     settings->loginPort = quint16(login);
     settings->tradePort = quint16(trade);
+    settings->quotePort = quint16(quote);
+    settings->chartPort = quint16(chart);
     settings->webPort = quint16(web);
     settings->quoteIntervalMs = interval;
     return Run;

@@ -29,6 +29,8 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     KelvoDemo_Settings settings;
     settings.loginPort = config.loginPort;
     settings.tradePort = kDefaultTradePort;
+    settings.quotePort = kDefaultQuotePort;
+    settings.chartPort = kDefaultChartPort;
     settings.visitorName = config.visitorUsername;
     settings.visitorPassword = config.visitorPassword;
     settings.md5Login = config.testFlag(F_USE_MD5_LOGIN);
