@@ -15,6 +15,7 @@
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
+#include "KelvoLogging.h"
 #include "Md5.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
@@ -280,7 +281,17 @@ void KelvoAnalystUi_Login::slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserL
             manager->startLinks(*result);
     }
     if (!waitsForTrade)
-        finishLogin(ok, result->message);
+        finishLogin(ok, failureReason(*result, *configuration));
+}
+
+QString KelvoAnalystUi_Login::failureReason(const KelvoAnalyst_JsonParserLogin& result,
+                                            const KelvoAnalyst_ConfigHelper& configuration)
+{
+    // A link that never had an answer brings no text of the server: say
+    // which server it tried.
+    if (result.status == -1 && result.message.isEmpty())
+        return QStringLiteral("无法连接登录服务器 %1:%2").arg(configuration.loginIp).arg(configuration.loginPort);
+    return result.message;
 }
 
 void KelvoAnalystUi_Login::slot_TradeLoginEnd(int code, QVariant para)
@@ -372,7 +383,7 @@ void KelvoAnalystUi_Login::keyPressEvent(QKeyEvent* event)
     if (++m_keySequencePos < int(sizeof(kKeySequence) - 1))
         return;
     m_keySequencePos = 0;
-    qDebug() << "KelvoAnalystUi_Login: the server-settings dialog is not part of this program";
+    qCDebug(lcMainWindow) << "KelvoAnalystUi_Login: the server-settings dialog is not part of this program";
 }
 
 void KelvoAnalystUi_Login::showBox(const QString& text)

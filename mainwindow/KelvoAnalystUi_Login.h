@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class ITradeInf;
+class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_LoginInterface;
 class Ui_KelvoAnalystUi_Login;
 
@@ -69,6 +70,9 @@ private:
     void startLogin(const QString& user, const QString& password);
     void dropLoginLink();
     void finishLogin(bool ok, const QString& reason);
+    // The text shown after "登录失败" for a failed market-data login.
+    static QString failureReason(const KelvoAnalyst_JsonParserLogin& result,
+                                 const KelvoAnalyst_ConfigHelper& configuration);
     void setLoggingIn(bool enabled);
     // The wait for the trade login ends: its pending result is released.
     void clearTradeLogin();
