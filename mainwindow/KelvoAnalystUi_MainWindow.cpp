@@ -25,6 +25,7 @@
 #include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_WebviewHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
@@ -32,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QEvent>
 #include <QMenu>
@@ -164,7 +166,7 @@ void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QStri
     if (widget)
         widget->attachLink(caption, link);
     else
-        qDebug() << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
 }
 
 ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
@@ -178,11 +180,11 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
         return;
     const QScopedValueRollback<bool> busy(m_executing, true);
     if (!hasPageFor(func)) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
         return;
     }
     if (func == FUNC_INNER_WEB && !KelvoAnalystUi_WebPage::isWebUrl(innerWebAddress(para))) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no web address for the information page";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no web address for the information page";
         return;
     }
     int code = func;
@@ -205,7 +207,7 @@ void KelvoAnalystUi_MainWindow::setTradePanelVisible(bool visible)
 
 tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
 {
-    qDebug() << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
+    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
     return nullptr;
 }
 
@@ -241,7 +243,8 @@ void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& mes
     // The dialog has no registration page: registration opens it on the
     // sign-in page.
     if (page == RegisterPage)
-        qDebug() << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
+        qCDebug(lcMainWindow)
+            << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
     KelvoAnalystUi_Login dialog(autoLogin != 0);
     dialog.setMessage(message);
     dialog.exec();
@@ -280,12 +283,17 @@ void KelvoAnalystUi_MainWindow::slot_OnModPwd()
         trade->sendCommand(CmdAccountPage, QVariantList());
         return;
     }
-    qDebug() << "KelvoAnalystUi_MainWindow::slot_OnModPwd: no password dialog";
+    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::slot_OnModPwd: no password dialog";
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnChangeUser()
 {
     loginAgain(false);
+}
+
+void KelvoAnalystUi_MainWindow::slot_OnTradePanel()
+{
+    execFunc(FUNC_TRADE_PANEL, 1);
 }
 
 void KelvoAnalystUi_MainWindow::slot_BtnClicked()
@@ -304,8 +312,7 @@ void KelvoAnalystUi_MainWindow::slot_BtnClicked()
             toggleMaximized();
             break;
         case 2:
-            if (m_messageBoxHelper->showMessage(QStringLiteral("是否确定退出？"), true))
-                exitApplication();
+            askToExit();
             break;
         default:
             break;
@@ -352,6 +359,25 @@ bool KelvoAnalystUi_MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void KelvoAnalystUi_MainWindow::askToExit()
+{
+    // A second request while the question is open adds no second question.
+    if (m_askingToExit)
+        return;
+    m_askingToExit = true;
+    const bool yes = m_messageBoxHelper->showMessage(QStringLiteral("是否确定退出？"), true);
+    m_askingToExit = false;
+    if (yes)
+        exitApplication();
+}
+
+void KelvoAnalystUi_MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The window stays; the question runs after the window system's event.
+    event->ignore();
+    QTimer::singleShot(0, this, &KelvoAnalystUi_MainWindow::askToExit);
+}
+
 void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
@@ -394,7 +420,7 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
     if (flagSet(F_HAS_MESSAGESERVER))
-        qDebug() << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()
@@ -414,13 +440,14 @@ void KelvoAnalystUi_MainWindow::createInformationPage()
 void KelvoAnalystUi_MainWindow::createMerpClassPage()
 {
     if (flagSet(F_USE_MERP_CLASS))
-        qDebug() << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
+        qCDebug(lcMainWindow)
+            << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createQuickChooser()
 {
     if (flagSet(F_USE_QUICKCHOOSE))
-        qDebug() << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createUserMenu()
@@ -435,16 +462,19 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
     m_actLogin = action(tr("登录"), &KelvoAnalystUi_MainWindow::slot_OnLogin);
     m_actModPwd = action(tr("修改密码"), &KelvoAnalystUi_MainWindow::slot_OnModPwd);
     m_actChangeUser = action(tr("切换用户"), &KelvoAnalystUi_MainWindow::slot_OnChangeUser);
+    m_actTradePanel = action(tr("交易面板"), &KelvoAnalystUi_MainWindow::slot_OnTradePanel);
 
     m_userMenu = new QMenu(m_ui->btn_sysmenu);
     m_userMenu->setCursor(Qt::PointingHandCursor);
+    // Light text on the dark menu (about 8.5 : 1) and a blue row under the
+    // pointer; "QMenu::item" takes the row states.
     m_userMenu->setStyleSheet(
-        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(105, 105, 105);")
-        + tabs(9) + QStringLiteral("border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} ") + tabs(7)
-        + QStringLiteral("QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;}")
-        + tabs(7)
-        + QStringLiteral(
-            "QMenu:item:selected{background-color:rgb(14, 73, 140);font: 8pt \"微软雅黑\";color:rgb(255, 255, 255)}"));
+        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(220, 220, 220);"
+                       "border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} "
+                       "QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;} "
+                       "QMenu::item{padding:4px 16px;background-color:transparent;} "
+                       "QMenu::item:selected{background-color:rgb(14, 73, 140);color:rgb(255, 255, 255);}"));
+    m_userMenu->addAction(m_actTradePanel);
     m_userMenu->addAction(m_actRegister);
     m_userMenu->addAction(m_actModPwd);
     m_userMenu->addSeparator();
@@ -457,6 +487,7 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
                                      + QStringLiteral("QPushButton:pressed { border-image: url();} ") + tabs(9)
                                      + QStringLiteral("QPushButton:disabled { border-image: url()}"));
     m_actRegister->setVisible(false);
+    m_actTradePanel->setVisible(false);
 }
 
 void KelvoAnalystUi_MainWindow::updateUserMenu()
@@ -468,6 +499,8 @@ void KelvoAnalystUi_MainWindow::updateUserMenu()
     m_actLogin->setVisible(visitor);
     m_actModPwd->setVisible(!visitor && flagSet(F_USE_MOD_PWD));
     m_actChangeUser->setVisible(!visitor);
+    // The panel's own close button hides it; this row is the way back.
+    m_actTradePanel->setVisible(!visitor && m_tradeHelper != nullptr);
 }
 
 void KelvoAnalystUi_MainWindow::paintMaxButton()
@@ -586,7 +619,7 @@ void KelvoAnalystUi_MainWindow::runAction(int func, const QVariant& para)
         if (KelvoAnalystUi_WebPage::isWebUrl(url))
             KelvoPlatform_Launcher::current()->openUrl(url);
         else
-            qDebug() << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme" << url.scheme();
+            qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme" << url.scheme();
         break;
     }
     case FUNC_TRADE:
@@ -609,7 +642,7 @@ void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
 {
     ITradeInf* trade = tradeInterface();
     if (!trade) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
         return;
     }
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
@@ -628,7 +661,7 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 {
     SelfConfHelper* webActions = SelfConfHelper::instance();
     if (!webActions) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no web actions for function" << func;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no web actions for function" << func;
         return;
     }
     if (func == FUNC_SELFCONF_0)
@@ -641,5 +674,5 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 
 void KelvoAnalystUi_MainWindow::runUpdateCheck()
 {
-    qDebug() << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
+    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
 }

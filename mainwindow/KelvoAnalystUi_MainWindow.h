@@ -56,6 +56,8 @@ public:
     QAction* loginAction() const { return m_actLogin; }
     QAction* modPwdAction() const { return m_actModPwd; }
     QAction* changeUserAction() const { return m_actChangeUser; }
+    // Shows the trade panel again once its close button hid it.
+    QAction* tradePanelAction() const { return m_actTradePanel; }
     // The information page; null without an inner web address.
     KelvoAnalystUi_WebView* webView() const { return m_webView; }
     KelvoAnalystUi_FrameLayer* frameLayer() const { return m_frame; }
@@ -92,6 +94,7 @@ public slots:
     void slot_OnLogin();
     void slot_OnModPwd();
     void slot_OnChangeUser();
+    void slot_OnTradePanel();
     void slot_BtnClicked();
     void slot_SetRaise();
 
@@ -103,8 +106,13 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A close from the window system (Alt+F4, the task bar) asks as the
+    // close button does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The close button's question; the program ends on yes.
+    void askToExit();
     void connectButtons();
     void createMessagePage();
     void createInformationPage();
@@ -136,7 +144,9 @@ private:
     QAction* m_actLogin = nullptr;
     QAction* m_actModPwd = nullptr;
     QAction* m_actChangeUser = nullptr;
+    QAction* m_actTradePanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
     QRect m_normalGeometry;
     bool m_executing = false;
+    bool m_askingToExit = false;
 };
