@@ -1,7 +1,9 @@
 // The demonstration chart page (bin/scripts/) on a commodity with 300 bars
 // in each of the ten periods: opening it (setOneGraphInfo to the end of the
-// first paint) and switching between K-line and time-sharing.
+// first paint), switching between K-line and time-sharing, and repainting
+// the chart area alone with all 300 bars and the crosshair in view.
 #include "BarPeriods.h"
+#include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,32 @@ void switchKLineAndTimeSharing(benchmark::State& state)
     }
 }
 BENCHMARK(switchKLineAndTimeSharing)->Unit(benchmark::kMillisecond);
+
+void repaintChartOf300Bars(benchmark::State& state)
+{
+    // Wide enough for every bar at the chart's spacing of 8 pixels.
+    page->resize(2600, 800);
+    page->setOneGraphInfo(6, {7, QStringLiteral("AG")});
+    // Charts closed by earlier runs may wait for deletion, hidden.
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    for (KelvoAnalystLua_GraphWidget* widget : page->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (!widget->isHidden())
+            chart = widget;
+    }
+    if (!chart) {
+        state.SkipWithError("no chart");
+        return;
+    }
+    chart->grab();
+    // The crosshair on a bar in the middle.
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    for (int i = 0; i < 150; ++i)
+        QCoreApplication::sendEvent(chart, &left);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart->grab());
+    page->resize(1200, 800);
+}
+BENCHMARK(repaintChartOf300Bars)->Unit(benchmark::kMillisecond);
 
 // Market 7 with "AG", 300 bars in every period, all loaded.
 bool fillPool()

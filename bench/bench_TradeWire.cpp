@@ -19,8 +19,6 @@ namespace {
 QPeltClient_AddOrderRequestQ addOrder(int round)
 {
     QPeltClient_AddOrderRequestQ request;
-    request.Bc = QStringLiteral("add_order");
-    request.Tag = QStringLiteral("data");
     request.setOrderInfo(100234, QStringLiteral("AG9999"), 1, 2.0 + round % 7, 5321.5, 1, 88123 + round, 5100.25,
                          5600.75, 2, 1, 0, 0.5, -1, 1201, QString::fromUtf8("张三丰"), 0);
     request.clidoid = QString::number(request.posid);

@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QMap>
+#include <QPair>
 #include <QSaveFile>
 
 namespace {
@@ -101,15 +102,14 @@ void KelvoAnalystLua_MoreMerpConfig::saveFromWindow()
     KelvoAnalystLua_GraphWindow* page = KelvoAnalystLua_GraphWindow::instance();
     if (!pool || !page)
         return;
-    QMap<qint64, const tMerp*> charts;
+    // In reading order: by row, then from left to right.
+    QMap<QPair<int, int>, const tMerp*> charts;
     for (const KelvoAnalystLua_GraphWidget* chart : page->findChildren<KelvoAnalystLua_GraphWidget*>()) {
         const tMerp* merp = pool->merpById(chart->merpIndex());
         if (!merp)
             continue;
         const QPoint at = chart->pos();
-        // Both coordinates widened first; the shift is done unsigned.
-        const quint64 key = (quint64(qint64(at.y())) << 32) | quint64(qint64(at.x()));
-        charts.insert(qint64(key), merp);
+        charts.insert(qMakePair(at.y(), at.x()), merp);
     }
     if (m_list.size() < charts.size())
         m_list.resize(charts.size());

@@ -72,6 +72,7 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     m_ui->setupUi(this);
 
     m_returnHelper = new ReturnHelpper(this);
+    registerFunctions();
     m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
     void* messageBoxHelper = m_messageBoxHelper;
     qApp->setProperty(kMessageBoxProperty, QVariant(QMetaType::VoidStar, &messageBoxHelper));
@@ -123,16 +124,19 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 
     if (KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance())
         dataManager->setUi(this);
+    KelvoAnalyst_DispatcherUi::setCurrent(this);
 }
 
 KelvoAnalystUi_MainWindow::~KelvoAnalystUi_MainWindow()
 {
     // Nothing may reach the window while its children go: the data manager
-    // loses it here, the instance pointer with the Singleton base, both
-    // before QWidget's destructor deletes the children.
+    // and the scripts lose it here, the instance pointer with the Singleton
+    // base, all before QWidget's destructor deletes the children.
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     if (dataManager && dataManager->ui() == this)
         dataManager->setUi(nullptr);
+    if (KelvoAnalyst_DispatcherUi::current() == this)
+        KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     // The plug-in's root goes after the pages; what it emits on its way out
     // no longer reaches this window.
     if (m_tradeHelper)
@@ -179,20 +183,23 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
     if (m_executing)
         return;
     const QScopedValueRollback<bool> busy(m_executing, true);
-    if (!hasPageFor(func)) {
+    const KelvoAnalystUi_FuncTable::Entry* asked = m_funcs.find(func);
+    if (asked && asked->hasPage && !asked->hasPage(func, para)) {
         qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
         return;
     }
-    if (func == FUNC_INNER_WEB && !KelvoAnalystUi_WebPage::isWebUrl(innerWebAddress(para))) {
-        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no web address for the information page";
-        return;
-    }
+    // Back turns into the function it returns to.
     int code = func;
     QVariant value = para;
     if (m_returnHelper->record(code, value))
         return;
-    showPage(code, value);
-    runAction(code, value);
+    const KelvoAnalystUi_FuncTable::Entry* entry = m_funcs.find(code);
+    if (!entry)
+        return;
+    if (entry->show)
+        entry->show(code, value);
+    if (entry->action)
+        entry->action(code, value);
 }
 
 bool KelvoAnalystUi_MainWindow::tradePanelVisible()
@@ -207,8 +214,15 @@ void KelvoAnalystUi_MainWindow::setTradePanelVisible(bool visible)
 
 tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
 {
+    if (m_merpChooser)
+        return m_merpChooser();
     qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
     return nullptr;
+}
+
+QWidget* KelvoAnalystUi_MainWindow::currentPage()
+{
+    return m_ui->stack->currentWidget();
 }
 
 void KelvoAnalystUi_MainWindow::initAfterLogin()
@@ -543,14 +557,6 @@ void KelvoAnalystUi_MainWindow::bindTradePlugin()
     m_ui->indicator_trade->hide();
 }
 
-bool KelvoAnalystUi_MainWindow::hasPageFor(int func) const
-{
-    if (func == FUNC_INNER_WEB)
-        return m_webView;
-    // This build has neither the commodity class page nor the message page.
-    return func != FUNC_MERP_CLASS && (func < FUNC_MESSAGE_BASE || func > FUNC_MESSAGE_LAST);
-}
-
 QUrl KelvoAnalystUi_MainWindow::innerWebAddress(const QVariant& para) const
 {
     const QString text = para.toString();
@@ -558,84 +564,73 @@ QUrl KelvoAnalystUi_MainWindow::innerWebAddress(const QVariant& para) const
     return QUrl(text.isEmpty() && config ? config->innerWebUrl : text);
 }
 
-void KelvoAnalystUi_MainWindow::showPage(int func, const QVariant& para)
+void KelvoAnalystUi_MainWindow::registerFunctions()
 {
-    switch (func) {
-    case FUNC_MORE_MERP:
-    case FUNC_MORE_PERIOD:
-    case FUNC_KLINE:
-    case FUNC_FENSHI:
-        m_ui->stack->setCurrentWidget(m_ui->main);
-        break;
-    case FUNC_TREND:
-        m_ui->stack->setCurrentWidget(m_ui->trend);
-        break;
-    case FUNC_INNER_WEB:
-        m_ui->stack->setCurrentWidget(m_webView);
-        m_webView->load(innerWebAddress(para));
-        break;
-    case FUNC_TRADE_PANEL:
-    case FUNC_FORUM_PANEL: {
+    using Entry = KelvoAnalystUi_FuncTable::Entry;
+    const auto showCharts = [this](int, const QVariant&) { m_ui->stack->setCurrentWidget(m_ui->main); };
+    m_funcs.add(FUNC_MORE_MERP, Entry{{}, showCharts, [this](int, const QVariant&) {
+                                          const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+                                          if (pool && !pool->markets().isEmpty())
+                                              m_ui->main->setMoreMerpInfo(0);
+                                      }});
+    m_funcs.add(FUNC_MORE_PERIOD, Entry{{}, showCharts, [this](int, const QVariant& para) {
+                                            m_ui->main->setMorePeriodInfo(para.toList());
+                                        }});
+    m_funcs.add(FUNC_KLINE, Entry{{}, showCharts, [this](int, const QVariant& para) {
+                                      const QVariantList list = para.toList();
+                                      m_ui->main->setOneGraphInfo(
+                                          list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
+                                  }});
+    m_funcs.add(FUNC_FENSHI, Entry{{}, showCharts, [this](int, const QVariant& para) {
+                                       m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+                                   }});
+    m_funcs.add(FUNC_TREND,
+                Entry{{},
+                      [this](int, const QVariant&) { m_ui->stack->setCurrentWidget(m_ui->trend); },
+                      [this](int, const QVariant& para) {
+                          if (para.isValid())
+                              m_ui->trend->setCurrentPage(para.toInt());
+                      }});
+    // The information page exists only with an inner web address, and opens
+    // web addresses alone.
+    m_funcs.add(FUNC_INNER_WEB,
+                Entry{[this](int, const QVariant& para) {
+                          return m_webView && KelvoAnalystUi_WebPage::isWebUrl(innerWebAddress(para));
+                      },
+                      [this](int, const QVariant& para) {
+                          m_ui->stack->setCurrentWidget(m_webView);
+                          m_webView->load(innerWebAddress(para));
+                      },
+                      {}});
+    const auto showPanel = [this](int func, const QVariant& para) {
         QWidget* panel = func == FUNC_TRADE_PANEL ? m_ui->trade_container : m_ui->forum_container;
         bool isInt = false;
         const int show = para.toInt(&isInt);
         panel->setVisible(isInt ? show != 0 : panel->isHidden());
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void KelvoAnalystUi_MainWindow::runAction(int func, const QVariant& para)
-{
-    switch (func) {
-    case FUNC_MORE_MERP: {
-        const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-        if (pool && !pool->markets().isEmpty())
-            m_ui->main->setMoreMerpInfo(0);
-        break;
-    }
-    case FUNC_MORE_PERIOD:
-        m_ui->main->setMorePeriodInfo(para.toList());
-        break;
-    case FUNC_TREND:
-        if (para.isValid())
-            m_ui->trend->setCurrentPage(para.toInt());
-        break;
-    case FUNC_KLINE: {
-        const QVariantList list = para.toList();
-        m_ui->main->setOneGraphInfo(list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
-        break;
-    }
-    case FUNC_FENSHI:
-        m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
-        break;
-    case FUNC_UPDATE:
-        runUpdateCheck();
-        break;
-    case FUNC_OPEN_URL: {
-        const QUrl url(para.toString());
-        if (KelvoAnalystUi_WebPage::isWebUrl(url))
-            KelvoPlatform_Launcher::current()->openUrl(url);
-        else
-            qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme" << url.scheme();
-        break;
-    }
-    case FUNC_TRADE:
-        tradeCurrentMerp(CmdOpenTrade);
-        break;
-    case FUNC_QUICK_TRADE:
-        tradeCurrentMerp(CmdQuickTrade);
-        break;
-    case FUNC_SELFCONF_0:
-    case FUNC_SELFCONF_1:
-    case FUNC_SELFCONF_2:
-        runWebAction(func, para.toString());
-        break;
-    default:
-        break;
-    }
+    };
+    m_funcs.add(FUNC_TRADE_PANEL, Entry{{}, showPanel, {}});
+    m_funcs.add(FUNC_FORUM_PANEL, Entry{{}, showPanel, {}});
+    m_funcs.add(FUNC_UPDATE, Entry{{}, {}, [this](int, const QVariant&) { runUpdateCheck(); }});
+    m_funcs.add(FUNC_OPEN_URL, Entry{{}, {}, [](int, const QVariant& para) {
+                                         const QUrl url(para.toString());
+                                         if (KelvoAnalystUi_WebPage::isWebUrl(url))
+                                             KelvoPlatform_Launcher::current()->openUrl(url);
+                                         else
+                                             qCDebug(lcMainWindow)
+                                                 << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme"
+                                                 << url.scheme();
+                                     }});
+    m_funcs.add(FUNC_TRADE, Entry{{}, {}, [this](int, const QVariant&) { tradeCurrentMerp(CmdOpenTrade); }});
+    m_funcs.add(FUNC_QUICK_TRADE, Entry{{}, {}, [this](int, const QVariant&) { tradeCurrentMerp(CmdQuickTrade); }});
+    const Entry webAction{{}, {}, [this](int func, const QVariant& para) { runWebAction(func, para.toString()); }};
+    m_funcs.add(FUNC_SELFCONF_0, webAction);
+    m_funcs.add(FUNC_SELFCONF_1, webAction);
+    m_funcs.add(FUNC_SELFCONF_2, webAction);
+    // Pages this build does not have: a page that is built registers its
+    // codes over these.
+    const Entry noPage{[](int, const QVariant&) { return false; }, {}, {}};
+    m_funcs.add(FUNC_MERP_CLASS, noPage);
+    m_funcs.add(FUNC_MESSAGE_BASE, FUNC_MESSAGE_LAST, noPage);
 }
 
 void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "KelvoAnalystUi_FuncTable.h"
 #include "KelvoAnalyst_DataManagerUi.h"
-#include "KelvoAnalyst_FuncEnum.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "Singleton.h"
 
 #include <QMainWindow>
 #include <QRect>
 #include <QUrl>
 #include <QVariant>
+#include <functional>
 
 class KelvoAnalystUi_FrameLayer;
 class KelvoAnalystUi_MessageBoxHelper;
@@ -23,14 +25,16 @@ class Ui_KelvoAnalystUi_MainWindow;
 // under it and the status bar. The configuration's feature flags decide at
 // construction which parts exist. The data manager drives it as its UI: the
 // status-bar indicators follow its links, and initAfterLogin sets the window
-// up after every login.
+// up after every login. The script bindings and the window-wide keys reach
+// its dispatcher through KelvoAnalyst_DispatcherUi, published once the
+// window is built.
 //
 // Other parts of the program reach the window through instance(), which is
 // null before the constructor and from the start of the destructor on.
 class KelvoAnalystUi_MainWindow : public QMainWindow,
-                                  public KelvoAnalyst_FuncEnum,
                                   public Singleton<KelvoAnalystUi_MainWindow>,
-                                  public KelvoAnalyst_DataManagerUi
+                                  public KelvoAnalyst_DataManagerUi,
+                                  public KelvoAnalyst_DispatcherUi
 {
     Q_OBJECT
 
@@ -65,13 +69,20 @@ public:
     TradeHelper* tradeHelper() const { return m_tradeHelper; }
     // The dispatcher's back-navigation history.
     ReturnHelpper* returnHelper() const { return m_returnHelper; }
+    // The dispatcher's functions: a page built apart from the window (the
+    // commodity class page, the message page) registers its codes here.
+    KelvoAnalystUi_FuncTable* funcTable() { return &m_funcs; }
+    // The commodity chooser behind chooseMerp: runs modally and returns the
+    // chosen commodity or null.
+    void setMerpChooser(const std::function<tMerp*()>& chooser) { m_merpChooser = chooser; }
 
     // Maximize when normal, restore when maximized.
     void toggleMaximized();
 
-    // KelvoAnalyst_DataManagerUi
-    void attachLink(const QString& indicator, const QString& caption, QObject* link) override;
+    // KelvoAnalyst_DataManagerUi and KelvoAnalyst_DispatcherUi
     ITradeInf* tradeInterface() override;
+
+    // KelvoAnalyst_DispatcherUi
     // Runs a function of the window (FuncCode) through the history. A call
     // made while another one runs is dropped, and so is a function whose page
     // this window does not have.
@@ -79,8 +90,12 @@ public:
     bool isExecuting() override { return m_executing; }
     bool tradePanelVisible() override;
     void setTradePanelVisible(bool visible) override;
-    // The commodity chooser is not part of this window: nothing is chosen.
+    // Without a registered chooser nothing is chosen.
     tMerp* chooseMerp() override;
+    QWidget* currentPage() override;
+
+    // KelvoAnalyst_DataManagerUi
+    void attachLink(const QString& indicator, const QString& caption, QObject* link) override;
     void initAfterLogin() override;
     // Runs the login dialog modally; while it exists, isLoginDialogOpen().
     void runLoginDialog(int autoLogin, const QString& message, LoginPage page) override;
@@ -124,11 +139,9 @@ private:
     void coverWorkArea();
     void loginAgain(bool registerPage);
     void bindTradePlugin();
-    bool hasPageFor(int func) const;
+    void registerFunctions();
     // The information page's address: para as text, else the configured one.
     QUrl innerWebAddress(const QVariant& para) const;
-    void showPage(int func, const QVariant& para);
-    void runAction(int func, const QVariant& para);
     void tradeCurrentMerp(int command);
     void runWebAction(int func, const QString& text);
     void runUpdateCheck();
@@ -147,6 +160,8 @@ private:
     QAction* m_actTradePanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
     QRect m_normalGeometry;
+    KelvoAnalystUi_FuncTable m_funcs;
+    std::function<tMerp*()> m_merpChooser;
     bool m_executing = false;
     bool m_askingToExit = false;
 };

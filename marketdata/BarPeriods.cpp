@@ -4,9 +4,6 @@
 #include "LocalTimeCache.h"
 #include "tMerp.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 constexpr qint64 kMsPerSecond = 1000;
@@ -139,11 +136,6 @@ public:
         return floorDiv(m_minutes, barMinutes) * barMinutes * kMsPerMinute;
     }
 
-    // What the starts of all periods follow besides the trading day's
-    // offset: the wall-clock minute, or the second when labelled by the end.
-    qint64 startsKey() const { return m_byIntervalEnd ? floorDiv(m_wall, kMsPerSecond) : m_minutes; }
-    bool byIntervalEnd() const { return m_byIntervalEnd; }
-
     // Minutes after midnight at which the trading day begins.
     qint64 dayOffset()
     {
@@ -164,18 +156,6 @@ private:
     qint64 m_dayOffset = 0;
 };
 
-// The starts of all periods for a recent minute and trading-day offset:
-// the quotes of a minute share them, of one commodity and of every
-// commodity whose trading day begins alike.
-struct RecentStarts
-{
-    qint64 key = std::numeric_limits<qint64>::min();
-    qint64 dayOffset = 0;
-    bool byIntervalEnd = false;
-    QDateTime starts[kBarPeriodCount];
-};
-constexpr int kRecentStartsKept = 4;
-
 } // namespace
 
 QString barPeriodName(int period)
@@ -192,29 +172,6 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
     if (period < 0 || period >= kBarPeriodCount || !t.isValid())
         return QDateTime();
     return localDateTime(BarClock(*merp, wallClockMSecs(t), useTradingDay).startOf(period));
-}
-
-void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount])
-{
-    if (!merp || !t.isValid()) {
-        std::fill(starts, starts + kBarPeriodCount, merp ? QDateTime() : t);
-        return;
-    }
-    BarClock clock(*merp, wallClockMSecs(t), useTradingDay);
-    const qint64 key = clock.startsKey();
-    const qint64 dayOffset = clock.dayOffset();
-    thread_local RecentStarts recent[kRecentStartsKept];
-    RecentStarts& slot = recent[quint64(dayOffset) % kRecentStartsKept];
-    if (slot.key != key || slot.dayOffset != dayOffset || slot.byIntervalEnd != clock.byIntervalEnd()) {
-        for (int period = 0; period < kTimeSharingPeriod; ++period)
-            slot.starts[period] = localDateTime(clock.startOf(period));
-        // Time-sharing points start as period 0's bars do.
-        slot.starts[kTimeSharingPeriod] = slot.starts[0];
-        slot.key = key;
-        slot.dayOffset = dayOffset;
-        slot.byIntervalEnd = clock.byIntervalEnd();
-    }
-    std::copy(slot.starts, slot.starts + kBarPeriodCount, starts);
 }
 
 void barStartWalls(const tMerp& merp, qint64 wall, bool useTradingDay, qint64 (&starts)[kBarPeriodCount])

@@ -19,12 +19,10 @@ QString barPeriodName(int period);
 // by the end of their interval. A null commodity gives `t`; a period outside
 // 0-9 an invalid time.
 QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool useTradingDay);
-// barStartTime of each of the ten periods, at once.
-void barStartTimes(const tMerp* merp, const QDateTime& t, bool useTradingDay, QDateTime (&starts)[kBarPeriodCount]);
 
 // The same on the wall clock: `wall` and the starts are milliseconds since
 // local 1970-01-01 00:00 (wallClockMSecs), and the starts are what
-// wallClockMSecs gives of barStartTimes' values wherever those are valid.
+// wallClockMSecs gives of barStartTime's values wherever those are valid.
 void barStartWalls(const tMerp& merp, qint64 wall, bool useTradingDay, qint64 (&starts)[kBarPeriodCount]);
 // One period's start of barStartWalls; `wall` for a period outside 0-9.
 qint64 barStartWall(const tMerp& merp, qint64 wall, int period, bool useTradingDay);

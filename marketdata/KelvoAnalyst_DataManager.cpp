@@ -240,7 +240,7 @@ void KelvoAnalyst_DataManager::decodePrice(const QByteArray& packet)
         return;
     // The code as text only for the plug-in.
     QString code;
-    KelvoAnalyst_PriceInterfaceWire::readPacket(packet, &code, &market, words);
+    KelvoAnalyst_PriceInterfaceWire::readCode(codeBytes, codeSize, &code);
     if (ITradeInf* trade = m_ui->tradeInterface())
         trade->sendCommand(CmdPriceData, QVariant(priceDataList(market, code, words)));
 }

@@ -65,19 +65,6 @@ QSharedPointer<QByteArray> packet(QuotePacketPool& pool, const QByteArray& prefi
     return result;
 }
 
-// Codes are ASCII as a rule, which needs no trip through the GBK codec. A
-// code equal to the one in `code` is kept: quotes mostly repeat the
-// commodity of the one before (an empty code is set anew, as empty rather
-// than null).
-void setCode(QString* code, const char* bytes, int size)
-{
-    const bool ascii = std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; });
-    if (!ascii)
-        *code = GbkCodec::toUnicode(bytes, size);
-    else if (size == 0 || *code != QLatin1String(bytes, size))
-        *code = QString::fromLatin1(bytes, size);
-}
-
 } // namespace
 
 Wire::Outcome KelvoAnalyst_PriceInterfaceWire::parse(QByteArray& buffer, QVector<QSharedPointer<QByteArray>>* packets)
@@ -113,6 +100,19 @@ void KelvoAnalyst_PriceInterfaceWire::reset()
     m_namedIds.clear();
 }
 
+// Codes are ASCII as a rule, which needs no trip through the GBK codec. A
+// code equal to the one in `code` is kept: quotes mostly repeat the
+// commodity of the one before (an empty code is set anew, as empty rather
+// than null).
+void KelvoAnalyst_PriceInterfaceWire::readCode(const char* bytes, int size, QString* code)
+{
+    const bool ascii = std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; });
+    if (!ascii)
+        *code = GbkCodec::toUnicode(bytes, size);
+    else if (size == 0 || *code != QLatin1String(bytes, size))
+        *code = QString::fromLatin1(bytes, size);
+}
+
 bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QString* code, qint32* market,
                                                  quint32* words)
 {
@@ -120,7 +120,7 @@ bool KelvoAnalyst_PriceInterfaceWire::readPacket(const QByteArray& packet, QStri
     int size = 0;
     if (!readPacketBytes(packet, &bytes, &size, market, words))
         return false;
-    setCode(code, bytes, size);
+    readCode(bytes, size, code);
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
     // The same with the code as its bytes in the packet, up to its first NUL.
     static bool readPacketBytes(const QByteArray& packet, const char** code, int* codeSize, qint32* market,
                                 quint32* words);
+    // The code bytes of readPacketBytes as text, into `code`.
+    static void readCode(const char* bytes, int size, QString* code);
 
     // The first message of every connection: cmdCode "7004" and the markets
     // of the login result, in GBK, with its terminator.

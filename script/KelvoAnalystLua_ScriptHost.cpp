@@ -18,7 +18,6 @@
 #include "LuaPrint.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,7 +156,6 @@ void KelvoAnalystLua_ScriptHost::runBuiltInScript()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray text = file.readAll();
-    qDebug() << GbkCodec::toUnicode(text);
     // Its errors are not reported: it only adjusts what the start scripts built.
     const int height = lua_gettop(m_lua);
     if (luaL_loadbuffer(m_lua, text.constData(), size_t(text.size()), "=selfLua.lua") == LUA_OK)

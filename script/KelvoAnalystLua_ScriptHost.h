@@ -13,11 +13,12 @@ class KelvoAnalyst_FocusMerpHelper;
 class KelvoAnalystLua_IndicantConfigHelper;
 class KelvoAnalystLua_MoreMerpConfig;
 
-// The one Lua interpreter of the program and its script folder. main creates
-// it once, after the configuration; every binding reaches the interpreter
-// and the folder through the instance. Construction runs the start scripts
-// of "init0", "init1" and "init2" and the built-in ":/selfconf/selfLua.lua".
-// GUI thread only.
+// The one Lua interpreter of the program and its script folder.
+// KelvoAnalyst_Program creates it once, after main has read the
+// configuration; every binding reaches the interpreter and the folder
+// through the instance. Construction runs the start scripts of "init0",
+// "init1" and "init2" and the built-in ":/selfconf/selfLua.lua". GUI thread
+// only.
 class KelvoAnalystLua_ScriptHost : public Singleton<KelvoAnalystLua_ScriptHost>
 {
 public:

@@ -4,11 +4,10 @@
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "LuaStack.h"
-#include "MainWindowAccess.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -46,7 +45,7 @@ bool pushMerp(lua_State* L, const tMerp* merp)
 
 void execFunc(int func, const QVariant& para)
 {
-    if (KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui())
+    if (KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current())
         ui->execFunc(func, para);
 }
 
@@ -78,7 +77,7 @@ int showMerpClass(lua_State* L)
 
 int tradeVisible(lua_State* L)
 {
-    KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui();
+    KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current();
     lua_pushboolean(L, ui && ui->tradePanelVisible());
     return 1;
 }
@@ -86,14 +85,14 @@ int tradeVisible(lua_State* L)
 int setTradeVisible(lua_State* L)
 {
     const bool visible = lua_toboolean(L, 1);
-    if (KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui())
+    if (KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current())
         ui->setTradePanelVisible(visible);
     return 0;
 }
 
 int isTradeEnabled(lua_State* L)
 {
-    lua_pushboolean(L, MainWindowAccess::tradePlugin() != nullptr);
+    lua_pushboolean(L, KelvoAnalyst_DispatcherUi::currentTrade() != nullptr);
     return 1;
 }
 
@@ -105,7 +104,7 @@ int isVisitor(lua_State* L)
 
 int inFunction(lua_State* L)
 {
-    KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui();
+    KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current();
     lua_pushboolean(L, ui && ui->isExecuting());
     return 1;
 }
@@ -127,7 +126,7 @@ int currentMerp(lua_State* L)
 
 int chooseMerp(lua_State* L)
 {
-    KelvoAnalyst_DataManagerUi* ui = MainWindowAccess::ui();
+    KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current();
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     tMerp* chosen = ui ? ui->chooseMerp() : nullptr;
     // Only a record of the current model is handed on.

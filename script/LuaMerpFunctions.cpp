@@ -6,11 +6,11 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "LuaMarketTables.h"
 #include "LuaStack.h"
-#include "MainWindowAccess.h"
 #include "MarketConversions.h"
 #include "tMerpIterator.h"
 
@@ -170,8 +170,9 @@ int canTrade(lua_State* L)
     const MerpRef ref = merpOf(L);
     if (!ref.market)
         return 0;
-    lua_pushboolean(
-        L, MainWindowAccess::tradePlugin() && ref.market->tradable && !KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR));
+    lua_pushboolean(L,
+                    KelvoAnalyst_DispatcherUi::currentTrade() && ref.market->tradable
+                        && !KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR));
     return 1;
 }
 
@@ -328,7 +329,7 @@ int openCloseTime(lua_State* L)
 void startTrade(lua_State* L, int command)
 {
     const MerpRef ref = merpOf(L);
-    ITradeInf* plugin = MainWindowAccess::tradePlugin();
+    ITradeInf* plugin = KelvoAnalyst_DispatcherUi::currentTrade();
     if (!ref.merp || !plugin || !KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED))
         return;
     plugin->sendCommand(command, ref.pool->tradeInfo(ref.merp));

@@ -1,13 +1,11 @@
 #include "KelvoAnalyst_ShortcutHelper.h"
 
 #include "KelvoAnalystLua_GraphWindow.h"
-#include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_FocusMerpHelper.h"
-#include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QShortcut>
-#include <QStackedWidget>
 
 namespace {
 
@@ -34,12 +32,12 @@ KelvoAnalyst_ShortcutHelper::KelvoAnalyst_ShortcutHelper(QWidget* window)
 void KelvoAnalyst_ShortcutHelper::slot_ShortcutActivated()
 {
     const QObject* shortcut = sender();
-    KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+    KelvoAnalyst_DispatcherUi* window = KelvoAnalyst_DispatcherUi::current();
     if (!shortcut || !window)
         return;
     switch (shortcut->property("func").toInt()) {
     case KeyF5: {
-        QWidget* page = window->form()->stack->currentWidget();
+        QWidget* page = window->currentPage();
         if (auto* charts = qobject_cast<KelvoAnalystLua_GraphWindow*>(page))
             charts->changeKlineOrFenshi();
         else if (qobject_cast<KelvoAnalystUi_TrendWindow*>(page) && KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp())

@@ -46,6 +46,6 @@ private:
     QLockFile* m_lock;
 };
 
-// The guard of the running program, set by main before the main window is
-// built; the windows connect to its signal through it.
+// The guard of the running program, set by KelvoAnalyst_Program before the
+// main window is built; the windows connect to its signal through it.
 extern KelvoAnalyst_SingleProcessHandler* sSingleProcessHandler;

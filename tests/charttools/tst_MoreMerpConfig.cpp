@@ -30,6 +30,7 @@ private slots:
     void damagedFilesLoadEmpty();
     void unknownCommoditiesAreSkipped();
     void chartsAreSavedInReadingOrder();
+    void chartsLeftOfThePageKeepTheirRows();
     void recordingNeverShortensTheList();
     void scriptFunctions();
 
@@ -213,6 +214,19 @@ void tst_MoreMerpConfig::chartsAreSavedInReadingOrder()
     store()->saveFromWindow();
     const EntryList expected{{3, "C1"}, {3, "C2"}, {3, "C3"}, {3, "C4"}};
     QCOMPARE(store()->entries(), expected);
+    QCOMPARE(readFile(), expected);
+}
+
+void tst_MoreMerpConfig::chartsLeftOfThePageKeepTheirRows()
+{
+    QCOMPARE(m_script->run("MainWindow = {new = function() page = make(Widget) return page end}"), QByteArray());
+    KelvoAnalystLua_GraphWindow window;
+    exposeMerps();
+    addChart(-20, 100, 1);
+    addChart(-20, 0, 2);
+    addChart(30, 0, 3);
+    store()->saveFromWindow();
+    const EntryList expected{{3, "C2"}, {3, "C3"}, {3, "C1"}};
     QCOMPARE(readFile(), expected);
 }
 

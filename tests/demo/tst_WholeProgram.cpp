@@ -1,24 +1,34 @@
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_GraphWidget.h"
+#include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_Program.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_Lua.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QuotePicture.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
+#include "tMerp.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidgetAction>
 #include <QtTest>
 #include <memory>
 
@@ -32,10 +42,16 @@ class tst_WholeProgram : public QObject
 
 private slots:
     void initTestCase();
+    // After the login: the quote page, a double click on a row to its
+    // chart, right clicks on the chart and on a row.
     void demoLoginShowsARowPerCommodity();
 
 private:
     void checkQuotePage(KelvoAnalystUi_MainWindow* window);
+    // Driven by mouse events through the window system, as a user's.
+    void doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window);
+    void rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window);
+    void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;
@@ -80,6 +96,67 @@ void tst_WholeProgram::initTestCase()
     KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
 }
 
+namespace {
+
+// The quote page's rows: below 26 pixels of tabs and a 22-pixel header,
+// 22 pixels each.
+QPoint rowCentre(QWidget* page, QWidget* window, int row)
+{
+    return page->mapTo(window, QPoint(40, 26 + 22 + (row - 1) * 22 + 11));
+}
+
+lua_State* interpreter()
+{
+    return KelvoAnalystLua_ScriptHost::instance()->interpreter();
+}
+
+QByteArray scriptValue(const QString& expression)
+{
+    return KelvoTest_Lua::valueText(interpreter(), expression);
+}
+
+// What a popup menu offers: plain entries by their text, coloured ones by
+// their label's.
+QStringList entriesOf(const QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        const auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+        const auto* label = widgetAction ? qobject_cast<QLabel*>(widgetAction->defaultWidget()) : nullptr;
+        texts << (label ? label->text() : action->text());
+    }
+    return texts;
+}
+
+// Right-clicks `at` in `window` and, once the menu is up, notes its entries
+// and clicks the one reading `choose` (none: presses Escape). The menu
+// runs its own event loop inside the click.
+QStringList rightClickMenu(QWidget* window, const QPoint& at, const QString& choose)
+{
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        watch.stop();
+        seen = entriesOf(menu);
+        const int index = seen.indexOf(choose);
+        if (index < 0) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        const QPoint centre = menu->actionGeometry(menu->actions().at(index)).center();
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, centre);
+    });
+    watch.start(20);
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+    static_cast<void>(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 5000));
+    return seen;
+}
+
+} // namespace
+
 void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
 {
     QVERIFY(window->isMaximized());
@@ -117,6 +194,79 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
     const QImage before = KelvoTest_QuotePicture(first).rowsPart(area);
     QVERIFY(QTest::qWaitFor([&] { return KelvoTest_QuotePicture(page->grab().toImage()).rowsPart(area) != before; },
                             10000));
+    // The picture kept is the live one.
+    QTest::qWait(500);
+    page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
+}
+
+void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window)
+{
+    // Row 2 of the first market is 黄金 (AU).
+    QWidget* quotes = window->form()->trend;
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(quotes, window, 2));
+    KelvoAnalystLua_GraphWindow* charts = window->form()->main;
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, 5000));
+    const tMerp* au = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AU"));
+    QVERIFY(au);
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    for (KelvoAnalystLua_GraphWidget* widget : charts->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (widget->isVisible())
+            chart = widget;
+    }
+    QVERIFY(chart);
+    QCOMPARE(chart->merpIndex(), au->merpIndex);
+
+    // Once its bars have come, the crosshair follows the mouse.
+    lua_rawgeti(interpreter(), LUA_REGISTRYINDEX, charts->luaObject()->luaRef());
+    lua_setglobal(interpreter(), "chartPage");
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 0; },
+                            10000));
+    const QPoint over = chart->mapTo(window, QPoint(chart->width() / 2, chart->height() / 3));
+    QTest::mouseMove(window->windowHandle(), over);
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].cross") != "nil"; }, 5000));
+    charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-chart.png"));
+}
+
+void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    for (KelvoAnalystLua_GraphWidget* widget : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (widget->isVisible())
+            chart = widget;
+    }
+    QVERIFY(chart);
+    const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
+    QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图")}));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
+}
+
+void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window)
+{
+    window->form()->btn_trend->click();
+    QWidget* quotes = window->form()->trend;
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
+    // Row 3 of the first market is 铂金 (PT).
+    QCOMPARE(rightClickMenu(window, rowCentre(quotes, window, 3), QStringLiteral("加入自选")),
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图"),
+                          QStringLiteral("加入自选")}));
+    QVERIFY(KelvoAnalyst_DataPool::instance()->isSelfSelect(1, QStringLiteral("PT")));
+
+    // "自选" shows the list: one row.
+    window->form()->btn_selselect->click();
+    QImage picture;
+    QList<KelvoTest_QuotePicture::Row> rows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            picture = quotes->grab().toImage();
+            const KelvoTest_QuotePicture reader(picture);
+            rows = reader.rows(reader.pageArea());
+            return KelvoTest_QuotePicture::isTableOf(rows, 1);
+        },
+        5000);
+    picture.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-selfselect.png"));
+    QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
+    KelvoAnalyst_DataPool::instance()->setSelfSelect(1, QStringLiteral("PT"), false);
 }
 
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
@@ -140,6 +290,12 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
         checked = true;
         probe.stop();
         checkQuotePage(window);
+        if (!QTest::currentTestFailed())
+            doubleClickOpensTheChart(window);
+        if (!QTest::currentTestFailed())
+            rightClickOnTheChartOpensItsMenu(window);
+        if (!QTest::currentTestFailed())
+            rightClickOnARowAddsToTheSelfSelectList(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

@@ -21,12 +21,16 @@ class tst_WholeProgramOnX : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    // The login typed in, the quote table, then a row's menu and its chart
+    // by real X mouse clicks.
     void demoLoginShowsARowPerCommodity();
 
 private:
     QProcessEnvironment childEnvironment() const;
     bool startCentre();
     QString focusWindow(qint64 pid);
+    // How many windows of the process are shown (menus are windows too).
+    int visibleWindows(qint64 pid);
     QImage photograph(const QString& path);
     void end(QProcess& process);
 
@@ -122,6 +126,13 @@ QString tst_WholeProgramOnX::focusWindow(qint64 pid)
     return QTest::qWaitFor(focused, 30000) ? window : QString();
 }
 
+int tst_WholeProgramOnX::visibleWindows(qint64 pid)
+{
+    const QByteArray found
+        = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    return found.trimmed().isEmpty() ? 0 : found.trimmed().split('\n').size();
+}
+
 QImage tst_WholeProgramOnX::photograph(const QString& path)
 {
     if (runTool(QStringLiteral("import"), {"-window", "root", "png:" + path}).isNull())
@@ -188,7 +199,32 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
         },
         15000));
 
+    // A right click on a row opens its menu, a window of its own; Escape
+    // closes it. A double click on a row opens its chart in place of the
+    // table. Neither writes a script error.
+    const int rowY = area.top() + 26 + 22 + 22 + 11;
+    const QString rowX = QString::number(area.left() + 40);
+    const int windows = visibleWindows(m_program.processId());
+    QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "3"}));
+    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(m_program.processId()) > windows; }, 10000),
+             "no menu opened");
+    photograph(kFolder + "/tst_WholeProgramOnX-menu.png");
+    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(m_program.processId()) == windows; }, 10000));
+    QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "--repeat", "2", "--delay", "80", "1"}));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const KelvoTest_QuotePicture picture(photograph(kFolder + "/tst_WholeProgramOnX-chart.png"));
+                     return picture.rows(area).size() != commodities;
+                 },
+                 15000),
+             "the quote table stayed");
+
     end(m_program);
+    QFile log(kFolder + "/tst_WholeProgramOnX-KelvoAnalyst.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray output = log.readAll();
+    QVERIFY2(!output.contains(".lua:"), output.constData());
     end(m_centre);
     QCOMPARE(m_centre.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_centre.exitCode(), 0);

@@ -1,6 +1,7 @@
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystUi_FuncTable.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
 #include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
@@ -122,6 +123,9 @@ private slots:
     void missingPagesIgnored();
     void loginClearsHistory_data();
     void loginClearsHistory();
+    void registeredPages_data();
+    void registeredPages();
+    void registeredChooser();
 
     void chartFunctions_data();
     void chartFunctions();
@@ -352,16 +356,16 @@ void tst_Dispatcher::recordedOrNot_data()
     QTest::addColumn<int>("func");
     QTest::addColumn<QVariant>("para");
     QTest::addColumn<bool>("recorded");
-    QTest::newRow("6 update") << 6 << QVariant() << false;
-    QTest::newRow("7 web address") << 7 << QVariant("http://127.0.0.1/x") << false;
-    QTest::newRow("9 trade panel") << 9 << QVariant(1) << false;
-    QTest::newRow("10 trade") << 10 << QVariant() << false;
-    QTest::newRow("11 web action") << 11 << QVariant("a") << false;
-    QTest::newRow("14 forum panel") << 14 << QVariant(0) << false;
-    QTest::newRow("12 web action") << 12 << QVariant("a") << true;
-    QTest::newRow("15 quick trade") << 15 << QVariant() << true;
-    QTest::newRow("16 web action") << 16 << QVariant("a") << true;
-    QTest::newRow("0 commodities") << 0 << QVariant() << true;
+    QTest::newRow("update") << int(FUNC_UPDATE) << QVariant() << false;
+    QTest::newRow("web address") << int(FUNC_OPEN_URL) << QVariant("http://127.0.0.1/x") << false;
+    QTest::newRow("trade panel") << int(FUNC_TRADE_PANEL) << QVariant(1) << false;
+    QTest::newRow("trade") << int(FUNC_TRADE) << QVariant() << false;
+    QTest::newRow("first web action") << int(FUNC_SELFCONF_0) << QVariant("a") << false;
+    QTest::newRow("forum panel") << int(FUNC_FORUM_PANEL) << QVariant(0) << false;
+    QTest::newRow("second web action") << int(FUNC_SELFCONF_1) << QVariant("a") << true;
+    QTest::newRow("quick trade") << int(FUNC_QUICK_TRADE) << QVariant() << true;
+    QTest::newRow("third web action") << int(FUNC_SELFCONF_2) << QVariant("a") << true;
+    QTest::newRow("commodities") << int(FUNC_MORE_MERP) << QVariant() << true;
 }
 
 void tst_Dispatcher::recordedOrNot()
@@ -383,12 +387,14 @@ void tst_Dispatcher::missingPagesIgnored_data()
     QTest::addColumn<int>("func");
     QTest::addColumn<QVariant>("para");
     QTest::addColumn<bool>("recorded");
-    QTest::newRow("web page without the page") << 0u << 8 << QVariant() << false;
-    QTest::newRow("web page") << unsigned(F_HAS_INNER_WEBURL) << 8 << QVariant() << true;
-    QTest::newRow("class page") << unsigned(F_USE_MERP_CLASS) << 13 << QVariant("AG") << false;
-    QTest::newRow("first message class") << unsigned(F_HAS_MESSAGESERVER) << 17 << QVariant() << false;
-    QTest::newRow("last message class") << unsigned(F_HAS_MESSAGESERVER) << 117 << QVariant() << false;
-    QTest::newRow("past the message classes") << 0u << 118 << QVariant() << true;
+    QTest::newRow("web page without the page") << 0u << int(FUNC_INNER_WEB) << QVariant() << false;
+    QTest::newRow("web page") << unsigned(F_HAS_INNER_WEBURL) << int(FUNC_INNER_WEB) << QVariant() << true;
+    QTest::newRow("class page") << unsigned(F_USE_MERP_CLASS) << int(FUNC_MERP_CLASS) << QVariant("AG") << false;
+    QTest::newRow("first message class") << unsigned(F_HAS_MESSAGESERVER) << int(FUNC_MESSAGE_BASE) << QVariant()
+                                         << false;
+    QTest::newRow("last message class") << unsigned(F_HAS_MESSAGESERVER) << int(FUNC_MESSAGE_LAST) << QVariant()
+                                        << false;
+    QTest::newRow("past the message classes") << 0u << int(FUNC_MESSAGE_LAST) + 1 << QVariant() << true;
 }
 
 void tst_Dispatcher::missingPagesIgnored()
@@ -402,7 +408,7 @@ void tst_Dispatcher::missingPagesIgnored()
     QWidget* page = ui()->stack->currentWidget();
     m_window->execFunc(func, para);
     QCOMPARE(entries().size(), recorded ? 2 : 1);
-    QCOMPARE(ui()->stack->currentWidget() == page, func != 8 || !recorded);
+    QCOMPARE(ui()->stack->currentWidget() == page, func != FUNC_INNER_WEB || !recorded);
     QVERIFY(!m_window->isExecuting());
 }
 
@@ -426,6 +432,71 @@ void tst_Dispatcher::loginClearsHistory()
     QCOMPARE(ui()->trade_container->isHidden(), visitor);
 }
 
+void tst_Dispatcher::registeredPages_data()
+{
+    QTest::addColumn<int>("func");
+    QTest::addColumn<QVariant>("para");
+    QTest::addColumn<bool>("hasPage");
+    QTest::newRow("class page") << int(FUNC_MERP_CLASS) << QVariant("AG") << true;
+    QTest::newRow("first message class") << int(FUNC_MESSAGE_BASE) << QVariant() << true;
+    QTest::newRow("last message class") << int(FUNC_MESSAGE_LAST) << QVariant(3) << true;
+    QTest::newRow("a page that has nothing for the para") << int(FUNC_MERP_CLASS) << QVariant("AG") << false;
+}
+
+void tst_Dispatcher::registeredPages()
+{
+    QFETCH(int, func);
+    QFETCH(QVariant, para);
+    QFETCH(bool, hasPage);
+    auto* page = new QWidget;
+    ui()->stack->addWidget(page);
+    Entries ran;
+    const KelvoAnalystUi_FuncTable::Entry entry{
+        [hasPage](int, const QVariant&) { return hasPage; },
+        [this, page](int, const QVariant&) { ui()->stack->setCurrentWidget(page); },
+        [&ran](int code, const QVariant& value) { ran << qMakePair(code, value); }};
+    // The class page registers its code, the message page its range, once.
+    m_window->funcTable()->add(FUNC_MERP_CLASS, entry);
+    m_window->funcTable()->add(FUNC_MESSAGE_BASE, FUNC_MESSAGE_LAST, entry);
+    m_window->execFunc(FUNC_KLINE, QVariantList{7, "AG"});
+    m_window->execFunc(func, para);
+    if (!hasPage) {
+        QVERIFY(ran.isEmpty());
+        QCOMPARE(entries().size(), 1);
+        QCOMPARE(ui()->stack->currentWidget(), static_cast<QWidget*>(ui()->main));
+        return;
+    }
+    QCOMPARE(ran, (Entries{{func, para}}));
+    QCOMPARE(ui()->stack->currentWidget(), page);
+    QCOMPARE(entries().last(), qMakePair(func, para));
+
+    // Back from a chart runs the registered page again.
+    m_window->execFunc(FUNC_KLINE, QVariantList{7, "AU"});
+    m_window->execFunc(FUNC_RETURN, 0);
+    QCOMPARE(ran, (Entries{{func, para}, {func, para}}));
+    QCOMPARE(ui()->stack->currentWidget(), page);
+    m_window.reset();
+}
+
+void tst_Dispatcher::registeredChooser()
+{
+    // Scripts reach the window's chooser, which chooses nothing until one
+    // is registered.
+    const QString choose = QStringLiteral("rawequal(_G['ctrl.meta'].__choosemerp(), datapool[7].merps[2])");
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
+    int asked = 0;
+    m_window->setMerpChooser([this, &asked] {
+        ++asked;
+        return m_market->au();
+    });
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("true"));
+    QCOMPARE(asked, 1);
+    m_window.reset();
+    QVERIFY(!KelvoAnalyst_DispatcherUi::current());
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
+    QCOMPARE(asked, 1);
+}
+
 void tst_Dispatcher::chartFunctions_data()
 {
     QTest::addColumn<int>("func");
@@ -433,15 +504,16 @@ void tst_Dispatcher::chartFunctions_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QByteArray>("called");
     QTest::newRow("K-line of two entries: period 11")
-        << 3 << QVariant(QVariantList{7, "AU"}) << QString() << QByteArray("setOneGraphInfo 11 7 AU");
-    QTest::newRow("K-line of a period") << 3 << QVariant(QVariantList{7, "AU", 4}) << QString()
+        << int(FUNC_KLINE) << QVariant(QVariantList{7, "AU"}) << QString() << QByteArray("setOneGraphInfo 11 7 AU");
+    QTest::newRow("K-line of a period") << int(FUNC_KLINE) << QVariant(QVariantList{7, "AU", 4}) << QString()
                                         << QByteArray("setOneGraphInfo 4 7 AU");
     QTest::newRow("time-sharing of the focused commodity")
-        << 4 << QVariant(0) << "AU" << QByteArray("setOneGraphInfo 9 7 AU");
+        << int(FUNC_FENSHI) << QVariant(0) << "AU" << QByteArray("setOneGraphInfo 9 7 AU");
     QTest::newRow("time-sharing of the first commodity")
-        << 4 << QVariant(0) << QString() << QByteArray("setOneGraphInfo 9 7 AG");
-    QTest::newRow("commodities") << 0 << QVariant() << QString() << QByteArray("setMoreMerpInfo 0");
-    QTest::newRow("periods") << 1 << QVariant(QVariantList{7, "AU"}) << QString() << QByteArray("setMorePeriodInfo AU");
+        << int(FUNC_FENSHI) << QVariant(0) << QString() << QByteArray("setOneGraphInfo 9 7 AG");
+    QTest::newRow("commodities") << int(FUNC_MORE_MERP) << QVariant() << QString() << QByteArray("setMoreMerpInfo 0");
+    QTest::newRow("periods") << int(FUNC_MORE_PERIOD) << QVariant(QVariantList{7, "AU"}) << QString()
+                             << QByteArray("setMorePeriodInfo AU");
 }
 
 void tst_Dispatcher::chartFunctions()
@@ -493,12 +565,16 @@ void tst_Dispatcher::trade_data()
     QTest::addColumn<QStringList>("texts");
 
     const QStringList refused{QStringLiteral("该商品不能交易")};
-    QTest::newRow("untradable market") << 10 << false << QString() << false << -1 << QString() << refused;
-    QTest::newRow("untradable market, quick") << 15 << false << "AU" << false << -1 << QString() << refused;
-    QTest::newRow("first commodity") << 10 << true << QString() << false << int(CmdOpenTrade) << "AG" << QStringList();
-    QTest::newRow("focused commodity") << 10 << true << "AU" << false << int(CmdOpenTrade) << "AU" << QStringList();
-    QTest::newRow("quick trade") << 15 << true << "AU" << false << int(CmdQuickTrade) << "AU" << QStringList();
-    QTest::newRow("empty pool") << 10 << true << QString() << true << -1 << QString() << QStringList();
+    QTest::newRow("untradable market") << int(FUNC_TRADE) << false << QString() << false << -1 << QString() << refused;
+    QTest::newRow("untradable market, quick")
+        << int(FUNC_QUICK_TRADE) << false << "AU" << false << -1 << QString() << refused;
+    QTest::newRow("first commodity") << int(FUNC_TRADE) << true << QString() << false << int(CmdOpenTrade) << "AG"
+                                     << QStringList();
+    QTest::newRow("focused commodity") << int(FUNC_TRADE) << true << "AU" << false << int(CmdOpenTrade) << "AU"
+                                       << QStringList();
+    QTest::newRow("quick trade") << int(FUNC_QUICK_TRADE) << true << "AU" << false << int(CmdQuickTrade) << "AU"
+                                 << QStringList();
+    QTest::newRow("empty pool") << int(FUNC_TRADE) << true << QString() << true << -1 << QString() << QStringList();
 }
 
 void tst_Dispatcher::trade()
@@ -651,9 +727,9 @@ void tst_Dispatcher::functionButtons_data()
     QTest::addColumn<QVariant>("para");
     QTest::addColumn<QByteArray>("called");
     QTest::addColumn<int>("recorded");
-    QTest::newRow("func with para") << QVariant(3) << QVariant(QVariantList{7, "AU", 4})
+    QTest::newRow("func with para") << QVariant(int(FUNC_KLINE)) << QVariant(QVariantList{7, "AU", 4})
                                     << QByteArray("setOneGraphInfo 4 7 AU") << 1;
-    QTest::newRow("func without para") << QVariant(2) << QVariant() << QByteArray() << 1;
+    QTest::newRow("func without para") << QVariant(int(FUNC_TREND)) << QVariant() << QByteArray() << 1;
     QTest::newRow("neither func nor right") << QVariant() << QVariant(QVariantList{7, "AU", 4}) << QByteArray() << 0;
     QTest::newRow("func that is no number") << QVariant("x") << QVariant(1) << QByteArray() << 0;
 }

@@ -141,6 +141,7 @@ void tst_MainWindowUi::pageFunctions()
 void tst_MainWindowUi::windowIsTheDataManagersUi()
 {
     QCOMPARE(m_f->dm()->ui(), static_cast<KelvoAnalyst_DataManagerUi*>(m_window.get()));
+    QCOMPARE(KelvoAnalyst_DispatcherUi::current(), static_cast<KelvoAnalyst_DispatcherUi*>(m_window.get()));
 }
 
 void tst_MainWindowUi::indicatorsFollowTheLinks()
@@ -176,7 +177,8 @@ void tst_MainWindowUi::childrenCannotReachAGoingWindow()
     bool reached = true;
     auto* child = new QObject(m_window->form()->indicator_price);
     connect(child, &QObject::destroyed, [&reached] {
-        reached = KelvoAnalystUi_MainWindow::instance() || KelvoAnalyst_DataManager::instance()->ui();
+        reached = KelvoAnalystUi_MainWindow::instance() || KelvoAnalyst_DataManager::instance()->ui()
+            || KelvoAnalyst_DispatcherUi::current();
     });
     m_window.reset();
     QVERIFY(!reached);

@@ -61,9 +61,7 @@ private slots:
     void periodNames();
     void allTenPeriods_data();
     void allTenPeriods();
-    void allPeriodsAtOnce();
     void outsideInput();
-    void allPeriodsAtOnceOfOutsideInput();
     void utcInputIsTakenInLocalTime();
     void localDaysUnderDaylightSaving_data();
     void localDaysUnderDaylightSaving();
@@ -260,56 +258,6 @@ void tst_BarPeriods::allTenPeriods()
         QCOMPARE(start.toString(kTimeFormat), at(starts[period]).toString(kTimeFormat));
         QCOMPARE(start, at(starts[period]));
     }
-}
-
-void tst_BarPeriods::allPeriodsAtOnce()
-{
-    std::vector<std::unique_ptr<tMerp>> merps;
-    for (const char* sessionSet : {"", "friday night", "wednesday past midnight", "from nine", "negative opening"}) {
-        merps.push_back(std::make_unique<tMerp>(nullptr));
-        merps.back()->sessions = sessions(QString::fromLatin1(sessionSet));
-    }
-    // Two weeks of minutes 7 min 13 s apart cross days, weeks, a month's end
-    // and night sessions; within each, times a few seconds apart, asked for
-    // by every commodity in turn as quotes come.
-    const QDateTime first = at("2024-05-25 00:00:00");
-    const QDateTime last = first.addDays(14);
-    for (bool labelByEnd : {false, true}) {
-        m_config->setFlag(F_USE_YITIAN_THRESHOLD, labelByEnd);
-        for (QDateTime minute = first; minute < last; minute = minute.addSecs(433)) {
-            for (int second : {0, 17, 41}) {
-                const QDateTime t = minute.addSecs(second);
-                for (const auto& merp : merps) {
-                    for (bool tradingDay : {true, false}) {
-                        QDateTime all[kBarPeriodCount];
-                        barStartTimes(merp.get(), t, tradingDay, all);
-                        for (int period = 0; period < kBarPeriodCount; ++period) {
-                            const QDateTime alone = barStartTime(merp.get(), t, period, tradingDay);
-                            if (all[period] != alone || all[period].timeSpec() != Qt::LocalTime)
-                                QFAIL(qPrintable(
-                                    QStringLiteral("%1, period %2: %3 alone, %4 at once")
-                                        .arg(t.toString(kTimeFormat))
-                                        .arg(period)
-                                        .arg(alone.toString(kTimeFormat), all[period].toString(kTimeFormat))));
-                        }
-                    }
-                }
-            }
-        }
-    }
-}
-
-void tst_BarPeriods::allPeriodsAtOnceOfOutsideInput()
-{
-    tMerp merp(nullptr);
-    const QDateTime t = at("2024-05-08 10:37:25");
-    QDateTime all[kBarPeriodCount];
-    barStartTimes(&merp, QDateTime(), true, all);
-    for (const QDateTime& start : all)
-        QVERIFY(!start.isValid());
-    barStartTimes(nullptr, t, true, all);
-    for (const QDateTime& start : all)
-        QCOMPARE(start, t);
 }
 
 void tst_BarPeriods::outsideInput()

@@ -1,14 +1,12 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManager.h"
-#include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_FocusMerpHelper.h"
+#include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_TradeDouble.h"
-#include "KelvoTest_UiDouble.h"
 #include "tMerp.h"
 
 #include <QtTest>
@@ -47,25 +45,25 @@ private:
     QByteArray run(const QString& code) { return KelvoTest_Lua::run(L(), code); }
 
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
-    KelvoTest_UiDouble m_ui;
+    KelvoTest_DispatcherDouble m_ui;
     KelvoTest_TradeDouble m_trade;
 };
 
 void tst_ControlTable::initTestCase()
 {
     m_market.reset(new KelvoTest_MarketFixture);
-    KelvoAnalyst_DataManager::instance()->setUi(&m_ui);
+    KelvoAnalyst_DispatcherUi::setCurrent(&m_ui);
 }
 
 void tst_ControlTable::cleanupTestCase()
 {
-    KelvoAnalyst_DataManager::instance()->setUi(nullptr);
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     m_market.reset();
 }
 
 void tst_ControlTable::init()
 {
-    m_ui = KelvoTest_UiDouble();
+    m_ui = KelvoTest_DispatcherDouble();
     QVERIFY(m_market->rebuild());
     QCOMPARE(run("ag = datapool[7].merps[1]; au = datapool[7].merps[2]; C = _G['ctrl.meta']"), QByteArray());
 }
@@ -174,12 +172,12 @@ void tst_ControlTable::tradeEnabledAndVisitor()
     QCOMPARE(value("C.__isvisitor()"), QByteArray("true"));
 
     // Without a main window the table answers as with a closed one.
-    KelvoAnalyst_DataManager::instance()->setUi(nullptr);
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     QCOMPARE(value("tostring(C.__istradeenable()) .. tostring(C.__tradevisible()) .. tostring(C.__indofunc())"),
              QByteArray("falsefalsefalse"));
     QCOMPARE(run("C.__onemerp(7, 'AG', 9); C.__settradevisible(1)"), QByteArray());
     QCOMPARE(value("select('#', C.__choosemerp())"), QByteArray("0"));
-    KelvoAnalyst_DataManager::instance()->setUi(&m_ui);
+    KelvoAnalyst_DispatcherUi::setCurrent(&m_ui);
     QVERIFY(m_ui.funcs.isEmpty());
     QVERIFY(!m_ui.tradePanelShown);
 }

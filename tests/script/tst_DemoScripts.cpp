@@ -5,19 +5,27 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoTest_DataHome.h"
+#include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
-#include "KelvoTest_UiDouble.h"
+#include "tBar.h"
 #include "tLoginMarket.h"
+#include "tLoginMerp.h"
 #include "tMerp.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 
 // The demonstration script folder installed beside the program, with the
@@ -35,7 +43,14 @@ private slots:
     void quickTradeHeadsBothMenus_data();
     void quickTradeHeadsBothMenus();
     void quotePageListsTheMarket();
+    void quoteRowsColouredAndAligned_data();
+    void quoteRowsColouredAndAligned();
+    void everyMarketAndTheSelfSelectListReachable();
+    void selfSelectKeptAcrossARestart();
+    void arrowKeysMoveTheFocusAndEnterOpensTheChart();
     void chartPageSwitchesBetweenKLineAndTimeSharing();
+    void chartAxesAndReadout_data();
+    void chartAxesAndReadout();
     void chartPageOfEveryPeriodKeepsNoStrayCharts();
     void quotePageUnderAQuoteFlood();
 
@@ -44,27 +59,34 @@ private:
     QByteArray value(const QString& expression) const { return KelvoTest_Lua::valueText(L(), expression); }
     // Sets the global `name` to the content table of a page.
     void exposeContent(const KelvoAnalystUi_LuaWidget& page, const char* name);
+    // Market 9 of four commodities with two decimals, after market 7.
+    void addQuoteMarket();
+    tMerp* merp9(const QString& code) const;
 
+    std::unique_ptr<KelvoTest_DataHome> m_home;
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
-    KelvoTest_UiDouble m_ui;
+    KelvoTest_DispatcherDouble m_ui;
     KelvoTest_TradeDouble m_trade;
 };
 
 void tst_DemoScripts::initTestCase()
 {
+    m_home.reset(new KelvoTest_DataHome);
+    QVERIFY(m_home->isValid());
     m_market.reset(new KelvoTest_MarketFixture);
-    KelvoAnalyst_DataManager::instance()->setUi(&m_ui);
+    KelvoAnalyst_DispatcherUi::setCurrent(&m_ui);
 }
 
 void tst_DemoScripts::cleanupTestCase()
 {
-    KelvoAnalyst_DataManager::instance()->setUi(nullptr);
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     m_market.reset();
+    m_home.reset();
 }
 
 void tst_DemoScripts::init()
 {
-    m_ui = KelvoTest_UiDouble();
+    m_ui = KelvoTest_DispatcherDouble();
     m_ui.trade = &m_trade;
     m_trade.commands.clear();
     QVERIFY(m_market->rebuild());
@@ -78,12 +100,146 @@ void tst_DemoScripts::exposeContent(const KelvoAnalystUi_LuaWidget& page, const 
     lua_setglobal(L(), name);
 }
 
+namespace {
+
+// One text a page drew: its baseline start, the text and the pen colour.
+struct DrawnText
+{
+    QPoint at;
+    QString text;
+    QString colour;
+};
+
+// Everything `page` draws, through the recording paint device.
+QList<DrawnText> drawnTexts(QWidget& page)
+{
+    KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+    page.render(&device);
+    static const QRegularExpression entry(QStringLiteral("^text (-?\\d+),(-?\\d+) '(.*)' (#[0-9a-f]{6}|nopen)"));
+    QList<DrawnText> texts;
+    for (const QString& line : device.entries(QStringLiteral("text"))) {
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch())
+            texts << DrawnText{QPoint(match.captured(1).toInt(), match.captured(2).toInt()), match.captured(3),
+                               match.captured(4)};
+    }
+    return texts;
+}
+
+// The texts on one baseline, left to right.
+QList<DrawnText> onLine(const QList<DrawnText>& texts, int y)
+{
+    QList<DrawnText> line;
+    for (const DrawnText& text : texts) {
+        if (text.at.y() == y)
+            line << text;
+    }
+    std::sort(line.begin(), line.end(), [](const DrawnText& a, const DrawnText& b) { return a.at.x() < b.at.x(); });
+    return line;
+}
+
+// The row whose first cell reads `first`; empty when none does.
+QList<DrawnText> rowOf(const QList<DrawnText>& texts, const QString& first)
+{
+    for (const DrawnText& text : texts) {
+        if (text.text == first && text.at.x() == 6)
+            return onLine(texts, text.at.y());
+    }
+    return {};
+}
+
+// The first cells of the quote rows (below the tabs and the header), top
+// to bottom.
+QStringList rowCodes(const QList<DrawnText>& texts)
+{
+    QList<DrawnText> firsts;
+    for (const DrawnText& text : texts) {
+        if (text.at.x() == 6 && text.at.y() > 48)
+            firsts << text;
+    }
+    std::sort(firsts.begin(), firsts.end(), [](const DrawnText& a, const DrawnText& b) { return a.at.y() < b.at.y(); });
+    QStringList codes;
+    for (const DrawnText& text : firsts)
+        codes << text.text;
+    return codes;
+}
+
+QString joined(const QList<DrawnText>& texts)
+{
+    QString all;
+    for (const DrawnText& text : texts)
+        all += text.text;
+    return all;
+}
+
+void applyQuote(tMerp* merp, const QList<double>& quote)
+{
+    // last, previous close, open, high, low, volume
+    auto words = KelvoTest_MarketFixture::quote(float(quote.at(0)), qint32(quote.at(5)), QDateTime::currentDateTime());
+    KelvoTest_MarketFrames::setFloat(words, 2, float(quote.at(2)));
+    KelvoTest_MarketFrames::setFloat(words, 3, float(quote.at(3)));
+    KelvoTest_MarketFrames::setFloat(words, 4, float(quote.at(4)));
+    KelvoTest_MarketFrames::setFloat(words, 5, float(quote.at(1)));
+    KelvoAnalyst_DataPool::instance()->applyQuote(merp, words.constData());
+}
+
+// 30 rising bars of a period from `start`, `step` seconds apart: open
+// 10 + i / 2, close half a unit higher, high and low half a unit beyond;
+// volumes 1000 + i, or a day's running total of 100 a bar.
+void setBars(tMerp* merp, int period, const QDateTime& start, qint64 step, bool runningVolume)
+{
+    QVector<QSharedPointer<tBar>> bars;
+    for (int i = 0; i < 30; ++i) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = start.addSecs(step * i);
+        bar->open = 10 + i * 0.5;
+        bar->close = bar->open + 0.5;
+        bar->high = bar->close + 0.5;
+        bar->low = bar->open - 0.5;
+        bar->volume = runningVolume ? 100 * (i + 1) : 1000 + i;
+        bars << bar;
+    }
+    merp->histories[period] = bars;
+    merp->dataStates[period] = 2;
+}
+
+} // namespace
+
+void tst_DemoScripts::addQuoteMarket()
+{
+    KelvoAnalyst_DataPool* pool = m_market->pool();
+    tLoginMarket market;
+    market.id = QStringLiteral("9");
+    market.name = QStringLiteral("测试");
+    const int handle = pool->addMarket(market);
+    const QStringList codes{"LV", "UP", "DN", "NQ"};
+    const QStringList names{QStringLiteral("平盘"), QStringLiteral("上涨"), QStringLiteral("下跌"),
+                            QStringLiteral("无报价")};
+    for (int i = 0; i < codes.size(); ++i) {
+        tLoginMerp merp;
+        merp.code = codes.at(i);
+        merp.name = names.at(i);
+        merp.precision = 2;
+        merp.index = 200 + i;
+        QVERIFY(pool->addMerp(handle, merp) > 0);
+    }
+}
+
+tMerp* tst_DemoScripts::merp9(const QString& code) const
+{
+    return m_market->pool()->findMerp(9, code);
+}
+
 void tst_DemoScripts::marketTableOfIdOneShowsTheLatestPrice()
 {
     const QString names = "(function(t) local n = {} for i, c in ipairs(t.columns) do n[i] = c.name end "
                           "return table.concat(n, ',') end)(TrendMarket.new(function() return {} end, %1, 'm'))";
-    QCOMPARE(value(names.arg(1)), GbkCodec::fromUnicode(QString::fromUtf8("代码,名称,最新价,更新")));
-    QCOMPARE(value(names.arg(2)), GbkCodec::fromUnicode(QString::fromUtf8("代码,名称,现价,昨收,更新")));
+    // The built-in script renames the third column of market 1 and drops
+    // its fourth.
+    QCOMPARE(value(names.arg(1)),
+             GbkCodec::fromUnicode(QString::fromUtf8("代码,名称,最新价,涨幅%,开盘,最高,最低,昨收,成交量,时间")));
+    QCOMPARE(value(names.arg(2)),
+             GbkCodec::fromUnicode(QString::fromUtf8("代码,名称,最新,涨跌,涨幅%,开盘,最高,最低,昨收,成交量,时间")));
 }
 
 void tst_DemoScripts::quickTradeHeadsBothMenus_data()
@@ -91,10 +247,12 @@ void tst_DemoScripts::quickTradeHeadsBothMenus_data()
     QTest::addColumn<QString>("make");
     QTest::addColumn<QString>("choose");
     QTest::addColumn<int>("id");
+    QTest::addColumn<int>("entries");
     QTest::newRow("chart") << "setmetatable({info = {merp = ag}}, GraphWidget)"
-                           << "processContextMenu" << 500;
+                           << "processContextMenu" << 500 << 3;
+    // 分时图, K线图 and 加入自选 follow.
     QTest::newRow("quote row") << "TrendGraphLine.new(ag)"
-                               << "proContextMenu" << 9;
+                               << "proContextMenu" << 9 << 4;
 }
 
 void tst_DemoScripts::quickTradeHeadsBothMenus()
@@ -102,6 +260,7 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
     QFETCH(QString, make);
     QFETCH(QString, choose);
     QFETCH(int, id);
+    QFETCH(int, entries);
     m_market->config().flags |= F_HAS_TRADE0;
     QCOMPARE(KelvoTest_Lua::run(L(),
                                 "menu = {0, '', {}}\n"
@@ -110,7 +269,7 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
                                     + make + "\nitem:genContextMenu(nil, menu)"),
              QByteArray());
     QCOMPARE(value("menu[3][1][1] .. '|' .. menu[3][1][2] .. '|' .. #menu[3]"),
-             GbkCodec::fromUnicode(QString::fromUtf8(" 快速交易|%1|3").arg(id)));
+             GbkCodec::fromUnicode(QString::fromUtf8(" 快速交易|%1|%2").arg(id).arg(entries)));
     QVERIFY(m_trade.commands.isEmpty());
     QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("item:%1(%2)").arg(choose).arg(id)), QByteArray());
     QCOMPARE(m_trade.commands.size(), 1);
@@ -130,12 +289,211 @@ void tst_DemoScripts::quotePageListsTheMarket()
         QCOMPARE(value("#trend.tables[1]:merps()"), QByteArray("2"));
         page.resize(800, 600);
         page.grab();
-        QCOMPARE(value("#trend.shown"), QByteArray("2"));
+        QCOMPARE(value("trend.shown.count"), QByteArray("2"));
         page.setCurrentPage(1);
         QCOMPARE(page.currentPage(), 1);
         page.setCurrentPage(5);
         QCOMPARE(page.currentPage(), 1);
     }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::quoteRowsColouredAndAligned_data()
+{
+    QTest::addColumn<QString>("code");
+    // last, previous close, open, high, low, volume; none before a quote
+    QTest::addColumn<QList<double>>("quote");
+    // "text colour" of each cell from code to volume
+    QTest::addColumn<QStringList>("cells");
+
+    const QString white = QStringLiteral(" #ffffff");
+    const QString red = QStringLiteral(" #ff4040");
+    const QString green = QStringLiteral(" #00cc50");
+    const QString yellow = QStringLiteral(" #ffff00");
+    QTest::newRow("level") << "LV" << QList<double>{100, 100, 100, 100, 100, 1200}
+                           << QStringList{"LV" + white, QStringLiteral("平盘") + white, "100.00" + white,
+                                          "0.00" + white, "0.00%" + white, "100.00" + white, "100.00" + white,
+                                          "100.00" + white, "100.00" + white, "1200" + yellow};
+    QTest::newRow("up") << "UP" << QList<double>{101.5, 100, 100.25, 102, 99.75, 3400}
+                        << QStringList{"UP" + white, QStringLiteral("上涨") + white, "101.50" + red, "1.50" + red,
+                                       "1.50%" + red, "100.25" + red, "102.00" + red, "99.75" + green,
+                                       "100.00" + white, "3400" + yellow};
+    QTest::newRow("down") << "DN" << QList<double>{98.25, 100, 99, 100, 98, 560}
+                          << QStringList{"DN" + white, QStringLiteral("下跌") + white, "98.25" + green,
+                                         "-1.75" + green, "-1.75%" + green, "99.00" + green, "100.00" + white,
+                                         "98.00" + green, "100.00" + white, "560" + yellow};
+    QTest::newRow("no quote yet") << "NQ" << QList<double>()
+                                  << QStringList{"NQ" + white, QStringLiteral("无报价") + white, "--" + white,
+                                                 "--" + white, "--" + white, "--" + white, "--" + white,
+                                                 "--" + white, "--" + white, "--" + yellow};
+}
+
+void tst_DemoScripts::quoteRowsColouredAndAligned()
+{
+    QFETCH(QString, code);
+    QFETCH(QList<double>, quote);
+    QFETCH(QStringList, cells);
+    addQuoteMarket();
+    if (!quote.isEmpty())
+        applyQuote(merp9(code), quote);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystUi_TrendWindow page;
+    exposeContent(page, "trend");
+    page.setMarketsInfo();
+    page.setCurrentPage(1);
+    page.resize(1200, 400);
+    const QList<DrawnText> row = rowOf(drawnTexts(page), code);
+    QCOMPARE(row.size(), cells.size() + 1);
+    for (int i = 0; i < cells.size(); ++i)
+        QCOMPARE(row.at(i).text + QLatin1Char(' ') + row.at(i).colour, cells.at(i));
+    // The time of the last quote, dimmer.
+    const DrawnText& time = row.last();
+    if (quote.isEmpty())
+        QCOMPARE(time.text + QLatin1Char(' ') + time.colour, QStringLiteral("-- #a0a0a4"));
+    else
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(time.text).hasMatch() && time.colour == "#c0c0c0",
+                 qPrintable(time.text + time.colour));
+
+    // Code and name from the left of their cells, numbers to the right.
+    // The widget's painter lays text out at the widget's resolution.
+    const QFontMetrics metrics = page.luaObject()->widget()->fontMetrics();
+    int left = 0;
+    for (int i = 0; i < row.size(); ++i) {
+        const int width = value(QStringLiteral("trend:table().columns[%1].width").arg(i + 1)).toInt();
+        const Qt::Alignment align = (i < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+        const QRect cell(left + 6, 0, width - 12, 22);
+        // Within the pixel the recording rounds a fractional start to.
+        const int expected = metrics.boundingRect(cell, int(align), row.at(i).text).left();
+        QVERIFY2(qAbs(row.at(i).at.x() - expected) <= 1,
+                 qPrintable(QStringLiteral("%1 at %2, not %3").arg(row.at(i).text).arg(row.at(i).at.x()).arg(expected)));
+        left += width;
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::everyMarketAndTheSelfSelectListReachable()
+{
+    addQuoteMarket();
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystUi_TrendWindow page;
+    exposeContent(page, "trend");
+    page.setMarketsInfo();
+    page.resize(1000, 400);
+    QWidget* content = page.luaObject()->widget();
+
+    // One tab per market, then the self-select list; the shown one yellow.
+    const QList<DrawnText> first = drawnTexts(page);
+    QList<DrawnText> tabs = onLine(first, first.first().at.y());
+    QCOMPARE(joined(tabs), QStringLiteral("上海黄金测试自选"));
+    QCOMPARE(tabs.first().colour, QStringLiteral("#ffff00"));
+    QCOMPARE(tabs.last().colour, QStringLiteral("#a0a0a4"));
+
+    const QString hint = QStringLiteral("自选列表为空：在行情表的一行上点右键，选择加入自选。");
+    const QList<QStringList> tables{{"AG", "AU"}, {"LV", "UP", "DN", "NQ"}, {hint}};
+    for (int n = 0; n < tables.size(); ++n) {
+        const int x = value(QStringLiteral("trend.tabs[%1][1]").arg(n + 1)).toInt() + 5;
+        QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(x, 10));
+        QCOMPARE(page.currentPage(), n);
+        QCOMPARE(rowCodes(drawnTexts(page)), tables.at(n));
+    }
+    // Right and Left walk round the tabs.
+    QTest::keyClick(content, Qt::Key_Right);
+    QCOMPARE(page.currentPage(), 0);
+    QTest::keyClick(content, Qt::Key_Left);
+    QCOMPARE(page.currentPage(), 2);
+    QTest::keyClick(content, Qt::Key_Left);
+    QCOMPARE(page.currentPage(), 1);
+    // The main window's "自选" asks for page -1.
+    page.setCurrentPage(-1);
+    QCOMPARE(page.currentPage(), 2);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::selfSelectKeptAcrossARestart()
+{
+    KelvoAnalyst_DataPool* pool = m_market->pool();
+    addQuoteMarket();
+    KelvoTest_StderrCapture capture;
+    const auto chooseLastEntry = [&](const QString& code, const QString& expected) {
+        QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("line = TrendGraphLine.new(datapool[9].merps[%1])\n"
+                                                        "menu = PageKit.Menu.new()\n"
+                                                        "line:genContextMenu(nil, menu)")
+                                             .arg(QStringList{"LV", "UP", "DN", "NQ"}.indexOf(code) + 1)),
+                 QByteArray());
+        QCOMPARE(value("menu[3][#menu[3]][2]"), GbkCodec::fromUnicode(expected));
+        QCOMPARE(KelvoTest_Lua::run(L(), "line:proContextMenu(menu[3][#menu[3]][3])"), QByteArray());
+    };
+    {
+        KelvoAnalystUi_TrendWindow page;
+        exposeContent(page, "trend");
+        page.setMarketsInfo();
+        page.resize(1000, 400);
+        page.setCurrentPage(-1);
+        chooseLastEntry("UP", QStringLiteral("加入自选"));
+        chooseLastEntry("DN", QStringLiteral("加入自选"));
+        QCOMPARE(rowCodes(drawnTexts(page)), QStringList({"UP", "DN"}));
+    }
+    // A restart: a new model, and the list read back from its file.
+    QVERIFY(m_market->rebuild());
+    addQuoteMarket();
+    QVERIFY(!pool->isSelfSelect(9, "UP"));
+    pool->loadSelfSelect();
+    {
+        KelvoAnalystUi_TrendWindow page;
+        exposeContent(page, "trend");
+        page.setMarketsInfo();
+        page.resize(1000, 400);
+        page.setCurrentPage(-1);
+        QCOMPARE(rowCodes(drawnTexts(page)), QStringList({"UP", "DN"}));
+        chooseLastEntry("UP", QStringLiteral("删除自选"));
+        QCOMPARE(rowCodes(drawnTexts(page)), QStringList({"DN"}));
+    }
+    QVERIFY(m_market->rebuild());
+    addQuoteMarket();
+    pool->loadSelfSelect();
+    QVERIFY(!pool->isSelfSelect(9, "UP"));
+    QVERIFY(pool->isSelfSelect(9, "DN"));
+    pool->setSelfSelect(9, "DN", false);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::arrowKeysMoveTheFocusAndEnterOpensTheChart()
+{
+    addQuoteMarket();
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystUi_TrendWindow page;
+    exposeContent(page, "trend");
+    page.setMarketsInfo();
+    page.setCurrentPage(1);
+    page.resize(1000, 400);
+    QWidget* content = page.luaObject()->widget();
+
+    const QList<QPair<Qt::Key, int>> steps{{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3},
+                                           {Qt::Key_Up, 2},   {Qt::Key_End, 4},  {Qt::Key_Down, 4},
+                                           {Qt::Key_Home, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(content, step.first);
+        QCOMPARE(value("trend.focus").toInt(), step.second);
+    }
+    // The focused row is highlighted behind its texts.
+    KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+    page.render(&device);
+    QVERIFY(device.entries("fill").contains(QStringLiteral("fill 0,48 999,69 #282850")));
+
+    m_ui.funcs.clear();
+    QTest::keyClick(content, Qt::Key_Return);
+    QCOMPARE(m_ui.funcs.size(), 1);
+    QCOMPARE(m_ui.funcs.at(0).func, 4);
+    QCOMPARE(m_ui.funcs.at(0).para.toList(), QVariantList({9, QStringLiteral("LV"), 9}));
+
+    // A double click opens the row its first press hit: the widget sees a
+    // press, a release, then the double click.
+    const QPoint third(40, 48 + 2 * 22 + 10);
+    QTest::mouseClick(content, Qt::LeftButton, {}, third);
+    QTest::mouseDClick(content, Qt::LeftButton, {}, third);
+    QCOMPARE(value("trend.focus").toInt(), 3);
+    QCOMPARE(m_ui.funcs.size(), 2);
+    QCOMPARE(m_ui.funcs.at(1).para.toList(), QVariantList({9, QStringLiteral("DN"), 9}));
     QCOMPARE(capture.text(), QByteArray());
 }
 
@@ -158,6 +516,99 @@ void tst_DemoScripts::chartPageSwitchesBetweenKLineAndTimeSharing()
         page.resize(800, 600);
         page.grab();
     }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::chartAxesAndReadout_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QStringList>("timeLabels");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("readout");
+
+    QTest::newRow("day chart") << 6 << QStringList{"2024-03-01", "2024-03-13", "2024-03-25"}
+                               << QStringLiteral("上涨  日线")
+                               << QStringLiteral("2024-03-29  开 24.00  高 25.00  低 23.50  收 24.50  量 1028");
+    QTest::newRow("minute chart") << 0 << QStringList{"03-01 09:00", "09:14", "09:28"} << QStringLiteral("上涨  1分")
+                                  << QStringLiteral("2024-03-01 09:28  开 24.00  高 25.00  低 23.50  收 24.50  量 100");
+}
+
+void tst_DemoScripts::chartAxesAndReadout()
+{
+    QFETCH(int, period);
+    QFETCH(QStringList, timeLabels);
+    QFETCH(QString, title);
+    QFETCH(QString, readout);
+    addQuoteMarket();
+    const QDateTime start(QDate(2024, 3, 1), period == 6 ? QTime(0, 0) : QTime(9, 0));
+    setBars(merp9("UP"), period, start, period == 6 ? 86400 : 60, period != 6);
+
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(period, {9, "UP"});
+    QList<DrawnText> texts = drawnTexts(page);
+    QCOMPARE(value(QStringLiteral("chart.buttons[%1]:__ischecked()").arg(period)), QByteArray("true"));
+    QCOMPARE(value(QStringLiteral("chart.buttons[%1]:__ischecked()").arg(period == 6 ? 0 : 6)), QByteArray("false"));
+
+    const int top = value("chart.charts[1]:__pos()[2]").toInt();
+    const int plotWidth = value("chart.charts[1].view.plotW").toInt();
+    const int timeTop = top + value("chart.charts[1].view.timeTop").toInt();
+    QStringList times;
+    QList<double> prices;
+    for (const DrawnText& text : texts) {
+        if (text.at.y() > timeTop)
+            times << text.text;
+        else if (text.at.x() == plotWidth + 6)
+            prices << text.text.toDouble();
+    }
+    QCOMPARE(times, timeLabels);
+    // Price labels on the right at a round step, covering the bars.
+    std::sort(prices.begin(), prices.end());
+    QVERIFY2(prices.size() >= 3, qPrintable(QString::number(prices.size())));
+    const double step = prices.at(1) - prices.at(0);
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    const double digit = step / power;
+    QVERIFY2(qFuzzyCompare(digit, 1.0) || qFuzzyCompare(digit, 2.0) || qFuzzyCompare(digit, 5.0),
+             qPrintable(QString::number(step)));
+    for (int i = 1; i < prices.size(); ++i) {
+        QVERIFY(qAbs(prices.at(i) - prices.at(i - 1) - step) < 1e-9);
+        QVERIFY(qAbs(prices.at(i) / step - std::round(prices.at(i) / step)) < 1e-9);
+    }
+    QVERIFY(prices.first() - step < 9.5 && prices.last() + step > 25.0);
+
+    // The candle bodies follow the bar spacing: 5 pixels of 8, 7 of 10.
+    const auto bodyWidths = [&] {
+        KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+        page.render(&device);
+        QSet<int> widths;
+        static const QRegularExpression fill("^fill (-?\\d+),-?\\d+ (-?\\d+),-?\\d+ #ff4040$");
+        for (const QString& entry : device.entries("fill")) {
+            const QRegularExpressionMatch match = fill.match(entry);
+            if (match.hasMatch())
+                widths << match.captured(2).toInt() - match.captured(1).toInt() + 1;
+        }
+        return widths;
+    };
+    QCOMPARE(bodyWidths(), QSet<int>{5});
+    QWidget* chart = KelvoAnalystLua_WidgetObject::find(value("chart.charts[1].__ref").toInt())->widget();
+    QTest::keyClick(chart, Qt::Key_Up);
+    QCOMPARE(bodyWidths(), QSet<int>{7});
+    QTest::keyClick(chart, Qt::Key_Down);
+
+    // The title names the period; the read-out line follows the crosshair,
+    // which Left brings in on the newest bar and moves back.
+    QTest::keyClick(chart, Qt::Key_Left);
+    QTest::keyClick(chart, Qt::Key_Left);
+    QCOMPARE(value("chart.charts[1].cross"), QByteArray("29"));
+    texts = drawnTexts(page);
+    int titleLine = INT_MAX;
+    for (const DrawnText& text : texts) {
+        if (text.at.y() > top)
+            titleLine = std::min(titleLine, text.at.y());
+    }
+    QCOMPARE(joined(onLine(texts, titleLine)), title + readout);
     QCOMPARE(capture.text(), QByteArray());
 }
 
@@ -186,12 +637,12 @@ void tst_DemoScripts::chartPageOfEveryPeriodKeepsNoStrayCharts()
 
 void tst_DemoScripts::quotePageUnderAQuoteFlood()
 {
-    // 10,000 quotes a second over 50 commodities for 10 s; the page's
-    // script timer runs every 500 ms.
+    // 10,000 quotes a second over 50 commodities for 10 s; the page looks
+    // for changes once a frame, paints at least 33 ms apart.
     constexpr int kCommodities = 50;
     constexpr int kPerTick = 100;
     constexpr int kTicks = 1000;
-    constexpr int kTimerMs = 500;
+    constexpr int kTimerMs = 33;
     KelvoAnalyst_DataPool* pool = m_market->pool();
     tLoginMarket market;
     market.id = QStringLiteral("8");
@@ -245,12 +696,12 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
             QCoreApplication::processEvents(QEventLoop::AllEvents, int(due - clock.elapsed()));
     }
     const qint64 elapsed = clock.elapsed();
-    // The last quotes reach the screen within one timer round.
-    QTest::qWait(2 * kTimerMs);
+    // The last quotes reach the screen within a frame or two.
+    QTest::qWait(3 * kTimerMs);
     const int paints = value("paints").toInt();
     qInfo("%d quotes in %lld ms, %d paints", sent, elapsed, paints);
     QVERIFY(paints > 0);
-    QVERIFY(paints <= int((elapsed + 2 * kTimerMs) / kTimerMs) + 1);
+    QVERIFY(paints <= int((elapsed + 3 * kTimerMs) / kTimerMs) + 1);
     for (int i = 0; i < kCommodities; ++i) {
         QCOMPARE(float(merps[i]->lastPrice()), last[i]);
         QCOMPARE(value(QStringLiteral("lastShown[%1]").arg(i + 1)).toDouble(), double(last[i]));

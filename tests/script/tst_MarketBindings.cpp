@@ -3,14 +3,13 @@
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
+#include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_TradeDouble.h"
-#include "KelvoTest_UiDouble.h"
 #include "tMarket.h"
 #include "tMerp.h"
 
@@ -138,7 +137,7 @@ private:
     QByteArray volumesOf(int period);
 
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
-    KelvoTest_UiDouble m_ui;
+    KelvoTest_DispatcherDouble m_ui;
     KelvoTest_TradeDouble m_trade;
 };
 
@@ -146,19 +145,19 @@ void tst_MarketBindings::initTestCase()
 {
     QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
     m_market.reset(new KelvoTest_MarketFixture);
-    KelvoAnalyst_DataManager::instance()->setUi(&m_ui);
+    KelvoAnalyst_DispatcherUi::setCurrent(&m_ui);
     QCOMPARE(KelvoTest_Lua::run(L(), QString::fromLatin1(kShow)), QByteArray());
 }
 
 void tst_MarketBindings::cleanupTestCase()
 {
-    KelvoAnalyst_DataManager::instance()->setUi(nullptr);
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
     m_market.reset();
 }
 
 void tst_MarketBindings::init()
 {
-    m_ui = KelvoTest_UiDouble();
+    m_ui = KelvoTest_DispatcherDouble();
     m_ui.trade = &m_trade;
     m_trade.commands.clear();
     rebuild();

@@ -111,6 +111,11 @@ void tst_ScriptFixture::valueConstructorsAnswerBothForms()
     // A field written by name lands in the index form.
     QCOMPARE(text("(function() local c = Color.new({1, 2, 3, 4}); c.g = 9; return c[2] .. c.a end)()"),
              QByteArray("94"));
+    // A Qt global colour number is no value object: the error names the
+    // line that passed it.
+    QCOMPARE(text("select(2, pcall(function()\n local c = Color.new(qt.red) return c end))"),
+             QByteArray("[string \"return select(2, pcall(function()...\"]:2: "
+                        "Color.new takes an array table, not a number"));
 }
 
 void tst_ScriptFixture::globalsOfTheBuiltInScript()

@@ -38,6 +38,7 @@ private slots:
     void builtInScriptErrorsStaySilent();
     void repeatedErrorsReportedOnce();
     void printWritesUtf8DebugLines();
+    void builtInScriptTextStaysOutOfDebugOutput();
     void scriptFolderFromArguments_data();
     void scriptFolderFromArguments();
     void runStringKeepsResultsAndErrors();
@@ -195,6 +196,11 @@ void tst_ScriptHost::printWritesUtf8DebugLines()
     QCOMPARE(debug.lines(),
              QStringList({QString::fromUtf8("上海黄金\t1\tnil\ttrue"), QString(), QString::fromUtf8("白银")}));
     QCOMPARE(lua_gettop(host.interpreter()), 0);
+void tst_ScriptHost::builtInScriptTextStaysOutOfDebugOutput()
+{
+    KelvoTest_DebugCapture debug;
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
+    QVERIFY(!debug.text().contains(QStringLiteral("configs.NO_SYNC_COLUMN_WIDTH")));
 }
 
 void tst_ScriptHost::scriptFolderFromArguments_data()

@@ -10,33 +10,6 @@ ITradeInf* KelvoTest_UiDouble::tradeInterface()
     return trade;
 }
 
-void KelvoTest_UiDouble::execFunc(int func, const QVariant& para)
-{
-    if (!busy)
-        funcs.append({func, para});
-}
-
-bool KelvoTest_UiDouble::isExecuting()
-{
-    return busy;
-}
-
-bool KelvoTest_UiDouble::tradePanelVisible()
-{
-    return tradePanelShown;
-}
-
-void KelvoTest_UiDouble::setTradePanelVisible(bool visible)
-{
-    tradePanelShown = visible;
-}
-
-tMerp* KelvoTest_UiDouble::chooseMerp()
-{
-    ++choosings;
-    return chosen;
-}
-
 void KelvoTest_UiDouble::initAfterLogin()
 {
     ++initialised;

@@ -7,9 +7,7 @@
 #include <functional>
 
 // The windows around the data manager, recording what they are asked. A
-// login dialog runs `duringDialog` (a login, say) and returns. The
-// dispatcher records its calls unless it is `busy` (it drops them then, as
-// the main window's does); the chooser answers `chosen`.
+// login dialog runs `duringDialog` (a login, say) and returns.
 class KelvoTest_UiDouble : public KelvoAnalyst_DataManagerUi
 {
 public:
@@ -18,11 +16,6 @@ public:
         QString indicator;
         QString caption;
         QObject* link;
-    };
-    struct Func
-    {
-        int func;
-        QVariant para;
     };
     struct Dialog
     {
@@ -33,11 +26,6 @@ public:
 
     void attachLink(const QString& indicator, const QString& caption, QObject* link) override;
     ITradeInf* tradeInterface() override;
-    void execFunc(int func, const QVariant& para) override;
-    bool isExecuting() override;
-    bool tradePanelVisible() override;
-    void setTradePanelVisible(bool visible) override;
-    tMerp* chooseMerp() override;
     void initAfterLogin() override;
     void runLoginDialog(int autoLogin, const QString& message, LoginPage page) override;
     bool isLoginDialogOpen() override;
@@ -46,13 +34,8 @@ public:
     void exitApplication() override;
 
     QList<Attached> attached;
-    QList<Func> funcs;
     QList<Dialog> dialogs;
     ITradeInf* trade = nullptr;
-    bool busy = false;
-    bool tradePanelShown = false;
-    tMerp* chosen = nullptr;
-    int choosings = 0;
     bool dialogOpen = false;
     std::function<void()> duringDialog;
     int initialised = 0;

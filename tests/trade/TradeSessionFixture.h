@@ -12,7 +12,7 @@
 #include "QPeltClient_TradeInterface.h"
 #include "TradeData.h"
 #include "TradeQuit.h"
-#include "WindowsUiRecorder.h"
+#include "WindowsRecorder.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -89,7 +89,7 @@ public:
         server.setAnswer("login", accepted());
         server.setAnswer("load_userinfo", userInfo());
         setTradeHostQuit([this] { ++quits; });
-        root.reset(new KelvoTradeSystem);
+        root.reset(new KelvoTradeSystem(ui));
         QObject::connect(root.get(), &ITradeInf::signal_CmdResponse, [this](int cmd, QVariant paras) {
             responses.append({cmd, paras.toList()});
         });
@@ -162,7 +162,7 @@ public:
     KelvoTest_HttpResponder web;
     KelvoTest_TradeServer server;
     KelvoTest_TradeConfig config;
-    WindowsUiRecorder ui;
+    WindowsRecorder ui;
     KelvoTest_LauncherRecorder launcher;
     int quits = 0;
     QList<QPair<int, QVariantList>> responses;

@@ -22,7 +22,8 @@ class TextRequest final : public QPeltClient_Request
 {
 public:
     explicit TextRequest(const QString& text)
-        : m_text(text)
+        : QPeltClient_Request(QStringLiteral("x"), QStringLiteral("data"))
+        , m_text(text)
     {
     }
     QString toJson() const override { return m_text + '\n'; }
@@ -57,27 +58,20 @@ QString envelopeWith(const QPeltClient_Request& request, const QStringList& argu
     return request.buildRequestEnvelope();
 }
 
+QByteArray messageWith(const QPeltClient_Request& request, const QStringList& arguments)
+{
+    ArgumentsGuard guard(arguments);
+    return request.message();
+}
+
 QJsonObject objectOf(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-QByteArray wireOf(const QString& envelope)
-{
-    return GbkCodec::fromUnicode(envelope + QStringLiteral("\r\n\r\n"));
-}
-
-template <typename Request>
-Request named(Request request, const QString& bc, const QString& tag)
-{
-    request.Bc = bc;
-    request.Tag = tag;
-    return request;
-}
-
 QPeltClient_DeleteOrderRequest deleteOrder(quint32 orderid, qint32 user)
 {
-    QPeltClient_DeleteOrderRequest request = named(QPeltClient_DeleteOrderRequest(), "del_order", "data");
+    QPeltClient_DeleteOrderRequest request;
     request.orderid = orderid;
     request.user = user;
     return request;
@@ -85,7 +79,7 @@ QPeltClient_DeleteOrderRequest deleteOrder(quint32 orderid, qint32 user)
 
 QPeltClient_LoginRequest login(const QString& name, const QString& password)
 {
-    QPeltClient_LoginRequest request = named(QPeltClient_LoginRequest(), "login", "login");
+    QPeltClient_LoginRequest request;
     request.loginname = name;
     request.password = password;
     return request;
@@ -94,7 +88,7 @@ QPeltClient_LoginRequest login(const QString& name, const QString& password)
 // Every argument differs from the others, so one stored in the wrong field shows.
 QPeltClient_AddOrderRequestQ addOrder(qint32 posid, qint32 address)
 {
-    QPeltClient_AddOrderRequestQ request = named(QPeltClient_AddOrderRequestQ(), "add_order", "data");
+    QPeltClient_AddOrderRequestQ request;
     request.setOrderInfo(7, QStringLiteral("AG01"), 1, 2.0, 5321.5, 4, posid, 5100.25, 5600.75, 5, 6, 8, 0.5, -1, 12,
                          QString::fromUtf8("张三"), address);
     request.clidoid = QString::number(posid);
@@ -103,7 +97,7 @@ QPeltClient_AddOrderRequestQ addOrder(qint32 posid, qint32 address)
 
 QPeltClient_MerpDeliverRequest delivery()
 {
-    QPeltClient_MerpDeliverRequest request = named(QPeltClient_MerpDeliverRequest(), "delivery", "data");
+    QPeltClient_MerpDeliverRequest request;
     request.posid = 9;
     request.setDeliverInfo(7, QString::fromUtf8("用户"), 0, 3, 2);
     return request;
@@ -111,7 +105,7 @@ QPeltClient_MerpDeliverRequest delivery()
 
 QPeltClient_changeLoweHighRequest changeLoss()
 {
-    QPeltClient_changeLoweHighRequest request = named(QPeltClient_changeLoweHighRequest(), "update_position", "data");
+    QPeltClient_changeLoweHighRequest request;
     request.profit = 5400.5;
     request.loss = 5300.0;
     request.posid = 55;
@@ -120,14 +114,14 @@ QPeltClient_changeLoweHighRequest changeLoss()
 
 QPeltClient_LoadUserInfoRequest loadUserInfo()
 {
-    QPeltClient_LoadUserInfoRequest request = named(QPeltClient_LoadUserInfoRequest(), "load_userinfo", "data");
+    QPeltClient_LoadUserInfoRequest request;
     request.user = 7;
     return request;
 }
 
 QPeltClient_OrderSelect listing(const QString& code)
 {
-    QPeltClient_OrderSelect request = named(QPeltClient_OrderSelect(), "select_dorder_buy", "diary");
+    QPeltClient_OrderSelect request(QStringLiteral("select_dorder_buy"));
     request.length = 8;
     request.start = 0;
     request.mcode = code;
@@ -151,6 +145,8 @@ private slots:
 
     void parameterTexts_data();
     void parameterTexts();
+    void requestsNameTheirCommand_data();
+    void requestsNameTheirCommand();
     void wholeEnvelopes_data();
     void wholeEnvelopes();
     void envelopeOfParameterText_data();
@@ -224,24 +220,53 @@ void tst_TradeRequests::parameterTexts()
     QCOMPARE(text, expected);
 }
 
+void tst_TradeRequests::requestsNameTheirCommand_data()
+{
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("expectedBc");
+    QTest::addColumn<QString>("expectedTag");
+    const auto row = [](const char* name, const QPeltClient_Request& request, const char* bc, const char* tag) {
+        QTest::newRow(name) << request.Bc << request.Tag << QString(bc) << QString(tag);
+    };
+    row("login", QPeltClient_LoginRequest(), "login", "login");
+    row("account load", QPeltClient_LoadUserInfoRequest(), "load_userinfo", "data");
+    row("order", QPeltClient_AddOrderRequestQ(), "add_order", "data");
+    row("cancel", QPeltClient_DeleteOrderRequest(), "del_order", "data");
+    row("stop-loss change", QPeltClient_changeLoweHighRequest(), "update_position", "data");
+    row("delivery", QPeltClient_MerpDeliverRequest(), "delivery", "data");
+    row("buy listings", QPeltClient_OrderSelect(QStringLiteral("select_dorder_buy")), "select_dorder_buy", "diary");
+    row("sell listings", QPeltClient_OrderSelect(QStringLiteral("select_dorder_sell")), "select_dorder_sell", "diary");
+}
+
+void tst_TradeRequests::requestsNameTheirCommand()
+{
+    QFETCH(QString, bc);
+    QFETCH(QString, tag);
+    QFETCH(QString, expectedBc);
+    QFETCH(QString, expectedTag);
+    QCOMPARE(bc, expectedBc);
+    QCOMPARE(tag, expectedTag);
+}
+
 void tst_TradeRequests::wholeEnvelopes_data()
 {
-    QTest::addColumn<QString>("envelope");
+    QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QByteArray>("expected");
     const QStringList none = ArgumentsGuard::none();
-    QTest::newRow("del_order") << envelopeWith(deleteOrder(5, 7), none)
+    QTest::newRow("del_order") << messageWith(deleteOrder(5, 7), none)
                                << QByteArray("{\"Bc\":\"del_order\",\"Len\":22,\"Tag\":\"data\",\"check\":\"5be0c\","
                                              "\"para\":\"uBM99eZDLmK2olSzuHnH8EGBROfz6LHdmohlyOQAR+k=\"}\n");
-    QTest::newRow("login") << envelopeWith(login("u1", "p1"), none)
+    QTest::newRow("login") << messageWith(login("u1", "p1"), none)
                            << QByteArray(
                                   "{\"Bc\":\"login\",\"Len\":79,\"Tag\":\"login\",\"check\":\"d046f\",\"para\":\"")
             + kLoginPara + "\"}\n";
     QTest::newRow("del_order sent plain")
-        << envelopeWith(deleteOrder(5, 7), {"tst", "-noen"})
+        << messageWith(deleteOrder(5, 7), {"tst", "-noen"})
         << QByteArray("{\"Bc\":\"del_order\",\"Len\":22,\"Tag\":\"data\",\"check\":\"5be0c\","
                       "\"para\":\"{\\\"orderid\\\":5,\\\"user\\\":7}\"}\n");
     QTest::newRow("listing query is labelled diary")
-        << envelopeWith(listing("AG01"), none)
+        << messageWith(listing("AG01"), none)
         << QByteArray("{\"Bc\":\"select_dorder_buy\",\"Len\":47,\"Tag\":\"diary\",\"check\":\"")
             + md5HexLower("{\"Isbuy\":1,\"length\":8,\"mcode\":\"AG01\",\"start\":0}").mid(15, 5).toLatin1()
             + "\",\"para\":\"" + paraOfBytes("{\"Isbuy\":1,\"length\":8,\"mcode\":\"AG01\",\"start\":0}") + "\"}\n";
@@ -249,9 +274,8 @@ void tst_TradeRequests::wholeEnvelopes_data()
 
 void tst_TradeRequests::wholeEnvelopes()
 {
-    QFETCH(QString, envelope);
+    QFETCH(QByteArray, wire);
     QFETCH(QByteArray, expected);
-    const QByteArray wire = wireOf(envelope);
     QCOMPARE(wire, expected + "\r\n\r\n");
     QVERIFY(wire.endsWith(QByteArray::fromHex("0a0d0a0d0a")));
 }
@@ -282,7 +306,7 @@ void tst_TradeRequests::envelopeOfParameterText()
     QFETCH(QString, para);
     QCOMPARE(GbkCodec::fromUnicode(text).size(), gbkBytes);
 
-    const QString envelope = named(TextRequest(text), "x", "data").buildRequestEnvelope();
+    const QString envelope = TextRequest(text).buildRequestEnvelope();
     QVERIFY(envelope.endsWith('\n'));
     const QJsonObject object = objectOf(envelope);
     QCOMPARE(object.keys(), QStringList({"Bc", "Len", "Tag", "check", "para"}));
@@ -297,7 +321,7 @@ void tst_TradeRequests::chineseTravelsAsRawGbk()
     QVERIFY2(text.contains("\"mmcode\":\"\xD3\xC3\xBB\xA7\""), text.toHex().constData());
 
     // Plain para: the GBK bytes stay raw inside the envelope's string too.
-    const QByteArray wire = wireOf(envelopeWith(delivery(), {"-noen"}));
+    const QByteArray wire = messageWith(delivery(), {"-noen"});
     QVERIFY2(wire.contains("\\\"mmcode\\\":\\\"\xD3\xC3\xBB\xA7\\\""), wire.constData());
 }
 
@@ -402,7 +426,7 @@ void tst_TradeRequests::switches()
 
     const QString password = QString::fromUtf8("p1密");
     const KelvoTest_TradeWire::Request sent
-        = KelvoTest_TradeWire::decodeRequest(wireOf(envelopeWith(login("u1", password), arguments)));
+        = KelvoTest_TradeWire::decodeRequest(messageWith(login("u1", password), arguments));
     QVERIFY2(sent.ok(), qPrintable(sent.error));
     QCOMPARE(sent.transformed, !plainPara);
     QCOMPARE(sent.para.value("loginpwd").toString(), plainPassword ? password : md5HexDashed(password));
@@ -465,7 +489,7 @@ void tst_TradeRequests::decoderReadsBackEveryRequest_data()
     init();
     const auto row = [](const char* name, const QPeltClient_Request& request, const QStringList& arguments) {
         QTest::newRow(name) << request.Bc << request.Tag << request.toJson().chopped(1)
-                            << wireOf(envelopeWith(request, arguments));
+                            << messageWith(request, arguments);
     };
     for (const QStringList& arguments : {QStringList{"prog"}, QStringList{"-noen"}}) {
         const bool plain = arguments.contains("-noen");
@@ -507,7 +531,7 @@ void tst_TradeRequests::decoderReadsBackRandomTexts()
         const QPeltClient_OrderSelect request = listing(code);
         for (const QStringList& arguments : {QStringList{"prog"}, QStringList{"-noen"}}) {
             const KelvoTest_TradeWire::Request sent
-                = KelvoTest_TradeWire::decodeRequest(wireOf(envelopeWith(request, arguments)));
+                = KelvoTest_TradeWire::decodeRequest(messageWith(request, arguments));
             QVERIFY2(sent.ok(), qPrintable(sent.error + " for " + code));
             QCOMPARE(sent.para.value("mcode").toString(), code);
             QCOMPARE(sent.text, request.toJson().chopped(1));
@@ -519,7 +543,7 @@ void tst_TradeRequests::decoderRefusesDamagedRequests_data()
 {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QString>("reason");
-    const QByteArray good = wireOf(envelopeWith(deleteOrder(5, 7), ArgumentsGuard::none()));
+    const QByteArray good = messageWith(deleteOrder(5, 7), ArgumentsGuard::none());
     QVERIFY(KelvoTest_TradeWire::decodeRequest(good).ok());
     const auto damaged = [&good](const QByteArray& from, const QByteArray& to) {
         QByteArray wire = good;
@@ -538,7 +562,7 @@ void tst_TradeRequests::decoderRefusesDamagedRequests_data()
     QTest::newRow("Len a text") << damaged("\"Len\":22", "\"Len\":\"22\"") << "Len is no integer";
     QTest::newRow("not JSON") << QByteArray("{\"Bc\":\n\r\n\r\n") << "no JSON object";
     QTest::newRow("plain para that is no object")
-        << wireOf(envelopeWith(TextRequest("{\"a\":"), {"-noen"})) << "P is no JSON object";
+        << messageWith(TextRequest("{\"a\":"), {"-noen"}) << "P is no JSON object";
 }
 
 void tst_TradeRequests::decoderRefusesDamagedRequests()

@@ -234,9 +234,9 @@ void tst_TradeRoot::openTradeOpensTheConfiguredDialog_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("parented");
     QTest::newRow("flag 0x2 clear: KelvoTradeWindow without parent")
-        << false << int(KelvoTrade_WindowsUi::KelvoTradeWindow) << false;
+        << false << int(KelvoTrade_Windows::KelvoTradeWindow) << false;
     QTest::newRow("flag 0x2 set: QPeltClient_TradeWindow of style 1")
-        << true << int(KelvoTrade_WindowsUi::QPeltClient_TradeWindow) << true;
+        << true << int(KelvoTrade_Windows::QPeltClient_TradeWindow) << true;
 }
 
 void tst_TradeRoot::openTradeOpensTheConfiguredDialog()
@@ -257,7 +257,7 @@ void tst_TradeRoot::openTradeOpensTheConfiguredDialog()
     m_f->root->sendCommand(CmdOpenTrade, QVariantList{9, "AG01", QStringList{"AG01", "主机白银"}});
     QVERIFY(m_f->messages().isEmpty());
     QCOMPARE(m_f->ui.dialogs.size(), 1);
-    const KelvoTrade_WindowsUi::OrderDialog dialog = m_f->ui.dialogs.at(0);
+    const KelvoTrade_Windows::OrderDialog dialog = m_f->ui.dialogs.at(0);
     QCOMPARE(int(dialog.kind), kind);
     QCOMPARE(dialog.parent, parented ? &page : nullptr);
     QCOMPARE(dialog.code, QStringLiteral("AG01"));
@@ -309,8 +309,8 @@ void tst_TradeRoot::quickTradeTakesTheMerchandiseDetail()
     m_f->root->sendCommand(CmdQuickTrade,
                            QVariantList{6, code, QStringList{"AG01", "主机白银"}, QStringList{"CU02", "主机铜"}});
     QCOMPARE(m_f->ui.dialogs.size(), 1);
-    const KelvoTrade_WindowsUi::OrderDialog dialog = m_f->ui.dialogs.at(0);
-    QCOMPARE(dialog.kind, KelvoTrade_WindowsUi::QPeltClient_QuickTradeWindow);
+    const KelvoTrade_Windows::OrderDialog dialog = m_f->ui.dialogs.at(0);
+    QCOMPARE(dialog.kind, KelvoTrade_Windows::QPeltClient_QuickTradeWindow);
     QCOMPARE(dialog.smId, smId);
     QCOMPARE(dialog.detail, detail);
     QCOMPARE(dialog.name, hostMerpMap.value(code).mpname);
@@ -350,7 +350,7 @@ void tst_TradeRoot::questionsTakeTheHostsAnswer()
             },
             Qt::DirectConnection);
     }
-    QCOMPARE(m_f->root->showMessage(QStringLiteral("确定?"), question), expected);
+    QCOMPARE(m_f->session()->showMessage(QStringLiteral("确定?"), question), expected);
     QCOMPARE(m_f->messages(), QStringList{"确定?"});
     QCOMPARE(m_f->responses.at(0).second.size(), question ? 2 : 1);
     QCOMPARE(asked, question && hostAnswer >= 0 ? 1 : 0);

@@ -43,7 +43,7 @@ void tst_TradeWidget::tabsFollowOtherFun_data()
     QTest::addColumn<QList<int>>("views");
     QTest::addColumn<QList<int>>("pages");
 
-    using Ui = KelvoTrade_WindowsUi;
+    using Ui = KelvoTrade_Windows;
     QTest::newRow("OtherFun 1: one holdings tab")
         << "1" << QStringList{"挂牌信息", "持仓信息", "资金信息"} << "资金信息"
         << QList<int>{Ui::OrderWindow, Ui::BankrollWindow, Ui::MergedHoldWindow} << QList<int>{0, 2, 1};
@@ -190,7 +190,7 @@ void tst_TradeWidget::openOrderDialog_data()
     QTest::addColumn<bool>("flag");
     QTest::addColumn<int>("kind");
 
-    using Ui = KelvoTrade_WindowsUi;
+    using Ui = KelvoTrade_Windows;
     QTest::newRow("wd closes with the close dialog")
         << "wd" << true << false << false << int(Ui::QPeltClient_PingCanWindow);
     QTest::newRow("wd T+5 with the configured dialog")
@@ -224,9 +224,9 @@ void tst_TradeWidget::openOrderDialog()
 
     trade->openOrderDialog(holdings, t5Close, 1, "AG01", 1, 4, 1234, 2, flag, "平仓");
     QCOMPARE(f->ui.dialogs.size(), 1);
-    const KelvoTrade_WindowsUi::OrderDialog dialog = f->ui.dialogs.at(0);
+    const KelvoTrade_Windows::OrderDialog dialog = f->ui.dialogs.at(0);
     QCOMPARE(int(dialog.kind), kind);
-    QCOMPARE(dialog.parent, kind == KelvoTrade_WindowsUi::KelvoTradeWindow ? nullptr : &window);
+    QCOMPARE(dialog.parent, kind == KelvoTrade_Windows::KelvoTradeWindow ? nullptr : &window);
     QCOMPARE(dialog.code, QStringLiteral("AG01"));
     QCOMPARE(dialog.name, QStringLiteral("白银"));
     QCOMPARE(dialog.market, 3);
@@ -237,7 +237,7 @@ void tst_TradeWidget::openOrderDialog()
     QCOMPARE(dialog.address, 2);
     QCOMPARE(dialog.t5Close, t5Close);
     QVERIFY(dialog.detail.isEmpty());
-    if (kind == KelvoTrade_WindowsUi::QPeltClient_TradeWindow) {
+    if (kind == KelvoTrade_Windows::QPeltClient_TradeWindow) {
         QCOMPARE(dialog.style, 0);
         QCOMPARE(dialog.flag, flag ? 1 : 0);
         QCOMPARE(dialog.text, QStringLiteral("平仓"));

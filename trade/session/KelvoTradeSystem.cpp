@@ -3,7 +3,7 @@
 #include "CTradeConfig.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
-#include "KelvoTrade_WindowsUi.h"
+#include "KelvoTrade_PlaceholderWindows.h"
 #include "QKelvoTrade.h"
 #include "TopMostParent.h"
 #include "TradeData.h"
@@ -20,15 +20,40 @@ bool useMeroc()
     return config && config->testFlag(F_USE_MEROC);
 }
 
+// The windows the plug-in ships; they make only widgets, which their pages
+// own, so one set serves every root for the rest of the run. Stand-ins until
+// the account views and order dialogs are built.
+KelvoTrade_Windows& pluginWindows()
+{
+    static KelvoTrade_PlaceholderWindows windows;
+    return windows;
+}
+
 } // namespace
 
 KelvoTradeSystem::KelvoTradeSystem(QObject* parent)
+    : KelvoTradeSystem(pluginWindows(), parent)
+{
+}
+
+KelvoTradeSystem::KelvoTradeSystem(KelvoTrade_Windows& windows, QObject* parent)
     : ITradeInf(parent)
+    , m_windows(windows)
 {
     openTradeLog();
-    m_trade = new QKelvoTrade(nullptr);
-    m_classWindow = KelvoTrade_WindowsUi::current()->createMerpClassWindow();
-    connect(m_trade, &QKelvoTrade::siganl_SendCmd, this, &KelvoTradeSystem::slot_SendCmd);
+    m_trade = new QKelvoTrade(windows, nullptr);
+    m_classWindow = m_windows.createMerpClassWindow();
+    // The session's responses go on to the host unchanged.
+    connect(m_trade, &QKelvoTrade::siganl_SendCmd, this, &ITradeInf::signal_CmdResponse);
+    connect(m_trade, &QKelvoTrade::signal_LoginAnswer, this, &KelvoTradeSystem::answerLogin);
+    connect(m_trade, &QKelvoTrade::signal_NetStateChanged, this, &ITradeInf::signal_NetStateChanged);
+    connect(m_trade, &QKelvoTrade::signal_ReconnectTimer, this, &ITradeInf::signal_ReconnectTimer);
+    connect(m_trade, &QKelvoTrade::signal_Reconnect, this, &ITradeInf::signal_Reconnect);
+    // The answer is written through the pointer before the signal returns.
+    connect(
+        m_trade, &QKelvoTrade::signal_Message, this,
+        [this](const QString& text, bool question, bool* answer) { *answer = showMessage(text, question); },
+        Qt::DirectConnection);
 }
 
 KelvoTradeSystem::~KelvoTradeSystem()
@@ -60,7 +85,7 @@ void KelvoTradeSystem::sendCommand(int cmd, QVariant paras)
         break;
     case CmdShowMerpClass:
         if (m_classWindow)
-            KelvoTrade_WindowsUi::current()->showMerpClass(m_classWindow, list.value(0).toString());
+            m_windows.showMerpClass(m_classWindow, list.value(0).toString());
         break;
     case CmdSimulantApply:
         if (m_trade)
@@ -109,26 +134,6 @@ bool KelvoTradeSystem::showMessage(const QString& text, bool question)
 void KelvoTradeSystem::answerLogin(int code, const QString& text)
 {
     emit signal_LoginResponse(code, QVariant(text));
-}
-
-void KelvoTradeSystem::passNetState(int state)
-{
-    emit signal_NetStateChanged(state);
-}
-
-void KelvoTradeSystem::passReconnectTimer(int count)
-{
-    emit signal_ReconnectTimer(count);
-}
-
-void KelvoTradeSystem::passReconnect()
-{
-    emit signal_Reconnect();
-}
-
-void KelvoTradeSystem::slot_SendCmd(int cmd, QVariant paras)
-{
-    emit signal_CmdResponse(cmd, paras);
 }
 
 void KelvoTradeSystem::login(const QVariantList& list)
@@ -198,7 +203,7 @@ void KelvoTradeSystem::openTradeDialog(const QVariantList& list, bool quick)
         return;
     }
 
-    KelvoTrade_WindowsUi::OrderDialog dialog;
+    KelvoTrade_Windows::OrderDialog dialog;
     dialog.parent = topMostParent(m_trade);
     dialog.code = code;
     dialog.orderKind = 0;
@@ -211,20 +216,20 @@ void KelvoTradeSystem::openTradeDialog(const QVariantList& list, bool quick)
             }
         }
         const CMerpDTO entry = hostMerpMap.value(code);
-        dialog.kind = KelvoTrade_WindowsUi::QPeltClient_QuickTradeWindow;
+        dialog.kind = KelvoTrade_Windows::QPeltClient_QuickTradeWindow;
         dialog.name = entry.mpname;
         dialog.market = entry.mpmart;
     } else {
         dialog.name = merpMap.value(code).mpname;
         dialog.market = marketNumber;
         if (useMeroc()) {
-            dialog.kind = KelvoTrade_WindowsUi::QPeltClient_TradeWindow;
+            dialog.kind = KelvoTrade_Windows::QPeltClient_TradeWindow;
             dialog.style = 1;
             dialog.flag = 0;
         } else {
-            dialog.kind = KelvoTrade_WindowsUi::KelvoTradeWindow;
+            dialog.kind = KelvoTrade_Windows::KelvoTradeWindow;
             dialog.parent = nullptr;
         }
     }
-    KelvoTrade_WindowsUi::current()->runOrderDialog(dialog);
+    m_windows.runOrderDialog(dialog);
 }

@@ -1,28 +1,24 @@
 #include "QKelvoTrade.h"
 
-#include "GbkCodec.h"
+#include "ITradeInf.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
-#include "KelvoTradeSystem.h"
-#include "KelvoTrade_WindowsUi.h"
+#include "KelvoTrade_Windows.h"
 #include "Md5.h"
 #include "QPeltClient_AddOrderRequestQ.h"
 #include "QPeltClient_DeleteOrderRequest.h"
 #include "QPeltClient_LoadUserInfoRequest.h"
-#include "QPeltClient_LoginRequest.h"
 #include "QPeltClient_MerpDeliverRequest.h"
 #include "QPeltClient_OrderSelect.h"
 #include "QPeltClient_TradeInterface.h"
 #include "QPeltClient_changeLoweHighRequest.h"
 #include "TopMostParent.h"
-#include "TradeAccountReaders.h"
 #include "TradeData.h"
 #include "TradeListingReader.h"
 #include "TradeLog.h"
 #include "TradeLoginReader.h"
-#include "TradeMessage.h"
 #include "TradeQuit.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
@@ -37,8 +33,6 @@
 
 namespace {
 
-const QString kMessageEnd = QStringLiteral("\r\n\r\n");
-
 bool configFlag(unsigned int mask)
 {
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
@@ -47,16 +41,16 @@ bool configFlag(unsigned int mask)
 
 } // namespace
 
-QKelvoTrade::QKelvoTrade(QWidget* parent)
+QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     : QWidget(parent)
+    , m_windows(windows)
 {
     Q_INIT_RESOURCE(trade0Style);
     KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
     if (config)
         config->loadDocument();
 
-    KelvoTrade_WindowsUi* ui = KelvoTrade_WindowsUi::current();
-    m_form.setupUi(this, ui->createRiskLabel(this));
+    m_form.setupUi(this, m_windows.createRiskLabel(this));
     readTradeSettings(config ? config->trade0Node() : QDomElement());
     m_form.lab_risk->setVisible(CompanyName == QLatin1String("jx") && OtherFun != QLatin1String("1"));
     m_tradeConfig.start();
@@ -87,14 +81,14 @@ QKelvoTrade::~QKelvoTrade()
 
 void QKelvoTrade::buildPages()
 {
-    KelvoTrade_WindowsUi* ui = KelvoTrade_WindowsUi::current();
-    m_orderWindow = ui->createAccountView(KelvoTrade_WindowsUi::OrderWindow, m_form.m_orderTabWidget);
+    KelvoTrade_Windows* ui = &m_windows;
+    m_orderWindow = ui->createAccountView(KelvoTrade_Windows::OrderWindow, m_form.m_orderTabWidget);
     m_form.verticalLayout_2->addWidget(m_orderWindow);
-    m_bankRollWindow = ui->createAccountView(KelvoTrade_WindowsUi::BankrollWindow, m_form.m_bankRollTabWidget);
+    m_bankRollWindow = ui->createAccountView(KelvoTrade_Windows::BankrollWindow, m_form.m_bankRollTabWidget);
     m_form.verticalLayout_3->addWidget(m_bankRollWindow);
     if (OtherFun == QLatin1String("1")) {
         m_form.tabWidget->setTabText(1, QStringLiteral("持仓信息"));
-        m_mergedHoldWindow = ui->createAccountView(KelvoTrade_WindowsUi::MergedHoldWindow, m_form.m_positionTabWidget);
+        m_mergedHoldWindow = ui->createAccountView(KelvoTrade_Windows::MergedHoldWindow, m_form.m_positionTabWidget);
         m_form.verticalLayout_4->addWidget(m_mergedHoldWindow);
         // The value-insured page goes whole; "资金信息" takes its place as current.
         m_form.tabWidget->removeTab(2);
@@ -103,10 +97,10 @@ void QKelvoTrade::buildPages()
         m_form.gridLayout_2 = nullptr;
         m_form.verticalLayout = nullptr;
     } else {
-        m_holdWindow = ui->createAccountView(KelvoTrade_WindowsUi::HoldWindow, m_form.m_positionTabWidget);
+        m_holdWindow = ui->createAccountView(KelvoTrade_Windows::HoldWindow, m_form.m_positionTabWidget);
         m_form.verticalLayout_4->addWidget(m_holdWindow);
         m_valueInsuredWindow
-            = ui->createAccountView(KelvoTrade_WindowsUi::ValueInsuredPositionWindow, m_form.m_ValueInsureOrderWidget);
+            = ui->createAccountView(KelvoTrade_Windows::ValueInsuredPositionWindow, m_form.m_ValueInsureOrderWidget);
         m_form.verticalLayout->addWidget(m_valueInsuredWindow);
     }
 }
@@ -124,16 +118,16 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
                     slot_PriceDataFromTrade(text);
             });
     connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
-        if (serial == m_linkSerial && KelvoTradeSystem::instance())
-            KelvoTradeSystem::instance()->passNetState(state);
+        if (serial == m_linkSerial)
+            emit signal_NetStateChanged(state);
     });
     connect(m_link, &QPeltClient_TradeInterface::signal_ReconnectTimer, this, [this, serial](int count) {
-        if (serial == m_linkSerial && KelvoTradeSystem::instance())
-            KelvoTradeSystem::instance()->passReconnectTimer(count);
+        if (serial == m_linkSerial)
+            emit signal_ReconnectTimer(count);
     });
     connect(m_link, &QPeltClient_TradeInterface::signal_Reconnect, this, [this, serial] {
-        if (serial == m_linkSerial && KelvoTradeSystem::instance())
-            KelvoTradeSystem::instance()->passReconnect();
+        if (serial == m_linkSerial)
+            emit signal_Reconnect();
     });
     m_link->setHeartSecs(10);
     m_userName = user;
@@ -150,10 +144,10 @@ void QKelvoTrade::dropLink()
     m_link = nullptr;
 }
 
-void QKelvoTrade::sendRaw(const QString& text)
+void QKelvoTrade::send(const QPeltClient_Request& request)
 {
     if (m_link)
-        m_link->sendRequest(GbkCodec::fromUnicode(text));
+        m_link->sendRequest(request.message());
 }
 
 void QKelvoTrade::emitListSignals()
@@ -164,9 +158,16 @@ void QKelvoTrade::emitListSignals()
     emit signal_UpPriceData();
 }
 
+bool QKelvoTrade::showMessage(const QString& text, bool question)
+{
+    bool answer = true;
+    emit signal_Message(text, question, &answer);
+    return answer;
+}
+
 void QKelvoTrade::openSimulantApply()
 {
-    KelvoTrade_WindowsUi::current()->openSimulantApplyWindow(this);
+    m_windows.openSimulantApplyWindow(this);
 }
 
 void QKelvoTrade::slot_simulate(QString username, QString password)
@@ -177,7 +178,7 @@ void QKelvoTrade::slot_simulate(QString username, QString password)
 void QKelvoTrade::openAccountPage()
 {
     if (CTradeConfig::isTestUser()) {
-        KelvoTrade_WindowsUi::current()->openChangePasswordWindow();
+        m_windows.openChangePasswordWindow();
         return;
     }
     if (modpwdUrl.isEmpty())
@@ -194,7 +195,7 @@ void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, 
     const auto entry = merpMap.constFind(code);
     if (entry == merpMap.constEnd())
         return;
-    KelvoTrade_WindowsUi::OrderDialog dialog;
+    KelvoTrade_Windows::OrderDialog dialog;
     dialog.code = code;
     dialog.name = entry->mpname;
     dialog.market = entry->mpmart;
@@ -205,18 +206,18 @@ void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, 
     dialog.address = address;
     dialog.t5Close = t5Close;
     if (CompanyName == QLatin1String("wd") && !t5Close && !flag) {
-        dialog.kind = KelvoTrade_WindowsUi::QPeltClient_PingCanWindow;
+        dialog.kind = KelvoTrade_Windows::QPeltClient_PingCanWindow;
         dialog.parent = topMostParent(from);
     } else if (configFlag(F_USE_MEROC)) {
-        dialog.kind = KelvoTrade_WindowsUi::QPeltClient_TradeWindow;
+        dialog.kind = KelvoTrade_Windows::QPeltClient_TradeWindow;
         dialog.parent = topMostParent(from);
         dialog.style = 0;
         dialog.flag = flag ? 1 : 0;
         dialog.text = text;
     } else {
-        dialog.kind = KelvoTrade_WindowsUi::KelvoTradeWindow;
+        dialog.kind = KelvoTrade_Windows::KelvoTradeWindow;
     }
-    KelvoTrade_WindowsUi::current()->runOrderDialog(dialog);
+    m_windows.runOrderDialog(dialog);
 }
 
 void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*))
@@ -251,52 +252,31 @@ void QKelvoTrade::slot_replyOrderNumeFinished(QNetworkReply* reply)
 
 // --- Request senders ---
 
-void QKelvoTrade::sendMessage(const QString& envelope)
-{
-    sendRaw(envelope + kMessageEnd);
-}
-
-void QKelvoTrade::sendLogin()
-{
-    QPeltClient_LoginRequest request;
-    request.Bc = QStringLiteral("login");
-    request.Tag = QStringLiteral("login");
-    request.loginname = m_userName;
-    request.password = m_password;
-    sendMessage(request.buildRequestEnvelope());
-}
-
 void QKelvoTrade::slot_loadUserInfo()
 {
     QPeltClient_LoadUserInfoRequest request;
-    request.Bc = QStringLiteral("load_userinfo");
-    request.Tag = QStringLiteral("data");
     request.user = tradeUserId;
     request.info = 0;
-    sendMessage(request.buildRequestEnvelope());
+    send(request);
     writeTradeLog(QStringLiteral("-->>发送加载用户信息<<---"));
 }
 
 void QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
 {
     QPeltClient_changeLoweHighRequest request;
-    request.Bc = QStringLiteral("update_position");
-    request.Tag = QStringLiteral("data");
     request.posid = positionID;
     request.loss = lowePrice;
     request.profit = highPrice;
-    sendMessage(request.buildRequestEnvelope());
+    send(request);
     writeTradeLog(QStringLiteral("-->>---发送update_position信息<<---"));
 }
 
 void QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
 {
     QPeltClient_MerpDeliverRequest request;
-    request.Bc = QStringLiteral("delivery");
-    request.Tag = QStringLiteral("data");
     request.setDeliverInfo(tradeUserId, merpCode, isBuy, number, ntyeInsure);
     request.posid = positionID;
-    sendMessage(request.buildRequestEnvelope());
+    send(request);
     writeTradeLog(QStringLiteral("-->>---发送delivery信息<<---"));
 }
 
@@ -308,11 +288,9 @@ void QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int posi
 void QKelvoTrade::slot_deleteOrder(uint orderID)
 {
     QPeltClient_DeleteOrderRequest request;
-    request.Bc = QStringLiteral("del_order");
-    request.Tag = QStringLiteral("data");
     request.user = tradeUserId;
     request.orderid = orderID;
-    sendMessage(request.buildRequestEnvelope());
+    send(request);
     writeTradeLog(QStringLiteral("-->>---发送del_order信息<<---"));
 }
 
@@ -321,12 +299,10 @@ void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
                                 double errorPrice, int matchid, int commodity, QString, int address)
 {
     QPeltClient_AddOrderRequestQ request;
-    request.Bc = QStringLiteral("add_order");
-    request.Tag = QStringLiteral("data");
     request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,
                          modetype, makertype, mudtype, errorPrice, matchid, commodity, m_userName, address);
     request.clidoid = QString::number(postionID);
-    sendMessage(request.buildRequestEnvelope());
+    send(request);
     writeTradeLog(QStringLiteral("-->>发送下订单信息---->>"));
 }
 
@@ -340,14 +316,12 @@ void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
 
 void QKelvoTrade::orderSelect(const QString& bc, const QString& mcode, int isBuy)
 {
-    QPeltClient_OrderSelect request;
-    request.Bc = bc;
-    request.Tag = QStringLiteral("diary");
+    QPeltClient_OrderSelect request(bc);
     request.Isbuy = isBuy;
     request.length = 8;
     request.mcode = mcode;
     request.start = 0;
-    sendMessage(request.buildRequestEnvelope());
+    send(request);
     writeTradeLog(QStringLiteral("---<<--发送 orderSelect-----<<-------"));
 }
 
@@ -407,8 +381,8 @@ void QKelvoTrade::dispatchReply(const QString& text)
         onDelivery(envelope.Para);
     else if (bc == QLatin1String("select_dorder_buy") || bc == QLatin1String("select_dorder_sell"))
         onOrderSelect(bc, envelope.Para);
-    else if (bc == QLatin1String("user_state"))
-        sendLogin();
+    else if (bc == QLatin1String("user_state") && m_link)
+        m_link->sendLogin();
 }
 
 void QKelvoTrade::onLogin(const QString& para)
@@ -446,22 +420,26 @@ void QKelvoTrade::onLogin(const QString& para)
         slot_loadUserInfo();
         loggedIn = true;
     }
-    if (KelvoTradeSystem::instance())
-        KelvoTradeSystem::instance()->answerLogin(code, text);
+    emit signal_LoginAnswer(code, text);
 }
 
 void QKelvoTrade::onLoadUserInfo(const QString& para)
 {
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
-    readPositionList(para, positionList);
-    readOrderList(para, orderList, OrderListReply::LoadUserInfo);
-    readBankRoll(para, bankRoll);
+    readAccount(para, OrderListReply::LoadUserInfo);
     emit signal_positionListChange(positionList);
     emit signal_orderListChange(orderList);
     emit signal_bankRollChange(bankRoll);
     qCDebug(lcTrade) << "-->>load_userinfo<<---";
     reportHeldTotalFall();
     writeTradeLog(QStringLiteral("-->>加载用户信息end<<---"));
+}
+
+void QKelvoTrade::readAccount(const QString& para, OrderListReply reply)
+{
+    readPositionList(para, positionList);
+    readOrderList(para, orderList, reply);
+    readBankRoll(para, bankRoll);
 }
 
 void QKelvoTrade::onAddOrder(const QString& para)
@@ -494,7 +472,7 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
         text = QStringLiteral("订单正在交易中");
     }
     if (!text.isEmpty()) {
-        showTradeMessage(text);
+        showMessage(text);
         writeTradeLog(QStringLiteral("-->>") + text + QStringLiteral("<<---"));
     }
     slot_loadUserInfo();
@@ -504,9 +482,7 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
 void QKelvoTrade::onUpdateUser(const QString& para)
 {
     writeTradeLog(QStringLiteral("-->>update_user begin<<---"));
-    readBankRoll(para, bankRoll);
-    readOrderList(para, orderList, OrderListReply::UpdateUser);
-    readPositionList(para, positionList);
+    readAccount(para, OrderListReply::UpdateUser);
     emit signal_bankRollChange(bankRoll);
     emit signal_orderListChange(orderList);
     emit signal_positionListChange(positionList);
@@ -529,7 +505,7 @@ void QKelvoTrade::onOutOffUser()
         return;
     writeTradeLog(QStringLiteral("-->>---用户被T<<---"));
     dropLink();
-    showTradeMessage(QStringLiteral("服务器主动断开连接,请查看是否用户在别的地方登录."));
+    showMessage(QStringLiteral("服务器主动断开连接,请查看是否用户在别的地方登录."));
     quitTradeHost();
 }
 
@@ -556,5 +532,5 @@ void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)
 void QKelvoTrade::reportHeldTotalFall()
 {
     if (heldTotalDecreased() && CompanyName == QLatin1String("wd"))
-        showTradeMessage(QStringLiteral("保价已成功！"));
+        showMessage(QStringLiteral("保价已成功！"));
 }

@@ -6,6 +6,7 @@
 #include "CTradeConfig.h"
 #include "QKelvoTradeForm.h"
 #include "Singleton.h"
+#include "TradeAccountReaders.h"
 #include "tOrderSelectInfoResponse.h"
 
 #include <QMap>
@@ -14,22 +15,27 @@
 #include <QVariant>
 #include <QWidget>
 
+class KelvoTrade_Windows;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPeltClient_Request;
 class QPeltClient_TradeInterface;
 
 // The trade session and, at once, the trade widget the host shows: the trade
 // link with its login, the trade-server list, the values the login reply
 // brings, the merchandise details and the day's order counts of the web
 // services, the account views on four tab pages, the request senders and the
-// dispatcher of every reply. One instance, made by the root object. GUI
-// thread only; the link's thread reaches it by queued signal alone.
+// dispatcher of every reply. One instance, made by the root object, which
+// connects the session's signals to the host. GUI thread only; the link's
+// thread reaches it by queued signal alone.
 class QKelvoTrade : public QWidget, public Singleton<QKelvoTrade>
 {
     Q_OBJECT
 
 public:
-    explicit QKelvoTrade(QWidget* parent = nullptr);
+    // windows opens the views on the pages and every other window; it
+    // outlives the session.
+    explicit QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent = nullptr);
     ~QKelvoTrade() override;
 
     // Replaces the trade link with a new one on host:port whose first message,
@@ -39,13 +45,15 @@ public:
     void dropLink();
     // The current link; null when there is none.
     QPeltClient_TradeInterface* link() const { return m_link; }
-    // Sends text in GBK on the link; dropped without a link.
-    void sendRaw(const QString& text);
     QString userName() const { return m_userName; }
 
     // The position, order and funds signals with the current data, then
     // signal_UpPriceData().
     void emitListSignals();
+
+    // Shows text in the host's message box; with question true the host asks
+    // yes or no and the answer comes back, true when nobody answered.
+    bool showMessage(const QString& text, bool question = false);
 
     void openSimulantApply();
     // The account page in the browser, or the demo-account password form for
@@ -92,6 +100,16 @@ signals:
     void signal_changeResponse(int result);
     void signal_merpDeliverResponse(int result);
     void siganl_SendCmd(int cmd, QVariant paras);
+    // The answer to the host's login: code 0 with "登录成功", else 1 and the
+    // reason.
+    void signal_LoginAnswer(int code, const QString& text);
+    // The current link's state, reconnection countdown and reconnection.
+    void signal_NetStateChanged(int state);
+    void signal_ReconnectTimer(int count);
+    void signal_Reconnect();
+    // A text for the host's message box; a receiver writes a question's
+    // answer through answer before it returns (connect directly).
+    void signal_Message(const QString& text, bool question, bool* answer);
     void signal_UpPriceData();
     void signal_OrderSelectInfoResponse(QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy);
 
@@ -115,9 +133,12 @@ public slots:
 
 private:
     void buildPages();
-    void sendMessage(const QString& envelope);
-    void sendLogin();
+    // Sends request on the link; dropped without a link.
+    void send(const QPeltClient_Request& request);
     void onLogin(const QString& para);
+    // Replaces the positions, orders and funds with those of an account
+    // reply's Para.
+    void readAccount(const QString& para, OrderListReply reply);
     void onLoadUserInfo(const QString& para);
     void onAddOrder(const QString& para);
     void onDeleteOrder(const QString& para);
@@ -130,6 +151,7 @@ private:
     // GETs url on manager, the reply going to slot; nothing for an empty url.
     void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
 
+    KelvoTrade_Windows& m_windows;
     QKelvoTradeForm m_form;
     QPeltClient_TradeInterface* m_link = nullptr;
     // Numbers the links; a message counts only while its link is current.

@@ -7,6 +7,11 @@
 class QPeltClient_AddOrderRequestQ final : public QPeltClient_Request
 {
 public:
+    QPeltClient_AddOrderRequestQ()
+        : QPeltClient_Request(QStringLiteral("add_order"), QStringLiteral("data"))
+    {
+    }
+
     qint32 user = 0;
     QString mmcode;
     qint32 Isbuy = 0;

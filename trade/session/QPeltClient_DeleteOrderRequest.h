@@ -7,6 +7,11 @@
 class QPeltClient_DeleteOrderRequest final : public QPeltClient_Request
 {
 public:
+    QPeltClient_DeleteOrderRequest()
+        : QPeltClient_Request(QStringLiteral("del_order"), QStringLiteral("data"))
+    {
+    }
+
     qint32 user = 0;
     quint32 orderid = 0;
 

@@ -6,6 +6,11 @@
 class QPeltClient_LoadUserInfoRequest final : public QPeltClient_Request
 {
 public:
+    QPeltClient_LoadUserInfoRequest()
+        : QPeltClient_Request(QStringLiteral("load_userinfo"), QStringLiteral("data"))
+    {
+    }
+
     qint32 user = 0;
     qint32 info = 0;
 

@@ -8,6 +8,11 @@
 class QPeltClient_MerpDeliverRequest final : public QPeltClient_Request
 {
 public:
+    QPeltClient_MerpDeliverRequest()
+        : QPeltClient_Request(QStringLiteral("delivery"), QStringLiteral("data"))
+    {
+    }
+
     qint32 user = 0;
     QString mmcode;
     qint32 Isbuy = 0;

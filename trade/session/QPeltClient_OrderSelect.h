@@ -7,6 +7,12 @@
 class QPeltClient_OrderSelect final : public QPeltClient_Request
 {
 public:
+    // bc "select_dorder_buy" or "select_dorder_sell".
+    explicit QPeltClient_OrderSelect(const QString& bc)
+        : QPeltClient_Request(bc, QStringLiteral("diary"))
+    {
+    }
+
     QString mcode;
     qint32 Isbuy = 0;
     // The first listing wanted and how many at most.

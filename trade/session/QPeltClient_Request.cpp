@@ -3,6 +3,7 @@
 #include "GbkCodec.h"
 #include "Md5.h"
 #include "ParaTransform.h"
+#include "QPeltClient_TradeFraming.h"
 #include "TradeArguments.h"
 
 #include <json/json.h>
@@ -37,6 +38,11 @@ QString QPeltClient_Request::buildRequestEnvelope() const
     envelope["para"]
         = TradeArguments::contains(TradeArguments::kPlainPara) ? jsonString(text) : paraOfBytes(bytes).toStdString();
     return jsonText(envelope);
+}
+
+QByteArray QPeltClient_Request::message() const
+{
+    return GbkCodec::fromUnicode(buildRequestEnvelope()) + QPeltClient_TradeFraming::separator();
 }
 
 QString QPeltClient_Request::jsonText(const Json::Value& object)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -8,8 +9,8 @@ namespace Json {
 class Value;
 }
 
-// A request of the trade link: its command and label, and in each subclass the
-// fields of its parameter object. Requests are local values of their sender,
+// A request of the trade link: its command and label, set by each subclass
+// for itself, and in each subclass the fields of its parameter object. Requests are local values of their sender,
 // filled, enveloped and dropped within one call, never handled through a
 // base pointer.
 class QPeltClient_Request
@@ -28,8 +29,10 @@ public:
     // (toJson() without its line feed), ending with one line feed. "Len"
     // counts the text's UTF-16 units, "check" is digits 15-19 of the MD5 of
     // its GBK bytes, "para" its para transform, or the text itself while the
-    // process runs with "-noen". Callers append "\r\n\r\n" and send it in GBK.
+    // process runs with "-noen".
     QString buildRequestEnvelope() const;
+    // The message on the wire: the envelope in GBK and the separator.
+    QByteArray message() const;
 
     // A JSON object as the trade wire writes it: compact, only quotes,
     // backslashes and control characters escaped, reals with 16 significant
@@ -39,7 +42,11 @@ public:
     static std::string jsonString(const QString& text);
 
 protected:
-    QPeltClient_Request() = default;
+    QPeltClient_Request(const QString& bc, const QString& tag)
+        : Bc(bc)
+        , Tag(tag)
+    {
+    }
     QPeltClient_Request(const QPeltClient_Request&) = default;
     QPeltClient_Request& operator=(const QPeltClient_Request&) = default;
     ~QPeltClient_Request() = default;

@@ -1,8 +1,6 @@
 #include "QPeltClient_TradeInterface.h"
 
-#include "GbkCodec.h"
 #include "QPeltClient_LoginRequest.h"
-#include "QPeltClient_TradeFraming.h"
 
 QPeltClient_TradeInterface::QPeltClient_TradeInterface(QObject* parent)
     : Tovi_LongLinkInterface(parent)
@@ -26,13 +24,15 @@ void QPeltClient_TradeInterface::loginAndStart(const QString& host, int port, co
                                                const QString& password)
 {
     QPeltClient_LoginRequest request;
-    request.Bc = QStringLiteral("login");
-    request.Tag = QStringLiteral("login");
     request.loginname = user;
     request.password = password;
-    const QString text = request.buildRequestEnvelope() + QString::fromLatin1(QPeltClient_TradeFraming::separator());
-    setFirstMsg(GbkCodec::fromUnicode(text));
+    setFirstMsg(request.message());
     start(host, static_cast<short>(quint16(port)));
+}
+
+void QPeltClient_TradeInterface::sendLogin()
+{
+    sendRequest(firstMsg());
 }
 
 void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)

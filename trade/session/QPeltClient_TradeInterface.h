@@ -30,6 +30,8 @@ public:
     // Sets the login request of user as the first message of every
     // connection and starts the link. The request never reaches any log.
     void loginAndStart(const QString& host, int port, const QString& user, const QString& password);
+    // Sends that login request again on the current connection.
+    void sendLogin();
 
     void onReceive(QByteArray& buffer) override;
     void onLoopStart() override;

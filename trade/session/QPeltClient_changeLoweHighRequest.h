@@ -7,6 +7,11 @@
 class QPeltClient_changeLoweHighRequest final : public QPeltClient_Request
 {
 public:
+    QPeltClient_changeLoweHighRequest()
+        : QPeltClient_Request(QStringLiteral("update_position"), QStringLiteral("data"))
+    {
+    }
+
     qint32 posid = 0;
     double loss = 0.0;
     double profit = 0.0;

@@ -1,9 +1,9 @@
-#include "KelvoTrade_PlaceholderUi.h"
+#include "KelvoTrade_PlaceholderWindows.h"
 
 #include <QDialog>
 #include <QLabel>
 
-const char* KelvoTrade_PlaceholderUi::viewName(AccountView view)
+const char* KelvoTrade_PlaceholderWindows::viewName(AccountView view)
 {
     switch (view) {
     case OrderWindow:
@@ -20,31 +20,31 @@ const char* KelvoTrade_PlaceholderUi::viewName(AccountView view)
     return "";
 }
 
-QWidget* KelvoTrade_PlaceholderUi::createAccountView(AccountView view, QWidget* page)
+QWidget* KelvoTrade_PlaceholderWindows::createAccountView(AccountView view, QWidget* page)
 {
     QWidget* placeholder = new QWidget(page);
     placeholder->setObjectName(QString::fromLatin1(viewName(view)));
     return placeholder;
 }
 
-QLabel* KelvoTrade_PlaceholderUi::createRiskLabel(QWidget* parent)
+QLabel* KelvoTrade_PlaceholderWindows::createRiskLabel(QWidget* parent)
 {
     QLabel* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("QPeltClient_RiskLabel"));
     return label;
 }
 
-QWidget* KelvoTrade_PlaceholderUi::createMerpClassWindow()
+QWidget* KelvoTrade_PlaceholderWindows::createMerpClassWindow()
 {
     QDialog* window = new QDialog;
     window->setObjectName(QStringLiteral("QPeltClient_MerpClassShow"));
     return window;
 }
 
-void KelvoTrade_PlaceholderUi::showMerpClass(QWidget*, const QString&) { }
+void KelvoTrade_PlaceholderWindows::showMerpClass(QWidget*, const QString&) { }
 
-void KelvoTrade_PlaceholderUi::openSimulantApplyWindow(QKelvoTrade*) { }
+void KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(QKelvoTrade*) { }
 
-void KelvoTrade_PlaceholderUi::openChangePasswordWindow() { }
+void KelvoTrade_PlaceholderWindows::openChangePasswordWindow() { }
 
-void KelvoTrade_PlaceholderUi::runOrderDialog(const OrderDialog&) { }
+void KelvoTrade_PlaceholderWindows::runOrderDialog(const OrderDialog&) { }

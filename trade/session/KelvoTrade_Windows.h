@@ -9,10 +9,10 @@ class QWidget;
 // What the root object and the session controller ask of the plug-in's
 // windows: the account views of the trade widget's pages and its risk label,
 // the commodity class window, the demo-account forms and the order dialogs.
-// They reach the windows through here alone. The placeholder implementation
-// serves until the windows are installed; tests install a recorder. GUI
-// thread only.
-class KelvoTrade_WindowsUi
+// They reach the windows through here alone: the root object hands its
+// windows to the session it makes (tests hand in a recorder). GUI thread
+// only.
+class KelvoTrade_Windows
 {
 public:
     // The views the session places on its tab pages.
@@ -56,12 +56,6 @@ public:
         bool t5Close = false;
     };
 
-    // The installed implementation, or the placeholders when none is.
-    static KelvoTrade_WindowsUi* current();
-    // nullptr goes back to the placeholders. The caller keeps ownership and
-    // uninstalls before it goes.
-    static void install(KelvoTrade_WindowsUi* ui);
-
     // Creates a view as a child of page; the view connects itself to the
     // session's signals.
     virtual QWidget* createAccountView(AccountView view, QWidget* page) = 0;
@@ -80,5 +74,5 @@ public:
     virtual void runOrderDialog(const OrderDialog& dialog) = 0;
 
 protected:
-    ~KelvoTrade_WindowsUi() = default;
+    ~KelvoTrade_Windows() = default;
 };

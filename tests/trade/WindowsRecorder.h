@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KelvoTrade_WindowsUi.h"
+#include "KelvoTrade_Windows.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -23,14 +23,10 @@ public slots:
 };
 
 // The plug-in's windows as the root object and the session use them, each
-// call recorded. Views are plain widgets named like the placeholders;
-// installed while it exists.
-class WindowsUiRecorder final : public KelvoTrade_WindowsUi
+// call recorded. Views are plain widgets.
+class WindowsRecorder final : public KelvoTrade_Windows
 {
 public:
-    WindowsUiRecorder() { install(this); }
-    ~WindowsUiRecorder() { install(nullptr); }
-
     QWidget* createAccountView(AccountView view, QWidget* page) override
     {
         QWidget* widget = new QWidget(page);

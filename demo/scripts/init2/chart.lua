@@ -1,0 +1,440 @@
+-- 图表页: the chart areas (GraphWidget) and the page that holds them
+-- ("MainWindow.new"): a bar of period buttons over the charts' area.
+
+local K = PageKit
+
+-- 图表区 ----------------------------------------------------------------
+local TITLE_H = 20
+local TIME_H = 18
+local AXIS_W = 70
+local MIN_SPACING, MAX_SPACING = 2, 40
+local INK = Color.new({200, 200, 200})
+local CROSS = Color.new({150, 150, 150})
+local LABEL_BACK = Color.new({60, 60, 90})
+local UP_VOLUME = Color.new({150, 50, 50})
+local DOWN_VOLUME = Color.new({30, 130, 60})
+
+GraphWidget = K.subclass(_G["gw.meta"])
+
+function GraphWidget.create(parent, merp, period)
+    local self = GraphWidget.new(setmetatable({}, GraphWidget), parent)
+    self.info = {merp = merp}
+    self.period = period or kelvo.day
+    self.spacing = 8
+    self.offset = 0
+    self:__setmousetracking(1)
+    if merp then self:__setmerp(merp) end
+    return self
+end
+
+function GraphWidget:setMerp(merp, period)
+    self.info.merp = merp
+    if period and period >= 0 and period <= kelvo.fs then self.period = period end
+    self.cross, self.offset = nil, 0
+    if merp then self:__setmerp(merp) end
+    self:__needupdate(0)
+end
+
+local function isDayOrLonger(period)
+    return period == kelvo.day or period == kelvo.week or period == kelvo.month
+end
+
+-- The bars of the shown period, oldest first: {open, high, low, close,
+-- volume, start time}. The time-sharing chart draws the minute bars.
+function GraphWidget:bars()
+    local merp = self.info.merp
+    local period = self.period == kelvo.fs and kelvo.m1 or self.period
+    if not merp then return {} end
+    if merp:__datastate(period) ~= 2 then
+        merp:__trygetdata(period)
+        return {}
+    end
+    -- The iterator stands on the newest bar; it walks back to the oldest.
+    local list = {}
+    local iterator = merp:__iterator(period)
+    while iterator and iterator:__valid() do
+        local d = iterator:__data()
+        list[#list + 1] = {d[1], d[3], d[4], d[2], d[5], d[6]}
+        if not iterator:__previous() then break end
+    end
+    local n = #list
+    for i = 1, math.floor(n / 2) do list[i], list[n + 1 - i] = list[n + 1 - i], list[i] end
+    return list
+end
+
+-- A step of 1, 2 or 5 times a power of ten, at least `raw`.
+function GraphWidget.roundStep(raw)
+    if raw <= 0 then return 1 end
+    local power = 10 ^ math.floor(math.log(raw, 10))
+    for _, m in ipairs({1, 2, 5, 10}) do
+        if m * power >= raw * (1 - 1e-9) then return m * power end
+    end
+    return 10 * power
+end
+
+-- The price labels of a range: {value, text} at round steps, about one per
+-- 40 pixels of `height`.
+function GraphWidget.priceTicks(lo, hi, height)
+    local step = GraphWidget.roundStep((hi - lo) / math.max(1, math.floor(height / 40)))
+    local decimals = step >= 1 and 0 or math.min(6, math.ceil(-math.log(step, 10) - 1e-9))
+    local ticks = {}
+    local v = math.ceil(lo / step - 1e-9) * step
+    while v <= hi + step * 1e-9 do
+        ticks[#ticks + 1] = {v, string.format("%." .. decimals .. "f", v)}
+        v = v + step
+    end
+    return ticks
+end
+
+-- The time text of a bar: its date for day and longer periods, its minute
+-- otherwise, with the date where the day changes (`previous` is the time
+-- of the label before, nil for the first).
+function GraphWidget.timeLabel(period, t, previous)
+    if isDayOrLonger(period) then return os.date("%Y-%m-%d", t) end
+    if not previous or os.date("%Y%m%d", previous) ~= os.date("%Y%m%d", t) then
+        return os.date("%m-%d %H:%M", t)
+    end
+    return os.date("%H:%M", t)
+end
+
+-- The read-out line of a bar.
+function GraphWidget:readout(bar)
+    local decimals = K.decimals(self.info.merp)
+    local when = isDayOrLonger(self.period) and os.date("%Y-%m-%d", bar[6]) or os.date("%Y-%m-%d %H:%M", bar[6])
+    return string.format("%s  开 %s  高 %s  低 %s  收 %s  量 %d", when, K.number(bar[1], decimals),
+        K.number(bar[2], decimals), K.number(bar[3], decimals), K.number(bar[4], decimals), bar[5])
+end
+
+function GraphWidget:title()
+    local merp = self.info.merp
+    return (merp:__name() or merp:__code() or "") .. "  " .. K.periodName(self.period)
+end
+
+-- Where everything goes for a size and a bar count; kept for the mouse.
+function GraphWidget:layout(w, h, count)
+    local plotW = math.max(1, w - AXIS_W)
+    local shown = math.max(1, math.floor(plotW / self.spacing))
+    self.offset = math.max(0, math.min(self.offset, count - shown))
+    local last = count - self.offset
+    local view = {
+        w = w, h = h, plotW = plotW, count = count,
+        first = math.max(1, last - shown + 1), last = last,
+        top = TITLE_H, priceH = math.max(10, math.floor((h - TITLE_H - TIME_H) * 0.72)),
+    }
+    view.volTop = view.top + view.priceH + 4
+    view.volH = math.max(1, h - TIME_H - view.volTop)
+    view.timeTop = h - TIME_H
+    self.view = view
+    return view
+end
+
+function GraphWidget:xOf(i)
+    return (i - self.view.first) * self.spacing + math.floor(self.spacing / 2)
+end
+
+function GraphWidget:onPaint(painter)
+    local size = self:__size()
+    local w, h = size[1], size[2]
+    K.fill(painter, 0, 0, w, h, K.BACK)
+    local merp = self.info.merp
+    if not merp then return end
+    local title = self:title()
+    K.text(painter, 4, 0, w - 8, TITLE_H, title, K.LEFT, K.TITLE)
+    local bars = self:bars()
+    self.shownBars = bars
+    local view = self:layout(w, h, #bars)
+    painter:__setpen(K.GRID)
+    painter:__drawline(view.plotW, TITLE_H, view.plotW, h)
+    painter:__drawline(0, view.timeTop, w, view.timeTop)
+    if #bars == 0 then
+        K.text(painter, 4, TITLE_H, w - 8, TITLE_H, "正在读取数据…", K.LEFT, K.DIM)
+        return
+    end
+    local lo, hi, vmax = math.huge, -math.huge, 1
+    for i = view.first, view.last do
+        local b = bars[i]
+        lo = math.min(lo, b[3]); hi = math.max(hi, b[2]); vmax = math.max(vmax, b[5])
+    end
+    if hi <= lo then hi, lo = hi + 1, lo - 1 end
+    local margin = (hi - lo) * 0.05
+    lo, hi = lo - margin, hi + margin
+    view.lo, view.hi = lo, hi
+    local function y(v) return view.top + math.floor((hi - v) / (hi - lo) * view.priceH) end
+
+    self:paintPriceAxis(painter, view, y)
+    self:paintTimeAxis(painter, view, bars)
+    self:paintBars(painter, view, bars, y, vmax)
+    local cross = self.cross and bars[self.cross]
+    if cross then self:paintCrosshair(painter, view, y) end
+    local readout = self:readout(cross or bars[#bars])
+    local x = 4 + painter:__strwidth(title) + 24
+    K.text(painter, x, 0, w - x - 4, TITLE_H, readout, K.LEFT, INK)
+end
+
+function GraphWidget:paintPriceAxis(painter, view, y)
+    for _, tick in ipairs(GraphWidget.priceTicks(view.lo, view.hi, view.priceH)) do
+        local row = y(tick[1])
+        painter:__setpen(K.GRID)
+        painter:__drawline(0, row, view.plotW, row)
+        painter:__setpen(K.DIM)
+        painter:__drawline(view.plotW, row, view.plotW + 4, row)
+        K.text(painter, view.plotW + 6, row - 8, AXIS_W - 8, 16, tick[2], K.LEFT, K.DIM)
+    end
+end
+
+function GraphWidget:paintTimeAxis(painter, view, bars)
+    local gap = isDayOrLonger(self.period) and 90 or 110
+    local lastX, previous = -math.huge, nil
+    for i = view.first, view.last do
+        local x = self:xOf(i)
+        if x - lastX >= gap and x + gap / 2 <= view.plotW + AXIS_W then
+            local label = GraphWidget.timeLabel(self.period, bars[i][6], previous)
+            painter:__setpen(K.DIM)
+            painter:__drawline(x, view.timeTop, x, view.timeTop + 4)
+            K.text(painter, x + 2, view.timeTop + 2, gap, TIME_H - 2, label, K.LEFT, K.DIM)
+            lastX, previous = x, bars[i][6]
+        end
+    end
+end
+
+function GraphWidget:paintBars(painter, view, bars, y, vmax)
+    local spacing = self.spacing
+    -- The body takes about two thirds of the spacing, odd so the wick is centred.
+    local body = math.max(1, math.floor(spacing * 0.7))
+    if body % 2 == 0 then body = body - 1 end
+    local half = math.floor(body / 2)
+    local timeSharing = self.period == kelvo.fs
+    local prevX, prevY
+    for i = view.first, view.last do
+        local b = bars[i]
+        local x = self:xOf(i)
+        local open, close = b[1], b[4]
+        local colour = K.colourOf(close, open)
+        if timeSharing then
+            painter:__setpen(K.TEXT)
+            local row = y(close)
+            if prevX then painter:__drawline(prevX, prevY, x, row) end
+            prevX, prevY = x, row
+        else
+            painter:__setpen(colour)
+            painter:__drawline(x, y(b[2]), x, y(b[3]))
+            local top, bottom = y(math.max(open, close)), y(math.min(open, close))
+            K.fill(painter, x - half, top, body, math.max(1, bottom - top), colour)
+        end
+        local vh = math.floor(b[5] / vmax * view.volH)
+        if vh > 0 then
+            K.fill(painter, x - half, view.volTop + view.volH - vh, body, vh, close >= open and UP_VOLUME or DOWN_VOLUME)
+        end
+    end
+end
+
+function GraphWidget:paintCrosshair(painter, view, y)
+    local bar = self.shownBars[self.cross]
+    local x = self:xOf(self.cross)
+    painter:__setpen(CROSS)
+    painter:__drawline(x, TITLE_H, x, view.timeTop)
+    local row = self.crossY or y(bar[4])
+    if row >= view.top and row <= view.top + view.priceH then
+        painter:__drawline(0, row, view.plotW, row)
+        local price = view.hi - (row - view.top) / view.priceH * (view.hi - view.lo)
+        K.fill(painter, view.plotW + 1, row - 8, AXIS_W - 1, 16, LABEL_BACK)
+        K.text(painter, view.plotW + 6, row - 8, AXIS_W - 8, 16, K.number(price, K.decimals(self.info.merp)),
+            K.LEFT, K.TEXT)
+    end
+    local label = isDayOrLonger(self.period) and os.date("%Y-%m-%d", bar[6]) or os.date("%m-%d %H:%M", bar[6])
+    local lw = painter:__strwidth(label) + 10
+    local left = math.max(0, math.min(view.w - lw, x - math.floor(lw / 2)))
+    K.fill(painter, left, view.timeTop + 1, lw, TIME_H - 1, LABEL_BACK)
+    K.text(painter, left, view.timeTop + 1, lw, TIME_H - 1, label, K.CENTER, K.TEXT)
+end
+
+-- The crosshair follows the mouse over the bars.
+function GraphWidget:onMouseMove(pos)
+    local view = self.view
+    if not view or view.count == 0 then return end
+    local x, y = pos[1], pos[2]
+    if x < 0 or x >= view.plotW or y < TITLE_H or y >= view.timeTop then
+        if self.cross then self.cross = nil; self:__needupdate(0) end
+        return
+    end
+    self.cross = math.max(view.first, math.min(view.last, view.first + math.floor(x / self.spacing)))
+    self.crossY = y
+    self:__needupdate(0)
+end
+
+function GraphWidget:onLeave()
+    if self.cross and self.crossY then
+        self.cross = nil
+        self:__needupdate(0)
+    end
+end
+
+-- Left and Right move the crosshair bar by bar (the chart follows it back
+-- in time), Up and Down widen and narrow the bars.
+function GraphWidget:onKeyPress(key)
+    local view = self.view
+    if not view or view.count == 0 then return end
+    if key == K.KEY.left or key == K.KEY.right then
+        local step = key == K.KEY.left and -1 or 1
+        local cross = self.cross and self.cross + step or view.count
+        cross = math.max(1, math.min(view.count, cross))
+        if cross < view.first then self.offset = self.offset + (view.first - cross) end
+        if cross > view.last then self.offset = math.max(0, self.offset - (cross - view.last)) end
+        self.cross, self.crossY = cross, nil
+    elseif key == K.KEY.up then
+        self.spacing = math.min(MAX_SPACING, self.spacing + math.max(1, math.floor(self.spacing / 4)))
+    elseif key == K.KEY.down then
+        self.spacing = math.max(MIN_SPACING, self.spacing - math.max(1, math.floor(self.spacing / 5)))
+    else
+        return
+    end
+    self:__needupdate(0)
+end
+
+function GraphWidget:genContextMenu(pos, menu)
+    menu:addaction("分时图", 1, qt.white)
+    menu:addaction("K线图", 2, qt.white)
+end
+
+function GraphWidget:processContextMenu(r)
+    if r == 1 then self:setMerp(self.info.merp, kelvo.fs)
+    elseif r == 2 then self:setMerp(self.info.merp, kelvo.day) end
+    return r
+end
+
+function GraphWidget:onContextMenu(pos)
+    local menu = K.Menu.new()
+    self:genContextMenu(pos, menu)
+    local r = self:__contextmenu(menu)
+    if r then self:processContextMenu(r) end
+end
+
+-- 图表页 ----------------------------------------------------------------
+local BAR_H = 28
+local BUTTON_STYLE = "QPushButton { background: #202020; color: #c0c0c0; border: 1px solid #3c3c3c;"
+    .. " padding: 2px 6px; }"
+    .. " QPushButton:hover { background: #2c2c3c; color: #ffffff; }"
+    .. " QPushButton:checked { background: #34345a; color: #ffff00; border-color: #7070c0; }"
+
+local ChartPage = K.subclass(_G["widget.meta"])
+
+MainWindow = {}
+
+function MainWindow.new()
+    local self = ChartPage.new(setmetatable({}, ChartPage))
+    self.charts = {}
+    self.layoutCount = 1
+    self.period = kelvo.day
+    self:buildPeriodBar()
+    return self
+end
+
+-- The period buttons, one checked at a time: 1分 to 月线, then 分时.
+function ChartPage:buildPeriodBar()
+    self.buttons = {}
+    local class = {__index = _G["btn.meta"]}
+    for p = 0, kelvo.fs do
+        local button = _G["btn.meta"].new(setmetatable({}, class), self)
+        button:__settext(K.periodName(p))
+        button:__setgeometry(Rect.new({4 + p * 56, 3, 52, BAR_H - 6}))
+        button:__setstylesheet(BUTTON_STYLE)
+        button.onClick = function() self:setPeriod(p) end
+        self.buttons[p] = button
+    end
+    local group = {}
+    for p = 0, kelvo.fs do group[#group + 1] = self.buttons[p] end
+    group[1]:__makefriends(table.unpack(group, 2))
+    self:markPeriod(self.period)
+end
+
+function ChartPage:markPeriod(period)
+    local button = self.buttons[period]
+    if button then button:__setchecked(true) end
+end
+
+-- The rectangle the charts share: the page below the period bar. Anything
+-- placed beside the charts takes its strip from here.
+function ChartPage:chartArea()
+    local size = self:__size()
+    return 0, BAR_H, size[1], math.max(0, size[2] - BAR_H)
+end
+
+function ChartPage:onPaint(painter)
+    local size = self:__size()
+    K.fill(painter, 0, 0, size[1], size[2], K.BACK)
+    return true
+end
+
+function ChartPage:clearCharts()
+    for _, chart in ipairs(self.charts) do chart:__close() end
+    self.charts = {}
+end
+
+function ChartPage:grid(count)
+    self.layoutCount = count
+    local left, top, width, height = self:chartArea()
+    local side = math.max(1, math.floor(math.sqrt(count) + 0.5))
+    local w, h = math.floor(width / side), math.floor(height / side)
+    for i, chart in ipairs(self.charts) do
+        local col, row = (i - 1) % side, math.floor((i - 1) / side)
+        chart:__setgeometry(Rect.new({left + col * w, top + row * h, w, h}))
+        chart:__show()
+    end
+end
+
+local function findMerp(market, code)
+    if not market or type(datapool) ~= "table" or not datapool[market] then return nil end
+    for _, m in ipairs(datapool[market].merps or {}) do
+        if m:__code() == code then return m end
+    end
+end
+
+function ChartPage:setOneGraphInfo(period, market, code)
+    if period and period >= 0 and period <= kelvo.fs then self.period = period end
+    self:clearCharts()
+    self.charts[1] = GraphWidget.create(self, findMerp(market, code), self.period)
+    self:markPeriod(self.period)
+    self:grid(1)
+end
+
+function ChartPage:setMoreMerpInfo(n, layout, merps)
+    self:clearCharts()
+    for i = 1, layout do
+        self.charts[i] = GraphWidget.create(self, merps[i], self.period)
+    end
+    self:grid(layout)
+end
+
+function ChartPage:setMorePeriodInfo(market, code, period)
+    if period and period >= 0 and period <= kelvo.fs then self.period = period end
+    local merp = findMerp(market, code)
+    self:clearCharts()
+    for p = 0, 8 do self.charts[#self.charts + 1] = GraphWidget.create(self, merp, p) end
+    self:markPeriod(self.period)
+    self:grid(9)
+end
+
+function ChartPage:setPeriod(p)
+    self.period = p
+    self:markPeriod(p)
+    for _, chart in ipairs(self.charts) do chart:setMerp(chart.info.merp, p) end
+end
+
+function ChartPage:changeKlineOrFenshi()
+    local chart = self.charts[1]
+    if not chart then return end
+    local period = kelvo.fs
+    if chart.period == kelvo.fs then
+        period = self.period ~= kelvo.fs and self.period or kelvo.day
+    end
+    chart:setMerp(chart.info.merp, period)
+    self:markPeriod(period)
+end
+
+function ChartPage:onKeyPress(key)
+    if key == K.KEY.f5 then self:changeKlineOrFenshi() end
+end
+
+function ChartPage:onResize()
+    if #self.charts > 0 then self:grid(self.layoutCount) end
+end
