@@ -232,19 +232,16 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     // A quiet terminal: no debug line of the program by default, no script
     // tracing, and nothing of the password in any form, although the trade
     // login sent it and its digest.
-    QFile logFile(kFolder + "/tst_WholeProgramOnX-KelvoAnalyst.log");
-    QVERIFY(logFile.open(QIODevice::ReadOnly));
-    const QByteArray log = logFile.readAll();
     const QByteArray password("demo123");
     const QByteArray md5 = QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex();
     const QString dashed = md5HexDashed(QString::fromLatin1(password));
     for (const QByteArray& unwanted :
          {password, md5, md5.toUpper(), dashed.toLatin1(), md5HexDashed("demo" + dashed).toLatin1(), QByteArray("pwd="),
           QByteArray("initColumns \t")})
-        QVERIFY2(!log.contains(unwanted), unwanted.constData());
+        QVERIFY2(!output.contains(unwanted), unwanted.constData());
     for (const char* folder :
          {"common", "shell", "script", "charttools", "marketdata", "mainwindow", "trade", "platform"})
-        QVERIFY2(!log.contains("kelvo." + QByteArray(folder) + ": "), folder);
+        QVERIFY2(!output.contains("kelvo." + QByteArray(folder) + ": "), folder);
 }
 
 QTEST_GUILESS_MAIN(tst_WholeProgramOnX)

@@ -196,6 +196,8 @@ void tst_ScriptHost::printWritesUtf8DebugLines()
     QCOMPARE(debug.lines(),
              QStringList({QString::fromUtf8("上海黄金\t1\tnil\ttrue"), QString(), QString::fromUtf8("白银")}));
     QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
 void tst_ScriptHost::builtInScriptTextStaysOutOfDebugOutput()
 {
     KelvoTest_DebugCapture debug;

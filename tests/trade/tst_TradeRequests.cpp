@@ -358,12 +358,12 @@ void tst_TradeRequests::gbkTextsKeepTheirBytes()
 
     QByteArray key;
     QString parameters;
-    QString envelope;
-    QString plainEnvelope;
+    QByteArray wire;
+    QByteArray plainWire;
     const auto build = [&](const QPeltClient_Request& sent) {
         parameters = sent.toJson();
-        envelope = envelopeWith(sent, ArgumentsGuard::none());
-        plainEnvelope = envelopeWith(sent, {"prog", "-noen"});
+        wire = messageWith(sent, ArgumentsGuard::none());
+        plainWire = messageWith(sent, {"prog", "-noen"});
     };
     if (request == "login") {
         key = "loginname";
@@ -380,12 +380,11 @@ void tst_TradeRequests::gbkTextsKeepTheirBytes()
 
     const QByteArray parameterBytes = GbkCodec::fromUnicode(parameters);
     QVERIFY2(parameterBytes.contains('"' + key + "\":\"" + member + '"'), parameterBytes.toHex(' ').constData());
-    const QByteArray plainWire = wireOf(plainEnvelope);
     QVERIFY2(plainWire.contains("\\\"" + key + "\\\":\\\"" + plainMember + "\\\""), plainWire.toHex(' ').constData());
 
     // The server reads the text back as it was typed, in both modes.
-    for (const QString& sent : {envelope, plainEnvelope}) {
-        const KelvoTest_TradeWire::Request read = KelvoTest_TradeWire::decodeRequest(wireOf(sent));
+    for (const QByteArray& sent : {wire, plainWire}) {
+        const KelvoTest_TradeWire::Request read = KelvoTest_TradeWire::decodeRequest(sent);
         QVERIFY2(read.ok(), qPrintable(read.error));
         QCOMPARE(read.para.value(QString::fromLatin1(key)).toString(), text);
     }
