@@ -5,7 +5,7 @@
 // server to the end of the first paint that shows it or a later quote of
 // its commodity. Reported: median and 99th percentile, the same up to the
 // quote's application to the market model, paints a second and the
-// shortest gap between two paints.
+// shortest time between the starts of two paints.
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
@@ -55,11 +55,14 @@ struct Flood
     QVector<int> seq = QVector<int>(kCommodities, 0);
     QVector<qint64> latencies;
     QVector<qint64> applied;
+    // When each paint started and ended.
+    QVector<qint64> starts;
     QVector<qint64> paints;
 };
 
 Flood* flood = nullptr;
 KelvoTest_MarketCentre* centre = nullptr;
+QWidget* quotePage = nullptr;
 
 QString codeOf(int i)
 {
@@ -86,6 +89,14 @@ void applied(int merpIndex)
         return;
     const int i = merp->code.mid(1).toInt();
     settle(flood->unapplied[i], seqOf(merp->lastPrice()), flood->clock.nsecsElapsed(), flood->applied);
+}
+
+// Called by the page as each paint starts.
+int paintStarts(lua_State*)
+{
+    if (flood)
+        flood->starts << flood->clock.nsecsElapsed();
+    return 0;
 }
 
 // Called by the page at the end of each paint with the prices it showed.
@@ -152,8 +163,8 @@ void tickToScreen(benchmark::State& state)
         QTest::qWait(300);
         const double seconds = double(run.paints.isEmpty() ? 1 : run.paints.last() - run.paints.first()) / 1e9;
         qint64 shortestGap = std::numeric_limits<qint64>::max();
-        for (int i = 1; i < run.paints.size(); ++i)
-            shortestGap = qMin(shortestGap, run.paints.at(i) - run.paints.at(i - 1));
+        for (int i = 1; i < run.starts.size(); ++i)
+            shortestGap = qMin(shortestGap, run.starts.at(i) - run.starts.at(i - 1));
         int unseen = 0;
         for (const QList<Sent>& queue : qAsConst(run.pending))
             unseen += queue.size();
@@ -165,11 +176,23 @@ void tickToScreen(benchmark::State& state)
         state.counters["applied_p99_ms"] = percentile(run.applied, 0.99);
         state.counters["paints_per_s"] = double(run.paints.size()) / seconds;
         state.counters["min_paint_gap_ms"] = double(shortestGap) / 1e6;
+        int shortGaps = 0;
+        for (int i = 1; i < run.starts.size(); ++i)
+            shortGaps += run.starts.at(i) - run.starts.at(i - 1) < 33000000;
+        state.counters["gaps_under_33ms"] = shortGaps;
         state.counters["never_shown"] = double(unseen);
         flood = nullptr;
     }
 }
 BENCHMARK(tickToScreen)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One paint of the page with all 50 rows quoted, alone.
+void paintQuoteTable(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quotePage->grab());
+}
+BENCHMARK(paintQuoteTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -217,11 +240,13 @@ int main(int argc, char** argv)
     page.setMarketsInfo();
     page.setCurrentPage(0);
     lua_State* L = host.interpreter();
+    lua_register(L, "benchPaintStarts", paintStarts);
     lua_register(L, "benchPainted", painted);
     lua_rawgeti(L, LUA_REGISTRYINDEX, page.luaObject()->luaRef());
     lua_setglobal(L, "trend");
     const QByteArray error = KelvoTest_Lua::run(L, QStringLiteral("local paint = getmetatable(trend).onPaint\n"
                                                                   "trend.onPaint = function(self, painter)\n"
+                                                                  "  benchPaintStarts()\n"
                                                                   "  paint(self, painter)\n"
                                                                   "  local last = {}\n"
                                                                   "  for i = 1, %1 do\n"
@@ -239,6 +264,7 @@ int main(int argc, char** argv)
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
         return 1;
+    quotePage = &page;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

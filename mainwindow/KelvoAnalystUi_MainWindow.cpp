@@ -9,12 +9,15 @@
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
+#include "KelvoAnalystUi_MainWindow_LeftBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
 #include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
+#include "KelvoAnalystUi_MainWindow_TitleBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
+#include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
@@ -58,6 +61,13 @@ bool flagSet(unsigned int mask)
     return KelvoAnalyst_ConfigHelper::flagSet(mask);
 }
 
+// The functions that show a page of the stack; the left tabs follow them.
+bool tabsFollow(int func)
+{
+    return (func >= FUNC_MORE_MERP && func <= FUNC_FENSHI) || func == FUNC_INNER_WEB || func == FUNC_MERP_CLASS
+        || (func >= FUNC_MESSAGE_BASE && func <= FUNC_MESSAGE_LAST);
+}
+
 QString tabs(int count)
 {
     return QString(count, QLatin1Char('\t'));
@@ -71,7 +81,9 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 {
     m_ui->setupUi(this);
 
+    m_leftBtnHelper = new LeftBtnHelper(this);
     m_returnHelper = new ReturnHelpper(this);
+    m_titleBtnHelper = new TitleBtnHelper(this);
     registerFunctions();
     m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
     void* messageBoxHelper = m_messageBoxHelper;
@@ -88,6 +100,9 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
         m_ui->indicator_tcpspeed->start();
     else
         m_ui->indicator_tcpspeed->hide();
+
+    m_leftBtnHelper->select(FUNC_TREND);
+    m_tray = new KelvoAnalystUi_TrayIco(this);
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     connectButtons();
@@ -198,6 +213,8 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
         return;
     if (entry->show)
         entry->show(code, value);
+    if (tabsFollow(code))
+        m_leftBtnHelper->select(code);
     if (entry->action)
         entry->action(code, value);
 }
@@ -244,8 +261,10 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
         config->loadDocument();
     if (flagSet(F_HAS_FORUM))
         IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
-    if (config)
+    if (config) {
+        m_titleBtnHelper->loadButtons(config->titleBtnsNode());
         config->releaseDocument();
+    }
 
     updateUserMenu();
     if (m_tradeHelper)
@@ -257,11 +276,15 @@ void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& mes
     // The dialog has no registration page: registration opens it on the
     // sign-in page.
     if (page == RegisterPage)
-        qCDebug(lcMainWindow)
-            << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
-    KelvoAnalystUi_Login dialog(autoLogin != 0);
-    dialog.setMessage(message);
-    dialog.exec();
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
+    // No relogin from the tray while the dialog is open.
+    const QList<QAction*> disabled = m_tray->disableActions({KelvoAnalystUi_TrayIco::ActRelogin});
+    {
+        KelvoAnalystUi_Login dialog(autoLogin != 0);
+        dialog.setMessage(message);
+        dialog.exec();
+    }
+    m_tray->enableActions(disabled);
 }
 
 bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
@@ -278,7 +301,12 @@ void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 
 void KelvoAnalystUi_MainWindow::exitApplication()
 {
-    QCoreApplication::exit(0);
+    m_tray->slot_Exit(false);
+}
+
+QStringList KelvoAnalystUi_MainWindow::messageClassNames() const
+{
+    return QStringList();
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnRegister()
@@ -326,7 +354,7 @@ void KelvoAnalystUi_MainWindow::slot_BtnClicked()
             toggleMaximized();
             break;
         case 2:
-            askToExit();
+            m_tray->slot_Exit(true);
             break;
         default:
             break;
@@ -335,6 +363,11 @@ void KelvoAnalystUi_MainWindow::slot_BtnClicked()
     const int func = button->property("func").toInt(&isInt);
     if (isInt)
         execFunc(func, button->property("para"));
+}
+
+void KelvoAnalystUi_MainWindow::slot_CreateTitleBtn(QPushButton** out, int priority)
+{
+    m_titleBtnHelper->insertButton(out, priority);
 }
 
 void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
@@ -373,23 +406,12 @@ bool KelvoAnalystUi_MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void KelvoAnalystUi_MainWindow::askToExit()
-{
-    // A second request while the question is open adds no second question.
-    if (m_askingToExit)
-        return;
-    m_askingToExit = true;
-    const bool yes = m_messageBoxHelper->showMessage(QStringLiteral("是否确定退出？"), true);
-    m_askingToExit = false;
-    if (yes)
-        exitApplication();
-}
-
 void KelvoAnalystUi_MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The window stays; the question runs after the window system's event.
+    // The window stays; the close button's question runs after the window
+    // system's event.
     event->ignore();
-    QTimer::singleShot(0, this, &KelvoAnalystUi_MainWindow::askToExit);
+    QTimer::singleShot(0, m_tray, [this] { m_tray->slot_Exit(true); });
 }
 
 void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
@@ -538,7 +560,7 @@ void KelvoAnalystUi_MainWindow::loginAgain(bool registerPage)
     else
         dataManager->execLoginDialog(0, QString());
     if (!dataManager->loggedIn())
-        exitApplication();
+        m_tray->slot_Exit(false);
 }
 
 void KelvoAnalystUi_MainWindow::bindTradePlugin()
@@ -655,10 +677,8 @@ void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
 void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 {
     SelfConfHelper* webActions = SelfConfHelper::instance();
-    if (!webActions) {
-        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no web actions for function" << func;
+    if (!webActions)
         return;
-    }
     if (func == FUNC_SELFCONF_0)
         webActions->onFunc11(text);
     else if (func == FUNC_SELFCONF_1)

@@ -7,12 +7,14 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
 
 class KelvoAnalystUi_FrameLayer;
 class KelvoAnalystUi_MessageBoxHelper;
+class KelvoAnalystUi_TrayIco;
 class KelvoAnalystUi_WebView;
 class QAction;
 class QMenu;
@@ -41,6 +43,8 @@ class KelvoAnalystUi_MainWindow : public QMainWindow,
 public:
     class SubUiHelper;
     class ForumHelper;
+    class LeftBtnHelper;
+    class TitleBtnHelper;
     class SelfConfHelper;
     class TradeHelper;
     class ReturnHelpper;
@@ -69,6 +73,12 @@ public:
     TradeHelper* tradeHelper() const { return m_tradeHelper; }
     // The dispatcher's back-navigation history.
     ReturnHelpper* returnHelper() const { return m_returnHelper; }
+    LeftBtnHelper* leftBtnHelper() const { return m_leftBtnHelper; }
+    TitleBtnHelper* titleBtnHelper() const { return m_titleBtnHelper; }
+    KelvoAnalystUi_TrayIco* trayIco() const { return m_tray; }
+    // The message page's classes in their configured order; none while
+    // there is no message page.
+    QStringList messageClassNames() const;
     // The dispatcher's functions: a page built apart from the window (the
     // commodity class page, the message page) registers its codes here.
     KelvoAnalystUi_FuncTable* funcTable() { return &m_funcs; }
@@ -112,6 +122,9 @@ public slots:
     void slot_OnTradePanel();
     void slot_BtnClicked();
     void slot_SetRaise();
+    // Makes a title button at that priority for another page and writes it
+    // through out before returning.
+    void slot_CreateTitleBtn(QPushButton** out, int priority);
 
 private slots:
     // The plug-in's requests (RespMessage): [text] is told, [text, answer]
@@ -126,8 +139,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The close button's question; the program ends on yes.
-    void askToExit();
     void connectButtons();
     void createMessagePage();
     void createInformationPage();
@@ -146,7 +157,9 @@ private:
     void runWebAction(int func, const QString& text);
     void runUpdateCheck();
 
+    LeftBtnHelper* m_leftBtnHelper = nullptr;
     ReturnHelpper* m_returnHelper = nullptr;
+    TitleBtnHelper* m_titleBtnHelper = nullptr;
     TradeHelper* m_tradeHelper = nullptr;
     ForumHelper* m_forumHelper = nullptr;
     KelvoAnalystUi_MessageBoxHelper* m_messageBoxHelper = nullptr;
@@ -159,9 +172,9 @@ private:
     QAction* m_actChangeUser = nullptr;
     QAction* m_actTradePanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
+    KelvoAnalystUi_TrayIco* m_tray = nullptr;
     QRect m_normalGeometry;
     KelvoAnalystUi_FuncTable m_funcs;
     std::function<tMerp*()> m_merpChooser;
     bool m_executing = false;
-    bool m_askingToExit = false;
 };

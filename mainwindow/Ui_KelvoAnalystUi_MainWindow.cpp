@@ -1,15 +1,18 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystUi_LeftTabBtn.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TimeWidget.h"
+#include "KelvoAnalystUi_TitleBtn.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStackedWidget>
@@ -34,9 +37,19 @@ QPushButton* makeWindowButton(QWidget* parent, const char* name, int right)
     return button;
 }
 
-QPushButton* makeTitleButton(QWidget* parent, const char* name, const QString& text, int func, const QVariant& para)
+// A fixed title button; its images are ":/res/<image>_n.png" and "_h.png",
+// the other way round when swapped.
+QPushButton* makeTitleButton(QWidget* parent, const char* name, const QString& text, int func, const QVariant& para,
+                             const char* image, bool swapped = false)
 {
-    QPushButton* button = makeButton(parent, name, text);
+    QPushButton* button = new KelvoAnalystUi_TitleBtn(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    const QString base = QStringLiteral(":/res/") + QLatin1String(image);
+    const QPixmap dark(base + QStringLiteral("_n.png"));
+    const QPixmap bright(base + QStringLiteral("_h.png"));
+    button->setProperty("ico", swapped ? bright : dark);
+    button->setProperty("icoh", swapped ? dark : bright);
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     button->setProperty("func", func);
@@ -118,10 +131,11 @@ QWidget* Ui_KelvoAnalystUi_MainWindow::makeTitle(QWidget* parent)
     horizontalLayout_2->setSpacing(0);
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
 
-    btn_return = makeTitleButton(title, "btn_return", QStringLiteral("返回"), 5, 0);
-    btn_trend = makeTitleButton(title, "btn_trend", QStringLiteral("行情"), 2, QVariant());
-    btn_kline = makeTitleButton(title, "btn_kline", QStringLiteral("K线"), 3, 0);
-    btn_selselect = makeTitleButton(title, "btn_selselect", QStringLiteral("自选"), 2, 1);
+    btn_return = makeTitleButton(title, "btn_return", QStringLiteral("返回"), 5, 0, "t_return");
+    btn_trend = makeTitleButton(title, "btn_trend", QStringLiteral("行情"), 2, QVariant(), "t_trend");
+    // Its two images are stored the other way round from its neighbours'.
+    btn_kline = makeTitleButton(title, "btn_kline", QStringLiteral("K线"), 3, 0, "t_kline", true);
+    btn_selselect = makeTitleButton(title, "btn_selselect", QStringLiteral("自选"), 2, 1, "t_selfselect");
     horizontalLayout_2->addWidget(btn_return);
     horizontalLayout_2->addWidget(btn_trend);
     horizontalLayout_2->addWidget(btn_kline);
@@ -148,7 +162,8 @@ QWidget* Ui_KelvoAnalystUi_MainWindow::makeCent(QWidget* parent)
     verticalLayout->setContentsMargins(0, 0, 0, 0);
     QPushButton** tabs[] = {&lbtn0, &lbtn1, &lbtn2, &lbtn3};
     for (int i = 0; i < 4; ++i) {
-        QPushButton* tab = makeButton(left, QStringLiteral("lbtn%1").arg(i).toLatin1().constData(), QString());
+        QPushButton* tab = new KelvoAnalystUi_LeftTabBtn(left);
+        tab->setObjectName(QStringLiteral("lbtn%1").arg(i));
         tab->setCheckable(true);
         tab->setFlat(false);
         tab->setMinimumHeight(100);

@@ -16,6 +16,8 @@ PACKAGES=(
   # The whole-program checks: a real window under Xvfb, typed into with an
   # X input tool and photographed from outside.
   xdotool x11-apps imagemagick
+  # A system tray on the virtual display, for the program's tray icon.
+  trayer
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

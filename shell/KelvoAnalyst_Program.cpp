@@ -4,6 +4,7 @@
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoLogging.h"
@@ -29,6 +30,7 @@ int KelvoAnalyst_Program::run()
     const quint32 foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
     KelvoPlatform_Desktop::setForegroundLockTimeout(0);
 
+    m_webActions.reset(new KelvoAnalyst_SelfConfHelper);
     m_scriptHost.reset(new KelvoAnalystLua_ScriptHost(m_scriptFolder));
     m_guard.reset(new KelvoAnalyst_SingleProcessHandler(config ? config->pinyin : QString()));
     sSingleProcessHandler = m_guard.get();
@@ -72,4 +74,5 @@ void KelvoAnalyst_Program::shutDown()
     sSingleProcessHandler = nullptr;
     m_guard.reset();
     m_scriptHost.reset();
+    m_webActions.reset();
 }

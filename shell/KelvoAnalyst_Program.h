@@ -5,6 +5,7 @@
 
 class KelvoAnalystLua_ScriptHost;
 class KelvoAnalystUi_MainWindow;
+class KelvoAnalyst_SelfConfHelper;
 class KelvoAnalyst_SingleProcessHandler;
 
 // The program from the script host to the orderly shutdown. main creates the
@@ -31,6 +32,8 @@ private:
     void shutDown();
 
     QString m_scriptFolder;
+    // The web actions, there before the window and gone after it.
+    std::unique_ptr<KelvoAnalyst_SelfConfHelper> m_webActions;
     std::unique_ptr<KelvoAnalystLua_ScriptHost> m_scriptHost;
     std::unique_ptr<KelvoAnalyst_SingleProcessHandler> m_guard;
     std::unique_ptr<KelvoAnalystUi_MainWindow> m_mainWindow;

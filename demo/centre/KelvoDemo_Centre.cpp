@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -200,18 +201,19 @@ QJsonArray KelvoDemo_Centre::tradeMarkets() const
 
 bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const
 {
-    const KelvoDemo_Accounts::Account& user = m_accounts.user();
     if (request.bc == QLatin1String("login")) {
         const QString name = request.para.value(QStringLiteral("loginname")).toString();
         const QString password = request.para.value(QStringLiteral("loginpwd")).toString();
         const QString now = serverTimeText(nowMsecs());
         switch (m_accounts.checkTradeLogin(name, password)) {
-        case KelvoDemo_Accounts::Accepted:
+        case KelvoDemo_Accounts::Accepted: {
+            const KelvoDemo_Accounts::Account* user = m_accounts.find(name);
             // Holder, card, account state, order delay.
-            *para
-                = KelvoTest_TradeServer::loginAccepted(user.uid, user.holder + QStringLiteral(",6222020000001001,0,0"),
-                                                       tradeMerchandise(), tradeMarkets(), now);
+            *para = KelvoTest_TradeServer::loginAccepted(
+                user->uid, user->holder + QStringLiteral(",622202000000%1,0,0").arg(user->uid), tradeMerchandise(),
+                tradeMarkets(), now);
             return true;
+        }
         case KelvoDemo_Accounts::UnknownUser:
             *para = KelvoTest_TradeServer::loginRefused(QStringLiteral("用户不存在"));
             break;
@@ -222,9 +224,10 @@ bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request
         para->insert(QStringLiteral("time"), now);
         return true;
     }
-    if (request.bc == QLatin1String("load_userinfo")
-        && request.para.value(QStringLiteral("user")).toVariant().toLongLong() == user.uid) {
-        *para = QJsonObject{{"user", user.uid},
+    const KelvoDemo_Accounts::Account* user
+        = m_accounts.findUser(request.para.value(QStringLiteral("user")).toVariant().toLongLong());
+    if (request.bc == QLatin1String("load_userinfo") && user) {
+        *para = QJsonObject{{"user", user->uid},
                             {"price", 1000000.0},
                             {"status", 1},
                             {"outfreezing", 0},
@@ -278,13 +281,38 @@ void KelvoDemo_Centre::publishWeb()
 
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
 {
+    if (answerWebPage(target, response))
+        return true;
     // The holder's name of a trade account: ...?Username=<name>.
     const QString prefix = m_settings.userNamePath + QStringLiteral("?Username=");
     if (m_settings.userNamePath.isEmpty() || !target.startsWith(prefix))
         return false;
     const QString name = QUrl::fromPercentEncoding(target.mid(prefix.size()).toLatin1());
-    if (name != m_accounts.user().name)
+    const KelvoDemo_Accounts::Account* user = m_accounts.find(name);
+    if (!user || !m_accounts.findUser(user->uid))
         return false;
-    *response = KelvoTest_HttpResponder::ok(m_accounts.user().holder.toUtf8());
+    *response = KelvoTest_HttpResponder::ok(user->holder.toUtf8());
+    return true;
+}
+
+bool KelvoDemo_Centre::answerWebPage(const QString& target, KelvoTest_HttpResponder::Response* response) const
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1") + target);
+    const QString path = url.path();
+    if (!m_settings.webPagePaths.contains(path))
+        return false;
+    const QUrlQuery query(url);
+    QString verdict;
+    if (query.hasQueryItem(QStringLiteral("logname")) && query.hasQueryItem(QStringLiteral("pwd"))) {
+        const QString name = query.queryItemValue(QStringLiteral("logname"), QUrl::FullyDecoded);
+        const QString token = query.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded);
+        verdict = m_accounts.checkWebToken(name, token)
+            ? QStringLiteral("<p id=\"token\">accepted: signed in as %1</p>").arg(name.toHtmlEscaped())
+            : QStringLiteral("<p id=\"token\">refused: the login token is not valid</p>");
+    }
+    const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                        "<body><h1>%1</h1><p>The demonstration centre's page.</p>%2</body></html>")
+                             .arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toHtmlEscaped(), verdict);
+    *response = KelvoTest_HttpResponder::ok(page.toUtf8());
     return true;
 }

@@ -50,6 +50,9 @@ private:
     QByteArray answerHistory(const QJsonObject& request) const;
     bool answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const;
     bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const;
+    // The title buttons' pages; those given a name and token say whether
+    // the token is that account's.
+    bool answerWebPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     QJsonArray tradeMerchandise() const;
     QJsonArray tradeMarkets() const;
 

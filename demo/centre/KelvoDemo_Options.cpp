@@ -34,14 +34,16 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "trade and web servers with three markets whose quotes walk at random.\n"
                           "It stands in for a real centre on this machine only.\n"
                           "\n"
-                          "Accounts: %1 / %2, and the visitor %3.\n"
+                          "Accounts: %1 / %2, the simulation (test) user %8 / %9, who sees no payment\n"
+                          "button and gets the simulation half of the user centre, and the visitor %3.\n"
+                          "The title buttons' pages on the web server say whether their login token is valid.\n"
                           "SIGTERM or SIGINT (Ctrl+C) stops the centre.\n"
                           "\n"
                           "Options:\n"
                           "  --login-port <port>   login server (default %4, the build's loginPort)\n"
                           "  --trade-port <port>   trade server named by the published server list (default %5)\n"
-                          "  --quote-port <port>   quote server, announced at login (default %8)\n"
-                          "  --chart-port <port>   chart-data server, announced at login (default %9)\n"
+                          "  --quote-port <port>   quote server, announced at login (default %10)\n"
+                          "  --chart-port <port>   chart-data server, announced at login (default %11)\n"
                           "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
                           "  --interval <ms>       one round of quotes this often (default %7)\n"
                           "  -h, --help            this text\n"
@@ -52,6 +54,7 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
         .arg(settings.tradePort)
         .arg(settings.webPort)
         .arg(settings.quoteIntervalMs)
+        .arg(KelvoDemo_Accounts::kSimulationUser, KelvoDemo_Accounts::kSimulationPassword)
         .arg(settings.quotePort)
         .arg(settings.chartPort);
 }

@@ -41,6 +41,11 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     const QString listVersionUrl = trade0.firstChildElement("ConfigUrl").text();
     const QString merpPropertyUrl = attributeOf(trade0, "name2", "MerpPropertyUrl");
     const QString userNameUrl = attributeOf(trade0, "name3", "CPuserNameUrl");
+    // A title button's para may hold a user's and a test user's address.
+    QStringList pageUrls;
+    const QDomElement titlebtns = config.titleBtnsNode();
+    for (QDomElement btn = titlebtns.firstChildElement("btn"); !btn.isNull(); btn = btn.nextSiblingElement("btn"))
+        pageUrls += btn.firstChildElement("para").text().split(QStringLiteral("[***"));
     config.releaseDocument();
 
     // One web server answers every loopback address of the build: the
@@ -51,6 +56,11 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.serverListVersionPath = loopbackPath(listVersionUrl, settings.webPort);
     settings.merpPropertyPath = loopbackPath(merpPropertyUrl, settings.webPort);
     settings.userNamePath = loopbackPath(userNameUrl, settings.webPort);
+    for (const QString& url : qAsConst(pageUrls)) {
+        const QString path = loopbackPath(url.trimmed(), settings.webPort);
+        if (!path.isEmpty() && !settings.webPagePaths.contains(path))
+            settings.webPagePaths.append(path);
+    }
     return settings;
 }
 

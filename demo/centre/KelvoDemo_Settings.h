@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class KelvoAnalyst_ConfigHelper;
 
@@ -29,6 +30,8 @@ struct KelvoDemo_Settings
     QString serverListVersionPath;
     QString merpPropertyPath;
     QString userNamePath;
+    // The title buttons' pages (registration, user centre, payment, ...).
+    QStringList webPagePaths;
 
     // The trade server's port when none is configured: the trade-server list
     // the centre publishes names it.

@@ -16,6 +16,8 @@ private slots:
     void tradeLogin_data();
     void tradeLogin();
     void visitorWithoutAccount();
+    void webTokens_data();
+    void webTokens();
 };
 
 namespace {
@@ -78,7 +80,9 @@ void tst_DemoAccounts::tradeLogin_data()
     QTest::newRow("demo, lower-case digest") << "demo" << lowerDigest("demo123") << 3;
     QTest::newRow("demo, digest of another password") << "demo" << md5HexDashed("demo1234") << 3;
     QTest::newRow("the visitor does not trade") << "guest" << md5HexDashed("guest") << 2;
-    QTest::newRow("unknown user") << "moni01" << md5HexDashed("demo123") << 2;
+    QTest::newRow("simulation user") << "moni01" << md5HexDashed("moni123") << 0;
+    QTest::newRow("simulation user, demo's password") << "moni01" << md5HexDashed("demo123") << 3;
+    QTest::newRow("unknown user") << "moni02" << md5HexDashed("moni123") << 2;
 }
 
 void tst_DemoAccounts::tradeLogin()
@@ -98,6 +102,35 @@ void tst_DemoAccounts::visitorWithoutAccount()
     QVERIFY(accounts.find("demo"));
     QCOMPARE(accounts.find("demo")->uid, accounts.user().uid);
     QVERIFY(!accounts.find("guest"));
+}
+
+void tst_DemoAccounts::webTokens_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("demo") << "demo"
+                          << "A6-EC-AE-06-DF-D9-21-47-3B-85-6D-78-6F-A3-35-DF" << true;
+    QTest::newRow("demo, lower case") << "demo"
+                                      << "a6-ec-ae-06-df-d9-21-47-3b-85-6d-78-6f-a3-35-df" << false;
+    QTest::newRow("demo's token for moni01") << "moni01"
+                                             << "A6-EC-AE-06-DF-D9-21-47-3B-85-6D-78-6F-A3-35-DF" << false;
+    QTest::newRow("moni01") << "moni01" << md5HexDashed("moni01" + md5HexDashed("moni123")) << true;
+    QTest::newRow("the visitor's empty name") << ""
+                                              << "86-5B-7C-11-AF-38-2F-BA-B7-45-29-7E-E6-7E-1B-2A" << true;
+    QTest::newRow("unknown name, empty password's token")
+        << "nobody" << md5HexDashed("nobody" + md5HexDashed("")) << false;
+    QTest::newRow("no token") << "demo"
+                              << "" << false;
+}
+
+void tst_DemoAccounts::webTokens()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, token);
+    QFETCH(bool, accepted);
+    const KelvoDemo_Accounts accounts("guest", "guest", false);
+    QCOMPARE(accounts.checkWebToken(name, token), accepted);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoAccounts)

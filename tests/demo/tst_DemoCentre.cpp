@@ -145,6 +145,9 @@ void tst_DemoCentre::settingsOfTheBuild()
     QCOMPARE(settings.serverListPath(), QStringLiteral("/trade/SvrConfig.xml"));
     QCOMPARE(settings.merpPropertyPath, QStringLiteral("/merp/property.ashx"));
     QCOMPARE(settings.userNamePath, QStringLiteral("/merp/cpname.ashx"));
+    QCOMPARE(settings.webPagePaths,
+             (QStringList{"/trade/index.aspx", "/user/Login.aspx", "/simulate/login.aspx", "/user/Payment.aspx",
+                          "/user/MachiningRegister.aspx", "/user/SupplierRegister.aspx"}));
 }
 
 tst_DemoCentre::LoginResult tst_DemoCentre::login(DataManagerFixture& f, const QString& user, const QString& password)
@@ -285,15 +288,18 @@ void tst_DemoCentre::historiesOfEachPeriod()
 
 void tst_DemoCentre::tradeLoginThroughThePlugin_data()
 {
+    QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("demo") << "demo123" << 0 << QStringLiteral("登录成功");
-    QTest::newRow("bad password") << "demo12" << 1 << QStringLiteral("密码错误");
+    QTest::newRow("demo") << "demo" << "demo123" << 0 << QStringLiteral("登录成功");
+    QTest::newRow("bad password") << "demo" << "demo12" << 1 << QStringLiteral("密码错误");
+    QTest::newRow("simulation user") << "moni01" << "moni123" << 0 << QStringLiteral("登录成功");
 }
 
 void tst_DemoCentre::tradeLoginThroughThePlugin()
 {
+    QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, code);
     QFETCH(QString, text);
@@ -309,7 +315,7 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(list); }, 5000));
         KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
         KelvoTest_SignalWaiter answers(&root, &ITradeInf::signal_LoginResponse);
-        root.sendCommand(CmdLogin, QVariantList{QStringLiteral("demo"), password});
+        root.sendCommand(CmdLogin, QVariantList{user, password});
         QVERIFY(answers.wait(1, 5000));
         QCOMPARE(answers.at(0), (QVariantList{code, text}));
         if (code == 0) {
@@ -318,8 +324,12 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
             QCOMPARE(merpMap.size(), 10);
             QCOMPARE(merpMap.value("CU").mpmart, 2);
             QCOMPARE(martMap.value(3).mtname, QStringLiteral("农产品"));
-            QCOMPARE(root.session()->holderName, QStringLiteral("演示用户"));
-            QVERIFY(QTest::qWaitFor([] { return cpUserName == QStringLiteral("演示用户"); }, 5000));
+            const QString holder = user == QLatin1String("demo") ? QStringLiteral("演示用户") : QStringLiteral("模拟用户");
+            QCOMPARE(root.session()->holderName, holder);
+            // The plug-in names a test user's holder itself.
+            if (!root.isTestUser())
+                QVERIFY(QTest::qWaitFor([&] { return cpUserName == holder; }, 5000));
+            QCOMPARE(root.isTestUser(), user == QLatin1String("moni01"));
         } else {
             QVERIFY(loads.stays(0, 300));
         }
@@ -342,6 +352,14 @@ void tst_DemoCentre::webServesTheBuild_data()
     QTest::newRow("holder of demo") << m_settings.userNamePath + "?Username=demo" << 200 << "演示用户";
     QTest::newRow("no holder for others") << m_settings.userNamePath + "?Username=guest" << 404 << "";
     QTest::newRow("anything else") << "/index.html" << 404 << "";
+    const QString demoToken = QStringLiteral("A6-EC-AE-06-DF-D9-21-47-3B-85-6D-78-6F-A3-35-DF");
+    QTest::newRow("payment page takes demo's token")
+        << "/user/Payment.aspx?logname=demo&pwd=" + demoToken + "&type=1" << 200 << "accepted: signed in as demo";
+    QTest::newRow("simulation half refuses another's token")
+        << "/simulate/login.aspx?logname=moni01&pwd=" + demoToken << 200 << "refused";
+    QTest::newRow("a name with markup is escaped")
+        << "/user/Login.aspx?logname=%3Cb%3E&pwd=x" << 200 << "refused";
+    QTest::newRow("registration page") << "/user/SupplierRegister.aspx" << 200 << "<h1>SupplierRegister.aspx</h1>";
 }
 
 void tst_DemoCentre::webServesTheBuild()

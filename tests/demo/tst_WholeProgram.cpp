@@ -10,8 +10,10 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_Program.h"
+#include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -21,9 +23,12 @@
 #include "tMerp.h"
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -52,6 +57,7 @@ private:
     void doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window);
     void rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
+    void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;
@@ -115,6 +121,33 @@ QByteArray scriptValue(const QString& expression)
     return KelvoTest_Lua::valueText(interpreter(), expression);
 }
 
+// The chart area the chart page shows.
+KelvoAnalystLua_GraphWidget* shownChart(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    for (KelvoAnalystLua_GraphWidget* widget : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (widget->isVisible())
+            chart = widget;
+    }
+    return chart;
+}
+
+// Waits until a grab of `page` reads as a quote table of `count` rows; the
+// last grab, its page area and rows are left in the arguments.
+bool waitForTable(QWidget* page, int count, QImage* picture, QRect* area, QList<KelvoTest_QuotePicture::Row>* rows,
+                  int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *picture = page->grab().toImage();
+            const KelvoTest_QuotePicture reader(*picture);
+            *area = reader.pageArea();
+            *rows = reader.rows(*area);
+            return KelvoTest_QuotePicture::isTableOf(*rows, count);
+        },
+        timeoutMs);
+}
+
 // What a popup menu offers: plain entries by their text, coloured ones by
 // their label's.
 QStringList entriesOf(const QMenu* menu)
@@ -170,15 +203,7 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
     QImage first;
     QRect area;
     QList<KelvoTest_QuotePicture::Row> rows;
-    const bool drawn = QTest::qWaitFor(
-        [&] {
-            first = page->grab().toImage();
-            const KelvoTest_QuotePicture picture(first);
-            area = picture.pageArea();
-            rows = picture.rows(area);
-            return KelvoTest_QuotePicture::isTableOf(rows, commodities);
-        },
-        20000);
+    const bool drawn = waitForTable(page, commodities, &first, &area, &rows, 20000);
     first.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
     QVERIFY2(drawn, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     QCOMPARE(area, page->rect());
@@ -208,11 +233,7 @@ void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* windo
     QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, 5000));
     const tMerp* au = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AU"));
     QVERIFY(au);
-    KelvoAnalystLua_GraphWidget* chart = nullptr;
-    for (KelvoAnalystLua_GraphWidget* widget : charts->findChildren<KelvoAnalystLua_GraphWidget*>()) {
-        if (widget->isVisible())
-            chart = widget;
-    }
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
     QCOMPARE(chart->merpIndex(), au->merpIndex);
 
@@ -229,11 +250,7 @@ void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* windo
 
 void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window)
 {
-    KelvoAnalystLua_GraphWidget* chart = nullptr;
-    for (KelvoAnalystLua_GraphWidget* widget : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
-        if (widget->isVisible())
-            chart = widget;
-    }
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
@@ -255,18 +272,50 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_Ma
     // "自选" shows the list: one row.
     window->form()->btn_selselect->click();
     QImage picture;
+    QRect area;
     QList<KelvoTest_QuotePicture::Row> rows;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            picture = quotes->grab().toImage();
-            const KelvoTest_QuotePicture reader(picture);
-            rows = reader.rows(reader.pageArea());
-            return KelvoTest_QuotePicture::isTableOf(rows, 1);
-        },
-        5000);
+    const bool shown = waitForTable(quotes, 1, &picture, &area, &rows, 5000);
     picture.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-selfselect.png"));
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     KelvoAnalyst_DataPool::instance()->setSelfSelect(1, QStringLiteral("PT"), false);
+}
+
+void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+    QStringList row;
+    for (int i = 0; i < ui->horizontalLayout_2->count(); ++i) {
+        if (auto* button = qobject_cast<QPushButton*>(ui->horizontalLayout_2->itemAt(i)->widget()))
+            row << button->text();
+    }
+    QCOMPARE(row, (QStringList{"返回", "行情", "K线", "自选", "出入金申请", "供货商注册", "加工商注册", "用户中心", "交易",
+                               "快速交易", "交易面板"}));
+
+    // The payment page opens with demo's token, and the centre takes it.
+    KelvoTest_LauncherRecorder launcher;
+    QPushButton* payment = nullptr;
+    for (QPushButton* button : ui->title->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("出入金申请"))
+            payment = button;
+    }
+    QVERIFY(payment);
+    QTest::mouseClick(payment, Qt::LeftButton);
+    QCOMPARE(launcher.urls.size(), 1);
+    const QUrl url = launcher.urls.first();
+    QCOMPARE(url.path(), QStringLiteral("/user/Payment.aspx"));
+    QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("pwd")),
+             KelvoAnalyst_SelfConfHelper::token(QStringLiteral("demo"), QStringLiteral("demo123")));
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+    QVERIFY(reply->readAll().contains("accepted: signed in as demo"));
+
+    // K线 brings the chart tabs.
+    QTest::mouseClick(ui->btn_kline, Qt::LeftButton);
+    QCOMPARE(ui->lbtn1->text(), QStringLiteral("K线图"));
+    QVERIFY(ui->lbtn1->isChecked());
+    QVERIFY(ui->lbtn3->isHidden());
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-titlebuttons.png"));
 }
 
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
@@ -296,6 +345,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
             rightClickOnTheChartOpensItsMenu(window);
         if (!QTest::currentTestFailed())
             rightClickOnARowAddsToTheSelfSelectList(window);
+        if (!QTest::currentTestFailed())
+            checkTitleButtons(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

@@ -33,10 +33,14 @@ private:
     int visibleWindows(qint64 pid);
     QImage photograph(const QString& path);
     void end(QProcess& process);
+    bool startTray();
+    QString trayWindow() const;
+    void checkTrayIcon(const QString& window);
 
     QTemporaryDir m_home;
     QProcess m_centre;
     QProcess m_program;
+    QProcess m_tray;
 };
 
 namespace {
@@ -53,6 +57,28 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
         return QByteArray();
     const QByteArray out = tool.readAllStandardOutput();
     return out.isNull() ? QByteArray("") : out;
+}
+
+// A window's place on the screen; empty when xdotool cannot tell.
+QRect geometryOf(const QString& window)
+{
+    if (window.trimmed().isEmpty())
+        return QRect();
+    int x = 0, y = 0, width = 0, height = 0;
+    const QByteArray shell = runTool(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window.trimmed()});
+    for (const QByteArray& line : shell.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        const int value = pair.value(1).toInt();
+        if (pair.value(0) == "X")
+            x = value;
+        else if (pair.value(0) == "Y")
+            y = value;
+        else if (pair.value(0) == "WIDTH")
+            width = value;
+        else if (pair.value(0) == "HEIGHT")
+            height = value;
+    }
+    return QRect(x, y, width, height);
 }
 
 bool xdotool(const QStringList& arguments)
@@ -74,6 +100,7 @@ void tst_WholeProgramOnX::cleanup()
 {
     end(m_program);
     end(m_centre);
+    end(m_tray);
 }
 
 QProcessEnvironment tst_WholeProgramOnX::childEnvironment() const
@@ -119,7 +146,14 @@ QString tst_WholeProgramOnX::focusWindow(qint64 pid)
     const auto focused = [&] {
         const QByteArray found
             = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-        window = QString::fromLatin1(found).section('\n', 0, 0).trimmed();
+        // Not the tray icon: a window of the program too.
+        window.clear();
+        for (const QByteArray& id : found.split('\n')) {
+            if (geometryOf(QString::fromLatin1(id)).width() >= 100) {
+                window = QString::fromLatin1(id);
+                break;
+            }
+        }
         return !window.isEmpty() && xdotool({"windowfocus", window})
             && runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == window.toLatin1();
     };
@@ -151,8 +185,29 @@ void tst_WholeProgramOnX::end(QProcess& process)
     }
 }
 
+bool tst_WholeProgramOnX::startTray()
+{
+    // An XEmbed tray at the top right, as wide as its icons.
+    m_tray.setProcessEnvironment(childEnvironment());
+    m_tray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                            "32", "--transparent", "false", "--tint", "0x404040", "--SetDockType",
+                                            "false", "--SetPartialStrut", "false"});
+    if (!m_tray.waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor([this] { return !trayWindow().isEmpty() || m_tray.state() == QProcess::NotRunning; }, 15000)
+        && m_tray.state() == QProcess::Running;
+}
+
+QString tst_WholeProgramOnX::trayWindow() const
+{
+    return QString::fromLatin1(runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "trayer"}))
+        .section('\n', 0, 0)
+        .trimmed();
+}
+
 void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
 {
+    QVERIFY2(startTray(), "trayer did not start");
     QVERIFY(startCentre());
     m_program.setProcessEnvironment(childEnvironment());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
@@ -220,6 +275,8 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
                  15000),
              "the quote table stayed");
 
+    checkTrayIcon(focusWindow(m_program.processId()));
+
     end(m_program);
     QFile log(kFolder + "/tst_WholeProgramOnX-KelvoAnalyst.log");
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -242,6 +299,38 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     for (const char* folder :
          {"common", "shell", "script", "charttools", "marketdata", "mainwindow", "trade", "platform"})
         QVERIFY2(!output.contains("kelvo." + QByteArray(folder) + ": "), folder);
+}
+
+void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
+{
+    QVERIFY(!window.isEmpty());
+    // The tray holds the program's icon: it has grown from nothing to an
+    // icon's width.
+    const QString tray = trayWindow();
+    QVERIFY(!tray.isEmpty());
+    QRect icon;
+    const auto geometry = [&] {
+        icon = geometryOf(tray);
+        return icon.width() >= 16 && icon.height() >= 16;
+    };
+    QVERIFY(QTest::qWaitFor(geometry, 10000));
+
+    // The focus elsewhere, a click on the icon brings the window to the
+    // front with the focus (there is no window manager to minimize it).
+    const auto focusIs = [](const QString& id) {
+        return runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == id.toLatin1();
+    };
+    // Without a window manager the maximized window covers the tray: the
+    // tray comes up over it and takes the focus.
+    QVERIFY(xdotool({"windowraise", tray}));
+    QVERIFY(xdotool({"windowfocus", tray}));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(tray); }, 10000));
+    const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-tray.png");
+    QVERIFY(!shot.isNull());
+    QVERIFY(xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y())}));
+    QVERIFY(xdotool({"click", "1"}));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(window); }, 10000));
+    photograph(kFolder + "/tst_WholeProgramOnX-raised.png");
 }
 
 QTEST_GUILESS_MAIN(tst_WholeProgramOnX)

@@ -233,9 +233,10 @@ void tst_MainWindow::namedFormWidgets()
     QCOMPARE(ui->btn_close->property("right"), QVariant(2));
     QCOMPARE(ui->btn_update->property("func"), QVariant(6));
     QCOMPARE(ui->btn_selselect->property("para"), QVariant(1));
+    // The quote table's group: two tabs without the flags that add more.
     for (QPushButton* tab : {ui->lbtn0, ui->lbtn1, ui->lbtn2, ui->lbtn3}) {
         QVERIFY(tab->isCheckable());
-        QVERIFY(tab->isHidden());
+        QCOMPARE(tab->isHidden(), tab == ui->lbtn2 || tab == ui->lbtn3);
     }
 }
 

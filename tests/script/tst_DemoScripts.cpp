@@ -667,7 +667,9 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
                                 "paints = 0\n"
                                 "local paint = getmetatable(trend).onPaint\n"
                                 "trend.onPaint = function(self, painter)\n"
-                                "  paints = paints + 1\n"
+                                "  local now = LuaControl.__msecs()\n"
+                                "  if paints > 0 then shortestGap = math.min(shortestGap, now - lastStart) end\n"
+                                "  paints, lastStart = paints + 1, now\n"
                                 "  paint(self, painter)\n"
                                 "  lastShown = {}\n"
                                 "  for i, m in ipairs(self:table():merps()) do lastShown[i] = m:__lastprice() end\n"
@@ -677,7 +679,7 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QTRY_VERIFY(value("paints").toInt() > 0);
-    QCOMPARE(KelvoTest_Lua::run(L(), "paints = 0"), QByteArray());
+    QCOMPARE(KelvoTest_Lua::run(L(), "paints, shortestGap = 0, math.huge"), QByteArray());
 
     QElapsedTimer clock;
     clock.start();
@@ -702,6 +704,8 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
     qInfo("%d quotes in %lld ms, %d paints", sent, elapsed, paints);
     QVERIFY(paints > 0);
     QVERIFY(paints <= int((elapsed + 3 * kTimerMs) / kTimerMs) + 1);
+    // No two paints start within a frame of each other.
+    QVERIFY2(value("shortestGap").toInt() >= kTimerMs, value("shortestGap").constData());
     for (int i = 0; i < kCommodities; ++i) {
         QCOMPARE(float(merps[i]->lastPrice()), last[i]);
         QCOMPARE(value(QStringLiteral("lastShown[%1]").arg(i + 1)).toDouble(), double(last[i]));

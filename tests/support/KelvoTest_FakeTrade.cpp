@@ -73,3 +73,9 @@ void KelvoTest_FakeTrade::emitReconnect()
     if (isFake())
         QMetaObject::invokeMethod(m_root, "emitReconnect");
 }
+
+void KelvoTest_FakeTrade::setTestUser(bool testUser)
+{
+    if (isFake())
+        QMetaObject::invokeMethod(m_root, "setTestUser", Q_ARG(bool, testUser));
+}

@@ -36,6 +36,8 @@ public:
     bool ask(const QString& text);
     void emitNetState(int state);
     void emitReconnect();
+    // What the plug-in's isTestUser answers from now on.
+    void setTestUser(bool testUser);
 
 private:
     QObject* m_root;

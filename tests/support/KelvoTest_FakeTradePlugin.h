@@ -9,7 +9,7 @@ class QWidget;
 
 // A trading plug-in for tests, built as a plug-in module of its own: it
 // records every command, emits the login and command answers, the link
-// state and the reconnection when asked, is never a test user and hands out
+// state and the reconnection when asked, is a test user when told so and hands out
 // one small widget per kind (1: the class window, else the trade widget).
 // Tests load it from a folder of their own and reach it through its
 // invokable methods (KelvoTest_FakeTrade).
@@ -26,7 +26,8 @@ public:
 
     void sendCommand(int cmd, QVariant paras) override;
     QWidget* widgetFor(QWidget* host, int which) override;
-    bool isTestUser() override { return false; }
+    bool isTestUser() override { return m_testUser; }
+    Q_INVOKABLE void setTestUser(bool testUser) { m_testUser = testUser; }
 
     // [cmd, paras] per command, oldest first.
     Q_INVOKABLE QVariantList commands() const { return m_commands; }
@@ -46,5 +47,6 @@ signals:
 
 private:
     QVariantList m_commands;
+    bool m_testUser = false;
     QPointer<QWidget> m_widgets[2];
 };

@@ -21,8 +21,8 @@ tLoginMerp loginMerp(const QString& code, int index)
 
 } // namespace
 
-KelvoTest_MarketFixture::KelvoTest_MarketFixture()
-    : m_config(new KelvoAnalyst_ConfigHelper(QStringLiteral("/nonexistent/Configs.xml")))
+KelvoTest_MarketFixture::KelvoTest_MarketFixture(const QString& configPath)
+    : m_config(new KelvoAnalyst_ConfigHelper(configPath))
     , m_host(new KelvoAnalystLua_ScriptHost(KelvoTest_Lua::sandboxScriptFolder()))
 {
 }

@@ -3,6 +3,7 @@
 #include "KelvoTest_MarketFrames.h"
 
 #include <QDateTime>
+#include <QString>
 #include <memory>
 
 class KelvoAnalystLua_ScriptHost;
@@ -10,7 +11,8 @@ class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_DataPool;
 class tMerp;
 
-// A configuration without flags and a script host running the fixture
+// A configuration without flags (read from configPath, by default none) and
+// a script host running the fixture
 // scripts, whose data pool is filled with market 7 (unit 100, divided) and
 // its commodities "AG" (merpIndex 10, diff 2) and "AU" (merpIndex 11). The
 // test's main runs it with KelvoTest_Lua::execWithScriptFolder.
@@ -19,7 +21,7 @@ class KelvoTest_MarketFixture
 public:
     static constexpr int kMarket = 7;
 
-    KelvoTest_MarketFixture();
+    explicit KelvoTest_MarketFixture(const QString& configPath = QStringLiteral("/nonexistent/Configs.xml"));
     ~KelvoTest_MarketFixture();
 
     KelvoAnalyst_ConfigHelper& config() { return *m_config; }

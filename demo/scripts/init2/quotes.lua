@@ -129,6 +129,7 @@ end
 
 -- Only a shown page looks for changes.
 function TrendPage:onShow()
+    self.paintAsked = false
     self:__starttimer(POLL_MS)
 end
 
@@ -214,9 +215,8 @@ end
 -- one repaint covers every row that changed since the last paint, a frame
 -- after it at the earliest.
 function TrendPage:onTimer()
-    local since = LuaControl.__msecs() - self.paintedAt
-    -- The millisecond clock wraps at 32 bits: a negative gap is a long one.
-    if since >= 0 and since < FRAME_MS then return end
+    -- A paint asked for already shows every change up to its start.
+    if self.paintAsked then return end
     local market = self:table()
     if not market then return end
     local merps = market:merps()
@@ -229,7 +229,17 @@ function TrendPage:onTimer()
         local row = shown[i]
         changed = not row or row.merp ~= merp or row.time ~= merp:__updatetime() or row.last ~= merp:__lastprice()
     end
-    if changed then self:__needupdate(0) end
+    if not changed then return end
+    local since = LuaControl.__msecs() - self.paintedAt
+    -- The millisecond clock wraps at 32 bits: a negative gap is a long one.
+    -- A delayed request waits for the frame's end; two milliseconds more
+    -- cover the clock's rounding and a timer firing up to 5% early.
+    if since >= 0 and since <= FRAME_MS then
+        self:__needupdate(FRAME_MS - since + 2)
+    else
+        self:__needupdate(0)
+    end
+    self.paintAsked = true
 end
 
 function TrendPage:paintTabs(painter)
@@ -251,6 +261,7 @@ end
 
 function TrendPage:onPaint(painter)
     self.paintedAt = LuaControl.__msecs()
+    self.paintAsked = false
     local size = self:__size()
     local width, height = size[1], size[2]
     K.fill(painter, 0, 0, width, height, K.BACK)
