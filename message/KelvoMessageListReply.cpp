@@ -1,0 +1,37 @@
+#include "KelvoMessageListReply.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+
+namespace {
+
+QString childText(const QDomElement& item, const char* name)
+{
+    return item.firstChildElement(QLatin1String(name)).text();
+}
+
+} // namespace
+
+bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries)
+{
+    entries->clear();
+    QDomDocument document;
+    if (!document.setContent(text, false))
+        return false;
+    // The document element's children, so a declaration or a comment before
+    // the list does not hide it.
+    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.nodeName() != QLatin1String("item"))
+            continue;
+        const QDomElement item = node.toElement();
+        Entry entry;
+        entry.id = childText(item, "id").toInt(nullptr, 10);
+        entry.dt = QDateTime::fromString(childText(item, "dt"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        entry.url = childText(item, "url");
+        entry.md5 = childText(item, "md5");
+        entry.title = childText(item, "title");
+        entry.shortmsg = childText(item, "shortmsg");
+        entries->append(entry);
+    }
+    return true;
+}
