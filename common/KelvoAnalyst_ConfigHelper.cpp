@@ -69,8 +69,10 @@ KelvoAnalyst_ConfigHelper::~KelvoAnalyst_ConfigHelper()
     qApp->setProperty(kPublishedProperty, QVariant());
 }
 
-KelvoAnalyst_ConfigHelper* KelvoAnalyst_ConfigHelper::fromApplication()
+KelvoAnalyst_ConfigHelper* KelvoAnalyst_ConfigHelper::instance()
 {
+    if (KelvoAnalyst_ConfigHelper* own = Singleton<KelvoAnalyst_ConfigHelper>::instance())
+        return own;
     if (!qApp)
         return nullptr;
     return static_cast<KelvoAnalyst_ConfigHelper*>(qApp->property(kPublishedProperty).value<void*>());

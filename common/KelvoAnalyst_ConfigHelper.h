@@ -40,8 +40,9 @@ enum KelvoFeatureFlag : unsigned int {
 constexpr unsigned int F_TRADING_ENABLED = F_HAS_TRADE0 | F_HAS_TRADE1;
 
 // The build configuration, read once from Configs.xml (GBK). The program
-// owns the one instance; the libraries reach it through the application
-// property "confighelper" (a void pointer), see fromApplication().
+// owns the one instance and publishes it as the application property
+// "confighelper" (a void pointer); every deliverable reaches it through
+// instance() and asks for flags through flagSet().
 class KelvoAnalyst_ConfigHelper : public QObject, public Singleton<KelvoAnalyst_ConfigHelper>
 {
     Q_OBJECT
@@ -54,11 +55,14 @@ public:
     explicit KelvoAnalyst_ConfigHelper(const QString& documentPath, QObject* parent = nullptr);
     ~KelvoAnalyst_ConfigHelper() override;
 
-    // The program's instance as published in "confighelper"; null when none.
-    static KelvoAnalyst_ConfigHelper* fromApplication();
+    // The configuration of the process: this deliverable's own instance, or
+    // else the one published in "confighelper". The plug-in and the shared
+    // libraries make none, so their Singleton pointer stays null and they
+    // read the program's. Null when there is none.
+    static KelvoAnalyst_ConfigHelper* instance();
 
     bool testFlag(unsigned int mask) const { return (flags & mask) != 0; }
-    // testFlag of the instance; false while there is none.
+    // testFlag of instance(); false while there is none.
     static bool flagSet(unsigned int mask)
     {
         const KelvoAnalyst_ConfigHelper* config = instance();

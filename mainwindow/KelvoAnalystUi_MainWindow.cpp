@@ -56,11 +56,6 @@ const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
 const int kTimeSharingPeriod = 9;
 const int kDefaultKlinePeriod = 11;
 
-bool flagSet(unsigned int mask)
-{
-    return KelvoAnalyst_ConfigHelper::flagSet(mask);
-}
-
 // The functions that show a page of the stack; the left tabs follow them.
 bool tabsFollow(int func)
 {
@@ -91,12 +86,12 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
 
     bindTradePlugin();
 
-    if (flagSet(F_HAS_FORUM))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
         m_forumHelper = new ForumHelper(this, m_ui->forum_container);
     else
         m_ui->forum_container->hide();
 
-    if (flagSet(F_ENABLE_TCPSPEED_CALCULATER))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_ENABLE_TCPSPEED_CALCULATER))
         m_ui->indicator_tcpspeed->start();
     else
         m_ui->indicator_tcpspeed->hide();
@@ -248,18 +243,19 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
     m_ui->btn_selselect->setProperty("para", -1);
 
     KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    const bool visitor = flagSet(F_VISITOR);
+    const bool visitor = KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR);
     const QString greeting
         = QStringLiteral("您好,") + (visitor ? QStringLiteral("游客") : (config ? config->userName : QString()));
     m_ui->btn_sysmenu->setText(greeting);
     m_ui->btn_sysmenu->setToolTip(greeting);
 
-    const bool merpClassFirst = flagSet(F_USE_MERP_CLASS) && flagSet(F_SHOW_MERPCLASS_ATSTART);
+    const bool merpClassFirst = KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS)
+        && KelvoAnalyst_ConfigHelper::flagSet(F_SHOW_MERPCLASS_ATSTART);
     execFunc(merpClassFirst ? FUNC_MERP_CLASS : FUNC_TREND, 0);
 
     if (config)
         config->loadDocument();
-    if (flagSet(F_HAS_FORUM))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
         IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
     if (config) {
         m_titleBtnHelper->loadButtons(config->titleBtnsNode());
@@ -276,7 +272,8 @@ void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& mes
     // The dialog has no registration page: registration opens it on the
     // sign-in page.
     if (page == RegisterPage)
-        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
+        qCDebug(lcMainWindow)
+            << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
     // No relogin from the tray while the dialog is open.
     const QList<QAction*> disabled = m_tray->disableActions({KelvoAnalystUi_TrayIco::ActRelogin});
     {
@@ -455,18 +452,18 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
-    if (flagSet(F_HAS_MESSAGESERVER))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
         qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()
 {
-    if (!flagSet(F_HAS_INNER_WEBURL))
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_HAS_INNER_WEBURL))
         return;
     m_webView = new KelvoAnalystUi_WebView(this);
     m_webView->setObjectName(QStringLiteral("webview"));
     m_ui->stack->addWidget(m_webView);
-    if (flagSet(F_INNER_WEBTOOLKIT_ONLYONESTEP)) {
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_INNER_WEBTOOLKIT_ONLYONESTEP)) {
         m_webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
         auto* helper = new KelvoAnalyst_WebviewHelper(m_webView);
         connect(m_webView, &QWebView::linkClicked, helper, &KelvoAnalyst_WebviewHelper::slot_LinkClicked);
@@ -475,14 +472,14 @@ void KelvoAnalystUi_MainWindow::createInformationPage()
 
 void KelvoAnalystUi_MainWindow::createMerpClassPage()
 {
-    if (flagSet(F_USE_MERP_CLASS))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS))
         qCDebug(lcMainWindow)
             << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createQuickChooser()
 {
-    if (flagSet(F_USE_QUICKCHOOSE))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_QUICKCHOOSE))
         qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
 }
 
@@ -530,10 +527,10 @@ void KelvoAnalystUi_MainWindow::updateUserMenu()
 {
     // Every row is set for the user at hand, so a change between visitor and
     // user in either direction leaves no row of the other behind.
-    const bool visitor = flagSet(F_VISITOR);
-    m_actRegister->setVisible(visitor && flagSet(F_USE_REGISTER));
+    const bool visitor = KelvoAnalyst_ConfigHelper::flagSet(F_VISITOR);
+    m_actRegister->setVisible(visitor && KelvoAnalyst_ConfigHelper::flagSet(F_USE_REGISTER));
     m_actLogin->setVisible(visitor);
-    m_actModPwd->setVisible(!visitor && flagSet(F_USE_MOD_PWD));
+    m_actModPwd->setVisible(!visitor && KelvoAnalyst_ConfigHelper::flagSet(F_USE_MOD_PWD));
     m_actChangeUser->setVisible(!visitor);
     // The panel's own close button hides it; this row is the way back.
     m_actTradePanel->setVisible(!visitor && m_tradeHelper != nullptr);
@@ -565,7 +562,7 @@ void KelvoAnalystUi_MainWindow::loginAgain(bool registerPage)
 
 void KelvoAnalystUi_MainWindow::bindTradePlugin()
 {
-    if (flagSet(F_TRADING_ENABLED))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED))
         m_tradeHelper = TradeHelper::bind(this, m_ui->trade_container);
     if (m_tradeHelper) {
         m_ui->indicator_trade->attachLink(QStringLiteral("交易链接"), m_tradeHelper->root());

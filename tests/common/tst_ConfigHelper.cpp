@@ -177,14 +177,12 @@ void tst_ConfigHelper::publishesAndWithdrawsItself()
     {
         KelvoAnalyst_ConfigHelper config(writeGbk(m_dir, configXml("<name>n</name>")));
         QCOMPARE(KelvoAnalyst_ConfigHelper::instance(), &config);
-        QCOMPARE(KelvoAnalyst_ConfigHelper::fromApplication(), &config);
         QCOMPARE(qApp->property("confighelper").value<void*>(), static_cast<void*>(&config));
         QCOMPARE(config.qt_metacast("Singleton<KelvoAnalyst_ConfigHelper>"),
                  static_cast<void*>(static_cast<Singleton<KelvoAnalyst_ConfigHelper>*>(&config)));
     }
     QVERIFY(!qApp->property("confighelper").isValid());
     QVERIFY(!KelvoAnalyst_ConfigHelper::instance());
-    QVERIFY(!KelvoAnalyst_ConfigHelper::fromApplication());
 }
 
 void tst_ConfigHelper::debugSwitchIsCaseSensitive_data()

@@ -81,7 +81,7 @@ void CTradeConfig::start()
 
 void CTradeConfig::readSettings()
 {
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     const QDomElement trade0 = config ? config->trade0Node() : QDomElement();
     auto text = [&trade0](const char* tag) { return trade0.firstChildElement(QLatin1String(tag)).text(); };
     m_configUrl = text("ConfigUrl").trimmed();

@@ -14,12 +14,6 @@
 
 namespace {
 
-bool useMeroc()
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
-    return config && config->testFlag(F_USE_MEROC);
-}
-
 // The windows the plug-in ships; they make only widgets, which their pages
 // own, so one set serves every root for the rest of the run. Stand-ins until
 // the account views and order dialogs are built.
@@ -222,7 +216,7 @@ void KelvoTradeSystem::openTradeDialog(const QVariantList& list, bool quick)
     } else {
         dialog.name = merpMap.value(code).mpname;
         dialog.market = marketNumber;
-        if (useMeroc()) {
+        if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_MEROC)) {
             dialog.kind = KelvoTrade_Windows::QPeltClient_TradeWindow;
             dialog.style = 1;
             dialog.flag = 0;

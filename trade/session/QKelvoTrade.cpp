@@ -31,22 +31,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-bool configFlag(unsigned int mask)
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
-    return config && config->testFlag(mask);
-}
-
-} // namespace
-
 QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     : QWidget(parent)
     , m_windows(windows)
 {
     Q_INIT_RESOURCE(trade0Style);
-    KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::fromApplication();
+    KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     if (config)
         config->loadDocument();
 
@@ -208,7 +198,7 @@ void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, 
     if (CompanyName == QLatin1String("wd") && !t5Close && !flag) {
         dialog.kind = KelvoTrade_Windows::QPeltClient_PingCanWindow;
         dialog.parent = topMostParent(from);
-    } else if (configFlag(F_USE_MEROC)) {
+    } else if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_MEROC)) {
         dialog.kind = KelvoTrade_Windows::QPeltClient_TradeWindow;
         dialog.parent = topMostParent(from);
         dialog.style = 0;
@@ -501,7 +491,7 @@ void QKelvoTrade::onUpdatePosition(const QString& para)
 
 void QKelvoTrade::onOutOffUser()
 {
-    if (configFlag(F_DEBUG))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG))
         return;
     writeTradeLog(QStringLiteral("-->>---用户被T<<---"));
     dropLink();
