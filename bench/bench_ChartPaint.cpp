@@ -3,7 +3,7 @@
 // C++ arrays. Each script paint lays its vectors out afresh from a Lua table
 // of bars, as a chart script does on every paint event.
 #include "KelvoAnalystLua_ScriptHost.h"
-#include "LuaStack.h"
+#include "LuaPainterFunctions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -232,9 +232,9 @@ void scriptChart(benchmark::State& state)
         image.fill(Qt::white);
         QPainter painter(&image);
         lua_getglobal(L, "paintChart");
-        LuaStack::pushPainter(L, &painter, nullptr);
+        LuaPainterFunctions::pushPainter(L, &painter, nullptr);
         const bool ok = lua_pcall(L, 1, 0, 0) == LUA_OK;
-        LuaStack::endPainter(&painter);
+        LuaPainterFunctions::endPainter(&painter);
         if (!ok) {
             state.SkipWithError(lua_tostring(L, -1));
             lua_pop(L, 1);

@@ -5,12 +5,12 @@
 #include "KelvoAnalystLua_IndicantConfigAgent.h"
 #include "KelvoAnalystLua_IndicantConfigDialog.h"
 #include "KelvoLogging.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -41,14 +41,7 @@ void KelvoAnalystLua_IndicantConfigHelper::load()
 
 void KelvoAnalystLua_IndicantConfigHelper::save()
 {
-    const QString path = filePath();
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(IndicantConfigFile::encode(m_blobs));
-    file.commit();
+    WholeFile::write(filePath(), IndicantConfigFile::encode(m_blobs));
 }
 
 QByteArray& KelvoAnalystLua_IndicantConfigHelper::blob(int key)

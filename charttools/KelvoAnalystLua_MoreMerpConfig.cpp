@@ -5,13 +5,13 @@
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "WholeFile.h"
 #include "tMerp.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QMap>
 #include <QPair>
-#include <QSaveFile>
 
 namespace {
 
@@ -64,14 +64,7 @@ void KelvoAnalystLua_MoreMerpConfig::load()
 
 void KelvoAnalystLua_MoreMerpConfig::save() const
 {
-    const QString path = filePath();
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(encode(m_list));
-    file.commit();
+    WholeFile::write(filePath(), encode(m_list));
 }
 
 void KelvoAnalystLua_MoreMerpConfig::pushMerps()

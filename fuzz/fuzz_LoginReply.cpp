@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KelvoAnalyst_JsonParserLogin result;
     result.status = 0;
     bool abort = false;
-    result.parse(para, &abort);
+    // No update check: the settings name no description to fetch.
+    result.parse(para, KelvoAnalyst_JsonParserLogin::Settings(), &abort);
 
     FUZZ_CHECK(result.status == 0 || result.status == -1);
     FUZZ_CHECK(result.IntervalTime != 0 && result.GIntervalTime != 0 && result.PIntervalTime != 0);

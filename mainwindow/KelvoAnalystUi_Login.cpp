@@ -224,6 +224,13 @@ void KelvoAnalystUi_Login::startLogin(const QString& user, const QString& passwo
     link->setLoginRequest(user, encodeLoginPassword(password));
     // Named before the start, so that no end of its thread goes unseen.
     manager->setLoginLink(link);
+    // The data manager drops a link the server ended when it sees the end
+    // (connected first, so it sees it first); a dropped link goes.
+    connect(link, &QThread::finished, link, [link] {
+        const KelvoAnalyst_DataManager* current = KelvoAnalyst_DataManager::instance();
+        if (!current || current->loginLink() != link)
+            link->deleteLater();
+    });
     link->start(configuration->loginIp, short(configuration->loginPort));
 
     manager->stopLinks();

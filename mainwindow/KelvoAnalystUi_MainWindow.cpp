@@ -1,9 +1,11 @@
 #include "KelvoAnalystUi_MainWindow.h"
 
+#include "BarPeriods.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
+#include "KelvoAnalystUi_Choose_Agent.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
@@ -14,6 +16,7 @@
 #include "KelvoAnalystUi_MainWindow_SelfConfHelper.h"
 #include "KelvoAnalystUi_MainWindow_TitleBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
@@ -52,9 +55,6 @@
 namespace {
 
 const char kMessageBoxProperty[] = "KelvoAnalystUi_MessageBoxHelper";
-// The chart page's periods: 9 is time-sharing; 11 keeps the chart's period.
-const int kTimeSharingPeriod = 9;
-const int kDefaultKlinePeriod = 11;
 
 // The functions that show a page of the stack; the left tabs follow them.
 bool tabsFollow(int func)
@@ -226,10 +226,7 @@ void KelvoAnalystUi_MainWindow::setTradePanelVisible(bool visible)
 
 tMerp* KelvoAnalystUi_MainWindow::chooseMerp()
 {
-    if (m_merpChooser)
-        return m_merpChooser();
-    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::chooseMerp: no commodity chooser";
-    return nullptr;
+    return m_merpChooser ? m_merpChooser() : nullptr;
 }
 
 QWidget* KelvoAnalystUi_MainWindow::currentPage()
@@ -472,15 +469,35 @@ void KelvoAnalystUi_MainWindow::createInformationPage()
 
 void KelvoAnalystUi_MainWindow::createMerpClassPage()
 {
-    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS))
-        qCDebug(lcMainWindow)
-            << "KelvoAnalystUi_MainWindow::createMerpClassPage: no commodity class page in this build";
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_USE_MERP_CLASS))
+        return;
+    auto* page = new KelvoAnalystUi_MerpClass(tradeInterface(), this);
+    page->setObjectName(QStringLiteral("merpclass"));
+    m_ui->stack->addWidget(page);
+    // The code given, else the focused commodity's, else the first one's;
+    // the int 0 sent after a login is the code "0".
+    const auto showClass = [page](int, const QVariant& para) {
+        QString code = para.toString();
+        if (code.isEmpty()) {
+            const tMerp* merp = KelvoAnalyst_FocusMerpHelper::currentOrFirstMerp();
+            code = merp ? merp->code : QString();
+        }
+        page->setMerpCode(code);
+    };
+    m_funcs.add(FUNC_MERP_CLASS,
+                KelvoAnalystUi_FuncTable::Entry{
+                    {}, [this, page](int, const QVariant&) { m_ui->stack->setCurrentWidget(page); }, showClass});
 }
 
 void KelvoAnalystUi_MainWindow::createQuickChooser()
 {
     if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_QUICKCHOOSE))
-        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createQuickChooser: no quick chooser in this build";
+        new KelvoAnalystUi_Choose::Agent(this);
+    // Scripts choose through the modal form.
+    setMerpChooser([]() -> tMerp* {
+        KelvoAnalystUi_Choose chooser(false);
+        return chooser.exec() == QDialog::Accepted ? chooser.selectedMerp() : nullptr;
+    });
 }
 
 void KelvoAnalystUi_MainWindow::createUserMenu()
@@ -595,13 +612,14 @@ void KelvoAnalystUi_MainWindow::registerFunctions()
     m_funcs.add(FUNC_MORE_PERIOD, Entry{{}, showCharts, [this](int, const QVariant& para) {
                                             m_ui->main->setMorePeriodInfo(para.toList());
                                         }});
-    m_funcs.add(FUNC_KLINE, Entry{{}, showCharts, [this](int, const QVariant& para) {
-                                      const QVariantList list = para.toList();
-                                      m_ui->main->setOneGraphInfo(
-                                          list.size() >= 3 ? list.at(2).toInt() : kDefaultKlinePeriod, list);
-                                  }});
+    m_funcs.add(FUNC_KLINE,
+                Entry{{}, showCharts, [this](int, const QVariant& para) {
+                          const QVariantList list = para.toList();
+                          m_ui->main->setOneGraphInfo(
+                              list.size() >= 3 ? list.at(2).toInt() : KelvoAnalystLua_GraphWindow::kKeepPeriod, list);
+                      }});
     m_funcs.add(FUNC_FENSHI, Entry{{}, showCharts, [this](int, const QVariant& para) {
-                                       m_ui->main->setOneGraphInfo(kTimeSharingPeriod, para.toList());
+                                       m_ui->main->setOneGraphInfo(BarPeriod::TimeSharing, para.toList());
                                    }});
     m_funcs.add(FUNC_TREND,
                 Entry{{},

@@ -16,13 +16,9 @@ constexpr qint64 kJulianDayOf1970 = 2440588;
 // Weeks are counted from Sunday 1970-01-04, three days after 1970-01-01.
 constexpr qint64 kFirstWeekStartMinutes = 3 * kMinutesPerDay;
 
-constexpr int kDayPeriod = 6;
-constexpr int kWeekPeriod = 7;
-constexpr int kMonthPeriod = 8;
-constexpr int kTimeSharingPeriod = 9;
-
 const char* const kPeriodNames[kBarPeriodCount] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN", "S1"};
-// Minutes per bar of the intraday periods 0-5 (time-sharing goes like 0).
+// Minutes per bar of the intraday periods, Minute to FourHours
+// (time-sharing goes like Minute).
 const qint64 kIntradayMinutes[] = {1, 5, 15, 30, 60, 240};
 
 // Division rounding toward minus infinity, so times before 1970 fall into
@@ -117,17 +113,17 @@ public:
     // Wall-clock start of the bar of `period` (0-9).
     qint64 startOf(int period)
     {
-        if (period >= kDayPeriod && period <= kMonthPeriod) {
+        if (period >= BarPeriod::Day && period <= BarPeriod::Month) {
             const qint64 shifted = m_minutes - dayOffset();
-            if (period == kDayPeriod)
+            if (period == BarPeriod::Day)
                 return floorDiv(shifted, kMinutesPerDay) * kMsPerDay;
-            if (period == kWeekPeriod)
+            if (period == BarPeriod::Week)
                 return (kFirstWeekStartMinutes
                         + floorDiv(shifted - kFirstWeekStartMinutes, kMinutesPerWeek) * kMinutesPerWeek)
                     * kMsPerMinute;
             return firstOfMonth(floorDiv(shifted, kMinutesPerDay)) * kMsPerDay;
         }
-        const qint64 barMinutes = kIntradayMinutes[period == kTimeSharingPeriod ? 0 : period];
+        const qint64 barMinutes = kIntradayMinutes[period == BarPeriod::TimeSharing ? BarPeriod::Minute : period];
         if (m_byIntervalEnd) {
             // Rounded up: a time exactly on a boundary stays there.
             const qint64 barSecs = barMinutes * 60;
@@ -177,16 +173,16 @@ QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool u
 void barStartWalls(const tMerp& merp, qint64 wall, bool useTradingDay, qint64 (&starts)[kBarPeriodCount])
 {
     BarClock clock(merp, wall, useTradingDay);
-    for (int period = 0; period < kTimeSharingPeriod; ++period)
+    for (int period = 0; period < BarPeriod::TimeSharing; ++period)
         starts[period] = clock.startOf(period);
-    starts[kTimeSharingPeriod] = starts[0];
+    starts[BarPeriod::TimeSharing] = starts[BarPeriod::Minute];
 }
 
 qint64 barStartWall(const tMerp& merp, qint64 wall, int period, bool useTradingDay)
 {
     if (period < 0 || period >= kBarPeriodCount)
         return wall;
-    return BarClock(merp, wall, useTradingDay).startOf(period == kTimeSharingPeriod ? 0 : period);
+    return BarClock(merp, wall, useTradingDay).startOf(period == BarPeriod::TimeSharing ? BarPeriod::Minute : period);
 }
 
 QDateTime barStartAt(int period, qint64 wall)

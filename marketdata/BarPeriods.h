@@ -5,9 +5,26 @@
 
 class tMerp;
 
-// The ten bar periods, by number: 0 "M1", 1 "M5", 2 "M15", 3 "M30", 4 "H1",
-// 5 "H4", 6 "D1", 7 "W1", 8 "MN", 9 "S1" (time-sharing, a point a minute).
-constexpr int kBarPeriodCount = 10;
+// The ten bar periods by the numbers the chart-data server, the market
+// model and the scripts know them by; their request names are "M1", "M5",
+// "M15", "M30", "H1", "H4", "D1", "W1", "MN" and "S1".
+namespace BarPeriod {
+enum : int {
+    Minute = 0,
+    FiveMinutes = 1,
+    FifteenMinutes = 2,
+    ThirtyMinutes = 3,
+    Hour = 4,
+    FourHours = 5,
+    Day = 6,
+    Week = 7,
+    Month = 8,
+    // Time-sharing: a point a minute, carrying the average price.
+    TimeSharing = 9,
+};
+} // namespace BarPeriod
+
+constexpr int kBarPeriodCount = BarPeriod::TimeSharing + 1;
 
 // The period's name in chart-data requests; empty outside 0-9.
 QString barPeriodName(int period);

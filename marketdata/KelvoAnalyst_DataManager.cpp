@@ -251,9 +251,9 @@ QVariantList KelvoAnalyst_DataManager::priceDataList(qint32 market, const QStrin
     list.reserve(PD_EntryCount);
     list << QVariant(market) << QVariant(code);
     // Price and volume of each level, in the plug-in's order.
-    for (int priceWord : {9, 15, 11, 17, 13, 19})
+    for (int priceWord : tMerpQuote::kLevelPriceWords)
         list << floatEntry(words[priceWord]) << intEntry(words[priceWord - 1]);
-    list << floatEntry(words[0]) << floatEntry(words[1]);
+    list << floatEntry(words[tMerpQuote::LastPriceWord]) << floatEntry(words[tMerpQuote::SecondPriceWord]);
     return list;
 }
 

@@ -367,8 +367,8 @@ void KelvoAnalyst_DataPool::resetPendingRequests()
     for (const QSharedPointer<tMarket>& market : qAsConst(m_markets)) {
         for (const QSharedPointer<tMerp>& merp : qAsConst(market->merps)) {
             for (int& state : merp->dataStates) {
-                if (state == 1)
-                    state = 0;
+                if (state == tMerp::HistoryPending)
+                    state = tMerp::HistoryNone;
             }
         }
     }

@@ -36,9 +36,9 @@ bool KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<Q
     }
 
     if (bars.isEmpty()) {
-        merp->dataStates[period] = Exhausted;
+        merp->dataStates[period] = tMerp::HistoryExhausted;
     } else {
-        merp->dataStates[period] = Loaded;
+        merp->dataStates[period] = tMerp::HistoryLoaded;
         const auto held = merp->histories.find(period);
         if (held == merp->histories.end()) {
             merp->histories.insert(period, bars);
@@ -65,11 +65,11 @@ bool KelvoAnalyst_HistoryLoader::requestHistory(tMerp* merp, int period, KelvoAn
     if (!validPeriod(period) || !chartLink || !chartLink->isConnected())
         return false;
     int& state = merp->dataStates[period];
-    if (state == Pending || state == Exhausted)
+    if (state == tMerp::HistoryPending || state == tMerp::HistoryExhausted)
         return false;
 
     QDateTime oldest;
-    if (state == Loaded) {
+    if (state == tMerp::HistoryLoaded) {
         const QVector<QSharedPointer<tBar>> history = merp->histories.value(period);
         if (!history.isEmpty())
             oldest = history.first()->time;
@@ -79,6 +79,6 @@ bool KelvoAnalyst_HistoryLoader::requestHistory(tMerp* merp, int period, KelvoAn
     if (!chartLink->sendRequest(
             KelvoAnalyst_GraphInterfaceWire::historyRequest(merp->marketId, merp->code, period, oldest)))
         return false;
-    state = Pending;
+    state = tMerp::HistoryPending;
     return true;
 }

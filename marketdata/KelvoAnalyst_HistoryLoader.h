@@ -11,14 +11,11 @@ class tMerp;
 // Loads bar histories into commodities. A chart asks for the history of a
 // period again and again; a request goes out on the chart-data link only
 // when none is pending and the last reply was not empty, tracked per period
-// in the commodity's dataStates: 0 none, 1 pending, 2 loaded (older bars may
-// be asked for), 3 the last reply was empty. A reply is merged into the
-// period's history, oldest bar first. GUI thread only.
+// in the commodity's dataStates (tMerp::HistoryState). A reply is merged
+// into the period's history, oldest bar first. GUI thread only.
 class KelvoAnalyst_HistoryLoader
 {
 public:
-    enum State { None = 0, Pending = 1, Loaded = 2, Exhausted = 3 };
-
     // Normalises the bars' times to their period's bar starts and joins them
     // with the held history: held bars at or before the last arriving one
     // are replaced, later ones kept. False, changing nothing, for no

@@ -30,18 +30,28 @@ qint64 decimal(const QString& text)
 
 } // namespace
 
-void KelvoAnalyst_JsonParserLogin::parse(const JsonField& para, const bool* abortFlag)
+KelvoAnalyst_JsonParserLogin::Settings KelvoAnalyst_JsonParserLogin::Settings::fromConfig()
 {
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    Settings settings;
+    if (const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance()) {
+        settings.hkStock = config->testFlag(F_USE_HKSTOCK_INTERFACE);
+        settings.updateUrl = config->updateUrl;
+        settings.version = config->version;
+    }
+    return settings;
+}
+
+void KelvoAnalyst_JsonParserLogin::parse(const JsonField& para, const Settings& settings, const bool* abortFlag)
+{
     // On the HK-stock path the definitions come from the login file, which
     // this client does not fetch: such a login cannot go on.
-    if (config && config->testFlag(F_USE_HKSTOCK_INTERFACE)) {
+    if (settings.hkStock) {
         status = -1;
         message = QStringLiteral("获取登录配置文件失败");
         return;
     }
 
-    checkUpdate(para[QStringLiteral("version")].toText(), abortFlag);
+    checkUpdate(para[QStringLiteral("version")].toText(), settings, abortFlag);
     parseServers(para);
     parseSessions(para[QStringLiteral("OCTDic")]);
     const JsonField marketList = para[QStringLiteral("marketlist")];
@@ -121,15 +131,15 @@ bool KelvoAnalyst_JsonParserLogin::isUpdateRequired(const QString& ownVersion, c
     return versionNumber(ownVersion) < versionNumber(required);
 }
 
-void KelvoAnalyst_JsonParserLogin::checkUpdate(const QString& replyVersion, const bool* abortFlag)
+void KelvoAnalyst_JsonParserLogin::checkUpdate(const QString& replyVersion, const Settings& settings,
+                                               const bool* abortFlag)
 {
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    if (!config)
+    if (settings.updateUrl.isEmpty())
         return;
     // The fetch only reads the flag.
     Tovi_Http http(const_cast<bool*>(abortFlag));
-    const QByteArray description = http.getHttpResult(config->updateUrl);
-    updateRequired = isUpdateRequired(config->version, description, replyVersion);
+    const QByteArray description = http.getHttpResult(settings.updateUrl);
+    updateRequired = isUpdateRequired(settings.version, description, replyVersion);
 }
 
 void KelvoAnalyst_JsonParserLogin::parseServers(const JsonField& para)

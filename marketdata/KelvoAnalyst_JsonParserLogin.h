@@ -20,12 +20,26 @@ class JsonField;
 class KelvoAnalyst_JsonParserLogin
 {
 public:
+    // What parsing takes from the configuration: read in the GUI thread and
+    // handed to the login link before it starts, never read from its thread.
+    struct Settings
+    {
+        // The HK-stock path, whose logins this client cannot complete.
+        bool hkStock = false;
+        // The update description's address (none: no update check) and the
+        // client's own version.
+        QString updateUrl;
+        QString version;
+
+        static Settings fromConfig();
+    };
+
     KelvoAnalyst_JsonParserLogin() = default;
 
     // Fills the result from the login reply's "para"; status is 0 on entry
     // and becomes -1, with a message, when the reply cannot be used. Blocks
     // for the update check; abortFlag (the login link's) cuts it short.
-    void parse(const JsonField& para, const bool* abortFlag);
+    void parse(const JsonField& para, const Settings& settings, const bool* abortFlag);
     // Adds the trading-hour entries of "OCTDic" (an array, or an object
     // whose member values are the entries) to sessionRecords; an entry
     // whose opening or closing time is no time of day is skipped.
@@ -65,7 +79,7 @@ public:
     QVector<tLoginMarket> markets;
 
 private:
-    void checkUpdate(const QString& replyVersion, const bool* abortFlag);
+    void checkUpdate(const QString& replyVersion, const Settings& settings, const bool* abortFlag);
     void parseServers(const JsonField& para);
     void parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets);
 };

@@ -29,10 +29,16 @@ void registerResultType()
 
 KelvoAnalyst_LoginInterface::KelvoAnalyst_LoginInterface(QObject* parent)
     : Tovi_LongLinkInterface(parent)
+    , m_keepLoginOnTakeover(KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG))
+    , m_forumRefresh(KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
+    , m_parseSettings(KelvoAnalyst_JsonParserLogin::Settings::fromConfig())
 {
     registerResultType();
     setNeedReconnect(false);
     setHeartSecs(120);
+    if (KelvoAnalyst_ServerTimeSyncLogin* clock = KelvoAnalyst_ServerTimeSyncLogin::instance())
+        connect(this, &KelvoAnalyst_LoginInterface::signal_ServerTime, clock,
+                &KelvoAnalyst_ServerTimeSync::setServerTime);
 }
 
 KelvoAnalyst_LoginInterface::~KelvoAnalyst_LoginInterface()
@@ -105,8 +111,7 @@ void KelvoAnalyst_LoginInterface::handle(const QJsonObject& object)
         handleLoginReply(message);
         break;
     case 103:
-        // Debug builds keep their login when another client takes it over.
-        if (!KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG)) {
+        if (!m_keepLoginOnTakeover) {
             m_reloginReason = 1;
             stop();
         }
@@ -128,14 +133,11 @@ void KelvoAnalyst_LoginInterface::handle(const QJsonObject& object)
 
 void KelvoAnalyst_LoginInterface::handleServerTime(const JsonField& message)
 {
-    KelvoAnalyst_ServerTimeSyncLogin* clock = KelvoAnalyst_ServerTimeSyncLogin::instance();
-    if (!clock)
-        return;
     // Seconds of the server's local time, eight hours ahead of UTC. The
     // arithmetic wraps instead of overflowing on a wild value.
     const quint64 seconds = quint64(message[QStringLiteral("para")][QStringLiteral("time")].toInt64());
     const qint64 msecs = qint64(seconds * 1000u - 28800000u);
-    clock->setServerTime(QDateTime::fromMSecsSinceEpoch(msecs));
+    emit signal_ServerTime(QDateTime::fromMSecsSinceEpoch(msecs));
 }
 
 void KelvoAnalyst_LoginInterface::handleLoginReply(const JsonField& message)
@@ -149,7 +151,7 @@ void KelvoAnalyst_LoginInterface::handleLoginReply(const JsonField& message)
         stop();
     } else {
         result->UID = message[QStringLiteral("UID")].toInt32();
-        result->parse(message[QStringLiteral("para")], abortFlag());
+        result->parse(message[QStringLiteral("para")], m_parseSettings, abortFlag());
         // A usable login is kept: the link reconnects and logs in again.
         if (result->status == 0)
             setNeedReconnect(true);
@@ -181,7 +183,7 @@ void KelvoAnalyst_LoginInterface::handlePushedMessage(const JsonField& item)
         emit signal_DeleteItemData(item[QStringLiteral("url")].toText(), item[QStringLiteral("id")].toInt32());
         break;
     case 5: {
-        if (!KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
+        if (!m_forumRefresh)
             break;
         // The forum page lives in the GUI thread, where this object belongs.
         const JsonField fid = item[QStringLiteral("fid")];

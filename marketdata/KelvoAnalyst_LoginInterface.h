@@ -3,6 +3,7 @@
 #include "KelvoAnalyst_JsonParserLogin.h"
 #include "Tovi_LongLinkInterface.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
 #include <QSharedPointer>
@@ -17,10 +18,12 @@ class JsonField;
 // password, and hears that the login was taken over or the password
 // changed elsewhere.
 //
-// Created in the GUI thread for one login attempt; the login request is its
-// first message on every connection. Replies are handled in the link's
-// thread; the signals reach GUI-thread receivers queued. Exactly one login
-// result is emitted for a link that ends before the server answered.
+// Created in the GUI thread for one login attempt, where it reads what it
+// needs of the configuration; the login request is its first message on
+// every connection. Replies are handled in the link's thread, which reads
+// no GUI-thread object: the signals reach GUI-thread receivers queued, the
+// server time the login clock among them. Exactly one login result is
+// emitted for a link that ends before the server answered.
 class KelvoAnalyst_LoginInterface : public Tovi_LongLinkInterface
 {
     Q_OBJECT
@@ -61,6 +64,8 @@ signals:
     void signal_UpdateItemData(QMap<QString, QVariant> data);
     void signal_DeleteItemData(QString url, int id);
     void signal_ModPwdMsg(int nRst);
+    // The server's time, for the login clock.
+    void signal_ServerTime(QDateTime serverTime);
 
 private:
     void handle(const QJsonObject& object);
@@ -68,6 +73,10 @@ private:
     void handleLoginReply(const JsonField& message);
     void handlePushedMessage(const JsonField& item);
 
+    // Debug builds keep their login when another client takes it over.
+    const bool m_keepLoginOnTakeover;
+    const bool m_forumRefresh;
+    const KelvoAnalyst_JsonParserLogin::Settings m_parseSettings;
     int m_reloginReason = 0;
     // Set once a result went out, so that the end of the loop adds no
     // second, empty one.

@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoLogging.h"
 #include "MarketConversions.h"
+#include "tMerp.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kDayPeriod = 6;
-constexpr int kTimeSharingPeriod = 9;
 // Markets of this type fill an empty second price from the last one.
 constexpr unsigned int kSecondPriceMarketType = 2;
 
@@ -72,30 +71,31 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     // step of a quote.
     const QuoteTime time = quoteTime(words);
     if (!time.valid) {
-        qCDebug(lcMarketData) << "quote dropped, time out of range:" << merp->code
-                              << (quint64(words[21]) << 32 | words[20]);
+        qCDebug(lcMarketData) << "quote dropped, time out of range:" << merp->code << quint64(tMerpQuote::timeStamp(words));
         return false;
     }
     merp->ticks.addQuote(words, time);
     merp->priceSteps.addQuote(words, time);
 
     tMerpQuote& record = *merp->quote;
-    record.change = truncatedMove(double(tMerpQuote::floatOf(words[0])) - double(record.floatWord(0)));
-    std::copy(words, words + kWordCount, record.words);
+    record.change = truncatedMove(double(tMerpQuote::floatOf(words[tMerpQuote::LastPriceWord]))
+                                  - double(record.floatWord(tMerpQuote::LastPriceWord)));
+    std::copy(words, words + tMerpQuote::kWordCount, record.words);
     record.receiveTime = currentLocalDateTime();
 
     KelvoAnalyst_DataPool* pool = merp->pool;
     const tMarket* market = pool ? pool->marketOf(merp) : nullptr;
-    if (market && market->type == kSecondPriceMarketType && !(record.floatWord(1) > 0.0f))
-        record.words[1] = tMerpQuote::wordOf(float(double(record.floatWord(0)) + merp->diff));
+    if (market && market->type == kSecondPriceMarketType && !(record.floatWord(tMerpQuote::SecondPriceWord) > 0.0f))
+        record.words[tMerpQuote::SecondPriceWord]
+            = tMerpQuote::wordOf(float(double(record.floatWord(tMerpQuote::LastPriceWord)) + merp->diff));
 
     if (!time.local.isValid()) {
         // A time with no place on the clock starts no bar and belongs to no
         // trading day: the time-sharing history is dropped.
-        const auto timeSharing = merp->histories.find(kTimeSharingPeriod);
+        const auto timeSharing = merp->histories.find(BarPeriod::TimeSharing);
         if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()) {
             timeSharing->clear();
-            merp->dataStates[kTimeSharingPeriod] = 0;
+            merp->dataStates[BarPeriod::TimeSharing] = tMerp::HistoryNone;
         }
         return true;
     }
@@ -104,15 +104,15 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     // The first quote of a new trading day drops the time-sharing history,
     // so the chart asks for the new day's. A last point in the quote's own
     // minute is on the quote's day.
-    const auto timeSharing = merp->histories.find(kTimeSharingPeriod);
+    const auto timeSharing = merp->histories.find(BarPeriod::TimeSharing);
     if (timeSharing != merp->histories.end() && !timeSharing->isEmpty()) {
         const QDateTime& last = timeSharing->last()->time;
         const qint64 lastWall = last.isValid() ? wallClockMSecs(last) : 0;
         if (!last.isValid()
-            || (lastWall != starts[kTimeSharingPeriod]
-                && barStartWall(*merp, lastWall, kDayPeriod, true) != starts[kDayPeriod])) {
+            || (lastWall != starts[BarPeriod::TimeSharing]
+                && barStartWall(*merp, lastWall, BarPeriod::Day, true) != starts[BarPeriod::Day])) {
             timeSharing->clear();
-            merp->dataStates[kTimeSharingPeriod] = 0;
+            merp->dataStates[BarPeriod::TimeSharing] = tMerp::HistoryNone;
         }
     }
 
@@ -136,8 +136,8 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
                                            const qint64* starts)
 {
     const bool debug = KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG);
-    const float price = tMerpQuote::floatOf(words[0]);
-    const qint32 volume = qint32(words[6]);
+    const float price = tMerpQuote::floatOf(words[tMerpQuote::LastPriceWord]);
+    const qint32 volume = qint32(words[tMerpQuote::VolumeWord]);
     // The periods' histories in key order, each found once; a missing one
     // is made empty.
     auto entry = merp->histories.begin();
@@ -167,14 +167,14 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
             // No bar starts where the clock skips.
             if (!time.isValid() || (lastTime && !(*lastTime < time)))
                 continue;
-            if (period != kTimeSharingPeriod && !history.isEmpty() && isFlat(*history.last()))
+            if (period != BarPeriod::TimeSharing && !history.isEmpty() && isFlat(*history.last()))
                 history.removeLast();
             auto bar = QSharedPointer<tBar>::create(false);
             bar->time = std::move(time);
             bar->open = bar->high = bar->low = bar->close = double(price);
             // A time-sharing point keeps the average price in its open.
-            if (period == kTimeSharingPeriod) {
-                const double average = volume != 0 ? double(tMerpQuote::floatOf(words[7])) / double(volume) : 0.0;
+            if (period == BarPeriod::TimeSharing) {
+                const double average = volume != 0 ? double(tMerpQuote::floatOf(words[tMerpQuote::AmountWord])) / double(volume) : 0.0;
                 bar->setAmount(scalePrice(average, market, *merp));
             }
             bar->volume = double(volume);

@@ -12,8 +12,6 @@ class tMerp;
 class KelvoAnalyst_QuoteApplier
 {
 public:
-    static constexpr int kWordCount = 22;
-
     // False, with nothing changed, for a quote whose time is not valid
     // (see quoteTime).
     static bool applyQuoteRecord(tMerp* merp, const quint32* words);

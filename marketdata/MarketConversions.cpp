@@ -61,7 +61,7 @@ QDateTime currentLocalDateTime()
 
 QuoteTime quoteTime(const quint32* words)
 {
-    const qint64 stamp = qint64(quint64(words[20]) | (quint64(words[21]) << 32));
+    const qint64 stamp = tMerpQuote::timeStamp(words);
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     const bool inMSecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE);
     const qint64 most = inMSecs ? kMostMSecs : kMostSecs;

@@ -1,11 +1,12 @@
 #include "tMerp.h"
 
+#include "BarPeriods.h"
 #include "LuaObjectRegistry.h"
 
 tMerp::tMerp(KelvoAnalyst_DataPool* pool)
     : handle(registerLuaObject(this))
     , quote(new tMerpQuote)
-    , dataStates(10, 0)
+    , dataStates(kBarPeriodCount, HistoryNone)
     , pool(pool)
     , precision(0)
     , unit(0)
@@ -22,5 +23,5 @@ tMerp::~tMerp()
 
 double tMerp::lastPrice() const
 {
-    return quote ? double(quote->floatWord(0)) : 0.0;
+    return quote ? double(quote->floatWord(tMerpQuote::LastPriceWord)) : 0.0;
 }

@@ -17,18 +17,21 @@ class KelvoAnalyst_DataPool;
 class tMerp
 {
 public:
+    // The states of dataStates: no request yet, a request pending, a
+    // history loaded (older bars may be asked for), the last reply empty.
+    enum HistoryState : int { HistoryNone = 0, HistoryPending = 1, HistoryLoaded = 2, HistoryExhausted = 3 };
+
     explicit tMerp(KelvoAnalyst_DataPool* pool);
     ~tMerp();
 
-    // Word 0 of the last quote; 0 when there is none.
+    // The last quote's last price; 0 when there is none.
     double lastPrice() const;
 
     int handle;
-    // Bars per period 0-9, oldest first.
+    // Bars per period (BarPeriod), oldest first.
     QMap<int, QVector<QSharedPointer<tBar>>> histories;
     QSharedPointer<tMerpQuote> quote;
-    // History request state per period: 0 none, 1 pending, 2 loaded, 3 the
-    // last reply was empty.
+    // History request state per period (HistoryState), as scripts read it.
     QVector<int> dataStates;
     KelvoAnalyst_DataPool* pool;
     QString name;

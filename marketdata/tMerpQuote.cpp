@@ -26,3 +26,8 @@ quint32 tMerpQuote::wordOf(float value)
     std::memcpy(&word, &value, sizeof word);
     return word;
 }
+
+qint64 tMerpQuote::timeStamp(const quint32* words)
+{
+    return qint64(quint64(words[TimeLowWord]) | (quint64(words[TimeHighWord]) << 32));
+}

@@ -10,7 +10,6 @@ namespace {
 
 // A series that grows past this keeps one point less than it.
 constexpr int kMaxPoints = 100;
-constexpr int kDayPeriod = 6;
 constexpr qint64 kMsPerSecond = 1000;
 constexpr qint64 kSecondsPerDay = 86400;
 constexpr qint64 kJulianDayOf1970 = 2440588;
@@ -74,7 +73,8 @@ void tTickSeries::addQuote(const quint32* words)
 
 void tTickSeries::addQuote(const quint32* words, const QuoteTime& time)
 {
-    addPoint(time.local, &time.msecs, double(tMerpQuote::floatOf(words[0])), double(qint32(words[6])));
+    addPoint(time.local, &time.msecs, double(tMerpQuote::floatOf(words[tMerpQuote::LastPriceWord])),
+             double(qint32(words[tMerpQuote::VolumeWord])));
 
     if (items.size() > kMaxPoints)
         items.remove(0, items.size() - (kMaxPoints - 1));
@@ -89,7 +89,7 @@ void tTickSeries::addPoint(const QDateTime& t, const qint64* msecs, double price
 {
     // A new trading day starts a new series.
     if (!items.isEmpty() && KelvoAnalyst_ConfigHelper::flagSet(F_CLEAR_YESTERTAY_HISTORY)
-        && barStartTime(owner, items.last()->time, kDayPeriod, true) != barStartTime(owner, t, kDayPeriod, true))
+        && barStartTime(owner, items.last()->time, BarPeriod::Day, true) != barStartTime(owner, t, BarPeriod::Day, true))
         items.clear();
 
     // The series holds on to the point while it is read.

@@ -12,6 +12,9 @@ class KelvoAnalystLua_GraphWindow : public KelvoAnalystUi_LuaWidget, public Sing
     Q_OBJECT
 
 public:
+    // No period of the ten: the chart's script keeps the period it shows.
+    static constexpr int kKeepPeriod = 11;
+
     explicit KelvoAnalystLua_GraphWindow(QWidget* parent = nullptr);
 
     // -1 nothing shown yet, 0 one chart, 1 commodities, 2 periods; set by

@@ -2,7 +2,7 @@
 
 #include "LuaKindRegistry.h"
 #include "LuaObjectRegistry.h"
-#include "LuaStack.h"
+#include "LuaPainterFunctions.h"
 
 #include <QPainter>
 
@@ -32,7 +32,7 @@ void KelvoAnalystLua_Pixmap::endPaint()
 {
     if (!m_painter)
         return;
-    LuaStack::endPainter(m_painter);
+    LuaPainterFunctions::endPainter(m_painter);
     delete m_painter;
     m_painter = nullptr;
 }

@@ -1,8 +1,9 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 
-#include "GbkCodec.h"
 #include "LuaCall.h"
+#include "LuaPainterFunctions.h"
 #include "LuaStack.h"
+#include "LuaWidgetFunctions.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -143,7 +144,7 @@ void KelvoAnalystLua_WidgetObject::prepareCreate(lua_State* L)
         lua_replace(L, 1);
     }
     lua_pushboolean(L, hidden);
-    const KelvoAnalystLua_WidgetObject* parent = LuaStack::widgetObjectFromLua(L, 2);
+    const KelvoAnalystLua_WidgetObject* parent = LuaWidgetFunctions::toWidgetObject(L, 2);
     if (!parent) {
         lua_pushnil(L);
         return;
@@ -163,7 +164,7 @@ QWidget* KelvoAnalystLua_WidgetObject::create(lua_State* L)
 
     QWidget* parentWidget = nullptr;
     if (lua_istable(L, 4)) {
-        parentWidget = LuaStack::widgetFromLua(L, 2);
+        parentWidget = LuaWidgetFunctions::toWidget(L, 2);
         lua_pushvalue(L, 1);
         lua_rawseti(L, 4, m_luaRef);
     }
@@ -201,10 +202,9 @@ bool KelvoAnalystLua_WidgetObject::pushMethod(const QString& name)
 {
     if (!m_lua || m_luaRef == LUA_NOREF || !lua_checkstack(m_lua, 16))
         return false;
-    const QByteArray key = GbkCodec::fromUnicode(name);
     lua_pushcfunction(m_lua, getField);
     lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_luaRef);
-    lua_pushlstring(m_lua, key.constData(), size_t(key.size()));
+    LuaStack::pushGbk(m_lua, name);
     if (lua_pcall(m_lua, 2, 1, 0) != LUA_OK) {
         LuaCall::reportError(m_lua);
         return false;
@@ -363,11 +363,11 @@ bool KelvoAnalystLua_WidgetObject::deliverPaint()
 {
     lua_State* L = m_lua;
     QPainter painter(m_widget);
-    LuaStack::pushPainter(L, &painter, m_widget);
+    LuaPainterFunctions::pushPainter(L, &painter, m_widget);
     ++sPaintDepth;
     const bool called = callMethod(1, 1);
     --sPaintDepth;
-    LuaStack::endPainter(&painter);
+    LuaPainterFunctions::endPainter(&painter);
     if (!called)
         return false;
     const bool consumed = lua_toboolean(L, -1);
@@ -384,9 +384,7 @@ bool KelvoAnalystLua_WidgetObject::deliverToolTip(QEvent* event)
     const QPoint globalPos = static_cast<QHelpEvent*>(event)->globalPos();
     // A number counts as text, as Lua converts it.
     if (lua_isstring(L, -1)) {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        QToolTip::showText(globalPos, GbkCodec::toUnicode(text, int(length)));
+        QToolTip::showText(globalPos, LuaStack::toText(L, -1));
     } else {
         QToolTip::showText(QPoint(0, 0), QString());
     }

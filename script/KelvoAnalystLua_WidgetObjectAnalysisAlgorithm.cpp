@@ -1,7 +1,7 @@
 #include "KelvoAnalystLua_WidgetObjectAnalysisAlgorithm.h"
 
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_AnalysisAlgorithm.h"
+#include "LuaStack.h"
 
 #include <QPushButton>
 
@@ -19,7 +19,6 @@ void KelvoAnalystLua_WidgetObjectAnalysisAlgorithm::slot_btnClicked()
     const QObject* button = sender();
     if (!button || !pushMethod(QStringLiteral("onBtnClick")))
         return;
-    const QByteArray name = GbkCodec::fromUnicode(button->objectName());
-    lua_pushlstring(interpreter(), name.constData(), size_t(name.size()));
+    LuaStack::pushGbk(interpreter(), button->objectName());
     callMethod(1, 0);
 }

@@ -3,7 +3,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "LuaCall.h"
-#include "LuaStack.h"
+#include "LuaWidgetFunctions.h"
 
 #include <QHBoxLayout>
 
@@ -39,7 +39,7 @@ QWidget* KelvoAnalystUi_LuaWidget::luaWidget(const QByteArray& path)
         return nullptr;
     const int top = lua_gettop(L);
     if (LuaCall::callLuaPath(L, path.constData(), 0, 1))
-        m_luaObject = LuaStack::widgetObjectFromLua(L, -1);
+        m_luaObject = LuaWidgetFunctions::toWidgetObject(L, -1);
     lua_settop(L, top);
     if (!m_luaObject || !m_luaObject->widget()) {
         m_luaObject = nullptr;

@@ -1,9 +1,9 @@
 #include "LuaContextMenu.h"
 
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "LuaStack.h"
+#include "LuaWidgetFunctions.h"
 #include "_StyledAction.h"
 
 #include <QCursor>
@@ -47,9 +47,7 @@ QColor entryColor(lua_State* L, int entry)
 QString entryText(lua_State* L, int entry)
 {
     lua_rawgeti(L, entry, 2);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    const QString result = text ? GbkCodec::toUnicode(text, int(length)) : QString();
+    const QString result = LuaStack::toText(L, -1);
     lua_pop(L, 1);
     return result;
 }
@@ -134,7 +132,7 @@ int contextMenu(lua_State* L)
 {
     // A modal menu inside a paint could let its nested event loop delete
     // the widget being painted.
-    if (!LuaStack::widgetObjectFromLua(L, 1) || KelvoAnalystLua_WidgetObject::isPainting())
+    if (!LuaWidgetFunctions::toWidgetObject(L, 1) || KelvoAnalystLua_WidgetObject::isPainting())
         return 0;
     luaL_checktype(L, 2, LUA_TTABLE);
     luaL_checkstack(L, 4 * kMaxDepth + 16, "context menu");

@@ -1,12 +1,13 @@
 #include "LuaControlFunctions.h"
 
-#include "GbkCodec.h"
+#include "BarPeriods.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_FocusMerpHelper.h"
+#include "LuaMerpFunctions.h"
 #include "LuaStack.h"
 
 #include <QCursor>
@@ -19,16 +20,6 @@
 namespace LuaControlFunctions {
 
 namespace {
-
-constexpr int kTimeSharingPeriod = 9;
-
-// The live commodity of the table at `index`; null for anything else.
-tMerp* merpAt(lua_State* L, int index)
-{
-    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const int handle = LuaStack::handleOf(L, index);
-    return pool && handle != 0 ? pool->merpFromHandle(handle) : nullptr;
-}
 
 // Pushes the commodity's registered table; false, with nothing pushed, when
 // the record has none.
@@ -49,15 +40,14 @@ void execFunc(int func, const QVariant& para)
         ui->execFunc(func, para);
 }
 
-// Opens the commodity's chart: time-sharing for period 9, else K-line.
+// Opens the commodity's chart: time-sharing, or K-lines of the period.
 int oneMerp(lua_State* L)
 {
     const int market = LuaStack::checkInt(L, 1);
-    size_t length = 0;
-    const char* code = luaL_checklstring(L, 2, &length);
+    luaL_checkstring(L, 2);
     const int period = LuaStack::checkInt(L, 3);
-    const QVariantList para{market, GbkCodec::toUnicode(code, int(length)), period};
-    execFunc(period == kTimeSharingPeriod ? FUNC_FENSHI : FUNC_KLINE, para);
+    const QVariantList para{market, LuaStack::toText(L, 2), period};
+    execFunc(period == BarPeriod::TimeSharing ? FUNC_FENSHI : FUNC_KLINE, para);
     return 0;
 }
 
@@ -70,7 +60,7 @@ int setCurrentPage(lua_State* L)
 
 int showMerpClass(lua_State* L)
 {
-    if (const tMerp* merp = merpAt(L, 1))
+    if (const tMerp* merp = LuaMerpFunctions::toMerp(L, 1))
         execFunc(FUNC_MERP_CLASS, merp->code);
     return 0;
 }
@@ -111,7 +101,7 @@ int inFunction(lua_State* L)
 
 int selectMerp(lua_State* L)
 {
-    tMerp* merp = merpAt(L, 1);
+    tMerp* merp = LuaMerpFunctions::toMerp(L, 1);
     KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
     if (merp && focus)
         focus->selectMerp(merp);
@@ -157,10 +147,9 @@ int restoreOverrideCursor(lua_State*)
 int indicantSetting(lua_State* L)
 {
     const int key = LuaStack::checkInt(L, 1);
-    size_t length = 0;
-    const char* kind = luaL_checklstring(L, 2, &length);
+    const QString kind = LuaStack::checkText(L, 2);
     KelvoAnalystLua_IndicantConfigHelper* store = KelvoAnalystLua_IndicantConfigHelper::instance();
-    const bool accepted = store && store->startSetting(key, GbkCodec::toUnicode(kind, int(length)));
+    const bool accepted = store && store->startSetting(key, kind);
     lua_pushboolean(L, accepted);
     return 1;
 }

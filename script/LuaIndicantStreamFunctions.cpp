@@ -2,24 +2,25 @@
 
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoLogging.h"
 #include "LuaCall.h"
+#include "LuaKindRegistry.h"
 #include "LuaStack.h"
 
 #include <QColor>
 #include <QDataStream>
+#include <QDebug>
 
 namespace LuaIndicantStreamFunctions {
 
 namespace {
-
-const char kStreamMeta[] = "ics.meta";
 
 int create(lua_State* L)
 {
     const int key = LuaStack::checkInt(L, 1);
     auto* stream = new KelvoAnalystLua_IndicantConfigStream(key, lua_toboolean(L, 2));
     lua_rawgeti(L, LUA_REGISTRYINDEX, stream->handle());
-    luaL_setmetatable(L, kStreamMeta);
+    luaL_setmetatable(L, kMetatable);
     return 1;
 }
 
@@ -34,13 +35,13 @@ int exist(lua_State* L)
 // The stream of a live stream object, or null.
 QDataStream* streamOf(lua_State* L)
 {
-    const KelvoAnalystLua_IndicantConfigStream* stream = LuaStack::indicatorStreamFromLua(L, 1);
+    const KelvoAnalystLua_IndicantConfigStream* stream = toStream(L, 1);
     return stream ? stream->stream() : nullptr;
 }
 
 int loadNumber(lua_State* L)
 {
-    const KelvoAnalystLua_IndicantConfigStream* stream = LuaStack::indicatorStreamFromLua(L, 1);
+    const KelvoAnalystLua_IndicantConfigStream* stream = toStream(L, 1);
     if (!stream)
         return 0;
     double value = 0.0;
@@ -80,7 +81,7 @@ int saveColor(lua_State* L)
 
 int atEnd(lua_State* L)
 {
-    const KelvoAnalystLua_IndicantConfigStream* stream = LuaStack::indicatorStreamFromLua(L, 1);
+    const KelvoAnalystLua_IndicantConfigStream* stream = toStream(L, 1);
     lua_pushboolean(L, stream && stream->atEnd());
     return 1;
 }
@@ -94,7 +95,7 @@ int commit(lua_State*)
 
 int release(lua_State* L)
 {
-    delete LuaStack::indicatorStreamFromLua(L, 1);
+    delete toStream(L, 1);
     return 0;
 }
 
@@ -116,6 +117,24 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+KelvoAnalystLua_IndicantConfigStream* toStream(lua_State* L, int index)
+{
+    const int handle = LuaStack::handleOf(L, index);
+    KelvoAnalystLua_IndicantConfigStream* stream = LuaKindRegistry<KelvoAnalystLua_IndicantConfigStream>::find(handle);
+    if (!stream)
+        qCDebug(lcScript) << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
+    return stream;
+}
+
+KelvoAnalystLua_IndicantConfigStream* checkStream(lua_State* L, int arg)
+{
+    KelvoAnalystLua_IndicantConfigStream* stream
+        = LuaKindRegistry<KelvoAnalystLua_IndicantConfigStream>::find(LuaStack::handleOf(L, arg));
+    if (!stream)
+        LuaStack::kindError(L, arg, kMetatable);
+    return stream;
 }
 
 } // namespace LuaIndicantStreamFunctions

@@ -13,18 +13,11 @@ namespace LuaIteratorFunctions {
 
 namespace {
 
-constexpr int kDayPeriod = 6;
-constexpr int kWeekPeriod = 7;
-constexpr int kMonthPeriod = 8;
-// A commodity's period state: the last reply held nothing, so the oldest
-// bar held is the first of all.
-constexpr int kHistoryExhausted = 3;
-
 // The iterator of argument 1 (raising for anything else) when it still
 // walks a history of the current model; null otherwise.
 tMerpIterator* liveIterator(lua_State* L)
 {
-    tMerpIterator* it = LuaStack::iteratorFromLua(L);
+    tMerpIterator* it = checkIterator(L, 1);
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     return pool && LuaMarketTables::isIteratorLive(*pool, it) ? it : nullptr;
 }
@@ -88,7 +81,7 @@ int position(lua_State* L)
 
 int setPosition(lua_State* L)
 {
-    LuaStack::iteratorFromLua(L);
+    checkIterator(L, 1);
     const int wanted = LuaStack::checkInt(L, 2);
     tMerpIterator* it = liveIterator(L);
     if (it && wanted >= 1 && wanted <= it->series->size())
@@ -131,7 +124,7 @@ bool isCurrentBar(const tMerpIterator& it, const tBar& bar)
 
 bool inOtherTradingDay(const tMerpIterator& it, const tBar& bar, const tBar& before)
 {
-    return barSpanSecs(it.merp, bar.time, before.time, kDayPeriod, true) != 0;
+    return barSpanSecs(it.merp, bar.time, before.time, BarPeriod::Day, true) != 0;
 }
 
 // The bar's own volume. Day, week and month bars store it (the running week
@@ -140,15 +133,16 @@ bool inOtherTradingDay(const tMerpIterator& it, const tBar& bar, const tBar& bef
 double barVolume(const tMerpIterator& it)
 {
     const tBar& bar = barAt(it, it.position);
-    if (it.period == kDayPeriod || it.period == kWeekPeriod || it.period == kMonthPeriod) {
+    if (it.period == BarPeriod::Day || it.period == BarPeriod::Week || it.period == BarPeriod::Month) {
         double volume = bar.volume;
-        if (it.period != kDayPeriod && it.merp->quote && isCurrentBar(it, bar))
-            volume += double(qint32(it.merp->quote->words[6]));
+        if (it.period != BarPeriod::Day && it.merp->quote && isCurrentBar(it, bar))
+            volume += double(qint32(it.merp->quote->words[tMerpQuote::VolumeWord]));
         return volume;
     }
     if (it.position == 0) {
+        // After an empty reply the oldest bar held is the first of all.
         const bool exhausted
-            = it.period < it.merp->dataStates.size() && it.merp->dataStates.at(it.period) == kHistoryExhausted;
+            = it.period < it.merp->dataStates.size() && it.merp->dataStates.at(it.period) == tMerp::HistoryExhausted;
         return exhausted ? bar.volume : 0.0;
     }
     const tBar& before = barAt(it, it.position - 1);
@@ -194,7 +188,7 @@ int valid(lua_State* L)
 
 int merpInfo(lua_State* L)
 {
-    const tMerpIterator* it = LuaStack::iteratorFromLua(L);
+    const tMerpIterator* it = checkIterator(L, 1);
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     return pool && LuaMarketTables::pushIteratorMerpInfo(L, *pool, *it) ? 1 : 0;
 }
@@ -227,6 +221,14 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+tMerpIterator* checkIterator(lua_State* L, int arg)
+{
+    auto* iterator = static_cast<tMerpIterator*>(luaL_testudata(L, arg, kMetatable));
+    if (!iterator)
+        luaL_argerror(L, arg, "getUuid error!!");
+    return iterator;
 }
 
 } // namespace LuaIteratorFunctions

@@ -9,21 +9,9 @@ namespace LuaMarketFunctions {
 
 namespace {
 
-// The live market of the table at argument 1; a table of another kind or of
-// an earlier model names none.
-const tMarket* marketOf(lua_State* L)
-{
-    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const int handle = LuaStack::handleOf(L, 1);
-    if (!pool || handle == 0)
-        return nullptr;
-    const tMarket* market = pool->markets().value(handle).data();
-    return market && luaObjectOfHandle(handle) == market ? market : nullptr;
-}
-
 int name(lua_State* L)
 {
-    const tMarket* market = marketOf(L);
+    const tMarket* market = toMarket(L, 1);
     if (market && !market->name.isEmpty())
         LuaStack::pushGbk(L, market->name);
     else
@@ -33,7 +21,7 @@ int name(lua_State* L)
 
 int id(lua_State* L)
 {
-    const tMarket* market = marketOf(L);
+    const tMarket* market = toMarket(L, 1);
     if (market)
         lua_pushinteger(L, market->id);
     else
@@ -43,21 +31,21 @@ int id(lua_State* L)
 
 int count(lua_State* L)
 {
-    const tMarket* market = marketOf(L);
+    const tMarket* market = toMarket(L, 1);
     lua_pushinteger(L, market ? market->merps.size() : 0);
     return 1;
 }
 
 int marketIndex(lua_State* L)
 {
-    const tMarket* market = marketOf(L);
+    const tMarket* market = toMarket(L, 1);
     lua_pushinteger(L, market ? market->index : 0);
     return 1;
 }
 
 int expired(lua_State* L)
 {
-    const tMarket* market = marketOf(L);
+    const tMarket* market = toMarket(L, 1);
     lua_pushboolean(L, market && LuaMarketTables::isExpired(*KelvoAnalyst_DataPool::instance(), *market));
     return 1;
 }
@@ -72,6 +60,24 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+tMarket* toMarket(lua_State* L, int index)
+{
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const int handle = LuaStack::handleOf(L, index);
+    if (!pool || handle == 0)
+        return nullptr;
+    tMarket* market = pool->markets().value(handle).data();
+    return market && luaObjectOfHandle(handle) == market ? market : nullptr;
+}
+
+tMarket* checkMarket(lua_State* L, int arg)
+{
+    tMarket* market = toMarket(L, arg);
+    if (!market)
+        LuaStack::kindError(L, arg, kMetatable);
+    return market;
 }
 
 } // namespace LuaMarketFunctions

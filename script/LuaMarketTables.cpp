@@ -43,26 +43,25 @@ bool pushDetail(lua_State* L, const tMerp* merp)
     if (!merp || !merp->quote)
         return false;
     const tMerpQuote& quote = *merp->quote;
-    // The six (price, volume) pairs in the order the quote table shows them.
-    static const int kPairWords[] = {9, 8, 15, 14, 11, 10, 17, 16, 13, 12, 19, 18};
-
     lua_createtable(L, 22, 0);
     LuaStack::pushGbk(L, merp->code);
     lua_rawseti(L, -2, 1);
     LuaStack::pushGbk(L, merp->name);
     lua_rawseti(L, -2, 2);
-    for (int word = 0; word <= 5; ++word) {
+    int index = 3;
+    for (int word = tMerpQuote::LastPriceWord; word <= tMerpQuote::ClosePriceWord; ++word) {
         lua_pushnumber(L, floatWord(quote, word));
-        lua_rawseti(L, -2, 3 + word);
+        lua_rawseti(L, -2, index++);
     }
-    lua_pushnumber(L, intWord(quote, 6));
-    lua_rawseti(L, -2, 9);
-    lua_pushnumber(L, floatWord(quote, 7));
-    lua_rawseti(L, -2, 10);
-    int index = 11;
-    for (int word : kPairWords) {
-        // Odd words hold prices, even words volumes.
-        lua_pushnumber(L, word % 2 ? floatWord(quote, word) : intWord(quote, word));
+    lua_pushnumber(L, intWord(quote, tMerpQuote::VolumeWord));
+    lua_rawseti(L, -2, index++);
+    lua_pushnumber(L, floatWord(quote, tMerpQuote::AmountWord));
+    lua_rawseti(L, -2, index++);
+    // The six levels' price and volume.
+    for (int priceWord : tMerpQuote::kLevelPriceWords) {
+        lua_pushnumber(L, floatWord(quote, priceWord));
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, intWord(quote, priceWord - 1));
         lua_rawseti(L, -2, index++);
     }
     return true;
@@ -78,8 +77,8 @@ bool pushApv(lua_State* L, const KelvoAnalyst_DataPool& pool, int handle)
     const tMerp* merp = pool.merpFromHandle(handle);
     if (!merp || !merp->quote)
         return false;
-    lua_pushnumber(L, floatWord(*merp->quote, 7));
-    lua_pushnumber(L, intWord(*merp->quote, 6));
+    lua_pushnumber(L, floatWord(*merp->quote, tMerpQuote::AmountWord));
+    lua_pushnumber(L, intWord(*merp->quote, tMerpQuote::VolumeWord));
     return true;
 }
 

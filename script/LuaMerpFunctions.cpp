@@ -9,6 +9,7 @@
 #include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
+#include "LuaIteratorFunctions.h"
 #include "LuaMarketTables.h"
 #include "LuaStack.h"
 #include "MarketConversions.h"
@@ -18,8 +19,6 @@ namespace LuaMerpFunctions {
 
 namespace {
 
-const char kIteratorMeta[] = "merpiter.meta";
-constexpr int kDayPeriod = 6;
 // The trading day of a weekday without sessions: 07:00 to 21:00.
 constexpr int kDefaultOpenMinute = 420;
 constexpr int kDefaultCloseMinute = 1260;
@@ -31,16 +30,12 @@ struct MerpRef
     tMarket* market;
 };
 
-// The live commodity of the table at argument 1, with its market; a table
-// of another kind or of an earlier model names none.
+// The live commodity of the table at argument 1, with its market.
 MerpRef merpOf(lua_State* L)
 {
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const int handle = LuaStack::handleOf(L, 1);
-    if (!pool || handle == 0)
-        return {pool, nullptr, nullptr};
-    tMerp* merp = pool->merpFromHandle(handle);
-    return {pool, merp, merp ? pool->marketOfHandle(handle) : nullptr};
+    tMerp* merp = toMerp(L, 1);
+    return {pool, merp, merp ? pool->marketOfHandle(merp->handle) : nullptr};
 }
 
 int name(lua_State* L)
@@ -103,7 +98,7 @@ int closePrice(lua_State* L)
     const MerpRef ref = merpOf(L);
     if (!ref.merp || !ref.merp->quote)
         return 0;
-    lua_pushnumber(L, double(ref.merp->quote->floatWord(5)));
+    lua_pushnumber(L, double(ref.merp->quote->floatWord(tMerpQuote::ClosePriceWord)));
     return 1;
 }
 
@@ -137,9 +132,9 @@ int average(lua_State* L)
     double value = 0.0;
     if (ref.merp && ref.market && ref.merp->quote) {
         const tMerpQuote& quote = *ref.merp->quote;
-        const qint32 volume = qint32(quote.words[6]);
+        const qint32 volume = qint32(quote.words[tMerpQuote::VolumeWord]);
         if (volume != 0)
-            value = scalePrice(double(quote.floatWord(7)) / volume, *ref.market, *ref.merp);
+            value = scalePrice(double(quote.floatWord(tMerpQuote::AmountWord)) / volume, *ref.market, *ref.merp);
     }
     lua_pushnumber(L, value);
     return 1;
@@ -286,14 +281,14 @@ int iterator(lua_State* L)
     auto* it = static_cast<tMerpIterator*>(lua_newuserdata(L, sizeof(tMerpIterator)));
     *it = tMerpIterator{ref.pool->generation(), &history.value(), position, ref.market->handle,
                         ref.merp->handle,       period,           ref.merp};
-    luaL_setmetatable(L, kIteratorMeta);
+    luaL_setmetatable(L, LuaIteratorFunctions::kMetatable);
     return 1;
 }
 
 // The weekday (1 Monday to 7 Sunday) of the trading day that holds `secs`.
 int tradingWeekday(const tMerp& merp, qint64 secs)
 {
-    return barStartTime(&merp, QDateTime::fromSecsSinceEpoch(secs), kDayPeriod, true).date().dayOfWeek();
+    return barStartTime(&merp, QDateTime::fromSecsSinceEpoch(secs), BarPeriod::Day, true).date().dayOfWeek();
 }
 
 qint64 nowSecs(const KelvoAnalyst_DataPool& pool)
@@ -382,6 +377,21 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+tMerp* toMerp(lua_State* L, int index)
+{
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    const int handle = LuaStack::handleOf(L, index);
+    return pool && handle != 0 ? pool->merpFromHandle(handle) : nullptr;
+}
+
+tMerp* checkMerp(lua_State* L, int arg)
+{
+    tMerp* merp = toMerp(L, arg);
+    if (!merp)
+        LuaStack::kindError(L, arg, kMetatable);
+    return merp;
 }
 
 } // namespace LuaMerpFunctions

@@ -28,24 +28,24 @@ struct MetatableKind
 };
 
 const MetatableKind kKinds[] = {
-    {"merp.meta", true, false, true, LuaMerpFunctions::functions},
-    {"market.meta", true, false, true, LuaMarketFunctions::functions},
-    {"merpiter.meta", true, false, true, LuaIteratorFunctions::functions},
-    {"paint.meta", true, false, true, LuaPainterFunctions::functions},
-    {"widget.meta", true, true, true, LuaWidgetFunctions::widgetFunctions},
-    {"pi.meta", true, true, true, LuaWidgetFunctions::spinnerFunctions},
-    {"scrb.meta", true, true, true, LuaWidgetFunctions::scrollBarFunctions},
-    {"btn.meta", true, true, true, LuaWidgetFunctions::buttonFunctions},
-    {"aa.meta", true, true, true, LuaWidgetFunctions::paletteFunctions},
-    {"lab.meta", true, true, true, LuaWidgetFunctions::labelFunctions},
-    {"gw.meta", true, true, true, LuaWidgetFunctions::graphFunctions},
-    {"pixmap.meta", true, true, true, LuaPixmapFunctions::functions},
-    {"ics.meta", true, true, true, LuaIndicantStreamFunctions::functions},
-    {"displaylist.meta", true, true, true, LuaDisplayListFunctions::functions},
+    {LuaMerpFunctions::kMetatable, true, false, true, LuaMerpFunctions::functions},
+    {LuaMarketFunctions::kMetatable, true, false, true, LuaMarketFunctions::functions},
+    {LuaIteratorFunctions::kMetatable, true, false, true, LuaIteratorFunctions::functions},
+    {LuaPainterFunctions::kMetatable, true, false, true, LuaPainterFunctions::functions},
+    {LuaWidgetFunctions::kWidgetMetatable, true, true, true, LuaWidgetFunctions::widgetFunctions},
+    {LuaWidgetFunctions::kSpinnerMetatable, true, true, true, LuaWidgetFunctions::spinnerFunctions},
+    {LuaWidgetFunctions::kScrollBarMetatable, true, true, true, LuaWidgetFunctions::scrollBarFunctions},
+    {LuaWidgetFunctions::kButtonMetatable, true, true, true, LuaWidgetFunctions::buttonFunctions},
+    {LuaWidgetFunctions::kPaletteMetatable, true, true, true, LuaWidgetFunctions::paletteFunctions},
+    {LuaWidgetFunctions::kLabelMetatable, true, true, true, LuaWidgetFunctions::labelFunctions},
+    {LuaWidgetFunctions::kGraphMetatable, true, true, true, LuaWidgetFunctions::graphFunctions},
+    {LuaPixmapFunctions::kMetatable, true, true, true, LuaPixmapFunctions::functions},
+    {LuaIndicantStreamFunctions::kMetatable, true, true, true, LuaIndicantStreamFunctions::functions},
+    {LuaDisplayListFunctions::kMetatable, true, true, true, LuaDisplayListFunctions::functions},
     // Vectors are plain tables and the control table is called with plain
     // fields, so neither is an "__index".
-    {"vector.meta", false, true, true, LuaVectorFunctions::functions},
-    {"ctrl.meta", false, true, false, LuaControlFunctions::functions},
+    {LuaVectorFunctions::kMetatable, false, true, true, LuaVectorFunctions::functions},
+    {LuaControlFunctions::kMetatable, false, true, false, LuaControlFunctions::functions},
 };
 
 int toString(lua_State* L)

@@ -1,14 +1,17 @@
 #include "LuaPainterFunctions.h"
 
 #include "ChartPainter.h"
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_DisplayList.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_Vector.h"
+#include "LuaDisplayListFunctions.h"
+#include "LuaPixmapFunctions.h"
 #include "LuaStack.h"
+#include "LuaVectorFunctions.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPen>
 #include <QRectF>
@@ -21,11 +24,19 @@ namespace LuaPainterFunctions {
 namespace {
 
 using LuaStack::truncated;
+using LuaVectorFunctions::toVector;
+
+// Serials of the painter objects whose paint still runs, with their painter.
+QHash<quint64, QPainter*>& livePainters()
+{
+    static QHash<quint64, QPainter*> painters;
+    return painters;
+}
 
 // The live painter of argument 1, or null.
 QPainter* painterOf(lua_State* L)
 {
-    const LuaPainterRef* ref = LuaStack::painterFromLua(L);
+    const LuaPainterRef* ref = toPainter(L, 1);
     return ref ? ref->painter : nullptr;
 }
 
@@ -66,13 +77,6 @@ bool rectFieldF(lua_State* L, int index, const char* key, QRectF* out)
     if (ok)
         *out = QRectF(x, y, w, h);
     return ok;
-}
-
-QString textOf(lua_State* L, int index)
-{
-    size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return GbkCodec::toUnicode(text, int(length));
 }
 
 QColor colorOr(lua_State* L, int index, Qt::GlobalColor fallback)
@@ -175,7 +179,7 @@ int setFont(lua_State* L)
     const bool italic = lua_type(L, 5) == LUA_TNUMBER && lua_tonumber(L, 5) != 0;
     if (lua_type(L, 2) != LUA_TSTRING || pointSize > 1000)
         return 0;
-    painter->setFont(QFont(textOf(L, 2), pointSize, weight < 0 ? -1 : qMin(weight, 99), italic));
+    painter->setFont(QFont(LuaStack::toText(L, 2), pointSize, weight < 0 ? -1 : qMin(weight, 99), italic));
     return 0;
 }
 
@@ -184,8 +188,8 @@ int strWidth(lua_State* L)
     QPainter* painter = painterOf(L);
     if (!painter)
         return 0;
-    luaL_checkstring(L, 2);
-    lua_pushinteger(L, painter->fontMetrics().horizontalAdvance(textOf(L, 2)));
+    const QString text = LuaStack::checkText(L, 2);
+    lua_pushinteger(L, painter->fontMetrics().horizontalAdvance(text));
     return 1;
 }
 
@@ -230,14 +234,14 @@ int drawText(lua_State* L)
     if (lua_type(L, 2) == LUA_TNUMBER) {
         double x = 0, y = 0;
         if (finiteNumber(L, 2, &x) && finiteNumber(L, 3, &y) && lua_type(L, 4) == LUA_TSTRING)
-            painter->drawText(QPoint(truncated(x), truncated(y)), textOf(L, 4));
+            painter->drawText(QPoint(truncated(x), truncated(y)), LuaStack::toText(L, 4));
         return 0;
     }
     QRect rect;
     if (!lua_istable(L, 2) || lua_type(L, 3) != LUA_TSTRING || !finiteRect(L, 2, &rect))
         return 0;
     const int flags = LuaStack::readAlignmentFlags(L, 4);
-    painter->drawText(rect, flags, textOf(L, 3));
+    painter->drawText(rect, flags, LuaStack::toText(L, 3));
     return 0;
 }
 
@@ -248,7 +252,7 @@ int drawPixmap(lua_State* L)
         return 0;
     if (lua_type(L, 2) == LUA_TNUMBER) {
         double x = 0, y = 0;
-        const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 4);
+        const KelvoAnalystLua_Pixmap* pixmap = LuaPixmapFunctions::toPixmap(L, 4);
         if (pixmap && finiteNumber(L, 2, &x) && finiteNumber(L, 3, &y))
             painter->drawPixmap(QPoint(truncated(x), truncated(y)), pixmap->pixmap());
         return 0;
@@ -256,7 +260,7 @@ int drawPixmap(lua_State* L)
     if (!lua_istable(L, 2))
         return 0;
     lua_rawgeti(L, 2, 1);
-    const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, -1);
+    const KelvoAnalystLua_Pixmap* pixmap = LuaPixmapFunctions::toPixmap(L, -1);
     lua_pop(L, 1);
     QRectF target;
     if (!pixmap || !rectFieldF(L, 2, "dst", &target))
@@ -273,9 +277,8 @@ int drawDisplayList(lua_State* L)
     QPainter* painter = painterOf(L);
     if (!painter)
         return 0;
-    auto** slot = static_cast<KelvoAnalystLua_DisplayList**>(luaL_checkudata(L, 2, "displaylist.meta"));
-    if (*slot)
-        painter->setPen((*slot)->color());
+    if (const KelvoAnalystLua_DisplayList* list = LuaDisplayListFunctions::checkDisplayList(L, 2))
+        painter->setPen(list->color());
     return 0;
 }
 
@@ -291,9 +294,7 @@ int drawKLine(lua_State* L)
     const int halfWidth = LuaStack::checkInt(L, 12);
     const int penWidth = LuaStack::checkInt(L, 13);
     const bool lastOnly = lua_toboolean(L, 14);
-    const ChartPainter::KLine bars{LuaStack::vectorFromLua(L, 2), LuaStack::vectorFromLua(L, 3),
-                                   LuaStack::vectorFromLua(L, 4), LuaStack::vectorFromLua(L, 5),
-                                   LuaStack::vectorFromLua(L, 6)};
+    const ChartPainter::KLine bars{toVector(L, 2), toVector(L, 3), toVector(L, 4), toVector(L, 5), toVector(L, 6)};
     if (bars.x && bars.open && bars.close && bars.high && bars.low)
         ChartPainter::drawKLine(*painter, bars, scale, mode, up, down, halfWidth, penWidth, lastOnly);
     return 0;
@@ -310,9 +311,9 @@ int drawPillar(lua_State* L)
     const QColor down = colorOr(L, 9, Qt::green);
     const int baseRow = LuaStack::checkInt(L, 10);
     const bool lastOnly = lua_toboolean(L, 11);
-    const KelvoAnalystLua_Vector* x = LuaStack::vectorFromLua(L, 2);
-    const KelvoAnalystLua_Vector* values = LuaStack::vectorFromLua(L, 3);
-    const KelvoAnalystLua_Vector* directions = LuaStack::vectorFromLua(L, 4);
+    const KelvoAnalystLua_Vector* x = toVector(L, 2);
+    const KelvoAnalystLua_Vector* values = toVector(L, 3);
+    const KelvoAnalystLua_Vector* directions = toVector(L, 4);
     if (x && values && directions)
         ChartPainter::drawPillar(*painter, *x, *values, *directions, scale, halfWidth, up, down, baseRow, lastOnly);
     return 0;
@@ -328,8 +329,8 @@ int drawVLine(lua_State* L)
     const QColor up = colorOr(L, 6, Qt::red);
     const QColor down = colorOr(L, 7, Qt::green);
     const bool lastOnly = lua_toboolean(L, 8);
-    const KelvoAnalystLua_Vector* x = LuaStack::vectorFromLua(L, 2);
-    const KelvoAnalystLua_Vector* values = LuaStack::vectorFromLua(L, 3);
+    const KelvoAnalystLua_Vector* x = toVector(L, 2);
+    const KelvoAnalystLua_Vector* values = toVector(L, 3);
     if (x && values)
         ChartPainter::drawVLine(*painter, *x, *values, top, bottom, up, down, lastOnly);
     return 0;
@@ -342,8 +343,8 @@ int drawCurve(lua_State* L, bool newestOnly)
         return 0;
     const ChartPainter::Scale scale{luaL_checknumber(L, 4), luaL_checknumber(L, 5)};
     const bool step = lua_toboolean(L, 6);
-    const KelvoAnalystLua_Vector* x = LuaStack::vectorFromLua(L, 2);
-    const KelvoAnalystLua_Vector* values = LuaStack::vectorFromLua(L, 3);
+    const KelvoAnalystLua_Vector* x = toVector(L, 2);
+    const KelvoAnalystLua_Vector* values = toVector(L, 3);
     if (x && values)
         ChartPainter::drawCurve(*painter, *x, *values, scale, step, newestOnly);
     return 0;
@@ -388,6 +389,45 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+void pushPainter(lua_State* L, QPainter* painter, QWidget* widget)
+{
+    static quint64 lastSerial = 0;
+    auto* ref = static_cast<LuaPainterRef*>(lua_newuserdata(L, sizeof(LuaPainterRef)));
+    ref->painter = painter;
+    ref->widget = widget;
+    ref->serial = ++lastSerial;
+    luaL_setmetatable(L, kMetatable);
+    livePainters().insert(ref->serial, painter);
+}
+
+void endPainter(QPainter* painter)
+{
+    QHash<quint64, QPainter*>& painters = livePainters();
+    for (auto it = painters.begin(); it != painters.end();) {
+        if (it.value() == painter)
+            it = painters.erase(it);
+        else
+            ++it;
+    }
+}
+
+LuaPainterRef* toPainter(lua_State* L, int arg)
+{
+    auto* ref = static_cast<LuaPainterRef*>(luaL_testudata(L, arg, kMetatable));
+    if (!ref)
+        return nullptr;
+    const auto it = livePainters().constFind(ref->serial);
+    return it != livePainters().constEnd() && it.value() == ref->painter ? ref : nullptr;
+}
+
+LuaPainterRef* checkPainter(lua_State* L, int arg)
+{
+    LuaPainterRef* ref = toPainter(L, arg);
+    if (!ref)
+        LuaStack::kindError(L, arg, kMetatable);
+    return ref;
 }
 
 } // namespace LuaPainterFunctions

@@ -1,11 +1,14 @@
 #include "LuaPixmapFunctions.h"
 
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoLogging.h"
 #include "LuaCall.h"
+#include "LuaKindRegistry.h"
+#include "LuaPainterFunctions.h"
 #include "LuaStack.h"
 
+#include <QDebug>
 #include <QPixmap>
 
 #include <cmath>
@@ -13,8 +16,6 @@
 namespace LuaPixmapFunctions {
 
 namespace {
-
-const char kPixmapMeta[] = "pixmap.meta";
 
 // Larger pixmaps are refused rather than left to fail or exhaust memory.
 const int kMaxSide = 32767;
@@ -29,12 +30,11 @@ void pushPixmap(lua_State* L, const QPixmap& image)
 {
     auto* pixmap = new KelvoAnalystLua_Pixmap(image);
     lua_rawgeti(L, LUA_REGISTRYINDEX, pixmap->handle());
-    luaL_setmetatable(L, kPixmapMeta);
+    luaL_setmetatable(L, kMetatable);
 }
 
-QString pathOf(const QByteArray& name)
+QString pathOf(const QString& path)
 {
-    const QString path = GbkCodec::toUnicode(name);
     if (path.startsWith(QLatin1String(":/")))
         return path;
     const KelvoAnalystLua_ScriptHost* host = KelvoAnalystLua_ScriptHost::instance();
@@ -51,12 +51,9 @@ int create(lua_State* L)
         size[0] = LuaStack::truncated(lua_tonumber(L, 1));
         size[1] = LuaStack::truncated(lua_tonumber(L, 2));
         break;
-    case LUA_TSTRING: {
-        size_t length = 0;
-        const char* name = lua_tolstring(L, 1, &length);
-        pushPixmap(L, QPixmap(pathOf(QByteArray(name, int(length)))));
+    case LUA_TSTRING:
+        pushPixmap(L, QPixmap(pathOf(LuaStack::toText(L, 1))));
         return 1;
-    }
     case LUA_TTABLE:
         if (!LuaStack::readSizeFields(L, 1, size))
             return 0;
@@ -72,13 +69,13 @@ int create(lua_State* L)
 
 int valid(lua_State* L)
 {
-    lua_pushboolean(L, LuaStack::pixmapFromLua(L, 1) != nullptr);
+    lua_pushboolean(L, toPixmap(L, 1) != nullptr);
     return 1;
 }
 
 int size(lua_State* L)
 {
-    const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1);
+    const KelvoAnalystLua_Pixmap* pixmap = toPixmap(L, 1);
     if (!pixmap)
         return 0;
     LuaStack::pushIntTable2(L, pixmap->pixmap().width(), pixmap->pixmap().height());
@@ -87,7 +84,7 @@ int size(lua_State* L)
 
 int rect(lua_State* L)
 {
-    const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1);
+    const KelvoAnalystLua_Pixmap* pixmap = toPixmap(L, 1);
     if (!pixmap)
         return 0;
     LuaStack::pushIntTable4(L, 0, 0, pixmap->pixmap().width(), pixmap->pixmap().height());
@@ -96,24 +93,24 @@ int rect(lua_State* L)
 
 int startPaint(lua_State* L)
 {
-    KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1);
+    KelvoAnalystLua_Pixmap* pixmap = toPixmap(L, 1);
     QPainter* painter = pixmap ? pixmap->startPaint() : nullptr;
     if (!painter)
         return 0;
-    LuaStack::pushPainter(L, painter, nullptr);
+    LuaPainterFunctions::pushPainter(L, painter, nullptr);
     return 1;
 }
 
 int endPaint(lua_State* L)
 {
-    if (KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L, 1))
+    if (KelvoAnalystLua_Pixmap* pixmap = toPixmap(L, 1))
         pixmap->endPaint();
     return 0;
 }
 
 int release(lua_State* L)
 {
-    delete LuaStack::pixmapFromLua(L, 1);
+    delete toPixmap(L, 1);
     return 0;
 }
 
@@ -128,6 +125,23 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+KelvoAnalystLua_Pixmap* toPixmap(lua_State* L, int index)
+{
+    const int handle = LuaStack::handleOf(L, index);
+    KelvoAnalystLua_Pixmap* pixmap = LuaKindRegistry<KelvoAnalystLua_Pixmap>::find(handle);
+    if (!pixmap)
+        qCDebug(lcScript) << "can not find pixmap" << handle;
+    return pixmap;
+}
+
+KelvoAnalystLua_Pixmap* checkPixmap(lua_State* L, int arg)
+{
+    KelvoAnalystLua_Pixmap* pixmap = LuaKindRegistry<KelvoAnalystLua_Pixmap>::find(LuaStack::handleOf(L, arg));
+    if (!pixmap)
+        LuaStack::kindError(L, arg, kMetatable);
+    return pixmap;
 }
 
 } // namespace LuaPixmapFunctions

@@ -1,20 +1,12 @@
 #include "LuaStack.h"
 
 #include "GbkCodec.h"
-#include "KelvoAnalystLua_IndicantConfigStream.h"
-#include "KelvoAnalystLua_Pixmap.h"
-#include "KelvoAnalystLua_Vector.h"
-#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoLogging.h"
 #include "LuaCall.h"
-#include "LuaKindRegistry.h"
-#include "tMerpIterator.h"
 
 #include <QColor>
 #include <QDebug>
-#include <QHash>
 #include <QPoint>
-#include <QPushButton>
 #include <QRect>
 #include <QSize>
 
@@ -25,8 +17,6 @@ namespace LuaStack {
 
 namespace {
 
-const char kPaintMeta[] = "paint.meta";
-const char kIteratorMeta[] = "merpiter.meta";
 // Bar times are compared in 32-bit seconds: 2038-01-19 03:14:07 UTC.
 constexpr qint64 kLatestSecs = INT_MAX;
 
@@ -44,11 +34,10 @@ bool numberField(lua_State* L, int index, const char* key, lua_Number* number, l
     return isNumber;
 }
 
-// Serials of the painter objects whose paint still runs, with their painter.
-QHash<quint64, QPainter*>& livePainters()
+// GBK bytes of a Lua string as text; none gives an empty text.
+QString decoded(const char* bytes, size_t length)
 {
-    static QHash<quint64, QPainter*> painters;
-    return painters;
+    return bytes ? GbkCodec::toUnicode(bytes, int(length)) : QString();
 }
 
 // The edge of a rectangle side of this length, held so that the far edge
@@ -121,21 +110,47 @@ int optInt(lua_State* L, int index, int defaultValue)
     return truncated(luaL_optnumber(L, index, defaultValue));
 }
 
-int handleOf(lua_State* L, int index)
+QString checkText(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* bytes = luaL_checklstring(L, index, &length);
+    return decoded(bytes, length);
+}
+
+QString toText(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* bytes = lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER
+        ? lua_tolstring(L, index, &length)
+        : nullptr;
+    return decoded(bytes, length);
+}
+
+int registeredNumber(lua_State* L, int index, const char* field)
 {
     index = lua_absindex(L, index);
     if (!lua_istable(L, index))
         return 0;
-    lua_pushliteral(L, "__uuid");
+    lua_pushstring(L, field);
     lua_rawget(L, index);
-    const lua_Integer uuid = lua_type(L, -1) == LUA_TNUMBER ? lua_tointeger(L, -1) : 0;
+    const lua_Integer number = lua_type(L, -1) == LUA_TNUMBER ? lua_tointeger(L, -1) : 0;
     lua_pop(L, 1);
-    if (uuid <= 0 || uuid > INT_MAX)
+    if (number <= 0 || number > INT_MAX)
         return 0;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, int(uuid));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, int(number));
     const bool registered = lua_rawequal(L, -1, index);
     lua_pop(L, 1);
-    return registered ? int(uuid) : 0;
+    return registered ? int(number) : 0;
+}
+
+int handleOf(lua_State* L, int index)
+{
+    return registeredNumber(L, index, "__uuid");
+}
+
+int kindError(lua_State* L, int arg, const char* kind)
+{
+    return luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got %s", kind, luaL_typename(L, arg)));
 }
 
 bool readColor(lua_State* L, int index, QColor* out)
@@ -227,11 +242,8 @@ void readArrayValues(lua_State* L, QVector<double>* doubles, QVector<int>* ints,
             if (ints)
                 ints->append(int(lua_tointeger(L, -1)));
         } else if (type == LUA_TSTRING) {
-            if (texts) {
-                size_t length = 0;
-                const char* text = lua_tolstring(L, -1, &length);
-                texts->append(GbkCodec::toUnicode(text, int(length)));
-            }
+            if (texts)
+                texts->append(toText(L, -1));
         } else {
             lua_pop(L, 1);
             return;
@@ -283,96 +295,6 @@ bool pushPoint(lua_State* L, const QPoint& point)
     if (!ok)
         qCDebug(lcScript) << "stack top is" << top;
     return ok;
-}
-
-KelvoAnalystLua_Vector* vectorFromLua(lua_State* L, int index)
-{
-    return LuaKindRegistry<KelvoAnalystLua_Vector>::find(handleOf(L, index));
-}
-
-KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index)
-{
-    const int handle = handleOf(L, index);
-    KelvoAnalystLua_Pixmap* pixmap = LuaKindRegistry<KelvoAnalystLua_Pixmap>::find(handle);
-    if (!pixmap)
-        qCDebug(lcScript) << "can not find pixmap" << handle;
-    return pixmap;
-}
-
-KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int index)
-{
-    const int handle = handleOf(L, index);
-    KelvoAnalystLua_IndicantConfigStream* stream = LuaKindRegistry<KelvoAnalystLua_IndicantConfigStream>::find(handle);
-    if (!stream)
-        qCDebug(lcScript) << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
-    return stream;
-}
-
-KelvoAnalystLua_WidgetObject* widgetObjectFromLua(lua_State* L, int index)
-{
-    index = lua_absindex(L, index);
-    if (!lua_istable(L, index))
-        return nullptr;
-    lua_pushliteral(L, "__ref");
-    lua_rawget(L, index);
-    const lua_Integer ref = lua_type(L, -1) == LUA_TNUMBER ? lua_tointeger(L, -1) : 0;
-    lua_pop(L, 1);
-    if (ref <= 0 || ref > INT_MAX)
-        return nullptr;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, int(ref));
-    const bool registered = lua_rawequal(L, -1, index);
-    lua_pop(L, 1);
-    return registered ? KelvoAnalystLua_WidgetObject::find(int(ref)) : nullptr;
-}
-
-QWidget* widgetFromLua(lua_State* L, int index)
-{
-    const KelvoAnalystLua_WidgetObject* object = widgetObjectFromLua(L, index);
-    return object ? object->widget() : nullptr;
-}
-
-QPushButton* buttonFromLua(lua_State* L, int index)
-{
-    return qobject_cast<QPushButton*>(widgetFromLua(L, index));
-}
-
-tMerpIterator* iteratorFromLua(lua_State* L)
-{
-    auto* iterator = static_cast<tMerpIterator*>(luaL_testudata(L, 1, kIteratorMeta));
-    if (!iterator)
-        luaL_argerror(L, 1, "getUuid error!!");
-    return iterator;
-}
-
-void pushPainter(lua_State* L, QPainter* painter, QWidget* widget)
-{
-    static quint64 lastSerial = 0;
-    auto* ref = static_cast<LuaPainterRef*>(lua_newuserdata(L, sizeof(LuaPainterRef)));
-    ref->painter = painter;
-    ref->widget = widget;
-    ref->serial = ++lastSerial;
-    luaL_setmetatable(L, kPaintMeta);
-    livePainters().insert(ref->serial, painter);
-}
-
-void endPainter(QPainter* painter)
-{
-    QHash<quint64, QPainter*>& painters = livePainters();
-    for (auto it = painters.begin(); it != painters.end();) {
-        if (it.value() == painter)
-            it = painters.erase(it);
-        else
-            ++it;
-    }
-}
-
-LuaPainterRef* painterFromLua(lua_State* L)
-{
-    auto* ref = static_cast<LuaPainterRef*>(luaL_testudata(L, 1, kPaintMeta));
-    if (!ref)
-        return nullptr;
-    const auto it = livePainters().constFind(ref->serial);
-    return it != livePainters().constEnd() && it.value() == ref->painter ? ref : nullptr;
 }
 
 } // namespace LuaStack

@@ -1,37 +1,33 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <lua.hpp>
 
-class KelvoAnalystLua_IndicantConfigStream;
-class KelvoAnalystLua_Pixmap;
-class KelvoAnalystLua_Vector;
-class KelvoAnalystLua_WidgetObject;
 class QColor;
-class QPainter;
 class QPoint;
-class QPushButton;
 class QRect;
 class QSize;
-class QWidget;
-struct tMerpIterator;
 
-// The painter userdata that scripts draw through ("paint.meta"): valid only
-// during the paint that produced it.
-struct LuaPainterRef
-{
-    QPainter* painter;
-    QWidget* widget;
-    // Names the paint in the table of live painters; see endPainter.
-    quint64 serial;
-};
-
-// Reading native values from the Lua stack and pushing them back. Binding
-// functions check their arguments with these before they create anything
-// with a destructor: a Lua error jumps over C++ frames. The readers hold no
-// such objects while Lua can raise (a script's __index may).
+// Reading native values from the Lua stack and pushing them back.
+//
+// How a binding function reads its arguments:
+// - Plain arguments (numbers, texts) are checked with the readers below
+//   before anything with a destructor is made: a Lua error jumps over C++
+//   frames. The readers hold no such objects while Lua can raise (a
+//   script's __index may).
+// - Objects are converted by their kind's function file (LuaPixmapFunctions,
+//   LuaWidgetFunctions, ...): checkX raises an argument error that names the
+//   argument and the kind, as luaL_checkudata does; toX gives null, for the
+//   functions that do nothing without a live object.
+// - Order: a function checks its required arguments first and looks its
+//   object up after, so a wrong call raises whether or not the object still
+//   lives. A function that takes a painter is the exception: it looks at the
+//   painter first (argument 1 of every "paint.meta" function) and, without a
+//   painter whose paint runs, does nothing and checks nothing else; so does
+//   "__contextmenu" without a living widget.
 namespace LuaStack {
 
 // Truncation toward zero, held to the int range (NaN gives 0): every double
@@ -46,11 +42,24 @@ int optInt(lua_State* L, int index, int defaultValue);
 // bar times are compared in (1970 to 2038); NaN gives 0.
 qint64 clampedSecs(double value);
 
-// The handle of the registered table at `index`: its "__uuid", but only when
-// the registry entry under that number is this very table; 0 otherwise. Lua
+// A required text argument (a string or a number), decoded from GBK.
+QString checkText(lua_State* L, int index);
+// The value at `index` as text when it is a string or a number, decoded
+// from GBK; empty for anything else. Never raises.
+QString toText(lua_State* L, int index);
+
+// The number in field `field` of the table at `index`, but only when the
+// registry entry under that number is this very table; 0 otherwise. Lua
 // reuses freed reference numbers, so a table from before a rebuild names
 // nothing rather than a newer object.
+int registeredNumber(lua_State* L, int index, const char* field);
+
+// The handle of the registered table at `index`: its "__uuid", checked as
+// registeredNumber does.
 int handleOf(lua_State* L, int index);
+
+// Raises the argument error of a converter: "<kind> expected, got <type>".
+int kindError(lua_State* L, int arg, const char* kind);
 
 // A number is a Qt::GlobalColor value (0 to 19); a table must hold the
 // numbers "r", "g", "b" and "a", none negative. False, with `out` unchanged,
@@ -91,37 +100,5 @@ void pushStringTriple(lua_State* L, const QString& a, const QString& b, const QS
 // one value: nil, and false, when the constructor is missing or fails.
 bool pushSize(lua_State* L, const QSize& size);
 bool pushPoint(lua_State* L, const QPoint& point);
-
-// The live vector, pixmap or indicator-parameter stream named by the table
-// at `index`; null for anything else. The last two write a debug line with
-// the handle when they find nothing.
-KelvoAnalystLua_Vector* vectorFromLua(lua_State* L, int index);
-KelvoAnalystLua_Pixmap* pixmapFromLua(lua_State* L, int index);
-KelvoAnalystLua_IndicantConfigStream* indicatorStreamFromLua(lua_State* L, int index);
-
-// The living widget object of the script widget table at `index`: its
-// "__ref" names the object, and the registry entry under that number is this
-// very table. Null for anything else, and once the widget is gone.
-KelvoAnalystLua_WidgetObject* widgetObjectFromLua(lua_State* L, int index);
-// That object's widget, or null.
-QWidget* widgetFromLua(lua_State* L, int index);
-// That widget when it is a push button, or null.
-QPushButton* buttonFromLua(lua_State* L, int index);
-
-// The history iterator of argument 1; anything else raises an argument
-// error for argument 1, "getUuid error!!".
-tMerpIterator* iteratorFromLua(lua_State* L);
-
-// A painter object for a paint that is running; the paint's owner calls
-// endPainter(painter) before the QPainter ends or goes.
-void pushPainter(lua_State* L, QPainter* painter, QWidget* widget);
-
-// Every painter object made for `painter` stops working: later calls find no
-// painter, so none reaches a QPainter that has ended.
-void endPainter(QPainter* painter);
-
-// The painter of argument 1; null when argument 1 is no painter or its paint
-// has ended.
-LuaPainterRef* painterFromLua(lua_State* L);
 
 } // namespace LuaStack

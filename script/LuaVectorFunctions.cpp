@@ -1,6 +1,7 @@
 #include "LuaVectorFunctions.h"
 
 #include "KelvoAnalystLua_Vector.h"
+#include "LuaKindRegistry.h"
 #include "LuaStack.h"
 
 namespace LuaVectorFunctions {
@@ -25,7 +26,7 @@ int checkCount(lua_State* L, int index)
 int checkElement(lua_State* L, KelvoAnalystLua_Vector** vector)
 {
     const int index = LuaStack::checkInt(L, 2);
-    *vector = LuaStack::vectorFromLua(L, 1);
+    *vector = toVector(L, 1);
     if (!*vector || index > (*vector)->count())
         luaL_argerror(L, 2, kRangeError);
     return index < 1 ? -1 : index - 1;
@@ -41,7 +42,7 @@ int create(lua_State* L)
 
 int count(lua_State* L)
 {
-    const KelvoAnalystLua_Vector* vector = LuaStack::vectorFromLua(L, 1);
+    const KelvoAnalystLua_Vector* vector = toVector(L, 1);
     if (!vector)
         return 0;
     lua_pushinteger(L, vector->count());
@@ -51,7 +52,7 @@ int count(lua_State* L)
 int resize(lua_State* L)
 {
     const int count = checkCount(L, 2);
-    KelvoAnalystLua_Vector* vector = LuaStack::vectorFromLua(L, 1);
+    KelvoAnalystLua_Vector* vector = toVector(L, 1);
     if (!vector)
         return luaL_argerror(L, 2, kTypeError);
     vector->resize(count);
@@ -86,7 +87,7 @@ int set(lua_State* L)
 
 int pushExtreme(lua_State* L, bool largest)
 {
-    const KelvoAnalystLua_Vector* vector = LuaStack::vectorFromLua(L, 1);
+    const KelvoAnalystLua_Vector* vector = toVector(L, 1);
     if (!vector)
         return luaL_argerror(L, 2, "vector error");
     const int i = largest ? vector->largestIndex() : vector->smallestIndex();
@@ -109,7 +110,7 @@ int minValue(lua_State* L)
 
 int release(lua_State* L)
 {
-    delete LuaStack::vectorFromLua(L, 1);
+    delete toVector(L, 1);
     return 0;
 }
 
@@ -123,6 +124,19 @@ const luaL_Reg kFunctions[] = {
 const luaL_Reg* functions()
 {
     return kFunctions;
+}
+
+KelvoAnalystLua_Vector* toVector(lua_State* L, int index)
+{
+    return LuaKindRegistry<KelvoAnalystLua_Vector>::find(LuaStack::handleOf(L, index));
+}
+
+KelvoAnalystLua_Vector* checkVector(lua_State* L, int arg)
+{
+    KelvoAnalystLua_Vector* vector = toVector(L, arg);
+    if (!vector)
+        LuaStack::kindError(L, arg, kMetatable);
+    return vector;
 }
 
 } // namespace LuaVectorFunctions

@@ -1,6 +1,5 @@
 #include "LuaWidgetFunctions.h"
 
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_WidgetObjectAnalysisAlgorithm.h"
 #include "KelvoAnalystLua_WidgetObjectBtn.h"
@@ -8,10 +7,11 @@
 #include "KelvoAnalystLua_WidgetObjetGraphWidget.h"
 #include "KelvoAnalystLua_WidgetObjetLable.h"
 #include "KelvoAnalystLua_WidgetObjetPi.h"
-#include "KelvoAnalyst_DataPool.h"
+#include "LuaMerpFunctions.h"
 #include "LuaStack.h"
 #include "LuaWidgetSharedFunctions.h"
 #include "QProgressIndicator.h"
+#include "tMerp.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -37,27 +37,18 @@ int newObject(lua_State* L)
 template <class W>
 W* self(lua_State* L)
 {
-    return qobject_cast<W*>(LuaStack::widgetFromLua(L, 1));
+    return qobject_cast<W*>(toWidget(L, 1));
 }
 
-QString checkText(lua_State* L, int index)
+QPushButton* buttonAt(lua_State* L, int index)
 {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return GbkCodec::toUnicode(text, int(length));
-}
-
-void pushText(lua_State* L, const QString& text)
-{
-    const QByteArray bytes = GbkCodec::fromUnicode(text);
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+    return qobject_cast<QPushButton*>(toWidget(L, index));
 }
 
 int setMerp(lua_State* L)
 {
     KelvoAnalystLua_GraphWidget* chart = self<KelvoAnalystLua_GraphWidget>(L);
-    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    const tMerp* merp = chart && pool ? pool->merpFromHandle(LuaStack::handleOf(L, 2)) : nullptr;
+    const tMerp* merp = chart ? LuaMerpFunctions::toMerp(L, 2) : nullptr;
     if (merp)
         chart->setMerp(merp->merpIndex);
     return 0;
@@ -66,9 +57,9 @@ int setMerp(lua_State* L)
 template <class W>
 int setText(lua_State* L)
 {
-    luaL_checkstring(L, 2);
+    const QString text = LuaStack::checkText(L, 2);
     if (W* widget = self<W>(L))
-        widget->setText(checkText(L, 2));
+        widget->setText(text);
     return 0;
 }
 
@@ -78,7 +69,7 @@ int text(lua_State* L)
     const W* widget = self<W>(L);
     if (!widget)
         return 0;
-    pushText(L, widget->text());
+    LuaStack::pushGbk(L, widget->text());
     return 1;
 }
 
@@ -123,8 +114,8 @@ int isChecked(lua_State* L)
 
 int makeFriends(lua_State* L)
 {
-    QPushButton* first = LuaStack::buttonFromLua(L, 1);
-    QPushButton* second = LuaStack::buttonFromLua(L, 2);
+    QPushButton* first = buttonAt(L, 1);
+    QPushButton* second = buttonAt(L, 2);
     if (!first || !second)
         return 0;
     auto* group = new QButtonGroup(first);
@@ -133,7 +124,7 @@ int makeFriends(lua_State* L)
         group->addButton(button);
     }
     for (int i = 3; i <= lua_gettop(L); ++i) {
-        QPushButton* button = LuaStack::buttonFromLua(L, i);
+        QPushButton* button = buttonAt(L, i);
         if (!button)
             break;
         button->setCheckable(true);
@@ -301,6 +292,26 @@ const luaL_Reg* paletteFunctions()
         {"__getconf", getConf},
     });
     return list.data();
+}
+
+KelvoAnalystLua_WidgetObject* toWidgetObject(lua_State* L, int index)
+{
+    const int ref = LuaStack::registeredNumber(L, index, "__ref");
+    return ref != 0 ? KelvoAnalystLua_WidgetObject::find(ref) : nullptr;
+}
+
+KelvoAnalystLua_WidgetObject* checkWidgetObject(lua_State* L, int arg)
+{
+    KelvoAnalystLua_WidgetObject* object = toWidgetObject(L, arg);
+    if (!object)
+        LuaStack::kindError(L, arg, kWidgetMetatable);
+    return object;
+}
+
+QWidget* toWidget(lua_State* L, int index)
+{
+    const KelvoAnalystLua_WidgetObject* object = toWidgetObject(L, index);
+    return object ? object->widget() : nullptr;
 }
 
 } // namespace LuaWidgetFunctions

@@ -1,10 +1,10 @@
 #include "LuaWidgetSharedFunctions.h"
 
-#include "GbkCodec.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "LuaCall.h"
 #include "LuaContextMenu.h"
 #include "LuaStack.h"
+#include "LuaWidgetFunctions.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -17,14 +17,7 @@ namespace {
 
 QWidget* self(lua_State* L)
 {
-    return LuaStack::widgetFromLua(L, 1);
-}
-
-QString checkText(lua_State* L, int index)
-{
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return GbkCodec::toUnicode(text, int(length));
+    return LuaWidgetFunctions::toWidget(L, 1);
 }
 
 // The script's constructor `path` called with one array of integers; its
@@ -207,27 +200,27 @@ int cursorPos(lua_State* L)
 
 int strWidth(lua_State* L)
 {
-    luaL_checkstring(L, 2);
+    const QString text = LuaStack::checkText(L, 2);
     const QWidget* widget = self(L);
     if (!widget)
         return 0;
-    lua_pushinteger(L, QFontMetrics(widget->font()).horizontalAdvance(checkText(L, 2)));
+    lua_pushinteger(L, QFontMetrics(widget->font()).horizontalAdvance(text));
     return 1;
 }
 
 int setObjectName(lua_State* L)
 {
-    luaL_checkstring(L, 2);
+    const QString name = LuaStack::checkText(L, 2);
     if (QWidget* widget = self(L))
-        widget->setObjectName(checkText(L, 2));
+        widget->setObjectName(name);
     return 0;
 }
 
 int setStyleSheet(lua_State* L)
 {
-    luaL_checkstring(L, 2);
+    const QString styleSheet = LuaStack::checkText(L, 2);
     if (QWidget* widget = self(L))
-        widget->setStyleSheet(checkText(L, 2));
+        widget->setStyleSheet(styleSheet);
     return 0;
 }
 
@@ -235,14 +228,14 @@ int setTitle(lua_State* L)
 {
     QWidget* widget = self(L);
     if (widget && lua_isstring(L, 2))
-        widget->setWindowTitle(checkText(L, 2));
+        widget->setWindowTitle(LuaStack::toText(L, 2));
     return 0;
 }
 
 int needUpdate(lua_State* L)
 {
     const int ms = lua_type(L, 2) == LUA_TNUMBER ? LuaStack::truncated(lua_tonumber(L, 2)) : -1;
-    if (KelvoAnalystLua_WidgetObject* object = LuaStack::widgetObjectFromLua(L, 1))
+    if (KelvoAnalystLua_WidgetObject* object = LuaWidgetFunctions::toWidgetObject(L, 1))
         object->needUpdate(ms);
     return 0;
 }

@@ -10,7 +10,11 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   libqt5webkit5-dev qttools5-dev qttools5-dev-tools
   liblua5.2-dev libjsoncpp-dev
+  # The pinyin initials table is generated from the Unihan readings.
+  unicode-data libbz2-dev
   libbenchmark-dev
+  # The layering check of the includes (scripts/check-layering.py).
+  python3
   fonts-wqy-microhei
   xvfb xauth
   # The whole-program checks: a real window under Xvfb, typed into with an

@@ -6,10 +6,8 @@
 
 namespace {
 
-// Seconds per bar of the periods with a fixed length (0-6).
+// Seconds per bar of the periods with a fixed length, Minute to Day.
 const qint64 kFixedSecs[] = {60, 300, 900, 1800, 3600, 4 * 3600, KelvoDemo_BarClock::kDaySecs};
-constexpr int kWeekPeriod = 7;
-constexpr int kMonthPeriod = 8;
 
 qint64 floorTo(qint64 secs, qint64 step)
 {
@@ -45,11 +43,11 @@ qint64 KelvoDemo_BarClock::dayStart(qint64 secs)
 
 qint64 KelvoDemo_BarClock::barStart(int period, qint64 secs)
 {
-    if (period == kTimeSharing)
-        return floorTo(secs, kFixedSecs[0]);
-    if (period >= 0 && period < kWeekPeriod)
+    if (period == BarPeriod::TimeSharing)
+        return floorTo(secs, kFixedSecs[BarPeriod::Minute]);
+    if (period >= 0 && period < BarPeriod::Week)
         return floorTo(secs, kFixedSecs[period]);
-    if (period == kWeekPeriod) {
+    if (period == BarPeriod::Week) {
         // 1970-01-01 was a Thursday, four days after a Sunday.
         const qint64 day = floorTo(secs, kDaySecs) / kDaySecs;
         return (day - ((day + 4) % 7 + 7) % 7) * kDaySecs;
@@ -60,18 +58,18 @@ qint64 KelvoDemo_BarClock::barStart(int period, qint64 secs)
 
 qint64 KelvoDemo_BarClock::previousStart(int period, qint64 start)
 {
-    if (period == kMonthPeriod)
+    if (period == BarPeriod::Month)
         return secsOf(dateOf(start).addMonths(-1));
-    if (period == kWeekPeriod)
+    if (period == BarPeriod::Week)
         return start - 7 * kDaySecs;
-    return start - kFixedSecs[period == kTimeSharing ? 0 : period];
+    return start - kFixedSecs[period == BarPeriod::TimeSharing ? BarPeriod::Minute : period];
 }
 
 qint64 KelvoDemo_BarClock::nextStart(int period, qint64 start)
 {
-    if (period == kMonthPeriod)
+    if (period == BarPeriod::Month)
         return secsOf(dateOf(start).addMonths(1));
-    if (period == kWeekPeriod)
+    if (period == BarPeriod::Week)
         return start + 7 * kDaySecs;
-    return start + kFixedSecs[period == kTimeSharing ? 0 : period];
+    return start + kFixedSecs[period == BarPeriod::TimeSharing ? BarPeriod::Minute : period];
 }

@@ -6,12 +6,11 @@
 // Bar boundaries on the centre's clock: seconds since 1970 counted in the
 // centre's local time, eight hours ahead of UTC, so that whole days,
 // weeks (from Sunday) and months fall on that clock's midnights. Periods
-// are numbered as the chart-data requests name them: 0 "M1" ... 8 "MN" and
-// 9 "S1", the time-sharing points of the current day, one a minute.
+// are the market model's (BarPeriod); time-sharing gives the points of the
+// current day, one a minute.
 class KelvoDemo_BarClock
 {
 public:
-    static constexpr int kTimeSharing = 9;
     static constexpr qint64 kDaySecs = 86400;
 
     // The period a request names; -1 for an unknown name.

@@ -1,6 +1,7 @@
 #include "KelvoDemo_Centre.h"
 
 #include "GbkCodec.h"
+#include "BarPeriods.h"
 #include "KelvoDemo_BarClock.h"
 
 #include <QDateTime>
@@ -157,12 +158,12 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
         int count = request.value(QStringLiteral("Count")).toString().toInt();
         if (count <= 0 || count > kHistoryCount)
             count = kHistoryCount;
-        if (period == KelvoDemo_BarClock::kTimeSharing)
+        if (period == BarPeriod::TimeSharing)
             count = kPointCount;
         bars = m_prices.bars(market, code, period, now, before, count);
     }
     return KelvoTest_MarketCentre::seriesFrames(quint32(market), GbkCodec::fromUnicode(code), quint16(period), bars,
-                                                period == KelvoDemo_BarClock::kTimeSharing);
+                                                period == BarPeriod::TimeSharing);
 }
 
 QJsonArray KelvoDemo_Centre::tradeMerchandise() const

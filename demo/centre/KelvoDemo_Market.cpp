@@ -1,5 +1,6 @@
 #include "KelvoDemo_Market.h"
 
+#include "BarPeriods.h"
 #include "KelvoDemo_BarClock.h"
 
 #include <QMutexLocker>
@@ -189,10 +190,10 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QS
 {
     QMutexLocker lock(&m_mutex);
     const int index = indexOf(market, code);
-    if (index < 0 || period < 0 || period > KelvoDemo_BarClock::kTimeSharing || count <= 0)
+    if (index < 0 || period < 0 || period > BarPeriod::TimeSharing || count <= 0)
         return {};
     const Live& live = m_live.at(index);
-    if (period == KelvoDemo_BarClock::kTimeSharing)
+    if (period == BarPeriod::TimeSharing)
         return before ? QList<Frames::Bar>() : points(live, now).mid(0, count);
 
     qint64 start = KelvoDemo_BarClock::barStart(period, now);

@@ -38,8 +38,8 @@ struct KelvoDemo_Settings
     static constexpr quint16 kDefaultTradePort = 9402;
     // The quote and chart-data servers keep these ports, so a program still
     // logged in finds them again when the centre comes back.
-    static constexpr quint16 kDefaultQuotePort = 9403;
-    static constexpr quint16 kDefaultChartPort = 9404;
+    static constexpr quint16 kDefaultQuotePort = 9404;
+    static constexpr quint16 kDefaultChartPort = 9405;
 
     // Reads the configuration's sections, hence not const.
     static KelvoDemo_Settings fromConfig(KelvoAnalyst_ConfigHelper& config);

@@ -58,7 +58,7 @@ qint64 clockSecs(const QDateTime& local)
 QDateTime nextBar(int period, const QDateTime& start)
 {
     const int minutes[] = {1, 5, 15, 30, 60, 240};
-    if (period == KelvoDemo_BarClock::kTimeSharing)
+    if (period == BarPeriod::TimeSharing)
         return start.addSecs(60);
     if (period < 6)
         return start.addSecs(60 * minutes[period]);
@@ -263,16 +263,16 @@ void tst_DemoCentre::historiesOfEachPeriod()
         return true;
     };
     QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
-    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == KelvoAnalyst_HistoryLoader::Loaded; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == tMerp::HistoryLoaded; }, 5000));
     int count = 0;
     QVERIFY(continuous(&count));
     const qint64 now = KelvoDemo_Centre::nowMsecs() / 1000;
-    if (period == KelvoDemo_BarClock::kTimeSharing) {
+    if (period == BarPeriod::TimeSharing) {
         // The day's points from midnight, and none before.
         QCOMPARE(clockSecs(ag->histories.value(period).first()->time), KelvoDemo_BarClock::dayStart(now));
         QVERIFY(count >= (now - KelvoDemo_BarClock::dayStart(now)) / 60);
         QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
-        QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == KelvoAnalyst_HistoryLoader::Exhausted; },
+        QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == tMerp::HistoryExhausted; },
                                 5000));
     } else {
         QVERIFY2(count >= 300, qPrintable(QString::number(count)));

@@ -20,8 +20,8 @@ KelvoDemo_Settings shipped()
     KelvoDemo_Settings settings;
     settings.loginPort = 9401;
     settings.tradePort = 9402;
-    settings.quotePort = 9403;
-    settings.chartPort = 9404;
+    settings.quotePort = 9404;
+    settings.chartPort = 9405;
     settings.webPort = 9480;
     settings.quoteIntervalMs = 250;
     settings.visitorName = "guest";
@@ -36,15 +36,15 @@ void tst_DemoOptions::arguments_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QList<int>>("values"); // login, trade, web, interval, quote, chart
     QTest::addColumn<QString>("message");
-    const QList<int> defaults{9401, 9402, 9480, 250, 9403, 9404};
+    const QList<int> defaults{9401, 9402, 9480, 250, 9404, 9405};
     QTest::newRow("none") << QStringList{} << int(KelvoDemo_Options::Run) << defaults << "";
     QTest::newRow("ports") << QStringList{"--login-port", "0", "--trade-port=7001", "--web-port", "7002"}
-                           << int(KelvoDemo_Options::Run) << QList<int>{0, 7001, 7002, 250, 9403, 9404} << "";
+                           << int(KelvoDemo_Options::Run) << QList<int>{0, 7001, 7002, 250, 9404, 9405} << "";
     QTest::newRow("quote and chart-data ports")
         << QStringList{"--quote-port", "7003", "--chart-port=0"} << int(KelvoDemo_Options::Run)
         << QList<int>{9401, 9402, 9480, 250, 7003, 0} << "";
     QTest::newRow("interval") << QStringList{"--interval", "100"} << int(KelvoDemo_Options::Run)
-                              << QList<int>{9401, 9402, 9480, 100, 9403, 9404} << "";
+                              << QList<int>{9401, 9402, 9480, 100, 9404, 9405} << "";
     QTest::newRow("--help") << QStringList{"--help"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
     QTest::newRow("-h") << QStringList{"-h"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
     QTest::newRow("help wins over a bad port")
@@ -86,8 +86,8 @@ void tst_DemoOptions::arguments()
 void tst_DemoOptions::helpNamesAccountsAndPorts()
 {
     const QString help = KelvoDemo_Options::helpText(shipped());
-    for (const char* expected : {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9403",
-                                 "default 9404", "default 9480", "SIGTERM"})
+    for (const char* expected : {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9404",
+                                 "default 9405", "default 9480", "SIGTERM"})
         QVERIFY2(help.contains(QLatin1String(expected)), expected);
 }
 

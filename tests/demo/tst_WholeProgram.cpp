@@ -6,6 +6,7 @@
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -53,6 +54,7 @@ private slots:
 
 private:
     void checkQuotePage(KelvoAnalystUi_MainWindow* window);
+    void checkClassPage(KelvoAnalystUi_MainWindow* window);
     // Driven by mouse events through the window system, as a user's.
     void doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window);
     void rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window);
@@ -254,7 +256,8 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindo
     QVERIFY(chart);
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
-             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图")}));
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图"),
+                          QStringLiteral("选择商品...")}));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
 }
 
@@ -278,6 +281,19 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_Ma
     picture.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-selfselect.png"));
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     KelvoAnalyst_DataPool::instance()->setSelfSelect(1, QStringLiteral("PT"), false);
+}
+
+void tst_WholeProgram::checkClassPage(KelvoAnalystUi_MainWindow* window)
+{
+    // Function 13 shows the class page around the plug-in's class window.
+    window->execFunc(FUNC_MERP_CLASS, QString());
+    QWidget* page = window->form()->stack->currentWidget();
+    QVERIFY(qobject_cast<KelvoAnalystUi_MerpClass*>(page));
+    QWidget* classWindow = page->findChild<QWidget*>(QStringLiteral("QPeltClient_MerpClassShow"));
+    QVERIFY(classWindow);
+    QVERIFY(classWindow->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return classWindow->geometry() == page->rect(); }, 5000));
+    page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-class.png"));
 }
 
 void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
@@ -347,6 +363,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
             rightClickOnARowAddsToTheSelfSelectList(window);
         if (!QTest::currentTestFailed())
             checkTitleButtons(window);
+        if (!QTest::currentTestFailed())
+            checkClassPage(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

@@ -86,6 +86,25 @@ bool xdotool(const QStringList& arguments)
     return !runTool(QStringLiteral("xdotool"), arguments).isNull();
 }
 
+// The quick chooser's colours: its list's header, its selected row.
+const QRgb kChooserHeader = qRgb(65, 122, 175);
+const QRgb kChooserSelected = qRgb(236, 233, 216);
+
+// Where the picture has pixels of exactly this colour within `area`; empty
+// when none.
+QRect colourBox(const QImage& image, QRgb colour, const QRect& area)
+{
+    QRect box;
+    const QRect within = area.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 } // namespace
 
 void tst_WholeProgramOnX::initTestCase()
@@ -253,6 +272,57 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
                 != before;
         },
         15000));
+
+    // Typed over the window: the quick chooser finds 白银 alone by its
+    // initials, one selected row under its header at the bottom-right of
+    // the page; Return opens its time-sharing chart in place of the table.
+    QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "the main window did not take the focus");
+    QVERIFY(xdotool({"type", "--delay", "80", "by"}));
+    const QString chooserShot = kFolder + "/tst_WholeProgramOnX-chooser.png";
+    QRect header;
+    QRect selected;
+    const bool chosen = QTest::qWaitFor(
+        [&] {
+            screen = photograph(chooserShot);
+            header = colourBox(screen, kChooserHeader, screen.rect());
+            selected = colourBox(screen, kChooserSelected, screen.rect());
+            // The list's border covers the header's top line.
+            return (header.width() >= 200 && header.height() == 25 && selected.isValid()
+                    && selected.top() == header.bottom() + 1 && selected.height() < 30)
+                || m_program.state() == QProcess::NotRunning;
+        },
+        20000);
+    QVERIFY2(chosen, qPrintable(QStringLiteral("header %1,%2 %3x%4, selected %5,%6 %7x%8")
+                                    .arg(header.x()).arg(header.y()).arg(header.width()).arg(header.height())
+                                    .arg(selected.x()).arg(selected.y()).arg(selected.width())
+                                    .arg(selected.height())));
+    QVERIFY2(header.right() > screen.width() / 2 && header.bottom() > screen.height() / 2,
+             "the chooser is not at the bottom-right");
+
+    QVERIFY(xdotool({"key", "Return"}));
+    const QString chartShot = kFolder + "/tst_WholeProgramOnX-chooser-chart.png";
+    const bool charted = QTest::qWaitFor(
+        [&] {
+            screen = photograph(chartShot);
+            // The chooser gone, and the chart in the table's place.
+            const KelvoTest_QuotePicture picture(screen);
+            return (!colourBox(screen, kChooserHeader, screen.rect()).isValid()
+                    && !KelvoTest_QuotePicture::isTableOf(picture.rows(area), commodities))
+                || m_program.state() == QProcess::NotRunning;
+        },
+        20000);
+    QVERIFY2(charted, "no time-sharing chart after Return");
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
+
+    // Back (Escape) to the quote table.
+    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const KelvoTest_QuotePicture picture(photograph(kFolder + "/tst_WholeProgramOnX-back.png"));
+                     return KelvoTest_QuotePicture::isTableOf(picture.rows(area), commodities);
+                 },
+                 15000),
+             "Escape did not go back to the quote table");
 
     // A right click on a row opens its menu, a window of its own; Escape
     // closes it. A double click on a row opens its chart in place of the

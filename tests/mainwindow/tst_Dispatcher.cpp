@@ -389,7 +389,7 @@ void tst_Dispatcher::missingPagesIgnored_data()
     QTest::addColumn<bool>("recorded");
     QTest::newRow("web page without the page") << 0u << int(FUNC_INNER_WEB) << QVariant() << false;
     QTest::newRow("web page") << unsigned(F_HAS_INNER_WEBURL) << int(FUNC_INNER_WEB) << QVariant() << true;
-    QTest::newRow("class page") << unsigned(F_USE_MERP_CLASS) << int(FUNC_MERP_CLASS) << QVariant("AG") << false;
+    QTest::newRow("class page without its flag") << 0u << int(FUNC_MERP_CLASS) << QVariant("AG") << false;
     QTest::newRow("first message class") << unsigned(F_HAS_MESSAGESERVER) << int(FUNC_MESSAGE_BASE) << QVariant()
                                          << false;
     QTest::newRow("last message class") << unsigned(F_HAS_MESSAGESERVER) << int(FUNC_MESSAGE_LAST) << QVariant()
@@ -480,21 +480,24 @@ void tst_Dispatcher::registeredPages()
 
 void tst_Dispatcher::registeredChooser()
 {
-    // Scripts reach the window's chooser, which chooses nothing until one
-    // is registered.
+    // Scripts reach the window's chooser; one registered over the window's
+    // own answers in its place.
     const QString choose = QStringLiteral("rawequal(_G['ctrl.meta'].__choosemerp(), datapool[7].merps[2])");
-    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
     int asked = 0;
-    m_window->setMerpChooser([this, &asked] {
+    tMerp* answer = nullptr;
+    m_window->setMerpChooser([&asked, &answer] {
         ++asked;
-        return m_market->au();
+        return answer;
     });
-    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("true"));
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
     QCOMPARE(asked, 1);
+    answer = m_market->au();
+    QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("true"));
+    QCOMPARE(asked, 2);
     m_window.reset();
     QVERIFY(!KelvoAnalyst_DispatcherUi::current());
     QCOMPARE(KelvoTest_Lua::valueText(L(), choose), QByteArray("false"));
-    QCOMPARE(asked, 1);
+    QCOMPARE(asked, 2);
 }
 
 void tst_Dispatcher::chartFunctions_data()

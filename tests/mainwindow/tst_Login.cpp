@@ -94,6 +94,7 @@ private slots:
     void hiddenKeySequence_data();
     void hiddenKeySequence();
     void newLoginDropsTheRunningOne();
+    void linkTheServerEndsGoes();
     void requiredUpdateStartsNoLink_data();
     void requiredUpdateStartsNoLink();
 
@@ -681,6 +682,23 @@ void tst_Login::newLoginDropsTheRunningOne()
     QTRY_VERIFY(!m_dialog->isVisible());
     QVERIFY(m_f->dm()->loginLink() != nullptr);
     QCOMPARE(m_f->config().userId, 3);
+}
+
+void tst_Login::linkTheServerEndsGoes()
+{
+    type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
+    QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
+    QTRY_VERIFY(!m_dialog->isVisible());
+    QVERIFY(m_f->dm()->loggedIn());
+    QPointer<KelvoAnalyst_LoginInterface> link(m_f->dm()->loginLink());
+    QVERIFY(link);
+    // The relogin goes to the windows' double, whose dialog is open.
+    m_f->ui.dialogOpen = true;
+    m_f->dm()->setUi(&m_f->ui);
+    m_centre->login().push(0, KelvoTest_LoginServer::notice(103));
+    QTRY_VERIFY(!m_f->dm()->loggedIn());
+    QTRY_VERIFY(!link);
+    QVERIFY(m_window);
 }
 
 void tst_Login::requiredUpdateStartsNoLink_data()

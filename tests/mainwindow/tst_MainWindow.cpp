@@ -150,7 +150,7 @@ void tst_MainWindow::formByFlags_data()
     QTest::newRow("shipped-like") << QStringList{"F_USE_MEROC",      "F_USE_REGISTER",      "F_NO_GUEST",
                                                  "F_USE_MERP_CLASS", "F_REGISTER_SIMULATE", "F_USE_MOD_PWD"}
                                   << "<messageserver/><titlebtns/><trade0/>" << QString()
-                                  << QStringList{"trend", "main"} << false;
+                                  << QStringList{"trend", "main", "merpclass"} << false;
     QTest::newRow("none") << QStringList() << QString() << QString() << QStringList{"trend", "main"} << false;
     QTest::newRow("forum with inner web")
         << QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} << "<forum/>"
@@ -667,7 +667,6 @@ void tst_MainWindow::tradePanelVisibility()
     window.setTradePanelVisible(false);
     QVERIFY(!window.tradePanelVisible());
     QVERIFY(!window.tradeInterface());
-    QVERIFY(!window.chooseMerp());
 }
 
 QTEST_MAIN(tst_MainWindow)

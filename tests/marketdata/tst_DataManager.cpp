@@ -449,10 +449,10 @@ void tst_DataManager::lostChartConnectionPutsPendingRequestsBack()
     tMerp* ag = merp(1, QStringLiteral("AG"));
     QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, 0, chartLink));
     QVERIFY(m_centre->waitForHistoryRequests(0, 1));
-    QCOMPARE(ag->dataStates[0], int(KelvoAnalyst_HistoryLoader::Pending));
+    QCOMPARE(ag->dataStates[0], int(tMerp::HistoryPending));
 
     m_centre->charts().drop(0);
-    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == KelvoAnalyst_HistoryLoader::None; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == tMerp::HistoryNone; }, 5000));
 }
 
 void tst_DataManager::chartRequestIsAnsweredAndMerged()
@@ -479,7 +479,7 @@ void tst_DataManager::chartRequestIsAnsweredAndMerged()
         0,
         {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(1, "AG", 0, {bar(2, 12.0f), bar(1, 11.0f)}))});
     QVERIFY(changes.wait(1));
-    QCOMPARE(ag->dataStates[0], int(KelvoAnalyst_HistoryLoader::Loaded));
+    QCOMPARE(ag->dataStates[0], int(tMerp::HistoryLoaded));
     QCOMPARE(describeBars(ag->histories.value(0)),
              QStringList({"03-01 12:01:00 11 12 10 11 10", "03-01 12:02:00 12 13 11 12 10"}));
 

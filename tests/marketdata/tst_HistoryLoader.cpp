@@ -147,7 +147,7 @@ void tst_HistoryLoader::merge()
     tMerp* merp = m_market->ag();
     if (held != QList<int>{-1})
         merp->histories.insert(0, barsAt(held, 1, 1));
-    merp->dataStates[0] = Loader::Pending;
+    merp->dataStates[0] = tMerp::HistoryPending;
     KelvoTest_SignalWaiter changes(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
 
     m_market->pool()->applyGraphData(merp, 0, barsAt(arriving, 2, 2));
@@ -221,7 +221,7 @@ void tst_HistoryLoader::requestsFollowTheStates()
     tMerp* merp = m_market->ag();
 
     QVERIFY(Loader::tryGetData(merp, 1, m_link.get()));
-    QCOMPARE(merp->dataStates[1], int(Loader::Pending));
+    QCOMPARE(merp->dataStates[1], int(tMerp::HistoryPending));
     QVERIFY(m_server->waitForReceived(0, latest(1)));
     QCOMPARE(m_server->received(0),
              QByteArray("{\"cmdCode\":\"7002\",\"marketID\":7,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"M5\"}"
@@ -240,7 +240,7 @@ void tst_HistoryLoader::requestsFollowTheStates()
 
     // Nothing older: the period is done.
     m_market->pool()->applyGraphData(merp, 1, Bars());
-    QCOMPARE(merp->dataStates[1], int(Loader::Exhausted));
+    QCOMPARE(merp->dataStates[1], int(tMerp::HistoryExhausted));
     QVERIFY(!Loader::tryGetData(merp, 1, m_link.get()));
     QTest::qWait(50);
     QCOMPARE(m_server->received(0), latest(1) + older);
@@ -250,7 +250,7 @@ void tst_HistoryLoader::loadedButEmptyHistoryAsksForTheLatest()
 {
     QVERIFY(connectLink());
     tMerp* merp = m_market->ag();
-    merp->dataStates[9] = Loader::Loaded;
+    merp->dataStates[9] = tMerp::HistoryLoaded;
     QVERIFY(Loader::requestHistory(merp, 9, m_link.get()));
     QVERIFY(m_server->waitForReceived(0, latest(9)));
     QCOMPARE(m_server->received(0), latest(9));
@@ -266,8 +266,8 @@ void tst_HistoryLoader::lostConnectionPutsPendingRequestsBack()
     tMerp* au = m_market->au();
     QVERIFY(Loader::tryGetData(ag, 0, m_link.get()));
     QVERIFY(Loader::tryGetData(au, 6, m_link.get()));
-    ag->dataStates[2] = Loader::Loaded;
-    ag->dataStates[3] = Loader::Exhausted;
+    ag->dataStates[2] = tMerp::HistoryLoaded;
+    ag->dataStates[3] = tMerp::HistoryExhausted;
     QVERIFY(m_server->waitForReceived(0, latest(0).size() * 2));
 
     KelvoTest_SignalWaiter states(m_link.get(), &Tovi_LongLinkInterface::signal_NetStateChanged);

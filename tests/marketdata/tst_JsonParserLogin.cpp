@@ -22,7 +22,7 @@ KelvoAnalyst_JsonParserLogin parsed(const QJsonObject& para, const bool* abortFl
 {
     KelvoAnalyst_JsonParserLogin result;
     result.status = 0;
-    result.parse(JsonField(para), abortFlag);
+    result.parse(JsonField(para), KelvoAnalyst_JsonParserLogin::Settings::fromConfig(), abortFlag);
     return result;
 }
 

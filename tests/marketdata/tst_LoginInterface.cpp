@@ -400,6 +400,9 @@ void tst_LoginInterface::serverTimeSetsTheLoginClock()
              QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString("yyyy-MM-ddThh:mm:ss"));
     m_server->push(0, QJsonObject{{"cmd", 101}, {"para", QJsonObject{{"time", time}}}});
     QVERIFY(passMarker(*link));
+    // The time reaches the clock queued to this thread, posted before the
+    // marker came.
+    QCoreApplication::sendPostedEvents();
     const qint64 drift = expected.msecsTo(clock.currentTime());
     QVERIFY2(drift >= 0 && drift < 3000, qPrintable(QString::number(drift)));
 }

@@ -4,7 +4,7 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_ScriptSandbox.h"
-#include "LuaStack.h"
+#include "LuaWidgetFunctions.h"
 
 #include <QtTest>
 
@@ -47,7 +47,7 @@ public:
     QWidget* widget(const char* name) const
     {
         lua_getglobal(L(), name);
-        QWidget* widget = LuaStack::widgetFromLua(L(), -1);
+        QWidget* widget = LuaWidgetFunctions::toWidget(L(), -1);
         lua_pop(L(), 1);
         return widget;
     }
@@ -55,7 +55,7 @@ public:
     KelvoAnalystLua_WidgetObject* object(const char* name) const
     {
         lua_getglobal(L(), name);
-        KelvoAnalystLua_WidgetObject* object = LuaStack::widgetObjectFromLua(L(), -1);
+        KelvoAnalystLua_WidgetObject* object = LuaWidgetFunctions::toWidgetObject(L(), -1);
         lua_pop(L(), 1);
         return object;
     }

@@ -42,6 +42,8 @@ private slots:
     void marketTableOfIdOneShowsTheLatestPrice();
     void quickTradeHeadsBothMenus_data();
     void quickTradeHeadsBothMenus();
+    void chartMenuChoosesACommodity_data();
+    void chartMenuChoosesACommodity();
     void quotePageListsTheMarket();
     void quoteRowsColouredAndAligned_data();
     void quoteRowsColouredAndAligned();
@@ -248,8 +250,9 @@ void tst_DemoScripts::quickTradeHeadsBothMenus_data()
     QTest::addColumn<QString>("choose");
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("entries");
+    // 分时图, K线图 and 选择商品... follow.
     QTest::newRow("chart") << "setmetatable({info = {merp = ag}}, GraphWidget)"
-                           << "processContextMenu" << 500 << 3;
+                           << "processContextMenu" << 500 << 4;
     // 分时图, K线图 and 加入自选 follow.
     QTest::newRow("quote row") << "TrendGraphLine.new(ag)"
                                << "proContextMenu" << 9 << 4;
@@ -274,6 +277,32 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
     QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("item:%1(%2)").arg(choose).arg(id)), QByteArray());
     QCOMPARE(m_trade.commands.size(), 1);
     QCOMPARE(m_trade.commands.at(0).cmd, int(CmdQuickTrade));
+}
+
+void tst_DemoScripts::chartMenuChoosesACommodity_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("a commodity chosen takes the chart") << true;
+    QTest::newRow("nothing chosen leaves it") << false;
+}
+
+void tst_DemoScripts::chartMenuChoosesACommodity()
+{
+    QFETCH(bool, chosen);
+    m_ui.chosen = chosen ? m_market->au() : nullptr;
+    QCOMPARE(KelvoTest_Lua::run(L(),
+                                "menu = {0, '', {}}\n"
+                                "function menu:addaction(text, id) table.insert(self[3], {text, id}) end\n"
+                                "chart = setmetatable({info = {merp = ag}, period = kelvo.day}, GraphWidget)\n"
+                                "chart:genContextMenu(nil, menu)\n"
+                                "function chart:setMerp(merp, period) self.info.merp = merp; self.period = period end"),
+             QByteArray());
+    QCOMPARE(value("menu[3][#menu[3]][1] .. '|' .. menu[3][#menu[3]][2]"),
+             GbkCodec::fromUnicode(QString::fromUtf8("选择商品...|3")));
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart:processContextMenu(3)"), QByteArray());
+    QCOMPARE(m_ui.choosings, 1);
+    QCOMPARE(value("chart.info.merp:__code() .. ' ' .. chart.period"),
+             QByteArray(chosen ? "AU " : "AG ") + QByteArray::number(6));
 }
 
 void tst_DemoScripts::quotePageListsTheMarket()

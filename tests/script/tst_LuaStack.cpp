@@ -2,6 +2,7 @@
 #include "KelvoTest_StderrCapture.h"
 #include "LuaCall.h"
 #include "LuaMetatables.h"
+#include "LuaPainterFunctions.h"
 #include "LuaStack.h"
 
 #include <QColor>
@@ -354,8 +355,8 @@ void tst_LuaStack::painterRoundTrip()
     auto* painter = reinterpret_cast<QPainter*>(0x10);
     auto* widget = reinterpret_cast<QWidget*>(0x20);
 
-    LuaStack::pushPainter(lua.L, painter, widget);
-    const LuaPainterRef* ref = LuaStack::painterFromLua(lua.L);
+    LuaPainterFunctions::pushPainter(lua.L, painter, widget);
+    const LuaPainterRef* ref = LuaPainterFunctions::toPainter(lua.L, 1);
     QVERIFY(ref);
     QCOMPARE(ref->painter, painter);
     QCOMPARE(ref->widget, widget);
@@ -364,10 +365,10 @@ void tst_LuaStack::painterRoundTrip()
     QCOMPARE(lua.globalString("text"), QByteArray("ZozivUrar userdata"));
 
     lua_newuserdata(lua.L, sizeof(LuaPainterRef));
-    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    QVERIFY(!LuaPainterFunctions::toPainter(lua.L, 1));
     lua_settop(lua.L, 0);
     lua_newtable(lua.L);
-    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    QVERIFY(!LuaPainterFunctions::toPainter(lua.L, 1));
 }
 
 void tst_LuaStack::painterEndsWithItsPaint()
@@ -377,23 +378,23 @@ void tst_LuaStack::painterEndsWithItsPaint()
     auto* first = reinterpret_cast<QPainter*>(0x30);
     auto* second = reinterpret_cast<QPainter*>(0x40);
 
-    LuaStack::pushPainter(lua.L, first, nullptr);
-    LuaStack::pushPainter(lua.L, second, nullptr);
-    QCOMPARE(LuaStack::painterFromLua(lua.L)->painter, first);
-    LuaStack::endPainter(first);
-    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    LuaPainterFunctions::pushPainter(lua.L, first, nullptr);
+    LuaPainterFunctions::pushPainter(lua.L, second, nullptr);
+    QCOMPARE(LuaPainterFunctions::toPainter(lua.L, 1)->painter, first);
+    LuaPainterFunctions::endPainter(first);
+    QVERIFY(!LuaPainterFunctions::toPainter(lua.L, 1));
     // The other paint goes on.
     lua_remove(lua.L, 1);
-    QCOMPARE(LuaStack::painterFromLua(lua.L)->painter, second);
-    LuaStack::endPainter(second);
-    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    QCOMPARE(LuaPainterFunctions::toPainter(lua.L, 1)->painter, second);
+    LuaPainterFunctions::endPainter(second);
+    QVERIFY(!LuaPainterFunctions::toPainter(lua.L, 1));
 
     // A new paint on the same QPainter does not revive the old object.
-    LuaStack::pushPainter(lua.L, second, nullptr);
-    QVERIFY(!LuaStack::painterFromLua(lua.L));
+    LuaPainterFunctions::pushPainter(lua.L, second, nullptr);
+    QVERIFY(!LuaPainterFunctions::toPainter(lua.L, 1));
     lua_remove(lua.L, 1);
-    QVERIFY(LuaStack::painterFromLua(lua.L));
-    LuaStack::endPainter(second);
+    QVERIFY(LuaPainterFunctions::toPainter(lua.L, 1));
+    LuaPainterFunctions::endPainter(second);
 }
 
 void tst_LuaStack::truncated_data()

@@ -2,7 +2,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_ScriptSandbox.h"
-#include "LuaStack.h"
+#include "LuaPainterFunctions.h"
 
 #include <QImage>
 #include <QPainter>
@@ -93,10 +93,10 @@ QStringList tst_PainterBinding::paint(const QString& code)
 {
     KelvoTest_RecordingPaintDevice device(200, 200);
     QPainter painter(&device);
-    LuaStack::pushPainter(L(), &painter, nullptr);
+    LuaPainterFunctions::pushPainter(L(), &painter, nullptr);
     lua_setglobal(L(), "p");
     const QByteArray error = run(code);
-    LuaStack::endPainter(&painter);
+    LuaPainterFunctions::endPainter(&painter);
     painter.end();
     if (!error.isEmpty())
         return {QStringLiteral("error: ") + QString::fromUtf8(error)};
@@ -415,7 +415,7 @@ void tst_PainterBinding::staticFontAndIndexOutOfRange()
 {
     KelvoTest_RecordingPaintDevice device;
     QPainter painter(&device);
-    LuaStack::pushPainter(L(), &painter, nullptr);
+    LuaPainterFunctions::pushPainter(L(), &painter, nullptr);
     lua_setglobal(L(), "p");
     QCOMPARE(run("p:__setfont(1)"), QByteArray());
     QCOMPARE(painter.font().family(), QStringLiteral("SimSun"));
@@ -433,7 +433,7 @@ void tst_PainterBinding::staticFontAndIndexOutOfRange()
     QCOMPARE(painter.font().italic(), true);
     QCOMPARE(run("p:__setfont('Sans', 5000)"), QByteArray());
     QCOMPARE(painter.font().family(), QStringLiteral("Serif"));
-    LuaStack::endPainter(&painter);
+    LuaPainterFunctions::endPainter(&painter);
 }
 
 void tst_PainterBinding::painterKeptPastItsPaintDoesNothing()
@@ -462,13 +462,13 @@ void tst_PainterBinding::realPixels()
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        LuaStack::pushPainter(L(), &painter, nullptr);
+        LuaPainterFunctions::pushPainter(L(), &painter, nullptr);
         lua_setglobal(L(), "p");
         QCOMPARE(run("p:__drawpillar(vec{10}, vec{5}, vec{1}, 20, 1, 2, nil, nil, 30, true)\n"
                      "p:__setpen(9)\n"
                      "p:__drawoldline(vec{20, 30, 35}, vec{18, 18, 0}, 20, 1)"),
                  QByteArray());
-        LuaStack::endPainter(&painter);
+        LuaPainterFunctions::endPainter(&painter);
     }
     // The filled pillar covers columns 8 to 12 from row 15 down to row 31.
     QCOMPARE(image.pixelColor(8, 15), QColor(Qt::red));

@@ -3,7 +3,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_ScriptSandbox.h"
 #include "LuaKindRegistry.h"
-#include "LuaStack.h"
+#include "LuaPixmapFunctions.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -89,7 +89,7 @@ void tst_ScriptPixmap::cleanup()
 QImage tst_ScriptPixmap::imageOf(const char* name)
 {
     lua_getglobal(L(), name);
-    const KelvoAnalystLua_Pixmap* pixmap = LuaStack::pixmapFromLua(L(), -1);
+    const KelvoAnalystLua_Pixmap* pixmap = LuaPixmapFunctions::toPixmap(L(), -1);
     lua_pop(L(), 1);
     return pixmap ? pixmap->pixmap().toImage() : QImage();
 }

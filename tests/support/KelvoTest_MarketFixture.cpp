@@ -41,7 +41,6 @@ KelvoAnalyst_DataPool* KelvoTest_MarketFixture::pool() const
 
 bool KelvoTest_MarketFixture::rebuild(int marketType)
 {
-    m_config->flags = 0;
     tLoginMarket market;
     market.id = QString::number(kMarket);
     market.name = QStringLiteral("上海黄金");
@@ -49,11 +48,19 @@ bool KelvoTest_MarketFixture::rebuild(int marketType)
     market.unit = 100;
     market.unitOperator = 0;
     market.merps = {loginMerp(QStringLiteral("AG"), 10), loginMerp(QStringLiteral("AU"), 11)};
+    return rebuild(QVector<tLoginMarket>{market});
+}
+
+bool KelvoTest_MarketFixture::rebuild(const QVector<tLoginMarket>& markets)
+{
+    m_config->flags = 0;
     pool()->rebuildLuaDataPool();
-    const int handle = pool()->addMarket(market);
     bool added = true;
-    for (const tLoginMerp& entry : market.merps)
-        added = pool()->addMerp(handle, entry) > 0 && added;
+    for (const tLoginMarket& market : markets) {
+        const int handle = pool()->addMarket(market);
+        for (const tLoginMerp& entry : market.merps)
+            added = pool()->addMerp(handle, entry) > 0 && added;
+    }
     return added;
 }
 

@@ -4,12 +4,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class KelvoAnalystLua_ScriptHost;
 class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_DataPool;
 class tMerp;
+struct tLoginMarket;
 
 // A configuration without flags (read from configPath, by default none) and
 // a script host running the fixture
@@ -30,6 +32,8 @@ public:
     // A fresh model with the market of the given type; flags cleared. False
     // when a commodity could not be added.
     bool rebuild(int marketType = 0);
+    // A fresh model of these markets instead; flags cleared.
+    bool rebuild(const QVector<tLoginMarket>& markets);
 
     tMerp* ag() const;
     tMerp* au() const;

@@ -1,5 +1,6 @@
 #include "TradeSessionFixture.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QtTest>
 #include <functional>
@@ -232,11 +233,15 @@ void tst_TradeDispatcher::queuedRepliesOfAnOldLinkAreIgnored()
     const auto f = loggedIn();
     QVERIFY(f);
     KelvoTest_SignalWaiter answers(f->root.get(), &ITradeInf::signal_LoginResponse);
+    KelvoTest_SignalWaiter read(f->session()->link(), &QPeltClient_TradeInterface::signal_DataReceived);
     const QJsonObject para = bc == QLatin1String("login") ? TradeSessionFixture::accepted() : QJsonObject();
     f->server.push(0, bc, para);
-    // The link's thread reads the message and queues it while this thread is
-    // busy; the link goes before the queue is served.
-    QThread::msleep(300);
+    // The link's thread reads the message and queues it while this thread
+    // serves no events; the link goes before the queue is served.
+    QDeadlineTimer deadline(5000);
+    while (read.count() < 1 && !deadline.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(read.count(), 1);
     if (replaced) {
         f->server.setAnswer("login", KelvoTest_TradeServer::loginRefused("其他"));
         f->root->sendCommand(CmdLogin, QVariantList{"user1", "p1"});

@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
 #include "SvrConfigReader.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QDomElement>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -167,10 +167,8 @@ void CTradeConfig::on_downloadTradeConfigFinish(bool error)
     candidate.open(QIODevice::ReadOnly);
     const SvrConfigReader::List list = SvrConfigReader::readList(candidate);
     bool replaced = false;
-    if (list.wellFormed && !list.servers.isEmpty()) {
-        QSaveFile target(listPath());
-        replaced = target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit();
-    }
+    if (list.wellFormed && !list.servers.isEmpty())
+        replaced = WholeFile::write(listPath(), bytes);
     if (!replaced) {
         keepLocalList(&CTradeConfig::on_downloadTradeConfigFinish);
         return;

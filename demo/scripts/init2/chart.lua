@@ -294,11 +294,17 @@ end
 function GraphWidget:genContextMenu(pos, menu)
     menu:addaction("分时图", 1, qt.white)
     menu:addaction("K线图", 2, qt.white)
+    menu:addaction("选择商品...", 3, qt.white)
 end
 
 function GraphWidget:processContextMenu(r)
     if r == 1 then self:setMerp(self.info.merp, kelvo.fs)
-    elseif r == 2 then self:setMerp(self.info.merp, kelvo.day) end
+    elseif r == 2 then self:setMerp(self.info.merp, kelvo.day)
+    elseif r == 3 then
+        -- The commodity chosen in the chooser dialog takes this chart.
+        local merp = LuaControl.__choosemerp()
+        if merp then self:setMerp(merp, self.period) end
+    end
     return r
 end
 
