@@ -87,6 +87,12 @@ void KelvoAnalystLua_AnalysisAlgorithmsBase::setPool(KelvoAnalystLua_AnalysisAlg
         m_pool = pool;
 }
 
+int KelvoAnalystLua_AnalysisAlgorithmsBase::takeSerial(int* counter)
+{
+    m_attributes.serial = *counter;
+    return ++*counter;
+}
+
 QRect KelvoAnalystLua_AnalysisAlgorithmsBase::areaRect() const
 {
     return m_pool ? m_pool->area() : QRect();

@@ -52,6 +52,8 @@ public:
 
 protected:
     KelvoAnalystLua_AnalysisAlgorithmsContext* pool() const { return m_pool; }
+    // nextSerial() of a class with the counter `counter`.
+    int takeSerial(int* counter);
 
     tAnalysisAlgorithmAttributes m_attributes;
 

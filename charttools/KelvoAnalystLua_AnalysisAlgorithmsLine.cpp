@@ -65,6 +65,64 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(const QPoint& p, double* di
     return true;
 }
 
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, double* distance, double elements)
+{
+    double d = 0.0;
+    KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(p, &d);
+    if (d < double(0.0001f)) {
+        *distance = d;
+        return true;
+    }
+    *distance = qMin(d, elements);
+    if (*distance < 5.0) {
+        m_node1->attributes()->active = true;
+        m_node2->attributes()->active = true;
+    }
+    return true;
+}
+
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, double* distance, double elements)
+{
+    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
+    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
+    a1->active = false;
+    a2->active = false;
+    double d = 0.0;
+    m_node2->hitTest(p, &d);
+    if (d - 5.0 < 0.0001) {
+        *distance = 0.0;
+        a2->active = true;
+        return true;
+    }
+    if (!KelvoAnalystLua_Node::nodesCoincide(m_node1, m_node2)) {
+        m_node1->hitTest(p, &d);
+        if (d - 5.0 < 0.0001) {
+            *distance = d;
+            a1->active = true;
+            a2->active = true;
+            return true;
+        }
+    }
+    *distance = qMin(d, elements);
+    if (*distance <= 5.0) {
+        a1->active = true;
+        a2->active = true;
+    }
+    return true;
+}
+
+QLine KelvoAnalystLua_AnalysisAlgorithmsLine::areaColumn(int x) const
+{
+    const QRect area = areaRect();
+    return QLine(x, area.top(), x, area.bottom() + 1);
+}
+
+void KelvoAnalystLua_AnalysisAlgorithmsLine::drawNodes(QPainter* painter)
+{
+    m_node1->draw(painter);
+    m_node2->draw(painter);
+}
+
 void KelvoAnalystLua_AnalysisAlgorithmsLine::screenToData()
 {
     m_node1->screenToData();
@@ -94,8 +152,7 @@ void KelvoAnalystLua_AnalysisAlgorithmsLine::draw(QPainter* painter)
 {
     if (!m_attributes.visible)
         return;
-    m_node1->draw(painter);
-    m_node2->draw(painter);
+    drawNodes(painter);
     const QPoint a = m_node1->attributes()->point;
     const QPoint b = m_node2->attributes()->point;
     if (a == b)
@@ -137,8 +194,7 @@ void KelvoAnalystLua_AnalysisAlgorithmsLine::setPool(KelvoAnalystLua_AnalysisAlg
 
 int KelvoAnalystLua_AnalysisAlgorithmsLine::nextSerial()
 {
-    m_attributes.serial = sCounter;
-    return ++sCounter;
+    return takeSerial(&sCounter);
 }
 
 int KelvoAnalystLua_AnalysisAlgorithmsLine::serialCount() const

@@ -2,6 +2,8 @@
 
 #include "KelvoAnalystLua_AnalysisAlgorithmsBase.h"
 
+#include <QLine>
+
 class KelvoAnalystLua_Node;
 
 // The segment between two nodes, and the base of most figures: a drag near
@@ -30,6 +32,18 @@ public:
 protected:
     // Hands the new figure this one's context.
     KelvoAnalystLua_AnalysisAlgorithmsInterface* placed(KelvoAnalystLua_AnalysisAlgorithmsBase* figure) const;
+
+    // The hit tests of the figures built on the segment; `elements` is the
+    // distance of p from the figure's own parts (infinity for none). Segment
+    // first: the segment's test, and when that is no node hit, the nearer of
+    // it and the parts, which move the whole figure. Nodes first: node2
+    // alone, node1 moving the whole figure, then the nearer of the last node
+    // distance and the parts.
+    bool hitSegmentFirst(const QPoint& p, double* distance, double elements);
+    bool hitNodesFirst(const QPoint& p, double* distance, double elements);
+    // The vertical line at x across the chart area, as the figures draw it.
+    QLine areaColumn(int x) const;
+    void drawNodes(QPainter* painter);
 
 private:
     static int sCounter;

@@ -1,8 +1,18 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsPool.h"
 
 #include "KelvoAnalystLua_AnalysisAlgorithm.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsCycleLines.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsEllipse.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsFibonacciArcs.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsGannLine.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsHilexs.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine2.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsRectangle.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines.h"
 #include "KelvoAnalystLua_Node.h"
 #include "LuaCall.h"
 #include "LuaStack.h"
@@ -23,26 +33,21 @@ KelvoAnalystLua_AnalysisAlgorithmsBase* makeAtOrigin()
     return new Figure(QPoint(0, 0));
 }
 
-// One prototype per figure type, made in this order; a type without a maker
-// has no prototype, so arming it creates nothing.
-const struct
-{
-    int type;
-    Maker make;
-} kPrototypes[] = {
-    {12, makeAtOrigin<KelvoAnalystLua_Node>},
-    {0, makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsLine>},
-    {1, makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsLine2>},
-    {2, nullptr},
-    {3, nullptr},
-    {4, nullptr},
-    {5, nullptr},
-    {6, nullptr},
-    {7, nullptr},
-    {8, nullptr},
-    {9, nullptr},
-    {10, nullptr},
-    {11, nullptr},
+// One prototype per figure type, made in this order: node, then types 0-11.
+const Maker kPrototypes[] = {
+    makeAtOrigin<KelvoAnalystLua_Node>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsLine>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsLine2>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsFibonacciArcs>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsGannLine>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsHilexs>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsCycleLines>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsRectangle>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsEllipse>,
+    makeAtOrigin<KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines>,
 };
 
 const double kPickRange = 5.0;
@@ -89,10 +94,8 @@ void spoilChart(lua_State* L)
 KelvoAnalystLua_AnalysisAlgorithmsPool::KelvoAnalystLua_AnalysisAlgorithmsPool(KelvoAnalystLua_AnalysisAlgorithm* palette)
     : m_palette(palette)
 {
-    for (const auto& prototype : kPrototypes) {
-        if (!prototype.make)
-            continue;
-        KelvoAnalystLua_AnalysisAlgorithmsBase* figure = prototype.make();
+    for (Maker make : kPrototypes) {
+        KelvoAnalystLua_AnalysisAlgorithmsBase* figure = make();
         figure->setPool(this);
         m_prototypes.insert(figure->type(), figure);
     }

@@ -81,8 +81,7 @@ void KelvoAnalystLua_Node::draw(QPainter* painter)
 
 int KelvoAnalystLua_Node::nextSerial()
 {
-    m_attributes.serial = sCounter;
-    return ++sCounter;
+    return takeSerial(&sCounter);
 }
 
 int KelvoAnalystLua_Node::serialCount() const

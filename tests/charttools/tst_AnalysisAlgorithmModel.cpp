@@ -1,4 +1,4 @@
-#include "KelvoAnalystLua_AnalysisAlgorithmsContext.h"
+#include "FakeChartContext.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine2.h"
 #include "KelvoAnalystLua_Node.h"
@@ -13,39 +13,6 @@
 #include <memory>
 
 namespace {
-
-// A chart of 10 seconds per pixel whose price is 100 at y 0 and falls by
-// 0.5 a pixel; every call to the conversions is counted.
-class FakeContext : public KelvoAnalystLua_AnalysisAlgorithmsContext
-{
-public:
-    QRect area() const override { return m_area; }
-    double space() const override { return 8.0; }
-    double priceAtY0() const override { return 100.0; }
-    double pricePerPix() const override { return m_pricePerPix; }
-    bool timeFromX(int x, int* time) override
-    {
-        ++timeCalls;
-        if (!converts)
-            return false;
-        *time = x * 10;
-        return true;
-    }
-    bool xFromTime(int time, int* x) override
-    {
-        ++xCalls;
-        if (!converts)
-            return false;
-        *x = time / 10;
-        return true;
-    }
-
-    QRect m_area = QRect(0, 0, 200, 100);
-    double m_pricePerPix = 0.5;
-    bool converts = true;
-    int timeCalls = 0;
-    int xCalls = 0;
-};
 
 using Line = KelvoAnalystLua_AnalysisAlgorithmsLine;
 
@@ -196,7 +163,7 @@ void tst_AnalysisAlgorithmModel::borderPoints()
     QFETCH(QPoint, outA);
     QFETCH(QPoint, outB);
 
-    FakeContext context;
+    FakeChartContext context;
     auto line = segment(a, b, &context);
     QPoint gotA;
     QPoint gotB;
@@ -252,7 +219,7 @@ void tst_AnalysisAlgorithmModel::distancesAreWholePixelsIn64Bits()
 
 void tst_AnalysisAlgorithmModel::conversions()
 {
-    FakeContext context;
+    FakeChartContext context;
     auto line = segment(QPoint(30, 40), QPoint(70, 10), &context);
     line->screenToData();
     const tAnalysisAlgorithmAttributes* n1 = line->node1()->attributes();
@@ -278,7 +245,7 @@ void tst_AnalysisAlgorithmModel::conversions()
 
 void tst_AnalysisAlgorithmModel::pricePerPixZeroKeepsY()
 {
-    FakeContext context;
+    FakeChartContext context;
     context.m_pricePerPix = 0.0;
     KelvoAnalystLua_Node node(QPoint(5, 33));
     node.setPool(&context);
@@ -297,7 +264,7 @@ void tst_AnalysisAlgorithmModel::pricePerPixZeroKeepsY()
 
 void tst_AnalysisAlgorithmModel::nonFiniteConversionLeavesTheField()
 {
-    FakeContext context;
+    FakeChartContext context;
     context.m_pricePerPix = std::numeric_limits<double>::quiet_NaN();
     KelvoAnalystLua_Node node(QPoint(5, 33));
     node.setPool(&context);
@@ -316,7 +283,7 @@ void tst_AnalysisAlgorithmModel::nonFiniteConversionLeavesTheField()
 
 void tst_AnalysisAlgorithmModel::moves()
 {
-    FakeContext context;
+    FakeChartContext context;
     auto line = segment(QPoint(10, 10), QPoint(110, 10), &context);
     double d = 0;
     line->hitTest(QPoint(60, 10), &d);
@@ -364,7 +331,7 @@ void tst_AnalysisAlgorithmModel::toggleAndCoincidingNodes()
 
 void tst_AnalysisAlgorithmModel::drawing()
 {
-    FakeContext context;
+    FakeChartContext context;
     auto line = segment(QPoint(10, 10), QPoint(50, 10), &context);
     line->attributes()->pen = QPen(QColor(0, 0, 255), 2, Qt::DashLine);
     QCOMPARE(drawn(line.get()), (QStringList{"rect 8,8 12,12 #ff0000 w0 s1", "rect 48,8 52,12 #ff0000 w0 s1",

@@ -56,7 +56,7 @@ private slots:
     void steps_data();
     void steps();
     void paletteStylesNewFigures();
-    void unbuiltTypeCreatesNothing();
+    void everyTypeCreatesItsFigure();
     void drawingSkipsTheCurrentFigure();
     void toolTips();
     void menuEntries();
@@ -273,18 +273,19 @@ void tst_AnalysisAlgorithmsPool::paletteStylesNewFigures()
     QCOMPARE(plain.objects().value(0)->attributes()->pen.color(), QColor(Qt::red));
 }
 
-void tst_AnalysisAlgorithmsPool::unbuiltTypeCreatesNothing()
+void tst_AnalysisAlgorithmsPool::everyTypeCreatesItsFigure()
 {
     Pool pool(nullptr);
-    for (int type : {-1, 11}) {
-        QCOMPARE(runSteps(&pool, QString("arm %1; press 10,10; release 10,10").arg(type)), QString("1 0"));
-        QVERIFY(pool.objects().isEmpty());
-        QCOMPARE(pool.mode(), 3);
+    // A negative type arms, and the press creates nothing.
+    QCOMPARE(runSteps(&pool, "arm -1; press 10,10; release 10,10"), QString("1 0"));
+    QVERIFY(pool.objects().isEmpty());
+    QCOMPARE(pool.mode(), 3);
+    for (int type = 0; type <= 12; ++type) {
+        QCOMPARE(runSteps(&pool, QString("arm %1; press 10,10; release 10,10").arg(type)), QString("1 1"));
+        QCOMPARE(pool.objects().size(), type + 1);
+        QCOMPARE(pool.objects().last()->type(), type);
+        QCOMPARE(pool.objects().last()->isNode(), type == 12);
     }
-    // A node is a figure of its own.
-    runSteps(&pool, "arm 12; press 10,10; release 10,10");
-    QCOMPARE(pool.objects().size(), 1);
-    QVERIFY(pool.objects().first()->isNode());
 }
 
 void tst_AnalysisAlgorithmsPool::drawingSkipsTheCurrentFigure()

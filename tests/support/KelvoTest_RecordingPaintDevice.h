@@ -15,6 +15,7 @@ class KelvoTest_RecordingPaintEngine;
 //   "point x,y <pen>"                 drawPoint
 //   "text x,y 'text' <pen>"           drawText (the baseline position)
 //   "pixmap l,t r,b wxh"              drawPixmap (target and pixmap size)
+//   "ellipse l,t wxh <pen>"           drawEllipse (its rectangle, unmapped size)
 // where <pen> is "#rrggbb w<width> s<style>", or "nopen".
 class KelvoTest_RecordingPaintDevice : public QPaintDevice
 {

@@ -65,6 +65,15 @@ void KelvoTest_RecordingPaintEngine::drawRects(const QRectF* rects, int rectCoun
     }
 }
 
+void KelvoTest_RecordingPaintEngine::drawEllipse(const QRectF& r)
+{
+    log << QStringLiteral("ellipse %1 %2x%3 %4")
+               .arg(pointText(r.topLeft()))
+               .arg(qRound(r.width()))
+               .arg(qRound(r.height()))
+               .arg(penText());
+}
+
 void KelvoTest_RecordingPaintEngine::drawPoints(const QPoint* points, int pointCount)
 {
     for (int i = 0; i < pointCount; ++i)

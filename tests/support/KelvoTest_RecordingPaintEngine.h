@@ -27,6 +27,7 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override;
     void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override;
     void drawPolygon(const QPointF* points, int pointCount, PolygonDrawMode mode) override;
+    void drawEllipse(const QRectF& r) override;
 
     QStringList log;
 
