@@ -10,6 +10,7 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
 #include "KelvoAnalystUi_MainWindow_LeftBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
@@ -264,15 +265,13 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
 
 void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
 {
-    // The dialog has no registration page: registration opens it on the
-    // sign-in page.
-    if (page == RegisterPage)
-        qDebug() << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
     // No relogin from the tray while the dialog is open.
     const QList<QAction*> disabled = m_tray->disableActions({KelvoAnalystUi_TrayIco::ActRelogin});
     {
         KelvoAnalystUi_Login dialog(autoLogin != 0);
         dialog.setMessage(message);
+        if (page == RegisterPage)
+            dialog.showRegisterPage();
         dialog.exec();
     }
     m_tray->enableActions(disabled);
@@ -316,7 +315,8 @@ void KelvoAnalystUi_MainWindow::slot_OnModPwd()
         trade->sendCommand(CmdAccountPage, QVariantList());
         return;
     }
-    qDebug() << "KelvoAnalystUi_MainWindow::slot_OnModPwd: no password dialog";
+    KelvoAnalystUi_ModPwdDlg dialog(this);
+    dialog.exec();
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnChangeUser()

@@ -28,6 +28,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
 {
     KelvoDemo_Settings settings;
     settings.loginPort = config.loginPort;
+    settings.registerPort = config.registerPort;
     settings.tradePort = kDefaultTradePort;
     settings.visitorName = config.visitorUsername;
     settings.visitorPassword = config.visitorPassword;
@@ -59,6 +60,8 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
         if (!path.isEmpty() && !settings.webPagePaths.contains(path))
             settings.webPagePaths.append(path);
     }
+    settings.advPath = loopbackPath(config.advUrl, settings.webPort);
+    settings.advMd5Path = loopbackPath(config.advMd5Url, settings.webPort);
     return settings;
 }
 

@@ -12,6 +12,7 @@ class KelvoAnalyst_ConfigHelper;
 struct KelvoDemo_Settings
 {
     quint16 loginPort = 0;
+    quint16 registerPort = 0;
     quint16 tradePort = 0;
     quint16 webPort = 0;
     // A round of quotes this often.
@@ -30,6 +31,8 @@ struct KelvoDemo_Settings
     QString userNamePath;
     // The title buttons' pages (registration, user centre, payment, ...).
     QStringList webPagePaths;
+    QString advPath;
+    QString advMd5Path;
 
     // The trade server's port when none is configured: the trade-server list
     // the centre publishes names it.

@@ -19,6 +19,7 @@ KelvoDemo_Settings shipped()
 {
     KelvoDemo_Settings settings;
     settings.loginPort = 9401;
+    settings.registerPort = 9403;
     settings.tradePort = 9402;
     settings.webPort = 9480;
     settings.quoteIntervalMs = 250;
@@ -36,7 +37,8 @@ void tst_DemoOptions::arguments_data()
     QTest::addColumn<QString>("message");
     const QList<int> defaults{9401, 9402, 9480, 250};
     QTest::newRow("none") << QStringList{} << int(KelvoDemo_Options::Run) << defaults << "";
-    QTest::newRow("ports") << QStringList{"--login-port", "0", "--trade-port=7001", "--web-port", "7002"}
+    QTest::newRow("ports") << QStringList{"--login-port", "0", "--trade-port=7001", "--web-port", "7002",
+                                          "--register-port", "7003"}
                            << int(KelvoDemo_Options::Run) << QList<int>{0, 7001, 7002, 250} << "";
     QTest::newRow("interval") << QStringList{"--interval", "100"} << int(KelvoDemo_Options::Run)
                               << QList<int>{9401, 9402, 9480, 100} << "";
@@ -74,13 +76,15 @@ void tst_DemoOptions::arguments()
         QVERIFY(!text.isEmpty());
     // Only a run takes the values; nothing changes otherwise.
     QCOMPARE((QList<int>{settings.loginPort, settings.tradePort, settings.webPort, settings.quoteIntervalMs}), values);
+    QCOMPARE(int(settings.registerPort), QTest::currentDataTag() == QByteArray("ports") ? 7003 : 9403);
 }
 
 void tst_DemoOptions::helpNamesAccountsAndPorts()
 {
     const QString help = KelvoDemo_Options::helpText(shipped());
     for (const char* expected :
-         {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9480", "SIGTERM"})
+         {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9480", "default 9403",
+          "check code 123456", "SIGTERM"})
         QVERIFY2(help.contains(QLatin1String(expected)), expected);
 }
 

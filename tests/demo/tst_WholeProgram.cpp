@@ -89,6 +89,7 @@ void tst_WholeProgram::initTestCase()
     const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
     QVERIFY(xml.contains(loginPort) && xml.contains(web));
     settings.loginPort = 0;
+    settings.registerPort = 0;
     settings.tradePort = 0;
     settings.webPort = 0;
     m_centre.reset(new KelvoDemo_Centre(settings));

@@ -653,10 +653,21 @@ void tst_Login::hiddenKeySequence()
     QFETCH(QString, typed);
     QFETCH(bool, opens);
     m_dialog->setFocus();
-    KelvoTest_DebugCapture debug;
+    // Each server-settings dialog that opens is closed again at once.
+    int opened = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (modal->objectName() == QLatin1String("KelvoAnalyst_DbgWidget")) {
+                ++opened;
+                static_cast<QDialog*>(modal)->reject();
+            }
+        }
+    });
+    closer.start(5);
     QTest::keyClicks(m_dialog.get(), typed);
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
-    QCOMPARE(debug.text().contains(QLatin1String("server-settings")), opens);
+    QCOMPARE(opened, opens ? 1 : 0);
     // Escape never closes the dialog.
     QVERIFY(m_dialog->isVisible());
 }
