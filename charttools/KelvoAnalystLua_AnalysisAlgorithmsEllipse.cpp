@@ -36,33 +36,7 @@ int KelvoAnalystLua_AnalysisAlgorithmsEllipse::serialCount() const
 
 bool KelvoAnalystLua_AnalysisAlgorithmsEllipse::hitTest(const QPoint& p, double* distance)
 {
-    tAnalysisAlgorithmAttributes* a1 = node1()->attributes();
-    tAnalysisAlgorithmAttributes* a2 = node2()->attributes();
-    a1->active = false;
-    a2->active = false;
-    double d = 0.0;
-    node2()->hitTest(p, &d);
-    if (d - 5.0 < 0.0001) {
-        *distance = 0.0;
-        a2->active = true;
-        return true;
-    }
-    if (!KelvoAnalystLua_Node::nodesCoincide(node1(), node2())) {
-        node1()->hitTest(p, &d);
-        if (d - 5.0 < 0.0001) {
-            *distance = d;
-            a1->active = true;
-            return true;
-        }
-    }
-    const QRect box = QRect(a1->point, a2->point).normalized();
-    *distance = d;
-    if (p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom()) {
-        *distance = 0.0;
-        a1->active = true;
-        a2->active = true;
-    }
-    return true;
+    return hitBox(p, distance);
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsEllipse::draw(QPainter* painter)

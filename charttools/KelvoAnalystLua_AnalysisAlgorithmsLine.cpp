@@ -111,6 +111,37 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, doub
     return true;
 }
 
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitBox(const QPoint& p, double* distance)
+{
+    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
+    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
+    a1->active = false;
+    a2->active = false;
+    double d = 0.0;
+    m_node2->hitTest(p, &d);
+    if (d - 5.0 < 0.0001) {
+        *distance = 0.0;
+        a2->active = true;
+        return true;
+    }
+    if (!KelvoAnalystLua_Node::nodesCoincide(m_node1, m_node2)) {
+        m_node1->hitTest(p, &d);
+        if (d - 5.0 < 0.0001) {
+            *distance = d;
+            a1->active = true;
+            return true;
+        }
+    }
+    const QRect box = QRect(a1->point, a2->point).normalized();
+    *distance = d;
+    if (p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom()) {
+        *distance = 0.0;
+        a1->active = true;
+        a2->active = true;
+    }
+    return true;
+}
+
 QLine KelvoAnalystLua_AnalysisAlgorithmsLine::areaColumn(int x) const
 {
     const QRect area = areaRect();

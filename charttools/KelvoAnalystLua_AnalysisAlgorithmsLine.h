@@ -41,6 +41,9 @@ protected:
     // distance and the parts.
     bool hitSegmentFirst(const QPoint& p, double* distance, double elements);
     bool hitNodesFirst(const QPoint& p, double* distance, double elements);
+    // The box and the ellipse: node2 alone, node1 alone, then anywhere in
+    // the box the nodes span, bounds included, moving both.
+    bool hitBox(const QPoint& p, double* distance);
     // The vertical line at x across the chart area, as the figures draw it.
     QLine areaColumn(int x) const;
     void drawNodes(QPainter* painter);
