@@ -1,6 +1,7 @@
 #include "ItemGetter.h"
 
 #include "DirBase.h"
+#include "KelvoLogging.h"
 #include "KelvoMessageForm.h"
 #include "KelvoMessageListReply.h"
 #include "KelvoMessageNotifyHelper.h"
@@ -12,7 +13,6 @@
 #include "tSetting.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QFile>
 #include <QUrl>
 
@@ -128,7 +128,7 @@ void ItemGetter::parseList(bool ok, bool front, const QSharedPointer<QString>& d
 {
     QList<KelvoMessageListReply::Entry> entries;
     if (ok && data)
-        qDebug() << "ItemGetter::parseList" << *data;
+        qCDebug(lcMessage) << "ItemGetter::parseList" << *data;
     if (!ok || !data || !KelvoMessageListReply::read(*data, &entries)) {
         emit signal_GetListDone(false);
         return;

@@ -2,6 +2,7 @@
 
 #include "ItemGetter.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoMessageBody.h"
 #include "KelvoMessageCacheFolder.h"
 #include "KelvoMessageNotifyHelper.h"
@@ -11,7 +12,6 @@
 #include "QProgressIndicator.h"
 #include "Ui_KelvoMessageForm.h"
 
-#include <QDebug>
 #include <QDomElement>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -135,7 +135,7 @@ void KelvoMessageForm::clearAllPage()
 
 void KelvoMessageForm::checkNewFrontWhenLoginOk()
 {
-    qDebug() << "KelvoMessageForm::checkNewFrontWhenLoginOk";
+    qCDebug(lcMessage) << "KelvoMessageForm::checkNewFrontWhenLoginOk";
     for (const QSharedPointer<tClassSetting>& type : qAsConst(m_classes)) {
         for (const QSharedPointer<tSetting>& channel : qAsConst(type->items)) {
             if (channel->widget)
@@ -238,21 +238,21 @@ QList<KelvoMessageWidget*> KelvoMessageForm::channelsWithUrl(const QString& url)
 
 void KelvoMessageForm::slot_NeedNewFront(const QString& url)
 {
-    qDebug() << "KelvoMessageForm::slot_NeedNewFront";
+    qCDebug(lcMessage) << "KelvoMessageForm::slot_NeedNewFront";
     for (KelvoMessageWidget* channel : channelsWithUrl(url))
         channel->getter()->requestList(true);
 }
 
 void KelvoMessageForm::slot_UpdateItemData(QMap<QString, QVariant> data)
 {
-    qDebug() << "KelvoMessageForm::slot_UpdateItemData";
+    qCDebug(lcMessage) << "KelvoMessageForm::slot_UpdateItemData";
     for (KelvoMessageWidget* channel : channelsWithUrl(data.value(QStringLiteral("url")).toString()))
         channel->getter()->updateItem(data);
 }
 
 void KelvoMessageForm::slot_DeleteItemData(const QString& url, int id)
 {
-    qDebug() << "KelvoMessageForm::slot_DeleteItemData";
+    qCDebug(lcMessage) << "KelvoMessageForm::slot_DeleteItemData";
     for (KelvoMessageWidget* channel : channelsWithUrl(url)) {
         const QSharedPointer<KelvoMessageItemData> record = channel->getter()->item(id);
         if (!record)

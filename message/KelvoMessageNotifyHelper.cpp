@@ -3,11 +3,11 @@
 #include "DirBase.h"
 #include "ItemGetter.h"
 #include "KelvoAnalystUi_BringToFront.h"
+#include "KelvoLogging.h"
 #include "KelvoMessageNotifyRightBottomWidget.h"
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoMessageWidget.h"
 
-#include <QDebug>
 #include <QSettings>
 
 namespace {
@@ -77,7 +77,7 @@ void KelvoMessageNotifyHelper::slot_FrontItemGetted(QList<int> lst)
     auto* notice = new KelvoMessageNotifyRightBottomWidget(this);
     notice->showNotify(record);
     notice->show();
-    qDebug() << "KelvoMessageNotifyHelper: notice of message" << record->id;
+    qCDebug(lcMessage) << "KelvoMessageNotifyHelper: notice of message" << record->id;
     storeLastId(record);
     m_notices.insert(notice);
 }

@@ -1,11 +1,11 @@
 #include "KelvoMessageNotifyRightBottomWidget.h"
 
 #include "ItemGetter.h"
+#include "KelvoLogging.h"
 #include "KelvoMessageNotice.h"
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageTextDocument.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -40,7 +40,7 @@ void KelvoMessageNotifyRightBottomWidget::showNotify(QSharedPointer<KelvoMessage
 
 void KelvoMessageNotifyRightBottomWidget::slot_LinkClicked()
 {
-    qDebug() << "KelvoMessageNotifyRightBottomWidget::slot_LinkClicked";
+    qCDebug(lcMessage) << "KelvoMessageNotifyRightBottomWidget::slot_LinkClicked";
     ItemGetter* getter = m_item ? m_item->getter() : nullptr;
     const QSharedPointer<KelvoMessageItemData> record = getter ? getter->item(m_item->id) : nullptr;
     if (record && m_helper)

@@ -6,15 +6,32 @@
 # demonstration centre (a stand-in for a real centre, on loopback) is
 # started first and stopped by its pid when the program ends: log in as
 # demo / demo123. Without a display the program runs under "xvfb-run -a".
-# Arguments go to the program.
+# Without a session bus it starts a private one with an unlocked keyring for
+# the program's remembered passwords. With --without-trading (first
+# argument) it builds and runs build-without-trading/, whose configuration
+# is the shipped one without its trading section (written at configure time
+# as build/without-trading/Configs.xml): the registration page and the
+# password dialog are the program's own there. Other arguments go to the
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
+tree=build
+if [ "${1:-}" = "--without-trading" ]; then
+  shift
+  tree=build-without-trading
+fi
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre
+if [ "$tree" = build ]; then
+  cmake --build build -j"$(nproc)" --target KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre
+else
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DKELVO_CONFIGS_XML="$root/build/without-trading/Configs.xml"
+  cmake --build "$tree" -j"$(nproc)" --target KelvoAnalyst KelvoDemoScripts KelvoDemoCentre
+fi
 
-bin="$root/build/bin"
+bin="$root/$tree/bin"
 # The centre reads the login port from the configuration compiled into the
 # build, as the program does; its help names it.
 port=$("$bin/KelvoDemoCentre" --help | sed -n 's/.*--login-port.*(default \([0-9]*\).*/\1/p')
@@ -56,6 +73,10 @@ runner=()
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display (DISPLAY is not set): running the program under xvfb-run -a, where nothing is seen."
   runner=(xvfb-run -a)
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  echo "No session bus: running the program on a private one with a keyring of its own."
+  runner+=("$root/tests/platform/with-keyring.sh")
 fi
 cd "$bin"
 status=0

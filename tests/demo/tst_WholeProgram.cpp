@@ -94,7 +94,10 @@ void tst_WholeProgram::initTestCase()
     const QString webPort = QStringLiteral("<port>%1</port>").arg(settings.webPort);
     QVERIFY(xml.contains(loginPort) && xml.contains(web));
     settings.loginPort = 0;
+    settings.registerPort = 0;
     settings.tradePort = 0;
+    settings.quotePort = 0;
+    settings.chartPort = 0;
     settings.webPort = 0;
     // The test publishes the centre's messages itself.
     settings.messageIntervalMs = 0;
