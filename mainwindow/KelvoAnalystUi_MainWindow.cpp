@@ -20,6 +20,8 @@
 #include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
+#include "KelvoAnalystUi_PanelShare.h"
+#include "KelvoAnalystUi_StaleQuotes.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
@@ -121,6 +123,8 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     createMerpClassPage();
     createUserMenu();
 
+    new KelvoAnalystUi_PanelShare(m_ui->widget, m_ui->trade_container, {m_ui->forum_container});
+    m_staleQuotes = new KelvoAnalystUi_StaleQuotes(m_ui->trend);
     m_frame = new KelvoAnalystUi_FrameLayer(this, m_ui->head);
     connect(m_frame, &KelvoAnalystUi_FrameLayer::signal_ToggleMaximized, this,
             &KelvoAnalystUi_MainWindow::toggleMaximized);
@@ -182,6 +186,8 @@ void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QStri
         widget->attachLink(caption, link);
     else
         qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
+    if (indicator == QLatin1String("indicator_price"))
+        m_staleQuotes->follow(link);
 }
 
 ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
@@ -412,7 +418,12 @@ void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         const bool wasMaximized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized;
         if (isMaximized() && !wasMaximized) {
-            m_normalGeometry = geometry();
+            // The place to restore to: the window's own once it was shown,
+            // else a usable first one.
+            if (isVisible())
+                m_normalGeometry = geometry();
+            else if (!m_normalGeometry.isValid())
+                m_normalGeometry = firstNormalGeometry();
             // A window maximized before its first show gets its area once
             // it has a native window.
             if (isVisible())
@@ -425,6 +436,16 @@ void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
         m_ui->btn_max->update();
     }
     QMainWindow::changeEvent(event);
+}
+
+QRect KelvoAnalystUi_MainWindow::firstNormalGeometry() const
+{
+    // Two thirds of the work area, centred on it.
+    const QScreen* here = screen();
+    const QRect area = here ? here->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect place(QPoint(0, 0), QSize(area.width() * 2 / 3, area.height() * 2 / 3).expandedTo(minimumSize()));
+    place.moveCenter(area.center());
+    return place;
 }
 
 void KelvoAnalystUi_MainWindow::coverWorkArea()

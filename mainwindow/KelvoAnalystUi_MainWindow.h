@@ -14,6 +14,7 @@
 
 class KelvoAnalystUi_FrameLayer;
 class KelvoAnalystUi_MessageBoxHelper;
+class KelvoAnalystUi_StaleQuotes;
 class KelvoAnalystUi_TrayIco;
 class KelvoAnalystUi_WebView;
 class QAction;
@@ -148,6 +149,7 @@ private:
     void updateUserMenu();
     void paintMaxButton();
     void coverWorkArea();
+    QRect firstNormalGeometry() const;
     void loginAgain(bool registerPage);
     void bindTradePlugin();
     void registerFunctions();
@@ -172,6 +174,7 @@ private:
     QAction* m_actChangeUser = nullptr;
     QAction* m_actTradePanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
+    KelvoAnalystUi_StaleQuotes* m_staleQuotes = nullptr;
     KelvoAnalystUi_TrayIco* m_tray = nullptr;
     QRect m_normalGeometry;
     KelvoAnalystUi_FuncTable m_funcs;

@@ -1,0 +1,40 @@
+#include "KelvoAnalystUi_PanelShare.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <utility>
+
+KelvoAnalystUi_PanelShare::KelvoAnalystUi_PanelShare(QWidget* column, QWidget* panel, QList<QWidget*> fixed)
+    : QObject(column)
+    , m_column(column)
+    , m_panel(panel)
+    , m_fixed(std::move(fixed))
+    , m_minimum(panel->minimumHeight())
+{
+    column->installEventFilter(this);
+    share();
+}
+
+bool KelvoAnalystUi_PanelShare::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        share();
+    return false;
+}
+
+void KelvoAnalystUi_PanelShare::share()
+{
+    int free = m_column->height();
+    for (const QWidget* fixed : m_fixed) {
+        if (!fixed->isHidden())
+            free -= fixed->minimumHeight();
+    }
+    const int half = qMax(0, free / 2);
+    if (half >= m_minimum) {
+        m_panel->setMinimumHeight(m_minimum);
+        m_panel->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_panel->setMinimumHeight(half);
+        m_panel->setMaximumHeight(half);
+    }
+}
