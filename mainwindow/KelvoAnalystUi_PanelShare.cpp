@@ -12,12 +12,13 @@ KelvoAnalystUi_PanelShare::KelvoAnalystUi_PanelShare(QWidget* column, QWidget* p
     , m_minimum(panel->minimumHeight())
 {
     column->installEventFilter(this);
-    share();
 }
 
 bool KelvoAnalystUi_PanelShare::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_column && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    // Not before the column is shown: a hidden window's size is no size.
+    if (watched == m_column && m_column->isVisible()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         share();
     return false;
 }
