@@ -5,7 +5,9 @@
 # its "scripts/" folder. When nothing listens on the build's login port, the
 # demonstration centre (a stand-in for a real centre, on loopback) is
 # started first and stopped by its pid when the program ends: log in as
-# demo / demo123. Without a display the program runs under "xvfb-run -a".
+# demo / demo123. Without a display the program runs under "xvfb-run -a",
+# logs in as demo by itself and leaves a picture of the screen in
+# build/run/screen.png every few seconds (scripts/run-headless.sh).
 # Without a session bus it starts a private one with an unlocked keyring for
 # the program's remembered passwords. With --without-trading (first
 # argument) it builds and runs build-without-trading/, whose configuration
@@ -70,9 +72,14 @@ else
 fi
 
 runner=()
+headless=()
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No display (DISPLAY is not set): running the program under xvfb-run -a, where nothing is seen."
-  runner=(xvfb-run -a)
+  picture="$root/build/run/screen.png"
+  echo "No display (DISPLAY is not set): running the program on a virtual 1600x900 display (xvfb-run -a),"
+  echo "logged in as demo by itself; a picture of the screen goes to $picture"
+  echo "every 3 seconds until you stop it (Ctrl+C)."
+  runner=(xvfb-run -a -s "-screen 0 1600x900x24")
+  headless=(bash "$root/scripts/run-headless.sh" "$picture")
 fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   echo "No session bus: running the program on a private one with a keyring of its own."
@@ -80,5 +87,5 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 cd "$bin"
 status=0
-"${runner[@]}" ./KelvoAnalyst "$@" || status=$?
+"${runner[@]}" "${headless[@]}" ./KelvoAnalyst "$@" || status=$?
 exit "$status"

@@ -3,6 +3,7 @@
 #include "Md5.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -28,6 +29,9 @@ private slots:
     // maximized window to a usable place with the quotes in it, another
     // maximizes it again.
     void underAWindowManagerTheCaptionRestoresAndMaximizes();
+    // run.sh's part without a display: the program logs in as demo by
+    // itself and the screen's picture is written every few seconds.
+    void headlessRunLeavesAPictureOfTheLoggedInProgram();
 
 private:
     QProcessEnvironment childEnvironment() const;
@@ -450,6 +454,33 @@ void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
                      "--repeat", "2", "--delay", "80", "1"}));
     QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, 10000);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
+}
+
+void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
+{
+    QVERIFY(startCentre());
+    const QString picture = kFolder + "/tst_WholeProgramOnX-headless/screen.png";
+    QFile::remove(picture);
+    m_program.setProcessEnvironment(childEnvironment());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-headless-KelvoAnalyst.log");
+    m_program.start(QStringLiteral("bash"), {QStringLiteral(KELVO_RUN_HEADLESS), picture, kBin + "/KelvoAnalyst"});
+    QVERIFY(m_program.waitForStarted(10000));
+
+    const int commodities = KelvoDemo_Market::markets().first().commodities.size();
+    QList<KelvoTest_QuotePicture::Row> rows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const KelvoTest_QuotePicture shot{QImage(picture, "PNG")};
+            rows = shot.rows(shot.pageArea());
+            return KelvoTest_QuotePicture::isTableOf(rows, commodities) || m_program.state() == QProcess::NotRunning;
+        },
+        60000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the run ended");
+    QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
+    // Written again and again while the program runs.
+    const QDateTime first = QFileInfo(picture).lastModified();
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(picture).lastModified() > first; }, 15000));
 }
 
 void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
