@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
+#include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_Choose_Agent.h"
@@ -293,6 +294,17 @@ void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 void KelvoAnalystUi_MainWindow::exitApplication()
 {
     m_tray->slot_Exit(false);
+}
+
+QSet<int> KelvoAnalystUi_MainWindow::visibleChartMerps()
+{
+    // The pages are kept in the stack, so every chart area is a descendant.
+    return KelvoAnalystLua_GraphWidget::visibleMerps(this);
+}
+
+bool KelvoAnalystUi_MainWindow::isQuotePageShown()
+{
+    return m_ui->stack->currentWidget() == m_ui->trend;
 }
 
 QStringList KelvoAnalystUi_MainWindow::messageClassNames() const

@@ -111,6 +111,8 @@ public:
     void closeUpdateDialog() override;
     void refreshQuoteMarkets() override;
     void exitApplication() override;
+    QSet<int> visibleChartMerps() override;
+    bool isQuotePageShown() override;
 
 public slots:
     void slot_OnRegister();

@@ -6,15 +6,28 @@
 # demonstration centre (a stand-in for a real centre, on loopback) is
 # started first and stopped by its pid when the program ends: log in as
 # demo / demo123. Without a display the program runs under "xvfb-run -a".
-# Arguments go to the program.
+# With --hkstock first, the HK-stock build (demo/hkstock/Configs.xml) goes
+# into build-hkstock/ and the centre answers the HK-stock way. Other
+# arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
+build=build
+configure=()
+targets=(KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre)
+centre_args=()
+if [ "${1:-}" = "--hkstock" ]; then
+  shift
+  build=build-hkstock
+  configure=(-DKELVO_CONFIGS_XML="$root/demo/hkstock/Configs.xml")
+  targets=(KelvoAnalyst KelvoDemoScripts KelvoDemoCentre)
+  centre_args=(--hkstock)
+fi
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
-bin="$root/build/bin"
+bin="$root/$build/bin"
 # The centre reads the login port from the configuration compiled into the
 # build, as the program does; its help names it.
 port=$("$bin/KelvoDemoCentre" --help | sed -n 's/.*--login-port.*(default \([0-9]*\).*/\1/p')
@@ -35,8 +48,8 @@ trap stop_centre EXIT
 if listening "$port"; then
   echo "Something already listens on 127.0.0.1:$port; using it as the centre."
 else
-  log="$root/build/KelvoDemoCentre.log"
-  "$bin/KelvoDemoCentre" >"$log" 2>&1 &
+  log="$root/$build/KelvoDemoCentre.log"
+  "$bin/KelvoDemoCentre" "${centre_args[@]}" >"$log" 2>&1 &
   centre_pid=$!
   for _ in $(seq 100); do
     listening "$port" && break

@@ -46,6 +46,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     : QObject(parent)
     , m_settings(settings)
     , m_accounts(settings.visitorName, settings.visitorPassword, settings.md5Login)
+    , m_hk(m_prices, m_market)
     , m_market(settings.loginPort)
     , m_trade(settings.tradePort)
     , m_web(settings.webPort)
@@ -71,6 +72,8 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         return answerWeb(target, response);
     });
     publishWeb();
+    if (settings.hkStock)
+        m_market.setHkStock(&m_web, [this](int id) { return m_hk.snapshot(id); });
 
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(qMax(10, settings.quoteIntervalMs));
@@ -114,8 +117,13 @@ bool KelvoDemo_Centre::start()
 
 void KelvoDemo_Centre::tick()
 {
+    const QList<KelvoDemo_Market::Quote> quotes = m_prices.step(nowMsecs());
+    if (m_settings.hkStock) {
+        m_market.broadcastHkRecords(4, m_hk.trades(quotes));
+        return;
+    }
     QByteArray frames;
-    for (const KelvoDemo_Market::Quote& quote : m_prices.step(nowMsecs()))
+    for (const KelvoDemo_Market::Quote& quote : quotes)
         frames += m_market.quoteFrame(quote.market, quote.code, quote.words);
     m_market.broadcastQuotes(frames);
 }
@@ -138,6 +146,8 @@ QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) con
 
 QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
 {
+    if (m_settings.hkStock)
+        return m_hk.answer(request, nowMsecs() / 1000);
     if (request.value(QStringLiteral("cmdCode")).toString() != QLatin1String("7002"))
         return QByteArray();
     const int period = KelvoDemo_BarClock::periodOfName(request.value(QStringLiteral("time")).toString());
@@ -283,6 +293,8 @@ void KelvoDemo_Centre::publishWeb()
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
 {
     if (answerWebPage(target, response))
+        return true;
+    if (m_settings.hkStock && m_hk.database(target, nowMsecs() / 1000, response))
         return true;
     // The holder's name of a trade account: ...?Username=<name>.
     const QString prefix = m_settings.userNamePath + QStringLiteral("?Username=");

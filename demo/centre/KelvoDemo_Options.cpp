@@ -45,6 +45,9 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "  --trade-port <port>   trade server named by the published server list (default %5)\n"
                           "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
                           "  --interval <ms>       one round of quotes this often (default %7)\n"
+                          "  --hkstock             the HK-stock path: login file, subscription by id, chart\n"
+                          "                        data in blocks and chart databases (on when the build's\n"
+                          "                        configuration sets F_USE_HKSTOCK_INTERFACE)\n"
                           "  -h, --help            this text\n"
                           "Port 0 takes a free port.\n")
         .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
@@ -67,6 +70,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"trade-port", "trade port", "port"},
         {"web-port", "web port", "port"},
         {"interval", "quote interval", "ms"},
+        {"hkstock", "HK-stock path"},
     });
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QStringLiteral("\nTry --help.");
@@ -93,5 +97,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     settings->tradePort = quint16(trade);
     settings->webPort = quint16(web);
     settings->quoteIntervalMs = interval;
+    if (parser.isSet("hkstock"))
+        settings->hkStock = true;
     return Run;
 }

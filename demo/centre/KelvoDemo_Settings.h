@@ -16,6 +16,10 @@ struct KelvoDemo_Settings
     quint16 webPort = 0;
     // A round of quotes this often.
     int quoteIntervalMs = 250;
+    // The HK-stock path: a login names the login file, quotes go by id to
+    // the commodities subscribed, chart data comes in blocks and in chart
+    // databases made on demand.
+    bool hkStock = false;
 
     QString visitorName;
     QString visitorPassword;

@@ -1,4 +1,4 @@
-#include "GbkCodec.h"
+#include "DemoProgram.h"
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
@@ -62,43 +62,13 @@ private:
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
-    QTemporaryDir m_folder;
-    std::unique_ptr<KelvoTest_DataHome> m_home;
-    std::unique_ptr<KelvoDemo_Centre> m_centre;
-    std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
+    DemoProgram m_demo;
 };
 
 void tst_WholeProgram::initTestCase()
 {
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    QFile shipped(QStringLiteral(KELVO_CONFIGS_XML));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QString xml = GbkCodec::toUnicode(shipped.readAll());
-
-    KelvoDemo_Settings settings;
-    {
-        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
-        settings = KelvoDemo_Settings::fromConfig(config);
-        m_home.reset(new KelvoTest_DataHome(config.pinyin));
-    }
-    const QString loginPort = QStringLiteral("<loginPort>%1</loginPort>").arg(settings.loginPort);
-    const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
-    QVERIFY(xml.contains(loginPort) && xml.contains(web));
-    settings.loginPort = 0;
-    settings.tradePort = 0;
-    settings.webPort = 0;
-    m_centre.reset(new KelvoDemo_Centre(settings));
-    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
-
-    // The build's configuration with the centre's ports in place of its own.
-    xml.replace(loginPort, QStringLiteral("<loginPort>%1</loginPort>").arg(m_centre->loginPort()));
-    xml.replace(web, QStringLiteral("127.0.0.1:%1").arg(m_centre->webPort()));
-    const QString path = m_folder.filePath(QStringLiteral("Configs.xml"));
-    QFile copy(path);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(GbkCodec::fromUnicode(xml));
-    copy.close();
-    m_config.reset(new KelvoAnalyst_ConfigHelper(path));
+    m_demo.start(QStringLiteral(KELVO_CONFIGS_XML));
     KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
 }
 
