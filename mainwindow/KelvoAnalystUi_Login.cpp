@@ -1,10 +1,15 @@
 #include "KelvoAnalystUi_Login.h"
 
+#include "DirBase.h"
 #include "GbkCodec.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_HelperMover.h"
+#include "KelvoAnalystUi_LoginAdvHelper.h"
+#include "KelvoAnalystUi_LoginRegisterHelper.h"
+#include "KelvoAnalystUi_Login_UserData.h"
+#include "KelvoAnalystUi_LoginRegisterWire.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
@@ -12,6 +17,7 @@
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_DbgWidget.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
@@ -20,11 +26,13 @@
 #include "Ui_KelvoAnalystUi_Login.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -35,6 +43,9 @@ namespace {
 const char kKeySequence[] = "bqdrtvmkplsnwxfgbqdrtvmkplsnwxfgbqdrtvmkp";
 const int kCancelMs = 1500;
 const int kDeleteLinkMs = 5;
+const int kCountDownMs = 60000;
+const int kPhoneDigits = 11;
+const int kCaptchaDigits = 6;
 
 KelvoAnalyst_ConfigHelper* config()
 {
@@ -70,11 +81,21 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     : QDialog(parent)
     , m_autoLogin(autoLogin)
     , m_ui(new Ui_KelvoAnalystUi_Login)
+    , m_userData(new UserData(m_ui))
 {
     m_ui->setupUi(this);
     m_ui->pi->setColor(Qt::black);
     m_ui->stackedWidget->setCurrentWidget(m_ui->page0);
+    m_registerHelper = new KelvoAnalystUi_LoginRegisterHelper(this);
     initUi();
+
+    m_countDown.setFrameRange(0, 600);
+    m_countDown.setEasingCurve(QEasingCurve::Linear);
+    m_countDown.setUpdateInterval(5);
+    m_countDown.setDuration(kCountDownMs);
+    connect(&m_countDown, &QTimeLine::valueChanged, this, &KelvoAnalystUi_Login::slot_CheckSumCounterDown);
+    connect(&m_countDown, &QTimeLine::finished, this, &KelvoAnalystUi_Login::slot_CheckSumCounterDown);
+    connect(&m_countDown, &QTimeLine::finished, this, &KelvoAnalystUi_Login::slot_SetRegisterBtnState);
 
     if (sSingleProcessHandler) {
         connect(sSingleProcessHandler, &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted, this,
@@ -83,6 +104,7 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/login.qss")));
     new KelvoAnalystUi_HelperCenerShow(this);
     new KelvoAnalystUi_HelperMover(this, -1);
+    showAdvertisement();
 
     const bool registration = KelvoAnalyst_ConfigHelper::flagSet(F_USE_REGISTER);
     if (!registration)
@@ -105,16 +127,34 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     setWindowTitle(name);
     m_ui->lab_title->setText(name);
 
+    connect(m_registerHelper, &KelvoAnalystUi_LoginRegisterHelper::signal_CheckSumEnd, this,
+            &KelvoAnalystUi_Login::slot_GetCheckSumEnd);
+    connect(m_registerHelper, &KelvoAnalystUi_LoginRegisterHelper::signal_RegisterEnd, this,
+            &KelvoAnalystUi_Login::slot_RegisterReqEnd);
+    for (QLineEdit* edit : m_ui->page1->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, &KelvoAnalystUi_Login::slot_SetRegisterBtnState);
+    m_ui->RegisterPhone->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,11}$")), m_ui->RegisterPhone));
+    m_ui->RegisterCaptChar->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,6}$")), m_ui->RegisterCaptChar));
+
     auto* enter = new QShortcut(QKeySequence(QStringLiteral("Enter")), this);
     enter->setContext(Qt::WindowShortcut);
     connect(enter, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
 
-    if (m_autoLogin && m_ui->chk_autologin->isChecked())
+    // Without its password (no keyring) a remembered automatic login waits
+    // for the user.
+    if (m_autoLogin && m_ui->chk_autologin->isChecked() && !m_ui->UserPwdEdit->text().isEmpty())
         slot_LoginReq();
 }
 
 KelvoAnalystUi_Login::~KelvoAnalystUi_Login()
 {
+    // The children go after the members: an edit losing its focus then must
+    // reach no slot here.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    disconnect(&m_countDown, nullptr, this, nullptr);
     delete m_ui;
 }
 
@@ -124,9 +164,32 @@ void KelvoAnalystUi_Login::initUi()
     connect(m_ui->BtnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_ui->UserLoginBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_LoginReq);
     connect(m_ui->VisitorUserLoginBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_VisitorLoginReq);
+    connect(m_ui->chk_remember, &QCheckBox::clicked, this, &KelvoAnalystUi_Login::slot_CheckBoxChecked);
+    connect(m_ui->chk_autologin, &QCheckBox::clicked, this, &KelvoAnalystUi_Login::slot_CheckBoxChecked);
+    connect(m_ui->UserNameEdit, &QLineEdit::editingFinished, this, &KelvoAnalystUi_Login::slot_usernameEditEnd);
+    connect(m_ui->SendRegisterBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_RegisterReq);
+    connect(m_ui->CancelRegisterBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_RegisterPage);
+    connect(m_ui->RegisterIdBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_RegisterPage);
+    connect(m_ui->CheckSumBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_GetCheckSum);
+    // Leaving the number's edit asks for a code at once.
+    connect(m_ui->RegisterPhone, &QLineEdit::editingFinished, this, &KelvoAnalystUi_Login::slot_GetCheckSum);
     m_ui->lab_version->setText(QStringLiteral("V:") + (config() ? config()->version : QString()));
     m_ui->UserNameEdit->setPlaceholderText(QStringLiteral(" 用户名"));
     m_ui->UserPwdEdit->setPlaceholderText(QStringLiteral(" 请输入密码"));
+    m_userData->fillDialog();
+}
+
+void KelvoAnalystUi_Login::showAdvertisement()
+{
+    // The centre's image once fetched, else the build's own, else the style
+    // sheet's.
+    const QString cached = KelvoAnalystUi_LoginAdvHelper::cachePath(QStringLiteral("adv.png"));
+    if (!DirBase::path().isEmpty() && QFileInfo::exists(cached))
+        m_ui->lab_img->setStyleSheet(KelvoAnalystUi_LoginAdvHelper::imageStyle(cached));
+    else if (QFileInfo::exists(QStringLiteral(":/selfconf/adv.png")))
+        m_ui->lab_img->setStyleSheet(KelvoAnalystUi_LoginAdvHelper::imageStyle(QStringLiteral(":/selfconf/adv.png")));
+    auto* helper = new KelvoAnalystUi_LoginAdvHelper(KelvoAnalystUi_MainWindow::instance());
+    helper->startFetch();
 }
 
 void KelvoAnalystUi_Login::setMessage(const QString& text)
@@ -235,6 +298,7 @@ void KelvoAnalystUi_Login::startLogin(const QString& user, const QString& passwo
     manager->stopLinks();
     if (KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance())
         pool->rebuildLuaDataPool();
+    m_userData->prepareLogin();
     setLoggingIn(false);
     m_loginState = LoggingIn;
     manager->clearLoggedIn();
@@ -287,7 +351,17 @@ void KelvoAnalystUi_Login::slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserL
             manager->startLinks(*result);
     }
     if (!waitsForTrade)
-        finishLogin(ok, result->message);
+        finishLogin(ok, failureReason(*result, *configuration));
+}
+
+QString KelvoAnalystUi_Login::failureReason(const KelvoAnalyst_JsonParserLogin& result,
+                                            const KelvoAnalyst_ConfigHelper& configuration)
+{
+    // A link that never had an answer brings no text of the server: say
+    // which server it tried.
+    if (result.status == -1 && result.message.isEmpty())
+        return QStringLiteral("无法连接登录服务器 %1:%2").arg(configuration.loginIp).arg(configuration.loginPort);
+    return result.message;
 }
 
 void KelvoAnalystUi_Login::slot_TradeLoginEnd(int code, QVariant para)
@@ -309,6 +383,7 @@ void KelvoAnalystUi_Login::slot_TradeLoginEnd(int code, QVariant para)
 
 void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
 {
+    m_userData->commitLogin(ok);
     if (ok) {
         accept();
         return;
@@ -334,8 +409,8 @@ void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
 
 void KelvoAnalystUi_Login::setLoggingIn(bool enabled)
 {
-    const QList<QWidget*> kept{m_ui->BtnClose, m_ui->UserLoginBtn,  m_ui->content,
-                               m_ui->widget,   m_ui->stackedWidget, m_ui->page0};
+    const QList<QWidget*> kept{m_ui->BtnClose,      m_ui->UserLoginBtn, m_ui->content, m_ui->widget,
+                               m_ui->stackedWidget, m_ui->page0,        m_ui->page1,   m_ui->CancelRegisterBtn};
     for (QWidget* child : findChildren<QWidget*>()) {
         if (!kept.contains(child))
             child->setEnabled(enabled);
@@ -345,6 +420,152 @@ void KelvoAnalystUi_Login::setLoggingIn(bool enabled)
         m_ui->pi->stopAnimation();
     else
         m_ui->pi->startAnimation();
+}
+
+void KelvoAnalystUi_Login::slot_CheckBoxChecked(bool checked)
+{
+    // The boxes set each other; their own clicks alone count.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    if (sender() == m_ui->chk_autologin && checked)
+        m_ui->chk_remember->setChecked(true);
+    else if (sender() == m_ui->chk_remember && !checked)
+        m_ui->chk_autologin->setChecked(false);
+    running = false;
+}
+
+void KelvoAnalystUi_Login::slot_usernameEditEnd()
+{
+    // Only a name the user typed fills the rest: leaving the edit again, or
+    // a name put in by the program, keeps a password typed meanwhile.
+    if (!m_ui->UserNameEdit->isModified())
+        return;
+    m_ui->UserNameEdit->setModified(false);
+    const QString user = m_ui->UserNameEdit->text();
+    m_ui->UserPwdEdit->setText(m_userData->passwordOf(user));
+    // An empty name matches an empty automatic user too.
+    if (user == m_userData->autoLoginUser) {
+        m_ui->chk_remember->setChecked(true);
+        m_ui->chk_autologin->setChecked(true);
+        return;
+    }
+    m_ui->chk_autologin->setChecked(false);
+    m_ui->chk_remember->setChecked(m_userData->passwords.contains(user) && !m_userData->passwordOf(user).isEmpty());
+}
+
+void KelvoAnalystUi_Login::showRegisterPage()
+{
+    m_ui->stackedWidget->setCurrentWidget(m_ui->page1);
+    resetRegisterPage();
+}
+
+void KelvoAnalystUi_Login::resetRegisterPage()
+{
+    m_registerHelper->checksum.clear();
+    m_ui->SendRegisterBtn->setEnabled(false);
+    m_ui->CheckSumBtn->setEnabled(false);
+    m_ui->CheckSumBtn->setText(QStringLiteral("发送验证码"));
+    m_countDown.stop();
+    for (QLineEdit* edit : m_ui->page1->findChildren<QLineEdit*>())
+        edit->clear();
+}
+
+void KelvoAnalystUi_Login::slot_RegisterPage()
+{
+    if (tradingEnabled()) {
+        if (ITradeInf* trade = tradeInterface())
+            trade->sendCommand(CmdSimulantApply, QVariantList{QString()});
+        return;
+    }
+    m_ui->stackedWidget->setCurrentWidget(sender() == m_ui->CancelRegisterBtn ? m_ui->page0 : m_ui->page1);
+    resetRegisterPage();
+}
+
+void KelvoAnalystUi_Login::slot_GetCheckSum()
+{
+    if (m_ui->RegisterPhone->text().size() != kPhoneDigits || m_registerHelper->checkSumRequest
+        || m_registerHelper->registerRequest)
+        return;
+    m_registerHelper->requestCheckSum(m_ui->RegisterPhone->text());
+    m_ui->CheckSumBtn->setText(QStringLiteral("正在获取验证码"));
+    slot_SetRegisterBtnState();
+}
+
+void KelvoAnalystUi_Login::slot_GetCheckSumEnd(int rst)
+{
+    if (rst != 0 || m_registerHelper->checksum.isEmpty()) {
+        m_ui->CheckSumBtn->setText(QStringLiteral("获取验证码失败(重试)"));
+        if (rst == 12) {
+            showBox(QStringLiteral("手机号已注册"));
+            m_ui->RegisterCaptChar->clear();
+            m_ui->RegisterPhone->clear();
+            m_ui->RegisterPassword->clear();
+            m_ui->RegisterPasswordRepeat->clear();
+            m_ui->CheckSumBtn->setText(QStringLiteral("发送验证码"));
+        }
+    } else {
+        // Counts from its end back to 0: its value runs from 1 down to 0.
+        m_countDown.setCurrentTime(m_countDown.duration());
+        m_countDown.setDirection(QTimeLine::Backward);
+        m_countDown.start();
+        slot_CheckSumCounterDown();
+    }
+    slot_SetRegisterBtnState();
+}
+
+void KelvoAnalystUi_Login::slot_CheckSumCounterDown()
+{
+    if (m_countDown.state() == QTimeLine::Running) {
+        const int seconds = int(m_countDown.currentValue() * m_countDown.duration() / 1000.0);
+        m_ui->CheckSumBtn->setText(QStringLiteral("已发送,%1").arg(seconds));
+    } else {
+        m_ui->CheckSumBtn->setText(QStringLiteral("发送验证码"));
+    }
+}
+
+void KelvoAnalystUi_Login::slot_SetRegisterBtnState()
+{
+    const bool phoneComplete = m_ui->RegisterPhone->text().size() == kPhoneDigits;
+    const bool requesting = m_registerHelper->checkSumRequest || m_registerHelper->registerRequest;
+    m_ui->SendRegisterBtn->setEnabled(!m_registerHelper->checksum.isEmpty()
+                                      && !m_ui->RegisterPassword->text().isEmpty()
+                                      && !m_ui->RegisterPasswordRepeat->text().isEmpty() && phoneComplete
+                                      && m_ui->RegisterCaptChar->text().size() == kCaptchaDigits);
+    m_ui->CheckSumBtn->setEnabled(phoneComplete && m_countDown.state() != QTimeLine::Running && !requesting);
+}
+
+void KelvoAnalystUi_Login::slot_RegisterReq()
+{
+    if (m_ui->RegisterPassword->text() != m_ui->RegisterPasswordRepeat->text()) {
+        showBox(QStringLiteral("两次输入的密码不一致"));
+        return;
+    }
+    if (!KelvoAnalystUi_LoginRegisterWire::captchaMatches(m_ui->RegisterCaptChar->text(),
+                                                         m_registerHelper->checksum)) {
+        showBox(QStringLiteral("输入验证码错误"));
+        return;
+    }
+    // Sent before the page is disabled: the number's edit losing its focus
+    // would otherwise ask for a new code and drop this one's checksum.
+    m_registerHelper->requestRegister(m_ui->RegisterPhone->text(), m_ui->RegisterPassword->text(),
+                                      m_registerHelper->checksum, m_ui->RegisterCaptChar->text());
+    setLoggingIn(false);
+}
+
+void KelvoAnalystUi_Login::slot_RegisterReqEnd(bool ok)
+{
+    setLoggingIn(true);
+    slot_SetRegisterBtnState();
+    if (!ok) {
+        showBox(QStringLiteral("注册失败"));
+        return;
+    }
+    showBox(QStringLiteral("注册成功"));
+    m_ui->UserNameEdit->setText(m_ui->RegisterPhone->text());
+    m_ui->UserPwdEdit->setText(m_ui->RegisterPassword->text());
+    m_ui->stackedWidget->setCurrentWidget(m_ui->page0);
 }
 
 void KelvoAnalystUi_Login::clearTradeLogin()
@@ -379,7 +600,8 @@ void KelvoAnalystUi_Login::keyPressEvent(QKeyEvent* event)
     if (++m_keySequencePos < int(sizeof(kKeySequence) - 1))
         return;
     m_keySequencePos = 0;
-    qDebug() << "KelvoAnalystUi_Login: the server-settings dialog is not part of this program";
+    KelvoAnalyst_DbgWidget settings;
+    settings.exec();
 }
 
 void KelvoAnalystUi_Login::showBox(const QString& text)

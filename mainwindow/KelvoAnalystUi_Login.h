@@ -6,10 +6,14 @@
 #include <QDialog>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimeLine>
 #include <QVariant>
+#include <memory>
 
 class ITradeInf;
+class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_LoginInterface;
+class KelvoAnalystUi_LoginRegisterHelper;
 class Ui_KelvoAnalystUi_Login;
 
 // The password as the cmd 102 login request carries it: with F_USE_MD5_LOGIN
@@ -35,14 +39,20 @@ class KelvoAnalystUi_Login : public QDialog, public Singleton<KelvoAnalystUi_Log
 
 public:
     enum LoginState { Idle = 0, LoggingIn = 1, Cancelling = 2 };
+    class UserData;
 
     // autoLogin lets a remembered automatic login start at once.
     KelvoAnalystUi_Login(bool autoLogin, QWidget* parent = nullptr);
     ~KelvoAnalystUi_Login() override;
 
     void setMessage(const QString& text);
+    // Opens the registration page, reset.
+    void showRegisterPage();
     int loginState() const { return m_loginState; }
     Ui_KelvoAnalystUi_Login* form() const { return m_ui; }
+    UserData* userData() const { return m_userData.get(); }
+    // The check-code button's 60-second count-down.
+    QTimeLine* countDown() { return &m_countDown; }
 
 public slots:
     void slot_TradeLoginEnd(int code, QVariant para);
@@ -57,6 +67,21 @@ protected slots:
     void slot_VisitorLoginReq();
     void slot_CancelTimeout();
     void slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserLogin> result);
+    // Checking "自动连接" checks "记住密码"; unchecking "记住密码" unchecks
+    // "自动连接".
+    void slot_CheckBoxChecked(bool checked);
+    // A remembered user's password and boxes fill in.
+    void slot_usernameEditEnd();
+    void slot_RegisterReq();
+    void slot_RegisterReqEnd(bool ok);
+    // Asks for a check code once the number has its 11 digits.
+    void slot_GetCheckSum();
+    void slot_GetCheckSumEnd(int rst);
+    // The registration button opens the page, "已有账户" leaves it; with
+    // trading both ask the plug-in for a demo account instead.
+    void slot_RegisterPage();
+    void slot_SetRegisterBtnState();
+    void slot_CheckSumCounterDown();
 
 protected:
     // The typed key sequence that opens the hidden server settings; keys do
@@ -65,11 +90,18 @@ protected:
 
 private:
     void initUi();
+    // The advertisement image, and its refresh from the centre.
+    void showAdvertisement();
     bool checkInput();
     void startLogin(const QString& user, const QString& password);
     void dropLoginLink();
     void finishLogin(bool ok, const QString& reason);
+    // The text shown after "登录失败" for a failed market-data login.
+    static QString failureReason(const KelvoAnalyst_JsonParserLogin& result,
+                                 const KelvoAnalyst_ConfigHelper& configuration);
     void setLoggingIn(bool enabled);
+    // Forgets the check code, stops the count-down, clears the page's edits.
+    void resetRegisterPage();
     // The wait for the trade login ends: its pending result is released.
     void clearTradeLogin();
     void showBox(const QString& text);
@@ -78,6 +110,7 @@ private:
     static bool tradingEnabled();
 
     int m_keySequencePos = 0;
+    QTimeLine m_countDown;
     bool m_autoLogin;
     int m_loginState = Idle;
     // Counts the login links this dialog started; what an earlier one
@@ -86,5 +119,7 @@ private:
     // Set while CmdLogin of the current attempt waits for its answer; the
     // trade helper keeps the login result meanwhile.
     bool m_tradeLoginSent = false;
+    KelvoAnalystUi_LoginRegisterHelper* m_registerHelper = nullptr;
     Ui_KelvoAnalystUi_Login* m_ui;
+    std::unique_ptr<UserData> m_userData;
 };

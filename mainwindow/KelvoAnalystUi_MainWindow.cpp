@@ -11,6 +11,7 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
 #include "KelvoAnalystUi_MainWindow_LeftBtnHelper.h"
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
@@ -32,6 +33,7 @@
 #include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_WebviewHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
@@ -39,6 +41,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QEvent>
 #include <QMenu>
@@ -179,7 +182,7 @@ void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QStri
     if (widget)
         widget->attachLink(caption, link);
     else
-        qDebug() << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
 }
 
 ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
@@ -194,7 +197,7 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
     const QScopedValueRollback<bool> busy(m_executing, true);
     const KelvoAnalystUi_FuncTable::Entry* asked = m_funcs.find(func);
     if (asked && asked->hasPage && !asked->hasPage(func, para)) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
         return;
     }
     // Back turns into the function it returns to.
@@ -265,15 +268,13 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
 
 void KelvoAnalystUi_MainWindow::runLoginDialog(int autoLogin, const QString& message, LoginPage page)
 {
-    // The dialog has no registration page: registration opens it on the
-    // sign-in page.
-    if (page == RegisterPage)
-        qDebug() << "KelvoAnalystUi_MainWindow::runLoginDialog: no registration page; the sign-in page opens";
     // No relogin from the tray while the dialog is open.
     const QList<QAction*> disabled = m_tray->disableActions({KelvoAnalystUi_TrayIco::ActRelogin});
     {
         KelvoAnalystUi_Login dialog(autoLogin != 0);
         dialog.setMessage(message);
+        if (page == RegisterPage)
+            dialog.showRegisterPage();
         dialog.exec();
     }
     m_tray->enableActions(disabled);
@@ -328,12 +329,18 @@ void KelvoAnalystUi_MainWindow::slot_OnModPwd()
         trade->sendCommand(CmdAccountPage, QVariantList());
         return;
     }
-    qDebug() << "KelvoAnalystUi_MainWindow::slot_OnModPwd: no password dialog";
+    KelvoAnalystUi_ModPwdDlg dialog(this);
+    dialog.exec();
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnChangeUser()
 {
     loginAgain(false);
+}
+
+void KelvoAnalystUi_MainWindow::slot_OnTradePanel()
+{
+    execFunc(FUNC_TRADE_PANEL, 1);
 }
 
 void KelvoAnalystUi_MainWindow::slot_BtnClicked()
@@ -404,6 +411,14 @@ bool KelvoAnalystUi_MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void KelvoAnalystUi_MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The window stays; the close button's question runs after the window
+    // system's event.
+    event->ignore();
+    QTimer::singleShot(0, m_tray, [this] { m_tray->slot_Exit(true); });
+}
+
 void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
@@ -446,7 +461,7 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
     if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
-        qDebug() << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()
@@ -508,16 +523,19 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
     m_actLogin = action(tr("登录"), &KelvoAnalystUi_MainWindow::slot_OnLogin);
     m_actModPwd = action(tr("修改密码"), &KelvoAnalystUi_MainWindow::slot_OnModPwd);
     m_actChangeUser = action(tr("切换用户"), &KelvoAnalystUi_MainWindow::slot_OnChangeUser);
+    m_actTradePanel = action(tr("交易面板"), &KelvoAnalystUi_MainWindow::slot_OnTradePanel);
 
     m_userMenu = new QMenu(m_ui->btn_sysmenu);
     m_userMenu->setCursor(Qt::PointingHandCursor);
+    // Light text on the dark menu (about 8.5 : 1) and a blue row under the
+    // pointer; "QMenu::item" takes the row states.
     m_userMenu->setStyleSheet(
-        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(105, 105, 105);")
-        + tabs(9) + QStringLiteral("border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} ") + tabs(7)
-        + QStringLiteral("QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;}")
-        + tabs(7)
-        + QStringLiteral(
-            "QMenu:item:selected{background-color:rgb(14, 73, 140);font: 8pt \"微软雅黑\";color:rgb(255, 255, 255)}"));
+        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(220, 220, 220);"
+                       "border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} "
+                       "QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;} "
+                       "QMenu::item{padding:4px 16px;background-color:transparent;} "
+                       "QMenu::item:selected{background-color:rgb(14, 73, 140);color:rgb(255, 255, 255);}"));
+    m_userMenu->addAction(m_actTradePanel);
     m_userMenu->addAction(m_actRegister);
     m_userMenu->addAction(m_actModPwd);
     m_userMenu->addSeparator();
@@ -530,6 +548,7 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
                                      + QStringLiteral("QPushButton:pressed { border-image: url();} ") + tabs(9)
                                      + QStringLiteral("QPushButton:disabled { border-image: url()}"));
     m_actRegister->setVisible(false);
+    m_actTradePanel->setVisible(false);
 }
 
 void KelvoAnalystUi_MainWindow::updateUserMenu()
@@ -541,6 +560,8 @@ void KelvoAnalystUi_MainWindow::updateUserMenu()
     m_actLogin->setVisible(visitor);
     m_actModPwd->setVisible(!visitor && KelvoAnalyst_ConfigHelper::flagSet(F_USE_MOD_PWD));
     m_actChangeUser->setVisible(!visitor);
+    // The panel's own close button hides it; this row is the way back.
+    m_actTradePanel->setVisible(!visitor && m_tradeHelper != nullptr);
 }
 
 void KelvoAnalystUi_MainWindow::paintMaxButton()
@@ -643,7 +664,7 @@ void KelvoAnalystUi_MainWindow::registerFunctions()
                                          if (KelvoAnalystUi_WebPage::isWebUrl(url))
                                              KelvoPlatform_Launcher::current()->openUrl(url);
                                          else
-                                             qDebug()
+                                             qCDebug(lcMainWindow)
                                                  << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme"
                                                  << url.scheme();
                                      }});
@@ -664,7 +685,7 @@ void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
 {
     ITradeInf* trade = tradeInterface();
     if (!trade) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
         return;
     }
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
@@ -694,5 +715,5 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 
 void KelvoAnalystUi_MainWindow::runUpdateCheck()
 {
-    qDebug() << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
+    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
 }

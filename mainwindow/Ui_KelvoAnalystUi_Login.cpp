@@ -83,6 +83,7 @@ QWidget* Ui_KelvoAnalystUi_Login::makeContent(QWidget* parent)
     lab_img->setMinimumSize(437, 357);
     stackedWidget = named(new QStackedWidget(content), "stackedWidget");
     stackedWidget->addWidget(makeSignInPage(stackedWidget));
+    stackedWidget->addWidget(makeRegisterPage(stackedWidget));
 
     horizontalLayout_2->addWidget(lab_img);
     horizontalLayout_2->addWidget(stackedWidget, 1);
@@ -130,4 +131,42 @@ QWidget* Ui_KelvoAnalystUi_Login::makeSignInPage(QWidget* parent)
     gridLayout->addWidget(RegisterIdBtn, 7, 1, 1, 2);
     gridLayout->setRowStretch(5, 1);
     return page0;
+}
+
+QWidget* Ui_KelvoAnalystUi_Login::makeRegisterPage(QWidget* parent)
+{
+    page1 = named(new QWidget(parent), "page1");
+    page1->setAttribute(Qt::WA_StyledBackground);
+    gridLayout_2 = named(new QGridLayout(page1), "gridLayout_2");
+    gridLayout_2->setContentsMargins(40, 24, 40, 16);
+    gridLayout_2->setVerticalSpacing(10);
+
+    label = named(new QLabel(QStringLiteral("注册新用户"), page1), "label");
+    auto edit = [this](const char* name, const QString& placeholder, int maxLength, bool password) {
+        auto* line = named(new QLineEdit(page1), name);
+        line->setMinimumHeight(30);
+        line->setPlaceholderText(placeholder);
+        line->setMaxLength(maxLength);
+        if (password)
+            line->setEchoMode(QLineEdit::Password);
+        return line;
+    };
+    RegisterPhone = edit("RegisterPhone", QStringLiteral("请输入您的手机号码"), 11, false);
+    RegisterPassword = edit("RegisterPassword", QStringLiteral("请设置您的登录密码"), 64, true);
+    RegisterPasswordRepeat = edit("RegisterPasswordRepeat", QStringLiteral("请重新输入您的登录密码"), 64, true);
+    RegisterCaptChar = edit("RegisterCaptChar", QStringLiteral("请输入验证码"), 6, false);
+    CheckSumBtn = makeButton(page1, "CheckSumBtn", QStringLiteral("发送验证码"));
+    SendRegisterBtn = makeButton(page1, "SendRegisterBtn", QStringLiteral("提交注册"));
+    CancelRegisterBtn = makeButton(page1, "CancelRegisterBtn", QStringLiteral("已有账户"));
+
+    gridLayout_2->addWidget(label, 0, 0, 1, 2);
+    gridLayout_2->addWidget(RegisterPhone, 1, 0, 1, 2);
+    gridLayout_2->addWidget(RegisterPassword, 2, 0, 1, 2);
+    gridLayout_2->addWidget(RegisterPasswordRepeat, 3, 0, 1, 2);
+    gridLayout_2->addWidget(RegisterCaptChar, 4, 0);
+    gridLayout_2->addWidget(CheckSumBtn, 4, 1);
+    gridLayout_2->addWidget(SendRegisterBtn, 5, 0);
+    gridLayout_2->addWidget(CancelRegisterBtn, 5, 1);
+    gridLayout_2->setRowStretch(6, 1);
+    return page1;
 }

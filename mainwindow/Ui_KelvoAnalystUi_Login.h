@@ -14,7 +14,7 @@ class QWidget;
 
 // The login dialog's widget tree, 798 x 385: a title strip, below it the
 // advertisement image and a stack whose sign-in page holds the edits and
-// buttons. ":/res/login.qss" and the dialog address the widgets by object
+// buttons and a registration page. ":/res/login.qss" and the dialog address the widgets by object
 // name, so every name here is fixed. The dialog owns the widgets, the record
 // only points at them.
 class Ui_KelvoAnalystUi_Login
@@ -50,8 +50,20 @@ public:
     QPushButton* VisitorUserLoginBtn = nullptr;
     QPushButton* RegisterIdBtn = nullptr;
 
+    QWidget* page1 = nullptr;
+    QGridLayout* gridLayout_2 = nullptr;
+    QLabel* label = nullptr;
+    QLineEdit* RegisterPhone = nullptr;
+    QLineEdit* RegisterPassword = nullptr;
+    QLineEdit* RegisterPasswordRepeat = nullptr;
+    QLineEdit* RegisterCaptChar = nullptr;
+    QPushButton* CheckSumBtn = nullptr;
+    QPushButton* SendRegisterBtn = nullptr;
+    QPushButton* CancelRegisterBtn = nullptr;
+
 private:
     QWidget* makeTitleStrip(QWidget* parent);
     QWidget* makeContent(QWidget* parent);
     QWidget* makeSignInPage(QWidget* parent);
+    QWidget* makeRegisterPage(QWidget* parent);
 };

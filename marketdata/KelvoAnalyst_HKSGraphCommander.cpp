@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_HKSGraphCommander.h"
+#include "KelvoLogging.h"
 
 #include "GbkCodec.h"
 #include "KelvoAnalyst_HksCache.h"
@@ -40,7 +41,7 @@ bool download(const QString& url, const QString& path, const bool* exitFlag)
 void KelvoAnalyst_HKSGraphCommander::SessionHelper::pushSessionNum(int session)
 {
     QMutexLocker locker(&m_mutex);
-    qDebug() << "SessionHelper::pushSessionNum" << session;
+    qCDebug(lcMarketData) << "SessionHelper::pushSessionNum" << session;
     m_sessions.append(session);
 }
 
@@ -48,14 +49,14 @@ int KelvoAnalyst_HKSGraphCommander::SessionHelper::popSessionNum()
 {
     QMutexLocker locker(&m_mutex);
     const int session = m_sessions.isEmpty() ? -1 : m_sessions.takeFirst();
-    qDebug() << QDateTime::currentDateTime() << "SessionHelper::popSessionNum" << session;
+    qCDebug(lcMarketData) << QDateTime::currentDateTime() << "SessionHelper::popSessionNum" << session;
     return session;
 }
 
 void KelvoAnalyst_HKSGraphCommander::SessionHelper::clear()
 {
     QMutexLocker locker(&m_mutex);
-    qDebug() << "SessionHelper::clear()";
+    qCDebug(lcMarketData) << "SessionHelper::clear()";
     m_sessions.clear();
 }
 
@@ -104,7 +105,7 @@ void KelvoAnalyst_HKSGraphCommander::tGetDayCmdPara::run()
             const QDateTime newest = KelvoAnalyst_HksCache::newestBarTime(path, market, code);
             const bool fresh = newest.isValid() && newest.daysTo(QDateTime::currentDateTime()) < 30;
             if (!fresh) {
-                qDebug() << "本地数据库文件不可用,重新获取";
+                qCDebug(lcMarketData) << "本地数据库文件不可用,重新获取";
                 if (!download(KelvoAnalyst_HksCache::dayDatabaseUrl(m_dbUrl, market, code), path, &exitFlag))
                     failed = 1;
             }
@@ -136,7 +137,7 @@ void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
             if (QFile::exists(path))
                 continue;
             const QString url = KelvoAnalyst_HksCache::minuteDatabaseUrl(m_dbUrl, market, code, day.date());
-            qDebug() << "开始获取分钟数据" << url;
+            qCDebug(lcMarketData) << "开始获取分钟数据" << url;
             if (!download(url, path, &exitFlag))
                 failed = 1;
         }
@@ -228,7 +229,7 @@ void KelvoAnalyst_HKSGraphCommander::queueCacheWrite(int mapID, bool isTimeShari
 
 void KelvoAnalyst_HKSGraphCommander::onLoopStart()
 {
-    qDebug() << "GraphCommander::onLoopStart()";
+    qCDebug(lcMarketData) << "GraphCommander::onLoopStart()";
     QList<QSharedPointer<tThreadCmdPara>> dropped;
     {
         QMutexLocker locker(&m_mutex);

@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoLogging.h"
 
 #include "BarPeriods.h"
 #include "KelvoAnalyst_DataManager.h"
@@ -39,7 +40,7 @@ KelvoAnalyst_HKSHelper::KelvoAnalyst_HKSHelper(QObject* parent)
     : QObject(parent)
 {
     const QString folder = KelvoAnalyst_HksCache::folder();
-    qDebug() << "SAVEDATA_DIR" << folder;
+    qCDebug(lcMarketData) << "SAVEDATA_DIR" << folder;
     if (!KelvoAnalyst_HksCache::prepareFolder())
         QMessageBox::warning(nullptr, QStringLiteral("图形数据"), QStringLiteral("创建目录失败\n") + folder,
                              QMessageBox::Ok);

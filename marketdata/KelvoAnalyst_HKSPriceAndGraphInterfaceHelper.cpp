@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
+#include "KelvoLogging.h"
 
 #include "GbkCodec.h"
 #include "KelvoAnalyst_DataManager.h"
@@ -65,7 +66,7 @@ void KelvoAnalyst_HKSPriceAndGraphInterfaceHelper::slot_StartSubscrib()
     const QSet<int> removed = old - m_subscribed;
     if (!m_subscribed.isEmpty() && (!added.isEmpty() || !removed.isEmpty())) {
         const QByteArray request = subscription(m_subscribed);
-        qDebug() << "subscribe" << m_subscribed.size() << request;
+        qCDebug(lcMarketData) << "subscribe" << m_subscribed.size() << request;
         m_commander->pushSet(m_subscribed);
         m_link->sendRequest(request);
     }

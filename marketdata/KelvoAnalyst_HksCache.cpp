@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_HksCache.h"
+#include "KelvoLogging.h"
 
 #include "DirBase.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -243,7 +244,7 @@ bool readDatabase(const QString& path, int market, const QString& code, Bars* ba
                                        "from %1 order by time ")
                             .arg(quotedName(tableName(market, code)));
     if (!query.exec(sql)) {
-        qDebug() << "database query failed" << path << query.lastError().text();
+        qCDebug(lcMarketData) << "database query failed" << path << query.lastError().text();
         return false;
     }
     while (query.next()) {

@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_HksMerge.h"
+#include "KelvoLogging.h"
 
 #include "BarPeriods.h"
 #include "ITradeInf.h"
@@ -102,14 +103,14 @@ void reportDisorder(tMerp* merp)
         const Bars& bars = historyOf(merp, period);
         for (int i = 1; i < bars.size(); ++i) {
             if (!(bars.at(i - 1)->time < bars.at(i)->time))
-                qDebug() << "时间大小排序有问题" << period << bars.at(i - 1)->time << bars.at(i)->time;
+                qCDebug(lcMarketData) << "时间大小排序有问题" << period << bars.at(i - 1)->time << bars.at(i)->time;
         }
     }
 }
 
 void pauseRequests(const char* line)
 {
-    qDebug() << line;
+    qCDebug(lcMarketData) << line;
     QTimer* timer = KelvoAnalyst_DataPool::refreshTimer();
     timer->setSingleShot(true);
     timer->start(kRetryPauseMs);
@@ -146,7 +147,7 @@ void KelvoAnalyst_HksMerge::applyPricePacket(KelvoAnalyst_DataPool& pool, const 
     }
     if (block.kind != HksBlock::Snapshots)
         return;
-    qDebug() << "price set " << block.subscription;
+    qCDebug(lcMarketData) << "price set " << block.subscription;
     for (int id : qAsConst(withoutRecord)) {
         tMerp* merp = pool.merpById(id);
         if (merp && merp->hksItem)
@@ -332,7 +333,7 @@ void KelvoAnalyst_HksMerge::derivePeriods(const tMerp* merp, const Bars& bars, Q
             if (debug) {
                 const tBar& last = *target.last();
                 if (last.close < last.low || last.close > last.high || last.open < last.low || last.open > last.high)
-                    qDebug() << "数据问题 111" << step.target << last.time << last.close << last.open << last.high
+                    qCDebug(lcMarketData) << "数据问题 111" << step.target << last.time << last.close << last.open << last.high
                              << last.low;
             }
         }

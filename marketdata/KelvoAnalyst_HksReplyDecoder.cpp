@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_HksReplyDecoder.h"
+#include "KelvoLogging.h"
 
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_HksQuotePacket.h"
@@ -65,7 +66,7 @@ void emitTicks(const HksDecoderState& state, const uchar* records, KelvoAnalyst_
         item->change = ticks.isEmpty() ? 0.0 : item->price - ticks.last()->price;
         ticks.append(item);
     }
-    qDebug() << "取得分笔分价数据" << ticks.size() << "个";
+    qCDebug(lcMarketData) << "取得分笔分价数据" << ticks.size() << "个";
     packet->priceSteps = hksPriceSteps(ticks);
 
     Items earlierTicks;
@@ -140,7 +141,7 @@ void emitBars(const HksDecoderState& state, const uchar* records, KelvoAnalyst_H
     if (debugOn()) {
         for (int i = 1; i < bars.size(); ++i) {
             if (!(bars.at(i - 1)->time < bars.at(i)->time))
-                qDebug() << bars.at(i - 1)->time << bars.at(i)->time;
+                qCDebug(lcMarketData) << bars.at(i - 1)->time << bars.at(i)->time;
         }
     }
     series->bars = bars;

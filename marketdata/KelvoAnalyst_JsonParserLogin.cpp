@@ -4,6 +4,7 @@
 #include "GbkCodec.h"
 #include "JsonField.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "Md5.h"
 #include "Tovi_Http.h"
 #include "Tovi_HttpDownload.h"
@@ -93,11 +94,11 @@ bool KelvoAnalyst_JsonParserLogin::updateLoginFile(const JsonField& para, const 
 {
     const QString md5 = para[QStringLiteral("MD5")].toText();
     dbUrl = para[QStringLiteral("DBURL")].toText();
-    qDebug() << "图形下载服务器" << dbUrl;
+    qCDebug(lcMarketData) << "图形下载服务器" << dbUrl;
     const QString url = para[QStringLiteral("URL")].toText() + QStringLiteral("login.json");
     if (fileMd5Matches(localCopy, md5))
         return true;
-    qDebug() << "start download login file: " << url;
+    qCDebug(lcMarketData) << "start download login file: " << url;
     Tovi_HttpDownload download(0);
     const int port = QUrl(url).port(80);
     if (!download.innerGetfile(url, ushort(port), localCopy, abortFlag, 0))
@@ -283,7 +284,7 @@ void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, c
         if (found == definitions.constEnd()) {
             // The market is still built, without name or commodities.
             status = -1;
-            qDebug() << "keys is" << definitions.keys();
+            qCDebug(lcMarketData) << "keys is" << definitions.keys();
             message = QStringLiteral("marketId 匹配失败 %1").arg(number);
         } else {
             definition = found.value();

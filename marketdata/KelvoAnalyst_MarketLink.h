@@ -2,6 +2,7 @@
 
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
 #include "KelvoAnalyst_HksReplyDecoder.h"
+#include "KelvoLogging.h"
 #include "MarketDataMetaTypes.h"
 #include "Tovi_LongLinkInterface.h"
 
@@ -34,7 +35,7 @@ public:
     {
         if (m_hksHelper) {
             if (!decodeHksReply(m_hksHelper->decoder(), buffer, m_hksSide, *m_hksSink)) {
-                qDebug() << metaObject()->className() << "block stream out of step, connection dropped";
+                qCDebug(lcMarketData) << metaObject()->className() << "block stream out of step, connection dropped";
                 setErrorFlag(1);
             }
             return;
@@ -44,7 +45,7 @@ public:
             deliver(payload);
         m_payloads.clear();
         if (outcome == Wire::OutOfStep) {
-            qDebug() << metaObject()->className() << "stream out of step, connection dropped";
+            qCDebug(lcMarketData) << metaObject()->className() << "stream out of step, connection dropped";
             setErrorFlag(1);
         }
     }

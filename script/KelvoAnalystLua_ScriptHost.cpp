@@ -15,6 +15,7 @@
 #include "LuaCall.h"
 #include "LuaMetatables.h"
 #include "LuaObjectRegistry.h"
+#include "LuaPrint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost(const QString& defaultFol
 {
     m_lua = luaL_newstate();
     luaL_openlibs(m_lua);
+    LuaPrint::install(m_lua);
 
     // The same folder main publishes as DIRBASE; a failure to create it
     // shows later, when a file cannot be written.

@@ -6,28 +6,42 @@
 # demonstration centre (a stand-in for a real centre, on loopback) is
 # started first and stopped by its pid when the program ends: log in as
 # demo / demo123. Without a display the program runs under "xvfb-run -a".
-# With --hkstock first, the HK-stock build (demo/hkstock/Configs.xml) goes
-# into build-hkstock/ and the centre answers the HK-stock way. Other
-# arguments go to the program.
+# Without a session bus it starts a private one with an unlocked keyring for
+# the program's remembered passwords. With --without-trading (first
+# argument) it builds and runs build-without-trading/, whose configuration
+# is the shipped one without its trading section (written at configure time
+# as build/without-trading/Configs.xml): the registration page and the
+# password dialog are the program's own there. With --hkstock (first
+# argument) it builds and runs build-hkstock/ with demo/hkstock/Configs.xml
+# (the shipped sysInfo with F_USE_HKSTOCK_INTERFACE, no trading) and starts
+# the centre in its HK-stock mode. Other arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-build=build
-configure=()
-targets=(KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre)
+tree=build
+config=""
 centre_args=()
-if [ "${1:-}" = "--hkstock" ]; then
+if [ "${1:-}" = "--without-trading" ]; then
   shift
-  build=build-hkstock
-  configure=(-DKELVO_CONFIGS_XML="$root/demo/hkstock/Configs.xml")
-  targets=(KelvoAnalyst KelvoDemoScripts KelvoDemoCentre)
+  tree=build-without-trading
+  config="$root/build/without-trading/Configs.xml"
+elif [ "${1:-}" = "--hkstock" ]; then
+  shift
+  tree=build-hkstock
+  config="$root/demo/hkstock/Configs.xml"
   centre_args=(--hkstock)
 fi
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "$tree" = build ]; then
+  cmake --build build -j"$(nproc)" --target KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre
+else
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DKELVO_CONFIGS_XML="$config"
+  cmake --build "$tree" -j"$(nproc)" --target KelvoAnalyst KelvoDemoScripts KelvoDemoCentre
+fi
 
-bin="$root/$build/bin"
+bin="$root/$tree/bin"
 # The centre reads the login port from the configuration compiled into the
 # build, as the program does; its help names it.
 port=$("$bin/KelvoDemoCentre" --help | sed -n 's/.*--login-port.*(default \([0-9]*\).*/\1/p')
@@ -48,7 +62,7 @@ trap stop_centre EXIT
 if listening "$port"; then
   echo "Something already listens on 127.0.0.1:$port; using it as the centre."
 else
-  log="$root/$build/KelvoDemoCentre.log"
+  log="$root/$tree/KelvoDemoCentre.log"
   "$bin/KelvoDemoCentre" "${centre_args[@]}" >"$log" 2>&1 &
   centre_pid=$!
   for _ in $(seq 100); do
@@ -69,6 +83,10 @@ runner=()
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display (DISPLAY is not set): running the program under xvfb-run -a, where nothing is seen."
   runner=(xvfb-run -a)
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  echo "No session bus: running the program on a private one with a keyring of its own."
+  runner+=("$root/tests/platform/with-keyring.sh")
 fi
 cd "$bin"
 status=0

@@ -3,58 +3,92 @@
 #include "GbkCodec.h"
 #include "Md5.h"
 
+#include <QMutexLocker>
+
 const QString KelvoDemo_Accounts::kDemoUser = QStringLiteral("demo");
 const QString KelvoDemo_Accounts::kDemoPassword = QStringLiteral("demo123");
 const QString KelvoDemo_Accounts::kSimulationUser = QStringLiteral("moni01");
 const QString KelvoDemo_Accounts::kSimulationPassword = QStringLiteral("moni123");
+const QString KelvoDemo_Accounts::kCheckCode = QStringLiteral("123456");
+const QString KelvoDemo_Accounts::kChecksum = QStringLiteral("76");
 
 namespace {
 
 const qint32 kVisitorUid = 1000;
+const int kPhoneDigits = 11;
+
+bool isPhoneNumber(const QString& text)
+{
+    if (text.size() != kPhoneDigits)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
 KelvoDemo_Accounts::KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login)
     : m_md5Login(md5Login)
 {
-    m_accounts.append({kDemoUser, kDemoPassword, 1001, QStringLiteral("演示用户")});
-    m_accounts.append({kSimulationUser, kSimulationPassword, 1002, QStringLiteral("模拟用户")});
+    m_accounts.append(new Account{kDemoUser, kDemoPassword, 1001, QStringLiteral("演示用户")});
+    m_accounts.append(new Account{kSimulationUser, kSimulationPassword, 1002, QStringLiteral("模拟用户")});
     if (!visitorName.isEmpty() && !find(visitorName))
-        m_accounts.append({visitorName, visitorPassword, kVisitorUid, QStringLiteral("游客")});
+        m_accounts.append(new Account{visitorName, visitorPassword, kVisitorUid, QStringLiteral("游客")});
+}
+
+KelvoDemo_Accounts::~KelvoDemo_Accounts()
+{
+    qDeleteAll(m_accounts);
+}
+
+const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::findLocked(const QString& name) const
+{
+    for (const Account* account : m_accounts) {
+        if (account->name == name)
+            return account;
+    }
+    return nullptr;
 }
 
 const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::find(const QString& name) const
 {
-    for (const Account& account : m_accounts) {
-        if (account.name == name)
-            return &account;
-    }
-    return nullptr;
+    QMutexLocker lock(&m_mutex);
+    return findLocked(name);
 }
 
 const KelvoDemo_Accounts::Account* KelvoDemo_Accounts::findUser(qint64 uid) const
 {
-    for (const Account& account : m_accounts) {
-        if (account.uid == uid && uid != kVisitorUid)
-            return &account;
+    QMutexLocker lock(&m_mutex);
+    for (const Account* account : m_accounts) {
+        if (account->uid == uid && uid != kVisitorUid)
+            return account;
     }
     return nullptr;
+}
+
+QString KelvoDemo_Accounts::wireForm(const QString& password) const
+{
+    return m_md5Login ? md5HexLower(GbkCodec::fromUnicode(password)) : password;
 }
 
 KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkMarketLogin(const QString& name,
                                                                      const QString& wirePassword) const
 {
-    const Account* account = find(name);
+    QMutexLocker lock(&m_mutex);
+    const Account* account = findLocked(name);
     if (!account)
         return UnknownUser;
-    const QString expected = m_md5Login ? md5HexLower(GbkCodec::fromUnicode(account->password)) : account->password;
-    return wirePassword == expected ? Accepted : WrongPassword;
+    return wirePassword == wireForm(account->password) ? Accepted : WrongPassword;
 }
 
 KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkTradeLogin(const QString& name,
                                                                     const QString& wirePassword) const
 {
-    const Account* account = find(name);
+    QMutexLocker lock(&m_mutex);
+    const Account* account = findLocked(name);
     if (!account || account->uid == kVisitorUid)
         return UnknownUser;
     const bool matches = wirePassword == md5HexDashed(account->password) || wirePassword == account->password;
@@ -63,10 +97,37 @@ KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkTradeLogin(const QStrin
 
 bool KelvoDemo_Accounts::checkWebToken(const QString& name, const QString& token) const
 {
+    QMutexLocker lock(&m_mutex);
     // The visitor logs in with an empty name and password.
-    const Account* account = find(name);
+    const Account* account = findLocked(name);
     const QString password = account ? account->password : QString();
     if (!account && !name.isEmpty())
         return false;
     return token == md5HexDashed(name + md5HexDashed(password));
+}
+
+KelvoDemo_Accounts::RegisterResult KelvoDemo_Accounts::registerNumber(const QString& phone, const QString& password,
+                                                                      const QString& captcha, const QString& checksum)
+{
+    QMutexLocker lock(&m_mutex);
+    if (findLocked(phone))
+        return KnownNumber;
+    if (!isPhoneNumber(phone) || password.isEmpty() || captcha != kCheckCode || checksum != kChecksum)
+        return Refused;
+    m_accounts.append(new Account{phone, password, m_nextUid++, phone});
+    return Registered;
+}
+
+int KelvoDemo_Accounts::changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword)
+{
+    QMutexLocker lock(&m_mutex);
+    for (Account* account : m_accounts) {
+        if (account->uid != uid)
+            continue;
+        if (wireOldPassword != wireForm(account->password) || newPassword.isEmpty())
+            return WrongPassword;
+        account->password = newPassword;
+        return 0;
+    }
+    return WrongPassword;
 }

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 // The accounts of the demonstration centre: the user demo / demo123, the
-// simulation (test) user moni01 / moni123 and the build's visitor account. The market-data login carries the password as
-// typed, or its lower-case MD5 digest when the build logs in with digests;
-// the trade login carries the dashed digest (the clear text too, for a
-// client started to send it so).
+// simulation (test) user moni01 / moni123, the build's visitor account and
+// the numbers registered during the run (in memory only). The market-data
+// login carries the password as typed, or its lower-case MD5 digest when
+// the build logs in with digests; the trade login carries the dashed digest
+// (the clear text too, for a client started to send it so). The servers'
+// threads share one object: the list and the passwords are read and changed
+// under its lock; an account, once listed, stays at its address with its
+// name, uid and holder.
 class KelvoDemo_Accounts
 {
 public:
@@ -20,14 +25,23 @@ public:
         QString holder;
     };
     enum LoginResult { Accepted = 0, UnknownUser = 2, WrongPassword = 3 };
+    enum RegisterResult { Registered = 0, Refused = 1, KnownNumber = 12 };
 
     static const QString kDemoUser;
     static const QString kDemoPassword;
     // A name the build's TestUserParttern takes for a test user.
     static const QString kSimulationUser;
     static const QString kSimulationPassword;
+    // The check code every registration takes (no SMS is sent) and the
+    // checksum the centre hands out with it: "123456" followed by "76" leaves
+    // 1 modulo 97.
+    static const QString kCheckCode;
+    static const QString kChecksum;
 
     KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login);
+    ~KelvoDemo_Accounts();
+    KelvoDemo_Accounts(const KelvoDemo_Accounts&) = delete;
+    KelvoDemo_Accounts& operator=(const KelvoDemo_Accounts&) = delete;
 
     LoginResult checkMarketLogin(const QString& name, const QString& wirePassword) const;
     // The users may trade, not the visitor.
@@ -39,9 +53,24 @@ public:
     const Account* find(const QString& name) const;
     // The trading account with that uid; null for none and the visitor.
     const Account* findUser(qint64 uid) const;
-    const Account& user() const { return m_accounts.first(); }
+    const Account& user() const { return *m_accounts.constFirst(); }
+
+    // A number that is no account yet may register with the check code and
+    // checksum the centre gave out.
+    RegisterResult registerNumber(const QString& phone, const QString& password, const QString& captcha,
+                                  const QString& checksum);
+    // The login link's password change of the account with that id: the old
+    // password in the wire form of the login, the new one as typed. 0 done, 3
+    // the old password is wrong (or no such account).
+    int changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword);
 
 private:
-    QList<Account> m_accounts;
+    const Account* findLocked(const QString& name) const;
+    QString wireForm(const QString& password) const;
+
+    mutable QMutex m_mutex;
+    // Owned; never removed, so their addresses hold for the centre's run.
+    QList<Account*> m_accounts;
     bool m_md5Login;
+    qint32 m_nextUid = 2001;
 };

@@ -4,7 +4,9 @@
 #include "BarPeriods.h"
 #include "KelvoDemo_BarClock.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
@@ -47,7 +49,8 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     , m_settings(settings)
     , m_accounts(settings.visitorName, settings.visitorPassword, settings.md5Login)
     , m_hk(m_prices, m_market)
-    , m_market(settings.loginPort)
+    , m_market(settings.loginPort, settings.quotePort, settings.chartPort)
+    , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
     , m_web(settings.webPort)
 {
@@ -58,12 +61,16 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         m_market.addMarket(market.number, market.name, commodities);
     }
     quiet(m_market.login().server());
+    quiet(m_register.server());
     quiet(m_market.quotes());
     quiet(m_market.charts());
     quiet(m_trade.server());
     quiet(m_web.server());
 
     m_market.login().setLoginHandler([this](const QJsonObject& request) { return answerLogin(request); });
+    m_market.login().setPasswordChangeHandler(
+        [this](const QJsonObject& request) { return answerPasswordChange(request); });
+    m_register.setHandler([this](const QJsonObject& request) { return answerRegister(request); });
     m_market.setHistoryHandler([this](const QJsonObject& request) { return answerHistory(request); });
     m_trade.setHandler([this](const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
         return answerTrade(request, para);
@@ -95,8 +102,9 @@ bool KelvoDemo_Centre::start()
     };
     const Role roles[] = {
         {"login server", m_market.login().server(), m_settings.loginPort},
-        {"quote server", m_market.quotes(), 0},
-        {"chart-data server", m_market.charts(), 0},
+        {"registration server", m_register.server(), m_settings.registerPort},
+        {"quote server", m_market.quotes(), m_settings.quotePort},
+        {"chart-data server", m_market.charts(), m_settings.chartPort},
         {"trade server", m_trade.server(), m_settings.tradePort},
         {"web server", m_web.server(), m_settings.webPort},
     };
@@ -142,6 +150,38 @@ QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) con
     const qint64 now = nowMsecs();
     return {KelvoTest_LoginServer::loginReply(0, m_accounts.find(name)->uid, servers),
             KelvoTest_LoginServer::serverTime(now / 1000)};
+}
+
+QByteArray KelvoDemo_Centre::answerRegister(const QJsonObject& request)
+{
+    const QJsonObject para = request.value(QStringLiteral("para")).toObject();
+    const QString phone = para.value(QStringLiteral("phoneNumber")).toString();
+    QJsonObject reply;
+    switch (request.value(QStringLiteral("cmd")).toInt()) {
+    case 202:
+        // Every number gets the fixed code; no SMS goes out.
+        if (m_accounts.find(phone))
+            reply = QJsonObject{{"rst", KelvoDemo_Accounts::KnownNumber}};
+        else
+            reply = QJsonObject{{"rst", 0}, {"para", QJsonObject{{"checksum", KelvoDemo_Accounts::kChecksum}}}};
+        break;
+    case 201:
+        reply = QJsonObject{{"rst", m_accounts.registerNumber(phone, para.value(QStringLiteral("password")).toString(),
+                                                              para.value(QStringLiteral("captcha")).toString(),
+                                                              para.value(QStringLiteral("checksum")).toString())}};
+        break;
+    default:
+        return QByteArray();
+    }
+    return GbkCodec::fromUnicode(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+}
+
+int KelvoDemo_Centre::answerPasswordChange(const QJsonObject& request)
+{
+    const QJsonObject para = request.value(QStringLiteral("para")).toObject();
+    return m_accounts.changePassword(request.value(QStringLiteral("UID")).toInt(),
+                                     para.value(QStringLiteral("oldPassword")).toString(),
+                                     para.value(QStringLiteral("newPassword")).toString());
 }
 
 QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
@@ -259,6 +299,15 @@ void KelvoDemo_Centre::publishWeb()
         m_web.setResponse(
             m_settings.updatePath,
             Responder::ok("[update]\r\nversion=" + versionNumber(m_settings.version) + "\r\nminversion=0\r\n"));
+    }
+    if (!m_settings.advPath.isEmpty() && !m_settings.advMd5Path.isEmpty()) {
+        QFile image(QStringLiteral(":/democentre/adv.png"));
+        if (image.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = image.readAll();
+            m_web.setResponse(m_settings.advPath, Responder::ok(bytes));
+            m_web.setResponse(m_settings.advMd5Path,
+                              Responder::ok(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        }
     }
     if (!m_settings.serverListVersionPath.isEmpty()) {
         // A list names its trade server's port in its version, so a client

@@ -6,6 +6,7 @@
 #include "KelvoDemo_Settings.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MarketCentre.h"
+#include "KelvoTest_RegisterServer.h"
 #include "KelvoTest_TradeServer.h"
 
 #include <QJsonArray>
@@ -15,7 +16,7 @@
 // The demonstration centre on loopback: the loopback market centre (login,
 // quote and chart-data servers), the trade server and the web server the
 // build's configuration fetches from, answering as a centre would: logins
-// of the demonstration accounts, a round of quotes every interval,
+// and registrations of the demonstration accounts, a round of quotes every interval,
 // histories of any period, the trade login and account, the trade-server
 // list, the update description and the merchandise details. Servers keep
 // no records and drop what a client does not read, so its size stays flat.
@@ -35,6 +36,7 @@ public:
     bool addressInUse() const { return m_addressInUse; }
 
     quint16 loginPort() const { return m_market.login().port(); }
+    quint16 registerPort() const { return m_register.port(); }
     quint16 quotePort() const { return m_market.quotes().port(); }
     quint16 chartPort() const { return m_market.charts().port(); }
     quint16 tradePort() const { return m_trade.port(); }
@@ -51,6 +53,8 @@ private:
     void tick();
     void publishWeb();
     QList<QJsonObject> answerLogin(const QJsonObject& request) const;
+    QByteArray answerRegister(const QJsonObject& request);
+    int answerPasswordChange(const QJsonObject& request);
     QByteArray answerHistory(const QJsonObject& request) const;
     bool answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const;
     bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const;
@@ -67,6 +71,7 @@ private:
     // The servers' threads run the answers above, which read the members
     // declared before them: the servers stop first.
     KelvoTest_MarketCentre m_market;
+    KelvoTest_RegisterServer m_register;
     KelvoTest_TradeServer m_trade;
     KelvoTest_HttpResponder m_web;
     QTimer m_timer;

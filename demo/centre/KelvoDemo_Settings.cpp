@@ -28,7 +28,10 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
 {
     KelvoDemo_Settings settings;
     settings.loginPort = config.loginPort;
+    settings.registerPort = config.registerPort;
     settings.tradePort = kDefaultTradePort;
+    settings.quotePort = kDefaultQuotePort;
+    settings.chartPort = kDefaultChartPort;
     settings.visitorName = config.visitorUsername;
     settings.visitorPassword = config.visitorPassword;
     settings.md5Login = config.testFlag(F_USE_MD5_LOGIN);
@@ -60,6 +63,8 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
         if (!path.isEmpty() && !settings.webPagePaths.contains(path))
             settings.webPagePaths.append(path);
     }
+    settings.advPath = loopbackPath(config.advUrl, settings.webPort);
+    settings.advMd5Path = loopbackPath(config.advMd5Url, settings.webPort);
     return settings;
 }
 

@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     }
     QObject::connect(&stop, &KelvoDemo_StopSignals::stopRequested, &app, &QCoreApplication::quit);
     print(stdout,
-          QStringLiteral("KelvoDemoCentre (pid %1) on 127.0.0.1: login %2, quotes %3, chart data %4, trade %5, "
+          QStringLiteral("KelvoDemoCentre (pid %1) on 127.0.0.1: login %2, registration %9, quotes %3, chart data %4, trade %5, "
                          "web %6. Log in as %7 / %8. Stop with SIGTERM or Ctrl+C.\n")
               .arg(QCoreApplication::applicationPid())
               .arg(centre.loginPort())
@@ -59,7 +59,8 @@ int main(int argc, char* argv[])
               .arg(centre.chartPort())
               .arg(centre.tradePort())
               .arg(centre.webPort())
-              .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword));
+              .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword)
+              .arg(centre.registerPort()));
     const int code = app.exec();
     print(stdout, QStringLiteral("KelvoDemoCentre stopped.\n"));
     return code;

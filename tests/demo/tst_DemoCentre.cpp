@@ -4,9 +4,12 @@
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoDemo_BarClock.h"
 #include "KelvoDemo_Centre.h"
+#include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
 #include "tMerp.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
@@ -34,6 +37,8 @@ private slots:
     void webServesTheBuild_data();
     void webServesTheBuild();
     void badInputLeavesItServing();
+    void registrationThenPasswordChange();
+    void advertisementMatchesItsDigest();
 
 private:
     using LoginResult = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
@@ -107,7 +112,10 @@ void tst_DemoCentre::initTestCase()
     }
     QCOMPARE(m_settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
     m_settings.loginPort = 0;
+    m_settings.registerPort = 0;
     m_settings.tradePort = 0;
+    m_settings.quotePort = 0;
+    m_settings.chartPort = 0;
     m_settings.webPort = 0;
     m_settings.quoteIntervalMs = 100;
 }
@@ -132,6 +140,8 @@ void tst_DemoCentre::settingsOfTheBuild()
     QCOMPARE(settings.loginPort, quint16(9401));
     QCOMPARE(settings.webPort, quint16(9480));
     QCOMPARE(settings.tradePort, KelvoDemo_Settings::kDefaultTradePort);
+    QCOMPARE(settings.quotePort, KelvoDemo_Settings::kDefaultQuotePort);
+    QCOMPARE(settings.chartPort, KelvoDemo_Settings::kDefaultChartPort);
     QCOMPARE(settings.visitorName, config.visitorUsername);
     QCOMPARE(settings.visitorPassword, config.visitorPassword);
     QCOMPARE(settings.md5Login, config.testFlag(F_USE_MD5_LOGIN));
@@ -144,6 +154,9 @@ void tst_DemoCentre::settingsOfTheBuild()
     QCOMPARE(settings.webPagePaths,
              (QStringList{"/trade/index.aspx", "/user/Login.aspx", "/simulate/login.aspx", "/user/Payment.aspx",
                           "/user/MachiningRegister.aspx", "/user/SupplierRegister.aspx"}));
+    QCOMPARE(settings.registerPort, quint16(9403));
+    QCOMPARE(settings.advPath, QStringLiteral("/adv/adv.png"));
+    QCOMPARE(settings.advMd5Path, QStringLiteral("/adv/adv.md5"));
 }
 
 tst_DemoCentre::LoginResult tst_DemoCentre::login(DataManagerFixture& f, const QString& user, const QString& password)
@@ -367,6 +380,60 @@ void tst_DemoCentre::webServesTheBuild()
     QCOMPARE(fetched.status, status);
     expected.replace(QStringLiteral("%1"), QString::number(m_centre->tradePort()));
     QVERIFY2(QString::fromUtf8(fetched.body).contains(expected), fetched.body.constData());
+}
+
+void tst_DemoCentre::registrationThenPasswordChange()
+{
+    auto ask = [this](const QString& request) {
+        Tovi_TcpRequest exchange;
+        exchange.setOneLine(true);
+        KelvoTest_SignalWaiter result(&exchange, &Tovi_TcpRequest::signal_Result);
+        exchange.request(QStringLiteral("127.0.0.1"), m_centre->registerPort(), request + "\r\n\r\n");
+        if (!result.wait(1))
+            return QJsonObject();
+        const QSharedPointer<QString> reply = result.at(0).value(0).value<QSharedPointer<QString>>();
+        return reply ? QJsonDocument::fromJson(reply->toUtf8()).object() : QJsonObject();
+    };
+    const QString code = QStringLiteral("{\"cmd\":202,\"UID\":-1,\"SID\":888,\"para\":{\"phoneNumber\":\"%1\"}}");
+    const QString registration = QStringLiteral(
+        "{\"cmd\":201,\"UID\":-1,\"SID\":888,\"para\":{\"phoneNumber\":\"13900000001\",\"captcha\":\"%1\","
+        "\"password\":\"pw1\",\"checksum\":\"76\"}}");
+    QCOMPARE(ask(code.arg("13900000001")),
+             (QJsonObject{{"rst", 0}, {"para", QJsonObject{{"checksum", "76"}}}}));
+    QCOMPARE(ask(registration.arg("654321")).value("rst").toInt(), 1);
+    QCOMPARE(ask(registration.arg("123456")).value("rst").toInt(), 0);
+    // The number is known now, also to a second registration.
+    QCOMPARE(ask(code.arg("13900000001")).value("rst").toInt(), 12);
+    QCOMPARE(ask(registration.arg("123456")).value("rst").toInt(), 12);
+    QCOMPARE(ask(code.arg("demo")).value("rst").toInt(), 12);
+
+    // The new account logs in; a wrong old password changes nothing, a
+    // right one changes it.
+    DataManagerFixture f;
+    const LoginResult result = login(f, "13900000001", "pw1");
+    QVERIFY(result);
+    QCOMPARE(result->status, 0);
+    QVERIFY(result->UID > 1001);
+    f.config().userId = result->UID;
+    KelvoTest_SignalWaiter answers(m_link.get(), &KelvoAnalyst_LoginInterface::signal_ModPwdMsg);
+    m_link->changePassword("wrong", "pw2");
+    QVERIFY(answers.wait(1));
+    QCOMPARE(answers.at(0).value(0).toInt(), 3);
+    m_link->changePassword("pw1", "pw2");
+    QVERIFY(answers.wait(2));
+    QCOMPARE(answers.at(1).value(0).toInt(), 0);
+    QCOMPARE(login(f, "13900000001", "pw1")->status, 3);
+    QCOMPARE(login(f, "13900000001", "pw2")->status, 0);
+    f.dm()->setLoginLink(nullptr);
+}
+
+void tst_DemoCentre::advertisementMatchesItsDigest()
+{
+    const Fetched image = fetch(m_centre->web().url(m_settings.advPath));
+    const Fetched digest = fetch(m_centre->web().url(m_settings.advMd5Path));
+    QCOMPARE(image.status, 200);
+    QVERIFY(image.body.startsWith("\x89PNG"));
+    QCOMPARE(digest.body, QCryptographicHash::hash(image.body, QCryptographicHash::Md5).toHex());
 }
 
 void tst_DemoCentre::badInputLeavesItServing()

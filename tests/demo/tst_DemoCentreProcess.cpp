@@ -33,7 +33,7 @@ private slots:
 namespace {
 
 const QString kProgram = QStringLiteral(KELVO_BIN_DIR "/KelvoDemoCentre");
-const QStringList kFreePorts{"--login-port", "0", "--trade-port", "0", "--web-port", "0"};
+const QStringList kFreePorts{"--login-port", "0", "--register-port", "0", "--trade-port", "0", "--web-port", "0"};
 
 // The centre, started and waited for until it names its ports.
 class Centre
@@ -209,7 +209,7 @@ void tst_DemoCentreProcess::takenPortIsNamed()
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
     const QString port = QString::number(taken.serverPort());
     QProcess process;
-    process.start(kProgram, {"--login-port", port, "--trade-port", "0", "--web-port", "0"});
+    process.start(kProgram, {"--login-port", port, "--register-port", "0", "--trade-port", "0", "--web-port", "0"});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
@@ -225,6 +225,7 @@ void tst_DemoCentreProcess::servesTheBuildsOwnPorts()
     QCOMPARE(centre.port("login"), quint16(9401));
     QCOMPARE(centre.port("web"), quint16(9480));
     QCOMPARE(centre.port("trade"), quint16(9402));
+    QCOMPARE(centre.port("registration"), quint16(9403));
     // The build logs in to the market data as its visitor.
     const QJsonObject reply = firstMessage(exchange(9401, loginRequest("guest", "guest"), hasMessage));
     QCOMPARE(reply.value("rst").toInt(-1), 0);

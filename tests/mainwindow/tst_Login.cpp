@@ -305,9 +305,10 @@ void tst_Login::failures_data()
     QTest::addColumn<QString>("box");
     QTest::newRow("refused with code 3") << 0 << "登录失败\n密码错误";
     QTest::newRow("refused with a reason") << 1 << "登录失败\n账户已停用";
-    QTest::newRow("refused port") << 2 << "登录失败";
-    QTest::newRow("server closes at once") << 3 << "登录失败";
-    QTest::newRow("garbage, then closed") << 4 << "登录失败";
+    // Without an answer the box names the server (<port> stands for its port).
+    QTest::newRow("refused port") << 2 << "登录失败\n无法连接登录服务器 127.0.0.1:<port>";
+    QTest::newRow("server closes at once") << 3 << "登录失败\n无法连接登录服务器 127.0.0.1:<port>";
+    QTest::newRow("garbage, then closed") << 4 << "登录失败\n无法连接登录服务器 127.0.0.1:<port>";
     QTest::newRow("trade login refused") << 5 << "登录失败\n账户被冻结";
 }
 
@@ -342,6 +343,7 @@ void tst_Login::failures()
         // The plug-in is told to drop the refused trade login.
         QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin, CmdCancelLogin}));
     }
+    box.replace(QLatin1String("<port>"), QString::number(m_f->config().loginPort));
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{box}, 10000);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
     QVERIFY(m_dialog->isVisible());
@@ -653,10 +655,21 @@ void tst_Login::hiddenKeySequence()
     QFETCH(QString, typed);
     QFETCH(bool, opens);
     m_dialog->setFocus();
-    KelvoTest_DebugCapture debug;
+    // Each server-settings dialog that opens is closed again at once.
+    int opened = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (modal->objectName() == QLatin1String("KelvoAnalyst_DbgWidget")) {
+                ++opened;
+                static_cast<QDialog*>(modal)->reject();
+            }
+        }
+    });
+    closer.start(5);
     QTest::keyClicks(m_dialog.get(), typed);
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
-    QCOMPARE(debug.text().contains(QLatin1String("server-settings")), opens);
+    QCOMPARE(opened, opens ? 1 : 0);
     // Escape never closes the dialog.
     QVERIFY(m_dialog->isVisible());
 }

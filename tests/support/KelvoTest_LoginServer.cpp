@@ -105,6 +105,12 @@ void KelvoTest_LoginServer::setLoginHandler(const LoginHandler& handler)
     m_loginHandler = handler;
 }
 
+void KelvoTest_LoginServer::setPasswordChangeHandler(const PasswordChangeHandler& handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passwordChangeHandler = handler;
+}
+
 void KelvoTest_LoginServer::push(int connection, const QJsonObject& message)
 {
     push(connection, Steps{KelvoTest_TcpServer::whole(frame(message))});
@@ -149,7 +155,9 @@ KelvoTest_LoginServer::Steps KelvoTest_LoginServer::answer(int connection, QByte
                 steps += m_connectionAnswers.value(connection, m_loginAnswer);
             }
         } else if (hasCmd(request, 107)) {
-            steps += KelvoTest_TcpServer::whole(frame(QJsonObject{{"cmd", 107}, {"rst", m_passwordChangeRst}}));
+            const int rst = m_passwordChangeHandler ? m_passwordChangeHandler(readRequest(request, false))
+                                                    : m_passwordChangeRst;
+            steps += KelvoTest_TcpServer::whole(frame(QJsonObject{{"cmd", 107}, {"rst", rst}}));
         }
     }
     return steps;

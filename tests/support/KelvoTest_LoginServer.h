@@ -16,7 +16,7 @@
 // while its server does not record) and answers a login request (cmd 102)
 // with what the login handler makes of it, or else with the scripted login
 // answer (nothing until one is set), and a password change (cmd 107) with
-// {"cmd":107,"rst":n}.
+// {"cmd":107,"rst":n}, n from the password-change handler when one is set.
 // Server time, pushed messages and log-out notices go out with push().
 // Connections are numbered from 0 as they are accepted.
 class KelvoTest_LoginServer
@@ -26,6 +26,8 @@ public:
     // The messages that answer a login request, given as read from GBK;
     // called in the server's thread.
     using LoginHandler = std::function<QList<QJsonObject>(const QJsonObject& request)>;
+    // The "rst" of the answer to a password change; server's thread.
+    using PasswordChangeHandler = std::function<int(const QJsonObject& request)>;
 
     // The message in GBK text with its terminator.
     static QByteArray frame(const QJsonObject& message);
@@ -55,6 +57,7 @@ public:
     void setPasswordChangeResult(int rst);
     // Takes precedence over the scripted answers.
     void setLoginHandler(const LoginHandler& handler);
+    void setPasswordChangeHandler(const PasswordChangeHandler& handler);
 
     void push(int connection, const QJsonObject& message);
     void push(int connection, const Steps& steps);
@@ -77,5 +80,6 @@ private:
     Steps m_loginAnswer;
     QMap<int, Steps> m_connectionAnswers;
     LoginHandler m_loginHandler;
+    PasswordChangeHandler m_passwordChangeHandler;
     int m_passwordChangeRst = 0;
 };

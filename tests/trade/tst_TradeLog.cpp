@@ -1,5 +1,6 @@
 #include "GbkCodec.h"
 #include "KelvoTest_DataHome.h"
+#include "RemoveDirTree.h"
 #include "TradeLog.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "DirBase.h"
 #include "GbkCodec.h"
+#include "RemoveDirTree.h"
 
 #include <QDate>
 #include <QDir>
@@ -61,32 +62,4 @@ bool createFileIfMissing(const QString& path)
     if (file.open(QIODevice::WriteOnly))
         file.close();
     return true;
-}
-
-bool removeDirTree(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return QFile::remove(path);
-    if (!info.exists())
-        return true;
-    if (!info.isDir())
-        return false;
-    bool ok = true;
-    const QStringList names
-        = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names) {
-        const QString entryPath = path + QLatin1Char('/') + name;
-        const QFileInfo entry(entryPath);
-        if (entry.isDir() && !entry.isSymLink()) {
-            ok = removeDirTree(entryPath) && ok;
-            continue;
-        }
-        // A link is removed as it is: changing its rights would change its
-        // target's.
-        if (!entry.isSymLink())
-            QFile::setPermissions(entryPath, entry.permissions() | QFileDevice::WriteOwner);
-        ok = QFile::remove(entryPath) && ok;
-    }
-    return QDir().rmdir(path) && ok;
 }

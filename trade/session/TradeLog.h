@@ -19,7 +19,3 @@ void writeTradeLog(const QString& text);
 // Creates an empty file when none of that path exists and returns true, even
 // when the creation failed; false when the file already exists.
 bool createFileIfMissing(const QString& path);
-
-// Removes a folder with everything in it; symbolic links are removed as links
-// and never followed. True when the folder is gone or never existed.
-bool removeDirTree(const QString& path);

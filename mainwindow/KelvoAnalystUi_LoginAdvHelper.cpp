@@ -1,0 +1,118 @@
+#include "KelvoAnalystUi_LoginAdvHelper.h"
+
+#include "DirBase.h"
+#include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
+#include "Md5.h"
+#include "Tovi_Http.h"
+#include "Ui_KelvoAnalystUi_Login.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSaveFile>
+
+namespace {
+
+const int kDigestLength = 32;
+// Neither the digest nor the image of an advertisement is larger.
+const quint64 kMaxDigestBody = 4096;
+const quint64 kMaxImageBody = 8 * 1024 * 1024;
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+KelvoAnalystUi_LoginAdvHelper::KelvoAnalystUi_LoginAdvHelper(QObject* parent)
+    : QThread(parent)
+{
+    connect(this, &QThread::finished, this, &KelvoAnalystUi_LoginAdvHelper::slot_TreadEnd);
+}
+
+KelvoAnalystUi_LoginAdvHelper::~KelvoAnalystUi_LoginAdvHelper()
+{
+    m_stopFlag = true;
+    wait();
+}
+
+QString KelvoAnalystUi_LoginAdvHelper::imageStyle(const QString& path)
+{
+    return QStringLiteral("border-image:url(%1)").arg(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+QString KelvoAnalystUi_LoginAdvHelper::cachePath(const QString& name)
+{
+    return DirBase::filePath(QStringLiteral("update_temp/") + name);
+}
+
+void KelvoAnalystUi_LoginAdvHelper::startFetch()
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    if (config) {
+        m_advUrl = config->advUrl;
+        m_advMd5Url = config->advMd5Url;
+    }
+    if (m_advUrl.isEmpty() || m_advMd5Url.isEmpty() || DirBase::path().isEmpty()) {
+        // Nothing to fetch: without a parent nobody else would delete it.
+        if (!parent())
+            deleteLater();
+        return;
+    }
+    start();
+}
+
+QByteArray KelvoAnalystUi_LoginAdvHelper::fetchDigest(const QString& md5File)
+{
+    const QFileInfo info(md5File);
+    if (info.isFile() && info.lastModified().addDays(1) >= QDateTime::currentDateTime()) {
+        QFile file(md5File);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QFile::remove(md5File);
+    Tovi_Http http(&m_stopFlag);
+    http.setMaxBody(kMaxDigestBody);
+    const QByteArray digest = http.getHttpResult(m_advMd5Url).trimmed();
+    if (digest.size() != kDigestLength)
+        return QByteArray();
+    writeWhole(md5File, digest);
+    return digest;
+}
+
+void KelvoAnalystUi_LoginAdvHelper::run()
+{
+    QDir().mkpath(cachePath(QString()));
+    const QByteArray digest = fetchDigest(cachePath(QStringLiteral("md5.txt")));
+    if (digest.isEmpty() || m_stopFlag)
+        return;
+    const QString imageFile = cachePath(QStringLiteral("adv.png"));
+    QFile cached(imageFile);
+    // A cached image counts as current only for a lower-case digest.
+    if (cached.open(QIODevice::ReadOnly) && md5HexLower(cached.readAll()).toLatin1() == digest)
+        return;
+    cached.close();
+
+    Tovi_Http http(&m_stopFlag);
+    http.setMaxBody(kMaxImageBody);
+    const QByteArray image = http.getHttpResult(m_advUrl);
+    const QString downloaded = md5HexLower(image);
+    qCDebug(lcMainWindow).noquote() << "KelvoAnalystUi_LoginAdvHelper: image digest" << downloaded;
+    if (image.isEmpty() || downloaded.compare(QString::fromLatin1(digest), Qt::CaseInsensitive) != 0)
+        return;
+    m_imageUpdated = writeWhole(imageFile, image);
+}
+
+void KelvoAnalystUi_LoginAdvHelper::slot_TreadEnd()
+{
+    deleteLater();
+    KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance();
+    if (m_imageUpdated && dialog)
+        dialog->form()->lab_img->setStyleSheet(imageStyle(cachePath(QStringLiteral("adv.png"))));
+}

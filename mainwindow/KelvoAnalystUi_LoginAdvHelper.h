@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+// Refreshes the login dialog's advertisement image in a thread of its own:
+// the digest text from advMd5Url (cached a day in DIRBASE
+// "update_temp/md5.txt", its age the file's modification time), then the
+// image from advUrl into "update_temp/adv.png", kept only when its MD5
+// matches the digest. Each file is written whole. It runs once, then deletes
+// itself and shows a new image in the login dialog when one is still open;
+// deleting it ends a running fetch.
+class KelvoAnalystUi_LoginAdvHelper : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoAnalystUi_LoginAdvHelper(QObject* parent = nullptr);
+    ~KelvoAnalystUi_LoginAdvHelper() override;
+
+    // Starts only when both addresses are configured.
+    void startFetch();
+    bool imageUpdated() const { return m_imageUpdated; }
+
+    // The style sheet that shows the image file in the dialog's lab_img.
+    static QString imageStyle(const QString& path);
+    // DIRBASE "update_temp/" + name.
+    static QString cachePath(const QString& name);
+
+protected:
+    void run() override;
+
+private slots:
+    void slot_TreadEnd();
+
+private:
+    QByteArray fetchDigest(const QString& md5File);
+
+    // Read by the fetches of the thread, set by the destructor.
+    bool m_stopFlag = false;
+    bool m_imageUpdated = false;
+    QString m_advUrl;
+    QString m_advMd5Url;
+};

@@ -1,0 +1,385 @@
+#include "DataManagerFixture.h"
+#include "DirBase.h"
+#include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_Login_UserData.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoTest_MemoryKeyring.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "Ui_KelvoAnalystUi_Login.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QStringListModel>
+#include <QtTest>
+
+namespace {
+
+using Passwords = QMap<QString, QString>;
+
+// A QString as QDataStream version 12 writes it.
+QByteArray streamed(const QString& text)
+{
+    if (text.isNull())
+        return QByteArray::fromHex("ffffffff");
+    QByteArray bytes;
+    const quint32 size = quint32(text.size() * 2);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char(size >> shift));
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// The remembered accounts: the file, the keyring and the dialog's fields.
+class tst_LoginUserData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileIsByteExactWithoutPasswords();
+    void otherVersionIsDeletedShortFileLoadsNothing();
+    void formerPasswordsMoveToTheKeyring();
+    void fillDialog_data();
+    void fillDialog();
+    void prepareAndCommit_data();
+    void prepareAndCommit();
+    void boxesCouple_data();
+    void boxesCouple();
+    void leavingTheNameFillsThePassword();
+    void completerOffersRememberedUsers();
+    void automaticLoginDuringConstruction_data();
+    void automaticLoginDuringConstruction();
+
+private:
+    QString filePath() const { return DirBase::filePath(QStringLiteral("userdata.data")); }
+    // A new dialog over what is saved now.
+    void reopen(bool autoLogin = false);
+    // Saves these remembered accounts through a dialog's UserData.
+    void remember(const QString& last, const QString& automatic, const Passwords& passwords);
+    Ui_KelvoAnalystUi_Login* form() const { return m_dialog->form(); }
+
+    std::unique_ptr<DataManagerFixture> m_f;
+    std::unique_ptr<KelvoTest_MarketCentre> m_centre;
+    std::unique_ptr<KelvoTest_MemoryKeyring> m_keyring;
+    std::unique_ptr<KelvoAnalystUi_MainWindow> m_window;
+    std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
+    std::unique_ptr<KelvoAnalystUi_Login> m_dialog;
+};
+
+void tst_LoginUserData::init()
+{
+    m_f.reset(new DataManagerFixture);
+    m_centre.reset(new KelvoTest_MarketCentre);
+    m_centre->answerLogins(7);
+    m_keyring.reset(new KelvoTest_MemoryKeyring);
+    KelvoAnalyst_ConfigHelper& config = m_f->config();
+    config.pinyin = QStringLiteral("kelvotest");
+    config.loginIp = QStringLiteral("127.0.0.1");
+    config.loginPort = m_centre->login().port();
+    m_window.reset(new KelvoAnalystUi_MainWindow);
+    m_boxes.reset(new KelvoTest_MessageBoxRecorder(true));
+    reopen();
+}
+
+void tst_LoginUserData::cleanup()
+{
+    m_dialog.reset();
+    m_boxes.reset();
+    m_window.reset();
+    m_f->dm()->stopLinks();
+    m_f->dm()->setLoginLink(nullptr);
+    QTest::qWait(20);
+    m_keyring.reset();
+    m_centre.reset();
+    m_f.reset();
+}
+
+void tst_LoginUserData::reopen(bool autoLogin)
+{
+    m_dialog.reset();
+    m_dialog.reset(new KelvoAnalystUi_Login(autoLogin));
+}
+
+void tst_LoginUserData::remember(const QString& last, const QString& automatic, const Passwords& passwords)
+{
+    KelvoAnalystUi_Login::UserData* data = m_dialog->userData();
+    data->lastUser = last;
+    data->autoLoginUser = automatic;
+    data->passwords = passwords;
+    data->save();
+}
+
+void tst_LoginUserData::fileIsByteExactWithoutPasswords()
+{
+    remember("u1", QString(), Passwords{{"u1", "p1-secret"}, {"u2", ""}});
+    const QByteArray expected = streamed("V01") + streamed("u1") + streamed(QString()) + QByteArray::fromHex("00000002")
+        + streamed("u2") + streamed("") + streamed("u1") + streamed("");
+    QCOMPARE(readFile(filePath()), expected);
+    QCOMPARE(m_keyring->secrets,
+             (QMap<KelvoTest_MemoryKeyring::Key, QString>{{{"kelvotest", "u1"}, QStringLiteral("p1-secret")}}));
+
+    reopen();
+    QCOMPARE(m_dialog->userData()->passwords, (Passwords{{"u1", "p1-secret"}, {"u2", ""}}));
+    QCOMPARE(m_dialog->userData()->lastUser, QStringLiteral("u1"));
+}
+
+void tst_LoginUserData::otherVersionIsDeletedShortFileLoadsNothing()
+{
+    remember("u1", "u1", Passwords{{"u1", "p1"}});
+    const QByteArray whole = readFile(filePath());
+    QVERIFY(writeFile(filePath(), whole.left(whole.size() - 3)));
+    reopen();
+    QVERIFY(m_dialog->userData()->passwords.isEmpty());
+    QVERIFY(m_dialog->userData()->lastUser.isEmpty());
+    QVERIFY(QFile::exists(filePath()));
+
+    QVERIFY(writeFile(filePath(), streamed("V02") + whole.mid(streamed("V01").size())));
+    reopen();
+    QVERIFY(m_dialog->userData()->passwords.isEmpty());
+    QVERIFY(!QFile::exists(filePath()));
+}
+
+void tst_LoginUserData::formerPasswordsMoveToTheKeyring()
+{
+    // A file with a password in it, as an earlier build wrote it.
+    const QByteArray former = streamed("V01") + streamed("u1") + streamed("u1") + QByteArray::fromHex("00000001")
+        + streamed("u1") + streamed("old-clear");
+    QVERIFY(writeFile(filePath(), former));
+    reopen();
+    QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("old-clear"));
+    m_dialog->userData()->save();
+    QVERIFY(!readFile(filePath()).contains(streamed("old-clear")));
+    QCOMPARE(m_keyring->find("kelvotest", "u1"), QStringLiteral("old-clear"));
+}
+
+void tst_LoginUserData::fillDialog_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("automatic");
+    QTest::addColumn<Passwords>("passwords");
+    QTest::addColumn<QString>("runUser");
+    QTest::addColumn<bool>("visitor");
+    QTest::addColumn<bool>("keyring");
+    QTest::addColumn<QStringList>("shown"); // name, password, remember, automatic
+
+    const Passwords two{{"a", ""}, {"b", "pb"}};
+    QTest::newRow("first run") << "" << "" << Passwords() << "" << false << true << QStringList{"", "", "0", "0"};
+    QTest::newRow("the automatic user first") << "b" << "a" << Passwords{{"a", "pa"}, {"b", "pb"}} << "" << false
+                                              << true << QStringList{"a", "pa", "1", "1"};
+    QTest::newRow("then the last user") << "a" << "" << two << "" << false << true << QStringList{"a", "", "0", "0"};
+    QTest::newRow("then this run's user") << "" << "" << two << "run" << false << true
+                                          << QStringList{"run", "", "0", "0"};
+    QTest::newRow("not after a visitor login")
+        << "" << "" << two << "run" << true << true << QStringList{"b", "pb", "1", "0"};
+    QTest::newRow("then the first with a password")
+        << "" << "" << two << "" << false << true << QStringList{"b", "pb", "1", "0"};
+    QTest::newRow("else the first name") << "" << "" << Passwords{{"a", ""}, {"c", ""}} << "" << false << true
+                                         << QStringList{"a", "", "0", "0"};
+    QTest::newRow("no keyring: names without passwords")
+        << "b" << "b" << two << "" << false << false << QStringList{"b", "", "0", "1"};
+}
+
+void tst_LoginUserData::fillDialog()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, automatic);
+    QFETCH(Passwords, passwords);
+    QFETCH(QString, runUser);
+    QFETCH(bool, visitor);
+    QFETCH(bool, keyring);
+    QFETCH(QStringList, shown);
+    remember(last, automatic, passwords);
+    m_keyring->setAvailable(keyring);
+    m_f->config().userName = runUser;
+    m_f->config().setFlag(F_VISITOR, visitor);
+    reopen();
+    const QStringList actual{form()->UserNameEdit->text(), form()->UserPwdEdit->text(),
+                             form()->chk_remember->isChecked() ? "1" : "0",
+                             form()->chk_autologin->isChecked() ? "1" : "0"};
+    QCOMPARE(actual, shown);
+}
+
+void tst_LoginUserData::prepareAndCommit_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("autoUser");
+    QTest::addColumn<QString>("lastUser");
+    QTest::addColumn<Passwords>("passwords");
+
+    // Remembered before: u9 automatic with a password, last user u9.
+    QTest::newRow("both boxes, success") << true << true << true << "u1" << "u1" << Passwords{{"u1", "pw"}, {"u9", "p9"}};
+    QTest::newRow("remember only, success") << true << false << true << "" << "u1"
+                                            << Passwords{{"u1", "pw"}, {"u9", "p9"}};
+    QTest::newRow("neither, success") << false << false << true << "" << "u1" << Passwords{{"u1", ""}, {"u9", "p9"}};
+    QTest::newRow("a failure keeps the automatic user")
+        << true << true << false << "u9" << "u9" << Passwords{{"u9", "p9"}};
+    QTest::newRow("a failure still records the user, without its password")
+        << false << false << false << "" << "u9" << Passwords{{"u1", ""}, {"u9", "p9"}};
+}
+
+void tst_LoginUserData::prepareAndCommit()
+{
+    QFETCH(bool, remember);
+    QFETCH(bool, automatic);
+    QFETCH(bool, ok);
+    QFETCH(QString, autoUser);
+    QFETCH(QString, lastUser);
+    QFETCH(Passwords, passwords);
+    this->remember("u9", "u9", Passwords{{"u9", "p9"}});
+    reopen();
+    form()->UserNameEdit->setText("u1");
+    form()->UserPwdEdit->setText("pw");
+    form()->chk_remember->setChecked(remember);
+    form()->chk_autologin->setChecked(automatic);
+    if (ok)
+        m_centre->answerLogins(7);
+    else
+        m_centre->login().setLoginAnswer(KelvoTest_LoginServer::loginReply(3));
+    QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
+    QTRY_VERIFY(m_dialog->loginState() == KelvoAnalystUi_Login::Idle || m_dialog->result() == QDialog::Accepted);
+
+    // What the next dialog finds.
+    reopen();
+    KelvoAnalystUi_Login::UserData* data = m_dialog->userData();
+    QCOMPARE(data->autoLoginUser, autoUser);
+    QCOMPARE(data->lastUser, lastUser);
+    QCOMPARE(data->passwords, passwords);
+    QCOMPARE(m_keyring->find("kelvotest", "u1"), passwords.value("u1").isEmpty() ? QString() : passwords.value("u1"));
+}
+
+void tst_LoginUserData::boxesCouple_data()
+{
+    QTest::addColumn<bool>("rememberBefore");
+    QTest::addColumn<bool>("automaticBefore");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("rememberAfter");
+    QTest::addColumn<bool>("automaticAfter");
+    QTest::newRow("checking automatic checks remember") << false << false << "chk_autologin" << true << true;
+    QTest::newRow("unchecking remember unchecks automatic") << true << true << "chk_remember" << false << false;
+    QTest::newRow("checking remember alone") << false << false << "chk_remember" << true << false;
+    QTest::newRow("unchecking automatic alone") << true << true << "chk_autologin" << true << false;
+}
+
+void tst_LoginUserData::boxesCouple()
+{
+    QFETCH(bool, rememberBefore);
+    QFETCH(bool, automaticBefore);
+    QFETCH(QString, clicked);
+    QFETCH(bool, rememberAfter);
+    QFETCH(bool, automaticAfter);
+    form()->chk_remember->setChecked(rememberBefore);
+    form()->chk_autologin->setChecked(automaticBefore);
+    m_dialog->show();
+    QTest::mouseClick(m_dialog->findChild<QCheckBox*>(clicked), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(form()->chk_remember->isChecked(), rememberAfter);
+    QCOMPARE(form()->chk_autologin->isChecked(), automaticAfter);
+}
+
+void tst_LoginUserData::leavingTheNameFillsThePassword()
+{
+    remember("", "a", Passwords{{"a", "pa"}, {"b", "pb"}, {"c", ""}});
+    reopen();
+    m_dialog->show();
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    const struct
+    {
+        const char* name;
+        const char* password;
+        bool remember;
+        bool automatic;
+    } cases[] = {{"b", "pb", true, false}, {"a", "pa", true, true}, {"c", "", false, false}, {"x", "", false, false}};
+    for (const auto& item : cases) {
+        form()->UserNameEdit->setFocus();
+        form()->UserNameEdit->clear();
+        QTest::keyClicks(form()->UserNameEdit, QString::fromLatin1(item.name));
+        // The completer's pop-up would take the focus change for itself.
+        form()->UserNameEdit->completer()->popup()->hide();
+        form()->UserPwdEdit->setFocus();
+        QCOMPARE(form()->UserPwdEdit->text(), QString::fromLatin1(item.password));
+        QCOMPARE(form()->chk_remember->isChecked(), item.remember);
+        QCOMPARE(form()->chk_autologin->isChecked(), item.automatic);
+    }
+    // Leaving the name again keeps a password typed meanwhile.
+    QTest::keyClicks(form()->UserPwdEdit, QStringLiteral("typed"));
+    form()->UserNameEdit->setFocus();
+    form()->UserPwdEdit->setFocus();
+    QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("typed"));
+}
+
+void tst_LoginUserData::completerOffersRememberedUsers()
+{
+    remember("", "", Passwords{{"b", ""}, {"a", ""}});
+    m_f->config().userName = QStringLiteral("run");
+    reopen();
+    auto users = [this] {
+        const QAbstractItemModel* model = form()->UserNameEdit->completer()->model();
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, 0).data().toString();
+        return names;
+    };
+    QCOMPARE(users(), (QStringList{"run", "a", "b"}));
+    m_dialog->userData()->addToCompleter(QStringLiteral("new"));
+    QCOMPARE(users(), (QStringList{"new", "run", "a", "b"}));
+    m_dialog->userData()->addToCompleter(QStringLiteral("a"));
+    QCOMPARE(users(), (QStringList{"new", "run", "a", "b"}));
+}
+
+void tst_LoginUserData::automaticLoginDuringConstruction_data()
+{
+    QTest::addColumn<bool>("keyring");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("at program start") << true << true << true;
+    QTest::newRow("a relogin never logs in by itself") << true << false << false;
+    QTest::newRow("no keyring, no password: it waits") << false << true << false;
+}
+
+void tst_LoginUserData::automaticLoginDuringConstruction()
+{
+    QFETCH(bool, keyring);
+    QFETCH(bool, autoLogin);
+    QFETCH(bool, starts);
+    remember("u1", "u1", Passwords{{"u1", "p1"}});
+    m_keyring->setAvailable(keyring);
+    reopen(autoLogin);
+    QCOMPARE(m_dialog->loginState(), int(starts ? KelvoAnalystUi_Login::LoggingIn : KelvoAnalystUi_Login::Idle));
+    QCOMPARE(m_boxes->count(), 0);
+    if (starts) {
+        QVERIFY(m_centre->login().waitForRequests(0, 1));
+        const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
+        QCOMPARE(para.value("username").toString(), QStringLiteral("u1"));
+        QCOMPARE(para.value("password").toString(), QStringLiteral("p1"));
+    }
+}
+
+int main(int argc, char* argv[])
+{
+    tst_LoginUserData test;
+    return KelvoTest_Lua::execWidgetsWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
+}
+
+#include "tst_LoginUserData.moc"
