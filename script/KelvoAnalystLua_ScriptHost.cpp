@@ -2,6 +2,7 @@
 
 #include "DirBase.h"
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_AagdModule.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
 #include "KelvoAnalystLua_MoreMerpConfig.h"
@@ -44,6 +45,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost(const QString& defaultFol
         QDir().mkpath(DirBase::forBuild(config->pinyin));
 
     LuaMetatables::registerAllMetatables(m_lua);
+    m_aagdModule = new KelvoAnalystLua_AagdModule(m_lua);
     // The indicator store comes right after the binding types: the start
     // scripts use it.
     m_moreMerpConfig = new KelvoAnalystLua_MoreMerpConfig;
@@ -82,6 +84,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     KelvoAnalystLua_IndicantConfigStream::destroyAll();
     KelvoAnalystLua_Pixmap::destroyAll();
     KelvoAnalystLua_Vector::destroyAll();
+    delete m_aagdModule;
     delete m_indicantConfig;
     delete m_moreMerpConfig;
     clearLuaObjectRegistry();
