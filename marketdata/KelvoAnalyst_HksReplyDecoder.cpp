@@ -57,10 +57,18 @@ void emitTicks(const HksDecoderState& state, const uchar* records, KelvoAnalyst_
     packet->sessionNum = sink.popSessionNum();
     Items& ticks = packet->ticks;
     ticks.reserve(state.blockCount);
+    // Ticks come several to a second: the time made last is kept.
+    quint32 lastSecs = 0;
+    QDateTime lastTime;
     for (int i = 0; i < state.blockCount; ++i) {
         const uchar* record = records + i * kTickSize;
         auto item = QSharedPointer<tFBFJItem>::create();
-        item->time = timeAt(record);
+        const quint32 secs = qFromLittleEndian<quint32>(record);
+        if (i == 0 || secs != lastSecs) {
+            lastSecs = secs;
+            lastTime = timeAt(record);
+        }
+        item->time = lastTime;
         item->price = double(floatAt(record + 4));
         item->volume = double(floatAt(record + 8));
         item->change = ticks.isEmpty() ? 0.0 : item->price - ticks.last()->price;
