@@ -2,13 +2,13 @@
 
 #include "GbkCodec.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QTest>
 
 namespace {
 
@@ -123,7 +123,7 @@ QSet<int> KelvoTest_MarketCentre::hkSubscription(int connection) const
 
 bool KelvoTest_MarketCentre::waitForHkSubscription(int connection, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return !hkSubscription(connection).isEmpty(); }, timeoutMs);
+    return kelvoTestWaitFor([&] { return !hkSubscription(connection).isEmpty(); }, timeoutMs);
 }
 
 void KelvoTest_MarketCentre::broadcastHkRecords(int kind, const QList<QPair<int, QByteArray>>& records)
@@ -168,7 +168,7 @@ QByteArray KelvoTest_MarketCentre::subscription(int connection) const
 
 bool KelvoTest_MarketCentre::waitForSubscription(int connection, int timeoutMs) const
 {
-    return QTest::qWaitFor(
+    return kelvoTestWaitFor(
         [&] {
             QMutexLocker lock(&m_mutex);
             return m_subscribed.contains(connection);
@@ -230,7 +230,7 @@ QList<QJsonObject> KelvoTest_MarketCentre::historyRequests(int connection) const
 
 bool KelvoTest_MarketCentre::waitForHistoryRequests(int connection, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return historyRequests(connection).size() >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return historyRequests(connection).size() >= count; }, timeoutMs);
 }
 
 QByteArray KelvoTest_MarketCentre::seriesFrames(quint32 market, const QByteArray& code, quint16 period,
