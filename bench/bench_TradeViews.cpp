@@ -1,8 +1,8 @@
 // The trade widget's account views under quotes: 200 positions over 10
 // codes (100 of them also value-insured) and 5 pending orders. One quote
 // (CmdPriceData) refreshes the holdings tables, the funds page and the risk
-// line; then the shown holdings table is painted at 1600 x 900. Run
-// offscreen.
+// line; then the shown holdings table of the widget at 1600 x 900 is
+// painted. Run offscreen.
 #include "ITradeInf.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_TradeConfig.h"
@@ -157,12 +157,14 @@ BENCHMARK(quoteRefreshesEveryView)->Unit(benchmark::kMicrosecond)->Repetitions(5
 void paintShownTable(benchmark::State& state)
 {
     Account& a = account();
-    QImage image(a.widget()->size(), QImage::Format_ARGB32_Premultiplied);
+    QWidget* table = a.widget()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QImage image(table->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        a.widget()->render(&painter);
+        table->render(&painter);
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel(QStringLiteral("%1 x %2").arg(table->width()).arg(table->height()).toStdString());
 }
 BENCHMARK(paintShownTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -273,9 +273,16 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     const double mark = markPriceOf(position.mmcode);
     const double quantity = quantityOf(position);
     Row& state = m_rows[row];
-    // A quote of another commodity leaves the row as it is.
-    if (state.refreshed && state.mark == mark && state.quantity == quantity && state.price == position.price
-        && state.firstPrice == position.firstprice && state.loss == position.loss)
+    // Only the cells whose values changed are written again, so a quote of
+    // another commodity leaves the row as it is; the first refresh writes
+    // them all (the prices change their format).
+    const bool all = !state.refreshed;
+    const bool markChanged = all || state.mark != mark;
+    const bool quantityChanged = all || state.quantity != quantity;
+    const bool priceChanged = all || state.price != position.price;
+    const bool firstChanged = all || state.firstPrice != position.firstprice;
+    const bool lossChanged = all || state.loss != position.loss;
+    if (!markChanged && !quantityChanged && !priceChanged && !firstChanged && !lossChanged)
         return;
     state.refreshed = true;
     state.mark = mark;
@@ -284,21 +291,29 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     state.firstPrice = position.firstprice;
     state.loss = position.loss;
 
-    updateCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
-    updateCellText(row, NOW_PRICE, fixed(mark));
-    updateCellText(row, BUILD_PRICE, fixed(position.firstprice));
-    updateCellText(row, AVG_PRICE, fixed(position.price));
-    updateCellText(row, HOLD_NUM, general(quantity) + unitText);
-    const QVariant num = m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number);
-    for (Column button :
-         {CLOSE_POSITION, APPLY_DELIVERY_EARLY, T5_CLOSE_POSITION, MODIFY_PRICE_STOP_LOSS, VIEW_BUSSINESS_CONTRACT}) {
-        if (m_column[button] < 0)
-            continue;
-        if (QWidget* widget = m_table->cellWidget(row, m_column[button]))
-            widget->setProperty("num", num);
+    if (markChanged || quantityChanged)
+        updateCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
+    if (markChanged)
+        updateCellText(row, NOW_PRICE, fixed(mark));
+    if (firstChanged)
+        updateCellText(row, BUILD_PRICE, fixed(position.firstprice));
+    if (priceChanged)
+        updateCellText(row, AVG_PRICE, fixed(position.price));
+    if (quantityChanged) {
+        updateCellText(row, HOLD_NUM, general(quantity) + unitText);
+        const QVariant num = m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number);
+        for (Column button : {CLOSE_POSITION, APPLY_DELIVERY_EARLY, T5_CLOSE_POSITION, MODIFY_PRICE_STOP_LOSS,
+                              VIEW_BUSSINESS_CONTRACT}) {
+            if (m_column[button] < 0)
+                continue;
+            if (QWidget* widget = m_table->cellWidget(row, m_column[button]))
+                widget->setProperty("num", num);
+        }
     }
-    updateCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
-    updateCellText(row, PRICE_STOP_LOSS, general(position.loss));
+    if (markChanged || quantityChanged || priceChanged)
+        updateCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
+    if (lossChanged)
+        updateCellText(row, PRICE_STOP_LOSS, general(position.loss));
 }
 
 QString KelvoTrade_HoldTable::floatingText(const CPositionsDTO& position, double mark, int amount) const

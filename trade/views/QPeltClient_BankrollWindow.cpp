@@ -86,7 +86,8 @@ void QPeltClient_BankrollWindow::slot_bankRollChange(BankRoll& bankRoll)
                 item = new QTableWidgetItem;
                 BWTable->setItem(row, column, item);
             }
-            item->setText(texts[row][column]);
+            if (item->text() != texts[row][column])
+                item->setText(texts[row][column]);
         }
     }
 }
