@@ -53,6 +53,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     , m_market(settings.loginPort, settings.quotePort, settings.chartPort)
     , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
+    , m_messages(settings.messageUrls, &m_market.login())
     , m_web(settings.webPort)
 {
     for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
@@ -122,6 +123,7 @@ bool KelvoDemo_Centre::start()
     }
     tick();
     m_timer.start();
+    m_messages.start(m_web.port(), m_settings.messageIntervalMs);
     return true;
 }
 
@@ -359,7 +361,7 @@ void KelvoDemo_Centre::publishWeb()
 
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
 {
-    if (answerWebPage(target, response))
+    if (answerWebPage(target, response) || m_messages.answer(target, response))
         return true;
     if (m_settings.hkStock && m_hk.database(target, nowMsecs() / 1000, response))
         return true;
