@@ -23,6 +23,7 @@
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -31,6 +32,7 @@
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
@@ -40,6 +42,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
@@ -282,7 +285,14 @@ bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
     return KelvoAnalystUi_Login::instance() != nullptr;
 }
 
-void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
+void KelvoAnalystUi_MainWindow::closeUpdateDialog()
+{
+    // Rejecting ends the dialog's modal run; its helper then cleans up.
+    if (KelvoAnalystUi_UpdateDlg* open = KelvoAnalystUi_UpdateDlg::instance()) {
+        if (QDialog* dialog = open->dialog())
+            dialog->reject();
+    }
+}
 
 void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 {
@@ -682,5 +692,6 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 
 void KelvoAnalystUi_MainWindow::runUpdateCheck()
 {
-    qDebug() << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
+    KelvoAnalyst_UpdateHelper helper;
+    helper.showUpdateDialog(false);
 }

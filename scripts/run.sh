@@ -12,7 +12,8 @@
 # is the shipped one without its trading section (written at configure time
 # as build/without-trading/Configs.xml): the registration page and the
 # password dialog are the program's own there. Other arguments go to the
-# program.
+# program. KELVO_CENTRE_OPTIONS holds options for the centre it starts, e.g.
+# KELVO_CENTRE_OPTIONS="--update newer" to be offered an update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -53,7 +54,9 @@ if listening "$port"; then
   echo "Something already listens on 127.0.0.1:$port; using it as the centre."
 else
   log="$root/build/KelvoDemoCentre.log"
-  "$bin/KelvoDemoCentre" >"$log" 2>&1 &
+  # Split on blanks on purpose: several options may be given.
+  # shellcheck disable=SC2086
+  "$bin/KelvoDemoCentre" ${KELVO_CENTRE_OPTIONS:-} >"$log" 2>&1 &
   centre_pid=$!
   for _ in $(seq 100); do
     listening "$port" && break

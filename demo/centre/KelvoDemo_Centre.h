@@ -48,6 +48,7 @@ public:
 private:
     void tick();
     void publishWeb();
+    void publishUpdate();
     QList<QJsonObject> answerLogin(const QJsonObject& request) const;
     QByteArray answerRegister(const QJsonObject& request);
     int answerPasswordChange(const QJsonObject& request);

@@ -58,6 +58,10 @@ void tst_DemoOptions::arguments_data()
                                     << "Unknown option 'port'";
     QTest::newRow("missing value") << QStringList{"--login-port"} << int(KelvoDemo_Options::Error) << defaults
                                    << "Missing value after '--login-port'";
+    QTest::newRow("update offer") << QStringList{"--update", "forced"} << int(KelvoDemo_Options::Run) << defaults
+                                  << "";
+    QTest::newRow("unknown update offer") << QStringList{"--update=later"} << int(KelvoDemo_Options::Error)
+                                          << defaults << "--update takes none, newer or forced, not \"later\"";
     QTest::newRow("stray argument") << QStringList{"9401"} << int(KelvoDemo_Options::Error) << defaults
                                     << "unexpected argument \"9401\"";
 }
@@ -77,6 +81,9 @@ void tst_DemoOptions::arguments()
     // Only a run takes the values; nothing changes otherwise.
     QCOMPARE((QList<int>{settings.loginPort, settings.tradePort, settings.webPort, settings.quoteIntervalMs}), values);
     QCOMPARE(int(settings.registerPort), QTest::currentDataTag() == QByteArray("ports") ? 7003 : 9403);
+    QCOMPARE(int(settings.update), int(QTest::currentDataTag() == QByteArray("update offer")
+                                           ? KelvoDemo_Settings::UpdateForced
+                                           : KelvoDemo_Settings::UpdateNone));
 }
 
 void tst_DemoOptions::helpNamesAccountsAndPorts()
