@@ -1,11 +1,14 @@
 // The demonstration chart page (bin/scripts/) on a commodity with 300 bars
 // in each of the ten periods: opening it (setOneGraphInfo to the end of the
 // first paint), switching between K-line and time-sharing, and repainting
-// the chart area alone with all 300 bars and the crosshair in view.
+// the chart area alone with all 300 bars and the crosshair in view; and the
+// sixteen-chart page of sixteen commodities, each chart with a new drawing
+// pool, to the end of its first paint.
 #include "BarPeriods.h"
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "tBar.h"
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int kBars = 300;
+constexpr int kCommodities = 16;
 
 KelvoAnalystLua_GraphWindow* page = nullptr;
 
@@ -69,23 +73,27 @@ void repaintChartOf300Bars(benchmark::State& state)
 }
 BENCHMARK(repaintChartOf300Bars)->Unit(benchmark::kMillisecond);
 
-// Market 7 with "AG", 300 bars in every period, all loaded.
-bool fillPool()
+void openSixteenChartsWithTheirPools(benchmark::State& state)
 {
-    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    pool->rebuildLuaDataPool();
-    tLoginMarket market;
-    market.id = QStringLiteral("7");
-    market.name = QStringLiteral("bench");
-    tLoginMerp entry;
-    entry.code = QStringLiteral("AG");
-    entry.name = entry.code;
-    entry.index = 10;
-    const int handle = pool->addMerp(pool->addMarket(market), entry);
-    tMerp* merp = pool->merpFromHandle(handle);
+    KelvoAnalystLua_ScriptHost* host = KelvoAnalystLua_ScriptHost::instance();
+    lua_State* L = host->interpreter();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, page->luaObject()->luaRef());
+    lua_setglobal(L, "benchPage");
+    for (auto _ : state) {
+        // The page forgets its pools, so every chart makes a new one.
+        host->runString(QStringLiteral("benchPage.pools = {}\n"
+                                       "benchPage:setMoreMerpInfo(1, 16, datapool[7].merps)"));
+        lua_settop(L, 0);
+        benchmark::DoNotOptimize(page->grab());
+    }
+}
+BENCHMARK(openSixteenChartsWithTheirPools)->Unit(benchmark::kMillisecond);
+
+// 300 bars an hour apart in every period, all loaded.
+bool fillBars(tMerp* merp, const QDateTime& start)
+{
     if (!merp)
         return false;
-    const QDateTime start = QDateTime::currentDateTime().addDays(-400);
     merp->dataStates = QVector<int>(kBarPeriodCount, 2);
     for (int period = 0; period < kBarPeriodCount; ++period) {
         QVector<QSharedPointer<tBar>> bars;
@@ -102,6 +110,27 @@ bool fillPool()
             bars << bar;
         }
         merp->histories[period] = bars;
+    }
+    return true;
+}
+
+// Market 7 with "AG" and fifteen more commodities.
+bool fillPool()
+{
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    pool->rebuildLuaDataPool();
+    tLoginMarket market;
+    market.id = QStringLiteral("7");
+    market.name = QStringLiteral("bench");
+    const int marketHandle = pool->addMarket(market);
+    const QDateTime start = QDateTime::currentDateTime().addDays(-400);
+    for (int n = 0; n < kCommodities; ++n) {
+        tLoginMerp entry;
+        entry.code = n == 0 ? QStringLiteral("AG") : QStringLiteral("C%1").arg(n, 2, 10, QLatin1Char('0'));
+        entry.name = entry.code;
+        entry.index = 10 + n;
+        if (!fillBars(pool->merpFromHandle(pool->addMerp(marketHandle, entry)), start))
+            return false;
     }
     return true;
 }

@@ -57,11 +57,11 @@ void encodeAddOrderBaseline(benchmark::State& state)
         QString text = request.toJson();
         text.chop(1);
         Json::Value envelope(Json::objectValue);
-        envelope["Bc"] = QPeltClient_Request::gbk(request.Bc);
+        envelope["Bc"] = QPeltClient_Request::jsonString(request.Bc);
         envelope["Len"] = int(text.size());
-        envelope["Tag"] = QPeltClient_Request::gbk(request.Tag);
+        envelope["Tag"] = QPeltClient_Request::jsonString(request.Tag);
         envelope["check"] = "00000";
-        envelope["para"] = QPeltClient_Request::gbk(text);
+        envelope["para"] = QPeltClient_Request::jsonString(text);
         const QString written = QPeltClient_Request::jsonText(envelope);
         bytes += written.size();
         benchmark::DoNotOptimize(written.constData());

@@ -4,6 +4,7 @@
 #include "IndicantConfigFile.h"
 #include "KelvoAnalystLua_IndicantConfigAgent.h"
 #include "KelvoAnalystLua_IndicantConfigDialog.h"
+#include "KelvoLogging.h"
 #include "WholeFile.h"
 
 #include <QBuffer>
@@ -55,7 +56,7 @@ bool KelvoAnalystLua_IndicantConfigHelper::contains(int key) const
 
 bool KelvoAnalystLua_IndicantConfigHelper::startSetting(int key, const QString& kind)
 {
-    qDebug() << "KelvoAnalystLua_IndicantConfigHelper::startSetting" << key << kind;
+    qCDebug(lcChartTools) << "KelvoAnalystLua_IndicantConfigHelper::startSetting" << key << kind;
     KelvoAnalystLua_IndicantConfigAgent* agent = m_agents.value(kind, nullptr);
     if (!agent)
         return false;

@@ -1,5 +1,7 @@
 #include "KelvoAnalystUi_BringToFront.h"
 
+#include "KelvoLogging.h"
+
 #include <QDebug>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ void bringToFront(QWidget* window)
     window->setVisible(true);
     window->activateWindow();
     if (!window->winId()) {
-        qDebug() << "error when SetForegroundWindow(hwnd)";
+        qCDebug(lcCommon) << "error when SetForegroundWindow(hwnd)";
         return;
     }
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);

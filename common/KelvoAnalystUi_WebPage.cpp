@@ -1,5 +1,7 @@
 #include "KelvoAnalystUi_WebPage.h"
 
+#include "KelvoLogging.h"
+
 #include <QDebug>
 #include <QNetworkRequest>
 
@@ -18,7 +20,7 @@ bool KelvoAnalystUi_WebPage::acceptNavigationRequest(QWebFrame* frame, const QNe
                                                      NavigationType type)
 {
     if (!isWebUrl(request.url())) {
-        qDebug() << "KelvoAnalystUi_WebPage: not followed:" << request.url().scheme();
+        qCDebug(lcCommon) << "KelvoAnalystUi_WebPage: not followed:" << request.url().scheme();
         return false;
     }
     return QWebPage::acceptNavigationRequest(frame, request, type);

@@ -354,7 +354,17 @@ void KelvoAnalystUi_Login::slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserL
             manager->startLinks(*result);
     }
     if (!waitsForTrade)
-        finishLogin(ok, result->message);
+        finishLogin(ok, failureReason(*result, *configuration));
+}
+
+QString KelvoAnalystUi_Login::failureReason(const KelvoAnalyst_JsonParserLogin& result,
+                                            const KelvoAnalyst_ConfigHelper& configuration)
+{
+    // A link that never had an answer brings no text of the server: say
+    // which server it tried.
+    if (result.status == -1 && result.message.isEmpty())
+        return QStringLiteral("无法连接登录服务器 %1:%2").arg(configuration.loginIp).arg(configuration.loginPort);
+    return result.message;
 }
 
 void KelvoAnalystUi_Login::slot_TradeLoginEnd(int code, QVariant para)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ITradeInf;
+class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_LoginInterface;
 class KelvoAnalystUi_LoginRegisterHelper;
 class Ui_KelvoAnalystUi_Login;
@@ -95,6 +96,9 @@ private:
     void startLogin(const QString& user, const QString& password);
     void dropLoginLink();
     void finishLogin(bool ok, const QString& reason);
+    // The text shown after "登录失败" for a failed market-data login.
+    static QString failureReason(const KelvoAnalyst_JsonParserLogin& result,
+                                 const KelvoAnalyst_ConfigHelper& configuration);
     void setLoggingIn(bool enabled);
     // Forgets the check code, stops the count-down, clears the page's edits.
     void resetRegisterPage();

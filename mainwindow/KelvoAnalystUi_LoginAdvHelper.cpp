@@ -3,6 +3,7 @@
 #include "DirBase.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "Md5.h"
 #include "Tovi_Http.h"
 #include "Ui_KelvoAnalystUi_Login.h"
@@ -102,7 +103,7 @@ void KelvoAnalystUi_LoginAdvHelper::run()
     http.setMaxBody(kMaxImageBody);
     const QByteArray image = http.getHttpResult(m_advUrl);
     const QString downloaded = md5HexLower(image);
-    qDebug().noquote() << "KelvoAnalystUi_LoginAdvHelper: image digest" << downloaded;
+    qCDebug(lcMainWindow).noquote() << "KelvoAnalystUi_LoginAdvHelper: image digest" << downloaded;
     if (image.isEmpty() || downloaded.compare(QString::fromLatin1(digest), Qt::CaseInsensitive) != 0)
         return;
     m_imageUpdated = writeWhole(imageFile, image);

@@ -34,6 +34,7 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoAnalyst_WebviewHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
@@ -41,6 +42,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDialog>
 #include <QEvent>
@@ -182,7 +184,7 @@ void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QStri
     if (widget)
         widget->attachLink(caption, link);
     else
-        qDebug() << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
 }
 
 ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
@@ -197,7 +199,7 @@ void KelvoAnalystUi_MainWindow::execFunc(int func, const QVariant& para)
     const QScopedValueRollback<bool> busy(m_executing, true);
     const KelvoAnalystUi_FuncTable::Entry* asked = m_funcs.find(func);
     if (asked && asked->hasPage && !asked->hasPage(func, para)) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no page for function" << func;
         return;
     }
     // Back turns into the function it returns to.
@@ -334,6 +336,11 @@ void KelvoAnalystUi_MainWindow::slot_OnChangeUser()
     loginAgain(false);
 }
 
+void KelvoAnalystUi_MainWindow::slot_OnTradePanel()
+{
+    execFunc(FUNC_TRADE_PANEL, 1);
+}
+
 void KelvoAnalystUi_MainWindow::slot_BtnClicked()
 {
     auto* button = qobject_cast<QPushButton*>(sender());
@@ -402,6 +409,14 @@ bool KelvoAnalystUi_MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void KelvoAnalystUi_MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The window stays; the close button's question runs after the window
+    // system's event.
+    event->ignore();
+    QTimer::singleShot(0, m_tray, [this] { m_tray->slot_Exit(true); });
+}
+
 void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
@@ -444,7 +459,7 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
     if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
-        qDebug() << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()
@@ -506,16 +521,19 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
     m_actLogin = action(tr("登录"), &KelvoAnalystUi_MainWindow::slot_OnLogin);
     m_actModPwd = action(tr("修改密码"), &KelvoAnalystUi_MainWindow::slot_OnModPwd);
     m_actChangeUser = action(tr("切换用户"), &KelvoAnalystUi_MainWindow::slot_OnChangeUser);
+    m_actTradePanel = action(tr("交易面板"), &KelvoAnalystUi_MainWindow::slot_OnTradePanel);
 
     m_userMenu = new QMenu(m_ui->btn_sysmenu);
     m_userMenu->setCursor(Qt::PointingHandCursor);
+    // Light text on the dark menu (about 8.5 : 1) and a blue row under the
+    // pointer; "QMenu::item" takes the row states.
     m_userMenu->setStyleSheet(
-        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(105, 105, 105);")
-        + tabs(9) + QStringLiteral("border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} ") + tabs(7)
-        + QStringLiteral("QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;}")
-        + tabs(7)
-        + QStringLiteral(
-            "QMenu:item:selected{background-color:rgb(14, 73, 140);font: 8pt \"微软雅黑\";color:rgb(255, 255, 255)}"));
+        QStringLiteral("QMenu{background-color:rgb(57, 57, 57);font: 8pt \"微软雅黑\";color:rgb(220, 220, 220);"
+                       "border-style:solid;border-width:1px;border-color:rgb(88, 88, 88);} "
+                       "QMenu::separator{height:1px;background:rgb(88, 88, 88);margin-left:2px;margin-right:2px;} "
+                       "QMenu::item{padding:4px 16px;background-color:transparent;} "
+                       "QMenu::item:selected{background-color:rgb(14, 73, 140);color:rgb(255, 255, 255);}"));
+    m_userMenu->addAction(m_actTradePanel);
     m_userMenu->addAction(m_actRegister);
     m_userMenu->addAction(m_actModPwd);
     m_userMenu->addSeparator();
@@ -528,6 +546,7 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
                                      + QStringLiteral("QPushButton:pressed { border-image: url();} ") + tabs(9)
                                      + QStringLiteral("QPushButton:disabled { border-image: url()}"));
     m_actRegister->setVisible(false);
+    m_actTradePanel->setVisible(false);
 }
 
 void KelvoAnalystUi_MainWindow::updateUserMenu()
@@ -539,6 +558,8 @@ void KelvoAnalystUi_MainWindow::updateUserMenu()
     m_actLogin->setVisible(visitor);
     m_actModPwd->setVisible(!visitor && KelvoAnalyst_ConfigHelper::flagSet(F_USE_MOD_PWD));
     m_actChangeUser->setVisible(!visitor);
+    // The panel's own close button hides it; this row is the way back.
+    m_actTradePanel->setVisible(!visitor && m_tradeHelper != nullptr);
 }
 
 void KelvoAnalystUi_MainWindow::paintMaxButton()
@@ -641,7 +662,7 @@ void KelvoAnalystUi_MainWindow::registerFunctions()
                                          if (KelvoAnalystUi_WebPage::isWebUrl(url))
                                              KelvoPlatform_Launcher::current()->openUrl(url);
                                          else
-                                             qDebug()
+                                             qCDebug(lcMainWindow)
                                                  << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme"
                                                  << url.scheme();
                                      }});
@@ -662,7 +683,7 @@ void KelvoAnalystUi_MainWindow::tradeCurrentMerp(int command)
 {
     ITradeInf* trade = tradeInterface();
     if (!trade) {
-        qDebug() << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
+        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::execFunc: no trading plug-in";
         return;
     }
     const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();

@@ -64,6 +64,8 @@ public:
     QAction* loginAction() const { return m_actLogin; }
     QAction* modPwdAction() const { return m_actModPwd; }
     QAction* changeUserAction() const { return m_actChangeUser; }
+    // Shows the trade panel again once its close button hid it.
+    QAction* tradePanelAction() const { return m_actTradePanel; }
     // The information page; null without an inner web address.
     KelvoAnalystUi_WebView* webView() const { return m_webView; }
     KelvoAnalystUi_FrameLayer* frameLayer() const { return m_frame; }
@@ -117,6 +119,7 @@ public slots:
     void slot_OnLogin();
     void slot_OnModPwd();
     void slot_OnChangeUser();
+    void slot_OnTradePanel();
     void slot_BtnClicked();
     void slot_SetRaise();
     // Makes a title button at that priority for another page and writes it
@@ -131,6 +134,9 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A close from the window system (Alt+F4, the task bar) asks as the
+    // close button does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void connectButtons();
@@ -164,6 +170,7 @@ private:
     QAction* m_actLogin = nullptr;
     QAction* m_actModPwd = nullptr;
     QAction* m_actChangeUser = nullptr;
+    QAction* m_actTradePanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
     KelvoAnalystUi_TrayIco* m_tray = nullptr;
     QRect m_normalGeometry;

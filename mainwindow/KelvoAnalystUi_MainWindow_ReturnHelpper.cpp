@@ -1,6 +1,7 @@
 #include "KelvoAnalystUi_MainWindow_ReturnHelpper.h"
 
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoLogging.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QDebug>
@@ -27,7 +28,7 @@ bool KelvoAnalystUi_MainWindow::ReturnHelpper::record(int& func, QVariant& para)
         while (m_entries.size() > kMaxEntries)
             m_entries.removeFirst();
     }
-    qDebug().noquote() << QStringLiteral("redolist ") + QString::number(m_entries.size());
+    qCDebug(lcMainWindow).noquote() << QStringLiteral("redolist ") + QString::number(m_entries.size());
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ITradeInf.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,7 +23,8 @@ KelvoAnalystUi_MainWindow::TradeHelper* KelvoAnalystUi_MainWindow::TradeHelper::
 {
     const QString path = QDir(pluginFolder()).absoluteFilePath(pluginFileName());
     if (!QFileInfo(path).isFile()) {
-        qDebug().noquote() << QStringLiteral("KelvoAnalystUi_MainWindow::TradeHelper: no plug-in file") << path;
+        qCDebug(lcMainWindow).noquote() << QStringLiteral("KelvoAnalystUi_MainWindow::TradeHelper: no plug-in file")
+                                        << path;
         return nullptr;
     }
     // The loader goes at the end of this function without unloading: the
@@ -30,15 +32,16 @@ KelvoAnalystUi_MainWindow::TradeHelper* KelvoAnalystUi_MainWindow::TradeHelper::
     QPluginLoader loader(path);
     QObject* root = loader.instance();
     if (!root) {
-        qDebug().noquote() << QStringLiteral("KelvoAnalystUi_MainWindow::TradeHelper: the plug-in does not load:")
-                           << loader.errorString();
+        qCDebug(lcMainWindow).noquote() << QStringLiteral(
+            "KelvoAnalystUi_MainWindow::TradeHelper: the plug-in does not load:")
+                                        << loader.errorString();
         return nullptr;
     }
-    qDebug().noquote() << QStringLiteral("KelvoTradeSystem.dll is ") + QString::number(quintptr(root));
+    qCDebug(lcMainWindow).noquote() << QStringLiteral("KelvoAnalystUi_MainWindow::TradeHelper: loaded") << path;
     ITradeInf* trade = qobject_cast<ITradeInf*>(root);
     if (!trade) {
-        qDebug().noquote() << QStringLiteral("KelvoAnalystUi_MainWindow::TradeHelper:") << path
-                           << QStringLiteral("does not answer") << QStringLiteral(ITradeInf_iid);
+        qCDebug(lcMainWindow).noquote() << QStringLiteral("KelvoAnalystUi_MainWindow::TradeHelper:") << path
+                                        << QStringLiteral("does not answer") << QStringLiteral(ITradeInf_iid);
         delete root;
         return nullptr;
     }

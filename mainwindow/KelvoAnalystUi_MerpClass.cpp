@@ -1,6 +1,7 @@
 #include "KelvoAnalystUi_MerpClass.h"
 
 #include "ITradeInf.h"
+#include "KelvoLogging.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ KelvoAnalystUi_MerpClass::KelvoAnalystUi_MerpClass(ITradeInf* trade, QWidget* pa
 
 void KelvoAnalystUi_MerpClass::setMerpCode(const QString& code)
 {
-    qDebug() << "KelvoAnalystUi_MerpClass::setMerpCode" << code;
+    qCDebug(lcMainWindow) << "KelvoAnalystUi_MerpClass::setMerpCode" << code;
     if (m_trade)
         m_trade->sendCommand(CmdShowMerpClass, QVariantList{code});
 }

@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_WebviewHelper.h"
 
 #include "KelvoAnalystUi_WebPage.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 
 #include <QDebug>
@@ -12,9 +13,9 @@ KelvoAnalyst_WebviewHelper::KelvoAnalyst_WebviewHelper(QObject* parent)
 
 void KelvoAnalyst_WebviewHelper::slot_LinkClicked(const QUrl& url)
 {
-    qDebug() << "KelvoAnalyst_WebviewHelper::slot_LinkClicked";
+    qCDebug(lcMainWindow) << "KelvoAnalyst_WebviewHelper::slot_LinkClicked";
     if (!KelvoAnalystUi_WebPage::isWebUrl(url)) {
-        qDebug() << "KelvoAnalyst_WebviewHelper: link dropped, scheme" << url.scheme();
+        qCDebug(lcMainWindow) << "KelvoAnalyst_WebviewHelper: link dropped, scheme" << url.scheme();
         return;
     }
     KelvoPlatform_Launcher::current()->openUrl(url);

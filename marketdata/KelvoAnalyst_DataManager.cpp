@@ -9,6 +9,7 @@
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
+#include "KelvoLogging.h"
 #include "tLoginMarket.h"
 #include "tLoginMerp.h"
 #include "tLoginSessions.h"
@@ -98,8 +99,9 @@ void KelvoAnalyst_DataManager::startLinks(const KelvoAnalyst_JsonParserLogin& re
         applyServerOverrides();
     if (m_loginLink)
         m_loginLink->setHeartSecs(result.IntervalTime);
-    qDebug() << "图形服务器" << m_chartHost << m_chartPort;
-    qDebug() << "价格服务器" << m_quoteHost << m_quotePort;
+    // The ports travel as 16-bit values: shown unsigned, as the links use them.
+    qCDebug(lcMarketData) << "图形服务器" << m_chartHost << quint16(m_chartPort);
+    qCDebug(lcMarketData) << "价格服务器" << m_quoteHost << quint16(m_quotePort);
 
     applyLoginResult(result);
     stopLinks();

@@ -2,6 +2,7 @@
 
 #include "JsonField.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "Tovi_Http.h"
 
 #include <QDebug>
@@ -177,7 +178,7 @@ void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, c
         if (found == definitions.constEnd()) {
             // The market is still built, without name or commodities.
             status = -1;
-            qDebug() << "keys is" << definitions.keys();
+            qCDebug(lcMarketData) << "keys is" << definitions.keys();
             message = QStringLiteral("marketId 匹配失败 %1").arg(number);
         } else {
             definition = found.value();

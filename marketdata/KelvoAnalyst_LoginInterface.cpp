@@ -6,6 +6,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_LoginInterfaceWire.h"
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
+#include "KelvoLogging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -77,7 +78,7 @@ void KelvoAnalyst_LoginInterface::onReceive(QByteArray& buffer)
         if (Wire::decode(message, &object, &error))
             handle(object);
         else
-            qDebug() << "login link: message dropped:" << error;
+            qCDebug(lcMarketData) << "login link: message dropped:" << error;
     }
 }
 
@@ -101,7 +102,7 @@ void KelvoAnalyst_LoginInterface::handle(const QJsonObject& object)
 {
     const JsonField message(object);
     const int cmd = message[QStringLiteral("cmd")].toInt32();
-    qDebug() << "cmd" << cmd;
+    qCDebug(lcMarketData) << "cmd" << cmd;
     switch (cmd) {
     case 101:
         handleServerTime(message);
@@ -161,7 +162,7 @@ void KelvoAnalyst_LoginInterface::handleLoginReply(const JsonField& message)
 
 void KelvoAnalyst_LoginInterface::handlePushedMessage(const JsonField& item)
 {
-    qDebug() << "new message";
+    qCDebug(lcMarketData) << "new message";
     switch (item[QStringLiteral("cmd")].toInt64()) {
     case 0: {
         const QString url = item[QStringLiteral("url")].toText();
@@ -194,7 +195,7 @@ void KelvoAnalyst_LoginInterface::handlePushedMessage(const JsonField& item)
         const JsonField newsId = item[QStringLiteral("newsid")];
         if (!newsId.isNull()) {
             const int id = newsId.toInt32();
-            qDebug() << "refresh news :nid" << id;
+            qCDebug(lcMarketData) << "refresh news :nid" << id;
             QMetaObject::invokeMethod(
                 this, [this, id] { refreshBlog(id, 1); }, Qt::QueuedConnection);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KelvoLogging.h"
 #include "MarketDataMetaTypes.h"
 #include "Tovi_LongLinkInterface.h"
 
@@ -32,7 +33,7 @@ public:
             deliver(payload);
         m_payloads.clear();
         if (outcome == Wire::OutOfStep) {
-            qDebug() << metaObject()->className() << "stream out of step, connection dropped";
+            qCDebug(lcMarketData) << metaObject()->className() << "stream out of step, connection dropped";
             setErrorFlag(1);
         }
     }

@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoLogging.h"
 #include "MarketConversions.h"
 #include "tMerp.h"
 
@@ -58,7 +59,7 @@ void reportDisorder(const QVector<QSharedPointer<tBar>>& history)
 {
     for (int i = 1; i < history.size(); ++i) {
         if (!(history[i - 1]->time < history[i]->time))
-            qDebug() << "数据有问题" << history[i - 1]->time << history[i]->time;
+            qCDebug(lcMarketData) << "数据有问题" << history[i - 1]->time << history[i]->time;
     }
 }
 
@@ -70,7 +71,7 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     // step of a quote.
     const QuoteTime time = quoteTime(words);
     if (!time.valid) {
-        qDebug() << "quote dropped, time out of range:" << merp->code << quint64(tMerpQuote::timeStamp(words));
+        qCDebug(lcMarketData) << "quote dropped, time out of range:" << merp->code << quint64(tMerpQuote::timeStamp(words));
         return false;
     }
     merp->ticks.addQuote(words, time);

@@ -1,16 +1,10 @@
 #include "KelvoPlatform_Launcher.h"
 
-#include <QDesktopServices>
+#include "KelvoPlatform_DesktopLauncher.h"
 
 namespace {
 
-class DesktopLauncher final : public KelvoPlatform_Launcher
-{
-public:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-};
-
-DesktopLauncher desktopLauncher;
+KelvoPlatform_DesktopLauncher desktopLauncher;
 KelvoPlatform_Launcher* installed = nullptr;
 
 } // namespace

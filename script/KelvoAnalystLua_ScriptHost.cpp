@@ -2,6 +2,7 @@
 
 #include "DirBase.h"
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_AagdModule.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
 #include "KelvoAnalystLua_MoreMerpConfig.h"
@@ -15,6 +16,7 @@
 #include "LuaCall.h"
 #include "LuaMetatables.h"
 #include "LuaObjectRegistry.h"
+#include "LuaPrint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +37,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost(const QString& defaultFol
 {
     m_lua = luaL_newstate();
     luaL_openlibs(m_lua);
+    LuaPrint::install(m_lua);
 
     // The same folder main publishes as DIRBASE; a failure to create it
     // shows later, when a file cannot be written.
@@ -42,6 +45,7 @@ KelvoAnalystLua_ScriptHost::KelvoAnalystLua_ScriptHost(const QString& defaultFol
         QDir().mkpath(DirBase::forBuild(config->pinyin));
 
     LuaMetatables::registerAllMetatables(m_lua);
+    m_aagdModule = new KelvoAnalystLua_AagdModule(m_lua);
     // The indicator store comes right after the binding types: the start
     // scripts use it.
     m_moreMerpConfig = new KelvoAnalystLua_MoreMerpConfig;
@@ -80,6 +84,7 @@ KelvoAnalystLua_ScriptHost::~KelvoAnalystLua_ScriptHost()
     KelvoAnalystLua_IndicantConfigStream::destroyAll();
     KelvoAnalystLua_Pixmap::destroyAll();
     KelvoAnalystLua_Vector::destroyAll();
+    delete m_aagdModule;
     delete m_indicantConfig;
     delete m_moreMerpConfig;
     clearLuaObjectRegistry();

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+class KelvoAnalystLua_AagdModule;
 class KelvoAnalyst_DataManager;
 class KelvoAnalyst_DataPool;
 class KelvoAnalyst_FocusMerpHelper;
@@ -62,6 +63,7 @@ private:
     lua_State* m_lua = nullptr;
     KelvoAnalyst_DataPool* m_dataPool = nullptr;
     KelvoAnalyst_DataManager* m_dataManager = nullptr;
+    KelvoAnalystLua_AagdModule* m_aagdModule = nullptr;
     KelvoAnalystLua_IndicantConfigHelper* m_indicantConfig = nullptr;
     KelvoAnalystLua_MoreMerpConfig* m_moreMerpConfig = nullptr;
     KelvoAnalyst_FocusMerpHelper* m_focusMerp = nullptr;

@@ -7,6 +7,40 @@ namespace LuaCall {
 
 namespace {
 
+// Distinct errors an interpreter remembers so that their repeats stay
+// quiet; beyond them every error is written.
+constexpr lua_Integer kRememberedErrors = 1000;
+const char kReportedErrors[] = "kelvo.reportederrors";
+
+// True the first time the text on top of the stack is reported by this
+// interpreter: a faulty callback fails the same way at every event.
+bool firstReport(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kReportedErrors);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kReportedErrors);
+    }
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    const bool seen = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    lua_rawgeti(L, -1, 0);
+    const lua_Integer remembered = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    if (!seen && remembered < kRememberedErrors) {
+        lua_pushvalue(L, -2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pushinteger(L, remembered + 1);
+        lua_rawseti(L, -2, 0);
+    }
+    lua_pop(L, 1);
+    return !seen;
+}
+
 // Run in protected mode, since a script's __index may raise: pushes the
 // function the path (a light userdata) names, or nil at the first part that
 // is empty or not a table, or when the last part is no function.
@@ -37,12 +71,14 @@ int resolvePath(lua_State* L)
 
 void reportError(lua_State* L)
 {
-    const char* message = lua_tostring(L, -1);
-    if (message)
-        std::fprintf(stderr, "%s\n", message);
-    else
-        std::fprintf(stderr, "(error object is a %s value)\n", luaL_typename(L, -1));
-    std::fflush(stderr);
+    if (!lua_isstring(L, -1)) {
+        lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, -1));
+        lua_remove(L, -2);
+    }
+    if (firstReport(L)) {
+        std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+        std::fflush(stderr);
+    }
     lua_pop(L, 1);
 }
 

@@ -5,8 +5,9 @@
 // Calling into scripts from native code.
 namespace LuaCall {
 
-// Writes the Lua error on top of the stack and a line break to the standard
-// error stream, flushes it and pops the error.
+// Pops the Lua error on top of the stack and writes it and a line break to
+// the standard error stream, unless this interpreter wrote the same text
+// before.
 void reportError(lua_State* L);
 
 // Calls the Lua function named by a dotted global path ("MainWindow.new")

@@ -2,6 +2,7 @@
 
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_IndicantConfigStream.h"
+#include "KelvoLogging.h"
 #include "LuaCall.h"
 #include "LuaKindRegistry.h"
 #include "LuaStack.h"
@@ -123,7 +124,7 @@ KelvoAnalystLua_IndicantConfigStream* toStream(lua_State* L, int index)
     const int handle = LuaStack::handleOf(L, index);
     KelvoAnalystLua_IndicantConfigStream* stream = LuaKindRegistry<KelvoAnalystLua_IndicantConfigStream>::find(handle);
     if (!stream)
-        qDebug() << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
+        qCDebug(lcScript) << "can not find KelvoAnalystLua_IndicantConfigStream" << handle;
     return stream;
 }
 

@@ -2,6 +2,7 @@
 
 #include "KelvoAnalystLua_Pixmap.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoLogging.h"
 #include "LuaCall.h"
 #include "LuaKindRegistry.h"
 #include "LuaPainterFunctions.h"
@@ -131,7 +132,7 @@ KelvoAnalystLua_Pixmap* toPixmap(lua_State* L, int index)
     const int handle = LuaStack::handleOf(L, index);
     KelvoAnalystLua_Pixmap* pixmap = LuaKindRegistry<KelvoAnalystLua_Pixmap>::find(handle);
     if (!pixmap)
-        qDebug() << "can not find pixmap" << handle;
+        qCDebug(lcScript) << "can not find pixmap" << handle;
     return pixmap;
 }
 

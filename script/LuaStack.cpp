@@ -1,6 +1,7 @@
 #include "LuaStack.h"
 
 #include "GbkCodec.h"
+#include "KelvoLogging.h"
 #include "LuaCall.h"
 
 #include <QColor>
@@ -292,7 +293,7 @@ bool pushPoint(lua_State* L, const QPoint& point)
     const int top = lua_gettop(L);
     const bool ok = pushPair(L, "Point.new", point.x(), point.y());
     if (!ok)
-        qDebug() << "stack top is" << top;
+        qCDebug(lcScript) << "stack top is" << top;
     return ok;
 }
 

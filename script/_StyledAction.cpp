@@ -1,5 +1,7 @@
 #include "_StyledAction.h"
 
+#include "KelvoLogging.h"
+
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
@@ -22,7 +24,7 @@ bool _StyledAction::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Enter:
     case QEvent::Leave:
         m_hovered = event->type() == QEvent::Enter;
-        qDebug() << (m_hovered ? "enter" : "leave");
+        qCDebug(lcScript) << (m_hovered ? "enter" : "leave");
         m_menu->setDefaultAction(nullptr);
         m_menu->setActiveAction(nullptr);
         m_menu->update();

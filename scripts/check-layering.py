@@ -29,7 +29,7 @@ ALLOWED = {
 # Edges against the layers that the design needs, each by name.
 EXCEPTIONS = {
     ("marketdata", "script"): "the data pool builds its script mirror and its records' handles",
-    ("script", "charttools"): "the script host owns the layout and indicator stores",
+    ("script", "charttools"): "the script host owns the drawing-tool module and the layout and indicator stores",
     ("script", "shell"): "the bindings and pages follow the focused-commodity helper",
     ("shell", "mainwindow"): "the program object builds the main window",
 }

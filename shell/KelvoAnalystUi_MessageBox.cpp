@@ -5,7 +5,38 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 
+#include <QApplication>
+#include <QLayout>
 #include <QPointer>
+#include <QScreen>
+
+namespace {
+
+// The box opens over the window in use: its parent's window when that is
+// shown, else the active window (the login dialog while the main window
+// waits hidden), else the middle of the screen.
+void centreOverWindowInUse(QDialog* box, QWidget* parent)
+{
+    QWidget* reference = parent ? parent->window() : nullptr;
+    if (!reference || !reference->isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        reference = active && active->isVisible() && active != box ? active : nullptr;
+    }
+    QRect area;
+    if (reference) {
+        area = reference->frameGeometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    if (QLayout* layout = box->layout())
+        layout->activate();
+    const QSize size = box->size();
+    box->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+} // namespace
 
 KelvoAnalystUi_MessageBox::KelvoAnalystUi_MessageBox(QWidget* parent)
     : QDialog(parent)
@@ -35,6 +66,7 @@ bool KelvoAnalystUi_MessageBox::ask(const QString& text, bool withCancel, QWidge
     // On the heap and watched: the parent may go while the box waits.
     QPointer<KelvoAnalystUi_MessageBox> box = new KelvoAnalystUi_MessageBox(parent);
     box->setText(text, withCancel);
+    centreOverWindowInUse(box, parent);
     const int result = box->exec();
     delete box;
     return result != 0;

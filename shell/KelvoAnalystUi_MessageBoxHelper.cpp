@@ -2,6 +2,7 @@
 
 #include "KelvoAnalystUi_MessageBox.h"
 #include "KelvoAnalystUi_MessageBoxRunner.h"
+#include "KelvoLogging.h"
 
 #include <QDebug>
 #include <QWidget>
@@ -22,7 +23,7 @@ KelvoAnalystUi_MessageBoxHelper::KelvoAnalystUi_MessageBoxHelper(QObject* parent
 bool KelvoAnalystUi_MessageBoxHelper::showMessage(const QString& text, bool withCancel)
 {
     if (m_openBoxes > kMaxOpenBeforeRefusal) {
-        qDebug().noquote() << QStringLiteral("弹的框框太多了,可能程序有问题,请仔细检查!!");
+        qCDebug(lcShell).noquote() << QStringLiteral("弹的框框太多了,可能程序有问题,请仔细检查!!");
         return false;
     }
     QWidget* window = qobject_cast<QWidget*>(parent());

@@ -7,6 +7,7 @@
 #include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Desktop.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ int KelvoAnalyst_Program::runFirstInstance()
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     dataManager->execLoginDialog(1, QString());
     if (!dataManager->loggedIn()) {
-        qDebug() << "main: no login completed";
+        qCDebug(lcShell) << "main: no login completed";
         return 0;
     }
     // Shown maximized at once: shown normal first, the window system's late

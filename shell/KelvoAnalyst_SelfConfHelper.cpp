@@ -3,6 +3,7 @@
 #include "ITradeInf.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Md5.h"
 
@@ -111,7 +112,7 @@ void KelvoAnalyst_SelfConfHelper::onFunc16(const QString& para)
 void KelvoAnalyst_SelfConfHelper::open(const QUrl& url)
 {
     if (!KelvoAnalystUi_WebPage::isWebUrl(url)) {
-        qDebug() << "KelvoAnalyst_SelfConfHelper: a web action's address is not http or https; nothing opens";
+        qCDebug(lcShell) << "KelvoAnalyst_SelfConfHelper: a web action's address is not http or https; nothing opens";
         return;
     }
     KelvoPlatform_Launcher::current()->openUrl(url);

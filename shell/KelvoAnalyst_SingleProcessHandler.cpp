@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
 
 #include "KelvoAnalyst_WatchDog.h"
+#include "KelvoLogging.h"
 
 #include <QDebug>
 #include <QLocalSocket>
@@ -28,7 +29,7 @@ KelvoAnalyst_SingleProcessHandler::KelvoAnalyst_SingleProcessHandler(const QStri
     , m_lock(nullptr)
 {
     if (runtimeFolder().isEmpty()) {
-        qWarning() << "No runtime folder: every start counts as the first copy";
+        qCWarning(lcShell) << "No runtime folder: every start counts as the first copy";
     } else {
         m_lock = new QLockFile(lockFilePath(pinyin));
         // A copy running for days keeps its lock: only a gone owner makes it stale.
@@ -49,7 +50,7 @@ bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
 {
     if (!m_lock || m_lock->isLocked() || m_lock->tryLock(0))
         return true;
-    qDebug() << "KelvoAnalyst is already running!";
+    qCDebug(lcShell) << "KelvoAnalyst is already running!";
     knock();
     return false;
 }

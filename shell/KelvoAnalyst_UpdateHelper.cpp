@@ -8,6 +8,7 @@
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Tovi_HttpDownload.h"
 #include "Tovi_HttpDownloadPool.h"
@@ -169,7 +170,7 @@ bool KelvoAnalyst_UpdateHelper::hasNewVersion()
     if (m_updateFlags & NewVersion)
         return true;
     const qint64 newest = settings()->value(QStringLiteral("update/version"), 0).toLongLong();
-    qDebug() << "KelvoAnalyst_UpdateHelper: version" << newest << "offered, build" << buildVersion();
+    qCDebug(lcShell) << "KelvoAnalyst_UpdateHelper: version" << newest << "offered, build" << buildVersion();
     if (buildVersion() < newest) {
         m_updateFlags |= NewVersion;
         return true;
@@ -237,7 +238,7 @@ void KelvoAnalyst_UpdateHelper::showUpdateDialog(bool forced)
     }
     // A form that cannot be loaded offers nothing; a forced update still
     // ends the program.
-    qDebug() << "KelvoAnalyst_UpdateHelper: the update dialog's form cannot be loaded";
+    qCDebug(lcShell) << "KelvoAnalyst_UpdateHelper: the update dialog's form cannot be loaded";
     delete m_dialog;
     m_dialog = nullptr;
     if (m_updateFlags & UpdateForced)

@@ -1,5 +1,7 @@
 #include "KelvoAnalyst_WatchDog.h"
 
+#include "KelvoLogging.h"
+
 #include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -26,7 +28,7 @@ bool KelvoAnalyst_WatchDog::start()
         return true;
     QLocalServer::removeServer(m_serverPath);
     if (!m_server->listen(m_serverPath)) {
-        qWarning() << "WatchDog cannot listen:" << m_server->errorString();
+        qCWarning(lcShell) << "WatchDog cannot listen:" << m_server->errorString();
         return false;
     }
     m_sinceLastWake.start();
@@ -38,7 +40,7 @@ void KelvoAnalyst_WatchDog::stop()
     if (!isListening())
         return;
     m_server->close();
-    qDebug() << "dog quit";
+    qCDebug(lcShell) << "dog quit";
 }
 
 bool KelvoAnalyst_WatchDog::isListening() const
@@ -55,7 +57,7 @@ void KelvoAnalyst_WatchDog::onNewConnection()
         if (m_sinceLastWake.elapsed() > m_quietMs) {
             m_sinceLastWake.restart();
             emit dogwakeup();
-            qDebug() << "WatchDog Worked!!!!!";
+            qCDebug(lcShell) << "WatchDog Worked!!!!!";
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Fonts.h"
 #include "KelvoAnalyst_Program.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Desktop.h"
 #include "Tovi_TcpSocket.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char* argv[])
     // Wire texts, Configs.xml and scripts are GBK; the process locale stays
     // UTF-8 so file names keep working, and GBK is applied explicitly.
     if (!GbkCodec::codec())
-        qWarning() << "main: the GBK codec is missing";
+        qCWarning(lcShell) << "main: the GBK codec is missing";
     KelvoAnalyst_Fonts::installSubstitutions();
 
     // Before anything reads the data location, which follows this name.

@@ -59,7 +59,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     : QObject(parent)
     , m_settings(settings)
     , m_accounts(settings.visitorName, settings.visitorPassword, settings.md5Login)
-    , m_market(settings.loginPort)
+    , m_market(settings.loginPort, settings.quotePort, settings.chartPort)
     , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
     , m_web(settings.webPort)
@@ -111,8 +111,8 @@ bool KelvoDemo_Centre::start()
     const Role roles[] = {
         {"login server", m_market.login().server(), m_settings.loginPort},
         {"registration server", m_register.server(), m_settings.registerPort},
-        {"quote server", m_market.quotes(), 0},
-        {"chart-data server", m_market.charts(), 0},
+        {"quote server", m_market.quotes(), m_settings.quotePort},
+        {"chart-data server", m_market.charts(), m_settings.chartPort},
         {"trade server", m_trade.server(), m_settings.tradePort},
         {"web server", m_web.server(), m_settings.webPort},
     };

@@ -39,13 +39,16 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "The title buttons' pages on the web server say whether their login token is valid.\n"
                           "Registration takes any new 11-digit number with the check code %10\n"
                           "(no SMS is sent); registered accounts last as long as the centre runs.\n"
-                          "The quote and chart-data servers take free ports, announced at login.\n"
+                          "The quote and chart-data servers keep their ports across restarts, so a\n"
+                          "program still logged in finds them again.\n"
                           "SIGTERM or SIGINT (Ctrl+C) stops the centre.\n"
                           "\n"
                           "Options:\n"
                           "  --login-port <port>   login server (default %4, the build's loginPort)\n"
                           "  --register-port <port> registration server (default %11, the build's registerPort)\n"
                           "  --trade-port <port>   trade server named by the published server list (default %5)\n"
+                          "  --quote-port <port>   quote server, announced at login (default %12)\n"
+                          "  --chart-port <port>   chart-data server, announced at login (default %13)\n"
                           "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
                           "  --interval <ms>       one round of quotes this often (default %7)\n"
                           "  --update <offer>      the update description: none (the build's own version,\n"
@@ -62,7 +65,9 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
         .arg(settings.quoteIntervalMs)
         .arg(KelvoDemo_Accounts::kSimulationUser, KelvoDemo_Accounts::kSimulationPassword)
         .arg(KelvoDemo_Accounts::kCheckCode)
-        .arg(settings.registerPort);
+        .arg(settings.registerPort)
+        .arg(settings.quotePort)
+        .arg(settings.chartPort);
 }
 
 KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments, KelvoDemo_Settings* settings,
@@ -75,6 +80,8 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"login-port", "login port", "port"},
         {"register-port", "registration port", "port"},
         {"trade-port", "trade port", "port"},
+        {"quote-port", "quote port", "port"},
+        {"chart-port", "chart-data port", "port"},
         {"web-port", "web port", "port"},
         {"interval", "quote interval", "ms"},
         {"update", "update offer", "offer"},
@@ -94,11 +101,15 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     int login = settings->loginPort;
     int registration = settings->registerPort;
     int trade = settings->tradePort;
+    int quote = settings->quotePort;
+    int chart = settings->chartPort;
     int web = settings->webPort;
     int interval = settings->quoteIntervalMs;
     if (!readNumber(parser, "login-port", 0, 65535, &login, message)
         || !readNumber(parser, "register-port", 0, 65535, &registration, message)
         || !readNumber(parser, "trade-port", 0, 65535, &trade, message)
+        || !readNumber(parser, "quote-port", 0, 65535, &quote, message)
+        || !readNumber(parser, "chart-port", 0, 65535, &chart, message)
         || !readNumber(parser, "web-port", 0, 65535, &web, message)
         || !readNumber(parser, "interval", 10, 60000, &interval, message))
         return Error;
@@ -112,6 +123,8 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     settings->loginPort = quint16(login);
     settings->registerPort = quint16(registration);
     settings->tradePort = quint16(trade);
+    settings->quotePort = quint16(quote);
+    settings->chartPort = quint16(chart);
     settings->webPort = quint16(web);
     settings->quoteIntervalMs = interval;
     return Run;

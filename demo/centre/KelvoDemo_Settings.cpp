@@ -30,6 +30,8 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.loginPort = config.loginPort;
     settings.registerPort = config.registerPort;
     settings.tradePort = kDefaultTradePort;
+    settings.quotePort = kDefaultQuotePort;
+    settings.chartPort = kDefaultChartPort;
     settings.visitorName = config.visitorUsername;
     settings.visitorPassword = config.visitorPassword;
     settings.md5Login = config.testFlag(F_USE_MD5_LOGIN);

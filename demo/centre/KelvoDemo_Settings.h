@@ -14,6 +14,8 @@ struct KelvoDemo_Settings
     quint16 loginPort = 0;
     quint16 registerPort = 0;
     quint16 tradePort = 0;
+    quint16 quotePort = 0;
+    quint16 chartPort = 0;
     quint16 webPort = 0;
     // A round of quotes this often.
     int quoteIntervalMs = 250;
@@ -41,6 +43,10 @@ struct KelvoDemo_Settings
     // The trade server's port when none is configured: the trade-server list
     // the centre publishes names it.
     static constexpr quint16 kDefaultTradePort = 9402;
+    // The quote and chart-data servers keep these ports, so a program still
+    // logged in finds them again when the centre comes back.
+    static constexpr quint16 kDefaultQuotePort = 9404;
+    static constexpr quint16 kDefaultChartPort = 9405;
 
     // Reads the configuration's sections, hence not const.
     static KelvoDemo_Settings fromConfig(KelvoAnalyst_ConfigHelper& config);

@@ -126,6 +126,7 @@ class tst_IndicantConfig : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -157,6 +158,12 @@ private:
     std::unique_ptr<KelvoTest_ScriptSandbox> m_sandbox;
     std::unique_ptr<KelvoAnalystLua_ScriptHost> m_host;
 };
+
+void tst_IndicantConfig::initTestCase()
+{
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
+}
 
 void tst_IndicantConfig::init()
 {

@@ -116,6 +116,8 @@ void tst_DemoCentre::initTestCase()
     m_settings.loginPort = 0;
     m_settings.registerPort = 0;
     m_settings.tradePort = 0;
+    m_settings.quotePort = 0;
+    m_settings.chartPort = 0;
     m_settings.webPort = 0;
     m_settings.quoteIntervalMs = 100;
 }
@@ -140,6 +142,8 @@ void tst_DemoCentre::settingsOfTheBuild()
     QCOMPARE(settings.loginPort, quint16(9401));
     QCOMPARE(settings.webPort, quint16(9480));
     QCOMPARE(settings.tradePort, KelvoDemo_Settings::kDefaultTradePort);
+    QCOMPARE(settings.quotePort, KelvoDemo_Settings::kDefaultQuotePort);
+    QCOMPARE(settings.chartPort, KelvoDemo_Settings::kDefaultChartPort);
     QCOMPARE(settings.visitorName, config.visitorUsername);
     QCOMPARE(settings.visitorPassword, config.visitorPassword);
     QCOMPARE(settings.md5Login, config.testFlag(F_USE_MD5_LOGIN));

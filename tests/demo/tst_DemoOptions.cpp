@@ -21,6 +21,8 @@ KelvoDemo_Settings shipped()
     settings.loginPort = 9401;
     settings.registerPort = 9403;
     settings.tradePort = 9402;
+    settings.quotePort = 9404;
+    settings.chartPort = 9405;
     settings.webPort = 9480;
     settings.quoteIntervalMs = 250;
     settings.visitorName = "guest";
@@ -33,15 +35,18 @@ void tst_DemoOptions::arguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("outcome");
-    QTest::addColumn<QList<int>>("values"); // login, trade, web, interval
+    QTest::addColumn<QList<int>>("values"); // login, trade, web, interval, quote, chart, register
     QTest::addColumn<QString>("message");
-    const QList<int> defaults{9401, 9402, 9480, 250};
+    const QList<int> defaults{9401, 9402, 9480, 250, 9404, 9405, 9403};
     QTest::newRow("none") << QStringList{} << int(KelvoDemo_Options::Run) << defaults << "";
     QTest::newRow("ports") << QStringList{"--login-port", "0", "--trade-port=7001", "--web-port", "7002",
                                           "--register-port", "7003"}
-                           << int(KelvoDemo_Options::Run) << QList<int>{0, 7001, 7002, 250} << "";
+                           << int(KelvoDemo_Options::Run) << QList<int>{0, 7001, 7002, 250, 9404, 9405, 7003} << "";
+    QTest::newRow("quote and chart-data ports")
+        << QStringList{"--quote-port", "7004", "--chart-port=0"} << int(KelvoDemo_Options::Run)
+        << QList<int>{9401, 9402, 9480, 250, 7004, 0, 9403} << "";
     QTest::newRow("interval") << QStringList{"--interval", "100"} << int(KelvoDemo_Options::Run)
-                              << QList<int>{9401, 9402, 9480, 100} << "";
+                              << QList<int>{9401, 9402, 9480, 100, 9404, 9405, 9403} << "";
     QTest::newRow("--help") << QStringList{"--help"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
     QTest::newRow("-h") << QStringList{"-h"} << int(KelvoDemo_Options::Help) << defaults << "Usage:";
     QTest::newRow("help wins over a bad port")
@@ -79,8 +84,9 @@ void tst_DemoOptions::arguments()
     if (outcome != KelvoDemo_Options::Run)
         QVERIFY(!text.isEmpty());
     // Only a run takes the values; nothing changes otherwise.
-    QCOMPARE((QList<int>{settings.loginPort, settings.tradePort, settings.webPort, settings.quoteIntervalMs}), values);
-    QCOMPARE(int(settings.registerPort), QTest::currentDataTag() == QByteArray("ports") ? 7003 : 9403);
+    QCOMPARE((QList<int>{settings.loginPort, settings.tradePort, settings.webPort, settings.quoteIntervalMs,
+                         settings.quotePort, settings.chartPort, settings.registerPort}),
+             values);
     QCOMPARE(int(settings.update), int(QTest::currentDataTag() == QByteArray("update offer")
                                            ? KelvoDemo_Settings::UpdateForced
                                            : KelvoDemo_Settings::UpdateNone));
@@ -90,8 +96,8 @@ void tst_DemoOptions::helpNamesAccountsAndPorts()
 {
     const QString help = KelvoDemo_Options::helpText(shipped());
     for (const char* expected :
-         {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9480", "default 9403",
-          "check code 123456", "SIGTERM"})
+         {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9403", "default 9404",
+          "default 9405", "default 9480", "check code 123456", "SIGTERM"})
         QVERIFY2(help.contains(QLatin1String(expected)), expected);
 }
 

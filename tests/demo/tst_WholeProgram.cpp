@@ -26,6 +26,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,7 @@ private:
     // Driven by mouse events through the window system, as a user's.
     void doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window);
     void rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window);
+    void segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
     void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
@@ -95,6 +97,8 @@ void tst_WholeProgram::initTestCase()
     settings.loginPort = 0;
     settings.registerPort = 0;
     settings.tradePort = 0;
+    settings.quotePort = 0;
+    settings.chartPort = 0;
     settings.webPort = 0;
     // Offered, not forced: the login goes on.
     settings.update = KelvoDemo_Settings::UpdateNewer;
@@ -270,6 +274,45 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindo
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
 }
 
+void tst_WholeProgram::segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWindow* charts = window->form()->main;
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
+    QVERIFY(chart);
+    QWidget* palette = charts->findChild<QWidget*>(QStringLiteral("KelvoAnalystLua_AnalysisAlgorithm"));
+    QVERIFY(palette && palette->isVisible());
+    // A pen colour the chart itself never uses.
+    auto* colour = palette->findChild<QComboBox*>(QStringLiteral("comboBox"));
+    QVERIFY(colour);
+    colour->setCurrentText(QStringLiteral("magenta"));
+    const auto magentaPixels = [&] {
+        const QImage picture = chart->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixel(x, y) == qRgb(255, 0, 255) ? 1 : 0;
+        }
+        return count;
+    };
+    QCOMPARE(magentaPixels(), 0);
+
+    QWidget* segment = palette->findChild<QPushButton*>(QStringLiteral("SEGMENT"));
+    QVERIFY(segment);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      segment->mapTo(window, segment->rect().center()));
+    const QPoint from = chart->mapTo(window, QPoint(chart->width() / 5, chart->height() / 2));
+    const QPoint to = chart->mapTo(window, QPoint(chart->width() * 3 / 5, chart->height() / 4));
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window->windowHandle(), from + (to - from) * step / 10);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, to);
+    // Drawn from end to end: as many pixels as the longer side, at least.
+    const int reach = qMax(qAbs(to.x() - from.x()), qAbs(to.y() - from.y()));
+    QVERIFY(QTest::qWaitFor([&] { return magentaPixels() >= reach - 10; }, 5000));
+    QCOMPARE(scriptValue("chartPage.lastChart == chartPage.charts[1]"), QByteArray("true"));
+    charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-drawing.png"));
+}
+
 void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window)
 {
     window->form()->btn_trend->click();
@@ -410,6 +453,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
             doubleClickOpensTheChart(window);
         if (!QTest::currentTestFailed())
             rightClickOnTheChartOpensItsMenu(window);
+        if (!QTest::currentTestFailed())
+            segmentDrawnWithThePalette(window);
         if (!QTest::currentTestFailed())
             rightClickOnARowAddsToTheSelfSelectList(window);
         if (!QTest::currentTestFailed())

@@ -80,6 +80,8 @@ void tst_WholeProgramAccounts::initTestCase()
     settings.loginPort = 0;
     settings.registerPort = 0;
     settings.tradePort = 0;
+    settings.quotePort = 0;
+    settings.chartPort = 0;
     settings.webPort = 0;
     m_centre.reset(new KelvoDemo_Centre(settings));
     QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));

@@ -1,6 +1,8 @@
 #include "KelvoDemo_Market.h"
 #include "KelvoTest_QuotePicture.h"
+#include "Md5.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -353,6 +355,20 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     end(m_centre);
     QCOMPARE(m_centre.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_centre.exitCode(), 0);
+
+    // A quiet terminal: no debug line of the program by default, no script
+    // tracing, and nothing of the password in any form, although the trade
+    // login sent it and its digest.
+    const QByteArray password("demo123");
+    const QByteArray md5 = QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex();
+    const QString dashed = md5HexDashed(QString::fromLatin1(password));
+    for (const QByteArray& unwanted :
+         {password, md5, md5.toUpper(), dashed.toLatin1(), md5HexDashed("demo" + dashed).toLatin1(), QByteArray("pwd="),
+          QByteArray("initColumns \t")})
+        QVERIFY2(!output.contains(unwanted), unwanted.constData());
+    for (const char* folder :
+         {"common", "shell", "script", "charttools", "marketdata", "mainwindow", "trade", "platform"})
+        QVERIFY2(!output.contains("kelvo." + QByteArray(folder) + ": "), folder);
 }
 
 void tst_WholeProgramOnX::checkTrayIcon(const QString& window)

@@ -289,9 +289,10 @@ void tst_Login::failures_data()
     QTest::addColumn<QString>("box");
     QTest::newRow("refused with code 3") << 0 << "登录失败\n密码错误";
     QTest::newRow("refused with a reason") << 1 << "登录失败\n账户已停用";
-    QTest::newRow("refused port") << 2 << "登录失败";
-    QTest::newRow("server closes at once") << 3 << "登录失败";
-    QTest::newRow("garbage, then closed") << 4 << "登录失败";
+    // Without an answer the box names the server (<port> stands for its port).
+    QTest::newRow("refused port") << 2 << "登录失败\n无法连接登录服务器 127.0.0.1:<port>";
+    QTest::newRow("server closes at once") << 3 << "登录失败\n无法连接登录服务器 127.0.0.1:<port>";
+    QTest::newRow("garbage, then closed") << 4 << "登录失败\n无法连接登录服务器 127.0.0.1:<port>";
     QTest::newRow("trade login refused") << 5 << "登录失败\n账户被冻结";
 }
 
@@ -326,6 +327,7 @@ void tst_Login::failures()
         // The plug-in is told to drop the refused trade login.
         QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin, CmdCancelLogin}));
     }
+    box.replace(QLatin1String("<port>"), QString::number(m_f->config().loginPort));
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{box}, 10000);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
     QVERIFY(m_dialog->isVisible());

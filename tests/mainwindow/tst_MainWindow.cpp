@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QWebFrame>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using namespace KelvoAnalystUi_FrameZones;
@@ -103,6 +104,7 @@ private slots:
     void greeting_data();
     void greeting();
     void userMenuRows();
+    void userMenuIsReadable();
     void userMenuAcrossLogins_data();
     void userMenuAcrossLogins();
     void secondInitAfterLoginDoublesNothing();
@@ -435,20 +437,30 @@ void tst_MainWindow::maximizedBeforeTheFirstShowStaysMaximized()
 
 void tst_MainWindow::closeButtonAsksFirst_data()
 {
+    QTest::addColumn<bool>("byWindowSystem");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("loopResult");
-    QTest::newRow("declined: the program runs on") << false << 1;
-    QTest::newRow("accepted: the event loop ends with 0") << true << 0;
+    QTest::newRow("close button declined: the program runs on") << false << false << 1;
+    QTest::newRow("close button accepted: the event loop ends with 0") << false << true << 0;
+    // Alt+F4 and the task bar's close reach the window as a close event.
+    QTest::newRow("window system's close declined") << true << false << 1;
+    QTest::newRow("window system's close accepted") << true << true << 0;
 }
 
 void tst_MainWindow::closeButtonAsksFirst()
 {
+    QFETCH(bool, byWindowSystem);
     QFETCH(bool, answer);
     QFETCH(int, loopResult);
     KelvoTest_MessageBoxRecorder boxes(answer);
     KelvoAnalystUi_MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The application's own loop, as the program runs it.
-    QTimer::singleShot(0, window.form()->btn_close, &QPushButton::click);
+    if (byWindowSystem)
+        QTimer::singleShot(0, &window, &QWidget::close);
+    else
+        QTimer::singleShot(0, window.form()->btn_close, &QPushButton::click);
     QTimer giveUp;
     giveUp.setSingleShot(true);
     connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
@@ -456,6 +468,8 @@ void tst_MainWindow::closeButtonAsksFirst()
     QCOMPARE(QCoreApplication::exec(), loopResult);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
     QVERIFY(boxes.boxes().at(0).withCancel);
+    // Only the question's answer ends the program: the window stays open.
+    QVERIFY(window.isVisible());
 }
 
 void tst_MainWindow::panelCloseButtonFollowsResize_data()
@@ -517,11 +531,63 @@ void tst_MainWindow::userMenuRows()
     QStringList rows;
     for (QAction* action : window.userMenu()->actions())
         rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{"注册", "修改密码", "-", "登录", "切换用户"}));
-    for (QAction* action :
-         {window.registerAction(), window.loginAction(), window.modPwdAction(), window.changeUserAction()})
+    QCOMPARE(rows, (QStringList{"交易面板", "注册", "修改密码", "-", "登录", "切换用户"}));
+    for (QAction* action : {window.tradePanelAction(), window.registerAction(), window.loginAction(),
+                            window.modPwdAction(), window.changeUserAction()})
         QCOMPARE(action->statusTip(), action->text());
     QVERIFY(!window.registerAction()->isVisible());
+    // Without a trading plug-in there is no panel to show.
+    window.initAfterLogin();
+    QVERIFY(!window.tradePanelAction()->isVisible());
+}
+
+namespace {
+
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+// The contrast of the lightest pixel of a rectangle against the given
+// background, as readability guidelines count it.
+double contrastIn(const QImage& image, const QRect& rect, QRgb background)
+{
+    double lightest = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            lightest = qMax(lightest, luminance(image.pixel(x, y)));
+    return (lightest + 0.05) / (luminance(background) + 0.05);
+}
+
+} // namespace
+
+void tst_MainWindow::userMenuIsReadable()
+{
+    makeConfig({"F_USE_MOD_PWD"});
+    KelvoAnalystUi_MainWindow window;
+    window.initAfterLogin();
+    QMenu* menu = window.userMenu();
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QRgb background = qRgb(57, 57, 57);
+    for (QAction* row : {window.modPwdAction(), window.changeUserAction()}) {
+        const QImage plain = menu->grab().toImage();
+        const QRect rect = menu->actionGeometry(row);
+        QCOMPARE(plain.pixel(rect.left() + 1, rect.center().y()), background);
+        const double contrast = contrastIn(plain, rect, background);
+        QVERIFY2(contrast >= 4.5, qPrintable(row->text() + QStringLiteral(": %1 : 1").arg(contrast)));
+
+        // The row under the pointer is highlighted.
+        menu->setActiveAction(row);
+        const QImage hovered = menu->grab().toImage();
+        QCOMPARE(hovered.pixel(rect.left() + 1, rect.center().y()), qRgb(14, 73, 140));
+        menu->setActiveAction(nullptr);
+    }
+    menu->hide();
 }
 
 void tst_MainWindow::userMenuAcrossLogins_data()

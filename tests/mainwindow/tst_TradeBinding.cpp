@@ -8,6 +8,7 @@
 #include "KelvoTest_PluginFolder.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QPluginLoader>
 #include <QPointer>
@@ -188,6 +189,18 @@ void tst_TradeBinding::closeButtonHidesThePanel()
     close->click();
     QVERIFY(ui->trade_container->isHidden());
     QVERIFY(!m_window->isExecuting());
+
+    // The user menu brings it back, for users; a visitor has no panel.
+    m_window->initAfterLogin();
+    ui->trade_container->hide();
+    QVERIFY(m_window->tradePanelAction()->isVisible());
+    m_window->tradePanelAction()->trigger();
+    QVERIFY(!ui->trade_container->isHidden());
+    m_window->tradePanelAction()->trigger();
+    QVERIFY2(!ui->trade_container->isHidden(), "the row shows the panel, it does not toggle it");
+    m_f->config().setFlag(F_VISITOR, true);
+    m_window->initAfterLogin();
+    QVERIFY(!m_window->tradePanelAction()->isVisible());
 }
 
 void tst_TradeBinding::linkStateReachesTheIndicator_data()

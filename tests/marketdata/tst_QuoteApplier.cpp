@@ -2,6 +2,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_QuoteApplier.h"
+#include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -32,25 +33,6 @@ QStringList history(const tMerp* merp, int period)
 {
     return describeBars(merp->histories.value(period));
 }
-
-// Every debug line while it lives.
-class DebugLines
-{
-public:
-    DebugLines()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; });
-    }
-    ~DebugLines() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static QStringList s_lines;
-    QtMessageHandler m_previous;
-};
-QStringList DebugLines::s_lines;
 
 } // namespace
 
@@ -321,7 +303,7 @@ void tst_QuoteApplier::quoteBeyondAnyDateIsDropped()
     for (int period = 0; period < 10; ++period)
         bars[period] = history(merp, period);
     KelvoTest_SignalWaiter repaints(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
-    DebugLines debug;
+    KelvoTest_DebugCapture debug;
 
     apply(merp, Frames::quoteWords(3600.0f, 20, serverSecs));
 
@@ -375,7 +357,7 @@ void tst_QuoteApplier::debugBuildReportsBarsOutOfOrder()
     }
     m_market->config().setFlag(F_DEBUG, debug);
 
-    DebugLines lines;
+    KelvoTest_DebugCapture lines;
     apply(merp, KelvoTest_MarketFixture::quote(10.0f, 1, at(kFriday, 10, 6)));
     const QStringList reports = lines.lines().filter(QStringLiteral("数据有问题"));
     // Once before and once after the update of that period.

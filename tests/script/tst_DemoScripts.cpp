@@ -18,7 +18,9 @@
 #include "tLoginMerp.h"
 #include "tMerp.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QtTest>
@@ -54,6 +56,7 @@ private slots:
     void chartAxesAndReadout_data();
     void chartAxesAndReadout();
     void chartPageOfEveryPeriodKeepsNoStrayCharts();
+    void segmentDrawnOnTheChartStaysWithItsBars();
     void quotePageUnderAQuoteFlood();
 
 private:
@@ -661,6 +664,61 @@ void tst_DemoScripts::chartPageOfEveryPeriodKeepsNoStrayCharts()
             widgets = now;
         }
     }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::segmentDrawnOnTheChartStaysWithItsBars()
+{
+    addQuoteMarket();
+    setBars(merp9("UP"), 6, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 86400, false);
+    setBars(merp9("UP"), 0, QDateTime(QDate(2024, 3, 1), QTime(9, 0)), 60, true);
+
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(6, {9, "UP"});
+    page.grab();
+    QWidget* palette = KelvoAnalystLua_WidgetObject::find(value("chart.palette.__ref").toInt())->widget();
+    QWidget* chart = KelvoAnalystLua_WidgetObject::find(value("chart.charts[1].__ref").toInt())->widget();
+    QVERIFY(palette && chart);
+    // Beside the charts, in the page's own strip.
+    QVERIFY(palette->geometry().left() >= chart->geometry().right());
+
+    auto* colour = palette->findChild<QComboBox*>("comboBox");
+    QVERIFY(colour);
+    colour->setCurrentText(QStringLiteral("magenta"));
+    QTest::mouseClick(palette->findChild<QPushButton*>("SEGMENT"), Qt::LeftButton);
+    // From bar 5 to bar 20 (8 pixels a bar, centred).
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, QPoint(36, 100));
+    QMouseEvent move(QEvent::MouseMove, QPoint(156, 200), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &move);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, QPoint(156, 200));
+
+    // The segment's line in page pixels; its ends sit on the bars, y within
+    // a pixel of the drag.
+    const auto segmentLine = [&]() -> QStringList {
+        KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+        page.render(&device);
+        return device.entries("line").filter("#ff00ff");
+    };
+    const int top = chart->y();
+    const auto matches = [&](const QStringList& lines) {
+        static const QRegularExpression line("^line (\\d+),(\\d+) (\\d+),(\\d+) #ff00ff w0 s1$");
+        if (lines.size() != 1)
+            return false;
+        const QRegularExpressionMatch m = line.match(lines.first());
+        return m.hasMatch() && m.captured(1).toInt() == 156 && qAbs(m.captured(2).toInt() - (top + 200)) <= 1
+            && m.captured(3).toInt() == 36 && qAbs(m.captured(4).toInt() - (top + 100)) <= 1;
+    };
+    QVERIFY2(matches(segmentLine()), qPrintable(segmentLine().join('|')));
+
+    // The minute chart has figures of its own; back on the day chart the
+    // segment is where it was.
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart:setPeriod(0)"), QByteArray());
+    QCOMPARE(segmentLine(), QStringList());
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart:setPeriod(6)"), QByteArray());
+    QVERIFY2(matches(segmentLine()), qPrintable(segmentLine().join('|')));
     QCOMPARE(capture.text(), QByteArray());
 }
 

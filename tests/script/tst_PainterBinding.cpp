@@ -17,6 +17,7 @@ class tst_PainterBinding : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -58,6 +59,12 @@ const char kBlack[] = "#000000 w1 s1";
 const char kGrey[] = "#a0a0a4 w1 s1";
 
 } // namespace
+
+void tst_PainterBinding::initTestCase()
+{
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
+}
 
 void tst_PainterBinding::init()
 {

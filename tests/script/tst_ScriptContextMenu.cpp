@@ -16,6 +16,7 @@ class tst_ScriptContextMenu : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -83,6 +84,12 @@ void clickEntry(QMenu* menu, const QString& text)
 }
 
 } // namespace
+
+void tst_ScriptContextMenu::initTestCase()
+{
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
+}
 
 void tst_ScriptContextMenu::init()
 {

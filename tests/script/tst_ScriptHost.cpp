@@ -6,6 +6,7 @@
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_StderrCapture.h"
+#include "LuaCall.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ private slots:
     void startScriptsRunInNameOrder();
     void failingStartScriptReportedAndNextRuns();
     void builtInScriptErrorsStaySilent();
+    void repeatedErrorsReportedOnce();
+    void printWritesUtf8DebugLines();
     void builtInScriptTextStaysOutOfDebugOutput();
     void scriptFolderFromArguments_data();
     void scriptFolderFromArguments();
@@ -141,6 +144,57 @@ void tst_ScriptHost::builtInScriptErrorsStaySilent()
     KelvoTest_StderrCapture capture;
     KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
     QCOMPARE(capture.text(), QByteArray());
+    QCOMPARE(lua_gettop(host.interpreter()), 0);
+}
+
+void tst_ScriptHost::repeatedErrorsReportedOnce()
+{
+    const auto fire = [](const char* path) {
+        lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+        QVERIFY(!LuaCall::callLuaPath(L, path, 0, 0));
+        QCOMPARE(lua_gettop(L), 0);
+    };
+    const char* const script = "Broken = {}\n"
+                               "function Broken.fire() error('broken callback', 0) end\n"
+                               "function Broken.other() error({}) end\n";
+    QByteArray written;
+    {
+        KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
+        QVERIFY(host.runString(QString::fromLatin1(script)));
+        KelvoTest_StderrCapture capture;
+        for (int event = 0; event < 3; ++event) {
+            fire("Broken.fire");
+            fire("Broken.other");
+        }
+        written = capture.text();
+    }
+    QCOMPARE(written, QByteArray("broken callback\n(error object is a table value)\n"));
+
+    // Another interpreter reports its own errors afresh.
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
+    QVERIFY(host.runString(QString::fromLatin1(script)));
+    KelvoTest_StderrCapture capture;
+    fire("Broken.fire");
+    fire("Broken.fire");
+    QCOMPARE(capture.text(), QByteArray("broken callback\n"));
+}
+
+void tst_ScriptHost::printWritesUtf8DebugLines()
+{
+    KelvoAnalystLua_ScriptHost host(KelvoTest_Lua::sandboxScriptFolder());
+    KelvoTest_StderrCapture quiet;
+    // Quiet by default: nothing reaches the terminal.
+    // The script runs as GBK text, so its strings reach print as GBK bytes.
+    QVERIFY(host.runString(QString::fromUtf8("print('白银', 7)")));
+    QCOMPARE(quiet.text(), QByteArray());
+
+    KelvoTest_DebugCapture debug;
+    QVERIFY(
+        host.runString(QString::fromUtf8("print('上海黄金', 1, nil, true)\n"
+                                         "print()\n"
+                                         "print(setmetatable({}, {__tostring = function() return '白银' end}))\n")));
+    QCOMPARE(debug.lines(),
+             QStringList({QString::fromUtf8("上海黄金\t1\tnil\ttrue"), QString(), QString::fromUtf8("白银")}));
     QCOMPARE(lua_gettop(host.interpreter()), 0);
 }
 

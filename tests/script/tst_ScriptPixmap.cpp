@@ -18,6 +18,7 @@ class tst_ScriptPixmap : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -58,6 +59,12 @@ QByteArray pngBytes(int width, int height, QColor color)
 }
 
 } // namespace
+
+void tst_ScriptPixmap::initTestCase()
+{
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
+}
 
 void tst_ScriptPixmap::init()
 {

@@ -23,7 +23,7 @@ private slots:
     void paintResultDecidesOwnDrawing_data();
     void paintResultDecidesOwnDrawing();
     void paintThroughThePainter();
-    void failingPaintReportsOncePerPaint();
+    void failingPaintReportsOnce();
     void doubleClick();
     void toolTip_data();
     void toolTip();
@@ -238,7 +238,7 @@ void tst_WidgetBridge::paintThroughThePainter()
     QCOMPARE(m_script->run("painter:__fillrect(Rect.new({0, 0, 4, 4}), Color.new({0, 0, 255}))"), QByteArray());
 }
 
-void tst_WidgetBridge::failingPaintReportsOncePerPaint()
+void tst_WidgetBridge::failingPaintReportsOnce()
 {
     QCOMPARE(m_script->run("C = class(Label)\n"
                            "function C:onPaint(p) error('paint went wrong') end\n"
@@ -252,7 +252,8 @@ void tst_WidgetBridge::failingPaintReportsOncePerPaint()
     const QImage first = w->grab().toImage();
     const QImage second = w->grab().toImage();
     const QByteArray errors = capture.text();
-    QCOMPARE(errors.count("paint went wrong"), 2);
+    // Every paint fails the same way: the terminal hears of it once.
+    QCOMPARE(errors.count("paint went wrong"), 1);
     QVERIFY(!isUniform(first));
     QVERIFY(!isUniform(second));
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 #include <functional>
 
@@ -32,6 +33,7 @@ class tst_MessageBox : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void answers_data();
     void answers();
     void showsTextAndButtons_data();
@@ -39,11 +41,19 @@ private slots:
     void boxIsStyledFramedAndGoneAfterwards();
     void runsModallyWithoutAndOverItsWindow_data();
     void runsModallyWithoutAndOverItsWindow();
+    void centredOnTheWindowInUse_data();
+    void centredOnTheWindowInUse();
     void elevenNestedBoxesOpenTheTwelfthIsRefused();
     void recorderRecordsAndAnswersAsPreset();
     void recorderNestsAndLimitHolds();
     void recorderGoneBringsBackTheBox();
 };
+
+void tst_MessageBox::initTestCase()
+{
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
+}
 
 void tst_MessageBox::answers_data()
 {
@@ -160,6 +170,57 @@ void tst_MessageBox::runsModallyWithoutAndOverItsWindow()
     QVERIFY(helper.showMessage("x", false));
     QCOMPARE(parent, withWindow ? &window : nullptr);
     QVERIFY(modal);
+}
+
+void tst_MessageBox::centredOnTheWindowInUse_data()
+{
+    QTest::addColumn<bool>("parentShown");
+    QTest::addColumn<bool>("otherActive");
+    QTest::addColumn<QString>("centredOn");
+    QTest::newRow("over its shown window") << true << false << "parent";
+    QTest::newRow("hidden window, the dialog in use") << false << true << "other";
+    QTest::newRow("nothing shown: the screen") << false << false << "screen";
+}
+
+void tst_MessageBox::centredOnTheWindowInUse()
+{
+    QFETCH(bool, parentShown);
+    QFETCH(bool, otherActive);
+    QFETCH(QString, centredOn);
+
+    // The main window waits hidden at the origin while the login dialog,
+    // elsewhere on the screen, is in use.
+    QWidget window;
+    window.setGeometry(0, 0, 640, 480);
+    QWidget other;
+    other.setGeometry(500, 300, 420, 300);
+    if (parentShown) {
+        window.setGeometry(200, 150, 900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    if (otherActive) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    KelvoAnalystUi_MessageBoxHelper helper(&window);
+    QRect boxFrame;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        boxFrame = box->frameGeometry();
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    QVERIFY(helper.showMessage(QStringLiteral("登录失败"), false));
+
+    const QRect area = centredOn == "parent" ? window.frameGeometry()
+        : centredOn == "other"               ? other.frameGeometry()
+                                             : QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2((boxFrame.center() - area.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                            .arg(boxFrame.x())
+                            .arg(boxFrame.y())
+                            .arg(boxFrame.width())
+                            .arg(boxFrame.height())));
 }
 
 void tst_MessageBox::elevenNestedBoxesOpenTheTwelfthIsRefused()

@@ -82,6 +82,8 @@ private:
         // The single-copy lock and wake-up name of this start alone.
         environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // The debug lines these cases read are off by default.
+        environment.insert("QT_LOGGING_RULES", "kelvo.*.debug=true");
         return environment;
     }
 
@@ -134,8 +136,9 @@ void tst_Program::startsAndWaitsInTheLoginDialog()
     // The shipped build trades: the window bound the plug-in from plugins/
     // beside the program.
     const QByteArray log = copy.log();
-    QVERIFY2(log.contains("KelvoTradeSystem.dll is "), log.constData());
-    QVERIFY2(!log.contains("TradeHelper"), log.constData());
+    QVERIFY2(log.contains("TradeHelper: loaded"), log.constData());
+    for (const char* failure : {"no plug-in file", "does not load", "does not answer"})
+        QVERIFY2(!log.contains(failure), log.constData());
 }
 
 void tst_Program::laterCopyWakesTheRunningOneAndEnds()

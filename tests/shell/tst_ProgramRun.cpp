@@ -57,6 +57,7 @@ class tst_ProgramRun : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -76,6 +77,12 @@ private:
     std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
     std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
 };
+
+void tst_ProgramRun::initTestCase()
+{
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
+}
 
 void tst_ProgramRun::init()
 {

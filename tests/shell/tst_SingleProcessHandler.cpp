@@ -40,6 +40,7 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime);
+        environment.insert("QT_LOGGING_RULES", "kelvo.*.debug=true");
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(KELVO_TEST_BIN_DIR "/singleprobe"),
                         {pinyin, QString::number(quietMs), QString::number(lifetimeMs)});
@@ -112,6 +113,8 @@ private:
 
 void tst_SingleProcessHandler::initTestCase()
 {
+    // The debug lines these cases expect are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     QCOMPARE(Guard::runtimeFolder(), m_runtime.path());

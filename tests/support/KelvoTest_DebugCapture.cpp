@@ -1,5 +1,6 @@
 #include "KelvoTest_DebugCapture.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -15,6 +16,19 @@ void record(QtMsgType, const QMessageLogContext&, const QString& message)
     g_lines.append(message);
 }
 
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+// The rules as they stand, and every line of the program's categories.
+void allOfTheProgram(QLoggingCategory* category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "kelvo.", 6) == 0) {
+        category->setEnabled(QtDebugMsg, true);
+        category->setEnabled(QtInfoMsg, true);
+    }
+}
+
 } // namespace
 
 KelvoTest_DebugCapture::KelvoTest_DebugCapture()
@@ -24,10 +38,13 @@ KelvoTest_DebugCapture::KelvoTest_DebugCapture()
         g_lines.clear();
     }
     m_previous = qInstallMessageHandler(&record);
+    g_previousFilter = QLoggingCategory::installFilter(&allOfTheProgram);
 }
 
 KelvoTest_DebugCapture::~KelvoTest_DebugCapture()
 {
+    QLoggingCategory::installFilter(g_previousFilter);
+    g_previousFilter = nullptr;
     qInstallMessageHandler(m_previous);
 }
 

@@ -6,7 +6,9 @@
 
 // Records every message line (debug, info, warning, ...) of every thread
 // while it exists, in place of the previous message handler, which it puts
-// back when it goes. One capture at a time.
+// back when it goes. The program's categories write their debug lines
+// meanwhile, as with QT_LOGGING_RULES="kelvo.*.debug=true". One capture at a
+// time.
 class KelvoTest_DebugCapture
 {
 public:

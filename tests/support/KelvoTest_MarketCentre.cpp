@@ -13,8 +13,10 @@ const QByteArray kTerminator("\r\n\r\n");
 
 } // namespace
 
-KelvoTest_MarketCentre::KelvoTest_MarketCentre(quint16 loginPort)
+KelvoTest_MarketCentre::KelvoTest_MarketCentre(quint16 loginPort, quint16 quotePort, quint16 chartPort)
     : m_login(loginPort)
+    , m_quotes(quotePort)
+    , m_charts(chartPort)
 {
     m_quotes.setHandler(
         [this](int connection, QByteArray& pending) { return answerSubscription(connection, pending); });

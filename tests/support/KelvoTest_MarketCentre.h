@@ -37,9 +37,9 @@ public:
     // read from GBK; called in the chart-data server's thread.
     using HistoryHandler = std::function<QByteArray(const QJsonObject& request)>;
 
-    // The login server on `loginPort` of 127.0.0.1 (0: a free one); the
-    // quote and chart-data servers on free ports.
-    explicit KelvoTest_MarketCentre(quint16 loginPort = 0);
+    // The login, quote and chart-data servers on these ports of 127.0.0.1
+    // (0: a free one).
+    explicit KelvoTest_MarketCentre(quint16 loginPort = 0, quint16 quotePort = 0, quint16 chartPort = 0);
 
     // A market with its commodities: codes that double as names, or codes
     // with names of their own.

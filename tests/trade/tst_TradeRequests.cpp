@@ -152,6 +152,8 @@ private slots:
     void envelopeOfParameterText_data();
     void envelopeOfParameterText();
     void chineseTravelsAsRawGbk();
+    void gbkTextsKeepTheirBytes_data();
+    void gbkTextsKeepTheirBytes();
     void switches_data();
     void switches();
     void switchesAreReadAtEveryCall();
@@ -323,6 +325,71 @@ void tst_TradeRequests::chineseTravelsAsRawGbk()
     QVERIFY2(wire.contains("\\\"mmcode\\\":\\\"\xD3\xC3\xBB\xA7\\\""), wire.constData());
 }
 
+void tst_TradeRequests::gbkTextsKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("text");
+    // The member's value as its bytes stand in the parameter text, and in
+    // the envelope of a plain para, where the text is a JSON string itself.
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QByteArray>("plainMember");
+    for (const char* request : {"login", "add_order", "listing"}) {
+        const auto row = [request](const char* what) -> QTestData& {
+            return QTest::newRow((QByteArray(request) + ": " + what).constData()) << QString::fromLatin1(request);
+        };
+        const auto same = [](const QByteArray& hex) { return QByteArray::fromHex(hex); };
+        row("GB2312 name byte for byte") << QString::fromUtf8("张三") << same("d5c5c8fd") << same("d5c5c8fd");
+        row("trail byte 0x5C kept single") << QString::fromUtf8("琝玉") << same("ac5cd3f1") << same("ac5cd3f1");
+        row("code with trail 0x5C") << QString::fromUtf8("琝1") << same("ac5c31") << same("ac5c31");
+        row("four trail bytes 0x5C") << QString::fromUtf8("誠運錦淺") << same("d55cdf5ce55c9c5c")
+                                     << same("d55cdf5ce55c9c5c");
+        row("a real backslash is escaped")
+            << QString::fromUtf8("琝\\玉") << same("ac5c5c5cd3f1") << same("ac5c5c5c5c5cd3f1");
+        row("a quote after a trail byte") << QString::fromUtf8("琝\"") << same("ac5c5c22") << same("ac5c5c5c5c22");
+    }
+}
+
+void tst_TradeRequests::gbkTextsKeepTheirBytes()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, member);
+    QFETCH(QByteArray, plainMember);
+
+    QByteArray key;
+    QString parameters;
+    QByteArray wire;
+    QByteArray plainWire;
+    const auto build = [&](const QPeltClient_Request& sent) {
+        parameters = sent.toJson();
+        wire = messageWith(sent, ArgumentsGuard::none());
+        plainWire = messageWith(sent, {"prog", "-noen"});
+    };
+    if (request == "login") {
+        key = "loginname";
+        build(login(text, "p1"));
+    } else if (request == "add_order") {
+        key = "mmcode";
+        QPeltClient_AddOrderRequestQ order = addOrder(3, 0);
+        order.mmcode = text;
+        build(order);
+    } else {
+        key = "mcode";
+        build(listing(text));
+    }
+
+    const QByteArray parameterBytes = GbkCodec::fromUnicode(parameters);
+    QVERIFY2(parameterBytes.contains('"' + key + "\":\"" + member + '"'), parameterBytes.toHex(' ').constData());
+    QVERIFY2(plainWire.contains("\\\"" + key + "\\\":\\\"" + plainMember + "\\\""), plainWire.toHex(' ').constData());
+
+    // The server reads the text back as it was typed, in both modes.
+    for (const QByteArray& sent : {wire, plainWire}) {
+        const KelvoTest_TradeWire::Request read = KelvoTest_TradeWire::decodeRequest(sent);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.para.value(QString::fromLatin1(key)).toString(), text);
+    }
+}
+
 void tst_TradeRequests::switches_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -401,11 +468,13 @@ void tst_TradeRequests::loginSecretsReachNoDebugOutput()
 {
     sMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
     for (const QStringList& arguments :
          {QStringList{"prog"}, QStringList{"-noen"}, QStringList{"-noen", "-clrtxt{~~##~~}.."}}) {
         ArgumentsGuard guard(arguments);
         login("u1", "secret-p1").buildRequestEnvelope();
     }
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     QCOMPARE(sMessages, QStringList());
 }
@@ -451,7 +520,7 @@ void tst_TradeRequests::decoderReadsBackEveryRequest()
 
 void tst_TradeRequests::decoderReadsBackRandomTexts()
 {
-    const QString alphabet = QString::fromUtf8("abcXYZ019 -_.,:\"\\/{}[]白银用户张三黄金");
+    const QString alphabet = QString::fromUtf8("abcXYZ019 -_.,:\"\\/{}[]白银用户张三黄金琝誠運");
     QRandomGenerator random(2026);
     for (int round = 0; round < 500; ++round) {
         QString code;

@@ -41,12 +41,14 @@ void tst_TradeSessionEndToEnd::init()
 {
     debugLines.clear();
     qInstallMessageHandler(recordDebug);
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*.debug=true"));
     m_f.reset(new TradeSessionFixture);
 }
 
 void tst_TradeSessionEndToEnd::cleanup()
 {
     m_f.reset();
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "CHttpDownloadFile.h"
 #include "DirBase.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "SvrConfigReader.h"
 #include "WholeFile.h"
 
@@ -111,7 +112,7 @@ void CTradeConfig::readSvrConfig()
 void CTradeConfig::sortEntry(const ServerEntry& entry, QVector<ServerEntry>& test, QVector<ServerEntry>& normal) const
 {
     if (matches(m_testServerPattern, entry.AcName)) {
-        qDebug() << "dd one test svr";
+        qCDebug(lcTrade) << "dd one test svr";
         test.append(entry);
     } else if (!matches(m_noUseServerPattern, entry.AcName)) {
         normal.append(entry);
@@ -135,7 +136,7 @@ void CTradeConfig::on_downloadVersionConfigFinish(bool error)
     bool opened = false;
     const QString local = firstElementTextOf(listPath(), QStringLiteral("version"), &opened);
     if (!opened)
-        qDebug() << "getVesionFromSvrConfig 失败";
+        qCDebug(lcTrade) << "getVesionFromSvrConfig 失败";
     const QString remote = firstElementTextOf(m_versionFilePath, QStringLiteral("ConfigVersion"), &opened);
     const QString listUrl = firstElementTextOf(m_versionFilePath, QStringLiteral("ConfigUrl"), &opened);
     if (remote.isEmpty() || remote == local) {

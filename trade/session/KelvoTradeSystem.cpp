@@ -2,6 +2,7 @@
 
 #include "CTradeConfig.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoTrade_PlaceholderWindows.h"
 #include "QKelvoTrade.h"
 #include "TopMostParent.h"
@@ -137,12 +138,12 @@ void KelvoTradeSystem::login(const QVariantList& list)
     const QString user = list.value(0).toString();
     ServerEntry server;
     if (!m_trade->tradeConfig().chooseServer(user, server)) {
-        qDebug() << "获取服务地址失败";
+        qCDebug(lcTrade) << "获取服务地址失败";
         // The host's login dialog waits for an answer.
         answerLogin(1, QStringLiteral("获取服务地址失败"));
         return;
     }
-    qDebug() << "get svr addrs " << server.AcName << server.Ip << server.Port;
+    qCDebug(lcTrade) << "get svr addrs " << server.AcName << server.Ip << server.Port;
     m_trade->login(user, list.value(1).toString(), server.Port.toInt(), server.Ip);
 }
 

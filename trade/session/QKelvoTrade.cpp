@@ -3,6 +3,7 @@
 #include "ITradeInf.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "KelvoTrade_Windows.h"
 #include "Md5.h"
@@ -320,7 +321,7 @@ void QKelvoTrade::whenEstablish()
     if (count == dayOrderCounts.end())
         return;
     ++*count;
-    qDebug() << "QKelvoTrade::whenEstablish" << *count;
+    qCDebug(lcTrade) << "QKelvoTrade::whenEstablish" << *count;
 }
 
 void QKelvoTrade::whenCancel(int orderId)
@@ -331,7 +332,7 @@ void QKelvoTrade::whenCancel(int orderId)
         auto count = dayOrderCounts.find(order.mmcode);
         if (count != dayOrderCounts.end()) {
             --*count;
-            qDebug() << "QKelvoTrade::whenCancel" << *count;
+            qCDebug(lcTrade) << "QKelvoTrade::whenCancel" << *count;
         }
         return;
     }
@@ -355,7 +356,7 @@ void QKelvoTrade::dispatchReply(const QString& text)
     else if (bc == QLatin1String("load_userinfo"))
         onLoadUserInfo(envelope.Para);
     else if (bc == QLatin1String("Push_all"))
-        qDebug() << "Push_all";
+        qCDebug(lcTrade) << "Push_all";
     else if (bc == QLatin1String("add_order"))
         onAddOrder(envelope.Para);
     else if (bc == QLatin1String("del_order"))
@@ -419,7 +420,7 @@ void QKelvoTrade::onLoadUserInfo(const QString& para)
     emit signal_positionListChange(positionList);
     emit signal_orderListChange(orderList);
     emit signal_bankRollChange(bankRoll);
-    qDebug() << "-->>load_userinfo<<---";
+    qCDebug(lcTrade) << "-->>load_userinfo<<---";
     reportHeldTotalFall();
     writeTradeLog(QStringLiteral("-->>加载用户信息end<<---"));
 }
@@ -475,7 +476,7 @@ void QKelvoTrade::onUpdateUser(const QString& para)
     emit signal_bankRollChange(bankRoll);
     emit signal_orderListChange(orderList);
     emit signal_positionListChange(positionList);
-    qDebug() << "-->>update_user end<<---";
+    qCDebug(lcTrade) << "-->>update_user end<<---";
     reportHeldTotalFall();
     slot_loadUserInfo();
 }
@@ -501,7 +502,7 @@ void QKelvoTrade::onOutOffUser()
 void QKelvoTrade::onDelivery(const QString& para)
 {
     writeTradeLog(QStringLiteral("-->>---收到交割信息<<---"));
-    qDebug() << "delivery" << para;
+    qCDebug(lcTrade) << "delivery" << para;
     tPositionAnswer answer;
     readDeliverAnswer(answer, para);
     emit signal_merpDeliverResponse(answer.result);
@@ -515,7 +516,7 @@ void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)
     const QSharedPointer<tOrderSelectInfoResponse> response = readOrderSelectReply(para);
     if (response)
         emit signal_OrderSelectInfoResponse(response, bc == QLatin1String("select_dorder_buy"));
-    qDebug() << bc << para;
+    qCDebug(lcTrade) << bc << para;
 }
 
 void QKelvoTrade::reportHeldTotalFall()

@@ -31,7 +31,7 @@ QString QPeltClient_AddOrderRequestQ::toJson() const
 {
     Json::Value object(Json::objectValue);
     object["user"] = user;
-    object["mmcode"] = gbk(mmcode);
+    object["mmcode"] = jsonString(mmcode);
     object["Isbuy"] = Isbuy;
     object["number"] = number;
     object["price"] = price;
@@ -44,9 +44,9 @@ QString QPeltClient_AddOrderRequestQ::toJson() const
     object["makertype"] = makertype;
     object["udtype"] = udtype;
     object["errorPrice"] = errorPrice;
-    object["clidoid"] = gbk(clidoid);
+    object["clidoid"] = jsonString(clidoid);
     object["address"] = address;
     object["commodity"] = commodity;
-    object["username"] = gbk(username);
+    object["username"] = jsonString(username);
     return jsonText(object);
 }

@@ -9,7 +9,7 @@ QString QPeltClient_LoginRequest::toJson() const
 {
     const bool asTyped = TradeArguments::contains(TradeArguments::kPlainPassword);
     Json::Value object(Json::objectValue);
-    object["loginname"] = gbk(loginname);
-    object["loginpwd"] = gbk(asTyped ? password : md5HexDashed(password));
+    object["loginname"] = jsonString(loginname);
+    object["loginpwd"] = jsonString(asTyped ? password : md5HexDashed(password));
     return jsonText(object);
 }

@@ -16,10 +16,10 @@ QString QPeltClient_MerpDeliverRequest::toJson() const
 {
     Json::Value object(Json::objectValue);
     object["user"] = user;
-    object["mmcode"] = gbk(mmcode);
+    object["mmcode"] = jsonString(mmcode);
     object["Isbuy"] = Isbuy;
     object["number"] = number;
-    object["clidoid"] = gbk(clidoid);
+    object["clidoid"] = jsonString(clidoid);
     object["posid"] = posid;
     object["address"] = address;
     return jsonText(object);

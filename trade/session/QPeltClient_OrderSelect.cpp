@@ -5,7 +5,7 @@
 QString QPeltClient_OrderSelect::toJson() const
 {
     Json::Value object(Json::objectValue);
-    object["mcode"] = gbk(mcode);
+    object["mcode"] = jsonString(mcode);
     object["Isbuy"] = Isbuy;
     object["start"] = start;
     object["length"] = length;

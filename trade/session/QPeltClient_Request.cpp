@@ -31,12 +31,12 @@ QString QPeltClient_Request::buildRequestEnvelope() const
     const QByteArray bytes = GbkCodec::fromUnicode(text);
 
     Json::Value envelope(Json::objectValue);
-    envelope["Bc"] = gbk(Bc);
+    envelope["Bc"] = jsonString(Bc);
     envelope["Len"] = int(text.size());
-    envelope["Tag"] = gbk(Tag);
+    envelope["Tag"] = jsonString(Tag);
     envelope["check"] = md5HexLower(bytes).mid(15, 5).toStdString();
     envelope["para"]
-        = TradeArguments::contains(TradeArguments::kPlainPara) ? bytes.toStdString() : paraOfBytes(bytes).toStdString();
+        = TradeArguments::contains(TradeArguments::kPlainPara) ? jsonString(text) : paraOfBytes(bytes).toStdString();
     return jsonText(envelope);
 }
 
@@ -49,10 +49,13 @@ QString QPeltClient_Request::jsonText(const Json::Value& object)
 {
     std::string text = Json::writeString(writerSettings(), object);
     text += '\n';
-    return GbkCodec::toUnicode(text.data(), int(text.size()));
+    return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-std::string QPeltClient_Request::gbk(const QString& text)
+std::string QPeltClient_Request::jsonString(const QString& text)
 {
-    return GbkCodec::fromUnicode(text).toStdString();
+    // The writer escapes byte by byte: in UTF-8 a quote, backslash or control
+    // byte is always a whole character, while in GBK 0x5C is also the trail
+    // byte of characters such as 琝, which must reach the wire single.
+    return text.toUtf8().toStdString();
 }

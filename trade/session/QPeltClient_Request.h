@@ -34,12 +34,12 @@ public:
     // The message on the wire: the envelope in GBK and the separator.
     QByteArray message() const;
 
-    // A JSON object as the trade wire writes it: compact, GBK strings
-    // unescaped, reals with 16 significant digits; decoded from GBK and
-    // ended with a line feed.
+    // A JSON object as the trade wire writes it: compact, only quotes,
+    // backslashes and control characters escaped, reals with 16 significant
+    // digits; ended with a line feed. Its strings come from jsonString().
     static QString jsonText(const Json::Value& object);
-    // A text as the bytes of a JSON string on the wire.
-    static std::string gbk(const QString& text);
+    // A text as the writer takes a string value (UTF-8, whole characters).
+    static std::string jsonString(const QString& text);
 
 protected:
     QPeltClient_Request(const QString& bc, const QString& tag)

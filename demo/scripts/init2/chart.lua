@@ -2,6 +2,8 @@
 -- ("MainWindow.new"): a bar of period buttons over the charts' area.
 
 local K = PageKit
+-- The drawing tools: a pool of figures per commodity and period.
+local A = _G["aagd.meta"]
 
 -- Í¼±íÇø ----------------------------------------------------------------
 local TITLE_H = 20
@@ -13,11 +15,15 @@ local CROSS = Color.new({150, 150, 150})
 local LABEL_BACK = Color.new({60, 60, 90})
 local UP_VOLUME = Color.new({150, 50, 50})
 local DOWN_VOLUME = Color.new({30, 130, 60})
+local DELETE_KEY = 0x01000007
 
 GraphWidget = K.subclass(_G["gw.meta"])
 
 function GraphWidget.create(parent, merp, period)
     local self = GraphWidget.new(setmetatable({}, GraphWidget), parent)
+    -- The page keeps the drawing pools; the pools repaint through "w".
+    self.page = parent
+    self.w = {invalidateBuffer = function() self:__needupdate(0) end}
     self.info = {merp = merp}
     self.period = period or kelvo.day
     self.spacing = 8
@@ -164,6 +170,7 @@ function GraphWidget:onPaint(painter)
     self:paintPriceAxis(painter, view, y)
     self:paintTimeAxis(painter, view, bars)
     self:paintBars(painter, view, bars, y, vmax)
+    self:paintFigures(painter, view)
     local cross = self.cross and bars[self.cross]
     if cross then self:paintCrosshair(painter, view, y) end
     local readout = self:readout(cross or bars[#bars])
@@ -228,6 +235,68 @@ function GraphWidget:paintBars(painter, view, bars, y, vmax)
     end
 end
 
+-- The drawing pool of what the chart shows, or nil.
+function GraphWidget:pool()
+    local page, merp = self.page, self.info.merp
+    if not merp or type(page) ~= "table" or not page.poolFor then return nil end
+    return page:poolFor(merp, self.period)
+end
+
+-- The figures over the bars, on the price scale just drawn.
+function GraphWidget:paintFigures(painter, view)
+    local pool = self:pool()
+    if not pool then return end
+    local perPix = (view.hi - view.lo) / view.priceH
+    A.__setRect(pool, {x = 0, y = view.top, w = view.plotW, h = view.priceH})
+    A.__setSpace(pool, self.spacing)
+    A.__setPriceAtPerPix(pool, perPix)
+    A.__setPriceAtY0(pool, view.hi + view.top * perPix)
+    A.__draw(pool, painter, self)
+    A.__drawForeground(pool, painter)
+end
+
+-- The bar index under x and the start time of a bar index, both counted on
+-- past either end of the bars at their step.
+function GraphWidget:barStep(atStart)
+    local bars, n = self.shownBars, #self.shownBars
+    if n < 2 then return 60 end
+    if atStart then return bars[2][6] - bars[1][6] end
+    return bars[n][6] - bars[n - 1][6]
+end
+
+function GraphWidget:timeOfIndex(i)
+    local bars, n = self.shownBars, #self.shownBars
+    if i < 1 then return bars[1][6] + (i - 1) * self:barStep(true) end
+    if i > n then return bars[n][6] + (i - n) * self:barStep(false) end
+    return bars[i][6]
+end
+
+function GraphWidget:indexOfTime(t)
+    local bars, n = self.shownBars, #self.shownBars
+    if t < bars[1][6] then return 1 - math.ceil((bars[1][6] - t) / math.max(1, self:barStep(true))) end
+    if t > bars[n][6] then return n + math.floor((t - bars[n][6]) / math.max(1, self:barStep(false))) end
+    local lo, hi = 1, n
+    while lo < hi do
+        local mid = math.floor((lo + hi + 1) / 2)
+        if bars[mid][6] <= t then lo = mid else hi = mid - 1 end
+    end
+    return lo
+end
+
+-- The drawing pool's conversions: they answer the chart itself first, then
+-- the number (nil without bars).
+function GraphWidget:getTimeFromX(x)
+    local bars, view = self.shownBars, self.view
+    if not bars or #bars == 0 or not view then return self, nil end
+    return self, self:timeOfIndex(view.first + math.floor(x / self.spacing))
+end
+
+function GraphWidget:getXFromTime(t)
+    local bars, view = self.shownBars, self.view
+    if not bars or #bars == 0 or not view then return self, nil end
+    return self, self:xOf(self:indexOfTime(t))
+end
+
 function GraphWidget:paintCrosshair(painter, view, y)
     local bar = self.shownBars[self.cross]
     local x = self:xOf(self.cross)
@@ -248,8 +317,39 @@ function GraphWidget:paintCrosshair(painter, view, y)
     K.text(painter, left, view.timeTop + 1, lw, TIME_H - 1, label, K.CENTER, K.TEXT)
 end
 
--- The crosshair follows the mouse over the bars.
+-- A left press goes to the drawing pool first: it creates, picks or
+-- deselects figures; the chart becomes the one the palette arms.
+function GraphWidget:onMousePress(pos, left, modifiers)
+    if type(self.page) == "table" then self.page.lastChart = self end
+    local pool = self:pool()
+    if not pool or not left then return end
+    self.pressed = true
+    A.__mousePress(pool, pos[1], pos[2], modifiers or 0)
+    self:__needupdate(0)
+end
+
+function GraphWidget:onMouseRelease(pos, left)
+    if not self.pressed then return end
+    self.pressed = false
+    local pool = self:pool()
+    if pool then A.__mouseRelease(pool, pos[1], pos[2], self) end
+    self:__needupdate(0)
+end
+
+function GraphWidget:onToolTip(pos)
+    local pool = self:pool()
+    return pool and A.__toolTip(pool, pos[1], pos[2]) or ""
+end
+
+-- The crosshair follows the mouse over the bars, unless a figure is dragged.
 function GraphWidget:onMouseMove(pos)
+    if self.pressed then
+        local pool = self:pool()
+        if pool and A.__mouseMove(pool, pos[1], pos[2], self) then
+            self:__needupdate(0)
+            return
+        end
+    end
     local view = self.view
     if not view or view.count == 0 then return end
     local x, y = pos[1], pos[2]
@@ -272,6 +372,12 @@ end
 -- Left and Right move the crosshair bar by bar (the chart follows it back
 -- in time), Up and Down widen and narrow the bars.
 function GraphWidget:onKeyPress(key)
+    if key == DELETE_KEY then
+        local pool = self:pool()
+        if pool then A.__deleteAllElementSelected(pool) end
+        self:__needupdate(0)
+        return
+    end
     local view = self.view
     if not view or view.count == 0 then return end
     if key == K.KEY.left or key == K.KEY.right then
@@ -308,7 +414,13 @@ function GraphWidget:processContextMenu(r)
     return r
 end
 
+-- The figures' menu over a selected figure, the chart's elsewhere.
 function GraphWidget:onContextMenu(pos)
+    local pool = self:pool()
+    if pool and A.__contextMenu(pool, pos[1], pos[2], self) then
+        self:__needupdate(0)
+        return
+    end
     local menu = K.Menu.new()
     self:genContextMenu(pos, menu)
     local r = self:__contextmenu(menu)
@@ -322,16 +434,37 @@ local BUTTON_STYLE = "QPushButton { background: #202020; color: #c0c0c0; border:
     .. " QPushButton:hover { background: #2c2c3c; color: #ffffff; }"
     .. " QPushButton:checked { background: #34345a; color: #ffff00; border-color: #7070c0; }"
 
+local PALETTE_W = 136
+
 local ChartPage = K.subclass(_G["widget.meta"])
+
+-- The tool palette beside the charts: a tool button arms the pool of the
+-- chart pressed last.
+local ToolPalette = K.subclass(_G["aa.meta"])
+local TOOL_TYPES = {
+    SEGMENT = 0, LINE = 1, FIBONACCIARCS = 2, FIBONACCILINES = 3, GANNLINE = 4, SPEEDRESISTANCELINES = 5,
+    HILEXS = 6, FIBONACCICYCLELINES = 7, CYCLELINES = 8, RECTANGLE = 9, ELLIPSE = 10,
+    EQUIDISTANTCHANNELLINES = 11,
+}
+
+function ToolPalette:onBtnClick(name)
+    local page = self.page
+    local chart = page.lastChart or page.charts[1]
+    local pool = chart and chart:pool()
+    if pool and TOOL_TYPES[name] then A.__registerAAnalysisAlgorithm(pool, TOOL_TYPES[name]) end
+end
 
 MainWindow = {}
 
 function MainWindow.new()
     local self = ChartPage.new(setmetatable({}, ChartPage))
     self.charts = {}
+    -- Figures stay with their commodity and period for the run.
+    self.pools = {}
     self.layoutCount = 1
     self.period = kelvo.day
     self:buildPeriodBar()
+    self.palette = ToolPalette.new(setmetatable({page = self}, ToolPalette), self)
     return self
 end
 
@@ -358,11 +491,27 @@ function ChartPage:markPeriod(period)
     if button then button:__setchecked(true) end
 end
 
--- The rectangle the charts share: the page below the period bar. Anything
--- placed beside the charts takes its strip from here.
+-- The rectangle the charts share: the page below the period bar, but for
+-- the palette's strip on the right.
 function ChartPage:chartArea()
     local size = self:__size()
-    return 0, BAR_H, size[1], math.max(0, size[2] - BAR_H)
+    return 0, BAR_H, math.max(0, size[1] - PALETTE_W), math.max(0, size[2] - BAR_H)
+end
+
+function ChartPage:placePalette()
+    local size = self:__size()
+    self.palette:__setgeometry(Rect.new({math.max(0, size[1] - PALETTE_W), BAR_H, PALETTE_W,
+        math.max(0, size[2] - BAR_H)}))
+end
+
+function ChartPage:poolFor(merp, period)
+    local key = tostring(merp:__market()) .. "/" .. tostring(merp:__code()) .. "/" .. tostring(period)
+    local pool = self.pools[key]
+    if not pool then
+        pool = A.__getInstant(self.palette)
+        self.pools[key] = pool
+    end
+    return pool
 end
 
 function ChartPage:onPaint(painter)
@@ -374,10 +523,12 @@ end
 function ChartPage:clearCharts()
     for _, chart in ipairs(self.charts) do chart:__close() end
     self.charts = {}
+    self.lastChart = nil
 end
 
 function ChartPage:grid(count)
     self.layoutCount = count
+    self:placePalette()
     local left, top, width, height = self:chartArea()
     local side = math.max(1, math.floor(math.sqrt(count) + 0.5))
     local w, h = math.floor(width / side), math.floor(height / side)
@@ -442,5 +593,6 @@ function ChartPage:onKeyPress(key)
 end
 
 function ChartPage:onResize()
+    self:placePalette()
     if #self.charts > 0 then self:grid(self.layoutCount) end
 end
