@@ -16,7 +16,6 @@ constexpr qint64 kJulianDayOf1970 = 2440588;
 // Weeks are counted from Sunday 1970-01-04, three days after 1970-01-01.
 constexpr qint64 kFirstWeekStartMinutes = 3 * kMinutesPerDay;
 
-const char* const kPeriodNames[kBarPeriodCount] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN", "S1"};
 // Minutes per bar of the intraday periods, Minute to FourHours
 // (time-sharing goes like Minute).
 const qint64 kIntradayMinutes[] = {1, 5, 15, 30, 60, 240};
@@ -153,13 +152,6 @@ private:
 };
 
 } // namespace
-
-QString barPeriodName(int period)
-{
-    if (period < 0 || period >= kBarPeriodCount)
-        return QString();
-    return QString::fromLatin1(kPeriodNames[period]);
-}
 
 QDateTime barStartTime(const tMerp* merp, const QDateTime& t, int period, bool useTradingDay)
 {

@@ -59,6 +59,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     : QObject(parent)
     , m_settings(settings)
     , m_accounts(settings.visitorName, settings.visitorPassword, settings.md5Login)
+    , m_ledger(tradeMerchandise())
     , m_market(settings.loginPort, settings.quotePort, settings.chartPort)
     , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
@@ -89,6 +90,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         return answerWeb(target, response);
     });
     publishWeb();
+    seedLedger();
 
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(qMax(10, settings.quoteIntervalMs));
@@ -217,7 +219,27 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
                                                 period == BarPeriod::TimeSharing);
 }
 
-QJsonArray KelvoDemo_Centre::tradeMerchandise() const
+void KelvoDemo_Centre::seedLedger()
+{
+    QHash<QString, qint32> commodities;
+    for (const QJsonValue& merchandise : tradeMerchandise()) {
+        const QJsonObject entry = merchandise.toObject();
+        commodities.insert(entry.value(QStringLiteral("mpcode")).toString(), entry.value(QStringLiteral("mpid")).toInt());
+    }
+    const qint64 now = nowMsecs() / 1000;
+    m_ledger.setAccount(m_accounts.user().uid,
+                        KelvoDemo_Ledger::demoAccount(
+                            now, [this, now](const QString& code) { return m_prices.pathPrice(code, now); },
+                            [&commodities](const QString& code) { return commodities.value(code); }));
+    // The simulation user starts with funds alone.
+    if (const KelvoDemo_Accounts::Account* simulation = m_accounts.find(KelvoDemo_Accounts::kSimulationUser)) {
+        KelvoDemo_Ledger::Account funds;
+        funds.balance = 1000000.0;
+        m_ledger.setAccount(simulation->uid, funds);
+    }
+}
+
+QJsonArray KelvoDemo_Centre::tradeMerchandise()
 {
     QJsonArray merchandise;
     int id = 0;
@@ -278,15 +300,8 @@ bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request
     }
     const KelvoDemo_Accounts::Account* user
         = m_accounts.findUser(request.para.value(QStringLiteral("user")).toVariant().toLongLong());
-    if (request.bc == QLatin1String("load_userinfo") && user) {
-        *para = QJsonObject{{"user", user->uid},
-                            {"price", 1000000.0},
-                            {"status", 1},
-                            {"outfreezing", 0},
-                            {"orderfreezing", 0},
-                            {"positionsfreezing", 0},
-                            {"positionlist", QJsonArray()},
-                            {"orderlist", QJsonArray()}};
+    if (request.bc == QLatin1String("load_userinfo") && user && m_ledger.contains(user->uid)) {
+        *para = m_ledger.userInfo(user->uid);
         return true;
     }
     return false;
@@ -354,7 +369,10 @@ void KelvoDemo_Centre::publishWeb()
         for (const QJsonValue& merchandise : tradeMerchandise()) {
             const QJsonObject entry = merchandise.toObject();
             details.append(QJsonObject{
-                {"SMid", entry.value("mpid")}, {"SMMcode", entry.value("mpcode")}, {"SMName", entry.value("mpname")}});
+                {"SMid", entry.value("mpid")},
+                                       {"SMMcode", entry.value("mpcode")},
+                                       {"SMName", entry.value("mpname")},
+                                       {"SDDays", 30}});
         }
         m_web.setResponse(m_settings.merpPropertyPath,
                           Responder::ok(QJsonDocument(QJsonObject{{"mer", details}}).toJson(QJsonDocument::Compact)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_Ledger.h"
 #include "KelvoDemo_Market.h"
 #include "KelvoDemo_Settings.h"
 #include "KelvoTest_HttpResponder.h"
@@ -16,7 +17,7 @@
 // quote and chart-data servers), the trade server and the web server the
 // build's configuration fetches from, answering as a centre would: logins
 // and registrations of the demonstration accounts, a round of quotes every interval,
-// histories of any period, the trade login and account, the trade-server
+// histories of any period, the trade login and the accounts' ledger, the trade-server
 // list, the update description and the merchandise details. Servers keep
 // no records and drop what a client does not read, so its size stays flat.
 class KelvoDemo_Centre : public QObject
@@ -49,6 +50,9 @@ private:
     void tick();
     void publishWeb();
     void publishUpdate();
+    // The demonstration user's positions, orders and funds; the simulation
+    // user's funds.
+    void seedLedger();
     QList<QJsonObject> answerLogin(const QJsonObject& request) const;
     QByteArray answerRegister(const QJsonObject& request);
     int answerPasswordChange(const QJsonObject& request);
@@ -58,12 +62,15 @@ private:
     // The title buttons' pages; those given a name and token say whether
     // the token is that account's.
     bool answerWebPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;
-    QJsonArray tradeMerchandise() const;
+    // The tradeable merchandise of every market; mpid is the merchandise
+    // detail's SMid.
+    static QJsonArray tradeMerchandise();
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;
     KelvoDemo_Accounts m_accounts;
     KelvoDemo_Market m_prices;
+    KelvoDemo_Ledger m_ledger;
     // The servers' threads run the answers above, which read the members
     // declared before them: the servers stop first.
     KelvoTest_MarketCentre m_market;

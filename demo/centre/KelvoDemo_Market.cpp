@@ -81,6 +81,15 @@ bool KelvoDemo_Market::contains(int market, const QString& code) const
     return indexOf(market, code) >= 0;
 }
 
+double KelvoDemo_Market::pathPrice(const QString& code, qint64 secs) const
+{
+    for (const Live& live : m_live) {
+        if (live.code == code)
+            return roundToTick(live.path.at(secs));
+    }
+    return 0.0;
+}
+
 int KelvoDemo_Market::indexOf(int market, const QString& code) const
 {
     for (int i = 0; i < m_live.size(); ++i) {

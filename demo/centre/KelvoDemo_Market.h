@@ -56,6 +56,9 @@ public:
     // Nothing for an unknown commodity or period.
     QList<Frames::Bar> bars(int market, const QString& code, int period, qint64 now, qint64 before, int count) const;
     bool contains(int market, const QString& code) const;
+    // The price path of a commodity (any market) at secs, to the tick, which
+    // the live price walks close around; 0 for an unknown code.
+    double pathPrice(const QString& code, qint64 secs) const;
 
 private:
     struct Live

@@ -4,6 +4,7 @@
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoDemo_BarClock.h"
 #include "KelvoDemo_Centre.h"
+#include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
 #include "tMerp.h"
@@ -45,6 +46,8 @@ private slots:
 private:
     using LoginResult = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
     LoginResult login(DataManagerFixture& f, const QString& user, const QString& password);
+    // The account the plug-in loaded: demo's seed, or funds alone.
+    static void checkLedger(bool demo);
 
     KelvoDemo_Settings m_settings;
     std::unique_ptr<KelvoDemo_Centre> m_centre;
@@ -332,6 +335,7 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
         if (code == 0) {
             QVERIFY(loads.wait(1, 5000));
             QCOMPARE(bankRoll.price, 1000000.0);
+            checkLedger(user == QLatin1String("demo"));
             QCOMPARE(merpMap.size(), 10);
             QCOMPARE(merpMap.value("CU").mpmart, 2);
             QCOMPARE(martMap.value(3).mtname, QStringLiteral("农产品"));
@@ -347,6 +351,60 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
     }
     setTradeHostQuit({});
     TradeSessionFixture::clearTradeData();
+}
+
+void tst_DemoCentre::checkLedger(bool demo)
+{
+    double zero = 0, positions = 0, orders = 0;
+    QCOMPARE(bankRoll.positionsfreezing, calcPositionMargin(positions, zero, zero));
+    QCOMPARE(bankRoll.orderfreezing, calcOrderMargin(orders, zero, zero));
+    if (!demo) {
+        QVERIFY(positionList.isEmpty());
+        QVERIFY(orderList.isEmpty());
+        return;
+    }
+    QVERIFY(positions > 0 && orders > 0);
+    QHash<QString, double> basePrices;
+    QSet<int> markets;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities)
+            basePrices.insert(commodity.code, commodity.basePrice);
+    }
+    QSet<QString> codes;
+    int bought = 0, ordinary = 0, insured = 0, both = 0, stopLoss = 0, t5Passes = 0, t5Fails = 0, delivered = 0;
+    const QDateTime now = QDateTime::fromString(QKelvoTrade::instance()->serverTimeText, "yyyy-MM-dd hh:mm:ss");
+    for (const CPositionsDTO& p : qAsConst(positionList)) {
+        codes.insert(p.mmcode);
+        QVERIFY(merpMap.contains(p.mmcode));
+        markets.insert(merpMap.value(p.mmcode).mpmart);
+        QCOMPARE(p.commodity, merpMap.value(p.mmcode).mpid);
+        // Near the walk: within a fifth of the base price.
+        QVERIFY2(qAbs(p.price / basePrices.value(p.mmcode) - 1) < 0.2, qPrintable(p.mmcode));
+        const qint64 days = QDateTime::fromString(p.time, "yyyy-MM-dd hh:mm:ss").daysTo(now);
+        QVERIFY2(days >= 1 && days <= 40, qPrintable(p.time));
+        bought += p.Isbuy ? 1 : 0;
+        ordinary += p.number > 0 && p.bjnumber == 0 ? 1 : 0;
+        insured += p.number == 0 && p.bjnumber > 0 ? 1 : 0;
+        both += p.number > 0 && p.bjnumber > 0 ? 1 : 0;
+        stopLoss += p.loss > 0 ? 1 : 0;
+        t5Passes += days >= 5 ? 1 : 0;
+        t5Fails += days < 5 ? 1 : 0;
+        delivered += days >= 30 ? 1 : 0;
+    }
+    QVERIFY(codes.size() >= 5);
+    QCOMPARE(markets.size(), KelvoDemo_Market::markets().size());
+    QVERIFY(bought > 0 && bought < positionList.size());
+    QVERIFY(ordinary > 0 && insured > 0 && both > 0);
+    QCOMPARE(stopLoss, 1);
+    QVERIFY(t5Passes > 0 && t5Fails > 0 && delivered > 0);
+    QCOMPARE(orderList.size(), 2);
+    QCOMPARE(orderList.at(0).adverse + orderList.at(1).adverse, 1);
+    // Every detail has its 30 delivery days under the merchandise's id.
+    QVERIFY(QTest::qWaitFor([] { return merpDInfoMap.size() == merpMap.size(); }, 5000));
+    for (const CMerpDTO& merp : qAsConst(merpMap)) {
+        QCOMPARE(merpDInfoMap.value(merp.mpid).SMMcode, merp.mpcode);
+        QCOMPARE(merpDInfoMap.value(merp.mpid).SDDays, 30);
+    }
 }
 
 void tst_DemoCentre::webServesTheBuild_data()

@@ -40,6 +40,9 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidgetAction>
@@ -70,6 +73,7 @@ private:
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
     void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
+    void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;
@@ -428,6 +432,83 @@ void tst_WholeProgram::updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWi
              description.value(QStringLiteral("update/md5")).toString());
 }
 
+namespace {
+
+// The texts of column `column` of a table, top to bottom.
+QStringList columnTexts(const QTableWidget* table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
+}
+
+// The column of the table whose header reads text; -1 when none does.
+int columnOf(const QTableWidget* table, const QString& text)
+{
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (table->horizontalHeaderItem(column) && table->horizontalHeaderItem(column)->text() == text)
+            return column;
+    }
+    return -1;
+}
+
+} // namespace
+
+void tst_WholeProgram::checkTradeAccount(KelvoAnalystUi_MainWindow* window)
+{
+    QWidget* panel = window->tradePanel();
+    if (panel->isHidden()) {
+        QPushButton* toggle = nullptr;
+        for (QPushButton* button : window->form()->title->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("交易面板"))
+                toggle = button;
+        }
+        QVERIFY(toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    QVERIFY(tabs);
+    QTableWidget* ordinary = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QTableWidget* insured = panel->findChild<QTableWidget*>(QStringLiteral("m_ValuepositionTableWidget"));
+    QTableWidget* funds = panel->findChild<QTableWidget*>(QStringLiteral("BWTable"));
+    QVERIFY(ordinary && insured && funds);
+
+    // demo's seeded positions: AG, CU and AL and CF ordinary, AU, CU and SR
+    // value-insured.
+    const auto codes = [](const QTableWidget* table) {
+        QStringList list = columnTexts(table, columnOf(table, QStringLiteral("分类码")));
+        list.sort();
+        return list;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == 4 && insured->rowCount() == 3; }, 10000));
+    QCOMPARE(codes(ordinary), (QStringList{"AG", "AL", "CF", "CU"}));
+    QCOMPARE(codes(insured), (QStringList{"AU", "CU", "SR"}));
+    QCOMPARE(columnTexts(insured, columnOf(insured, QStringLiteral("保价数"))).size(), 3);
+    QVERIFY(columnTexts(ordinary, columnOf(ordinary, QStringLiteral("距交割天数 "))).contains(QStringLiteral("0天")));
+
+    // The funds page: the seeded balance and the holder.
+    const auto clickTab = [tabs](int index) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+    };
+    clickTab(tabs->count() - 1);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("资金信息"));
+    QVERIFY(QTest::qWaitFor([&] { return funds->item(0, 0) && funds->item(0, 2); }, 5000));
+    QCOMPARE(funds->item(0, 0)->text(), QStringLiteral("余额:1000000.00"));
+    QCOMPARE(funds->item(0, 2)->text(), QStringLiteral("真实姓名:演示用户"));
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-account-funds.png"));
+
+    // A current price moves with the quotes.
+    clickTab(1);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("未保价订单"));
+    const int now = columnOf(ordinary, QStringLiteral("现价"));
+    const QStringList before = columnTexts(ordinary, now);
+    QVERIFY(QTest::qWaitFor([&] { return columnTexts(ordinary, now) != before; }, 10000));
+    QTest::qWait(100);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-account.png"));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
@@ -463,6 +544,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
             checkClassPage(window);
         if (!QTest::currentTestFailed())
             updateDialogFetchesTheCentrePackage(window);
+        if (!QTest::currentTestFailed())
+            checkTradeAccount(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

@@ -1,10 +1,10 @@
 #include "KelvoTest_LoginServer.h"
 
 #include "GbkCodec.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QTest>
 
 namespace {
 
@@ -137,7 +137,7 @@ QList<QJsonObject> KelvoTest_LoginServer::requestObjects(int connection, bool ut
 
 bool KelvoTest_LoginServer::waitForRequests(int connection, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests(connection).size() >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return requests(connection).size() >= count; }, timeoutMs);
 }
 
 KelvoTest_LoginServer::Steps KelvoTest_LoginServer::answer(int connection, QByteArray& pending)

@@ -1,11 +1,11 @@
 #include "KelvoTest_MarketCentre.h"
 
 #include "GbkCodec.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QTest>
 
 namespace {
 
@@ -82,7 +82,7 @@ QByteArray KelvoTest_MarketCentre::subscription(int connection) const
 
 bool KelvoTest_MarketCentre::waitForSubscription(int connection, int timeoutMs) const
 {
-    return QTest::qWaitFor(
+    return kelvoTestWaitFor(
         [&] {
             QMutexLocker lock(&m_mutex);
             return m_subscribed.contains(connection);
@@ -144,7 +144,7 @@ QList<QJsonObject> KelvoTest_MarketCentre::historyRequests(int connection) const
 
 bool KelvoTest_MarketCentre::waitForHistoryRequests(int connection, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return historyRequests(connection).size() >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return historyRequests(connection).size() >= count; }, timeoutMs);
 }
 
 QByteArray KelvoTest_MarketCentre::seriesFrames(quint32 market, const QByteArray& code, quint16 period,

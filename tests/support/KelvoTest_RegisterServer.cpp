@@ -1,10 +1,10 @@
 #include "KelvoTest_RegisterServer.h"
 
 #include "GbkCodec.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QTest>
 
 namespace {
 
@@ -38,7 +38,7 @@ QList<QByteArray> KelvoTest_RegisterServer::requests() const
 
 bool KelvoTest_RegisterServer::waitForRequests(int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests().size() >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return requests().size() >= count; }, timeoutMs);
 }
 
 KelvoTest_TcpServer::Steps KelvoTest_RegisterServer::answer(QByteArray& pending)

@@ -1,9 +1,9 @@
 #include "KelvoTest_TcpServer.h"
 
 #include "KelvoTest_TcpServerWorker.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QTcpServer>
-#include <QTest>
 
 KelvoTest_TcpServer::Step KelvoTest_TcpServer::whole(const QByteArray& bytes, int pauseMs)
 {
@@ -137,20 +137,20 @@ int KelvoTest_TcpServer::keptConnections() const
 
 bool KelvoTest_TcpServer::waitForConnections(int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return connectionCount() >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return connectionCount() >= count; }, timeoutMs);
 }
 
 bool KelvoTest_TcpServer::waitForReceived(int connection, int bytes, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return received(connection).size() >= bytes; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return received(connection).size() >= bytes; }, timeoutMs);
 }
 
 bool KelvoTest_TcpServer::waitForReceived(int connection, const QByteArray& text, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return received(connection).contains(text); }, timeoutMs);
+    return kelvoTestWaitFor([&] { return received(connection).contains(text); }, timeoutMs);
 }
 
 bool KelvoTest_TcpServer::waitForClosed(int connection, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return connection < connectionCount() && !isOpen(connection); }, timeoutMs);
+    return kelvoTestWaitFor([&] { return connection < connectionCount() && !isOpen(connection); }, timeoutMs);
 }

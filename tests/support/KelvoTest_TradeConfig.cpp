@@ -4,7 +4,9 @@
 #include "KelvoTest_HttpResponder.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
+#include <QTextStream>
 
 namespace {
 
@@ -20,7 +22,27 @@ QString attribute(const char* name, const QString& value)
     return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), value.toHtmlEscaped());
 }
 
+// A replacement of a column table, or the shipped one.
+QString columnTable(const QString& tag, const QString& replacement)
+{
+    return replacement.isEmpty() ? KelvoTest_TradeConfig::shippedTable(tag) : replacement;
+}
+
 } // namespace
+
+QString KelvoTest_TradeConfig::shippedTable(const QString& tag)
+{
+    QFile file(QStringLiteral(KELVO_SHIPPED_CONFIGS));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QDomDocument document;
+    if (!document.setContent(GbkCodec::toUnicode(file.readAll())))
+        return QString();
+    QString text;
+    QTextStream stream(&text);
+    document.documentElement().firstChildElement(QStringLiteral("trade0")).firstChildElement(tag).save(stream, 0);
+    return text;
+}
 
 const QString KelvoTest_TradeConfig::kVersionTarget = QStringLiteral("/trade/version.xml");
 const QString KelvoTest_TradeConfig::kMerpPropertyTarget = QStringLiteral("/merp/property.ashx");
@@ -53,8 +75,11 @@ KelvoTest_TradeConfig::KelvoTest_TradeConfig(quint16 tradePort, const KelvoTest_
                                        "<TestSvrParttern>(.*模拟.*|.*测试.*)</TestSvrParttern>"
                                        "<TestUserParttern>(.*test.*|.*moni.*)</TestUserParttern>"
                                        "<NoUseSvrParttern>(.*请选择.*)</NoUseSvrParttern>"
-                                       "<url><name1%2/><name2%3/><name3%4/></url></trade0></allConfigs>")
-                            .arg(web.url(kVersionTarget), name1, name2, name3);
+                                       "<url><name1%2/><name2%3/><name3%4/></url>%5%6%7</trade0></allConfigs>")
+                            .arg(web.url(kVersionTarget), name1, name2, name3,
+                                 columnTable(QStringLiteral("holdtable"), options.holdTable),
+                                 columnTable(QStringLiteral("ordertable"), options.orderTable),
+                                 columnTable(QStringLiteral("valueInsuretable"), options.valueInsureTable));
     const QString configPath = m_dir.filePath(QStringLiteral("Configs.xml"));
     writeGbk(configPath, xml);
     m_config.reset(new KelvoAnalyst_ConfigHelper(configPath));

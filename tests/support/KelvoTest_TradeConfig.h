@@ -15,7 +15,9 @@ class KelvoTest_HttpResponder;
 // the HTTP responder, the version file at kVersionTarget), and a server list
 // under DIRBASE + "trade/" whose servers all are the trade server's port:
 // "请选择服务器" (unused), "A正式服务器1" (normal) and "A模拟服务器1" (test
-// users such as moni01). Create it before the plug-in's root object.
+// users such as moni01), and the column tables of the shipped
+// configuration or the test's own. Create it before the plug-in's root
+// object.
 class KelvoTest_TradeConfig
 {
 public:
@@ -28,6 +30,12 @@ public:
         bool serverList = true;
         // Without them every web address of trade0 but ConfigUrl is empty.
         bool webServices = true;
+        // The column tables: empty for the build's shipped ones, else the
+        // whole element that replaces it ("<holdtable>...</holdtable>", or
+        // "" with a space to leave the table out).
+        QString holdTable;
+        QString valueInsureTable;
+        QString orderTable;
     };
 
     // Targets of the web services on the responder; the session appends its
@@ -43,6 +51,8 @@ public:
     ~KelvoTest_TradeConfig();
 
     KelvoAnalyst_ConfigHelper& config() { return *m_config; }
+    // The element tag of trade0 in the shipped configuration, as text.
+    static QString shippedTable(const QString& tag);
     QString dirBase() const { return m_home.dirBase(); }
 
 private:

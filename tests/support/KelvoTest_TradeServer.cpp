@@ -1,7 +1,8 @@
 #include "KelvoTest_TradeServer.h"
 
+#include "KelvoTest_WaitFor.h"
+
 #include <QMutexLocker>
-#include <QTest>
 
 namespace {
 
@@ -84,12 +85,12 @@ int KelvoTest_TradeServer::count(int connection, const QString& bc) const
 
 bool KelvoTest_TradeServer::waitForRequests(int connection, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests(connection).size() >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return requests(connection).size() >= count; }, timeoutMs);
 }
 
 bool KelvoTest_TradeServer::waitForCommand(int connection, const QString& bc, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return this->count(connection, bc) >= count; }, timeoutMs);
+    return kelvoTestWaitFor([&] { return this->count(connection, bc) >= count; }, timeoutMs);
 }
 
 KelvoTest_TradeServer::Steps KelvoTest_TradeServer::answer(int connection, QByteArray& pending)

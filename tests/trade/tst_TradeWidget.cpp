@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLayout>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
@@ -24,6 +25,8 @@ private slots:
     void openOrderDialog();
     void emptyAddressesSendNothing();
     void placeholdersStandInForTheWindows();
+    void shippedViewsFollowTheAccount_data();
+    void shippedViewsFollowTheAccount();
 
 private:
     static std::unique_ptr<TradeSessionFixture> fixture(const QString& companyName, const QString& otherFun)
@@ -256,6 +259,85 @@ void tst_TradeWidget::emptyAddressesSendNothing()
     QTest::qWait(200);
     QCOMPARE(f.web.requests(), QStringList{KelvoTest_TradeConfig::kVersionTarget});
     QVERIFY(f.launcher.urls.isEmpty());
+}
+
+void tst_TradeWidget::shippedViewsFollowTheAccount_data()
+{
+    QTest::addColumn<QString>("companyName");
+    QTest::addColumn<QString>("otherFun");
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<bool>("riskLine");
+    QTest::newRow("two holdings tabs")
+        << "wd" << "0" << QStringList{"m_positionTableWidget", "m_ValuepositionTableWidget"} << QList<int>{1, 1}
+        << false;
+    QTest::newRow("OtherFun 1: one holdings tab, no value-insured rows")
+        << "wd" << "1" << QStringList{"m_positionTableWidget"} << QList<int>{1} << false;
+    QTest::newRow("jx shows the risk line") << "jx" << "0"
+                                            << QStringList{"m_positionTableWidget", "m_ValuepositionTableWidget"}
+                                            << QList<int>{1, 1} << true;
+}
+
+void tst_TradeWidget::shippedViewsFollowTheAccount()
+{
+    QFETCH(QString, companyName);
+    QFETCH(QString, otherFun);
+    QFETCH(QStringList, tables);
+    QFETCH(QList<int>, rows);
+    QFETCH(bool, riskLine);
+    const auto f = fixture(companyName, otherFun);
+    // An ordinary and a value-insured position.
+    QJsonObject account = TradeSessionFixture::userInfo();
+    account.insert("positionlist",
+                   QJsonArray{QJsonObject{{"id", 1}, {"Isbuy", true}, {"mmcode", "AG01"}, {"price", 100}, {"number", 3}},
+                              QJsonObject{{"id", 4},
+                                          {"Isbuy", false},
+                                          {"mmcode", "CU02"},
+                                          {"price", 50},
+                                          {"number", 0},
+                                          {"bjnumber", 2}}});
+    f->server.setAnswer("load_userinfo", account);
+    // Ten a lot, so a quote moves the floating value.
+    QJsonArray merchandise = TradeSessionFixture::merlist();
+    for (QJsonValueRef entry : merchandise) {
+        QJsonObject merp = entry.toObject();
+        merp.insert("mpamount", 10);
+        entry = merp;
+    }
+    f->server.setAnswer("login", KelvoTest_TradeServer::loginAccepted(
+                                     TradeSessionFixture::kUid, QStringLiteral("张三,6222000011112222,0,3"), merchandise,
+                                     QJsonArray{QJsonObject{{"mtid", 3}, {"mtname", "M3"}}}));
+    // The plug-in's own windows in place of the recorder.
+    f->root.reset();
+    f->root.reset(new KelvoTradeSystem);
+    QVERIFY(f->loginAndLoad());
+    QWidget* trade = f->root->widgetFor(nullptr, 0);
+    QStringList found;
+    QList<int> counts;
+    for (QTableWidget* table : trade->findChildren<QTableWidget*>()) {
+        if (table->objectName() == QLatin1String("BWTable"))
+            continue;
+        found << table->objectName();
+        counts << table->rowCount();
+    }
+    QCOMPARE(found, tables);
+    QCOMPARE(counts, rows);
+    QTableWidget* funds = trade->findChild<QTableWidget*>("BWTable");
+    QVERIFY(funds);
+    QCOMPARE(funds->item(0, 0)->text(), QStringLiteral("余额:10000.50"));
+    QCOMPARE(funds->item(0, 2)->text(), QStringLiteral("真实姓名:张三"));
+
+    QLabel* risk = trade->findChild<QLabel*>("lab_risk");
+    QVERIFY(risk);
+    QCOMPARE(!risk->isHidden(), riskLine);
+    const QString before = risk->text();
+    f->root->sendCommand(CmdPriceData, QVariantList{1, "AG01", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 90.0, 0});
+    QVERIFY(risk->text() != before);
+    QVERIFY(risk->text().contains(QStringLiteral("余额10000.50")));
+    // The quote reached the holdings table.
+    QTableWidget* ordinary = trade->findChild<QTableWidget*>("m_positionTableWidget");
+    QCOMPARE(ordinary->item(0, 9)->text(), QStringLiteral("90.00"));
+    QCOMPARE(ordinary->item(0, 13)->text(), QStringLiteral("-300.00"));
 }
 
 void tst_TradeWidget::placeholdersStandInForTheWindows()

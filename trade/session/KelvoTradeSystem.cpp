@@ -3,7 +3,7 @@
 #include "CTradeConfig.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
-#include "KelvoTrade_PlaceholderWindows.h"
+#include "KelvoTrade_ViewWindows.h"
 #include "QKelvoTrade.h"
 #include "TopMostParent.h"
 #include "TradeData.h"
@@ -15,11 +15,10 @@
 namespace {
 
 // The windows the plug-in ships; they make only widgets, which their pages
-// own, so one set serves every root for the rest of the run. Stand-ins until
-// the account views and order dialogs are built.
+// own, so one set serves every root for the rest of the run.
 KelvoTrade_Windows& pluginWindows()
 {
-    static KelvoTrade_PlaceholderWindows windows;
+    static KelvoTrade_ViewWindows windows;
     return windows;
 }
 

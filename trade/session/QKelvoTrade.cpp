@@ -25,6 +25,7 @@
 #include "tReplyEnvelope.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -208,6 +209,22 @@ void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, 
         dialog.kind = KelvoTrade_Windows::KelvoTradeWindow;
     }
     m_windows.runOrderDialog(dialog);
+}
+
+QDateTime QKelvoTrade::serverNow() const
+{
+    const QDateTime taken = QDateTime::fromString(serverTimeText, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!taken.isValid())
+        return taken;
+    return taken.addMSecs(steadyMsecs() - serverTimeTakenAt);
+}
+
+qint64 QKelvoTrade::steadyMsecs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
 }
 
 void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*))
@@ -399,6 +416,7 @@ void QKelvoTrade::onLogin(const QString& para)
         accountKind = reply.accountKind;
         tradeUserId = userId;
         serverTimeText = reply.time;
+        serverTimeTakenAt = steadyMsecs();
         writeTradeLog(QStringLiteral("-->>登录成功<<---"));
         if (!CPuserNameUrl.isEmpty())
             getWeb(m_userNameService, CPuserNameUrl + QStringLiteral("Username=") + tradeQueryValue(m_userName),

@@ -9,6 +9,7 @@
 #include "TradeAccountReaders.h"
 #include "tOrderSelectInfoResponse.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
@@ -75,8 +76,17 @@ public:
 
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
 
+    // The server's time now: serverTimeText plus what has elapsed since that
+    // login reply came, so a login kept past midnight counts the new day.
+    // Invalid before the first accepted login.
+    QDateTime serverNow() const;
+    // A steady clock in milliseconds; serverTimeTakenAt is its reading when
+    // serverTimeText came.
+    static qint64 steadyMsecs();
+
     // Values of the last accepted login (0 or empty before the first).
     QString serverTimeText; // its "time"
+    qint64 serverTimeTakenAt = 0;
     qint32 userId = 0;
     qint32 tradeUserId = 0;  // the "user" of every request
     QString holderName;      // first part of the reason text

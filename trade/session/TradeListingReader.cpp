@@ -53,20 +53,26 @@ QSharedPointer<tOrderSelectInfo> readListing(const JsonField& item)
 
 } // namespace
 
-void loadSpecialUserList(const QString& iniPath)
+QStringList readMerpCodeUsers(const QString& iniPath)
 {
-    if (!specialUserList.isEmpty())
-        return;
     registerTradeResources();
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.setIniCodec(GbkCodec::codec());
     const int sum = ini.value(QStringLiteral("ORDERSELECT/sum")).toInt();
+    QStringList users;
     for (int i = 0; i < sum; ++i) {
         const QString user = ini.value(QStringLiteral("ORDERSELECT/user%1").arg(i)).toString();
         if (user.isEmpty())
-            return;
-        specialUserList.append(user);
+            break;
+        users.append(user);
     }
+    return users;
+}
+
+void loadSpecialUserList(const QString& iniPath)
+{
+    if (specialUserList.isEmpty())
+        specialUserList = readMerpCodeUsers(iniPath);
 }
 
 QString lookupMerpDName(qint32& id, const QString& code, bool matchCode)

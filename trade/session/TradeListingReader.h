@@ -13,6 +13,9 @@ extern QStringList specialUserList;
 // The plug-in's own list of special users.
 extern const char* const kMerpCodeIni;
 
+// The users of ORDERSELECT in the INI at iniPath: "sum" entries "user0",
+// "user1" ... up to the first empty one.
+QStringList readMerpCodeUsers(const QString& iniPath = QString::fromLatin1(kMerpCodeIni));
 // Fills specialUserList from the INI at iniPath ("sum" entries "user0",
 // "user1" ... up to the first empty one) unless it holds something already.
 void loadSpecialUserList(const QString& iniPath = QString::fromLatin1(kMerpCodeIni));

@@ -1,37 +1,12 @@
 #include "KelvoTrade_PlaceholderWindows.h"
 
 #include <QDialog>
-#include <QLabel>
 
-const char* KelvoTrade_PlaceholderWindows::viewName(AccountView view)
-{
-    switch (view) {
-    case OrderWindow:
-        return "QPeltClient_OrderWindow";
-    case BankrollWindow:
-        return "QPeltClient_BankrollWindow";
-    case HoldWindow:
-        return "QTradeHoldWindow";
-    case ValueInsuredPositionWindow:
-        return "QPeltClient_ValueInsuredPositionWindow";
-    case MergedHoldWindow:
-        return "QPeltClient_HoldWindow";
-    }
-    return "";
-}
-
-QWidget* KelvoTrade_PlaceholderWindows::createAccountView(AccountView view, QWidget* page)
+QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
 {
     QWidget* placeholder = new QWidget(page);
-    placeholder->setObjectName(QString::fromLatin1(viewName(view)));
+    placeholder->setObjectName(QStringLiteral("QPeltClient_OrderWindow"));
     return placeholder;
-}
-
-QLabel* KelvoTrade_PlaceholderWindows::createRiskLabel(QWidget* parent)
-{
-    QLabel* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("QPeltClient_RiskLabel"));
-    return label;
 }
 
 QWidget* KelvoTrade_PlaceholderWindows::createMerpClassWindow()
@@ -47,4 +22,4 @@ void KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(QKelvoTrade*) { }
 
 void KelvoTrade_PlaceholderWindows::openChangePasswordWindow() { }
 
-void KelvoTrade_PlaceholderWindows::runOrderDialog(const OrderDialog&) { }
+void KelvoTrade_PlaceholderWindows::runOrderDialog(const KelvoTrade_Windows::OrderDialog&) { }

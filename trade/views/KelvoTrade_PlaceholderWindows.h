@@ -2,20 +2,17 @@
 
 #include "KelvoTrade_Windows.h"
 
-// The windows of the trade widget as empty stand-ins: each view and the
-// class window is a plain widget named after the class it stands for; forms
-// and order dialogs do not open. The root object's windows until the account
-// views and order dialogs are built.
-class KelvoTrade_PlaceholderWindows final : public KelvoTrade_Windows
+// Stand-ins for the windows not built yet: the pending-order view and the
+// class window are plain widgets named after the classes they stand for;
+// forms and order dialogs do not open. KelvoTrade_ViewWindows hands these
+// out beside the real views.
+class KelvoTrade_PlaceholderWindows
 {
 public:
-    static const char* viewName(AccountView view);
-
-    QWidget* createAccountView(AccountView view, QWidget* page) override;
-    QLabel* createRiskLabel(QWidget* parent) override;
-    QWidget* createMerpClassWindow() override;
-    void showMerpClass(QWidget* classWindow, const QString& code) override;
-    void openSimulantApplyWindow(QKelvoTrade* session) override;
-    void openChangePasswordWindow() override;
-    void runOrderDialog(const OrderDialog& dialog) override;
+    static QWidget* createOrderWindow(QWidget* page);
+    static QWidget* createMerpClassWindow();
+    static void showMerpClass(QWidget* classWindow, const QString& code);
+    static void openSimulantApplyWindow(QKelvoTrade* session);
+    static void openChangePasswordWindow();
+    static void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog);
 };

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <functional>
+
+// The demonstration centre's trade ledger: per trade account its funds,
+// positions and pending orders, in memory only (never stored). The trade
+// server's threads answer from it, so every access holds one mutex.
+// Frozen sums follow the client's own margin rules over the centre's
+// merchandise, so the server's figures and the funds panel agree.
+class KelvoDemo_Ledger
+{
+public:
+    struct Position
+    {
+        qint32 id = 0;
+        bool isBuy = true;
+        QString code;
+        QString time; // "yyyy-MM-dd hh:mm:ss" of the centre's clock
+        double price = 0;
+        qint32 number = 0;   // ordinary quantity
+        double bjnumber = 0; // value-insured quantity
+        double loss = 0;     // stop-loss price, 0 for none
+        double firstprice = 0;
+        qint32 commodity = 0; // the merchandise detail's SMid
+    };
+    struct Order
+    {
+        qint32 id = 0;
+        bool isBuy = true;
+        QString code;
+        QString time;
+        double price = 0;
+        qint32 number = 0;
+        qint32 oddnumber = 0;
+        // 0 opens a position, 1 closes one.
+        qint32 adverse = 0;
+        qint32 commodity = 0;
+    };
+    struct Account
+    {
+        double balance = 0;
+        QList<Position> positions;
+        QList<Order> orders;
+    };
+
+    // merchandise: the login reply's "merlist" objects, whose margin and
+    // fee rules the frozen sums use.
+    explicit KelvoDemo_Ledger(const QJsonArray& merchandise);
+
+    // Opens (or replaces) the account of uid.
+    void setAccount(qint32 uid, const Account& account);
+    bool contains(qint32 uid) const;
+    // The load_userinfo answer of uid: funds, frozen sums, positions and
+    // pending orders; an empty object for an unknown account.
+    QJsonObject userInfo(qint32 uid) const;
+
+    // The seeded account of the demonstration user: positions in six
+    // commodities of every market, bought and sold, ordinary, value-insured
+    // and both, opened 1 to 40 days before nowSecs (centre's clock, seconds)
+    // near priceOf(code), one with a stop-loss; an opening and a closing
+    // pending order.
+    static Account demoAccount(qint64 nowSecs, const std::function<double(const QString&)>& priceOf,
+                               const std::function<qint32(const QString&)>& commodityOf);
+
+private:
+    double positionMargin(const Account& account) const;
+    double orderMargin(const Account& account) const;
+
+    QHash<QString, QJsonObject> m_merchandise;
+    mutable QMutex m_mutex;
+    QHash<qint32, Account> m_accounts;
+};

@@ -1,0 +1,436 @@
+#include "HoldWindowFixture.h"
+#include "QPeltClient_HoldWindow.h"
+#include "QPeltClient_ValueInsuredPositionWindow.h"
+#include "QTradeHoldWindow.h"
+#include "TradeListingReader.h"
+
+#include <QHeaderView>
+#include <QTemporaryFile>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+using Column = KelvoTrade_HoldTable::Column;
+
+// The three holdings tables on the shipped column tables: which positions
+// get rows, what the cells show, how rows follow the lists and quotes, the
+// close buttons and the widths.
+class tst_HoldWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsPerTable_data();
+    void rowsPerTable();
+    void cellTexts_data();
+    void cellTexts();
+    void priceFormatChangesOnTheFirstRefresh();
+    void unitOfQz();
+    void rowsFollowTheLists();
+    void daysToDelivery_data();
+    void daysToDelivery();
+    void userNames();
+    void t5Rule();
+    void t5CountsTheTimeSinceLogin();
+    void close_data();
+    void close();
+    void forbiddenAccountDoesNothing();
+    void badInput();
+    void valueInsuredWidths_data();
+    void valueInsuredWidths();
+};
+
+void tst_HoldWindows::rowsPerTable_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<double>("bjnumber");
+    QTest::addColumn<bool>("ordinary");
+    QTest::addColumn<bool>("valueInsured");
+    QTest::newRow("ordinary only") << 5 << 0.0 << true << false;
+    QTest::newRow("value-insured only") << 0 << 2.0 << false << true;
+    QTest::newRow("both") << 3 << 1.0 << true << true;
+}
+
+void tst_HoldWindows::rowsPerTable()
+{
+    QFETCH(int, number);
+    QFETCH(double, bjnumber);
+    QFETCH(bool, ordinary);
+    QFETCH(bool, valueInsured);
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    f.show({HoldWindowFixture::position(7, number, bjnumber)});
+    QCOMPARE(hold->table()->rowCount(), ordinary ? 1 : 0);
+    QCOMPARE(insured->table()->rowCount(), valueInsured ? 1 : 0);
+    if (valueInsured) {
+        QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::HOLD_NUM), QString::number(bjnumber));
+        QCOMPARE(HoldWindowFixture::button(*insured, 0, Column::CLOSE_POSITION)->property("num"), QVariant(bjnumber));
+    }
+    if (ordinary)
+        QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::HOLD_NUM), QString::number(number));
+}
+
+void tst_HoldWindows::cellTexts_data()
+{
+    QTest::addColumn<bool>("isBuy");
+    QTest::addColumn<bool>("valueInsured");
+    QTest::addColumn<QString>("floating");
+    QTest::addColumn<QString>("marketValue");
+    QTest::newRow("buy 3 at 10.00, now 10.25") << true << false << "7.50" << "307.50";
+    QTest::newRow("sell 3 at 10.00, now 10.25") << false << false << "-7.50" << "307.50";
+    QTest::newRow("value-insured: never a floating value") << true << true << "0.00" << "307.50";
+}
+
+void tst_HoldWindows::cellTexts()
+{
+    QFETCH(bool, isBuy);
+    QFETCH(bool, valueInsured);
+    QFETCH(QString, floating);
+    QFETCH(QString, marketValue);
+    HoldWindowFixture f;
+    HoldWindowFixture::quote("AG01", 10.25f);
+    CPositionsDTO p = HoldWindowFixture::position(7, valueInsured ? 0 : 3, valueInsured ? 3 : 0);
+    p.Isbuy = isBuy;
+    p.loss = 9.5;
+    const auto hold = f.window<QTradeHoldWindow>();
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    f.show({p});
+    const KelvoTrade_HoldTable* window = valueInsured ? static_cast<KelvoTrade_HoldTable*>(insured.get()) : hold.get();
+    QCOMPARE(window->table()->rowCount(), 1);
+    const QStringList expected{"7",  "白银", "AG01", "银条", marketValue, isBuy ? "买" : "卖", "2024-03-01 10:00:00",
+                               "25天", "u7", "10.25", "10", "10", "3", floating, "9.5"};
+    QStringList texts;
+    for (int c = Column::ORDER_ID; c <= Column::PRICE_STOP_LOSS; ++c)
+        texts.append(HoldWindowFixture::cell(*window, 0, Column(c)));
+    QCOMPARE(texts, expected);
+    // White, centred, with the text as its tool tip.
+    const QTableWidgetItem* item = window->table()->item(0, window->column(Column::PRODUCT_NAME));
+    QCOMPARE(item->foreground().color(), QColor(255, 255, 255));
+    QCOMPARE(item->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    QCOMPARE(item->toolTip(), QStringLiteral("白银"));
+    QCOMPARE(window->table()->rowHeight(0), 20);
+    // Five buttons with the shipped texts, the contract one with the price.
+    QStringList buttons;
+    for (int c = Column::CLOSE_POSITION; c <= Column::VIEW_BUSSINESS_CONTRACT; ++c)
+        buttons.append(HoldWindowFixture::button(*window, 0, Column(c))->text());
+    QCOMPARE(buttons, valueInsured ? QStringList({"平仓结算", "T+5平仓", "申请交割", "修改止损价", "查看合同"})
+                                   : QStringList({"保价结算", "T+5平仓", "申请提前交割", "预约保价", "查看合同"}));
+    QCOMPARE(HoldWindowFixture::button(*window, 0, Column::VIEW_BUSSINESS_CONTRACT)->property("nowprice").toDouble(),
+             10.25);
+    QCOMPARE(HoldWindowFixture::button(*window, 0, Column::T5_CLOSE_POSITION)->focusPolicy(), Qt::NoFocus);
+}
+
+void tst_HoldWindows::priceFormatChangesOnTheFirstRefresh()
+{
+    HoldWindowFixture f;
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    const auto hold = f.window<QTradeHoldWindow>();
+    f.show({HoldWindowFixture::position(7, 1, 2)});
+    // Without a quote: value 0.00, price 0.
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::MARKET_VALUE), QStringLiteral("0.00"));
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::NOW_PRICE), QStringLiteral("0"));
+    f.show(positionList);
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::NOW_PRICE), QStringLiteral("0.00"));
+
+    HoldWindowFixture::quote("AG01", 36.5f);
+    const auto fresh = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    f.show(positionList);
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::NOW_PRICE), QStringLiteral("36.5"));
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::BUILD_PRICE), QStringLiteral("10"));
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::MARKET_VALUE), QStringLiteral("730.00"));
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::MARKET_VALUE), QStringLiteral("730.00"));
+    f.show(positionList);
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::NOW_PRICE), QStringLiteral("36.50"));
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::BUILD_PRICE), QStringLiteral("10.00"));
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::AVG_PRICE), QStringLiteral("10.00"));
+    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::FLOATING_LOSS), QStringLiteral("0.00"));
+    // The contract button keeps the price of the row's making.
+    QCOMPARE(HoldWindowFixture::button(*insured, 0, Column::VIEW_BUSSINESS_CONTRACT)->property("nowprice").toDouble(),
+             0.0);
+}
+
+void tst_HoldWindows::unitOfQz()
+{
+    KelvoTest_TradeConfig::Options options;
+    options.companyName = QStringLiteral("qz");
+    HoldWindowFixture f(options);
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    const auto hold = f.window<QTradeHoldWindow>();
+    f.show({HoldWindowFixture::position(7, 3, 2)});
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::HOLD_NUM), QStringLiteral("2手"));
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::HOLD_NUM), QStringLiteral("3手"));
+}
+
+void tst_HoldWindows::rowsFollowTheLists()
+{
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    const auto ids = [&] {
+        QStringList texts;
+        for (int row = 0; row < hold->table()->rowCount(); ++row)
+            texts.append(HoldWindowFixture::cell(*hold, row, Column::ORDER_ID));
+        return texts;
+    };
+    f.show({HoldWindowFixture::position(1, 10), HoldWindowFixture::position(2, 4, 0, "CU02")});
+    QCOMPARE(ids(), (QStringList{"1", "2"}));
+    QPushButton* close = HoldWindowFixture::button(*hold, 0, Column::CLOSE_POSITION);
+    QTableWidgetItem* name = hold->table()->item(0, hold->column(Column::PRODUCT_NAME));
+
+    // The same list again only updates: same items, same buttons.
+    f.show(positionList);
+    QCOMPARE(ids(), (QStringList{"1", "2"}));
+    QCOMPARE(HoldWindowFixture::button(*hold, 0, Column::CLOSE_POSITION), close);
+    QCOMPARE(hold->table()->item(0, hold->column(Column::PRODUCT_NAME)), name);
+
+    // A new position goes last, in whatever place of the list it comes.
+    f.show({HoldWindowFixture::position(3, 1), HoldWindowFixture::position(1, 6),
+            HoldWindowFixture::position(2, 4, 0, "CU02")});
+    QCOMPARE(ids(), (QStringList{"1", "2", "3"}));
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::HOLD_NUM), QStringLiteral("6"));
+    for (int c = Column::CLOSE_POSITION; c <= Column::VIEW_BUSSINESS_CONTRACT; ++c)
+        QCOMPARE(HoldWindowFixture::button(*hold, 0, Column(c))->property("num"), QVariant(6));
+
+    // Number 0 and a vanished id lose their rows; the rest keep order.
+    f.show({HoldWindowFixture::position(3, 1), HoldWindowFixture::position(1, 0)});
+    QCOMPARE(ids(), (QStringList{"3"}));
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::PRODUCT_ID), QStringLiteral("AG01"));
+    // Rows are found by id after removals too.
+    f.show({HoldWindowFixture::position(3, 8)});
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::HOLD_NUM), QStringLiteral("8"));
+    hold->slot_clearTableWidget();
+    QCOMPARE(hold->table()->rowCount(), 0);
+    f.show(positionList);
+    QCOMPARE(ids(), (QStringList{"3"}));
+}
+
+void tst_HoldWindows::daysToDelivery_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("commodity");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("30 days, 12 held") << "2024-02-23 10:00:00" << 5 << "18天" << false;
+    QTest::newRow("30 days, 40 held") << "2024-01-26 10:00:00" << 5 << "0天" << false;
+    QTest::newRow("no delivery days") << "2024-02-23 10:00:00" << 6 << "" << false;
+    QTest::newRow("no detail") << "2024-02-23 10:00:00" << 9 << "" << true;
+}
+
+void tst_HoldWindows::daysToDelivery()
+{
+    QFETCH(QString, time);
+    QFETCH(int, commodity);
+    QFETCH(QString, text);
+    QFETCH(bool, logged);
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    CPositionsDTO p = HoldWindowFixture::position(1, 1);
+    p.time = time;
+    p.commodity = commodity;
+    f.show({p});
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::DAYS_DELIVERY), text);
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::MERP_KIND), logged ? QString() : merpDInfoMap.value(commodity).SMName);
+    QCOMPARE(HoldWindowFixture::tradeLog().contains(QStringLiteral("<<-没有找到对应的商品信息->>")), logged);
+}
+
+void tst_HoldWindows::userNames()
+{
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    CPositionsDTO p = HoldWindowFixture::position(1, 1);
+    p.musername.clear();
+    f.show({p});
+    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::USER_NAME), QStringLiteral("kvsys01"));
+    // The list keeps the empty name.
+    QVERIFY(positionList.first().musername.isEmpty());
+
+    // An INI without names, or without the file, gives none.
+    QTemporaryFile empty;
+    QVERIFY(empty.open());
+    QCOMPARE(readMerpCodeUsers(empty.fileName()), QStringList());
+    QTemporaryFile gap;
+    QVERIFY(gap.open());
+    gap.write("[ORDERSELECT]\nsum=3\nuser0=a\nuser2=c\n");
+    gap.close();
+    QCOMPARE(readMerpCodeUsers(gap.fileName()), QStringList{"a"});
+}
+
+void tst_HoldWindows::t5Rule()
+{
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    CPositionsDTO recent = HoldWindowFixture::position(2, 4);
+    recent.time = QStringLiteral("2024-03-02 10:00:00");
+    f.show({HoldWindowFixture::position(1, 3), recent});
+
+    HoldWindowFixture::button(*hold, 1, Column::T5_CLOSE_POSITION)->click();
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("没有到达平仓时间！\r\n还剩1天")});
+    QVERIFY(f.ui.dialogs.isEmpty());
+
+    HoldWindowFixture::button(*hold, 0, Column::T5_CLOSE_POSITION)->click();
+    QCOMPARE(f.ui.dialogs.size(), 1);
+    QVERIFY(f.ui.dialogs.at(0).t5Close);
+    QCOMPARE(f.ui.dialogs.at(0).positionId, 1);
+    QCOMPARE(f.ui.dialogs.at(0).address, 1);
+
+    // A server time before the opening leaves more than five days.
+    QString remaining;
+    f.session()->serverTimeText = QStringLiteral("2024-02-28 09:00:00");
+    QVERIFY(!KelvoTrade_HoldTable::isT5Reached(QStringLiteral("2024-03-01 10:00:00"), &remaining));
+    QCOMPARE(remaining, QStringLiteral("还剩7天"));
+    QVERIFY(!KelvoTrade_HoldTable::isT5Reached(QStringLiteral("01.03.2024"), &remaining));
+    QCOMPARE(remaining, QStringLiteral("还剩5天"));
+}
+
+void tst_HoldWindows::t5CountsTheTimeSinceLogin()
+{
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    CPositionsDTO recent = HoldWindowFixture::position(2, 4);
+    recent.time = QStringLiteral("2024-03-02 10:00:00");
+    f.show({recent});
+    // The login came two days ago: the server's day is 03-08 now.
+    f.session()->serverTimeTakenAt -= 2 * 24 * 3600 * 1000LL;
+    HoldWindowFixture::button(*hold, 0, Column::T5_CLOSE_POSITION)->click();
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.ui.dialogs.size(), 1);
+    QVERIFY(f.ui.dialogs.at(0).t5Close);
+}
+
+void tst_HoldWindows::close_data()
+{
+    QTest::addColumn<int>("table"); // 0 QTradeHoldWindow, 1 QPeltClient_HoldWindow, 2 value-insured
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("t5Close");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("text");
+    // The order dialog of flag 0x2 takes a text.
+    using Ui = KelvoTrade_Windows;
+    QTest::newRow("close, wd: the close dialog") << 0 << int(Column::CLOSE_POSITION) << int(Ui::QPeltClient_PingCanWindow)
+                                                 << false << 0 << "";
+    QTest::newRow("T+5") << 0 << int(Column::T5_CLOSE_POSITION) << int(Ui::QPeltClient_TradeWindow) << true << 1 << "";
+    QTest::newRow("one tab, close: as T+5 with its text")
+        << 1 << int(Column::CLOSE_POSITION) << int(Ui::QPeltClient_TradeWindow) << true << 1 << "保价结算";
+    QTest::newRow("one tab, T+5") << 1 << int(Column::T5_CLOSE_POSITION) << int(Ui::QPeltClient_TradeWindow) << true << 1
+                                  << "T+5平仓";
+    QTest::newRow("value-insured close: kind 2, never the wd dialog")
+        << 2 << int(Column::CLOSE_POSITION) << int(Ui::QPeltClient_TradeWindow) << false << 2 << "";
+    QTest::newRow("value-insured T+5") << 2 << int(Column::T5_CLOSE_POSITION) << int(Ui::QPeltClient_TradeWindow) << true << 2
+                                       << "";
+}
+
+void tst_HoldWindows::close()
+{
+    QFETCH(int, table);
+    QFETCH(int, column);
+    QFETCH(int, kind);
+    QFETCH(bool, t5Close);
+    QFETCH(int, address);
+    QFETCH(QString, text);
+    HoldWindowFixture f;
+    f.config.config().setFlag(F_USE_MEROC, kind != KelvoTrade_Windows::QPeltClient_PingCanWindow);
+    std::unique_ptr<KelvoTrade_HoldTable> window;
+    if (table == 0)
+        window = f.window<QTradeHoldWindow>();
+    else if (table == 1)
+        window = f.window<QPeltClient_HoldWindow>();
+    else
+        window = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    CPositionsDTO sold = HoldWindowFixture::position(9, 4, 3, "CU02");
+    sold.Isbuy = false;
+    f.show({HoldWindowFixture::position(1, 2, 2), sold});
+    QPushButton* button = HoldWindowFixture::button(*window, 1, Column(column));
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(f.ui.dialogs.size(), 1);
+    const KelvoTrade_Windows::OrderDialog dialog = f.ui.dialogs.at(0);
+    QCOMPARE(int(dialog.kind), kind);
+    QCOMPARE(dialog.t5Close, t5Close);
+    QCOMPARE(dialog.address, address);
+    QCOMPARE(dialog.text, text);
+    QCOMPARE(dialog.code, QStringLiteral("CU02"));
+    QCOMPARE(dialog.name, QStringLiteral("铜"));
+    QCOMPARE(dialog.orderKind, 1);
+    QCOMPARE(dialog.positionId, 9);
+    QCOMPARE(dialog.buyPosition, 0);
+    QCOMPARE(dialog.maxNumber, table == 2 ? 3 : 4);
+}
+
+void tst_HoldWindows::forbiddenAccountDoesNothing()
+{
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    f.show({HoldWindowFixture::position(1, 2, 2)});
+    f.session()->accountState = 2;
+    for (KelvoTrade_HoldTable* window : {static_cast<KelvoTrade_HoldTable*>(hold.get()),
+                                         static_cast<KelvoTrade_HoldTable*>(insured.get())}) {
+        HoldWindowFixture::button(*window, 0, Column::CLOSE_POSITION)->click();
+        HoldWindowFixture::button(*window, 0, Column::T5_CLOSE_POSITION)->click();
+    }
+    QVERIFY(f.ui.dialogs.isEmpty());
+    QVERIFY(f.messages().isEmpty());
+}
+
+void tst_HoldWindows::badInput()
+{
+    HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    CPositionsDTO unknown = HoldWindowFixture::position(1, 2, 2, "ZZ99");
+    CPositionsDTO twice = HoldWindowFixture::position(2, 2, 2);
+    CPositionsDTO wild = HoldWindowFixture::position(3, 2, 2);
+    wild.price = nan;
+    wild.firstprice = std::numeric_limits<double>::infinity();
+    wild.loss = -1e308;
+    wild.time = QStringLiteral("yesterday");
+    wild.commodity = -7;
+    HoldWindowFixture::quote("AG01", std::numeric_limits<float>::quiet_NaN());
+    for (int round = 0; round < 3; ++round)
+        f.show({unknown, twice, twice, wild, twice});
+    QCOMPARE(hold->table()->rowCount(), 2);
+    QCOMPARE(insured->table()->rowCount(), 2);
+    QCOMPARE(HoldWindowFixture::cell(*hold, 1, Column::DAYS_DELIVERY), QString());
+    // A quote that overflows the hundredths still shows a value.
+    HoldWindowFixture::quote("AG01", 3e38f);
+    f.show(positionList);
+    QVERIFY(!HoldWindowFixture::cell(*hold, 0, Column::FLOATING_LOSS).isEmpty());
+    // A button whose row went away finds nothing.
+    QPointer<QPushButton> orphan = HoldWindowFixture::button(*hold, 0, Column::CLOSE_POSITION);
+    f.show({});
+    QCOMPARE(hold->table()->rowCount(), 0);
+    QTRY_VERIFY(orphan.isNull());
+}
+
+void tst_HoldWindows::valueInsuredWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("each");
+    QTest::addColumn<int>("time");
+    QTest::newRow("1520: 16 shown, quotient 95") << 1520 << 93 << 140;
+    QTest::newRow("1300: quotient 81") << 1300 << 81 << 136;
+    QTest::newRow("1200: as configured") << 1200 << 100 << 150;
+}
+
+void tst_HoldWindows::valueInsuredWidths()
+{
+    QFETCH(int, width);
+    QFETCH(int, each);
+    QFETCH(int, time);
+    HoldWindowFixture f;
+    const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
+    insured->resize(width, 300);
+    insured->show();
+    QVERIFY(QTest::qWaitForWindowExposed(insured.get()));
+    QTRY_COMPARE(insured->table()->width(), width);
+    QCOMPARE(insured->visibleColumnCount(), 16);
+    QCOMPARE(insured->table()->columnWidth(1), each);
+    QCOMPARE(insured->table()->columnWidth(6), time);
+    QCOMPARE(insured->table()->columnWidth(19), each);
+    QVERIFY(insured->table()->isColumnHidden(0));
+}
+
+QTEST_MAIN(tst_HoldWindows)
+#include "tst_HoldWindows.moc"

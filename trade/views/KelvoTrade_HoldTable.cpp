@@ -1,0 +1,471 @@
+#include "KelvoTrade_HoldTable.h"
+
+#include "QKelvoTrade.h"
+#include "TradeData.h"
+#include "TradeListingReader.h"
+#include "TradeLog.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QResizeEvent>
+#include <QSet>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const char* const kColumnNames[KelvoTrade_HoldTable::ColumnCount] = {
+    "ORDER_ID",      "PRODUCT_NAME",      "PRODUCT_ID",           "MERP_KIND",
+    "MARKET_VALUE",  "ORDER_TYPE",        "TIME",                 "DAYS_DELIVERY",
+    "USER_NAME",     "NOW_PRICE",         "BUILD_PRICE",          "AVG_PRICE",
+    "HOLD_NUM",      "FLOATING_LOSS",     "PRICE_STOP_LOSS",      "CLOSE_POSITION",
+    "T5_CLOSE_POSITION", "APPLY_DELIVERY_EARLY", "MODIFY_PRICE_STOP_LOSS", "VIEW_BUSSINESS_CONTRACT",
+};
+
+// The id of the position whose row a button sits in.
+const char* const kPositionIdProperty = "positionId";
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// The current price of code: its quote's markPrice, 0 without one.
+double markPriceOf(const QString& code)
+{
+    const auto quote = priceMap.constFind(code);
+    if (quote == priceMap.constEnd() || quote->isNull())
+        return 0.0;
+    return double((*quote)->markPrice);
+}
+
+QString general(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString fixed(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// Whole hundredths, rounded half up, as a double: no integer conversion, so
+// a price out of range or NaN cannot overflow.
+double hundredths(double price)
+{
+    return std::trunc(price * 100.0 + 0.5);
+}
+
+// Days from opening to the server's now; 0 when either time is unreadable.
+qint64 daysHeld(const QString& timeText)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    const QDateTime now = session ? session->serverNow() : QDateTime();
+    const QDateTime opened = QDateTime::fromString(timeText, kTimeFormat);
+    if (!now.isValid() || !opened.isValid())
+        return 0;
+    return opened.daysTo(now);
+}
+
+} // namespace
+
+KelvoTrade_HoldTable::KelvoTrade_HoldTable(const Variant& variant, QWidget* parent)
+    : QWidget(parent)
+    , m_variant(variant)
+{
+    setObjectName(variant.formName);
+    resize(496, 340);
+    setWindowTitle(QStringLiteral("QTradeHoldWindow"));
+    gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(0);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout = new QVBoxLayout;
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(6);
+    label = new QLabel(QStringLiteral("由于网络延时等原因没有及时收到返回信息，请手动刷新"), this);
+    label->setObjectName(QStringLiteral("label"));
+    horizontalLayout->addWidget(label);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    Btn_Refresh = new QPushButton(QStringLiteral("刷新订单信息"), this);
+    Btn_Refresh->setObjectName(QStringLiteral("Btn_Refresh"));
+    horizontalLayout->addWidget(Btn_Refresh);
+    verticalLayout->addLayout(horizontalLayout);
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(variant.tableName);
+    m_table->setEnabled(true);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    verticalLayout->addWidget(m_table);
+    gridLayout->addLayout(verticalLayout, 0, 0);
+
+    m_table->verticalHeader()->hide();
+    // Rows are 20 pixels high, whatever the style's least section size.
+    m_table->verticalHeader()->setMinimumSectionSize(20);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    m_columns.read(variant.columnTag);
+    m_visibleColumnCount = m_columns.apply(m_table);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_column[c] = variant.cache->index(key(Column(c)), m_columns);
+    userNames = readMerpCodeUsers();
+}
+
+KelvoTrade_HoldTable::~KelvoTrade_HoldTable() = default;
+
+QString KelvoTrade_HoldTable::key(Column column) const
+{
+    const QString prefix = column == BUILD_PRICE ? QStringLiteral("HW_") : m_variant.keyPrefix;
+    return prefix + QLatin1String(kColumnNames[column]);
+}
+
+int KelvoTrade_HoldTable::column(Column column) const
+{
+    return m_column[column];
+}
+
+void KelvoTrade_HoldTable::connectSession(const char* rightMenuSlot)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (session) {
+        connect(session, SIGNAL(signal_positionListChange(QList<CPositionsDTO>&)), this,
+                SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
+        connect(session, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), this,
+                SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
+    }
+    connect(m_table, SIGNAL(itemPressed(QTableWidgetItem*)), this, rightMenuSlot);
+    if (session)
+        connect(Btn_Refresh, &QPushButton::clicked, session, &QKelvoTrade::slot_loadUserInfo);
+}
+
+void KelvoTrade_HoldTable::addDeliverAction()
+{
+    QAction* action = new QAction(tr("申请提前交割"), this);
+    action->setStatusTip(tr("商品交割"));
+    connect(action, SIGNAL(triggered()), this, SLOT(slot_showDeliverWindow()));
+}
+
+double KelvoTrade_HoldTable::quantityOf(const CPositionsDTO& position) const
+{
+    return m_variant.valueInsured ? position.bjnumber : double(position.number);
+}
+
+void KelvoTrade_HoldTable::showPositionsList(const QList<CPositionsDTO>& list)
+{
+    QSet<int> held;
+    for (const CPositionsDTO& position : list) {
+        if (quantityOf(position) != 0)
+            held.insert(position.id);
+    }
+    bool removed = false;
+    for (int row = 0; row < m_rows.size();) {
+        if (held.contains(m_rows.at(row).id)) {
+            ++row;
+            continue;
+        }
+        m_table->removeRow(row);
+        m_rows.remove(row);
+        removed = true;
+    }
+    if (removed)
+        indexRows();
+
+    for (const CPositionsDTO& position : list) {
+        if (quantityOf(position) == 0)
+            continue;
+        const int row = m_rowOfId.value(position.id, -1);
+        if (row >= 0) {
+            updatePositionRow(position, row);
+        } else if (addPositionRow(position, m_rows.size())) {
+            m_rowOfId.insert(position.id, m_rows.size() - 1);
+        }
+    }
+}
+
+void KelvoTrade_HoldTable::indexRows()
+{
+    m_rowOfId.clear();
+    for (int row = 0; row < m_rows.size(); ++row)
+        m_rowOfId.insert(m_rows.at(row).id, row);
+}
+
+bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position, int row)
+{
+    const auto merp = merpMap.constFind(position.mmcode);
+    if (merp == merpMap.constEnd())
+        return false;
+    const double mark = markPriceOf(position.mmcode);
+    const double quantity = quantityOf(position);
+    m_table->insertRow(row);
+    m_table->setRowHeight(row, 20);
+    Row state;
+    state.id = position.id;
+    state.code = position.mmcode;
+    state.isBuy = position.Isbuy;
+    state.time = position.time;
+    state.mark = mark;
+    state.quantity = quantity;
+    state.price = position.price;
+    state.firstPrice = position.firstprice;
+    state.loss = position.loss;
+    m_rows.insert(row, state);
+
+    QString days;
+    daysToDelivery(position.time, &days, position.commodity);
+    if (position.musername.isEmpty() && !userNames.isEmpty())
+        position.musername = userNames.at(int(QRandomGenerator::global()->bounded(quint32(userNames.size()))));
+
+    setCellText(row, ORDER_ID, QString::number(position.id));
+    setCellText(row, PRODUCT_NAME, merp->mpname);
+    setCellText(row, PRODUCT_ID, position.mmcode);
+    setCellText(row, MERP_KIND, merpKindName(position.commodity));
+    setCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
+    setCellText(row, NOW_PRICE, general(mark));
+    setCellText(row, BUILD_PRICE, general(position.firstprice));
+    setCellText(row, ORDER_TYPE, position.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"));
+    setCellText(row, TIME, position.time);
+    setCellText(row, DAYS_DELIVERY, days);
+    setCellText(row, USER_NAME, position.musername);
+    setCellText(row, AVG_PRICE, general(position.price));
+    setCellText(row, HOLD_NUM, general(quantity) + unitText);
+    setCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
+    setCellText(row, PRICE_STOP_LOSS, general(position.loss));
+
+    addButton(row, CLOSE_POSITION, m_table, SLOT(slot_pingchang()), position);
+    addButton(row, T5_CLOSE_POSITION, m_table, SLOT(slot_pingchang()), position);
+    addButton(row, APPLY_DELIVERY_EARLY, this, SLOT(slot_deliver()), position);
+    addButton(row, MODIFY_PRICE_STOP_LOSS, this, SLOT(slot_showChangePositionPrice()), position);
+    if (QPushButton* contract = addButton(row, VIEW_BUSSINESS_CONTRACT, this, SLOT(slot_showIndenture()), position))
+        contract->setProperty("nowprice", mark);
+    return true;
+}
+
+QPushButton* KelvoTrade_HoldTable::addButton(int row, Column column, QWidget* parent, const char* slot,
+                                             const CPositionsDTO& position)
+{
+    const int index = m_column[column];
+    if (index < 0)
+        return nullptr;
+    QPushButton* button = new QPushButton(m_columns.columns.value(index).BtnName, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (m_variant.valueInsured)
+        button->setProperty("num", position.bjnumber);
+    else
+        button->setProperty("num", position.number);
+    button->setProperty(kPositionIdProperty, position.id);
+    connect(button, SIGNAL(clicked()), this, slot);
+    m_table->setCellWidget(row, index, button);
+    return button;
+}
+
+void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int row)
+{
+    const auto merp = merpMap.constFind(position.mmcode);
+    if (merp == merpMap.constEnd())
+        return;
+    const double mark = markPriceOf(position.mmcode);
+    const double quantity = quantityOf(position);
+    Row& state = m_rows[row];
+    // Only the cells whose values changed are written again, so a quote of
+    // another commodity leaves the row as it is; the first refresh writes
+    // them all (the prices change their format).
+    const bool all = !state.refreshed;
+    const bool markChanged = all || state.mark != mark;
+    const bool quantityChanged = all || state.quantity != quantity;
+    const bool priceChanged = all || state.price != position.price;
+    const bool firstChanged = all || state.firstPrice != position.firstprice;
+    const bool lossChanged = all || state.loss != position.loss;
+    if (!markChanged && !quantityChanged && !priceChanged && !firstChanged && !lossChanged)
+        return;
+    state.refreshed = true;
+    state.mark = mark;
+    state.quantity = quantity;
+    state.price = position.price;
+    state.firstPrice = position.firstprice;
+    state.loss = position.loss;
+
+    if (markChanged || quantityChanged)
+        updateCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
+    if (markChanged)
+        updateCellText(row, NOW_PRICE, fixed(mark));
+    if (firstChanged)
+        updateCellText(row, BUILD_PRICE, fixed(position.firstprice));
+    if (priceChanged)
+        updateCellText(row, AVG_PRICE, fixed(position.price));
+    if (quantityChanged) {
+        updateCellText(row, HOLD_NUM, general(quantity) + unitText);
+        const QVariant num = m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number);
+        for (Column button : {CLOSE_POSITION, APPLY_DELIVERY_EARLY, T5_CLOSE_POSITION, MODIFY_PRICE_STOP_LOSS,
+                              VIEW_BUSSINESS_CONTRACT}) {
+            if (m_column[button] < 0)
+                continue;
+            if (QWidget* widget = m_table->cellWidget(row, m_column[button]))
+                widget->setProperty("num", num);
+        }
+    }
+    if (markChanged || quantityChanged || priceChanged)
+        updateCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
+    if (lossChanged)
+        updateCellText(row, PRICE_STOP_LOSS, general(position.loss));
+}
+
+QString KelvoTrade_HoldTable::floatingText(const CPositionsDTO& position, double mark, int amount) const
+{
+    if (m_variant.valueInsured)
+        return fixed(0);
+    const double difference
+        = position.Isbuy ? hundredths(mark) - hundredths(position.price) : hundredths(position.price) - hundredths(mark);
+    return fixed(double(amount) * position.number * difference / 100.0);
+}
+
+void KelvoTrade_HoldTable::setCellText(int row, Column column, const QString& text)
+{
+    const int index = m_column[column];
+    if (index < 0)
+        return;
+    QTableWidgetItem* item = new QTableWidgetItem;
+    item->setForeground(QColor(255, 255, 255, 255));
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    item->setText(text);
+    item->setToolTip(text);
+    m_table->setItem(row, index, item);
+}
+
+void KelvoTrade_HoldTable::updateCellText(int row, Column column, const QString& text)
+{
+    const int index = m_column[column];
+    if (index < 0)
+        return;
+    QTableWidgetItem* item = m_table->item(row, index);
+    if (item && item->text() != text)
+        item->setText(text);
+}
+
+int KelvoTrade_HoldTable::rowOfButton(const QObject* button, Column column) const
+{
+    if (!button || m_column[column] < 0)
+        return -1;
+    bool ok = false;
+    const int id = button->property(kPositionIdProperty).toInt(&ok);
+    const int row = ok ? m_rowOfId.value(id, -1) : -1;
+    if (row < 0 || m_table->cellWidget(row, m_column[column]) != button)
+        return -1;
+    return row;
+}
+
+void KelvoTrade_HoldTable::pingchang(QObject* button)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || session->accountState == 2)
+        return;
+    const int number = button ? button->property("num").toInt() : 0;
+    bool t5Close = false;
+    int row = rowOfButton(button, CLOSE_POSITION);
+    if (row >= 0) {
+        closeKind = 0;
+    } else {
+        row = rowOfButton(button, T5_CLOSE_POSITION);
+        if (row < 0)
+            return;
+        closeKind = 1;
+        QString remaining;
+        if (!isT5Reached(m_rows.at(row).time, &remaining)) {
+            session->showMessage(QStringLiteral("没有到达平仓时间！\r\n") + remaining);
+            return;
+        }
+        t5Close = true;
+    }
+    // Copied: the table may change while the modal dialog runs.
+    const Row state = m_rows.at(row);
+    bool flag = false;
+    QString text;
+    switch (m_variant.closeRule) {
+    case CloseKindOfButton:
+        break;
+    case AlwaysT5:
+        t5Close = true;
+        closeKind = 1;
+        if (const QPushButton* pressed = qobject_cast<const QPushButton*>(button))
+            text = pressed->text();
+        break;
+    case ValueInsured:
+        closeKind = 2;
+        flag = true;
+        break;
+    }
+    session->openOrderDialog(this, t5Close, state.isBuy ? 1 : 0, state.code, 1, number, state.id, closeKind, flag,
+                             text);
+}
+
+void KelvoTrade_HoldTable::clearTableWidget()
+{
+    m_table->clearContents();
+    m_table->setRowCount(0);
+    m_rows.clear();
+    m_rowOfId.clear();
+}
+
+bool KelvoTrade_HoldTable::isT5Reached(const QString& timeText, QString* remainingText)
+{
+    const qint64 days = daysHeld(timeText);
+    if (days > 4)
+        return true;
+    if (remainingText)
+        *remainingText = QStringLiteral("还剩%1天").arg(5 - days);
+    return false;
+}
+
+void KelvoTrade_HoldTable::daysToDelivery(const QString& timeText, QString* text, int commodity)
+{
+    const MerpDInfo detail = merpDetail(commodity);
+    if (detail.SMid == -100) {
+        writeTradeLog(QStringLiteral("<<-没有找到对应的商品信息->>"));
+        return;
+    }
+    if (detail.SDDays <= 0 || !text)
+        return;
+    *text = QStringLiteral("%1天").arg(qMax<qint64>(0, detail.SDDays - daysHeld(timeText)));
+}
+
+QString KelvoTrade_HoldTable::merpKindName(int smid)
+{
+    const auto detail = merpDInfoMap.constFind(smid);
+    return detail == merpDInfoMap.constEnd() ? QString() : detail->SMName;
+}
+
+MerpDInfo KelvoTrade_HoldTable::merpDetail(int smid)
+{
+    const auto detail = merpDInfoMap.constFind(smid);
+    if (detail != merpDInfoMap.constEnd())
+        return *detail;
+    MerpDInfo none;
+    none.SMid = -100;
+    return none;
+}
+
+void KelvoTrade_HoldTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int width = m_table->width();
+    if (m_visibleColumnCount == 0)
+        m_visibleColumnCount = 17;
+    const int quotient = width / m_visibleColumnCount;
+    const int count = m_table->columnCount();
+    if (count == 0)
+        return;
+    if (width > 1500) {
+        const int each = int(m_variant.wideFactor * quotient);
+        for (int i = 0; i < count; ++i)
+            m_table->setColumnWidth(i, i == 6 ? quotient + m_variant.wideTime : each);
+    } else if (width > 1200) {
+        for (int i = 0; i < count; ++i)
+            m_table->setColumnWidth(i, i == 6 ? quotient + 55 : quotient + m_variant.narrowAdd);
+    }
+}

@@ -1,0 +1,61 @@
+#include "KelvoTrade_ViewWindows.h"
+
+#include "KelvoTrade_PlaceholderWindows.h"
+#include "QKelvoTrade.h"
+#include "QPeltClient_BankrollWindow.h"
+#include "QPeltClient_HoldWindow.h"
+#include "QPeltClient_RiskLabel.h"
+#include "QPeltClient_ValueInsuredPositionWindow.h"
+#include "QTradeHoldWindow.h"
+
+QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* page)
+{
+    switch (view) {
+    case OrderWindow:
+        break;
+    case BankrollWindow:
+        return new QPeltClient_BankrollWindow(page);
+    case HoldWindow:
+        return new QTradeHoldWindow(page);
+    case ValueInsuredPositionWindow:
+        return new QPeltClient_ValueInsuredPositionWindow(page);
+    case MergedHoldWindow:
+        return new QPeltClient_HoldWindow(page);
+    }
+    return KelvoTrade_PlaceholderWindows::createOrderWindow(page);
+}
+
+QLabel* KelvoTrade_ViewWindows::createRiskLabel(QWidget* parent)
+{
+    QPeltClient_RiskLabel* label = new QPeltClient_RiskLabel(parent);
+    // A risk rate that falls low asks once for the account again, so the
+    // line is not judged on stale funds.
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        QObject::connect(label, &QPeltClient_RiskLabel::signal_loadUserInfo, session, &QKelvoTrade::slot_loadUserInfo);
+    return label;
+}
+
+QWidget* KelvoTrade_ViewWindows::createMerpClassWindow()
+{
+    return KelvoTrade_PlaceholderWindows::createMerpClassWindow();
+}
+
+void KelvoTrade_ViewWindows::showMerpClass(QWidget* classWindow, const QString& code)
+{
+    KelvoTrade_PlaceholderWindows::showMerpClass(classWindow, code);
+}
+
+void KelvoTrade_ViewWindows::openSimulantApplyWindow(QKelvoTrade* session)
+{
+    KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(session);
+}
+
+void KelvoTrade_ViewWindows::openChangePasswordWindow()
+{
+    KelvoTrade_PlaceholderWindows::openChangePasswordWindow();
+}
+
+void KelvoTrade_ViewWindows::runOrderDialog(const OrderDialog& dialog)
+{
+    KelvoTrade_PlaceholderWindows::runOrderDialog(dialog);
+}

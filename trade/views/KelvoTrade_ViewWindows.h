@@ -1,0 +1,18 @@
+#pragma once
+
+#include "KelvoTrade_Windows.h"
+
+// The windows the plug-in ships: the funds page, the holdings tables and the
+// risk label; the pending-order view, the class window, the forms and the
+// order dialogs are still stand-ins (KelvoTrade_PlaceholderWindows).
+class KelvoTrade_ViewWindows final : public KelvoTrade_Windows
+{
+public:
+    QWidget* createAccountView(AccountView view, QWidget* page) override;
+    QLabel* createRiskLabel(QWidget* parent) override;
+    QWidget* createMerpClassWindow() override;
+    void showMerpClass(QWidget* classWindow, const QString& code) override;
+    void openSimulantApplyWindow(QKelvoTrade* session) override;
+    void openChangePasswordWindow() override;
+    void runOrderDialog(const OrderDialog& dialog) override;
+};
