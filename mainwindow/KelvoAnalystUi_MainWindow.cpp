@@ -52,6 +52,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -131,9 +132,13 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     new KelvoAnalyst_ShortcutHelper(this);
     if (m_tradeHelper) {
         // The plug-in compiles its own copy of the interface: its signals
-        // are found by signature.
+        // are found by signature. A yes/no answer is written through a
+        // pointer to the plug-in's stack, so the call is direct and both
+        // ends live on the GUI thread.
+        Q_ASSERT_X(m_tradeHelper->root()->thread() == qApp->thread() && thread() == qApp->thread(),
+                   "KelvoAnalystUi_MainWindow", "the trading plug-in's answers cross no thread");
         connect(m_tradeHelper->root(), SIGNAL(signal_CmdResponse(int, QVariant)), this,
-                SLOT(slot_ProTradeCmd(int, QVariant)));
+                SLOT(slot_ProTradeCmd(int, QVariant)), Qt::DirectConnection);
     }
 
     if (KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance())
@@ -385,7 +390,10 @@ void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
         m_messageBoxHelper->showMessage(text, false);
         return;
     }
-    // Only a pointer handed over as one is written through.
+    // Only a pointer handed over as one is written through, on the thread
+    // that waits for it.
+    Q_ASSERT_X(QThread::currentThread() == thread(), "KelvoAnalystUi_MainWindow::slot_ProTradeCmd",
+               "a question from another thread");
     const QVariant& pointer = list.at(1);
     bool* answer = pointer.userType() == QMetaType::VoidStar ? static_cast<bool*>(pointer.value<void*>()) : nullptr;
     const bool accepted = m_messageBoxHelper->showMessage(text, true);

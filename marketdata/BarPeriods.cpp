@@ -90,8 +90,7 @@ qint64 firstOfMonth(qint64 day)
 
 bool labelByIntervalEnd()
 {
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    return config && config->testFlag(F_USE_YITIAN_THRESHOLD);
+    return KelvoAnalyst_ConfigHelper::flagSet(F_USE_YITIAN_THRESHOLD);
 }
 
 // What the bar starts of one time share: its wall-clock time, the

@@ -62,8 +62,7 @@ QDateTime currentLocalDateTime()
 QuoteTime quoteTime(const quint32* words)
 {
     const qint64 stamp = tMerpQuote::timeStamp(words);
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    const bool inMSecs = config && config->testFlag(F_USE_HKSTOCK_INTERFACE);
+    const bool inMSecs = KelvoAnalyst_ConfigHelper::flagSet(F_USE_HKSTOCK_INTERFACE);
     const qint64 most = inMSecs ? kMostMSecs : kMostSecs;
     if (stamp > most || stamp < -most)
         return {0, QDateTime(), 0, false};

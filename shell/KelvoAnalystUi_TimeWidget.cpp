@@ -11,8 +11,7 @@ namespace {
 
 const KelvoAnalyst_ServerTimeSync* shownClock()
 {
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    if (config && config->testFlag(F_USE_HKSTOCK_INTERFACE))
+    if (KelvoAnalyst_ConfigHelper::flagSet(F_USE_HKSTOCK_INTERFACE))
         return KelvoAnalyst_ServerTimeSyncPrice::instance();
     return KelvoAnalyst_ServerTimeSyncLogin::instance();
 }

@@ -186,28 +186,23 @@ KelvoDemo_Ledger::Account KelvoDemo_Ledger::demoAccount(qint64 nowSecs,
         p.commodity = commodityOf(code);
         account.positions.append(p);
     }
-    Order opening;
-    opening.id = 2001;
-    opening.isBuy = true;
-    opening.code = QStringLiteral("PT");
-    opening.time = timeText(nowSecs - 3600);
-    opening.price = roundToCent(priceOf(opening.code) * 0.98);
-    opening.number = 2;
-    opening.oddnumber = 2;
-    opening.adverse = 0;
-    opening.commodity = commodityOf(opening.code);
-    account.orders.append(opening);
-    // Closes part of the AL sale.
-    Order closing;
-    closing.id = 2002;
-    closing.isBuy = true;
-    closing.code = QStringLiteral("AL");
-    closing.time = timeText(nowSecs - 1800);
-    closing.price = roundToCent(priceOf(closing.code) * 0.99);
-    closing.number = 1;
-    closing.oddnumber = 1;
-    closing.adverse = 1;
-    closing.commodity = commodityOf(closing.code);
-    account.orders.append(closing);
+    // An opening purchase below the price, and a purchase that closes part
+    // of the AL sale.
+    const auto order = [&](qint32 id, const char* code, qint64 ageSecs, double priceShare, qint32 number,
+                           qint32 adverse) {
+        Order o;
+        o.id = id;
+        o.isBuy = true;
+        o.code = QString::fromLatin1(code);
+        o.time = timeText(nowSecs - ageSecs);
+        o.price = roundToCent(priceOf(o.code) * priceShare);
+        o.number = number;
+        o.oddnumber = number;
+        o.adverse = adverse;
+        o.commodity = commodityOf(o.code);
+        account.orders.append(o);
+    };
+    order(2001, "PT", 3600, 0.98, 2, 0);
+    order(2002, "AL", 1800, 0.99, 1, 1);
     return account;
 }

@@ -214,18 +214,19 @@ void tst_Dispatcher::pluginMessages_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<bool>("withCancel");
 
-    QTest::newRow("empty list") << 3 << QVariant(QVariantList()) << QStringList() << false;
-    QTest::newRow("one text is told") << 3 << QVariant(QVariantList{"a"}) << QStringList{"a"} << false;
+    QTest::newRow("empty list") << int(RespMessage) << QVariant(QVariantList()) << QStringList() << false;
+    QTest::newRow("one text is told") << int(RespMessage) << QVariant(QVariantList{"a"}) << QStringList{"a"} << false;
     QTest::newRow("no pointer: asked, nothing written")
-        << 3 << QVariant(QVariantList{"q", 5}) << QStringList{"q"} << true;
+        << int(RespMessage) << QVariant(QVariantList{"q", 5}) << QStringList{"q"} << true;
     QTest::newRow("a null pointer: asked, nothing written")
-        << 3 << QVariant(QVariantList{"q", QVariant(QMetaType::VoidStar, nullptr)}) << QStringList{"q"} << true;
+        << int(RespMessage) << QVariant(QVariantList{"q", QVariant(QMetaType::VoidStar, nullptr)}) << QStringList{"q"}
+        << true;
     QTest::newRow("an address as text: asked, nothing written")
-        << 3 << QVariant(QVariantList{"q", "140737488355328"}) << QStringList{"q"} << true;
-    QTest::newRow("not a list") << 3 << QVariant(QStringLiteral("a")) << QStringList() << false;
-    QTest::newRow("no paras") << 3 << QVariant() << QStringList() << false;
+        << int(RespMessage) << QVariant(QVariantList{"q", "140737488355328"}) << QStringList{"q"} << true;
+    QTest::newRow("not a list") << int(RespMessage) << QVariant(QStringLiteral("a")) << QStringList() << false;
+    QTest::newRow("no paras") << int(RespMessage) << QVariant() << QStringList() << false;
     QTest::newRow("demo account is not the window's")
-        << 4 << QVariant(QVariantList{"u", "p"}) << QStringList() << false;
+        << int(RespSimulantAccount) << QVariant(QVariantList{"u", "p"}) << QStringList() << false;
     QTest::newRow("unknown code") << 99 << QVariant(QVariantList{"a"}) << QStringList() << false;
 }
 

@@ -111,16 +111,16 @@ void tst_MainWindowUi::pageFunctions_data()
     QTest::addColumn<QVariant>("para");
     QTest::addColumn<QByteArray>("called");
     QTest::addColumn<bool>("quotePage");
-    QTest::newRow("quote table without a page") << 2 << QVariant() << QByteArray() << true;
-    QTest::newRow("quote table page 2") << 2 << QVariant(2) << QByteArray("setCurrentPage 3") << true;
-    QTest::newRow("K-line of a period") << 3 << QVariant(QVariantList{1, "AG", 6}) << QByteArray("setOneGraphInfo 6")
-                                        << false;
+    QTest::newRow("quote table without a page") << int(FUNC_TREND) << QVariant() << QByteArray() << true;
+    QTest::newRow("quote table page 2") << int(FUNC_TREND) << QVariant(2) << QByteArray("setCurrentPage 3") << true;
+    QTest::newRow("K-line of a period") << int(FUNC_KLINE) << QVariant(QVariantList{1, "AG", 6})
+                                        << QByteArray("setOneGraphInfo 6") << false;
     QTest::newRow("K-line without a period")
-        << 3 << QVariant(QVariantList{1, "AG"}) << QByteArray("setOneGraphInfo 11") << false;
-    QTest::newRow("time-sharing") << 4 << QVariant(0) << QByteArray("setOneGraphInfo 9") << false;
-    QTest::newRow("periods") << 1 << QVariant(QVariantList{1, "AG", 6}) << QByteArray("setMorePeriodInfo AG 6")
-                             << false;
-    QTest::newRow("no other function") << 7 << QVariant("http://127.0.0.1/") << QByteArray() << true;
+        << int(FUNC_KLINE) << QVariant(QVariantList{1, "AG"}) << QByteArray("setOneGraphInfo 11") << false;
+    QTest::newRow("time-sharing") << int(FUNC_FENSHI) << QVariant(0) << QByteArray("setOneGraphInfo 9") << false;
+    QTest::newRow("periods") << int(FUNC_MORE_PERIOD) << QVariant(QVariantList{1, "AG", 6})
+                             << QByteArray("setMorePeriodInfo AG 6") << false;
+    QTest::newRow("no other function") << int(FUNC_OPEN_URL) << QVariant("http://127.0.0.1/") << QByteArray() << true;
 }
 
 void tst_MainWindowUi::pageFunctions()

@@ -10,6 +10,7 @@
 #include "TradeLog.h"
 
 #include <QDebug>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -42,10 +43,15 @@ KelvoTradeSystem::KelvoTradeSystem(KelvoTrade_Windows& windows, QObject* parent)
     connect(m_trade, &QKelvoTrade::signal_NetStateChanged, this, &ITradeInf::signal_NetStateChanged);
     connect(m_trade, &QKelvoTrade::signal_ReconnectTimer, this, &ITradeInf::signal_ReconnectTimer);
     connect(m_trade, &QKelvoTrade::signal_Reconnect, this, &ITradeInf::signal_Reconnect);
-    // The answer is written through the pointer before the signal returns.
+    // The answer is written through the pointer before the signal returns,
+    // on the GUI thread both objects live on.
     connect(
         m_trade, &QKelvoTrade::signal_Message, this,
-        [this](const QString& text, bool question, bool* answer) { *answer = showMessage(text, question); },
+        [this](const QString& text, bool question, bool* answer) {
+            Q_ASSERT_X(QThread::currentThread() == thread() && m_trade->thread() == thread(), "KelvoTradeSystem",
+                       "a question from another thread");
+            *answer = showMessage(text, question);
+        },
         Qt::DirectConnection);
 }
 
