@@ -35,6 +35,7 @@
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoLogging.h"
+#include "KelvoMessageForm.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
@@ -261,6 +262,10 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
 
     if (config)
         config->loadDocument();
+    // The class buttons come first: a configured button of the same
+    // priority goes to their left.
+    if (config && m_messagePage)
+        m_messagePage->init(config->messageServerNode());
     if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
         IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
     if (config) {
@@ -313,7 +318,12 @@ void KelvoAnalystUi_MainWindow::exitApplication()
 
 QStringList KelvoAnalystUi_MainWindow::messageClassNames() const
 {
-    return QStringList();
+    QStringList names;
+    if (m_messagePage) {
+        for (const QSharedPointer<tClassSetting>& type : m_messagePage->classes())
+            names.append(type->name);
+    }
+    return names;
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnRegister()
@@ -466,8 +476,23 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
-    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
-        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
+        return;
+    m_messagePage = new KelvoMessageForm(this);
+    m_messagePage->setObjectName(QStringLiteral("messagepage"));
+    connect(m_messagePage, &KelvoMessageForm::signal_CreateTitleBtn, this,
+            &KelvoAnalystUi_MainWindow::slot_CreateTitleBtn);
+    m_ui->stack->addWidget(m_messagePage);
+    // Class n of the page is function 17 + n.
+    m_funcs.add(FUNC_MESSAGE_BASE, FUNC_MESSAGE_LAST,
+                KelvoAnalystUi_FuncTable::Entry{[this](int func, const QVariant&) {
+                          return func - FUNC_MESSAGE_BASE < m_messagePage->classes().size();
+                      },
+                      [this](int func, const QVariant&) {
+                          m_messagePage->setPage(func - FUNC_MESSAGE_BASE);
+                          m_ui->stack->setCurrentWidget(m_messagePage);
+                      },
+                      {}});
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()

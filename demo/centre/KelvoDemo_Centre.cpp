@@ -63,6 +63,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     , m_market(settings.loginPort, settings.quotePort, settings.chartPort)
     , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
+    , m_messages(settings.messageUrls, &m_market.login())
     , m_web(settings.webPort)
 {
     for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
@@ -130,6 +131,7 @@ bool KelvoDemo_Centre::start()
     }
     tick();
     m_timer.start();
+    m_messages.start(m_web.port(), m_settings.messageIntervalMs);
     return true;
 }
 
@@ -381,7 +383,7 @@ void KelvoDemo_Centre::publishWeb()
 
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
 {
-    if (answerWebPage(target, response))
+    if (answerWebPage(target, response) || m_messages.answer(target, response))
         return true;
     // The holder's name of a trade account: ...?Username=<name>.
     const QString prefix = m_settings.userNamePath + QStringLiteral("?Username=");

@@ -3,6 +3,7 @@
 #include "KelvoDemo_Accounts.h"
 #include "KelvoDemo_Ledger.h"
 #include "KelvoDemo_Market.h"
+#include "KelvoDemo_Messages.h"
 #include "KelvoDemo_Settings.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MarketCentre.h"
@@ -42,6 +43,8 @@ public:
     quint16 webPort() const { return m_web.port(); }
     // The web server, for a trade configuration that points at it.
     const KelvoTest_HttpResponder& web() const { return m_web; }
+    // The message channels and their publisher.
+    KelvoDemo_Messages& messages() { return m_messages; }
 
     // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
     static qint64 nowMsecs();
@@ -76,6 +79,7 @@ private:
     KelvoTest_MarketCentre m_market;
     KelvoTest_RegisterServer m_register;
     KelvoTest_TradeServer m_trade;
+    KelvoDemo_Messages m_messages;
     KelvoTest_HttpResponder m_web;
     QTimer m_timer;
     QString m_error;

@@ -37,6 +37,10 @@ struct KelvoDemo_Settings
     QString userNamePath;
     // The title buttons' pages (registration, user centre, payment, ...).
     QStringList webPagePaths;
+    // The message channels on the web server, as the configuration names
+    // them, and how often one more message is published (0: never).
+    QStringList messageUrls;
+    int messageIntervalMs = 20000;
     QString advPath;
     QString advMd5Path;
 

@@ -3,7 +3,10 @@
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoDemo_BarClock.h"
+#include "GbkCodec.h"
 #include "KelvoDemo_Centre.h"
+#include "KelvoMessageListReply.h"
+#include "KelvoTest_SignalWaiter.h"
 #include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
@@ -38,6 +41,7 @@ private slots:
     void webServesTheBuild_data();
     void webServesTheBuild();
     void badInputLeavesItServing();
+    void messagesServedAndPushed();
     void registrationThenPasswordChange();
     void advertisementMatchesItsDigest();
     void updateOffers_data();
@@ -123,6 +127,7 @@ void tst_DemoCentre::initTestCase()
     m_settings.chartPort = 0;
     m_settings.webPort = 0;
     m_settings.quoteIntervalMs = 100;
+    m_settings.messageIntervalMs = 0;
 }
 
 void tst_DemoCentre::init()
@@ -153,6 +158,7 @@ void tst_DemoCentre::settingsOfTheBuild()
     QCOMPARE(settings.version, config.version);
     QCOMPARE(settings.updatePath, QStringLiteral("/update/settings.ini"));
     QCOMPARE(settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
+    QCOMPARE(settings.messageUrls, QStringList{QStringLiteral("http://127.0.0.1:9480/message/")});
     QCOMPARE(settings.serverListPath(), QStringLiteral("/trade/SvrConfig.xml"));
     QCOMPARE(settings.merpPropertyPath, QStringLiteral("/merp/property.ashx"));
     QCOMPARE(settings.userNamePath, QStringLiteral("/merp/cpname.ashx"));
@@ -577,6 +583,50 @@ void tst_DemoCentre::badInputLeavesItServing()
     QVERIFY(result);
     QCOMPARE(result->status, 0);
     f.dm()->setLoginLink(nullptr);
+}
+
+void tst_DemoCentre::messagesServedAndPushed()
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/message/").arg(m_centre->webPort());
+    QCOMPARE(m_centre->messages().channels().size(), 1);
+    QCOMPARE(m_centre->messages().channels().first()->url(), url);
+
+    // The newest page, then the page below its oldest, as GBK XML; each body
+    // matches its lower-case digest.
+    QList<KelvoMessageListReply::Entry> page;
+    QVERIFY(KelvoMessageListReply::read(GbkCodec::toUnicode(fetch(url + "query.php?count=10").body), &page));
+    QCOMPARE(page.size(), 10);
+    QVERIFY(page.first().id > page.last().id);
+    QVERIFY(!page.first().title.isEmpty());
+    const Fetched body = fetch(page.first().url);
+    QCOMPARE(body.status, 200);
+    QCOMPARE(page.first().md5,
+             QString::fromLatin1(QCryptographicHash::hash(body.body, QCryptographicHash::Md5).toHex()));
+    QList<KelvoMessageListReply::Entry> older;
+    QVERIFY(KelvoMessageListReply::read(
+        GbkCodec::toUnicode(fetch(url + QStringLiteral("query.php?count=10&lt=%1").arg(page.last().id)).body), &older));
+    QCOMPARE(older.size(), 2);
+    QVERIFY(older.first().id < page.last().id);
+
+    // Every login link hears of each round: new, new, new, a correction of
+    // the newest, then the oldest withdrawn.
+    DataManagerFixture f;
+    QVERIFY(login(f, "demo", "demo123"));
+    KelvoTest_SignalWaiter news(m_link.get(), &KelvoAnalyst_LoginInterface::signal_NewMessage);
+    KelvoTest_SignalWaiter updates(m_link.get(), &KelvoAnalyst_LoginInterface::signal_UpdateItemData);
+    KelvoTest_SignalWaiter withdrawals(m_link.get(), &KelvoAnalyst_LoginInterface::signal_DeleteItemData);
+    for (int round = 0; round < 5; ++round)
+        m_centre->messages().publish();
+    QVERIFY(news.wait(3, 5000));
+    QVERIFY(updates.wait(1, 5000));
+    QVERIFY(withdrawals.wait(1, 5000));
+    QCOMPARE(news.at(0).value(0).toString(), url);
+    const QVariantMap update = updates.at(0).value(0).value<QVariantMap>();
+    QCOMPARE(update.value("url").toString(), url);
+    QCOMPARE(update.value("id").toInt(), page.first().id + 3);
+    QVERIFY(update.value("title").toString().endsWith(QStringLiteral("(更正)")));
+    QCOMPARE(withdrawals.at(0).value(0).toString(), url);
+    QCOMPARE(withdrawals.at(0).value(1).toInt(), older.last().id);
 }
 
 int main(int argc, char* argv[])
