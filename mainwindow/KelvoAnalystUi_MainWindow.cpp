@@ -24,6 +24,7 @@
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -32,6 +33,7 @@
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoMessageForm.h"
@@ -44,6 +46,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDialog>
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
@@ -295,7 +298,14 @@ bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
     return KelvoAnalystUi_Login::instance() != nullptr;
 }
 
-void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
+void KelvoAnalystUi_MainWindow::closeUpdateDialog()
+{
+    // Rejecting ends the dialog's modal run; its helper then cleans up.
+    if (KelvoAnalystUi_UpdateDlg* open = KelvoAnalystUi_UpdateDlg::instance()) {
+        if (QDialog* dialog = open->dialog())
+            dialog->reject();
+    }
+}
 
 void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 {
@@ -748,5 +758,6 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 
 void KelvoAnalystUi_MainWindow::runUpdateCheck()
 {
-    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
+    KelvoAnalyst_UpdateHelper helper;
+    helper.showUpdateDialog(false);
 }

@@ -15,6 +15,8 @@
 # argument) it builds and runs build-hkstock/ with demo/hkstock/Configs.xml
 # (the shipped sysInfo with F_USE_HKSTOCK_INTERFACE, no trading) and starts
 # the centre in its HK-stock mode. Other arguments go to the program.
+# KELVO_CENTRE_OPTIONS holds options for the centre it starts, e.g.
+# KELVO_CENTRE_OPTIONS="--update newer" to be offered an update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -63,7 +65,9 @@ if listening "$port"; then
   echo "Something already listens on 127.0.0.1:$port; using it as the centre."
 else
   log="$root/$tree/KelvoDemoCentre.log"
-  "$bin/KelvoDemoCentre" "${centre_args[@]}" >"$log" 2>&1 &
+  # KELVO_CENTRE_OPTIONS is split on blanks on purpose: several options may be given.
+  # shellcheck disable=SC2086
+  "$bin/KelvoDemoCentre" "${centre_args[@]}" ${KELVO_CENTRE_OPTIONS:-} >"$log" 2>&1 &
   centre_pid=$!
   for _ in $(seq 100); do
     listening "$port" && break

@@ -55,7 +55,7 @@ int KelvoAnalyst_Program::runFirstInstance()
 {
     m_guard->startWatchDog();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
-    KelvoAnalyst_UpdateHelper::checkAtStartUp();
+    KelvoAnalyst_UpdateHelper::runAtStartUp(m_mainWindow.get());
 
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     dataManager->execLoginDialog(1, QString());

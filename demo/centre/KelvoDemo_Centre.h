@@ -56,6 +56,7 @@ public:
 private:
     void tick();
     void publishWeb();
+    void publishUpdate();
     // The demonstration user's positions, orders and funds; the simulation
     // user's funds.
     void seedLedger();

@@ -29,6 +29,10 @@ struct KelvoDemo_Settings
     bool md5Login = false;
     // The build's version, as the update description names it.
     QString version;
+    // What the update description offers: the build's own version, one
+    // version more, or one more that the build must take.
+    enum UpdateOffer { UpdateNone, UpdateNewer, UpdateForced };
+    UpdateOffer update = UpdateNone;
 
     // Paths on the web server (empty: not served).
     QString updatePath;
