@@ -21,6 +21,7 @@
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
+#include "KelvoMessageForm.h"
 #include "Md5.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
@@ -60,6 +61,12 @@ KelvoAnalyst_DataManager* dataManager()
 KelvoAnalystUi_MainWindow::TradeHelper* tradeHelper()
 {
     return KelvoAnalystUi_MainWindow::TradeHelper::instance();
+}
+
+KelvoMessageForm* messagePage()
+{
+    const KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+    return window ? window->messagePage() : nullptr;
 }
 
 KelvoAnalyst_DataManagerUi* windows()
@@ -278,6 +285,14 @@ void KelvoAnalystUi_Login::startLogin(const QString& user, const QString& passwo
         ui->attachLink(QStringLiteral("indicator_login"), QStringLiteral("登录连接"), link);
     // What a dropped link had already queued is no answer to this attempt.
     const quint64 attempt = ++m_attempt;
+    if (KelvoMessageForm* messages = messagePage()) {
+        // The link emits in its own thread: queued into the page's.
+        connect(link, SIGNAL(signal_NewMessage(QString)), messages, SLOT(slot_NeedNewFront(QString)));
+        connect(link, SIGNAL(signal_UpdateItemData(QMap<QString, QVariant>)), messages,
+                SLOT(slot_UpdateItemData(QMap<QString, QVariant>)));
+        connect(link, SIGNAL(signal_DeleteItemData(QString, int)), messages,
+                SLOT(slot_DeleteItemData(QString, int)));
+    }
     connect(link, &KelvoAnalyst_LoginInterface::signal_LoginEnd, this,
             [this, attempt](QSharedPointer<KelvoAnalyst_JsonParserLogin> result) {
                 if (attempt == m_attempt)
@@ -336,7 +351,10 @@ void KelvoAnalystUi_Login::slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserL
     // forced update, for the quit it queued.
     const bool waitsForTrade = ok && tradingEnabled() && !visitor;
     if (ok && result->updateRequired) {
-        KelvoAnalyst_UpdateHelper::runForcedUpdate();
+        // The dialog's close leaves a queued quit, which ends this dialog's
+        // loop too.
+        KelvoAnalyst_UpdateHelper helper;
+        helper.showUpdateDialog(true);
     } else if (waitsForTrade) {
         ITradeInf* trade = tradeInterface();
         if (!trade || !tradeHelper()) {
@@ -372,8 +390,12 @@ void KelvoAnalystUi_Login::slot_TradeLoginEnd(int code, QVariant para)
     const QSharedPointer<KelvoAnalyst_JsonParserLogin> result = tradeHelper() ? tradeHelper()->pendingLogin() : nullptr;
     clearTradeLogin();
     if (code == 0 && result) {
-        if (KelvoAnalyst_DataManager* manager = dataManager())
+        KelvoAnalyst_DataManager* manager = dataManager();
+        if (manager)
             manager->startLinks(*result);
+        KelvoMessageForm* messages = messagePage();
+        if (manager && manager->loginLink() && messages && KelvoAnalyst_ConfigHelper::flagSet(F_POPUP_FIRSTMESSAGE))
+            messages->checkNewFrontWhenLoginOk();
     } else if (ITradeInf* trade = tradeInterface()) {
         // The plug-in would otherwise keep trying with the refused account.
         trade->sendCommand(CmdCancelLogin, QVariant());

@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
+#include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_Choose_Agent.h"
@@ -25,6 +26,7 @@
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -33,8 +35,10 @@
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoLogging.h"
+#include "KelvoMessageForm.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
@@ -44,6 +48,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDialog>
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
@@ -264,6 +269,10 @@ void KelvoAnalystUi_MainWindow::initAfterLogin()
 
     if (config)
         config->loadDocument();
+    // The class buttons come first: a configured button of the same
+    // priority goes to their left.
+    if (config && m_messagePage)
+        m_messagePage->init(config->messageServerNode());
     if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_FORUM))
         IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
     if (config) {
@@ -295,7 +304,14 @@ bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
     return KelvoAnalystUi_Login::instance() != nullptr;
 }
 
-void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
+void KelvoAnalystUi_MainWindow::closeUpdateDialog()
+{
+    // Rejecting ends the dialog's modal run; its helper then cleans up.
+    if (KelvoAnalystUi_UpdateDlg* open = KelvoAnalystUi_UpdateDlg::instance()) {
+        if (QDialog* dialog = open->dialog())
+            dialog->reject();
+    }
+}
 
 void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 {
@@ -307,9 +323,25 @@ void KelvoAnalystUi_MainWindow::exitApplication()
     m_tray->slot_Exit(false);
 }
 
+QSet<int> KelvoAnalystUi_MainWindow::visibleChartMerps()
+{
+    // The pages are kept in the stack, so every chart area is a descendant.
+    return KelvoAnalystLua_GraphWidget::visibleMerps(this);
+}
+
+bool KelvoAnalystUi_MainWindow::isQuotePageShown()
+{
+    return m_ui->stack->currentWidget() == m_ui->trend;
+}
+
 QStringList KelvoAnalystUi_MainWindow::messageClassNames() const
 {
-    return QStringList();
+    QStringList names;
+    if (m_messagePage) {
+        for (const QSharedPointer<tClassSetting>& type : m_messagePage->classes())
+            names.append(type->name);
+    }
+    return names;
 }
 
 void KelvoAnalystUi_MainWindow::slot_OnRegister()
@@ -477,8 +509,23 @@ void KelvoAnalystUi_MainWindow::connectButtons()
 
 void KelvoAnalystUi_MainWindow::createMessagePage()
 {
-    if (KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
-        qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::createMessagePage: no message page in this build";
+    if (!KelvoAnalyst_ConfigHelper::flagSet(F_HAS_MESSAGESERVER))
+        return;
+    m_messagePage = new KelvoMessageForm(this);
+    m_messagePage->setObjectName(QStringLiteral("messagepage"));
+    connect(m_messagePage, &KelvoMessageForm::signal_CreateTitleBtn, this,
+            &KelvoAnalystUi_MainWindow::slot_CreateTitleBtn);
+    m_ui->stack->addWidget(m_messagePage);
+    // Class n of the page is function 17 + n.
+    m_funcs.add(FUNC_MESSAGE_BASE, FUNC_MESSAGE_LAST,
+                KelvoAnalystUi_FuncTable::Entry{[this](int func, const QVariant&) {
+                          return func - FUNC_MESSAGE_BASE < m_messagePage->classes().size();
+                      },
+                      [this](int func, const QVariant&) {
+                          m_messagePage->setPage(func - FUNC_MESSAGE_BASE);
+                          m_ui->stack->setCurrentWidget(m_messagePage);
+                      },
+                      {}});
 }
 
 void KelvoAnalystUi_MainWindow::createInformationPage()
@@ -732,5 +779,6 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 
 void KelvoAnalystUi_MainWindow::runUpdateCheck()
 {
-    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
+    KelvoAnalyst_UpdateHelper helper;
+    helper.showUpdateDialog(false);
 }

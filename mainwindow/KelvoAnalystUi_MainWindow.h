@@ -17,6 +17,7 @@ class KelvoAnalystUi_MessageBoxHelper;
 class KelvoAnalystUi_StaleQuotes;
 class KelvoAnalystUi_TrayIco;
 class KelvoAnalystUi_WebView;
+class KelvoMessageForm;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -69,6 +70,8 @@ public:
     QAction* tradePanelAction() const { return m_actTradePanel; }
     // The information page; null without an inner web address.
     KelvoAnalystUi_WebView* webView() const { return m_webView; }
+    // The message page; null without the messageserver section.
+    KelvoMessageForm* messagePage() const { return m_messagePage; }
     KelvoAnalystUi_FrameLayer* frameLayer() const { return m_frame; }
     // The trading plug-in's binding; null while trading is off.
     TradeHelper* tradeHelper() const { return m_tradeHelper; }
@@ -114,6 +117,8 @@ public:
     void closeUpdateDialog() override;
     void refreshQuoteMarkets() override;
     void exitApplication() override;
+    QSet<int> visibleChartMerps() override;
+    bool isQuotePageShown() override;
 
 public slots:
     void slot_OnRegister();
@@ -167,6 +172,7 @@ private:
     KelvoAnalystUi_MessageBoxHelper* m_messageBoxHelper = nullptr;
     Ui_KelvoAnalystUi_MainWindow* m_ui = nullptr;
     KelvoAnalystUi_WebView* m_webView = nullptr;
+    KelvoMessageForm* m_messagePage = nullptr;
     QMenu* m_userMenu = nullptr;
     QAction* m_actRegister = nullptr;
     QAction* m_actLogin = nullptr;

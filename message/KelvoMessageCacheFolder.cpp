@@ -19,6 +19,9 @@ QDateTime createdAt(const QFileInfo& info)
 
 QString KelvoMessageCacheFolder::prepare(const QDateTime& now)
 {
+    // Without a data folder nothing is read or written.
+    if (DirBase::path().isEmpty())
+        return QString();
     const QString folder = DirBase::filePath(QStringLiteral("message/"));
     QDir dir(folder);
     if (!dir.exists())

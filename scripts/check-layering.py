@@ -16,7 +16,7 @@ ALLOWED = {
     "platform": {"common"},
     "network": {"common"},
     "forum": {"common"},
-    "message": {"common"},
+    "message": {"common", "network"},
     "trade": {"common", "network", "platform"},
     "marketdata": {"common", "network", "forum"},
     "script": {"common", "platform", "marketdata"},

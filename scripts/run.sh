@@ -13,15 +13,27 @@
 # argument) it builds and runs build-without-trading/, whose configuration
 # is the shipped one without its trading section (written at configure time
 # as build/without-trading/Configs.xml): the registration page and the
-# password dialog are the program's own there. Other arguments go to the
-# program.
+# password dialog are the program's own there. With --hkstock (first
+# argument) it builds and runs build-hkstock/ with demo/hkstock/Configs.xml
+# (the shipped sysInfo with F_USE_HKSTOCK_INTERFACE, no trading) and starts
+# the centre in its HK-stock mode. Other arguments go to the program.
+# KELVO_CENTRE_OPTIONS holds options for the centre it starts, e.g.
+# KELVO_CENTRE_OPTIONS="--update newer" to be offered an update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 tree=build
+config=""
+centre_args=()
 if [ "${1:-}" = "--without-trading" ]; then
   shift
   tree=build-without-trading
+  config="$root/build/without-trading/Configs.xml"
+elif [ "${1:-}" = "--hkstock" ]; then
+  shift
+  tree=build-hkstock
+  config="$root/demo/hkstock/Configs.xml"
+  centre_args=(--hkstock)
 fi
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -29,7 +41,7 @@ if [ "$tree" = build ]; then
   cmake --build build -j"$(nproc)" --target KelvoAnalyst KelvoTradeSystem0 KelvoDemoScripts KelvoDemoCentre
 else
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DKELVO_CONFIGS_XML="$root/build/without-trading/Configs.xml"
+    -DKELVO_CONFIGS_XML="$config"
   cmake --build "$tree" -j"$(nproc)" --target KelvoAnalyst KelvoDemoScripts KelvoDemoCentre
 fi
 
@@ -54,8 +66,10 @@ trap stop_centre EXIT
 if listening "$port"; then
   echo "Something already listens on 127.0.0.1:$port; using it as the centre."
 else
-  log="$root/build/KelvoDemoCentre.log"
-  "$bin/KelvoDemoCentre" >"$log" 2>&1 &
+  log="$root/$tree/KelvoDemoCentre.log"
+  # KELVO_CENTRE_OPTIONS is split on blanks on purpose: several options may be given.
+  # shellcheck disable=SC2086
+  "$bin/KelvoDemoCentre" "${centre_args[@]}" ${KELVO_CENTRE_OPTIONS:-} >"$log" 2>&1 &
   centre_pid=$!
   for _ in $(seq 100); do
     listening "$port" && break

@@ -36,6 +36,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.visitorPassword = config.visitorPassword;
     settings.md5Login = config.testFlag(F_USE_MD5_LOGIN);
     settings.version = config.version;
+    settings.hkStock = config.testFlag(F_USE_HKSTOCK_INTERFACE);
 
     config.loadDocument();
     const QDomElement trade0 = config.trade0Node();
@@ -47,6 +48,14 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     const QDomElement titlebtns = config.titleBtnsNode();
     for (QDomElement btn = titlebtns.firstChildElement("btn"); !btn.isNull(); btn = btn.nextSiblingElement("btn"))
         pageUrls += btn.firstChildElement("para").text().split(QStringLiteral("[***"));
+    QStringList messageUrls;
+    const QDomElement messages = config.messageServerNode();
+    for (QDomElement type = messages.firstChildElement("classNode"); !type.isNull();
+         type = type.nextSiblingElement("classNode")) {
+        const QDomElement items = type.firstChildElement("items");
+        for (QDomElement item = items.firstChildElement("item"); !item.isNull(); item = item.nextSiblingElement("item"))
+            messageUrls.append(item.firstChildElement("url").text());
+    }
     config.releaseDocument();
 
     // One web server answers every loopback address of the build: the
@@ -61,6 +70,10 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
         const QString path = loopbackPath(url.trimmed(), settings.webPort);
         if (!path.isEmpty() && !settings.webPagePaths.contains(path))
             settings.webPagePaths.append(path);
+    }
+    for (const QString& url : qAsConst(messageUrls)) {
+        if (!loopbackPath(url, settings.webPort).isEmpty() && !settings.messageUrls.contains(url))
+            settings.messageUrls.append(url);
     }
     settings.advPath = loopbackPath(config.advUrl, settings.webPort);
     settings.advMd5Path = loopbackPath(config.advMd5Url, settings.webPort);

@@ -3,7 +3,10 @@
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoDemo_BarClock.h"
+#include "GbkCodec.h"
 #include "KelvoDemo_Centre.h"
+#include "KelvoMessageListReply.h"
+#include "KelvoTest_SignalWaiter.h"
 #include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
@@ -38,8 +41,11 @@ private slots:
     void webServesTheBuild_data();
     void webServesTheBuild();
     void badInputLeavesItServing();
+    void messagesServedAndPushed();
     void registrationThenPasswordChange();
     void advertisementMatchesItsDigest();
+    void updateOffers_data();
+    void updateOffers();
 
 private:
     using LoginResult = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
@@ -121,6 +127,7 @@ void tst_DemoCentre::initTestCase()
     m_settings.chartPort = 0;
     m_settings.webPort = 0;
     m_settings.quoteIntervalMs = 100;
+    m_settings.messageIntervalMs = 0;
 }
 
 void tst_DemoCentre::init()
@@ -151,6 +158,7 @@ void tst_DemoCentre::settingsOfTheBuild()
     QCOMPARE(settings.version, config.version);
     QCOMPARE(settings.updatePath, QStringLiteral("/update/settings.ini"));
     QCOMPARE(settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
+    QCOMPARE(settings.messageUrls, QStringList{QStringLiteral("http://127.0.0.1:9480/message/")});
     QCOMPARE(settings.serverListPath(), QStringLiteral("/trade/SvrConfig.xml"));
     QCOMPARE(settings.merpPropertyPath, QStringLiteral("/merp/property.ashx"));
     QCOMPARE(settings.userNamePath, QStringLiteral("/merp/cpname.ashx"));
@@ -494,6 +502,44 @@ void tst_DemoCentre::advertisementMatchesItsDigest()
     QCOMPARE(digest.body, QCryptographicHash::hash(image.body, QCryptographicHash::Md5).toHex());
 }
 
+void tst_DemoCentre::updateOffers_data()
+{
+    QTest::addColumn<int>("offer");
+    QTest::addColumn<QByteArray>("minversion");
+    QTest::newRow("newer") << int(KelvoDemo_Settings::UpdateNewer) << QByteArray("0");
+    QTest::newRow("forced") << int(KelvoDemo_Settings::UpdateForced) << QByteArray("12");
+}
+
+void tst_DemoCentre::updateOffers()
+{
+    QFETCH(int, offer);
+    QFETCH(QByteArray, minversion);
+    KelvoDemo_Settings settings = m_settings;
+    settings.update = KelvoDemo_Settings::UpdateOffer(offer);
+    KelvoDemo_Centre centre(settings);
+    QVERIFY2(centre.start(), qPrintable(centre.errorString()));
+    const Fetched description = fetch(centre.web().url(settings.updatePath));
+    QCOMPARE(description.status, 200);
+    QMap<QByteArray, QByteArray> keys;
+    for (const QByteArray& line : description.body.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            keys.insert(line.left(equals), line.mid(equals + 1).trimmed());
+    }
+    QCOMPARE(keys.value("version"), QByteArray("12"));
+    QCOMPARE(keys.value("minversion"), minversion);
+    QCOMPARE(keys.value("host"), QByteArray("127.0.0.1"));
+    QCOMPARE(keys.value("port"), QByteArray::number(centre.webPort()));
+    QVERIFY(keys.value("filename").startsWith('/'));
+    QVERIFY(!keys.value("releasenote").isEmpty());
+    // The package is plain bytes whose digest the description names.
+    const Fetched package = fetch(centre.web().url(QString::fromLatin1(keys.value("filename"))));
+    QCOMPARE(package.status, 200);
+    QVERIFY(package.body.size() > 100000);
+    QVERIFY(!package.body.startsWith("\x7f" "ELF") && !package.body.startsWith("#!") && !package.body.startsWith("MZ"));
+    QCOMPARE(keys.value("md5"), QCryptographicHash::hash(package.body, QCryptographicHash::Md5).toHex());
+}
+
 void tst_DemoCentre::badInputLeavesItServing()
 {
     // Garbage on every server, a history request it cannot answer, and a
@@ -537,6 +583,50 @@ void tst_DemoCentre::badInputLeavesItServing()
     QVERIFY(result);
     QCOMPARE(result->status, 0);
     f.dm()->setLoginLink(nullptr);
+}
+
+void tst_DemoCentre::messagesServedAndPushed()
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/message/").arg(m_centre->webPort());
+    QCOMPARE(m_centre->messages().channels().size(), 1);
+    QCOMPARE(m_centre->messages().channels().first()->url(), url);
+
+    // The newest page, then the page below its oldest, as GBK XML; each body
+    // matches its lower-case digest.
+    QList<KelvoMessageListReply::Entry> page;
+    QVERIFY(KelvoMessageListReply::read(GbkCodec::toUnicode(fetch(url + "query.php?count=10").body), &page));
+    QCOMPARE(page.size(), 10);
+    QVERIFY(page.first().id > page.last().id);
+    QVERIFY(!page.first().title.isEmpty());
+    const Fetched body = fetch(page.first().url);
+    QCOMPARE(body.status, 200);
+    QCOMPARE(page.first().md5,
+             QString::fromLatin1(QCryptographicHash::hash(body.body, QCryptographicHash::Md5).toHex()));
+    QList<KelvoMessageListReply::Entry> older;
+    QVERIFY(KelvoMessageListReply::read(
+        GbkCodec::toUnicode(fetch(url + QStringLiteral("query.php?count=10&lt=%1").arg(page.last().id)).body), &older));
+    QCOMPARE(older.size(), 2);
+    QVERIFY(older.first().id < page.last().id);
+
+    // Every login link hears of each round: new, new, new, a correction of
+    // the newest, then the oldest withdrawn.
+    DataManagerFixture f;
+    QVERIFY(login(f, "demo", "demo123"));
+    KelvoTest_SignalWaiter news(m_link.get(), &KelvoAnalyst_LoginInterface::signal_NewMessage);
+    KelvoTest_SignalWaiter updates(m_link.get(), &KelvoAnalyst_LoginInterface::signal_UpdateItemData);
+    KelvoTest_SignalWaiter withdrawals(m_link.get(), &KelvoAnalyst_LoginInterface::signal_DeleteItemData);
+    for (int round = 0; round < 5; ++round)
+        m_centre->messages().publish();
+    QVERIFY(news.wait(3, 5000));
+    QVERIFY(updates.wait(1, 5000));
+    QVERIFY(withdrawals.wait(1, 5000));
+    QCOMPARE(news.at(0).value(0).toString(), url);
+    const QVariantMap update = updates.at(0).value(0).value<QVariantMap>();
+    QCOMPARE(update.value("url").toString(), url);
+    QCOMPARE(update.value("id").toInt(), page.first().id + 3);
+    QVERIFY(update.value("title").toString().endsWith(QStringLiteral("(更正)")));
+    QCOMPARE(withdrawals.at(0).value(0).toString(), url);
+    QCOMPARE(withdrawals.at(0).value(1).toInt(), older.last().id);
 }
 
 int main(int argc, char* argv[])

@@ -8,23 +8,32 @@
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoDemo_Centre.h"
+#include "KelvoMessageForm.h"
+#include "KelvoMessageWidget.h"
+#include "KelvoMessageWidgetItem.h"
+#include "ItemGetter.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_QuotePicture.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +41,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
-#include <QTabWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidgetAction>
 #include <QtTest>
@@ -65,6 +77,10 @@ private:
     void segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
+    void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
+    // The 消息 button's page, then a message the centre publishes: its
+    // notice, and its viewer through "查看".
+    void checkMessages(KelvoAnalystUi_MainWindow* window);
     void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
@@ -89,6 +105,7 @@ void tst_WholeProgram::initTestCase()
     }
     const QString loginPort = QStringLiteral("<loginPort>%1</loginPort>").arg(settings.loginPort);
     const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
+    const QString webPort = QStringLiteral("<port>%1</port>").arg(settings.webPort);
     QVERIFY(xml.contains(loginPort) && xml.contains(web));
     settings.loginPort = 0;
     settings.registerPort = 0;
@@ -96,12 +113,18 @@ void tst_WholeProgram::initTestCase()
     settings.quotePort = 0;
     settings.chartPort = 0;
     settings.webPort = 0;
+    // Offered, not forced: the login goes on.
+    settings.update = KelvoDemo_Settings::UpdateNewer;
+    // The test publishes the centre's messages itself.
+    settings.messageIntervalMs = 0;
     m_centre.reset(new KelvoDemo_Centre(settings));
     QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
 
     // The build's configuration with the centre's ports in place of its own.
     xml.replace(loginPort, QStringLiteral("<loginPort>%1</loginPort>").arg(m_centre->loginPort()));
     xml.replace(web, QStringLiteral("127.0.0.1:%1").arg(m_centre->webPort()));
+    // The message channels name the web server's port apart.
+    xml.replace(webPort, QStringLiteral("<port>%1</port>").arg(m_centre->webPort()));
     const QString path = m_folder.filePath(QStringLiteral("Configs.xml"));
     QFile copy(path);
     QVERIFY(copy.open(QIODevice::WriteOnly));
@@ -350,7 +373,7 @@ void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
         if (auto* button = qobject_cast<QPushButton*>(ui->horizontalLayout_2->itemAt(i)->widget()))
             row << button->text();
     }
-    QCOMPARE(row, (QStringList{"返回", "行情", "K线", "自选", "出入金申请", "供货商注册", "加工商注册", "用户中心", "交易",
+    QCOMPARE(row, (QStringList{"返回", "行情", "K线", "自选", "出入金申请", "供货商注册", "加工商注册", "用户中心", "交易", "消息",
                                "快速交易", "交易面板"}));
 
     // The payment page opens with demo's token, and the centre takes it.
@@ -380,7 +403,58 @@ void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-titlebuttons.png"));
 }
 
+void tst_WholeProgram::updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoTest_LauncherRecorder launcher;
+    // 完成 queues the program's quit; caught here, the run goes on.
+    KelvoTest_QueuedCallCatcher calls;
+    bool walked = false;
+    QTimer::singleShot(0, [&] {
+        KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance();
+        QVERIFY(update && update->dialog());
+        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        QVERIFY(update->releaseNote()->toPlainText().startsWith(QStringLiteral("演示版本 12")));
+        update->dialog()->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-update.png"));
+        update->btnLeft()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
+        QCOMPARE(update->labFinish()->text(), QStringLiteral("点击\"完成\"按钮启动更新程序"));
+        update->btnLeft()->click();
+        walked = true;
+    });
+    // The dialog stays until the quit, which the catcher holds back: it is
+    // closed here once walked (or once a step failed).
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (walked || QTest::currentTestFailed()) {
+            if (KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance())
+                update->dialog()->reject();
+        }
+    });
+    closer.start(50);
+    // The title bar's update function.
+    window->execFunc(FUNC_UPDATE, QVariant());
+    QVERIFY(walked);
+    QTRY_COMPARE(calls.count, 1);
+    QCOMPARE(launcher.urls.size(), 1);
+    const QString folder = launcher.urls.first().toLocalFile();
+    QVERIFY(QFileInfo(folder).isDir());
+    QFile installer(folder + QStringLiteral("/Setup.exe"));
+    QVERIFY(installer.open(QIODevice::ReadOnly));
+    QSettings description(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(installer.readAll(), QCryptographicHash::Md5).toHex()),
+             description.value(QStringLiteral("update/md5")).toString());
+}
+
 namespace {
+
+QWidget* topLevelNamed(const QString& name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
 
 // The texts of column `column` of a table, top to bottom.
 QStringList columnTexts(const QTableWidget* table, int column)
@@ -402,6 +476,66 @@ int columnOf(const QTableWidget* table, const QString& text)
 }
 
 } // namespace
+
+void tst_WholeProgram::checkMessages(KelvoAnalystUi_MainWindow* window)
+{
+    QPushButton* button = nullptr;
+    for (QPushButton* candidate : window->form()->title->findChildren<QPushButton*>()) {
+        if (candidate->text() == QStringLiteral("消息"))
+            button = candidate;
+    }
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    KelvoMessageForm* page = window->messagePage();
+    QCOMPARE(window->form()->stack->currentWidget(), page);
+    QCOMPARE(window->form()->lbtn0->text(), QStringLiteral("消息"));
+    QVERIFY(window->form()->lbtn0->isChecked());
+
+    // The newest page of the centre's channel, newest first, the newest
+    // message on show.
+    const QSharedPointer<KelvoTest_MessageChannel> channel = m_centre->messages().channels().first();
+    const QList<KelvoTest_MessageChannel::Message> published = channel->messages();
+    KelvoMessageWidget* list = page->findChild<KelvoMessageWidget*>();
+    QVERIFY(list);
+    QVERIFY(QTest::qWaitFor([&] { return list->getter()->items().size() == 10; }, 10000));
+    QList<KelvoMessageWidgetItem*> items = list->findChildren<KelvoMessageWidgetItem*>();
+    std::sort(items.begin(), items.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    QList<int> byPosition;
+    for (KelvoMessageWidgetItem* row : items)
+        byPosition.append(row->item()->id);
+    QList<int> newestFirst = byPosition;
+    std::sort(newestFirst.begin(), newestFirst.end(), std::greater<int>());
+    QCOMPARE(byPosition, newestFirst);
+    QCOMPARE(byPosition.first(), published.first().id);
+    auto* title = page->findChild<QLabel*>(QStringLiteral("ftitle"));
+    auto* content = page->findChild<QTextEdit*>(QStringLiteral("fcontent"));
+    QVERIFY(QTest::qWaitFor([&] { return content->toPlainText().contains(QStringLiteral("各位用户")); }, 10000));
+    QCOMPARE(title->text(), published.first().title);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-messages.png"));
+
+    // The centre publishes one more: the login link's push brings a notice.
+    m_centre->messages().publish();
+    const KelvoTest_MessageChannel::Message newest = channel->messages().first();
+    QWidget* notice = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (notice = topLevelNamed("KelvoMessageNotifyRightBottomWidget")); }, 10000));
+    QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("title"))->text(), newest.title);
+    QVERIFY(QTest::qWaitFor([&] { return byPosition.size() < list->findChildren<KelvoMessageWidgetItem*>().size(); },
+                            5000));
+    QTest::qWait(1100);
+    notice->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-notice.png"));
+
+    QPointer<QWidget> going = notice;
+    QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("btn_view")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !going; }, 5000));
+    QWidget* viewer = topLevelNamed("KelvoMessageNotifyWidget");
+    QVERIFY(viewer);
+    auto* body = viewer->findChild<QLabel*>(QStringLiteral("content"));
+    QVERIFY(QTest::qWaitFor([&] { return body->text().contains(QString::number(newest.id)); }, 10000));
+    QCOMPARE(viewer->findChild<QLabel*>(QStringLiteral("title"))->text(), newest.title);
+    viewer->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-viewer.png"));
+    viewer->close();
+    QVERIFY(viewer->isHidden());
+}
 
 void tst_WholeProgram::checkTradeAccount(KelvoAnalystUi_MainWindow* window)
 {
@@ -491,7 +625,11 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
         if (!QTest::currentTestFailed())
             checkClassPage(window);
         if (!QTest::currentTestFailed())
+            updateDialogFetchesTheCentrePackage(window);
+        if (!QTest::currentTestFailed())
             checkTradeAccount(window);
+        if (!QTest::currentTestFailed())
+            checkMessages(window);
         window->form()->btn_close->click();
     });
     probe.start(50);

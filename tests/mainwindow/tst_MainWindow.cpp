@@ -9,6 +9,7 @@
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoMessageForm.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -102,6 +103,7 @@ private slots:
     void publishesItselfAndItsMessageBox();
     void childDestroyedFindsNoWindow();
     void raiseShowsTheWindow();
+    void messagePageGetsTitleButtonsAndCodes();
 
     void headZonesFollowVisibleButtons_data();
     void headZonesFollowVisibleButtons();
@@ -158,6 +160,44 @@ void tst_MainWindow::makeConfig(const QStringList& flags, const QString& section
     m_config.reset(new KelvoAnalyst_ConfigHelper(writeConfig(*m_dir, flags, sections, innerWeb)));
 }
 
+void tst_MainWindow::messagePageGetsTitleButtonsAndCodes()
+{
+    makeConfig({}, QStringLiteral("<messageserver><classNode><name>消息</name><ico>msg</ico><priority>1000</priority>"
+                                  "<items><item><name>消息</name><url>http://127.0.0.1:1/message/</url>"
+                                  "<port>1</port></item></items></classNode>"
+                                  "<classNode><name>公告</name><ico>none</ico><priority>10</priority></classNode>"
+                                  "</messageserver><titlebtns/>"));
+    KelvoAnalystUi_MainWindow window;
+    Ui_KelvoAnalystUi_MainWindow* ui = window.form();
+    QVERIFY(window.messagePage());
+    QVERIFY(window.messageClassNames().isEmpty());
+    // Every login builds the classes again: one button per class.
+    window.initAfterLogin();
+    window.initAfterLogin();
+    QCOMPARE(window.messageClassNames(), (QStringList{"消息", "公告"}));
+    QStringList captions;
+    QList<int> funcs;
+    for (int i = 0; i < ui->horizontalLayout_2->count(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(ui->horizontalLayout_2->itemAt(i)->widget());
+        if (button && button->property("func").toInt() >= FUNC_MESSAGE_BASE) {
+            captions << button->text();
+            funcs << button->property("func").toInt();
+        }
+    }
+    // Ordered by priority: 公告 (10) before 消息 (1000).
+    QCOMPARE(captions, (QStringList{"公告", "消息"}));
+    QCOMPARE(funcs, (QList<int>{FUNC_MESSAGE_BASE + 1, FUNC_MESSAGE_BASE}));
+
+    window.execFunc(FUNC_MESSAGE_BASE + 1, QVariant());
+    QCOMPARE(ui->stack->currentWidget(), static_cast<QWidget*>(window.messagePage()));
+    QCOMPARE(ui->lbtn0->text(), QStringLiteral("消息"));
+    QVERIFY(ui->lbtn1->isChecked());
+    // A code past the classes is none of the page's.
+    window.execFunc(FUNC_TREND, QVariant());
+    window.execFunc(FUNC_MESSAGE_BASE + 2, QVariant());
+    QCOMPARE(ui->stack->currentWidget(), static_cast<QWidget*>(ui->trend));
+}
+
 void tst_MainWindow::formByFlags_data()
 {
     QTest::addColumn<QStringList>("flags");
@@ -169,7 +209,7 @@ void tst_MainWindow::formByFlags_data()
     QTest::newRow("shipped-like") << QStringList{"F_USE_MEROC",      "F_USE_REGISTER",      "F_NO_GUEST",
                                                  "F_USE_MERP_CLASS", "F_REGISTER_SIMULATE", "F_USE_MOD_PWD"}
                                   << "<messageserver/><titlebtns/><trade0/>" << QString()
-                                  << QStringList{"trend", "main", "merpclass"} << false;
+                                  << QStringList{"trend", "main", "messagepage", "merpclass"} << false;
     QTest::newRow("none") << QStringList() << QString() << QString() << QStringList{"trend", "main"} << false;
     QTest::newRow("forum with inner web")
         << QStringList{"F_INNER_WEBTOOLKIT_ONLYONESTEP"} << "<forum/>"

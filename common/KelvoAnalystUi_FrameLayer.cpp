@@ -65,6 +65,8 @@ KelvoAnalystUi_FrameLayer::KelvoAnalystUi_FrameLayer(QWidget* window, QWidget* h
 
 Zone KelvoAnalystUi_FrameLayer::zoneAt(const QPoint& point) const
 {
+    if (!m_head)
+        return hitZone(point, m_window->size(), m_window->isMaximized(), QRect(), {});
     const QRect head(m_head->mapTo(m_window, QPoint(0, 0)), m_head->size());
     QVector<QRect> buttons;
     for (QPushButton* button : m_head->findChildren<QPushButton*>()) {

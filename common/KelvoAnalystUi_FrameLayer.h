@@ -22,6 +22,7 @@ class KelvoAnalystUi_FrameLayer : public QObject
 
 public:
     // head: the window's head bar; its visible push buttons stay clickable.
+    // Without a head the window has no caption (its own title bar moves it).
     KelvoAnalystUi_FrameLayer(QWidget* window, QWidget* head);
 
     // The zone under a point of the window, as it stands now.

@@ -1,0 +1,146 @@
+#include "KelvoMessageNotifyHelper.h"
+
+#include "DirBase.h"
+#include "ItemGetter.h"
+#include "KelvoAnalystUi_BringToFront.h"
+#include "KelvoLogging.h"
+#include "KelvoMessageNotifyRightBottomWidget.h"
+#include "KelvoMessageNotifyWidget.h"
+#include "KelvoMessageWidget.h"
+
+#include <QSettings>
+
+namespace {
+
+QString channelUrl(const QSharedPointer<KelvoMessageItemData>& record)
+{
+    if (!record || !record->owner || !record->owner->setting())
+        return QString();
+    return record->owner->setting()->url;
+}
+
+} // namespace
+
+KelvoMessageNotifyHelper::KelvoMessageNotifyHelper(QObject* parent)
+    : QObject(parent)
+{
+}
+
+KelvoMessageNotifyHelper::~KelvoMessageNotifyHelper()
+{
+    delete m_viewer;
+    deleteNotices();
+}
+
+QString KelvoMessageNotifyHelper::settingsPath()
+{
+    if (DirBase::path().isEmpty())
+        return QString();
+    return DirBase::filePath(QStringLiteral("message/MessageID.ini"));
+}
+
+KelvoMessageNotifyWidget* KelvoMessageNotifyHelper::viewer() const
+{
+    return m_viewer;
+}
+
+QList<KelvoMessageNotifyRightBottomWidget*> KelvoMessageNotifyHelper::notices() const
+{
+    return m_notices.values();
+}
+
+void KelvoMessageNotifyHelper::forgetNotice(KelvoMessageNotifyRightBottomWidget* notice)
+{
+    if (!m_closing)
+        m_notices.remove(notice);
+}
+
+void KelvoMessageNotifyHelper::deleteNotices()
+{
+    m_closing = true;
+    qDeleteAll(m_notices);
+    m_closing = false;
+    m_notices.clear();
+}
+
+void KelvoMessageNotifyHelper::slot_FrontItemGetted(QList<int> lst)
+{
+    if (lst.isEmpty())
+        return;
+    deleteNotices();
+    auto* getter = qobject_cast<ItemGetter*>(sender());
+    const QSharedPointer<KelvoMessageItemData> record = getter ? getter->item(lst.first()) : nullptr;
+    if (!record)
+        return;
+    if (record->id <= readLastId(channelUrl(record)))
+        return;
+    auto* notice = new KelvoMessageNotifyRightBottomWidget(this);
+    notice->showNotify(record);
+    notice->show();
+    qCDebug(lcMessage) << "KelvoMessageNotifyHelper: notice of message" << record->id;
+    storeLastId(record);
+    m_notices.insert(notice);
+}
+
+void KelvoMessageNotifyHelper::closeAll()
+{
+    if (m_viewer) {
+        m_viewer->deleteLater();
+        m_viewer = nullptr;
+    }
+    deleteNotices();
+}
+
+void KelvoMessageNotifyHelper::closeNoticesOf(const QSharedPointer<KelvoMessageItemData>& record)
+{
+    for (KelvoMessageNotifyRightBottomWidget* notice : qAsConst(m_notices)) {
+        if (notice->item() == record)
+            notice->deleteLater();
+    }
+}
+
+void KelvoMessageNotifyHelper::showViewer(const QSharedPointer<KelvoMessageItemData>& record)
+{
+    if (!m_viewer)
+        m_viewer = new KelvoMessageNotifyWidget(this);
+    m_viewer->showItem(record);
+    bringToFront(m_viewer);
+}
+
+int KelvoMessageNotifyHelper::readLastId(const QString& url) const
+{
+    const QString path = settingsPath();
+    if (path.isEmpty())
+        return -1;
+    QSettings settings(path, QSettings::IniFormat);
+    for (const QString& group : settings.childGroups()) {
+        if (settings.value(group + QStringLiteral("/url")).toString() == url)
+            return settings.value(group + QStringLiteral("/id")).toInt();
+    }
+    return -1;
+}
+
+void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItemData>& record)
+{
+    const QString path = settingsPath();
+    if (path.isEmpty() || !record)
+        return;
+    const QString url = channelUrl(record);
+    QSettings settings(path, QSettings::IniFormat);
+    const QStringList groups = settings.childGroups();
+    for (const QString& group : groups) {
+        if (settings.value(group + QStringLiteral("/url")).toString() == url) {
+            settings.setValue(group + QStringLiteral("/id"), record->id);
+            return;
+        }
+    }
+    // Named after the number of groups, or the next number no group has (a
+    // file edited by hand), so no channel's group is overwritten.
+    int number = groups.size();
+    while (groups.contains(QStringLiteral("Option_%1").arg(number)))
+        ++number;
+    settings.beginGroup(QStringLiteral("Option_%1").arg(number));
+    settings.setValue(QStringLiteral("url"), url);
+    settings.setValue(QStringLiteral("id"), record->id);
+    settings.endGroup();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "KelvoMessageItemData.h"
+#include "KelvoMessageSystemExport.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSharedPointer>
+
+class KelvoMessageNotifyRightBottomWidget;
+class KelvoMessageNotifyWidget;
+class QSettings;
+
+// Decides on notices: the first new message of a channel's front list gets
+// one when its id is above the last one announced for the channel (kept per
+// channel url in "MessageID.ini" of the cache folder). Keeps the open
+// notices (one at most after each front list) and the one viewer.
+class MESSAGE_EXPORT KelvoMessageNotifyHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoMessageNotifyHelper(QObject* parent = nullptr);
+    ~KelvoMessageNotifyHelper() override;
+
+    void closeAll();
+    void closeNoticesOf(const QSharedPointer<KelvoMessageItemData>& record);
+    void showViewer(const QSharedPointer<KelvoMessageItemData>& record);
+    // -1 when the channel has announced nothing (or there is no data folder).
+    int readLastId(const QString& url) const;
+    void storeLastId(const QSharedPointer<KelvoMessageItemData>& record);
+
+    KelvoMessageNotifyWidget* viewer() const;
+    QList<KelvoMessageNotifyRightBottomWidget*> notices() const;
+    // A notice going by itself leaves the set.
+    void forgetNotice(KelvoMessageNotifyRightBottomWidget* notice);
+
+public slots:
+    // Reached through a fetcher's signal_frontItemGetted: the sender is the
+    // channel's fetcher.
+    void slot_FrontItemGetted(QList<int> lst);
+
+private:
+    void deleteNotices();
+    static QString settingsPath();
+
+    QSet<KelvoMessageNotifyRightBottomWidget*> m_notices;
+    QPointer<KelvoMessageNotifyWidget> m_viewer;
+    bool m_closing = false;
+};

@@ -1,0 +1,102 @@
+#include "Ui_KelvoMessageForm.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame* sunkenLine(QWidget* parent, const char* name)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+void Ui_KelvoMessageForm::setupUi(QWidget* form)
+{
+    if (form->objectName().isEmpty())
+        form->setObjectName(QStringLiteral("KelvoMessageForm"));
+    form->resize(753, 446);
+    form->setWindowTitle(QStringLiteral("Form"));
+    horizontalLayout = new QHBoxLayout(form);
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+
+    list = new QFrame(form);
+    list->setObjectName(QStringLiteral("list"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFrameShadow(QFrame::Plain);
+    // The minimum prevails over the smaller maximum: 340 pixels.
+    list->setMaximumWidth(220);
+    list->setMinimumWidth(340);
+    listLayout = new QVBoxLayout(list);
+    listLayout->setSpacing(0);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout->addWidget(list);
+
+    scrollArea = new QScrollArea(form);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setWidgetResizable(true);
+    scrollAreaWidgetContents = new QWidget();
+    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    scrollAreaWidgetContents->setGeometry(QRect(0, 0, 410, 443));
+    auto* contentsLayout = new QVBoxLayout(scrollAreaWidgetContents);
+    contentsLayout->setContentsMargins(33, 6, 35, 1);
+
+    fcontainer = new QWidget(scrollAreaWidgetContents);
+    fcontainer->setObjectName(QStringLiteral("fcontainer"));
+    auto* containerLayout = new QVBoxLayout(fcontainer);
+    ftitle = new QLabel(fcontainer);
+    ftitle->setObjectName(QStringLiteral("ftitle"));
+    ftitle->setAlignment(Qt::AlignCenter);
+    ftitle->setText(QStringLiteral("TextLabel"));
+    containerLayout->addWidget(ftitle);
+    ftime = new QLabel(fcontainer);
+    ftime->setObjectName(QStringLiteral("ftime"));
+    ftime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    containerLayout->addWidget(ftime);
+    line = sunkenLine(fcontainer, "line");
+    containerLayout->addWidget(line);
+    fcontent = new QTextEdit(fcontainer);
+    fcontent->setObjectName(QStringLiteral("fcontent"));
+    fcontent->setFrameShape(QFrame::NoFrame);
+    fcontent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fcontent->setUndoRedoEnabled(false);
+    fcontent->setTextInteractionFlags(Qt::NoTextInteraction);
+    containerLayout->addWidget(fcontent);
+    contentsLayout->addWidget(fcontainer);
+
+    line_2 = sunkenLine(scrollAreaWidgetContents, "line_2");
+    contentsLayout->addWidget(line_2);
+
+    widget = new QWidget(scrollAreaWidgetContents);
+    widget->setObjectName(QStringLiteral("widget"));
+    auto* buttons = new QHBoxLayout(widget);
+    buttons->setContentsMargins(buttons->contentsMargins().left(), 1, buttons->contentsMargins().right(), 5);
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    btn_prev = new QPushButton(widget);
+    btn_prev->setObjectName(QStringLiteral("btn_prev"));
+    btn_prev->setText(QStringLiteral("上一篇"));
+    buttons->addWidget(btn_prev);
+    btn_next = new QPushButton(widget);
+    btn_next->setObjectName(QStringLiteral("btn_next"));
+    btn_next->setText(QStringLiteral("下一篇"));
+    buttons->addWidget(btn_next);
+    contentsLayout->addWidget(widget);
+
+    scrollArea->setWidget(scrollAreaWidgetContents);
+    horizontalLayout->addWidget(scrollArea);
+
+    QMetaObject::connectSlotsByName(form);
+}

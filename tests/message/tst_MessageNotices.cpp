@@ -1,0 +1,296 @@
+#include "ItemGetter.h"
+#include "KelvoAnalystUi_FrameLayer.h"
+#include "KelvoMessageForm.h"
+#include "KelvoMessageNotice.h"
+#include "KelvoMessageNotifyHelper.h"
+#include "KelvoMessageNotifyRightBottomWidget.h"
+#include "KelvoMessageNotifyWidget.h"
+#include "KelvoMessageWidget.h"
+#include "KelvoTest_DataHome.h"
+#include "MessageTestSite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+QString iniPath()
+{
+    return qApp->property("DIRBASE").toString() + "message/MessageID.ini";
+}
+
+// Answers the channel's front request with these messages, in this order.
+void answerFront(MessageTestSite& site, const QList<int>& ids)
+{
+    QList<KelvoTest_MessageChannel::Message> messages;
+    for (int id : ids) {
+        messages.append(MessageTestSite::message(id, "body " + QByteArray::number(id)));
+        site.channel.put(messages.last());
+    }
+    site.http.setResponse("/message/query.php?count=10", KelvoTest_HttpResponder::ok(site.channel.listReply(messages)));
+}
+
+QList<int> noticeIds(KelvoMessageNotifyHelper* helper)
+{
+    QList<int> ids;
+    for (KelvoMessageNotifyRightBottomWidget* notice : helper->notices())
+        ids.append(notice->item()->id);
+    return ids;
+}
+
+} // namespace
+
+class tst_MessageNotices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frontListsAnnounceAboveStoredId();
+    void firstChannelsGetNumberedGroups();
+    void garbledIdFileLosesNothing();
+    void noticeHeight_data();
+    void noticeHeight();
+    void noticeSlidesUpAtBottomRight();
+    void viewOpensViewerAndClosesNotice();
+    void viewerRefreshLeavesFailedBodyAlone();
+    void viewerResizeZones_data();
+    void viewerResizeZones();
+};
+
+void tst_MessageNotices::frontListsAnnounceAboveStoredId()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    KelvoMessageForm* page = site.page();
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.setValue("Option_0/url", site.channel.url());
+        ini.setValue("Option_0/id", 50);
+    }
+    KelvoMessageNotifyHelper* helper = page->notifyHelper();
+    ItemGetter* getter = site.getter();
+
+    answerFront(site, {52, 51});
+    QVERIFY(getter->requestList(true));
+    QVERIFY(site.waitForList(getter));
+    QCOMPARE(noticeIds(helper), QList<int>{52});
+    QCOMPARE(helper->readLastId(site.channel.url()), 52);
+    QPointer<KelvoMessageNotifyRightBottomWidget> first = helper->notices().first();
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->findChild<QLabel*>("title")->text(), QString("通知52"));
+
+    answerFront(site, {53});
+    QVERIFY(getter->requestList(true));
+    QVERIFY(site.waitForList(getter));
+    QVERIFY(!first);
+    QCOMPARE(noticeIds(helper), QList<int>{53});
+
+    // A first new id not above the stored one: the open notice closes,
+    // none opens, the stored id stays.
+    QSettings(iniPath(), QSettings::IniFormat).setValue("Option_0/id", 60);
+    answerFront(site, {60, 54});
+    QVERIFY(getter->requestList(true));
+    QVERIFY(site.waitForList(getter));
+    QVERIFY(helper->notices().isEmpty());
+    QCOMPARE(helper->readLastId(site.channel.url()), 60);
+}
+
+void tst_MessageNotices::firstChannelsGetNumberedGroups()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    const QString other = site.http.url("/other/");
+    KelvoMessageForm* page = site.page(QStringLiteral("<classNode><name>b</name><items><item><name>b</name>"
+                                                      "<url>%1</url><port>%2</port></item></items></classNode>")
+                                           .arg(other)
+                                           .arg(site.http.port()));
+    KelvoMessageNotifyHelper* helper = page->notifyHelper();
+    QVERIFY(!QFile::exists(iniPath()));
+    QCOMPARE(helper->readLastId(site.channel.url()), -1);
+
+    answerFront(site, {7});
+    QVERIFY(site.getter()->requestList(true));
+    QVERIFY(site.waitForList(site.getter()));
+    QCOMPARE(noticeIds(helper), QList<int>{7});
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(site.channelWidget(1, 0)));
+    record->id = 3;
+    helper->storeLastId(record);
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.childGroups(), (QStringList{"Option_0", "Option_1"}));
+    QCOMPARE(ini.value("Option_0/url").toString(), site.channel.url());
+    QCOMPARE(ini.value("Option_0/id").toInt(), 7);
+    QCOMPARE(ini.value("Option_1/url").toString(), other);
+    QCOMPARE(ini.value("Option_1/id").toInt(), 3);
+}
+
+void tst_MessageNotices::garbledIdFileLosesNothing()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    KelvoMessageForm* page = site.page();
+    QDir().mkpath(QFileInfo(iniPath()).path());
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Garbage, then two groups of one url (the first wins) and a group
+    // named as the next new one would be.
+    file.write(QString("\x01\xff[[[=\n[Option_0]\nurl=%1\nid=abc\n[Option_1]\nurl=%1\nid=9\n"
+                       "[Option_3]\nurl=http://x/\nid=4\n")
+                   .arg(site.channel.url())
+                   .toLatin1());
+    file.close();
+    KelvoMessageNotifyHelper* helper = page->notifyHelper();
+    QCOMPARE(helper->readLastId(site.channel.url()), 0);
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(site.channelWidget()));
+    record->id = 5;
+    helper->storeLastId(record);
+    QCOMPARE(helper->readLastId(site.channel.url()), 5);
+    QCOMPARE(helper->readLastId("http://x/"), 4);
+}
+
+void tst_MessageNotices::noticeHeight_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("height");
+    QTest::newRow("empty") << 0 << 150;
+    QTest::newRow("69") << 69 << 150;
+    QTest::newRow("70") << 70 << 168;
+    QTest::newRow("83") << 83 << 168;
+    QTest::newRow("84") << 84 << 186;
+}
+
+void tst_MessageNotices::noticeHeight()
+{
+    QFETCH(int, length);
+    QFETCH(int, height);
+    QCOMPARE(KelvoMessageNotice::heightForTitle(length), height);
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+    record->title = QString(length, QChar(0x4e00));
+    KelvoMessageNotifyHelper helper;
+    auto* notice = new KelvoMessageNotifyRightBottomWidget(&helper);
+    notice->showNotify(record);
+    QCOMPARE(notice->size(), QSize(250, height));
+    delete notice;
+}
+
+void tst_MessageNotices::noticeSlidesUpAtBottomRight()
+{
+    QCOMPARE(KelvoMessageNotice::slideStart(QSize(1920, 1040), QSize(250, 150)), QRect(1660, 1040, 250, 150));
+    QCOMPARE(KelvoMessageNotice::slideEnd(QSize(1920, 1040), QSize(250, 150)), QRect(1660, 880, 250, 150));
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+    record->title = "t";
+    KelvoMessageNotifyHelper helper;
+    auto* notice = new KelvoMessageNotifyRightBottomWidget(&helper);
+    QCOMPARE(notice->windowFlags() & KelvoMessageNotice::windowFlags(), KelvoMessageNotice::windowFlags());
+    QVERIFY(notice->testAttribute(Qt::WA_DeleteOnClose));
+    notice->showNotify(record);
+    auto* slide = notice->findChild<QPropertyAnimation*>();
+    QVERIFY(slide);
+    QCOMPARE(slide->duration(), 1000);
+    QCOMPARE(slide->propertyName(), QByteArray("geometry"));
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(slide->endValue().toRect(), KelvoMessageNotice::slideEnd(available, QSize(250, 150)));
+    delete notice;
+}
+
+void tst_MessageNotices::viewOpensViewerAndClosesNotice()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    site.addMessages(1, 4);
+    KelvoMessageForm* page = site.page();
+    KelvoMessageNotifyHelper* helper = page->notifyHelper();
+    QVERIFY(site.getter()->requestList(true));
+    QVERIFY(site.waitForList(site.getter()));
+    QPointer<KelvoMessageNotifyRightBottomWidget> notice = helper->notices().first();
+    QCOMPARE(notice->item()->id, 4);
+
+    QTest::mouseClick(notice->findChild<QPushButton*>("btn_view"), Qt::LeftButton);
+    QTRY_VERIFY(!notice);
+    QVERIFY(helper->notices().isEmpty());
+    KelvoMessageNotifyWidget* viewer = helper->viewer();
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->currentItem()->id, 4);
+    QTRY_COMPARE(viewer->findChild<QLabel*>("content")->text(), QString("body 4"));
+    QCOMPARE(viewer->findChild<QLabel*>("title")->text(), QString("通知4"));
+    QCOMPARE(viewer->findChild<QLabel*>("time")->text(), site.getter()->item(4)->dt.toString("yyyy-MM-dd hh:mm"));
+    auto* prev = viewer->findChild<QPushButton*>("btn_prev");
+    auto* next = viewer->findChild<QPushButton*>("btn_next");
+    QVERIFY(prev->isEnabled() && !next->isEnabled());
+
+    for (int id = 3; id >= 1; --id)
+        QTest::mouseClick(prev, Qt::LeftButton);
+    QCOMPARE(viewer->currentItem()->id, 1);
+    // The lowest held: the viewer asks the server for nothing older.
+    QVERIFY(!prev->isEnabled());
+    QCOMPARE(site.http.requests().filter("query.php").size(), 1);
+
+    viewer->close();
+    QVERIFY(viewer->isHidden());
+    QCOMPARE(helper->viewer(), viewer);
+}
+
+void tst_MessageNotices::viewerRefreshLeavesFailedBodyAlone()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    KelvoTest_MessageChannel::Message message = MessageTestSite::message(1, "body");
+    message.md5 = QString(32, 'f');
+    site.channel.put(message);
+    KelvoMessageForm* page = site.page();
+    QVERIFY(site.getter()->requestList(false));
+    QVERIFY(site.waitForList(site.getter()));
+
+    page->notifyHelper()->showViewer(site.getter()->item(1));
+    KelvoMessageNotifyWidget* viewer = page->notifyHelper()->viewer();
+    QTRY_COMPARE(viewer->findChild<QLabel*>("content")->text(), QString("文件验证错误"));
+    QCOMPARE(site.bodyRequests(), 1);
+    viewer->showItem(QSharedPointer<KelvoMessageItemData>());
+    QTest::qWait(100);
+    QCOMPARE(site.bodyRequests(), 1);
+    // Opened again with its record, it is fetched anew.
+    viewer->showItem(site.getter()->item(1));
+    QTRY_COMPARE(site.bodyRequests(), 2);
+}
+
+void tst_MessageNotices::viewerResizeZones_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<int>("zone");
+    QTest::newRow("top-left corner") << QPoint(2, 2) << false << int(KelvoAnalystUi_FrameZones::TopLeft);
+    QTest::newRow("bottom border") << QPoint(400, 558) << false << int(KelvoAnalystUi_FrameZones::Bottom);
+    QTest::newRow("inside") << QPoint(400, 300) << false << int(KelvoAnalystUi_FrameZones::Client);
+    QTest::newRow("title bar is no caption") << QPoint(400, 10) << false << int(KelvoAnalystUi_FrameZones::Client);
+    QTest::newRow("maximized") << QPoint(2, 2) << true << int(KelvoAnalystUi_FrameZones::Client);
+}
+
+void tst_MessageNotices::viewerResizeZones()
+{
+    QFETCH(QPoint, point);
+    QFETCH(bool, maximized);
+    QFETCH(int, zone);
+    KelvoMessageNotifyHelper helper;
+    KelvoMessageNotifyWidget viewer(&helper);
+    QCOMPARE(viewer.size(), QSize(800, 560));
+    if (maximized) {
+        viewer.showMaximized();
+        const QRect available = viewer.screen()->availableGeometry();
+        QTRY_COMPARE(viewer.geometry(), available);
+    }
+    QCOMPARE(int(viewer.frameLayer()->zoneAt(point)), zone);
+}
+
+QTEST_MAIN(tst_MessageNotices)
+#include "tst_MessageNotices.moc"
