@@ -7,6 +7,8 @@ namespace IndicantConfigFile {
 namespace {
 
 const qint32 kVersion = 2;
+// QDataStream's length of a null byte array.
+const quint32 kNullLength = 0xffffffffu;
 
 } // namespace
 
@@ -35,14 +37,24 @@ QMap<int, QByteArray> decode(const QByteArray& bytes)
         return {};
     in >> count;
     // A count beyond the entries the file holds ends in a read past the end,
-    // which refuses the whole file; QByteArray's reader grows a blob only as
-    // its bytes arrive.
+    // which refuses the whole file. Each blob's declared length is checked
+    // against what the file still holds before anything is set aside for it.
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         qint32 key = 0;
+        quint32 length = 0;
+        in >> key >> length;
+        if (in.status() != QDataStream::Ok)
+            break;
         QByteArray blob;
-        in >> key >> blob;
-        if (in.status() == QDataStream::Ok)
-            blobs.insert(key, blob);
+        if (length != kNullLength) {
+            if (length > quint64(bytes.size() - in.device()->pos())) {
+                in.setStatus(QDataStream::ReadPastEnd);
+                break;
+            }
+            blob = QByteArray(int(length), Qt::Uninitialized);
+            in.readRawData(blob.data(), int(length));
+        }
+        blobs.insert(key, blob);
     }
     if (in.status() != QDataStream::Ok)
         return {};

@@ -4,6 +4,7 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsBase.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsPool.h"
 #include "KelvoAnalystLua_WidgetObject.h"
+#include "KelvoLogging.h"
 #include "LuaPainterFunctions.h"
 #include "LuaStack.h"
 #include "LuaWidgetFunctions.h"
@@ -150,7 +151,7 @@ int deleteAllElementSelected(lua_State* L)
         pool->deleteAllSelected();
         leave(pool);
     }
-    qDebug() << "deleteAllElementSelected";
+    qCDebug(lcChartTools) << "deleteAllElementSelected";
     lua_pushboolean(L, 1);
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "KelvoAnalystUi_FrameLayer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -87,6 +88,7 @@ bool KelvoAnalystUi_FrameLayer::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         return mouseEvent(static_cast<QMouseEvent*>(event));
     default:
@@ -108,23 +110,39 @@ void KelvoAnalystUi_FrameLayer::watchNativeWindow()
 
 bool KelvoAnalystUi_FrameLayer::mouseEvent(QMouseEvent* event)
 {
-    const Zone zone = zoneAt(event->pos());
-    if (event->type() == QEvent::MouseMove) {
-        if (event->buttons() == Qt::NoButton)
-            showCursorFor(zone);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_movePending = false;
         return false;
     }
+    if (event->type() == QEvent::MouseMove) {
+        // The move starts once the pressed mouse leaves its place: a window
+        // manager that took the mouse at the press would eat the second
+        // click of a double click.
+        if (m_movePending && (event->buttons() & Qt::LeftButton)
+            && (event->pos() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+            m_movePending = false;
+            m_native->startSystemMove();
+            return true;
+        }
+        if (event->buttons() == Qt::NoButton)
+            showCursorFor(zoneAt(event->pos()));
+        return false;
+    }
+    const Zone zone = zoneAt(event->pos());
     if (event->button() != Qt::LeftButton || zone == Client)
         return false;
     if (event->type() == QEvent::MouseButtonDblClick) {
+        m_movePending = false;
         if (zone == Caption)
             emit signal_ToggleMaximized();
         return true;
     }
-    if (zone == Caption)
-        m_native->startSystemMove();
-    else
+    if (zone == Caption) {
+        m_movePending = true;
+        m_pressedAt = event->pos();
+    } else {
         m_native->startSystemResize(edgesOf(zone));
+    }
     return true;
 }
 

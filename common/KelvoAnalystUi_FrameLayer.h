@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_FrameZones.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class QMouseEvent;
@@ -11,7 +12,7 @@ class QWindow;
 
 // Gives a frameless window the behaviour of a frame: the cursor turns into
 // the resize cursor over the 4-pixel border, a press there resizes the
-// window through the window system, a press on the caption moves it and a
+// window through the window system, a drag from the caption moves it and a
 // double click on the caption asks for maximize or restore. It watches the
 // window's native window, so it sees the mouse before any child widget does,
 // also where children cover the border.
@@ -42,4 +43,6 @@ private:
     QWidget* m_head;
     QPointer<QWindow> m_native;
     bool m_resizeCursor = false;
+    bool m_movePending = false;
+    QPoint m_pressedAt;
 };

@@ -351,7 +351,10 @@ void KelvoAnalystUi_Login::slot_LoginEnd(QSharedPointer<KelvoAnalyst_JsonParserL
     // forced update, for the quit it queued.
     const bool waitsForTrade = ok && tradingEnabled() && !visitor;
     if (ok && result->updateRequired) {
-        KelvoAnalyst_UpdateHelper::runForcedUpdate();
+        // The dialog's close leaves a queued quit, which ends this dialog's
+        // loop too.
+        KelvoAnalyst_UpdateHelper helper;
+        helper.showUpdateDialog(true);
     } else if (waitsForTrade) {
         ITradeInf* trade = tradeInterface();
         if (!trade || !tradeHelper()) {

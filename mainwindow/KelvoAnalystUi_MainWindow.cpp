@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "IForumInterface.h"
 #include "ITradeInf.h"
+#include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_Choose_Agent.h"
@@ -20,9 +21,12 @@
 #include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
+#include "KelvoAnalystUi_PanelShare.h"
+#include "KelvoAnalystUi_StaleQuotes.h"
 #include "KelvoAnalystUi_TcpSpeedIndicator.h"
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -31,6 +35,7 @@
 #include "KelvoAnalyst_FocusMerpHelper.h"
 #include "KelvoAnalyst_ShortcutHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoMessageForm.h"
@@ -43,6 +48,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDialog>
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
@@ -123,6 +129,8 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     createMerpClassPage();
     createUserMenu();
 
+    new KelvoAnalystUi_PanelShare(m_ui->widget, m_ui->trade_container, {m_ui->forum_container});
+    m_staleQuotes = new KelvoAnalystUi_StaleQuotes(m_ui->trend);
     m_frame = new KelvoAnalystUi_FrameLayer(this, m_ui->head);
     connect(m_frame, &KelvoAnalystUi_FrameLayer::signal_ToggleMaximized, this,
             &KelvoAnalystUi_MainWindow::toggleMaximized);
@@ -188,6 +196,8 @@ void KelvoAnalystUi_MainWindow::attachLink(const QString& indicator, const QStri
         widget->attachLink(caption, link);
     else
         qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::attachLink: no indicator" << indicator;
+    if (indicator == QLatin1String("indicator_price"))
+        m_staleQuotes->follow(link);
 }
 
 ITradeInf* KelvoAnalystUi_MainWindow::tradeInterface()
@@ -294,7 +304,14 @@ bool KelvoAnalystUi_MainWindow::isLoginDialogOpen()
     return KelvoAnalystUi_Login::instance() != nullptr;
 }
 
-void KelvoAnalystUi_MainWindow::closeUpdateDialog() { }
+void KelvoAnalystUi_MainWindow::closeUpdateDialog()
+{
+    // Rejecting ends the dialog's modal run; its helper then cleans up.
+    if (KelvoAnalystUi_UpdateDlg* open = KelvoAnalystUi_UpdateDlg::instance()) {
+        if (QDialog* dialog = open->dialog())
+            dialog->reject();
+    }
+}
 
 void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 {
@@ -304,6 +321,17 @@ void KelvoAnalystUi_MainWindow::refreshQuoteMarkets()
 void KelvoAnalystUi_MainWindow::exitApplication()
 {
     m_tray->slot_Exit(false);
+}
+
+QSet<int> KelvoAnalystUi_MainWindow::visibleChartMerps()
+{
+    // The pages are kept in the stack, so every chart area is a descendant.
+    return KelvoAnalystLua_GraphWidget::visibleMerps(this);
+}
+
+bool KelvoAnalystUi_MainWindow::isQuotePageShown()
+{
+    return m_ui->stack->currentWidget() == m_ui->trend;
 }
 
 QStringList KelvoAnalystUi_MainWindow::messageClassNames() const
@@ -430,7 +458,12 @@ void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         const bool wasMaximized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized;
         if (isMaximized() && !wasMaximized) {
-            m_normalGeometry = geometry();
+            // The place to restore to: the window's own once it was shown,
+            // else a usable first one.
+            if (isVisible())
+                m_normalGeometry = geometry();
+            else if (!m_normalGeometry.isValid())
+                m_normalGeometry = firstNormalGeometry();
             // A window maximized before its first show gets its area once
             // it has a native window.
             if (isVisible())
@@ -443,6 +476,16 @@ void KelvoAnalystUi_MainWindow::changeEvent(QEvent* event)
         m_ui->btn_max->update();
     }
     QMainWindow::changeEvent(event);
+}
+
+QRect KelvoAnalystUi_MainWindow::firstNormalGeometry() const
+{
+    // Two thirds of the work area, centred on it.
+    const QScreen* here = screen();
+    const QRect area = here ? here->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect place(QPoint(0, 0), QSize(area.width() * 2 / 3, area.height() * 2 / 3).expandedTo(minimumSize()));
+    place.moveCenter(area.center());
+    return place;
 }
 
 void KelvoAnalystUi_MainWindow::coverWorkArea()
@@ -736,5 +779,6 @@ void KelvoAnalystUi_MainWindow::runWebAction(int func, const QString& text)
 
 void KelvoAnalystUi_MainWindow::runUpdateCheck()
 {
-    qCDebug(lcMainWindow) << "KelvoAnalystUi_MainWindow::runUpdateCheck: no update dialog";
+    KelvoAnalyst_UpdateHelper helper;
+    helper.showUpdateDialog(false);
 }

@@ -14,6 +14,7 @@
 
 class KelvoAnalystUi_FrameLayer;
 class KelvoAnalystUi_MessageBoxHelper;
+class KelvoAnalystUi_StaleQuotes;
 class KelvoAnalystUi_TrayIco;
 class KelvoAnalystUi_WebView;
 class KelvoMessageForm;
@@ -116,6 +117,8 @@ public:
     void closeUpdateDialog() override;
     void refreshQuoteMarkets() override;
     void exitApplication() override;
+    QSet<int> visibleChartMerps() override;
+    bool isQuotePageShown() override;
 
 public slots:
     void slot_OnRegister();
@@ -151,6 +154,7 @@ private:
     void updateUserMenu();
     void paintMaxButton();
     void coverWorkArea();
+    QRect firstNormalGeometry() const;
     void loginAgain(bool registerPage);
     void bindTradePlugin();
     void registerFunctions();
@@ -176,6 +180,7 @@ private:
     QAction* m_actChangeUser = nullptr;
     QAction* m_actTradePanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
+    KelvoAnalystUi_StaleQuotes* m_staleQuotes = nullptr;
     KelvoAnalystUi_TrayIco* m_tray = nullptr;
     QRect m_normalGeometry;
     KelvoAnalystUi_FuncTable m_funcs;

@@ -5,6 +5,10 @@
 #include "KelvoAnalyst_DataManagerUi.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
+#include "KelvoAnalyst_HksCache.h"
+#include "KelvoAnalyst_HksMerge.h"
 #include "KelvoAnalyst_JsonParserLogin.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_PriceInterface.h"
@@ -104,6 +108,9 @@ void KelvoAnalyst_DataManager::startLinks(const KelvoAnalyst_JsonParserLogin& re
     qCDebug(lcMarketData) << "价格服务器" << m_quoteHost << quint16(m_quotePort);
 
     applyLoginResult(result);
+    if (result.dataVersions)
+        if (const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance())
+            KelvoAnalyst_HksCache::checkDataVersions(*pool, *result.dataVersions);
     stopLinks();
     createLinks(result);
 
@@ -156,7 +163,11 @@ void KelvoAnalyst_DataManager::createLinks(const KelvoAnalyst_JsonParserLogin& r
     m_loggedIn = true;
     m_chartLink = new KelvoAnalyst_GraphInterface(this);
     m_chartLink->setHeartSecs(result.GIntervalTime);
-    m_quoteLink->setFirstMsg(KelvoAnalyst_PriceInterfaceWire::marketSubscription(result));
+    // On the HK-stock path the subscription follows the charts shown.
+    if (m_chartLink->hksCommander())
+        m_chartLink->setDbUrl(result.dbUrl);
+    else
+        m_quoteLink->setFirstMsg(KelvoAnalyst_PriceInterfaceWire::marketSubscription(result));
 
     // Queued from the links' threads. A packet or series still queued when
     // its link is dropped belongs to the old login and is ignored.
@@ -169,6 +180,11 @@ void KelvoAnalyst_DataManager::createLinks(const KelvoAnalyst_JsonParserLogin& r
             [this, serial](QSharedPointer<tGraphData> series) {
                 if (serial == m_linkSerial)
                     slot_GraphData(series);
+            });
+    connect(m_chartLink, &KelvoAnalyst_GraphInterface::signal_FBFJData, this,
+            [this, serial](QSharedPointer<tFBFJData> packet) {
+                if (serial == m_linkSerial)
+                    slot_FBFJData(packet);
             });
 }
 
@@ -283,8 +299,15 @@ void KelvoAnalyst_DataManager::execRegisterDialog()
 
 void KelvoAnalyst_DataManager::slot_PriceData(QSharedPointer<QByteArray> packet)
 {
-    if (packet)
-        decodePrice(*packet);
+    if (!packet)
+        return;
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    if (KelvoAnalyst_HKSHelper::instance()) {
+        if (pool)
+            KelvoAnalyst_HksMerge::applyPricePacket(*pool, *packet, m_ui ? m_ui->tradeInterface() : nullptr);
+        return;
+    }
+    decodePrice(*packet);
 }
 
 void KelvoAnalyst_DataManager::slot_GraphData(QSharedPointer<tGraphData> series)
@@ -292,8 +315,22 @@ void KelvoAnalyst_DataManager::slot_GraphData(QSharedPointer<tGraphData> series)
     KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     if (!series || !pool)
         return;
+    if (KelvoAnalyst_HKSHelper::instance()) {
+        if (tMerp* merp = pool->merpById(series->mapID))
+            KelvoAnalyst_HksMerge::mergeGraphData(*pool, merp, *series);
+        return;
+    }
     if (tMerp* merp = pool->findMerp(series->market, series->code))
         pool->applyGraphData(merp, series->period, series->bars);
+}
+
+void KelvoAnalyst_DataManager::slot_FBFJData(QSharedPointer<tFBFJData> packet)
+{
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    if (!packet || !pool)
+        return;
+    if (tMerp* merp = pool->merpById(packet->mapID))
+        KelvoAnalyst_HKSHelper::deliverTicks(*pool, merp, *packet);
 }
 
 void KelvoAnalyst_DataManager::slot_LoginThreadEnd()

@@ -100,6 +100,8 @@ signals:
 public slots:
     void slot_PriceData(QSharedPointer<QByteArray> packet);
     void slot_GraphData(QSharedPointer<tGraphData> series);
+    // HK-stock path: a tick packet for the commodity of its id.
+    void slot_FBFJData(QSharedPointer<tFBFJData> packet);
     // The end of the current login link (a call from another sender, or
     // without a current link, changes nothing): logged out; then, unless a
     // login dialog is open, the update dialog closes and slot_StartRelogin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 class ITradeInf;
@@ -34,6 +35,11 @@ public:
     virtual void refreshQuoteMarkets() = 0;
     // Hides the tray icon and ends the event loop with exit code 0.
     virtual void exitApplication() = 0;
+    // HK-stock subscription: the commodity numbers (merpIndex) of the chart
+    // areas that are visible and show a commodity, and whether the quote
+    // page is the page shown.
+    virtual QSet<int> visibleChartMerps() = 0;
+    virtual bool isQuotePageShown() = 0;
 
 protected:
     ~KelvoAnalyst_DataManagerUi() = default;

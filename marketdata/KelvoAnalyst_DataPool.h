@@ -82,6 +82,10 @@ public:
     // signal_GraphDataChanged; nothing for no commodity or a period outside
     // the ten.
     void applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars);
+    // Tell the charts: a quote of the commodity was applied, or chart data
+    // changed (HK-stock path).
+    void announcePriceChange(int merpIndex) { emit signal_PriceDataChanged(merpIndex); }
+    void announceGraphChange() { emit signal_GraphDataChanged(); }
     // For the trading plug-in: market number, code, then [code, name] of
     // every commodity of the same market; empty for an unknown market.
     QVariantList tradeInfo(const tMerp* merp) const;

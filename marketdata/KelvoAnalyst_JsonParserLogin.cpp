@@ -1,12 +1,20 @@
 #include "KelvoAnalyst_JsonParserLogin.h"
 
+#include "DirBase.h"
+#include "GbkCodec.h"
 #include "JsonField.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
+#include "Md5.h"
 #include "Tovi_Http.h"
+#include "Tovi_HttpDownload.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
 
 namespace {
@@ -18,6 +26,14 @@ std::atomic<int> sNextMerpIndex{0};
 bool isAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+const char kLoginFileName[] = "loginfile.txt";
+
+// A date of the login file ("yyyy-MM-dd"); invalid when it is none.
+QDate dateOf(const JsonField& field)
+{
+    return QDate::fromString(field.toText(), QStringLiteral("yyyy-MM-dd"));
 }
 
 // A decimal number, 0 when the text is none.
@@ -35,6 +51,7 @@ KelvoAnalyst_JsonParserLogin::Settings KelvoAnalyst_JsonParserLogin::Settings::f
     Settings settings;
     if (const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance()) {
         settings.hkStock = config->testFlag(F_USE_HKSTOCK_INTERFACE);
+        settings.dataFolder = DirBase::path();
         settings.updateUrl = config->updateUrl;
         settings.version = config->version;
     }
@@ -43,19 +60,75 @@ KelvoAnalyst_JsonParserLogin::Settings KelvoAnalyst_JsonParserLogin::Settings::f
 
 void KelvoAnalyst_JsonParserLogin::parse(const JsonField& para, const Settings& settings, const bool* abortFlag)
 {
-    // On the HK-stock path the definitions come from the login file, which
-    // this client does not fetch: such a login cannot go on.
+    const QString loginFile = settings.dataFolder + QLatin1String(kLoginFileName);
     if (settings.hkStock) {
-        status = -1;
-        message = QStringLiteral("获取登录配置文件失败");
-        return;
+        dataVersions = QSharedPointer<tDataVersions>::create();
+        if (!updateLoginFile(para, loginFile, abortFlag)) {
+            status = -1;
+            message = QStringLiteral("获取登录配置文件失败");
+            return;
+        }
     }
+    if (status != 0)
+        return;
 
     checkUpdate(para[QStringLiteral("version")].toText(), settings, abortFlag);
     parseServers(para);
-    parseSessions(para[QStringLiteral("OCTDic")]);
-    const JsonField marketList = para[QStringLiteral("marketlist")];
-    parseMarkets(marketList, marketList);
+    if (!settings.hkStock) {
+        parseSessions(para[QStringLiteral("OCTDic")]);
+        const JsonField marketList = para[QStringLiteral("marketlist")];
+        parseMarkets(marketList, marketList, false);
+        return;
+    }
+    QFile file(loginFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        status = -1;
+        message = QStringLiteral("登录配置文件无法打开");
+        return;
+    }
+    parseHkDefinitions(para, loginFileDefinitions(file.readAll()));
+}
+
+bool KelvoAnalyst_JsonParserLogin::updateLoginFile(const JsonField& para, const QString& localCopy,
+                                                   const bool* abortFlag)
+{
+    const QString md5 = para[QStringLiteral("MD5")].toText();
+    dbUrl = para[QStringLiteral("DBURL")].toText();
+    qCDebug(lcMarketData) << "图形下载服务器" << dbUrl;
+    const QString url = para[QStringLiteral("URL")].toText() + QStringLiteral("login.json");
+    if (fileMd5Matches(localCopy, md5))
+        return true;
+    qCDebug(lcMarketData) << "start download login file: " << url;
+    Tovi_HttpDownload download(0);
+    const int port = QUrl(url).port(80);
+    if (!download.innerGetfile(url, ushort(port), localCopy, abortFlag, 0))
+        return false;
+    return fileMd5Matches(localCopy, md5);
+}
+
+bool KelvoAnalyst_JsonParserLogin::fileMd5Matches(const QString& path, const QString& md5)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return md5HexLower(file.readAll()) == md5;
+}
+
+JsonField KelvoAnalyst_JsonParserLogin::loginFileDefinitions(const QByteArray& bytes)
+{
+    // Read as data, never run: anything but a JSON object defines nothing.
+    const QJsonDocument document = QJsonDocument::fromJson(GbkCodec::toUnicode(bytes).toUtf8());
+    if (!document.isObject())
+        return JsonField();
+    return JsonField(QJsonValue(document.object()));
+}
+
+void KelvoAnalyst_JsonParserLogin::parseHkDefinitions(const JsonField& para, const JsonField& definitions)
+{
+    if (!dataVersions)
+        dataVersions = QSharedPointer<tDataVersions>::create();
+    parseHkSessions(definitions[QStringLiteral("OCTDic")]);
+    parseMarkets(para[QStringLiteral("marketlist")], definitions[QStringLiteral("marketlist")], true);
 }
 
 void KelvoAnalyst_JsonParserLogin::parseSessions(const JsonField& octDic)
@@ -67,23 +140,55 @@ void KelvoAnalyst_JsonParserLogin::parseSessions(const JsonField& octDic)
         const int closes = minutesOfDay(entry[QStringLiteral("CT")].toText());
         if (opens < 0 || closes < 0)
             continue;
-        const int key = entry[QStringLiteral("index")].toInt32();
-        auto record = sessionRecords.find(key);
-        if (record == sessionRecords.end()) {
-            tLoginSessions fresh;
-            fresh.index = qint16(key);
-            record = sessionRecords.insert(key, fresh);
-        }
-        const int week = entry[QStringLiteral("week")].toInt32();
-        if (week >= 1 && week <= 7)
-            record->weekdays |= quint8(1u << week);
+        tLoginSessions& record = sessionRecord(entry[QStringLiteral("index")].toInt32());
+        addWeekday(record, entry[QStringLiteral("week")].toInt32());
         // Four pairs fit a record; a further pair is dropped, its weekday
         // still counts.
-        if (record->count < tLoginSessions::kMaxPairs) {
-            record->opens[record->count] = qint16(opens);
-            record->closes[record->count] = qint16(closes);
-            ++record->count;
+        addPair(record, opens, closes);
+    }
+}
+
+tLoginSessions& KelvoAnalyst_JsonParserLogin::sessionRecord(int key)
+{
+    auto record = sessionRecords.find(key);
+    if (record == sessionRecords.end()) {
+        tLoginSessions fresh;
+        fresh.index = qint16(key);
+        record = sessionRecords.insert(key, fresh);
+    }
+    return record.value();
+}
+
+void KelvoAnalyst_JsonParserLogin::addWeekday(tLoginSessions& record, int week)
+{
+    if (week >= 1 && week <= 7)
+        record.weekdays |= quint8(1u << week);
+}
+
+void KelvoAnalyst_JsonParserLogin::addPair(tLoginSessions& record, int opens, int closes)
+{
+    if (record.count >= tLoginSessions::kMaxPairs)
+        return;
+    record.opens[record.count] = qint16(opens);
+    record.closes[record.count] = qint16(closes);
+    ++record.count;
+}
+
+void KelvoAnalyst_JsonParserLogin::parseHkSessions(const JsonField& octDic)
+{
+    for (const JsonField& entry : octDic.entries()) {
+        if (!entry.isObject())
+            continue;
+        tLoginSessions& record = sessionRecord(entry[QStringLiteral("index")].toInt32());
+        for (const JsonField& pair : entry[QStringLiteral("OTCT")].entries()) {
+            const int opens = minutesOfDay(pair[QStringLiteral("opentime")].toText());
+            const int closes = minutesOfDay(pair[QStringLiteral("closetime")].toText());
+            // A pair that is no time of day is dropped, as a fifth one is.
+            if (opens >= 0 && closes >= 0)
+                addPair(record, opens, closes);
         }
+        for (const JsonField& day : entry[QStringLiteral("week")].entries())
+            addWeekday(record, day.toInt32());
     }
 }
 
@@ -159,7 +264,8 @@ void KelvoAnalyst_JsonParserLogin::parseServers(const JsonField& para)
         PIntervalTime = 20;
 }
 
-void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets)
+void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets,
+                                                bool hkStock)
 {
     QMap<int, JsonField> definitions;
     for (const JsonField& definition : definitionMarkets.entries()) {
@@ -192,6 +298,11 @@ void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, c
         market.tradeMarket = entry[QStringLiteral("tradeMarket")].toBool();
         market.expireTime
             = QDateTime::fromString(entry[QStringLiteral("expiretime")].toText(), QStringLiteral("yyyy-MM-dd"));
+        if (hkStock) {
+            const QDate date = dateOf(definition[QStringLiteral("dd")]);
+            if (date.isValid())
+                dataVersions->marketDates[number] = date;
+        }
 
         for (const JsonField& item : definition[QStringLiteral("merplist")].entries()) {
             if (!item.isObject())
@@ -202,10 +313,17 @@ void KelvoAnalyst_JsonParserLogin::parseMarkets(const JsonField& replyMarkets, c
             merp.precision = item[QStringLiteral("precision")].toInt32();
             merp.unit = item[QStringLiteral("unit")].toInt32();
             merp.unitOperator = market.unitOperator;
-            merp.index = sNextMerpIndex++;
+            merp.index = hkStock ? item[QStringLiteral("index")].toInt32() : sNextMerpIndex++;
             merp.diff = item[QStringLiteral("diff")].toNumber();
+            if (hkStock) {
+                const QDate date = dateOf(item[QStringLiteral("dd")]);
+                if (date.isValid())
+                    dataVersions->merpDates[merp.index] = date;
+            }
             for (const JsonField& session : item[QStringLiteral("OCTlist")].entries()) {
-                if (session.isObject())
+                if (hkStock)
+                    merp.sessionIds.insert(session.toInt32());
+                else if (session.isObject())
                     merp.sessionIds.insert(session[QStringLiteral("index")].toInt32());
             }
             market.merps.append(merp);

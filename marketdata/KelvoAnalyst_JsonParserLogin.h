@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tLoginMarket.h"
+#include "tDataVersions.h"
 #include "tLoginSessions.h"
 
 #include <QByteArray>
@@ -24,8 +25,10 @@ public:
     // handed to the login link before it starts, never read from its thread.
     struct Settings
     {
-        // The HK-stock path, whose logins this client cannot complete.
+        // The HK-stock path: the definitions come from the login file kept
+        // in dataFolder (the per-user folder, ending in "/").
         bool hkStock = false;
+        QString dataFolder;
         // The update description's address (none: no update check) and the
         // client's own version.
         QString updateUrl;
@@ -40,10 +43,27 @@ public:
     // and becomes -1, with a message, when the reply cannot be used. Blocks
     // for the update check; abortFlag (the login link's) cuts it short.
     void parse(const JsonField& para, const Settings& settings, const bool* abortFlag);
+    // HK-stock path: makes the local login file current against the reply's
+    // "MD5" (downloading it from "URL" + "login.json" when its digest
+    // differs) and takes "DBURL". True when the copy's digest equals "MD5".
+    bool updateLoginFile(const JsonField& para, const QString& localCopy, const bool* abortFlag);
+    // True when the file opens and its MD5 digest in lower-case hex equals
+    // md5 exactly.
+    static bool fileMd5Matches(const QString& path, const QString& md5);
+    // The definitions of a login file's bytes (GBK JSON text): its object,
+    // or a missing value when the bytes are no JSON object.
+    static JsonField loginFileDefinitions(const QByteArray& bytes);
+    // Markets and trading hours of the HK-stock path: the reply's markets
+    // with the login file's definitions.
+    void parseHkDefinitions(const JsonField& para, const JsonField& definitions);
     // Adds the trading-hour entries of "OCTDic" (an array, or an object
     // whose member values are the entries) to sessionRecords; an entry
     // whose opening or closing time is no time of day is skipped.
     void parseSessions(const JsonField& octDic);
+    // The same for the login file's "OCTDic": entries with "index", "week"
+    // (an array of weekdays) and "OTCT" (an array of "opentime" /
+    // "closetime" pairs).
+    void parseHkSessions(const JsonField& octDic);
     // "09:30" to 570: hours and minutes, each 0 when not a number; a text
     // without ":" is hours alone. -1 outside 0:00-24:00 or for a minute
     // outside 0-59.
@@ -77,11 +97,20 @@ public:
     int status = -1;
     QString message;
     QVector<tLoginMarket> markets;
+    // HK-stock path only: the chart-data dates (null on the plain path) and
+    // the chart databases' address ("DBURL").
+    QSharedPointer<tDataVersions> dataVersions;
+    QString dbUrl;
 
 private:
     void checkUpdate(const QString& replyVersion, const Settings& settings, const bool* abortFlag);
     void parseServers(const JsonField& para);
-    void parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets);
+    // The record of the key, made empty when missing.
+    tLoginSessions& sessionRecord(int key);
+    static void addWeekday(tLoginSessions& record, int week);
+    // Four pairs fit a record; a further one is dropped.
+    static void addPair(tLoginSessions& record, int opens, int closes);
+    void parseMarkets(const JsonField& replyMarkets, const JsonField& definitionMarkets, bool hkStock);
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<KelvoAnalyst_JsonParserLogin>)

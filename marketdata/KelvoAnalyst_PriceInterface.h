@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KelvoAnalyst_HksReplySink.h"
 #include "KelvoAnalyst_MarketLink.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 
@@ -14,12 +15,21 @@ using KelvoAnalyst_PriceLink = KelvoAnalyst_MarketLink<KelvoAnalyst_PriceInterfa
 // (KelvoAnalyst_PriceInterfaceWire). The market subscription goes out as the
 // first message of every connection; codes learnt on one connection are
 // never used on the next.
-class KelvoAnalyst_PriceInterface : public KelvoAnalyst_PriceLink
+//
+// On the HK-stock path (the HK-stock helper exists) the link subscribes to
+// the commodities that charts show (KelvoAnalyst_HKSPriceAndGraphInterfaceHelper)
+// and its quote blocks become the packets.
+class KelvoAnalyst_HKSPriceCommander;
+
+class KelvoAnalyst_PriceInterface : public KelvoAnalyst_PriceLink, private KelvoAnalyst_HksReplySink
 {
     Q_OBJECT
 
 public:
     explicit KelvoAnalyst_PriceInterface(QObject* parent = nullptr);
+    ~KelvoAnalyst_PriceInterface() override;
+
+    KelvoAnalyst_HKSPriceCommander* hksCommander() const { return m_hksCommander; }
 
 signals:
     // One quote packet; receivers share it, the last one frees it.
@@ -27,4 +37,16 @@ signals:
 
 protected:
     void deliver(const QSharedPointer<QByteArray>& packet) override;
+
+private:
+    // The decoder's side on this link: subscription sets and quote packets.
+    bool takePendingBars(BarTable, int, Bars*) override { return false; }
+    bool takePendingTicks(int, Items*, Items*) override { return false; }
+    int popSessionNum() override { return -1; }
+    QSet<int> popSubscriptionSet() override;
+    void priceData(QSharedPointer<QByteArray> packet) override;
+    void graphData(QSharedPointer<tGraphData>) override {}
+    void fbfjData(QSharedPointer<tFBFJData>) override {}
+
+    KelvoAnalyst_HKSPriceCommander* m_hksCommander = nullptr;
 };

@@ -6,6 +6,7 @@ void registerMarketDataMetaTypes()
     static const bool registered = [] {
         qRegisterMetaType<QSharedPointer<QByteArray>>("QSharedPointer<QByteArray>");
         qRegisterMetaType<QSharedPointer<tGraphData>>("QSharedPointer<tGraphData>");
+        qRegisterMetaType<QSharedPointer<tFBFJData>>("QSharedPointer<tFBFJData>");
         return true;
     }();
     Q_UNUSED(registered);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tFBFJData.h"
 #include "tGraphData.h"
 
 #include <QByteArray>

@@ -6,3 +6,9 @@ tGraphData::tGraphData(quint16 market, const QString& code, int period)
     , period(period)
 {
 }
+
+tGraphData::tGraphData(int mapID, int period)
+    : mapID(mapID)
+    , period(period)
+{
+}

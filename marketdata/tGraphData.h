@@ -13,6 +13,8 @@
 struct tGraphData
 {
     tGraphData(quint16 market, const QString& code, int period);
+    // A series of the HK-stock path, named by the commodity id alone.
+    tGraphData(int mapID, int period);
 
     QVector<QSharedPointer<tBar>> bars;
     // False for a series whose data could not be had (HK-stock cache).

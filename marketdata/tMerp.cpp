@@ -1,6 +1,7 @@
 #include "tMerp.h"
 
 #include "BarPeriods.h"
+#include "KelvoAnalyst_ConfigHelper.h"
 #include "LuaObjectRegistry.h"
 
 tMerp::tMerp(KelvoAnalyst_DataPool* pool)
@@ -13,6 +14,7 @@ tMerp::tMerp(KelvoAnalyst_DataPool* pool)
     , unitMultiplies(0)
     , priceSteps(tTickSeries::PriceChanges, this)
     , ticks(tTickSeries::EveryQuote, this)
+    , hksItem(KelvoAnalyst_ConfigHelper::flagSet(F_USE_HKSTOCK_INTERFACE) ? new tHKSMerpItem : nullptr)
 {
 }
 

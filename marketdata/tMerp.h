@@ -1,11 +1,13 @@
 #pragma once
 
 #include "tBar.h"
+#include "tHKSMerpItem.h"
 #include "tMerpQuote.h"
 #include "tTickSeries.h"
 
 #include <QList>
 #include <QMap>
+#include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -49,6 +51,8 @@ public:
     QMap<int, QList<int>> sessions;
     tTickSeries priceSteps;
     tTickSeries ticks;
+    // The HK-stock side; only with F_USE_HKSTOCK_INTERFACE.
+    QScopedPointer<tHKSMerpItem> hksItem;
 
 private:
     Q_DISABLE_COPY(tMerp)

@@ -49,9 +49,14 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
         const int available = m_pending.size() - m_pos;
         switch (m_stage) {
         case Head: {
+            // The limit is on the head's length, so that a head passes or
+            // fails however the stream was cut: without its end in yet, the
+            // head is at least as long as what came minus a partial end.
             const int end = m_pending.indexOf("\r\n\r\n", m_pos);
+            if (end < 0 ? available - 3 > kMaxHead : end - m_pos > kMaxHead)
+                return fail(QStringLiteral("response head too long"));
             if (end < 0)
-                return available > kMaxHead ? fail(QStringLiteral("response head too long")) : NeedMore;
+                return NeedMore;
             const QByteArray head = m_pending.mid(m_pos, end - m_pos);
             m_pos = end + 4;
             if (!readHead(head))
@@ -62,8 +67,10 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
         case ChunkEnd:
         case Trailer: {
             const int end = m_pending.indexOf("\r\n", m_pos);
+            if (end < 0 ? available - 1 > kMaxLine : end - m_pos > kMaxLine)
+                return fail(QStringLiteral("chunk line too long"));
             if (end < 0)
-                return available > kMaxLine ? fail(QStringLiteral("chunk line too long")) : NeedMore;
+                return NeedMore;
             const QByteArray line = m_pending.mid(m_pos, end - m_pos);
             m_pos = end + 2;
             if (m_stage == ChunkEnd) {

@@ -5,7 +5,8 @@
 // Opens web pages outside the program. By default the desktop's opener
 // program opens them (KelvoPlatform_DesktopLauncher); a test installs a
 // recorder instead.
-// Nothing the program downloads is run through here. GUI thread only.
+// Nothing the program downloads is run through here: the update hands
+// over the folder that holds its installer, never the file. GUI thread only.
 class KelvoPlatform_Launcher
 {
 public:

@@ -2,6 +2,20 @@
 
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
+#include "KelvoAnalyst_PriceInterface.h"
+
+namespace {
+
+void askForSubscription()
+{
+    const KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
+    const KelvoAnalyst_PriceInterface* link = manager ? manager->quoteLink() : nullptr;
+    if (KelvoAnalyst_HKSPriceAndGraphInterfaceHelper* helper = link ? link->hksHelper() : nullptr)
+        helper->requestSubscribe();
+}
+
+} // namespace
 
 KelvoAnalystLua_GraphWidget::KelvoAnalystLua_GraphWidget(QWidget* parent)
     : QWidget(parent)
@@ -16,10 +30,26 @@ KelvoAnalystLua_GraphWidget::KelvoAnalystLua_GraphWidget(QWidget* parent)
         connect(manager, &KelvoAnalyst_DataManager::signal_ConnectionStateChange, this, repaint);
 }
 
+KelvoAnalystLua_GraphWidget::~KelvoAnalystLua_GraphWidget()
+{
+    askForSubscription();
+}
+
 void KelvoAnalystLua_GraphWidget::setMerp(int merpIndex)
 {
     m_merpIndex = merpIndex;
+    askForSubscription();
     update();
+}
+
+QSet<int> KelvoAnalystLua_GraphWidget::visibleMerps(const QWidget* root)
+{
+    QSet<int> merps;
+    for (const KelvoAnalystLua_GraphWidget* chart : root->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (chart->isVisible() && chart->merpIndex() >= 0)
+            merps.insert(chart->merpIndex());
+    }
+    return merps;
 }
 
 void KelvoAnalystLua_GraphWidget::slot_newPrice(int merpIndex)

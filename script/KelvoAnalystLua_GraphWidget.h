@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 
 // A chart area of the chart page: the scripts paint it in "onPaint"; it
@@ -11,10 +12,15 @@ class KelvoAnalystLua_GraphWidget : public QWidget
 
 public:
     explicit KelvoAnalystLua_GraphWidget(QWidget* parent = nullptr);
+    // On the HK-stock path the subscription follows the charts shown: a
+    // change of commodity or a chart gone asks for a new pass.
+    ~KelvoAnalystLua_GraphWidget() override;
 
     // The commodity's merpIndex; -1 while none is shown.
     int merpIndex() const { return m_merpIndex; }
     void setMerp(int merpIndex);
+    // The commodities that the visible chart areas under `root` show.
+    static QSet<int> visibleMerps(const QWidget* root);
 
 public slots:
     void slot_newPrice(int merpIndex);

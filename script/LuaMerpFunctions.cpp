@@ -7,7 +7,9 @@
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_DispatcherUi.h"
+#include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HistoryLoader.h"
+#include "KelvoAnalyst_HksMerge.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "LuaIteratorFunctions.h"
 #include "LuaMarketTables.h"
@@ -205,6 +207,10 @@ int dataState(lua_State* L)
 {
     const int period = LuaStack::checkInt(L, 2);
     const MerpRef ref = merpOf(L);
+    if (ref.merp && ref.merp->hksItem) {
+        lua_pushinteger(L, ref.merp->hksItem->scriptState());
+        return 1;
+    }
     if (!ref.merp || period < 0 || period >= kBarPeriodCount || period >= ref.merp->dataStates.size())
         return 0;
     lua_pushinteger(L, ref.merp->dataStates.at(period));
@@ -218,16 +224,21 @@ int tryGetData(lua_State* L)
     if (!ref.merp)
         return 0;
     const KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
-    const bool sent
-        = KelvoAnalyst_HistoryLoader::tryGetData(ref.merp, period, manager ? manager->chartLink() : nullptr);
+    const bool sent = ref.merp->hksItem
+        ? KelvoAnalyst_HKSHelper::tryGetData(*KelvoAnalyst_DataPool::instance(), ref.merp, period)
+        : KelvoAnalyst_HistoryLoader::tryGetData(ref.merp, period, manager ? manager->chartLink() : nullptr);
     lua_pushinteger(L, sent ? 1 : 0);
     return 1;
 }
 
-// Tick requests exist for HK-stock items only, which no commodity has here.
-int tryGetTicks(lua_State*)
+// Tick requests exist for HK-stock items only; without one, no result.
+int tryGetTicks(lua_State* L)
 {
-    return 0;
+    const MerpRef ref = merpOf(L);
+    if (!ref.merp || !ref.merp->hksItem)
+        return 0;
+    lua_pushinteger(L, KelvoAnalyst_HKSHelper::tryGetFBFJ(*KelvoAnalyst_DataPool::instance(), ref.merp));
+    return 1;
 }
 
 int historyList(lua_State* L)
@@ -304,7 +315,10 @@ int openCloseTime(lua_State* L)
     const MerpRef ref = merpOf(L);
     if (!ref.merp)
         return 0;
-    const qint64 secs = now ? nowSecs(*ref.pool) : LuaStack::clampedSecs(given);
+    // With an HK-stock item, now is the commodity's own current time.
+    const qint64 secs = !now ? LuaStack::clampedSecs(given)
+        : ref.merp->hksItem  ? KelvoAnalyst_HksMerge::merpCurrentTime(*ref.pool, ref.merp, false).toSecsSinceEpoch()
+                             : nowSecs(*ref.pool);
     const auto sessions = ref.merp->sessions.constFind(tradingWeekday(*ref.merp, secs));
     if (sessions == ref.merp->sessions.constEnd() || sessions->isEmpty()) {
         LuaStack::pushIntTable2(L, kDefaultOpenMinute, kDefaultCloseMinute);

@@ -22,6 +22,9 @@ PACKAGES=(
   xdotool x11-apps imagemagick
   # A system tray on the virtual display, for the program's tray icon.
   trayer
+  # A window manager on the virtual display, for the frameless window's
+  # caption and restore under one.
+  openbox x11-utils
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring

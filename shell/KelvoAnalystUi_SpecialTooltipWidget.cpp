@@ -1,8 +1,11 @@
 #include "KelvoAnalystUi_SpecialTooltipWidget.h"
 
+#include <QBitmap>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QScreen>
 
 QPointer<KelvoAnalystUi_SpecialTooltipWidget::TooltipDialog> KelvoAnalystUi_SpecialTooltipWidget::s_openTooltip;
 
@@ -42,7 +45,20 @@ void KelvoAnalystUi_SpecialTooltipWidget::TooltipDialog::setText(const QString& 
     if (!owner)
         return;
     const QPoint c = owner->mapToGlobal(owner->rect().center());
-    move(c.x() - 16, c.y() - 17 - (label->height() - 1) - owner->height() / 2);
+    QPoint place(c.x() - 16, c.y() - 17 - (label->height() - 1) - owner->height() / 2);
+    // Whole on the owner's screen.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(qBound(area.left(), place.x(), qMax(area.left(), area.right() + 1 - width())));
+        place.setY(qBound(area.top(), place.y(), qMax(area.top(), area.bottom() + 1 - height())));
+    }
+    move(place);
+    // Only the balloon's own pixels: without a compositor a translucent
+    // window's clear parts come out black.
+    QImage shape(size(), QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    render(&shape, QPoint(), QRegion(), QWidget::DrawChildren);
+    setMask(QBitmap::fromImage(shape.createAlphaMask()));
 }
 
 QString KelvoAnalystUi_SpecialTooltipWidget::TooltipDialog::text() const

@@ -4,6 +4,7 @@
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
@@ -31,6 +32,8 @@ int KelvoAnalyst_Program::run()
     KelvoPlatform_Desktop::setForegroundLockTimeout(0);
 
     m_webActions.reset(new KelvoAnalyst_SelfConfHelper);
+    if (config && config->testFlag(F_USE_HKSTOCK_INTERFACE))
+        m_hkStock.reset(new KelvoAnalyst_HKSHelper);
     m_scriptHost.reset(new KelvoAnalystLua_ScriptHost(m_scriptFolder));
     m_guard.reset(new KelvoAnalyst_SingleProcessHandler(config ? config->pinyin : QString()));
     sSingleProcessHandler = m_guard.get();
@@ -52,7 +55,7 @@ int KelvoAnalyst_Program::runFirstInstance()
 {
     m_guard->startWatchDog();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
-    KelvoAnalyst_UpdateHelper::checkAtStartUp();
+    KelvoAnalyst_UpdateHelper::runAtStartUp(m_mainWindow.get());
 
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     dataManager->execLoginDialog(1, QString());
@@ -68,6 +71,7 @@ int KelvoAnalyst_Program::runFirstInstance()
 
 void KelvoAnalyst_Program::shutDown()
 {
+    m_hkStock.reset();
     // The window goes while the guard and the script host it uses still
     // stand; the script host takes the market model and its links with it.
     m_mainWindow.reset();

@@ -4,13 +4,14 @@
 #include <memory>
 
 class KelvoAnalystLua_ScriptHost;
+class KelvoAnalyst_HKSHelper;
 class KelvoAnalystUi_MainWindow;
 class KelvoAnalyst_SelfConfHelper;
 class KelvoAnalyst_SingleProcessHandler;
 
 // The program from the script host to the orderly shutdown. main creates the
 // application object, the configuration and the data folder first; run()
-// builds the script host, the single-instance guard and the hidden main
+// builds the HK-stock helper (F_USE_HKSTOCK_INTERFACE), the script host, the single-instance guard and the hidden main
 // window, lets a later copy hand over to the running one, runs the update
 // step and the login, shows the window maximized and runs the event loop
 // once a login completed, and then destroys the main window, the guard and
@@ -34,6 +35,8 @@ private:
     QString m_scriptFolder;
     // The web actions, there before the window and gone after it.
     std::unique_ptr<KelvoAnalyst_SelfConfHelper> m_webActions;
+    // Only on the HK-stock path; made before the links and gone first.
+    std::unique_ptr<KelvoAnalyst_HKSHelper> m_hkStock;
     std::unique_ptr<KelvoAnalystLua_ScriptHost> m_scriptHost;
     std::unique_ptr<KelvoAnalyst_SingleProcessHandler> m_guard;
     std::unique_ptr<KelvoAnalystUi_MainWindow> m_mainWindow;

@@ -42,12 +42,24 @@ QByteArray versionNumber(const QString& version)
     return digits.isEmpty() ? QByteArray("0") : digits.toLatin1();
 }
 
+// The offered package: plain text, no program, big enough for the download
+// to show its progress.
+QByteArray updatePackage()
+{
+    const QByteArray line("KelvoAnalyst demonstration update package: plain bytes, not a program.\n");
+    QByteArray package;
+    while (package.size() < 512 * 1024)
+        package += line;
+    return package;
+}
+
 } // namespace
 
 KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_accounts(settings.visitorName, settings.visitorPassword, settings.md5Login)
+    , m_hk(m_prices, m_market)
     , m_ledger(tradeMerchandise())
     , m_market(settings.loginPort, settings.quotePort, settings.chartPort)
     , m_register(settings.registerPort)
@@ -80,6 +92,8 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         return answerWeb(target, response);
     });
     publishWeb();
+    if (settings.hkStock)
+        m_market.setHkStock(&m_web, [this](int id) { return m_hk.snapshot(id); });
     seedLedger();
 
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -126,8 +140,13 @@ bool KelvoDemo_Centre::start()
 
 void KelvoDemo_Centre::tick()
 {
+    const QList<KelvoDemo_Market::Quote> quotes = m_prices.step(nowMsecs());
+    if (m_settings.hkStock) {
+        m_market.broadcastHkRecords(4, m_hk.trades(quotes));
+        return;
+    }
     QByteArray frames;
-    for (const KelvoDemo_Market::Quote& quote : m_prices.step(nowMsecs()))
+    for (const KelvoDemo_Market::Quote& quote : quotes)
         frames += m_market.quoteFrame(quote.market, quote.code, quote.words);
     m_market.broadcastQuotes(frames);
 }
@@ -182,6 +201,8 @@ int KelvoDemo_Centre::answerPasswordChange(const QJsonObject& request)
 
 QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
 {
+    if (m_settings.hkStock)
+        return m_hk.answer(request, nowMsecs() / 1000);
     if (request.value(QStringLiteral("cmdCode")).toString() != QLatin1String("7002"))
         return QByteArray();
     const int period = KelvoDemo_BarClock::periodOfName(request.value(QStringLiteral("time")).toString());
@@ -298,15 +319,36 @@ bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request
     return false;
 }
 
+void KelvoDemo_Centre::publishUpdate()
+{
+    using Responder = KelvoTest_HttpResponder;
+    const QByteArray own = versionNumber(m_settings.version);
+    if (m_settings.update == KelvoDemo_Settings::UpdateNone) {
+        // The build's own version: neither forced nor offered an update.
+        m_web.setResponse(m_settings.updatePath,
+                          Responder::ok("[update]\r\nversion=" + own + "\r\nminversion=0\r\n"));
+        return;
+    }
+    const QByteArray next = QByteArray::number(own.toLongLong() + 1);
+    const QByteArray minimum = m_settings.update == KelvoDemo_Settings::UpdateForced ? next : QByteArray("0");
+    const QString packagePath = QStringLiteral("/update/KelvoAnalystSetup.bin");
+    const QByteArray package = updatePackage();
+    m_web.setResponse(packagePath, Responder::ok(package));
+    const QString description
+        = QStringLiteral("[update]\r\nversion=%1\r\nminversion=%2\r\nhost=127.0.0.1\r\nport=%3\r\n"
+                         "filename=%4\r\nmd5=%5\r\nreleasenote=演示版本 %1: 行情更快，图表更清楚。\r\n")
+              .arg(QString::fromLatin1(next), QString::fromLatin1(minimum))
+              .arg(m_web.port())
+              .arg(packagePath,
+                   QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex()));
+    m_web.setResponse(m_settings.updatePath, Responder::ok(GbkCodec::fromUnicode(description)));
+}
+
 void KelvoDemo_Centre::publishWeb()
 {
     using Responder = KelvoTest_HttpResponder;
-    if (!m_settings.updatePath.isEmpty()) {
-        // The build's own version: neither forced nor offered an update.
-        m_web.setResponse(
-            m_settings.updatePath,
-            Responder::ok("[update]\r\nversion=" + versionNumber(m_settings.version) + "\r\nminversion=0\r\n"));
-    }
+    if (!m_settings.updatePath.isEmpty())
+        publishUpdate();
     if (!m_settings.advPath.isEmpty() && !m_settings.advMd5Path.isEmpty()) {
         QFile image(QStringLiteral(":/democentre/adv.png"));
         if (image.open(QIODevice::ReadOnly)) {
@@ -352,6 +394,8 @@ void KelvoDemo_Centre::publishWeb()
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
 {
     if (answerWebPage(target, response) || m_messages.answer(target, response))
+        return true;
+    if (m_settings.hkStock && m_hk.database(target, nowMsecs() / 1000, response))
         return true;
     // The holder's name of a trade account: ...?Username=<name>.
     const QString prefix = m_settings.userNamePath + QStringLiteral("?Username=");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_HkStock.h"
 #include "KelvoDemo_Ledger.h"
 #include "KelvoDemo_Market.h"
 #include "KelvoDemo_Messages.h"
@@ -21,6 +22,7 @@
 // histories of any period, the trade login and the accounts' ledger, the trade-server
 // list, the update description and the merchandise details. Servers keep
 // no records and drop what a client does not read, so its size stays flat.
+// With hkStock the market data goes the HK-stock way (KelvoDemo_HkStock).
 class KelvoDemo_Centre : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     quint16 chartPort() const { return m_market.charts().port(); }
     quint16 tradePort() const { return m_trade.port(); }
     quint16 webPort() const { return m_web.port(); }
+    // The market-data servers (what a quote connection subscribed to).
+    const KelvoTest_MarketCentre& market() const { return m_market; }
     // The web server, for a trade configuration that points at it.
     const KelvoTest_HttpResponder& web() const { return m_web; }
     // The message channels and their publisher.
@@ -52,6 +56,7 @@ public:
 private:
     void tick();
     void publishWeb();
+    void publishUpdate();
     // The demonstration user's positions, orders and funds; the simulation
     // user's funds.
     void seedLedger();
@@ -72,6 +77,7 @@ private:
     KelvoDemo_Settings m_settings;
     KelvoDemo_Accounts m_accounts;
     KelvoDemo_Market m_prices;
+    KelvoDemo_HkStock m_hk;
     KelvoDemo_Ledger m_ledger;
     // The servers' threads run the answers above, which read the members
     // declared before them: the servers stop first.

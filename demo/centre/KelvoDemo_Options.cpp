@@ -51,6 +51,13 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "  --chart-port <port>   chart-data server, announced at login (default %13)\n"
                           "  --web-port <port>     web server of the build's trade list and update (default %6)\n"
                           "  --interval <ms>       one round of quotes this often (default %7)\n"
+                          "  --hkstock             the HK-stock path: login file, subscription by id, chart\n"
+                          "                        data in blocks and chart databases (on when the build's\n"
+                          "                        configuration sets F_USE_HKSTOCK_INTERFACE)\n"
+                          "  --update <offer>      the update description: none (the build's own version,\n"
+                          "                        default), newer (one version more, with a package of\n"
+                          "                        plain bytes to download) or forced (newer, and the build\n"
+                          "                        may no longer log in)\n"
                           "  -h, --help            this text\n"
                           "Port 0 takes a free port.\n")
         .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
@@ -80,6 +87,8 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"chart-port", "chart-data port", "port"},
         {"web-port", "web port", "port"},
         {"interval", "quote interval", "ms"},
+        {"hkstock", "HK-stock path"},
+        {"update", "update offer", "offer"},
     });
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QStringLiteral("\nTry --help.");
@@ -108,6 +117,13 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         || !readNumber(parser, "web-port", 0, 65535, &web, message)
         || !readNumber(parser, "interval", 10, 60000, &interval, message))
         return Error;
+    const QStringList offers{QStringLiteral("none"), QStringLiteral("newer"), QStringLiteral("forced")};
+    const int offer = parser.isSet("update") ? offers.indexOf(parser.value("update")) : int(settings->update);
+    if (offer < 0) {
+        *message = QStringLiteral("--update takes none, newer or forced, not \"%1\"").arg(parser.value("update"));
+        return Error;
+    }
+    settings->update = KelvoDemo_Settings::UpdateOffer(offer);
     settings->loginPort = quint16(login);
     settings->registerPort = quint16(registration);
     settings->tradePort = quint16(trade);
@@ -115,5 +131,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     settings->chartPort = quint16(chart);
     settings->webPort = quint16(web);
     settings->quoteIntervalMs = interval;
+    if (parser.isSet("hkstock"))
+        settings->hkStock = true;
     return Run;
 }

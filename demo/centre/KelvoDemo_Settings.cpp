@@ -36,6 +36,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.visitorPassword = config.visitorPassword;
     settings.md5Login = config.testFlag(F_USE_MD5_LOGIN);
     settings.version = config.version;
+    settings.hkStock = config.testFlag(F_USE_HKSTOCK_INTERFACE);
 
     config.loadDocument();
     const QDomElement trade0 = config.trade0Node();

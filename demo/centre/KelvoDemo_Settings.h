@@ -19,12 +19,20 @@ struct KelvoDemo_Settings
     quint16 webPort = 0;
     // A round of quotes this often.
     int quoteIntervalMs = 250;
+    // The HK-stock path: a login names the login file, quotes go by id to
+    // the commodities subscribed, chart data comes in blocks and in chart
+    // databases made on demand.
+    bool hkStock = false;
 
     QString visitorName;
     QString visitorPassword;
     bool md5Login = false;
     // The build's version, as the update description names it.
     QString version;
+    // What the update description offers: the build's own version, one
+    // version more, or one more that the build must take.
+    enum UpdateOffer { UpdateNone, UpdateNewer, UpdateForced };
+    UpdateOffer update = UpdateNone;
 
     // Paths on the web server (empty: not served).
     QString updatePath;

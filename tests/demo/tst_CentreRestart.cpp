@@ -29,18 +29,19 @@ private:
 
 void tst_CentreRestart::initTestCase()
 {
-    // Login, trade and web ports of the test's own; quote and chart-data
-    // ports left to the centre's fixed defaults would meet a centre the user
-    // runs, so they are given too, as a user may.
+    // Login, registration, trade and web ports of the test's own; quote and
+    // chart-data ports left to the centre's fixed defaults would meet a
+    // centre the user runs, so they are given too, as a user may.
     QList<quint16> ports;
-    while (ports.size() < 5) {
+    while (ports.size() < 6) {
         const quint16 port = KelvoTest_TcpServer::unusedPort();
         if (!ports.contains(port))
             ports << port;
     }
     m_arguments = QStringList{"--login-port", QString::number(ports[0]), "--quote-port", QString::number(ports[1]),
                               "--chart-port", QString::number(ports[2]), "--trade-port", QString::number(ports[3]),
-                              "--web-port",   QString::number(ports[4]), "--interval",   "50"};
+                              "--web-port",   QString::number(ports[4]), "--register-port", QString::number(ports[5]),
+                              "--interval",   "50"};
 }
 
 void tst_CentreRestart::cleanup()

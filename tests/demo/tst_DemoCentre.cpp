@@ -44,6 +44,8 @@ private slots:
     void messagesServedAndPushed();
     void registrationThenPasswordChange();
     void advertisementMatchesItsDigest();
+    void updateOffers_data();
+    void updateOffers();
 
 private:
     using LoginResult = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
@@ -498,6 +500,44 @@ void tst_DemoCentre::advertisementMatchesItsDigest()
     QCOMPARE(image.status, 200);
     QVERIFY(image.body.startsWith("\x89PNG"));
     QCOMPARE(digest.body, QCryptographicHash::hash(image.body, QCryptographicHash::Md5).toHex());
+}
+
+void tst_DemoCentre::updateOffers_data()
+{
+    QTest::addColumn<int>("offer");
+    QTest::addColumn<QByteArray>("minversion");
+    QTest::newRow("newer") << int(KelvoDemo_Settings::UpdateNewer) << QByteArray("0");
+    QTest::newRow("forced") << int(KelvoDemo_Settings::UpdateForced) << QByteArray("12");
+}
+
+void tst_DemoCentre::updateOffers()
+{
+    QFETCH(int, offer);
+    QFETCH(QByteArray, minversion);
+    KelvoDemo_Settings settings = m_settings;
+    settings.update = KelvoDemo_Settings::UpdateOffer(offer);
+    KelvoDemo_Centre centre(settings);
+    QVERIFY2(centre.start(), qPrintable(centre.errorString()));
+    const Fetched description = fetch(centre.web().url(settings.updatePath));
+    QCOMPARE(description.status, 200);
+    QMap<QByteArray, QByteArray> keys;
+    for (const QByteArray& line : description.body.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            keys.insert(line.left(equals), line.mid(equals + 1).trimmed());
+    }
+    QCOMPARE(keys.value("version"), QByteArray("12"));
+    QCOMPARE(keys.value("minversion"), minversion);
+    QCOMPARE(keys.value("host"), QByteArray("127.0.0.1"));
+    QCOMPARE(keys.value("port"), QByteArray::number(centre.webPort()));
+    QVERIFY(keys.value("filename").startsWith('/'));
+    QVERIFY(!keys.value("releasenote").isEmpty());
+    // The package is plain bytes whose digest the description names.
+    const Fetched package = fetch(centre.web().url(QString::fromLatin1(keys.value("filename"))));
+    QCOMPARE(package.status, 200);
+    QVERIFY(package.body.size() > 100000);
+    QVERIFY(!package.body.startsWith("\x7f" "ELF") && !package.body.startsWith("#!") && !package.body.startsWith("MZ"));
+    QCOMPARE(keys.value("md5"), QCryptographicHash::hash(package.body, QCryptographicHash::Md5).toHex());
 }
 
 void tst_DemoCentre::badInputLeavesItServing()

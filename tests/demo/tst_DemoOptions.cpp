@@ -63,6 +63,10 @@ void tst_DemoOptions::arguments_data()
                                     << "Unknown option 'port'";
     QTest::newRow("missing value") << QStringList{"--login-port"} << int(KelvoDemo_Options::Error) << defaults
                                    << "Missing value after '--login-port'";
+    QTest::newRow("update offer") << QStringList{"--update", "forced"} << int(KelvoDemo_Options::Run) << defaults
+                                  << "";
+    QTest::newRow("unknown update offer") << QStringList{"--update=later"} << int(KelvoDemo_Options::Error)
+                                          << defaults << "--update takes none, newer or forced, not \"later\"";
     QTest::newRow("stray argument") << QStringList{"9401"} << int(KelvoDemo_Options::Error) << defaults
                                     << "unexpected argument \"9401\"";
 }
@@ -83,6 +87,9 @@ void tst_DemoOptions::arguments()
     QCOMPARE((QList<int>{settings.loginPort, settings.tradePort, settings.webPort, settings.quoteIntervalMs,
                          settings.quotePort, settings.chartPort, settings.registerPort}),
              values);
+    QCOMPARE(int(settings.update), int(QTest::currentDataTag() == QByteArray("update offer")
+                                           ? KelvoDemo_Settings::UpdateForced
+                                           : KelvoDemo_Settings::UpdateNone));
 }
 
 void tst_DemoOptions::helpNamesAccountsAndPorts()

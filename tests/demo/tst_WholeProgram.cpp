@@ -8,8 +8,10 @@
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MerpClass.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoDemo_Centre.h"
@@ -22,13 +24,16 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_QuotePicture.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,12 +41,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTemporaryDir>
-#include <QTabWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidgetAction>
 #include <QtTest>
@@ -70,6 +77,7 @@ private:
     void segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
+    void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
     // The 消息 button's page, then a message the centre publishes: its
     // notice, and its viewer through "查看".
     void checkMessages(KelvoAnalystUi_MainWindow* window);
@@ -105,6 +113,8 @@ void tst_WholeProgram::initTestCase()
     settings.quotePort = 0;
     settings.chartPort = 0;
     settings.webPort = 0;
+    // Offered, not forced: the login goes on.
+    settings.update = KelvoDemo_Settings::UpdateNewer;
     // The test publishes the centre's messages itself.
     settings.messageIntervalMs = 0;
     m_centre.reset(new KelvoDemo_Centre(settings));
@@ -393,6 +403,48 @@ void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-titlebuttons.png"));
 }
 
+void tst_WholeProgram::updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoTest_LauncherRecorder launcher;
+    // 完成 queues the program's quit; caught here, the run goes on.
+    KelvoTest_QueuedCallCatcher calls;
+    bool walked = false;
+    QTimer::singleShot(0, [&] {
+        KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance();
+        QVERIFY(update && update->dialog());
+        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        QVERIFY(update->releaseNote()->toPlainText().startsWith(QStringLiteral("演示版本 12")));
+        update->dialog()->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-update.png"));
+        update->btnLeft()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
+        QCOMPARE(update->labFinish()->text(), QStringLiteral("点击\"完成\"按钮启动更新程序"));
+        update->btnLeft()->click();
+        walked = true;
+    });
+    // The dialog stays until the quit, which the catcher holds back: it is
+    // closed here once walked (or once a step failed).
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (walked || QTest::currentTestFailed()) {
+            if (KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance())
+                update->dialog()->reject();
+        }
+    });
+    closer.start(50);
+    // The title bar's update function.
+    window->execFunc(FUNC_UPDATE, QVariant());
+    QVERIFY(walked);
+    QTRY_COMPARE(calls.count, 1);
+    QCOMPARE(launcher.urls.size(), 1);
+    const QString folder = launcher.urls.first().toLocalFile();
+    QVERIFY(QFileInfo(folder).isDir());
+    QFile installer(folder + QStringLiteral("/Setup.exe"));
+    QVERIFY(installer.open(QIODevice::ReadOnly));
+    QSettings description(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(installer.readAll(), QCryptographicHash::Md5).toHex()),
+             description.value(QStringLiteral("update/md5")).toString());
+}
+
 namespace {
 
 QWidget* topLevelNamed(const QString& name)
@@ -572,6 +624,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
             checkTitleButtons(window);
         if (!QTest::currentTestFailed())
             checkClassPage(window);
+        if (!QTest::currentTestFailed())
+            updateDialogFetchesTheCentrePackage(window);
         if (!QTest::currentTestFailed())
             checkTradeAccount(window);
         if (!QTest::currentTestFailed())

@@ -3,6 +3,7 @@
 #include "Md5.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -24,10 +25,21 @@ private slots:
     // The login typed in, the quote table, then a row's menu and its chart
     // by real X mouse clicks.
     void demoLoginShowsARowPerCommodity();
+    // Under a window manager: a double click on the caption restores the
+    // maximized window to a usable place with the quotes in it, another
+    // maximizes it again.
+    void underAWindowManagerTheCaptionRestoresAndMaximizes();
+    // run.sh's part without a display: the program logs in as demo by
+    // itself and the screen's picture is written every few seconds.
+    void headlessRunLeavesAPictureOfTheLoggedInProgram();
 
 private:
     QProcessEnvironment childEnvironment() const;
     bool startCentre();
+    // The centre, the program, the demo login typed in, and the quote table
+    // on the screen: its area there. The program's output goes to
+    // <name>-KelvoAnalyst.log, the screen to <name>-screen.png.
+    void logInAsDemo(const QString& name, QRect* area);
     QString focusWindow(qint64 pid);
     // How many windows of the process are shown (menus are windows too).
     int visibleWindows(qint64 pid);
@@ -41,6 +53,7 @@ private:
     QProcess m_centre;
     QProcess m_program;
     QProcess m_tray;
+    QProcess m_windowManager;
 };
 
 namespace {
@@ -120,6 +133,7 @@ void tst_WholeProgramOnX::cleanup()
     end(m_program);
     end(m_centre);
     end(m_tray);
+    end(m_windowManager);
 }
 
 QProcessEnvironment tst_WholeProgramOnX::childEnvironment() const
@@ -224,45 +238,59 @@ QString tst_WholeProgramOnX::trayWindow() const
         .trimmed();
 }
 
-void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
+void tst_WholeProgramOnX::logInAsDemo(const QString& name, QRect* area)
 {
-    QVERIFY2(startTray(), "trayer did not start");
     QVERIFY(startCentre());
     m_program.setProcessEnvironment(childEnvironment());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-KelvoAnalyst.log");
+    m_program.setStandardOutputFile(kFolder + "/" + name + "-KelvoAnalyst.log");
     m_program.start(kBin + "/KelvoAnalyst", QStringList());
     QVERIFY(m_program.waitForStarted(10000));
 
     // The login dialog is the program's first window: type into it as a
-    // user would, the name, Tab, the password, keypad Enter.
+    // user would, the name over the one remembered from an earlier login,
+    // Tab, the password, keypad Enter.
     QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "no window of the program took the focus");
+    QVERIFY(xdotool({"key", "ctrl+a"}));
     QVERIFY(xdotool({"type", "--delay", "40", "demo"}));
     QVERIFY(xdotool({"key", "Tab"}));
+    QVERIFY(xdotool({"key", "ctrl+a"}));
     QVERIFY(xdotool({"type", "--delay", "40", "demo123"}));
     QVERIFY(xdotool({"key", "KP_Enter"}));
 
     // The screen until it shows the first market's page with a white text
     // row per commodity, each with its columns filled.
     const int commodities = KelvoDemo_Market::markets().first().commodities.size();
-    const QString shot = kFolder + "/tst_WholeProgramOnX-screen.png";
+    const QString shot = kFolder + "/" + name + "-screen.png";
     QImage screen;
-    QRect area;
+    QRect found;
     QList<KelvoTest_QuotePicture::Row> rows;
     const bool shown = QTest::qWaitFor(
         [&] {
             screen = photograph(shot);
             const KelvoTest_QuotePicture picture(screen);
-            area = picture.pageArea();
-            rows = picture.rows(area);
+            found = picture.pageArea();
+            rows = picture.rows(found);
             return KelvoTest_QuotePicture::isTableOf(rows, commodities) || m_program.state() == QProcess::NotRunning;
         },
         60000);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     // The page of a maximized window: most of the screen's width.
-    QVERIFY2(area.width() * 2 > screen.width(),
-             qPrintable(QStringLiteral("page area %1 x %2").arg(area.width()).arg(area.height())));
+    QVERIFY2(found.width() * 2 > screen.width(),
+             qPrintable(QStringLiteral("page area %1 x %2").arg(found.width()).arg(found.height())));
+    *area = found;
+}
+
+void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
+{
+    QVERIFY2(startTray(), "trayer did not start");
+    QRect area;
+    logInAsDemo(QStringLiteral("tst_WholeProgramOnX"), &area);
+    if (QTest::currentTestFailed())
+        return;
+    const int commodities = KelvoDemo_Market::markets().first().commodities.size();
+    QImage screen(kFolder + "/tst_WholeProgramOnX-screen.png", "PNG");
 
     // Live quotes: the rows change as they come in.
     const QImage before = KelvoTest_QuotePicture(screen).rowsPart(area);
@@ -369,6 +397,90 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     for (const char* folder :
          {"common", "shell", "script", "charttools", "marketdata", "mainwindow", "trade", "platform"})
         QVERIFY2(!output.contains("kelvo." + QByteArray(folder) + ": "), folder);
+}
+
+void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
+{
+    m_windowManager.setProcessEnvironment(childEnvironment());
+    m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
+    QVERIFY(m_windowManager.waitForStarted(10000));
+    QVERIFY2(QTest::qWaitFor(
+                 [] {
+                     return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                         .contains("window id");
+                 },
+                 15000),
+             "openbox did not take the display");
+    QRect area;
+    logInAsDemo(QStringLiteral("tst_WholeProgramOnX-openbox"), &area);
+    if (QTest::currentTestFailed())
+        return;
+    const QString window = focusWindow(m_program.processId());
+    QVERIFY(!window.isEmpty());
+    const QImage first(kFolder + "/tst_WholeProgramOnX-openbox-screen.png", "PNG");
+    const QRect screen = first.rect();
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, 10000);
+
+    // The caption is the head bar's free part, right of the logo's start.
+    QVERIFY(xdotool({"mousemove", "200", "10", "click", "--repeat", "2", "--delay", "80", "1"}));
+    const QSize usable(screen.width() * 2 / 3, screen.height() * 2 / 3);
+    QRect restored;
+    const bool restoredInPlace = QTest::qWaitFor(
+        [&] {
+            restored = geometryOf(window);
+            return restored.size() == usable && qAbs(restored.center().x() - screen.center().x()) <= 1
+                && qAbs(restored.center().y() - screen.center().y()) <= 1;
+        },
+        10000);
+    QVERIFY2(restoredInPlace, qPrintable(QStringLiteral("restored to %1,%2 %3x%4")
+                                             .arg(restored.x())
+                                             .arg(restored.y())
+                                             .arg(restored.width())
+                                             .arg(restored.height())));
+    // The quote table is still there, in the smaller window.
+    const int commodities = KelvoDemo_Market::markets().first().commodities.size();
+    QList<KelvoTest_QuotePicture::Row> rows;
+    const bool table = QTest::qWaitFor(
+        [&] {
+            const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-openbox-restored.png");
+            const KelvoTest_QuotePicture picture(shot.copy(restored));
+            rows = picture.rows(picture.pageArea());
+            return KelvoTest_QuotePicture::isTableOf(rows, commodities);
+        },
+        15000);
+    QVERIFY2(table, qPrintable(KelvoTest_QuotePicture::describe(rows)));
+
+    QVERIFY(xdotool({"mousemove", QString::number(restored.x() + 200), QString::number(restored.y() + 10), "click",
+                     "--repeat", "2", "--delay", "80", "1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, 10000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
+}
+
+void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
+{
+    QVERIFY(startCentre());
+    const QString picture = kFolder + "/tst_WholeProgramOnX-headless/screen.png";
+    QFile::remove(picture);
+    m_program.setProcessEnvironment(childEnvironment());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-headless-KelvoAnalyst.log");
+    m_program.start(QStringLiteral("bash"), {QStringLiteral(KELVO_RUN_HEADLESS), picture, kBin + "/KelvoAnalyst"});
+    QVERIFY(m_program.waitForStarted(10000));
+
+    const int commodities = KelvoDemo_Market::markets().first().commodities.size();
+    QList<KelvoTest_QuotePicture::Row> rows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const KelvoTest_QuotePicture shot{QImage(picture, "PNG")};
+            rows = shot.rows(shot.pageArea());
+            return KelvoTest_QuotePicture::isTableOf(rows, commodities) || m_program.state() == QProcess::NotRunning;
+        },
+        60000);
+    QVERIFY2(m_program.state() == QProcess::Running, "the run ended");
+    QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
+    // Written again and again while the program runs.
+    const QDateTime first = QFileInfo(picture).lastModified();
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(picture).lastModified() > first; }, 15000));
 }
 
 void tst_WholeProgramOnX::checkTrayIcon(const QString& window)

@@ -8,6 +8,7 @@
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalystUi_WebView.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
@@ -23,6 +24,7 @@
 #include "tMerp.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWebFrame>
@@ -374,6 +376,13 @@ void tst_Dispatcher::recordedOrNot()
     QFETCH(int, func);
     QFETCH(QVariant, para);
     QFETCH(bool, recorded);
+    // The update function runs its dialog modally: closed as soon as it runs.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance())
+            update->dialog()->reject();
+    });
+    closer.start(10);
     m_window->execFunc(FUNC_TREND, 0);
     m_window->execFunc(func, para);
     QCOMPARE(entries().size(), recorded ? 2 : 1);

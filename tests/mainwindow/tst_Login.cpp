@@ -3,18 +3,21 @@
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_FakeTrade.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_PluginFolder.h"
+#include "KelvoTest_QueuedCallCatcher.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,25 +27,6 @@ namespace {
 
 const char kUserPassword[] = "Pw-secret-7";
 const char kVisitorPassword[] = "guest-Secret-9";
-
-// Catches the calls queued to the application object, so that a queued quit
-// is seen and does not end the test's loops.
-class QueuedCallCatcher : public QObject
-{
-public:
-    QueuedCallCatcher() { qApp->installEventFilter(this); }
-    ~QueuedCallCatcher() override { qApp->removeEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != qApp || event->type() != QEvent::MetaCall)
-            return false;
-        ++count;
-        return true;
-    }
-};
 
 QString digest(const QString& password)
 {
@@ -730,10 +714,22 @@ void tst_Login::requiredUpdateStartsNoLink()
     configure(flags);
     m_f->config().updateUrl = web.url(QStringLiteral("/settings.ini"));
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
-    QueuedCallCatcher calls;
-    KelvoTest_DebugCapture debug;
+    KelvoTest_QueuedCallCatcher calls;
+    // The forced update dialog runs inside the login's slot: it opens on its
+    // first page, and 取消 closes it.
+    int page = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance();
+        if (!update || !update->dialog() || !update->dialog()->isVisible())
+            return;
+        page = update->currentPage();
+        update->btnRight()->click();
+    });
+    closer.start(20);
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(debug.text().contains(QLatin1String("requires a newer build")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page, int(KelvoAnalystUi_UpdateDlg::PageExpired), 10000);
+    QTRY_VERIFY(!KelvoAnalystUi_UpdateDlg::instance());
     // The quit is queued to the application (caught before it ends a loop).
     QTRY_COMPARE(calls.count, 1);
     QCOMPARE(m_dialog->isVisible(), !closes);

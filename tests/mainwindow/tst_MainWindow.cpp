@@ -68,6 +68,21 @@ QPoint centreIn(QWidget* window, QWidget* child)
     return child->mapTo(window, child->rect().center());
 }
 
+// A link as the window sees one: its state signal only.
+class LinkDouble : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void signal_NetStateChanged(int state);
+};
+
+// Whether a colour is a grey (no hue left).
+bool isGrey(const QColor& colour)
+{
+    return qAbs(colour.red() - colour.green()) <= 2 && qAbs(colour.green() - colour.blue()) <= 2;
+}
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -97,6 +112,9 @@ private slots:
     void doubleClickOnCaptionMaximizes();
     void maxButtonToggles();
     void maximizedBeforeTheFirstShowStaysMaximized();
+    void restoredWindowGetsAUsablePlace();
+    void pageKeepsItsShareBesideTheTradePanel_data();
+    void pageKeepsItsShareBesideTheTradePanel();
     void closeButtonAsksFirst_data();
     void closeButtonAsksFirst();
 
@@ -112,6 +130,7 @@ private slots:
     void secondInitAfterLoginDoublesNothing();
     void quotePageIsCurrentAfterLogin();
     void tradePanelVisibility();
+    void quotesGreyWhileTheirLinkIsDown();
 
 private:
     void makeConfig(const QStringList& flags, const QString& sections = QString(), const QString& innerWeb = QString());
@@ -475,6 +494,67 @@ void tst_MainWindow::maximizedBeforeTheFirstShowStaysMaximized()
     QTRY_VERIFY(!window.isMaximized());
 }
 
+void tst_MainWindow::restoredWindowGetsAUsablePlace()
+{
+    // Shown maximized at once, as after the login: the first restore gives
+    // two thirds of the work area, centred; later ones the same place.
+    KelvoAnalystUi_MainWindow window;
+    window.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    QTRY_COMPARE(window.geometry(), area);
+
+    QRect usable(QPoint(0, 0), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+    usable.moveCenter(area.center());
+    for (int round = 0; round < 2; ++round) {
+        window.form()->btn_max->click();
+        QTRY_VERIFY(!window.isMaximized());
+        QTRY_COMPARE(window.geometry(), usable);
+        // The window system's answers to the restore come in first.
+        QTest::qWait(100);
+        window.form()->btn_max->click();
+        QTRY_VERIFY(window.isMaximized());
+        QTRY_COMPARE(window.geometry(), area);
+    }
+}
+
+void tst_MainWindow::pageKeepsItsShareBesideTheTradePanel_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (const QSize& size : {QSize(1600, 900), QSize(1066, 600), QSize(800, 600), QSize(640, 480), QSize(621, 393),
+                              QSize(400, 300)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+void tst_MainWindow::pageKeepsItsShareBesideTheTradePanel()
+{
+    // The trade panel asks for 300 pixels; where the column has no room for
+    // that twice, page and panel share it.
+    QFETCH(QSize, size);
+    KelvoAnalystUi_MainWindow window;
+    window.setTradePanelVisible(true);
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Ui_KelvoAnalystUi_MainWindow* ui = window.form();
+    QTRY_COMPARE(window.size(), size);
+    const int column = ui->widget->height();
+    QVERIFY(column > 0);
+    const auto shared = [&] {
+        const int page = ui->stack->height();
+        const int panel = ui->trade_container->height();
+        return page + panel == column && page >= qMin(column / 2, column - 300) && panel >= qMin(300, column / 2);
+    };
+    QTRY_VERIFY2(shared(), qPrintable(QStringLiteral("column %1, page %2, panel %3")
+                                          .arg(column)
+                                          .arg(ui->stack->height())
+                                          .arg(ui->trade_container->height())));
+    // Grown again, the panel is back at its own height.
+    window.resize(1600, 900);
+    QTRY_VERIFY(ui->widget->height() > 600);
+    QTRY_COMPARE(ui->trade_container->height(), 300);
+}
+
 void tst_MainWindow::closeButtonAsksFirst_data()
 {
     QTest::addColumn<bool>("byWindowSystem");
@@ -707,6 +787,45 @@ void tst_MainWindow::tradePanelVisibility()
     window.setTradePanelVisible(false);
     QVERIFY(!window.tradePanelVisible());
     QVERIFY(!window.tradeInterface());
+}
+
+void tst_MainWindow::quotesGreyWhileTheirLinkIsDown()
+{
+    KelvoAnalystUi_MainWindow window;
+    QWidget* page = window.form()->trend;
+    page->resize(120, 80);
+    // A red patch on the page stands for its prices.
+    auto* patch = new QWidget(page);
+    patch->setAutoFillBackground(true);
+    QPalette palette = patch->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    patch->setPalette(palette);
+    patch->setGeometry(0, 0, 120, 80);
+    const auto colour = [page] { return page->grab().toImage().pixelColor(60, 40); };
+    QCOMPARE(colour(), QColor(Qt::red));
+
+    // A new quote link: grey until it connects, live while connected, grey
+    // again when it drops.
+    LinkDouble link;
+    window.attachLink(QStringLiteral("indicator_price"), QStringLiteral("报价网络"), &link);
+    QVERIFY(isGrey(colour()));
+    emit link.signal_NetStateChanged(1);
+    QCOMPARE(colour(), QColor(Qt::red));
+    emit link.signal_NetStateChanged(0);
+    QVERIFY(isGrey(colour()));
+
+    // The chart-data link does not count; a later quote link replaces the
+    // first, whose state no longer counts either.
+    LinkDouble chart;
+    window.attachLink(QStringLiteral("indicator_graph"), QStringLiteral("图形网络"), &chart);
+    emit chart.signal_NetStateChanged(1);
+    QVERIFY(isGrey(colour()));
+    LinkDouble second;
+    window.attachLink(QStringLiteral("indicator_price"), QStringLiteral("报价网络"), &second);
+    emit link.signal_NetStateChanged(1);
+    QVERIFY(isGrey(colour()));
+    emit second.signal_NetStateChanged(1);
+    QCOMPARE(colour(), QColor(Qt::red));
 }
 
 QTEST_MAIN(tst_MainWindow)

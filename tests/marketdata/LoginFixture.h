@@ -1,7 +1,9 @@
 #pragma once
 
+#include "GbkCodec.h"
 #include "KelvoAnalyst_JsonParserLogin.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -116,6 +118,46 @@ inline void verify(const KelvoAnalyst_JsonParserLogin& result)
     compareSession(result.sessionRecords.value(2), 2, 1 << 5, {{570, 615}});
     // The night session closes after midnight.
     compareSession(result.sessionRecords.value(3), 3, 1 << 3, {{1260, 150}});
+}
+
+// HK-stock path: the login file (GBK JSON) with one market of two
+// commodities (ids 700 and 5) and one trading-hour record of two pairs on
+// Monday and Tuesday, and a reply naming it.
+inline QByteArray hkLoginFile()
+{
+    static const char json[] = R"({
+      "marketlist": [
+        {"marketID": 3, "name": "港股市场", "type": 2, "index": 0, "unit": 100, "operator": 1, "dd": "2024-03-01",
+         "merplist": [
+           {"mpcode": "00700", "mpname": "腾讯", "precision": 2, "unit": 1, "diff": 0, "index": 700,
+            "dd": "2024-02-28", "OCTlist": [1]},
+           {"mpcode": "00005", "mpname": "汇丰", "precision": 2, "unit": 1, "diff": 0.5, "index": 5,
+            "OCTlist": [1, 2]}
+         ]}
+      ],
+      "OCTDic": [
+        {"index": 1, "week": [1, 2],
+         "OTCT": [{"opentime": "09:00", "closetime": "11:30"}, {"opentime": "13:30", "closetime": "15:00"}]}
+      ]
+    })";
+    return GbkCodec::fromUnicode(QString::fromUtf8(json));
+}
+
+inline QJsonObject hkPara(const QString& url, const QString& md5)
+{
+    QJsonObject para;
+    para.insert(QStringLiteral("GIP"), QStringLiteral("127.0.0.1"));
+    para.insert(QStringLiteral("GPort"), 9402);
+    para.insert(QStringLiteral("PIP"), QStringLiteral("127.0.0.1"));
+    para.insert(QStringLiteral("PPort"), 9404);
+    para.insert(QStringLiteral("MD5"), md5);
+    para.insert(QStringLiteral("URL"), url);
+    para.insert(QStringLiteral("DBURL"), QStringLiteral("http://127.0.0.1:9/db/"));
+    QJsonObject market;
+    market.insert(QStringLiteral("marketID"), 3);
+    market.insert(QStringLiteral("tradeMarket"), true);
+    para.insert(QStringLiteral("marketlist"), QJsonArray{market});
+    return para;
 }
 
 } // namespace LoginFixture

@@ -1,8 +1,11 @@
 #include "JsonField.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_JsonParserLogin.h"
+#include "KelvoTest_DataHome.h"
 #include "KelvoTest_HttpResponder.h"
 #include "LoginFixture.h"
+#include "Md5.h"
+#include "WholeFile.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -52,7 +55,9 @@ private slots:
     void tradeMarketConversion();
     void marketWithoutDefinitionFails();
     void textMarketIdReadsAsZero();
-    void hkStockBuildCannotLogIn();
+    void hkLoginFile_data();
+    void hkLoginFile();
+    void hkDefinitionsFromTheLoginFile();
     void versionNumbers_data();
     void versionNumbers();
     void minVersionInDescriptions_data();
@@ -326,13 +331,107 @@ void tst_JsonParserLogin::textMarketIdReadsAsZero()
     QCOMPARE(result.markets.at(1).name, QString("A"));
 }
 
-void tst_JsonParserLogin::hkStockBuildCannotLogIn()
+void tst_JsonParserLogin::hkLoginFile_data()
+{
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<int>("servedStatus");
+    QTest::addColumn<bool>("upperCaseMd5");
+    QTest::addColumn<int>("downloads");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("copyAfter");
+    const QByteArray file = LoginFixture::hkLoginFile();
+    QTest::newRow("matching copy: nothing fetched") << file << QByteArray() << 404 << false << 0 << QString() << file;
+    QTest::newRow("no copy: downloaded") << QByteArray() << file << 200 << false << 1 << QString() << file;
+    QTest::newRow("stale copy: replaced") << QByteArray("old") << file << 200 << false << 1 << QString() << file;
+    QTest::newRow("upper-case MD5: downloaded, never equal")
+        << file << file << 200 << true << 1 << QString("获取登录配置文件失败") << file;
+    QTest::newRow("failed download keeps the old copy")
+        << QByteArray("old") << QByteArray() << 404 << false << 1 << QString("获取登录配置文件失败") << QByteArray("old");
+    QTest::newRow("not JSON: no market matches")
+        << QByteArray() << QByteArray("(function(){})") << 200 << false << 1 << QString("marketId 匹配失败 3")
+        << QByteArray("(function(){})");
+}
+
+void tst_JsonParserLogin::hkLoginFile()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(QByteArray, served);
+    QFETCH(int, servedStatus);
+    QFETCH(bool, upperCaseMd5);
+    QFETCH(int, downloads);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, copyAfter);
+    m_config->setFlag(F_USE_HKSTOCK_INTERFACE, true);
+    KelvoTest_DataHome home;
+    const QString localCopy = home.dirBase() + "loginfile.txt";
+    QVERIFY(QDir().mkpath(home.dirBase()));
+    if (!copy.isEmpty())
+        QVERIFY(WholeFile::write(localCopy, copy));
+
+    KelvoTest_HttpResponder web;
+    // The file's address is "URL" followed by "login.json", no "/" added,
+    // on the port the address names.
+    KelvoTest_HttpResponder::Response response = KelvoTest_HttpResponder::ok(served);
+    response.status = servedStatus;
+    web.setResponse(QStringLiteral("/files/hklogin.json"), response);
+    // The reply names the digest of what the server holds (the fixture's
+    // file when the server has nothing to give).
+    QString md5 = md5HexLower(served.isEmpty() ? LoginFixture::hkLoginFile() : served);
+    if (upperCaseMd5)
+        md5 = md5.toUpper();
+    const KelvoAnalyst_JsonParserLogin result = parsed(LoginFixture::hkPara(web.url("/files/hk"), md5));
+
+    QStringList expected;
+    for (int i = 0; i < downloads; ++i)
+        expected << QStringLiteral("/files/hklogin.json");
+    QCOMPARE(web.requests(), expected);
+    QCOMPARE(result.message, message);
+    QCOMPARE(result.status, message.isEmpty() ? 0 : -1);
+    QCOMPARE(result.dbUrl, QString("http://127.0.0.1:9/db/"));
+    QFile after(localCopy);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), copyAfter);
+    if (message.startsWith("marketId")) {
+        // The market is still built, without a definition.
+        QCOMPARE(result.markets.size(), 1);
+        QVERIFY(result.markets.first().name.isEmpty());
+        QVERIFY(result.markets.first().merps.isEmpty());
+    }
+}
+
+void tst_JsonParserLogin::hkDefinitionsFromTheLoginFile()
 {
     m_config->setFlag(F_USE_HKSTOCK_INTERFACE, true);
-    const KelvoAnalyst_JsonParserLogin result = parsed(LoginFixture::para());
-    QCOMPARE(result.status, -1);
-    QCOMPARE(result.message, QString("获取登录配置文件失败"));
-    QVERIFY(result.markets.isEmpty());
+    KelvoTest_DataHome home;
+    QVERIFY(WholeFile::write(home.dirBase() + "loginfile.txt", LoginFixture::hkLoginFile()));
+    // Nothing listens on port 9: the matching copy needs no download.
+    const KelvoAnalyst_JsonParserLogin result
+        = parsed(LoginFixture::hkPara("http://127.0.0.1:9/", md5HexLower(LoginFixture::hkLoginFile())));
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.GPort, qint16(9402));
+    QCOMPARE(result.markets.size(), 1);
+    const tLoginMarket& market = result.markets.first();
+    QCOMPARE(market.name, QString("港股市场"));
+    QCOMPARE(market.tradeMarket, true);
+    QCOMPARE(market.merps.size(), 2);
+    // Commodity numbers are the file's ids; sessions plain numbers.
+    QCOMPARE(market.merps.at(0).index, 700);
+    QCOMPARE(market.merps.at(0).name, QString("腾讯"));
+    QCOMPARE(market.merps.at(0).sessionIds, QSet<int>({1}));
+    QCOMPARE(market.merps.at(1).index, 5);
+    QCOMPARE(market.merps.at(1).sessionIds, QSet<int>({1, 2}));
+    QCOMPARE(result.sessionRecords.keys(), QList<int>({1}));
+    LoginFixture::compareSession(result.sessionRecords.value(1), 1, (1 << 1) | (1 << 2), {{540, 690}, {810, 900}});
+    QVERIFY(result.dataVersions);
+    QCOMPARE(result.dataVersions->marketDates, (QMap<qint32, QDate>{{3, QDate(2024, 3, 1)}}));
+    QCOMPARE(result.dataVersions->merpDates, (QMap<qint32, QDate>{{700, QDate(2024, 2, 28)}}));
+
+    // The plain path keeps none of this.
+    m_config->setFlag(F_USE_HKSTOCK_INTERFACE, false);
+    const KelvoAnalyst_JsonParserLogin plain = parsed(LoginFixture::para());
+    QVERIFY(!plain.dataVersions);
+    QVERIFY(plain.dbUrl.isEmpty());
 }
 
 void tst_JsonParserLogin::versionNumbers_data()

@@ -2,6 +2,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_Program.h"
@@ -9,7 +10,9 @@
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MarketCentre.h"
+#include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_QueuedCallCatcher.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -61,9 +64,11 @@ private slots:
     void cancelledLoginEndsWithZeroInOrder();
     void visitorLoginShowsTheWindowMaximized();
     void laterCopyEndsWithZeroAndBuildsNoDialog();
+    // Last: its quit is left queued to the application.
+    void requiredUpdateRunsTheForcedDialogAndEnds();
 
 private:
-    void writeConfig(unsigned int noGuest);
+    void writeConfig(unsigned int noGuest, const QString& updateUrl = QString());
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;
@@ -98,21 +103,24 @@ void tst_ProgramRun::cleanup()
     m_home.reset();
 }
 
-void tst_ProgramRun::writeConfig(unsigned int noGuest)
+void tst_ProgramRun::writeConfig(unsigned int noGuest, const QString& updateUrl)
 {
     const QString xml
         = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<allConfigs><sysInfo>"
                          "<name>凯沃运行</name><pinyin>kelvorun</pinyin><version>1.0</version>"
                          "<loginIp>127.0.0.1</loginIp><loginPort>%1</loginPort>"
                          "<visitorUsername>guest</visitorUsername><visitorPassword>guest</visitorPassword>"
-                         "<F_NO_GUEST>%2</F_NO_GUEST></sysInfo></allConfigs>")
+                         "<F_NO_GUEST>%2</F_NO_GUEST><updateUrl>%3</updateUrl></sysInfo></allConfigs>")
               .arg(m_centre->login().port())
-              .arg(noGuest);
+              .arg(noGuest)
+              .arg(updateUrl.toHtmlEscaped());
     const QString path = m_folder.filePath(QStringLiteral("Configs.xml"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(GbkCodec::fromUnicode(xml));
     file.close();
+    // The old configuration goes first: it clears the published instance.
+    m_config.reset();
     m_config.reset(new KelvoAnalyst_ConfigHelper(path));
 }
 
@@ -207,6 +215,40 @@ void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
     QCOMPARE(driver.done(), 0);
     QVERIFY(!KelvoAnalystUi_MainWindow::instance());
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+}
+
+void tst_ProgramRun::requiredUpdateRunsTheForcedDialogAndEnds()
+{
+    // The build is 1.0 (10); the centre's description allows 12 and up.
+    KelvoTest_HttpResponder web;
+    web.setResponse(QStringLiteral("/settings.ini"),
+                    KelvoTest_HttpResponder::ok("[update]\r\nversion=12\r\nminversion=12\r\n"));
+    writeConfig(0, web.url(QStringLiteral("/settings.ini")));
+    std::unique_ptr<KelvoTest_QueuedCallCatcher> calls;
+    int page = -1;
+    bool windowShown = false;
+    KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) { dialog->form()->VisitorUserLoginBtn->click(); }});
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        windowShown = windowShown || (window && window->isVisible());
+        KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance();
+        if (!update || !update->dialog() || !update->dialog()->isVisible() || calls)
+            return;
+        page = update->currentPage();
+        calls.reset(new KelvoTest_QueuedCallCatcher);
+        update->btnRight()->click();
+    });
+    probe.start(20);
+
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QCOMPARE(program.run(), 0);
+    QCOMPARE(driver.done(), 1);
+    QCOMPARE(page, int(KelvoAnalystUi_UpdateDlg::PageExpired));
+    QVERIFY(!windowShown);
+    QVERIFY(!m_centre->waitForSubscription(0, 200));
+    QVERIFY(calls);
+    QTRY_COMPARE(calls->count, 1);
 }
 
 QTEST_MAIN(tst_ProgramRun)

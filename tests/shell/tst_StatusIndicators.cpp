@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolTip>
@@ -128,6 +129,9 @@ private slots:
 
     void balloonReplacesTheToolTip();
     void openBalloonChangesInPlaceAndMoves();
+    void balloonStaysOnTheScreen_data();
+    void balloonStaysOnTheScreen();
+    void balloonShowsOnlyItsOwnPixels();
     void leaveClosesTheBalloon();
     void hoveringAnotherReplacesTheBalloon();
     void deletingTheOwnerLeavesNoDanglingBalloon();
@@ -311,6 +315,65 @@ void tst_StatusIndicators::openBalloonChangesInPlaceAndMoves()
     QVERIFY(label->height() > oneLine);
     QCOMPARE(balloon->pos(), balloonPosition(indicator, label->height()));
     QVERIFY(balloon->pos().y() + balloon->height() <= indicator->mapToGlobal(QPoint(0, 0)).y() + 8);
+}
+
+void tst_StatusIndicators::balloonStaysOnTheScreen_data()
+{
+    // Where the owner sits, relative to the screen's work area.
+    QTest::addColumn<int>("corner");
+    QTest::newRow("right edge") << int(Qt::TopRightCorner);
+    QTest::newRow("top edge") << int(Qt::TopLeftCorner);
+    QTest::newRow("bottom right") << int(Qt::BottomRightCorner);
+}
+
+void tst_StatusIndicators::balloonStaysOnTheScreen()
+{
+    QFETCH(int, corner);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setFixedSize(40, 20);
+    switch (corner) {
+    case Qt::TopRightCorner:
+        window.move(area.right() - 39, area.top() + 200);
+        break;
+    case Qt::TopLeftCorner:
+        window.move(area.left() + 100, area.top());
+        break;
+    default:
+        window.move(area.right() - 39, area.bottom() - 19);
+        break;
+    }
+    auto* owner = new Tooltip(&window);
+    owner->setGeometry(22, 2, 16, 16);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    owner->setTipText(QStringLiteral("报价网络正在等待重新连接(15)"));
+    hover(owner);
+    Tooltip::TooltipDialog* balloon = Tooltip::openTooltip();
+    QVERIFY(balloon);
+    QVERIFY2(area.contains(balloon->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(balloon->x())
+                            .arg(balloon->y())
+                            .arg(balloon->width())
+                            .arg(balloon->height())));
+}
+
+void tst_StatusIndicators::balloonShowsOnlyItsOwnPixels()
+{
+    // Without a compositor the clear parts of a translucent window are
+    // black: the balloon's shape is its image's, its text on it.
+    Tooltip widget;
+    widget.setTipText("hello");
+    hover(&widget);
+    Tooltip::TooltipDialog* balloon = Tooltip::openTooltip();
+    QVERIFY(balloon);
+    const QRegion shape = balloon->mask();
+    QVERIFY(!shape.isEmpty());
+    QVERIFY(shape.contains(balloon->rect().center()));
+    QVERIFY(shape.rectCount() > 1);
+    QVERIFY(!shape.contains(QPoint(balloon->width() - 1, balloon->height() - 1)));
 }
 
 void tst_StatusIndicators::leaveClosesTheBalloon()

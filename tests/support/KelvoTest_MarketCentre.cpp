@@ -1,8 +1,11 @@
 #include "KelvoTest_MarketCentre.h"
 
 #include "GbkCodec.h"
+#include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_WaitFor.h"
+#include "Md5.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -18,8 +21,9 @@ KelvoTest_MarketCentre::KelvoTest_MarketCentre(quint16 loginPort, quint16 quoteP
     , m_quotes(quotePort)
     , m_charts(chartPort)
 {
-    m_quotes.setHandler(
-        [this](int connection, QByteArray& pending) { return answerSubscription(connection, pending); });
+    m_quotes.setHandler([this](int connection, QByteArray& pending) {
+        return isHkStock() ? answerHkSubscription(connection, pending) : answerSubscription(connection, pending);
+    });
 }
 
 void KelvoTest_MarketCentre::addMarket(int number, const QString& name, const QStringList& codes)
@@ -64,8 +68,90 @@ QJsonObject KelvoTest_MarketCentre::loginPara() const
     QJsonArray markets;
     for (const QString& key : m_marketOrder)
         markets.append(m_markets.value(key));
-    return QJsonObject{{"version", "0"},     {"GIP", "127.0.0.1"},       {"GPort", m_charts.port()},
-                       {"PIP", "127.0.0.1"}, {"PPort", m_quotes.port()}, {"marketlist", markets}};
+    QJsonObject para{{"version", "0"},     {"GIP", "127.0.0.1"},       {"GPort", m_charts.port()},
+                     {"PIP", "127.0.0.1"}, {"PPort", m_quotes.port()}, {"marketlist", markets}};
+    if (m_hkWeb) {
+        para.insert("MD5", md5HexLower(hkLoginFile()));
+        para.insert("URL", m_hkWeb->url("/hk/"));
+        para.insert("DBURL", m_hkWeb->url("/"));
+    }
+    return para;
+}
+
+void KelvoTest_MarketCentre::setHkStock(KelvoTest_HttpResponder* web, const SnapshotMaker& snapshot)
+{
+    m_hkWeb = web;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_snapshot = snapshot;
+    }
+    web->setResponse("/hk/login.json", KelvoTest_HttpResponder::ok(hkLoginFile()));
+}
+
+QByteArray KelvoTest_MarketCentre::hkLoginFile() const
+{
+    QJsonArray markets;
+    for (const QString& key : m_marketOrder) {
+        QJsonObject market = m_markets.value(key).toObject();
+        QJsonArray merps;
+        for (const QJsonValue& value : market.value("merplist").toArray()) {
+            QJsonObject merp = value.toObject();
+            merp.insert("index", hkId(key.toInt(), merp.value("mpcode").toString()));
+            merp.insert("OCTlist", QJsonArray{1});
+            merps.append(merp);
+        }
+        market.insert("merplist", merps);
+        markets.append(market);
+    }
+    const QJsonObject sessions{{"index", 1},
+                               {"week", QJsonArray{1, 2, 3, 4, 5, 6, 7}},
+                               {"OTCT", QJsonArray{QJsonObject{{"opentime", "00:00"}, {"closetime", "23:59"}}}}};
+    const QJsonObject file{{"marketlist", markets}, {"OCTDic", QJsonArray{sessions}}};
+    return GbkCodec::fromUnicode(QString::fromUtf8(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+}
+
+int KelvoTest_MarketCentre::hkId(int market, const QString& code) const
+{
+    return idOf(market, code);
+}
+
+QSet<int> KelvoTest_MarketCentre::hkSubscription(int connection) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_hkSubscriptions.value(connection);
+}
+
+bool KelvoTest_MarketCentre::waitForHkSubscription(int connection, int timeoutMs) const
+{
+    return kelvoTestWaitFor([&] { return !hkSubscription(connection).isEmpty(); }, timeoutMs);
+}
+
+void KelvoTest_MarketCentre::broadcastHkRecords(int kind, const QList<QPair<int, QByteArray>>& records)
+{
+    QHash<int, QSet<int>> subscriptions;
+    {
+        QMutexLocker lock(&m_mutex);
+        const QList<int> open = m_quotes.openConnections();
+        for (auto it = m_hkSubscriptions.begin(); it != m_hkSubscriptions.end();) {
+            if (open.contains(it.key()))
+                ++it;
+            else
+                it = m_hkSubscriptions.erase(it);
+        }
+        subscriptions = m_hkSubscriptions;
+    }
+    for (auto it = subscriptions.cbegin(); it != subscriptions.cend(); ++it) {
+        QByteArray body;
+        int count = 0;
+        for (const auto& record : records) {
+            if (it.value().contains(record.first)) {
+                body += record.second;
+                ++count;
+            }
+        }
+        if (count > 0)
+            m_quotes.send(it.key(), {KelvoTest_TcpServer::whole(Frames::hksBlock(quint8(kind), quint32(count), body))});
+    }
 }
 
 void KelvoTest_MarketCentre::answerLogins(int uid)
@@ -172,6 +258,39 @@ KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerSubscription(int connec
         codes += Frames::codeFrame(quint16(merp.market), merp.id, GbkCodec::fromUnicode(merp.code));
     m_subscribed.insert(connection);
     return {KelvoTest_TcpServer::whole(codes)};
+}
+
+KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerHkSubscription(int connection, QByteArray& pending)
+{
+    QByteArray answer;
+    for (const QByteArray& text : KelvoTest_LoginServer::takeMessages(pending)) {
+        const QJsonObject request = QJsonDocument::fromJson(GbkCodec::toUnicode(text).toUtf8()).object();
+        if (request.value("cmdCode").toString() != QLatin1String("7004"))
+            continue;
+        QSet<int> ids;
+        for (const QJsonValue& id : request.value("mapID").toArray())
+            ids.insert(id.toInt());
+        SnapshotMaker snapshot;
+        QList<int> known;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_hkSubscriptions.insert(connection, ids);
+            snapshot = m_snapshot;
+            for (const Merp& merp : qAsConst(m_merps)) {
+                if (ids.contains(merp.id))
+                    known.append(merp.id);
+            }
+        }
+        QByteArray records;
+        const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
+        for (int id : qAsConst(known))
+            records += snapshot ? snapshot(id)
+                                : Frames::hksSnapshot(now, quint16(id), {100, 0, 100, 100, 100, 100, 1, 100}, {});
+        answer += Frames::hksBlock(2, quint32(known.size()), records);
+    }
+    if (answer.isEmpty())
+        return {};
+    return {KelvoTest_TcpServer::whole(answer)};
 }
 
 KelvoTest_TcpServer::Steps KelvoTest_MarketCentre::answerHistory(QByteArray& pending)

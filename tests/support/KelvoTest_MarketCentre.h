@@ -5,6 +5,8 @@
 #include "KelvoTest_TcpServer.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -23,7 +25,15 @@
 // chart-data server records history requests and answers what the test
 // sends, or what the history handler makes of each request.
 //
+// In HK-stock mode (setHkStock) a login names the login file instead (its
+// digest, where it lies on the web server, and where the chart databases
+// lie); the quote server answers every "7004" subscription of a connection
+// with a snapshot block of the ids it knows, and quote blocks go to the
+// connections subscribed to their ids. Commodity ids are the numbers above.
+//
 // Connections of each server are numbered from 0 as they are accepted.
+class KelvoTest_HttpResponder;
+
 class KelvoTest_MarketCentre
 {
 public:
@@ -71,6 +81,25 @@ public:
     void broadcastQuotes(const QByteArray& frames);
 
     void setHistoryHandler(const HistoryHandler& handler);
+
+    // HK-stock mode: the login file is published on `web` at "/hk/login.json"
+    // and the chart databases are looked for under `web`'s root. Call after
+    // the markets are added. A snapshot record of a commodity comes from
+    // `snapshot` (default: price 100, now).
+    using SnapshotMaker = std::function<QByteArray(int id)>;
+    void setHkStock(KelvoTest_HttpResponder* web, const SnapshotMaker& snapshot = SnapshotMaker());
+    bool isHkStock() const { return m_hkWeb != nullptr; }
+    // The login file (GBK JSON): the markets' definitions with their
+    // commodities' ids, and one trading-hour record, every day 00:00-23:59.
+    QByteArray hkLoginFile() const;
+    // The commodity's id; 0 for one the centre does not know.
+    int hkId(int market, const QString& code) const;
+    // The ids a quote connection subscribed to last.
+    QSet<int> hkSubscription(int connection) const;
+    bool waitForHkSubscription(int connection, int timeoutMs = 5000) const;
+    // Sends a quote block of `kind` (3 or 4) with the records whose ids a
+    // connection subscribed to, to each such connection.
+    void broadcastHkRecords(int kind, const QList<QPair<int, QByteArray>>& records);
     // The history requests of a chart-data connection, read as JSON.
     QList<QJsonObject> historyRequests(int connection) const;
     bool waitForHistoryRequests(int connection, int count, int timeoutMs = 5000) const;
@@ -87,6 +116,7 @@ private:
     };
 
     KelvoTest_TcpServer::Steps answerSubscription(int connection, QByteArray& pending);
+    KelvoTest_TcpServer::Steps answerHkSubscription(int connection, QByteArray& pending);
     KelvoTest_TcpServer::Steps answerHistory(QByteArray& pending);
     quint16 idOf(int market, const QString& code) const;
 
@@ -100,4 +130,7 @@ private:
     QList<Merp> m_merps;
     QSet<int> m_subscribed;
     HistoryHandler m_historyHandler;
+    KelvoTest_HttpResponder* m_hkWeb = nullptr;
+    SnapshotMaker m_snapshot;
+    QHash<int, QSet<int>> m_hkSubscriptions;
 };

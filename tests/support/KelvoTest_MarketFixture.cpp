@@ -39,7 +39,7 @@ KelvoAnalyst_DataPool* KelvoTest_MarketFixture::pool() const
     return KelvoAnalyst_DataPool::instance();
 }
 
-bool KelvoTest_MarketFixture::rebuild(int marketType)
+bool KelvoTest_MarketFixture::rebuild(int marketType, unsigned int flags)
 {
     tLoginMarket market;
     market.id = QString::number(kMarket);
@@ -48,12 +48,12 @@ bool KelvoTest_MarketFixture::rebuild(int marketType)
     market.unit = 100;
     market.unitOperator = 0;
     market.merps = {loginMerp(QStringLiteral("AG"), 10), loginMerp(QStringLiteral("AU"), 11)};
-    return rebuild(QVector<tLoginMarket>{market});
+    return rebuild(QVector<tLoginMarket>{market}, flags);
 }
 
-bool KelvoTest_MarketFixture::rebuild(const QVector<tLoginMarket>& markets)
+bool KelvoTest_MarketFixture::rebuild(const QVector<tLoginMarket>& markets, unsigned int flags)
 {
-    m_config->flags = 0;
+    m_config->flags = flags;
     pool()->rebuildLuaDataPool();
     bool added = true;
     for (const tLoginMarket& market : markets) {

@@ -29,11 +29,12 @@ public:
     KelvoAnalyst_ConfigHelper& config() { return *m_config; }
     KelvoAnalyst_DataPool* pool() const;
 
-    // A fresh model with the market of the given type; flags cleared. False
-    // when a commodity could not be added.
-    bool rebuild(int marketType = 0);
-    // A fresh model of these markets instead; flags cleared.
-    bool rebuild(const QVector<tLoginMarket>& markets);
+    // A fresh model with the market of the given type; the flags set to
+    // `flags` (an HK-stock model gives its commodities HK-stock items).
+    // False when a commodity could not be added.
+    bool rebuild(int marketType = 0, unsigned int flags = 0);
+    // A fresh model of these markets instead.
+    bool rebuild(const QVector<tLoginMarket>& markets, unsigned int flags = 0);
 
     tMerp* ag() const;
     tMerp* au() const;

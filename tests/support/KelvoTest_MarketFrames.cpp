@@ -121,3 +121,81 @@ QByteArray KelvoTest_MarketFrames::pointFrame(const Bar& bar)
     put<qint64>(body, bar.serverSecs);
     return graphFrame(5, body);
 }
+
+const int KelvoTest_MarketFrames::hksDepthWords[12] = {9, 11, 13, 8, 10, 12, 15, 17, 19, 14, 16, 18};
+
+QByteArray KelvoTest_MarketFrames::hksBlock(quint8 kind, quint32 count, const QByteArray& records)
+{
+    QByteArray bytes(1, char(kind));
+    put<quint32>(bytes, count);
+    return bytes + records;
+}
+
+QByteArray KelvoTest_MarketFrames::hksTickBlock(quint16 id, quint32 count, const QByteArray& records)
+{
+    QByteArray bytes(1, char(1));
+    put<quint16>(bytes, id);
+    put<quint32>(bytes, count);
+    return bytes + records;
+}
+
+QByteArray KelvoTest_MarketFrames::hksBarBlock(quint8 flags, quint16 id, quint32 count, const QByteArray& records)
+{
+    QByteArray bytes(1, char(5));
+    bytes.append(char(flags));
+    put<quint16>(bytes, id);
+    put<quint32>(bytes, count);
+    return bytes + records;
+}
+
+QByteArray KelvoTest_MarketFrames::hksTick(quint32 time, float price, float volume)
+{
+    QByteArray bytes;
+    put<quint32>(bytes, time);
+    putFloat(bytes, price);
+    putFloat(bytes, volume);
+    put<quint32>(bytes, 0xdeadbeef);
+    return bytes;
+}
+
+QByteArray KelvoTest_MarketFrames::hksBar(const HksBar& bar)
+{
+    QByteArray bytes;
+    put<quint32>(bytes, bar.time);
+    for (float value : {bar.open, bar.close, bar.high, bar.low, bar.volume, bar.amount})
+        putFloat(bytes, value);
+    return bytes;
+}
+
+QByteArray KelvoTest_MarketFrames::hksSnapshot(quint32 time, quint16 id, const QVector<float>& words0to7,
+                                               const QVector<float>& levels)
+{
+    QByteArray bytes;
+    put<quint32>(bytes, time);
+    put<quint16>(bytes, id);
+    for (int i = 0; i < 8; ++i)
+        putFloat(bytes, words0to7.value(i));
+    for (int i = 0; i < 12; ++i)
+        putFloat(bytes, levels.value(i));
+    return bytes;
+}
+
+QByteArray KelvoTest_MarketFrames::hksDepth(quint16 id, const QVector<float>& levels)
+{
+    QByteArray bytes;
+    put<quint16>(bytes, id);
+    for (int i = 0; i < 12; ++i)
+        putFloat(bytes, levels.value(i));
+    return bytes;
+}
+
+QByteArray KelvoTest_MarketFrames::hksTrade(quint32 time, quint16 id, float price, float word1, float volume,
+                                            float word7)
+{
+    QByteArray bytes;
+    put<quint32>(bytes, time);
+    put<quint16>(bytes, id);
+    for (float value : {price, word1, volume, word7})
+        putFloat(bytes, value);
+    return bytes;
+}

@@ -43,4 +43,35 @@ public:
     // Kind 4, a bar, and kind 5, a time-sharing point (another field order).
     static QByteArray barFrame(const Bar& bar);
     static QByteArray pointFrame(const Bar& bar);
+
+    // HK-stock blocks (both links). A block of any kind with its 32-bit
+    // count as given and the records appended as they are.
+    static QByteArray hksBlock(quint8 kind, quint32 count, const QByteArray& records);
+    // Kind 1: id, count, ticks. Kind 5: flags, id, count, bars.
+    static QByteArray hksTickBlock(quint16 id, quint32 count, const QByteArray& records);
+    static QByteArray hksBarBlock(quint8 flags, quint16 id, quint32 count, const QByteArray& records);
+    // Times are seconds since 1970 (UTC).
+    static QByteArray hksTick(quint32 time, float price, float volume);
+    struct HksBar
+    {
+        quint32 time;
+        float open;
+        float close;
+        float high;
+        float low;
+        float volume;
+        float amount;
+    };
+    static QByteArray hksBar(const HksBar& bar);
+    // A snapshot: time, id, then the floats of words 0-7 and of the depth
+    // levels (see hksDepthLevels); a depth update: id and the levels; a
+    // trade: time, id, last price, word 1, volume, word 7.
+    static QByteArray hksSnapshot(quint32 time, quint16 id, const QVector<float>& words0to7,
+                                  const QVector<float>& levels);
+    static QByteArray hksDepth(quint16 id, const QVector<float>& levels);
+    static QByteArray hksTrade(quint32 time, quint16 id, float price, float word1, float volume, float word7);
+    // The quote words the 12 level floats of a snapshot or depth update
+    // fill, in record order: prices of 9, 11, 13, volumes of 8, 10, 12,
+    // prices of 15, 17, 19, volumes of 14, 16, 18.
+    static const int hksDepthWords[12];
 };

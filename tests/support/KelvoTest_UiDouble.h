@@ -32,6 +32,8 @@ public:
     void closeUpdateDialog() override;
     void refreshQuoteMarkets() override;
     void exitApplication() override;
+    QSet<int> visibleChartMerps() override { return charts; }
+    bool isQuotePageShown() override { return quotePageShown; }
 
     QList<Attached> attached;
     QList<Dialog> dialogs;
@@ -42,4 +44,7 @@ public:
     int updateDialogsClosed = 0;
     int marketRefreshes = 0;
     int exits = 0;
+    // What the HK-stock subscription finds.
+    QSet<int> charts;
+    bool quotePageShown = false;
 };

@@ -51,7 +51,11 @@ function GraphWidget:bars()
     local merp = self.info.merp
     local period = self.period == kelvo.fs and kelvo.m1 or self.period
     if not merp then return {} end
-    if merp:__datastate(period) ~= 2 then
+    -- __trygetfbfj answers on the HK-stock path only (asking once for the
+    -- day's ticks); there state 2 means idle, and what is there is shown.
+    self.hk = merp:__trygetfbfj() ~= nil
+    local state = merp:__datastate(period)
+    if not self.hk and state ~= 2 then
         merp:__trygetdata(period)
         return {}
     end
@@ -65,6 +69,11 @@ function GraphWidget:bars()
     end
     local n = #list
     for i = 1, math.floor(n / 2) do list[i], list[n + 1 - i] = list[n + 1 - i], list[i] end
+    -- HK-stock path, idle: the time-sharing chart asks for the day's points
+    -- alone, a K-line chart for earlier bars while it has room for them.
+    if self.hk and state == 2 and (self.period == kelvo.fs or n < 240) then
+        merp:__trygetdata(self.period)
+    end
     return list
 end
 
@@ -176,6 +185,19 @@ function GraphWidget:onPaint(painter)
     local readout = self:readout(cross or bars[#bars])
     local x = 4 + painter:__strwidth(title) + 24
     K.text(painter, x, 0, w - x - 4, TITLE_H, readout, K.LEFT, INK)
+    if self.hk then self:paintTicks(painter, view) end
+end
+
+-- The last ticks of the day, newest at the bottom (HK-stock path).
+function GraphWidget:paintTicks(painter, view)
+    local ticks = self.info.merp:__histroylist(6) or {}
+    local lineH = TITLE_H
+    local top = view.top + 4
+    if #ticks > 0 then K.fill(painter, view.plotW - 154, top, 150, #ticks * lineH, K.BACK) end
+    for i, t in ipairs(ticks) do
+        local text = os.date("%H:%M:%S", math.floor(t[1] / 1000)) .. "  " .. string.format("%.2f", t[2])
+        K.text(painter, view.plotW - 150, top + (i - 1) * lineH, 146, lineH, text, K.LEFT, K.DIM)
+    end
 end
 
 function GraphWidget:paintPriceAxis(painter, view, y)

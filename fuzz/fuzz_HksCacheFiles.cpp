@@ -1,0 +1,50 @@
+// The HK-stock chart-data cache files (the first byte picks the reader:
+// time-sharing points, ticks, or the database versions): a reader that
+// accepts the bytes gives what its writer writes back to the same bytes,
+// and one that refuses them gives nothing it made up; nothing is sized
+// from a count the bytes cannot hold.
+#include "FuzzSupport.h"
+#include "KelvoAnalyst_HksCache.h"
+
+namespace Cache = KelvoAnalyst_HksCache;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    KelvoFuzz::ensureApplication();
+    const QByteArray bytes = KelvoFuzz::bytesOf(data + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0: {
+        Cache::Bars bars;
+        const bool ok = Cache::readTimeSharing(bytes, &bars);
+        FUZZ_CHECK(qint64(bars.size()) * 50 <= bytes.size());
+        if (ok) {
+            Cache::Bars again;
+            FUZZ_CHECK(Cache::readTimeSharing(Cache::timeSharingBytes(bars), &again));
+            FUZZ_CHECK(again.size() == bars.size());
+        }
+        break;
+    }
+    case 1: {
+        Cache::Items ticks;
+        Cache::Items steps;
+        const bool ok = Cache::readTicks(bytes, &ticks, &steps);
+        FUZZ_CHECK(qint64(ticks.size() + steps.size()) * 33 <= bytes.size());
+        if (ok) {
+            Cache::Items againTicks;
+            Cache::Items againSteps;
+            FUZZ_CHECK(Cache::readTicks(Cache::tickBytes(ticks, steps), &againTicks, &againSteps));
+            FUZZ_CHECK(againTicks.size() == ticks.size() && againSteps.size() == steps.size());
+        }
+        break;
+    }
+    default: {
+        tDataVersions versions;
+        if (!Cache::dataVersionsFrom(bytes, &versions))
+            FUZZ_CHECK(versions.marketDates.isEmpty() && versions.merpDates.isEmpty());
+        break;
+    }
+    }
+    return 0;
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "KelvoAnalyst_HksReplySink.h"
+#include "Tovi_LongLinkCommander.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSharedPointer>
+#include <QThread>
+
+class KelvoAnalyst_ServerTimeSync;
+class Tovi_LongLinkInterface;
+
+// The request pump of the HK-stock chart-data link. The GUI thread queues
+// request records (time-sharing points, ticks, day and minute bars) and
+// cache writes; the link's thread writes the caches, then sends the
+// records in queue order as soon as each is ready (a day or minute record
+// is ready once its database download has finished), remembering the
+// session number of every request sent so that replies meet their request
+// in order. What it read from the caches for a request waits in the
+// pending tables for the reply's decoder.
+class KelvoAnalyst_HKSGraphCommander : public Tovi_LongLinkCommander
+{
+    Q_OBJECT
+
+public:
+    using Bars = KelvoAnalyst_HksReplySink::Bars;
+    using Items = KelvoAnalyst_HksReplySink::Items;
+
+    // The session numbers of the requests sent, oldest first.
+    class SessionHelper
+    {
+    public:
+        void pushSessionNum(int session);
+        // -1 when none waits.
+        int popSessionNum();
+        void clear();
+
+    private:
+        QMutex m_mutex;
+        QList<int> m_sessions;
+    };
+
+    // One request; its thread downloads what a day or minute request needs.
+    class tThreadCmdPara : public QThread
+    {
+    public:
+        enum Kind { TimeSharing = 0, Day = 1, Minute = 2, Ticks = 3 };
+        // Asks a running download to give up and waits for the thread.
+        ~tThreadCmdPara() override;
+
+        const int mapID;
+        const QString code;
+        const int market;
+        // Set to make a running download give up.
+        bool exitFlag = false;
+        // Set once the record may be sent.
+        QAtomicInt ready;
+        const int kind;
+        const int session;
+        // Set when a download failed.
+        QAtomicInt failed;
+        // The trading day of the commodity's current time (time-sharing,
+        // ticks).
+        QDateTime tradingDay;
+
+    protected:
+        tThreadCmdPara(int kind, int mapID, const QString& code, int market);
+    };
+    class tGetFSCmdPara : public tThreadCmdPara
+    {
+    public:
+        tGetFSCmdPara(int mapID, const QString& code, int market);
+        // Minute of day of the first session; 420 without sessions.
+        int openMinute = 420;
+    };
+    class tGetDayCmdPara : public tThreadCmdPara
+    {
+    public:
+        tGetDayCmdPara(int mapID, const QString& code, int market, const QString& dbUrl);
+
+    protected:
+        void run() override;
+
+    private:
+        const QString m_dbUrl;
+    };
+    class tGetMinuteCmdPara : public tThreadCmdPara
+    {
+    public:
+        tGetMinuteCmdPara(int mapID, const QString& code, int market, const QString& dbUrl,
+                          const QList<QDateTime>& days);
+        const QList<QDateTime> days;
+
+    protected:
+        void run() override;
+
+    private:
+        const QString m_dbUrl;
+    };
+    class tGetFBFJCmdPara : public tThreadCmdPara
+    {
+    public:
+        tGetFBFJCmdPara(int mapID, const QString& code, int market);
+        // The commodity's current time when queued.
+        QDateTime time;
+    };
+
+    // `sink` is the link's side of the decoder (its signals); `clock` the
+    // quote server's clock.
+    KelvoAnalyst_HKSGraphCommander(KelvoAnalyst_HksReplySink* sink, const KelvoAnalyst_ServerTimeSync* clock,
+                                   QObject* parent = nullptr);
+    ~KelvoAnalyst_HKSGraphCommander() override;
+
+    // The chart-database address; set before the link starts.
+    void setDbUrl(const QString& dbUrl) { m_dbUrl = dbUrl; }
+    QString dbUrl() const { return m_dbUrl; }
+
+    // GUI thread: queue a record and return its session number.
+    int queueFS(int mapID, const QString& code, int market, const QDateTime& tradingDay, int openMinute);
+    int queueDay(int mapID, const QString& code, int market);
+    int queueMinute(int mapID, const QString& code, int market, const QList<QDateTime>& days);
+    int queueFBFJ(int mapID, const QString& code, int market, const QDateTime& time, const QDateTime& tradingDay);
+    // GUI thread: a cache file to write, whole, in the link's thread.
+    void queueCacheWrite(int mapID, bool isTimeSharing, const QSharedPointer<QByteArray>& data,
+                         const QDateTime& tradingDay);
+
+    // The next session number of the process: 1 to 2147483647, then 0.
+    static int nextSession();
+    // Where the count goes on from (tests).
+    static void setSessionCounter(int value);
+
+    void onLoopStart() override;
+    void onLoop() override;
+    bool busy() override;
+
+    // Link thread: the tables the decoder takes from.
+    bool takePendingBars(KelvoAnalyst_HksReplySink::BarTable table, int mapID, Bars* bars);
+    bool takePendingTicks(int mapID, Items* ticks, Items* priceSteps);
+    SessionHelper& sessionQueue() { return m_sessions; }
+
+private:
+    struct CacheWrite
+    {
+        int mapID;
+        bool isTimeSharing;
+        QSharedPointer<QByteArray> data;
+        QDateTime tradingDay;
+    };
+    struct PendingTicks
+    {
+        Items ticks;
+        Items priceSteps;
+    };
+
+    int queue(tThreadCmdPara* record);
+    void writeCacheJobs();
+    void sendTimeSharing(const tGetFSCmdPara& record);
+    void sendTicks(const tGetFBFJCmdPara& record);
+    void readDayDatabase(const tGetDayCmdPara& record);
+    void readMinuteDatabases(const tGetMinuteCmdPara& record);
+    bool send(int session, const QString& request);
+    QDateTime now() const;
+
+    KelvoAnalyst_HksReplySink* const m_sink;
+    const KelvoAnalyst_ServerTimeSync* const m_clock;
+    QString m_dbUrl;
+
+    QMutex m_mutex;
+    QList<CacheWrite> m_writeQueue;
+    QList<QSharedPointer<tThreadCmdPara>> m_requests;
+    // Link thread only.
+    QHash<int, Bars> m_pendingFsBars;
+    QHash<int, Bars> m_pendingDayBars;
+    QHash<int, PendingTicks> m_pendingFbfj;
+    SessionHelper m_sessions;
+};

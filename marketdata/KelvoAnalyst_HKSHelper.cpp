@@ -1,0 +1,171 @@
+#include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoLogging.h"
+
+#include "BarPeriods.h"
+#include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_HKSGraphCommander.h"
+#include "KelvoAnalyst_HksCache.h"
+#include "KelvoAnalyst_HksMerge.h"
+#include "tFBFJData.h"
+#include "tMerp.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+constexpr int kDefaultOpenMinute = 420;
+constexpr int kTicksKept = 100;
+
+// Days of minute bars a request takes by period (1, 5, 15, 30 minutes, 1
+// and 4 hours).
+constexpr int kMinuteDays[6] = {1, 1, 1, 5, 10, 15};
+
+KelvoAnalyst_HksReplySink::Items lastOf(const KelvoAnalyst_HksReplySink::Items& items)
+{
+    return items.size() > kTicksKept ? items.mid(items.size() - kTicksKept) : items;
+}
+
+bool hasSessionsOn(const tMerp& merp, const QDateTime& tradingDay)
+{
+    return !merp.sessions.value(tradingDay.date().dayOfWeek()).isEmpty();
+}
+
+} // namespace
+
+KelvoAnalyst_HKSHelper::KelvoAnalyst_HKSHelper(QObject* parent)
+    : QObject(parent)
+{
+    const QString folder = KelvoAnalyst_HksCache::folder();
+    qCDebug(lcMarketData) << "SAVEDATA_DIR" << folder;
+    if (!KelvoAnalyst_HksCache::prepareFolder())
+        QMessageBox::warning(nullptr, QStringLiteral("图形数据"), QStringLiteral("创建目录失败\n") + folder,
+                             QMessageBox::Ok);
+}
+
+KelvoAnalyst_HKSHelper::~KelvoAnalyst_HKSHelper() = default;
+
+KelvoAnalyst_HKSGraphCommander* KelvoAnalyst_HKSHelper::connectedCommander()
+{
+    const KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
+    KelvoAnalyst_GraphInterface* link = manager ? manager->chartLink() : nullptr;
+    return link && link->isConnected() ? link->hksCommander() : nullptr;
+}
+
+bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp, int period)
+{
+    tHKSMerpItem* item = merp ? merp->hksItem.data() : nullptr;
+    KelvoAnalyst_HKSGraphCommander* commander = connectedCommander();
+    if (!item || item->state() != tHKSMerpItem::Idle || !commander || item->test(tHKSMerpItem::NoQuote))
+        return false;
+    const bool paused = KelvoAnalyst_DataPool::refreshTimer()->isActive();
+    if (!item->test(tHKSMerpItem::FsLoaded)) {
+        const QDateTime tradingDay = KelvoAnalyst_HksMerge::merpCurrentTime(pool, merp, true);
+        const QList<int> sessions = merp->sessions.value(tradingDay.date().dayOfWeek());
+        item->fsRequest = commander->queueFS(merp->merpIndex, merp->code, merp->marketId, tradingDay,
+                                             sessions.isEmpty() ? kDefaultOpenMinute : sessions.first());
+    } else if (!item->test(tHKSMerpItem::DayLoaded) && period != BarPeriod::TimeSharing) {
+        if (paused)
+            return false;
+        item->dayRequest = commander->queueDay(merp->merpIndex, merp->code, merp->marketId);
+    } else if (period >= BarPeriod::Minute && period <= BarPeriod::FourHours && !item->test(tHKSMerpItem::MinuteLoaded)
+               && item->test(tHKSMerpItem::FsLoaded) && item->test(tHKSMerpItem::DayLoaded) && !paused) {
+        const auto days = merp->histories.constFind(BarPeriod::Day);
+        if (days == merp->histories.constEnd() || item->dayIndex < 0 || item->dayIndex >= days->size())
+            return false;
+        QList<QDateTime> wanted;
+        for (int i = item->dayIndex; i >= 0 && wanted.size() < kMinuteDays[period]; --i)
+            wanted.append(days->at(i)->time);
+        item->minuteRequest = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, wanted);
+    } else {
+        return false;
+    }
+    item->setState(tHKSMerpItem::Requesting);
+    return true;
+}
+
+int KelvoAnalyst_HKSHelper::tryGetFBFJ(KelvoAnalyst_DataPool& pool, tMerp* merp)
+{
+    tHKSMerpItem* item = merp ? merp->hksItem.data() : nullptr;
+    KelvoAnalyst_HKSGraphCommander* commander = connectedCommander();
+    if (!item || item->state() != tHKSMerpItem::Idle || !commander || item->test(tHKSMerpItem::FbfjLoaded))
+        return 0;
+    const QDateTime tradingDay = KelvoAnalyst_HksMerge::merpCurrentTime(pool, merp, true);
+    if (!hasSessionsOn(*merp, tradingDay))
+        return 0;
+    item->fbfjRequest = commander->queueFBFJ(merp->merpIndex, merp->code, merp->marketId,
+                                             KelvoAnalyst_HksMerge::merpCurrentTime(pool, merp, false), tradingDay);
+    item->setState(tHKSMerpItem::Requesting);
+    return 1;
+}
+
+void KelvoAnalyst_HKSHelper::deliverTicks(KelvoAnalyst_DataPool& pool, tMerp* merp, const tFBFJData& packet)
+{
+    tHKSMerpItem* item = merp ? merp->hksItem.data() : nullptr;
+    if (item && packet.sessionNum == item->fbfjRequest && item->state() == tHKSMerpItem::Requesting) {
+        if (!item->test(tHKSMerpItem::FbfjLoaded)) {
+            merp->ticks.items = lastOf(packet.ticks);
+            merp->priceSteps.items = lastOf(packet.priceSteps);
+            item->set(tHKSMerpItem::FbfjLoaded);
+        }
+        item->setState(tHKSMerpItem::Idle);
+    }
+    pool.announceGraphChange();
+}
+
+void KelvoAnalyst_HKSHelper::release(KelvoAnalyst_DataPool& pool, tMerp* merp)
+{
+    tHKSMerpItem* item = merp ? merp->hksItem.data() : nullptr;
+    if (!item)
+        return;
+    const KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
+    KelvoAnalyst_GraphInterface* link = manager ? manager->chartLink() : nullptr;
+    KelvoAnalyst_HKSGraphCommander* commander = link ? link->hksCommander() : nullptr;
+    if (item->state() >= tHKSMerpItem::Idle && commander) {
+        const QDateTime tradingDay = KelvoAnalyst_HksMerge::merpCurrentTime(pool, merp, true);
+        const auto timeSharing = merp->histories.constFind(BarPeriod::TimeSharing);
+        if (timeSharing != merp->histories.constEnd())
+            commander->queueCacheWrite(merp->merpIndex, true,
+                                       QSharedPointer<QByteArray>::create(
+                                           KelvoAnalyst_HksCache::timeSharingBytes(*timeSharing)),
+                                       tradingDay);
+        if (!merp->ticks.items.isEmpty() || !merp->priceSteps.items.isEmpty())
+            commander->queueCacheWrite(merp->merpIndex, false,
+                                       QSharedPointer<QByteArray>::create(KelvoAnalyst_HksCache::tickBytes(
+                                           merp->ticks.items, merp->priceSteps.items)),
+                                       tradingDay);
+        merp->ticks.items.clear();
+        merp->priceSteps.items.clear();
+    }
+    item->setState(tHKSMerpItem::Unsubscribed);
+    item->word &= quint16(~unsigned(tHKSMerpItem::DataFlags));
+    item->fsRequest = -1;
+    item->dayRequest = -1;
+    merp->histories.clear();
+}
+
+void KelvoAnalyst_HKSHelper::slot_PriceNetStateChange(int state)
+{
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    if (state != 1 || !pool)
+        return;
+    pool->forEachMerp([](tMerp* merp, void* context, bool*) {
+        release(*static_cast<KelvoAnalyst_DataPool*>(context), merp);
+    }, pool);
+}
+
+void KelvoAnalyst_HKSHelper::slot_GraphNetStateChange()
+{
+    const KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
+    const KelvoAnalyst_GraphInterface* link = manager ? manager->chartLink() : nullptr;
+    KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    if ((link && link->isConnected()) || !pool)
+        return;
+    pool->forEachMerp([](tMerp* merp, void*, bool*) {
+        if (merp->hksItem && merp->hksItem->state() == tHKSMerpItem::Requesting)
+            merp->hksItem->setState(tHKSMerpItem::Idle);
+    }, nullptr);
+}

@@ -1,0 +1,6 @@
+#include "tFBFJData.h"
+
+tFBFJData::tFBFJData(qint32 mapID)
+    : mapID(mapID)
+{
+}

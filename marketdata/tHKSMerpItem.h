@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The HK-stock side of a commodity: the requests of its chart data and
+// where it stands with them. GUI thread only.
+struct tHKSMerpItem
+{
+    enum State : int {
+        // Not subscribed.
+        Unsubscribed = 0,
+        // Subscribed, waiting for the first quote.
+        Subscribed = 1,
+        // Data may be requested.
+        Idle = 2,
+        // A request is outstanding.
+        Requesting = 3,
+    };
+    enum Flag : quint16 {
+        FsLoaded = 1u << 5,
+        DayLoaded = 1u << 6,
+        MinuteLoaded = 1u << 7,
+        FbfjLoaded = 1u << 8,
+        // The subscription reply had no record for the commodity.
+        NoQuote = 1u << 10,
+        // The data flags, cleared on a new trading day and on a release.
+        DataFlags = FsLoaded | DayLoaded | MinuteLoaded | FbfjLoaded | (1u << 9) | NoQuote,
+    };
+
+    // Session numbers of the last requests; -1 when none.
+    int fsRequest = -1;
+    int dayRequest = -1;
+    int minuteRequest = -1;
+    // The day (index into the day history) whose minute bars are wanted
+    // next; -1 when none.
+    int dayIndex = -1;
+    int fbfjRequest = -1;
+    // Bits 0-4 the state (a signed 5-bit value), then the flags.
+    quint16 word = 0;
+
+    int state() const;
+    void setState(int state);
+    bool test(Flag flag) const { return (word & flag) != 0; }
+    void set(Flag flag, bool on = true);
+
+    // What scripts read as the data state: 3 with NoQuote, else 0, 1, 2, 1
+    // for the states 0 to 3 (3 for any other).
+    int scriptState() const;
+};

@@ -1,0 +1,161 @@
+#include "DemoProgram.h"
+#include "KelvoAnalystLua_GraphWidget.h"
+#include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystLua_WidgetObject.h"
+#include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_PriceInterface.h"
+#include "KelvoAnalyst_Program.h"
+#include "KelvoTest_Lua.h"
+#include "KelvoTest_LoginDriver.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "Ui_KelvoAnalystUi_Login.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
+#include "tMerp.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+// The program built for the HK-stock path (demo/hkstock/Configs.xml) in
+// this process against the demonstration centre in its HK-stock mode on
+// free loopback ports: demo / demo123 logs in through the login file, a
+// chart subscribes its commodity by id and fills from the block stream,
+// the day chart from the downloaded chart database.
+class tst_WholeProgramHk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void chartsFillFromBlocksAndDatabases();
+
+private:
+    void checkCharts(KelvoAnalystUi_MainWindow* window);
+
+    QTemporaryDir m_runtime;
+    DemoProgram m_demo;
+};
+
+void tst_WholeProgramHk::initTestCase()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    m_demo.start(QStringLiteral(KELVO_HKSTOCK_CONFIGS_XML));
+    QVERIFY(m_demo.config && m_demo.config->testFlag(F_USE_HKSTOCK_INTERFACE));
+}
+
+namespace {
+
+QByteArray scriptValue(const QString& expression)
+{
+    return KelvoTest_Lua::valueText(KelvoAnalystLua_ScriptHost::instance()->interpreter(), expression);
+}
+
+KelvoAnalystLua_GraphWidget* shownChart(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    for (KelvoAnalystLua_GraphWidget* widget : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+        if (widget->isVisible())
+            chart = widget;
+    }
+    return chart;
+}
+
+} // namespace
+
+void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
+{
+    const tMerp* au = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AU"));
+    QVERIFY(au && au->hksItem);
+    const int id = au->merpIndex;
+    QCOMPARE(id, m_demo.centre->market().hkId(1, QStringLiteral("AU")));
+
+    // Row 2 of the first market is 黄金 (AU): its time-sharing chart.
+    QWidget* quotes = window->form()->trend;
+    const QPoint row = quotes->mapTo(window, QPoint(40, 26 + 22 + 22 + 11));
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, row);
+    KelvoAnalystLua_GraphWindow* charts = window->form()->main;
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, 5000));
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
+    QVERIFY(chart);
+    QCOMPARE(chart->merpIndex(), id);
+
+    // The quote connection subscribed to AU's id alone.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<int> open = m_demo.centre->market().quotes().openConnections();
+            return !open.isEmpty() && m_demo.centre->market().hkSubscription(open.last()) == QSet<int>{id};
+        },
+        10000));
+    lua_rawgeti(KelvoAnalystLua_ScriptHost::instance()->interpreter(), LUA_REGISTRYINDEX,
+                charts->luaObject()->luaRef());
+    lua_setglobal(KelvoAnalystLua_ScriptHost::instance()->interpreter(), "chartPage");
+    QVERIFY(QTest::qWaitFor([&] { return au->histories.value(9).size() > 1; }, 15000));
+    QVERIFY(au->hksItem->test(tHKSMerpItem::FsLoaded));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 0; },
+                            10000));
+    // The day's ticks are listed from the tick reply.
+    QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::FbfjLoaded); }, 10000));
+    QVERIFY(!au->ticks.items.isEmpty());
+    QTest::qWait(300);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-timesharing.png"));
+
+    // The day chart: the finished days come from the chart database.
+    window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 6});
+    QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::DayLoaded); }, 15000));
+    QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("graphdata/day1_AU.db")));
+    QVERIFY2(au->histories.value(6).size() > 100, QByteArray::number(au->histories.value(6).size()));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 100; },
+                            10000));
+    QTest::qWait(300);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-day.png"));
+}
+
+void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
+{
+    KelvoTest_MessageBoxRecorder boxes(true);
+    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) {
+        dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
+        dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
+    }});
+    bool checked = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        if (checked || !window || !window->isVisible() || KelvoAnalystUi_Login::instance())
+            return;
+        checked = true;
+        probe.stop();
+        checkCharts(window);
+        window->form()->btn_close->click();
+    });
+    probe.start(50);
+    QTimer::singleShot(90000, &probe, [] {
+        if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
+            dialog->close();
+    });
+
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
+    QCOMPARE(program.run(), 0);
+    QCOMPARE(driver.done(), 1);
+    QVERIFY(checked);
+    // The login file is the centre's.
+    QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("loginfile.txt")));
+}
+
+QTEST_MAIN(tst_WholeProgramHk)
+#include "tst_WholeProgramHk.moc"

@@ -1,0 +1,365 @@
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_HksMerge.h"
+#include "KelvoAnalyst_HksQuotePacket.h"
+#include "KelvoAnalyst_ServerTimeSyncPrice.h"
+#include "KelvoTest_Lua.h"
+#include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_TradeDouble.h"
+#include "tGraphData.h"
+#include "tLoginMarket.h"
+#include "tMarket.h"
+#include "tMerp.h"
+
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+using Frames = KelvoTest_MarketFrames;
+using Merge = KelvoAnalyst_HksMerge;
+
+constexpr unsigned int kHk = F_USE_HKSTOCK_INTERFACE;
+
+// 2024-03-01 (a Friday) 09:00 in the tests' zone.
+const QDateTime kNine(QDate(2024, 3, 1), QTime(9, 0));
+
+quint32 secs(const QDateTime& t)
+{
+    return quint32(t.toSecsSinceEpoch());
+}
+
+QByteArray packet(int kind, int count, const QByteArray& records, const QSet<int>* set = nullptr)
+{
+    return KelvoAnalyst_HksQuotePacket::build(kind, 0, quint16(count), records.constData(), records.size(), set);
+}
+
+QByteArray snapshot(const QDateTime& t, quint16 id, float price)
+{
+    return Frames::hksSnapshot(secs(t), id, {price, 0, price, price, price, price, 100, 2000}, {});
+}
+
+QByteArray trade(const QDateTime& t, quint16 id, float price)
+{
+    return Frames::hksTrade(secs(t), id, price, 0, 7, 0);
+}
+
+QSharedPointer<tBar> bar(const QDateTime& t, double price)
+{
+    auto b = QSharedPointer<tBar>::create(true);
+    b->time = t;
+    b->open = b->close = b->high = b->low = price;
+    b->volume = 1;
+    b->setAmount(price);
+    return b;
+}
+
+tGraphData series(int period, int session, const QVector<QSharedPointer<tBar>>& bars, bool valid = true)
+{
+    tGraphData data(10, period);
+    data.sessionNum = session;
+    data.bars = bars;
+    data.valid = valid;
+    return data;
+}
+
+QList<int> sizes(const tMerp& merp)
+{
+    QList<int> out;
+    for (int period = 0; period < 10; ++period)
+        out << merp.histories.value(period).size();
+    return out;
+}
+
+} // namespace
+
+class tst_HksMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void tradeChangesByWholeSteps();
+    void depthTouchesOnlyTheLevels();
+    void snapshotSetMarksCommoditiesWithoutRecord();
+    void snapshotMovesSubscribedToIdle_data();
+    void snapshotMovesSubscribedToIdle();
+    void nextTradingDayDropsTheHistories();
+    void timeSharingFillsEveryPeriod();
+    void seriesOfNoOutstandingRequestIsNotMerged();
+    void dayBarsJoinTodaysBar();
+    void failedDownloadPausesRequests_data();
+    void failedDownloadPausesRequests();
+    void minuteBarsGoBeforeTheHeldOnes();
+
+private:
+    tMerp* ag() const { return m_market->ag(); }
+    void apply(const QByteArray& bytes) { Merge::applyPricePacket(*m_market->pool(), bytes, &m_trade); }
+
+    std::unique_ptr<KelvoTest_MarketFixture> m_market;
+    KelvoTest_TradeDouble m_trade;
+};
+
+void tst_HksMerge::initTestCase()
+{
+    QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
+    m_market.reset(new KelvoTest_MarketFixture);
+}
+
+void tst_HksMerge::cleanupTestCase()
+{
+    m_market.reset();
+}
+
+void tst_HksMerge::init()
+{
+    QVERIFY(m_market->rebuild(0, kHk));
+    QVERIFY(ag()->hksItem);
+    m_trade.commands.clear();
+    KelvoAnalyst_DataPool::refreshTimer()->stop();
+}
+
+void tst_HksMerge::tradeChangesByWholeSteps()
+{
+    apply(packet(2, 1, snapshot(kNine, 10, 10.25f)));
+    QCOMPARE(ag()->quote->change, 0);
+    apply(packet(4, 1, trade(kNine.addSecs(1), 10, 12.5f)));
+    QCOMPARE(ag()->quote->change, 2);
+    apply(packet(4, 1, trade(kNine.addSecs(2), 10, 12.75f)));
+    QCOMPARE(ag()->quote->change, 0);
+    // The trade's time drives the price clock and the quote time.
+    QCOMPARE(tMerpQuote::timeStamp(ag()->quote->words), kNine.addSecs(2).toMSecsSinceEpoch());
+    QCOMPARE(ag()->quote->words[tMerpQuote::VolumeWord], 7u);
+    QVERIFY(qAbs(m_market->pool()->priceClock()->currentTime().secsTo(kNine.addSecs(2))) <= 1);
+    // Trades add to both running series.
+    QCOMPARE(ag()->ticks.items.size(), 2);
+}
+
+void tst_HksMerge::depthTouchesOnlyTheLevels()
+{
+    m_market->config().flags = kHk | F_HAS_TRADE0;
+    apply(packet(2, 1, snapshot(kNine, 10, 10.25f)));
+    apply(packet(4, 1, trade(kNine.addSecs(1), 10, 12.5f)));
+    const QList<int> before = sizes(*ag());
+    quint32 words[tMerpQuote::kWordCount];
+    std::copy(ag()->quote->words, ag()->quote->words + tMerpQuote::kWordCount, words);
+    const int ticks = ag()->ticks.items.size();
+    m_trade.commands.clear();
+
+    QVector<float> levels;
+    for (int i = 0; i < 12; ++i)
+        levels << float(100 + i);
+    KelvoTest_SignalWaiter repaint(m_market->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
+    apply(packet(3, 1, Frames::hksDepth(10, levels)));
+    for (int word = 0; word < tMerpQuote::kWordCount; ++word) {
+        const int level = QList<int>(std::begin(Frames::hksDepthWords), std::end(Frames::hksDepthWords)).indexOf(word);
+        if (level < 0) {
+            QCOMPARE(ag()->quote->words[word], words[word]);
+        } else if (word % 2 == 0) {
+            QCOMPARE(qint32(ag()->quote->words[word]), 100 + level);
+        } else {
+            QCOMPARE(ag()->quote->floatWord(word), float(100 + level));
+        }
+    }
+    QCOMPARE(ag()->quote->change, 2);
+    QCOMPARE(sizes(*ag()), before);
+    QCOMPARE(ag()->ticks.items.size(), ticks);
+    QCOMPARE(repaint.count(), 1);
+    QCOMPARE(m_trade.commands.size(), 1);
+    QCOMPARE(m_trade.commands.first().cmd, 3);
+    QCOMPARE(m_trade.commands.first().paras.toList(), (QVariantList{"7", "AG", 12.5f, 0.0f}));
+}
+
+void tst_HksMerge::snapshotSetMarksCommoditiesWithoutRecord()
+{
+    QVector<tLoginMarket> markets(1);
+    markets[0].id = QStringLiteral("3");
+    for (int id : {5, 6, 7}) {
+        tLoginMerp merp;
+        merp.code = QString::number(id);
+        merp.index = id;
+        markets[0].merps << merp;
+    }
+    QVERIFY(m_market->rebuild(markets, kHk));
+    KelvoAnalyst_DataPool& pool = *m_market->pool();
+    pool.merpById(5)->hksItem->set(tHKSMerpItem::NoQuote);
+    const QSet<int> set{5, 6, 7, 99};
+    apply(packet(2, 2, snapshot(kNine, 5, 1) + snapshot(kNine, 6, 2), &set));
+    QVERIFY(!pool.merpById(5)->hksItem->test(tHKSMerpItem::NoQuote));
+    QVERIFY(!pool.merpById(6)->hksItem->test(tHKSMerpItem::NoQuote));
+    QVERIFY(pool.merpById(7)->hksItem->test(tHKSMerpItem::NoQuote));
+}
+
+void tst_HksMerge::snapshotMovesSubscribedToIdle_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("subscribed becomes idle") << 1 << 2;
+    QTest::newRow("requesting stays") << 3 << 3;
+    QTest::newRow("unsubscribed stays") << 0 << 0;
+}
+
+void tst_HksMerge::snapshotMovesSubscribedToIdle()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    ag()->hksItem->setState(before);
+    apply(packet(2, 1, snapshot(kNine, 10, 10)));
+    QCOMPARE(ag()->hksItem->state(), after);
+    // A trade never moves the state.
+    ag()->hksItem->setState(1);
+    apply(packet(4, 1, trade(kNine, 10, 10)));
+    QCOMPARE(ag()->hksItem->state(), 1);
+}
+
+void tst_HksMerge::nextTradingDayDropsTheHistories()
+{
+    tHKSMerpItem& item = *ag()->hksItem;
+    item.setState(1);
+    apply(packet(2, 1, snapshot(kNine, 10, 10)));
+    QCOMPARE(item.state(), 2);
+    item.set(tHKSMerpItem::FsLoaded);
+    item.set(tHKSMerpItem::DayLoaded);
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    ag()->histories[6] = {bar(midnight.addDays(-1), 9), bar(midnight, 10)};
+    apply(packet(4, 1, trade(kNine.addSecs(3600), 10, 11)));
+    QCOMPARE(ag()->histories.value(6).size(), 2);
+    QVERIFY(item.test(tHKSMerpItem::DayLoaded));
+
+    apply(packet(4, 1, trade(kNine.addDays(1), 10, 12)));
+    // Only the new day's bars, built from the quote.
+    QCOMPARE(ag()->histories.value(6).size(), 1);
+    QCOMPARE(ag()->histories.value(6).first()->close, 12.0);
+    QVERIFY(!item.test(tHKSMerpItem::FsLoaded));
+    QVERIFY(!item.test(tHKSMerpItem::DayLoaded));
+    QCOMPARE(item.state(), 2);
+}
+
+void tst_HksMerge::timeSharingFillsEveryPeriod()
+{
+    tHKSMerpItem& item = *ag()->hksItem;
+    item.setState(3);
+    item.fsRequest = 41;
+    QVector<QSharedPointer<tBar>> points;
+    const QDateTime ten(kNine.date(), QTime(10, 0));
+    for (int i = 0; i < 30; ++i)
+        points << bar(ten.addSecs(60 * i), 10 + i);
+    tGraphData data = series(9, 41, points);
+    KelvoTest_SignalWaiter repaint(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
+    Merge::mergeGraphData(*m_market->pool(), ag(), data);
+    QCOMPARE(sizes(*ag()), (QList<int>{30, 6, 2, 1, 1, 1, 1, 1, 1, 30}));
+    QCOMPARE(item.state(), 2);
+    QVERIFY(item.test(tHKSMerpItem::FsLoaded));
+    QCOMPARE(repaint.count(), 1);
+    const tBar& day = *ag()->histories.value(6).first();
+    QCOMPARE(day.open, 10.0);
+    QCOMPARE(day.close, 39.0);
+    QCOMPARE(day.high, 39.0);
+    QCOMPARE(day.volume, 1.0);
+    QVERIFY(ag()->histories.value(9).first()->isExtended());
+    QVERIFY(!ag()->histories.value(0).first()->isExtended());
+    // The average price is scaled like a price (market unit 100, divided).
+    QCOMPARE(ag()->histories.value(9).first()->amount(), 0.1);
+}
+
+void tst_HksMerge::seriesOfNoOutstandingRequestIsNotMerged()
+{
+    tHKSMerpItem& item = *ag()->hksItem;
+    item.fsRequest = 41;
+    item.setState(2);
+    tGraphData idle = series(9, 41, {bar(kNine, 1)});
+    KelvoTest_SignalWaiter repaint(m_market->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
+    Merge::mergeGraphData(*m_market->pool(), ag(), idle);
+    item.setState(3);
+    tGraphData other = series(9, 42, {bar(kNine, 1)});
+    Merge::mergeGraphData(*m_market->pool(), ag(), other);
+    QVERIFY(ag()->histories.isEmpty());
+    QCOMPARE(item.state(), 3);
+    QCOMPARE(repaint.count(), 2);
+}
+
+void tst_HksMerge::dayBarsJoinTodaysBar()
+{
+    tHKSMerpItem& item = *ag()->hksItem;
+    apply(packet(2, 1, snapshot(kNine.addSecs(60), 10, 10)));
+    // Today's bars as time-sharing points built them.
+    ag()->histories[6] = {bar(kNine.addSecs(-9 * 3600), 20)};
+    ag()->histories[6].first()->high = 25;
+    item.setState(3);
+    item.dayRequest = 7;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    tGraphData days = series(6, 7, {bar(midnight.addDays(-2), 1), bar(midnight.addDays(-1), 2), bar(midnight, 3)});
+    Merge::mergeGraphData(*m_market->pool(), ag(), days);
+    const auto& history = ag()->histories.value(6);
+    QCOMPARE(history.size(), 3);
+    QCOMPARE(history.last()->open, 3.0);
+    QCOMPARE(history.last()->close, 20.0);
+    QCOMPARE(history.last()->high, 25.0);
+    QVERIFY(item.test(tHKSMerpItem::DayLoaded));
+    // The last day before today's.
+    QCOMPARE(item.dayIndex, 1);
+    QCOMPARE(item.state(), 2);
+}
+
+void tst_HksMerge::failedDownloadPausesRequests_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::newRow("day bars") << 6;
+    QTest::newRow("minute bars") << 0;
+}
+
+void tst_HksMerge::failedDownloadPausesRequests()
+{
+    QFETCH(int, period);
+    tHKSMerpItem& item = *ag()->hksItem;
+    item.setState(3);
+    item.dayRequest = 7;
+    item.minuteRequest = 8;
+    item.dayIndex = 4;
+    ag()->histories[6] = {bar(kNine, 1)};
+    tGraphData failed = series(period, period == 6 ? 7 : 8, {}, false);
+    Merge::mergeGraphData(*m_market->pool(), ag(), failed);
+    QTimer* timer = KelvoAnalyst_DataPool::refreshTimer();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 60000);
+    QCOMPARE(item.state(), 2);
+    QVERIFY(!item.test(tHKSMerpItem::DayLoaded));
+    QCOMPARE(item.dayIndex, 4);
+    QCOMPARE(ag()->histories.value(6).size(), 1);
+}
+
+void tst_HksMerge::minuteBarsGoBeforeTheHeldOnes()
+{
+    tHKSMerpItem& item = *ag()->hksItem;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    ag()->histories[6] = {bar(midnight.addDays(-2), 1), bar(midnight.addDays(-1), 2), bar(midnight, 3)};
+    ag()->histories[0] = {bar(kNine, 50)};
+    item.setState(3);
+    item.minuteRequest = 8;
+    item.dayIndex = 1;
+    const QDateTime yesterday = kNine.addDays(-1);
+    tGraphData minutes = series(0, 8, {bar(yesterday, 5), bar(yesterday.addSecs(60), 6)});
+    Merge::mergeGraphData(*m_market->pool(), ag(), minutes);
+    const auto& history = ag()->histories.value(0);
+    QCOMPARE(history.size(), 3);
+    QCOMPARE(history.first()->close, 5.0);
+    QCOMPARE(history.last()->close, 50.0);
+    // The next request is for the day before.
+    QCOMPARE(item.dayIndex, 0);
+    QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
+    QCOMPARE(item.state(), 2);
+}
+
+int main(int argc, char* argv[])
+{
+    tst_HksMerge test;
+    return KelvoTest_Lua::execWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
+}
+
+#include "tst_HksMerge.moc"

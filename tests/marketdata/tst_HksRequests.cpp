@@ -1,0 +1,264 @@
+#include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_HKSGraphCommander.h"
+#include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoAnalyst_HksCache.h"
+#include "KelvoTest_BarDatabase.h"
+#include "KelvoTest_DataHome.h"
+#include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_MarketFrames.h"
+#include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_TcpServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+using Frames = KelvoTest_MarketFrames;
+using Server = KelvoTest_TcpServer;
+using Commander = KelvoAnalyst_HKSGraphCommander;
+namespace Cache = KelvoAnalyst_HksCache;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A day database of one bar at noon `daysAgo` days before today.
+QByteArray dayDatabase(const QString& scratch, int daysAgo, const QString& code = "00700")
+{
+    const QDateTime noon(QDate::currentDate().addDays(-daysAgo), QTime(12, 0));
+    KelvoTest_BarDatabase::write(scratch, 3, code, {{noon, 1, 2, 3, 0.5, 10, 20}});
+    return fileBytes(scratch);
+}
+
+QSharedPointer<tGraphData> seriesAt(const KelvoTest_SignalWaiter& waiter, int i)
+{
+    return waiter.at(i).value(0).value<QSharedPointer<tGraphData>>();
+}
+
+} // namespace
+
+class tst_HksRequests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void runningDownloadHoldsBackLaterRequests();
+    void sessionNumbersReachTheDecoderInSendOrder();
+    void reconnectCancelsDownloadsAndEmptiesTheQueue();
+    void dayDatabaseAge_data();
+    void dayDatabaseAge();
+    void failedDownloadKeepsTheOldDatabase();
+    void unsafeCodeFetchesNothing();
+
+private:
+    // The chart-data link of the HK-stock path, connected to m_server.
+    void connectLink();
+    Commander& commander() { return *m_link->hksCommander(); }
+
+    std::unique_ptr<KelvoTest_DataHome> m_home;
+    std::unique_ptr<KelvoAnalyst_HKSHelper> m_hks;
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<KelvoTest_HttpResponder> m_web;
+    std::unique_ptr<KelvoAnalyst_GraphInterface> m_link;
+};
+
+void tst_HksRequests::init()
+{
+    m_home.reset(new KelvoTest_DataHome);
+    m_hks.reset(new KelvoAnalyst_HKSHelper);
+    m_server.reset(new Server);
+    m_web.reset(new KelvoTest_HttpResponder);
+}
+
+void tst_HksRequests::cleanup()
+{
+    m_link.reset();
+    m_web.reset();
+    m_server.reset();
+    m_hks.reset();
+    m_home.reset();
+}
+
+void tst_HksRequests::connectLink()
+{
+    m_link.reset(new KelvoAnalyst_GraphInterface);
+    QVERIFY(m_link->hksCommander());
+    m_link->setDbUrl(m_web->url("/"));
+    m_link->setReconnectSecs(1);
+    m_link->setReconnectStepMs(50);
+    KelvoTest_SignalWaiter connected(m_link.get(), &Tovi_LongLinkInterface::signal_NetStateChanged);
+    m_link->start("127.0.0.1", short(m_server->port()));
+    QVERIFY(m_server->waitForConnections(1));
+    QVERIFY(connected.wait(1));
+    QTRY_VERIFY(m_link->isConnected());
+}
+
+void tst_HksRequests::runningDownloadHoldsBackLaterRequests()
+{
+    const QDate day = QDate::currentDate().addDays(-1);
+    KelvoTest_BarDatabase::write(m_home->dirBase() + "scratch.db", 3, "00700",
+                                 {{QDateTime(day, QTime(9, 30)), 1, 2, 3, 0.5, 10, 20}});
+    KelvoTest_HttpResponder::Response slow = KelvoTest_HttpResponder::ok(fileBytes(m_home->dirBase() + "scratch.db"));
+    slow.delayMs = 1200;
+    m_web->setResponse(QStringLiteral("/db/MG/%1/3_00700.db").arg(day.toString("yyyy-MM-dd")), slow);
+    connectLink();
+
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    commander().queueMinute(7, "00700", 3, {QDateTime(day, QTime(0, 0))});
+    commander().queueFS(8, "00005", 3, QDateTime(QDate::currentDate(), QTime(0, 0)), 570);
+    QTest::qWait(700);
+    QVERIFY(!m_server->received(0).contains("7005"));
+    QVERIFY(series.wait(1, 5000));
+    QVERIFY(m_server->waitForReceived(0, QByteArray("\"mapID\":8")));
+    const QSharedPointer<tGraphData> minutes = seriesAt(series, 0);
+    QCOMPARE(minutes->period, 0);
+    QVERIFY(minutes->valid);
+    QCOMPARE(minutes->bars.size(), 1);
+    QVERIFY(QFile::exists(Cache::minuteDatabasePath(3, "00700", day)));
+    // The time-sharing request starts at the first session's minute.
+    QVERIFY(m_server->received(0).contains(
+        QStringLiteral("\"startTime\":\"%1 09:30:00\"").arg(QDate::currentDate().toString("yyyy-MM-dd")).toLatin1()));
+}
+
+void tst_HksRequests::sessionNumbersReachTheDecoderInSendOrder()
+{
+    connectLink();
+    Commander::setSessionCounter(2147483646);
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    QCOMPARE(commander().queueFS(1, "A", 3, today, 570), 2147483647);
+    QCOMPARE(commander().queueFS(2, "B", 3, today, 570), 0);
+    QVERIFY(m_server->waitForReceived(0, QByteArray("\"mapID\":2")));
+    const QByteArray sent = m_server->received(0);
+    QVERIFY(sent.indexOf("\"mapID\":1") < sent.indexOf("\"mapID\":2"));
+
+    // No cache for either: each reply still meets its own request.
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    const QByteArray bar = Frames::hksBar({quint32(today.addSecs(10 * 3600).toSecsSinceEpoch()), 1, 2, 3, 0.5, 2, 4});
+    m_server->send(0, {Server::whole(Frames::hksBarBlock(0, 1, 1, bar) + Frames::hksBarBlock(0, 2, 1, bar))});
+    QVERIFY(series.wait(2));
+    QCOMPARE(seriesAt(series, 0)->mapID, 1);
+    QCOMPARE(seriesAt(series, 0)->sessionNum, 2147483647);
+    QCOMPARE(seriesAt(series, 1)->mapID, 2);
+    QCOMPARE(seriesAt(series, 1)->sessionNum, 0);
+    QCOMPARE(seriesAt(series, 1)->bars.size(), 1);
+}
+
+void tst_HksRequests::reconnectCancelsDownloadsAndEmptiesTheQueue()
+{
+    KelvoTest_HttpResponder::Response never = KelvoTest_HttpResponder::ok("x");
+    never.delayMs = 20000;
+    m_web->setDefaultResponse(never);
+    connectLink();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    commander().queueFS(1, "A", 3, today, 570);
+    QVERIFY(m_server->waitForReceived(0, QByteArray("7005")));
+    commander().queueDay(7, "00700", 3);
+    QTRY_VERIFY(!m_web->requests().isEmpty());
+
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    KelvoTest_SignalWaiter ticks(m_link.get(), &KelvoAnalyst_GraphInterface::signal_FBFJData);
+    QElapsedTimer clock;
+    clock.start();
+    m_server->drop(0);
+    QVERIFY(m_server->waitForConnections(2, 5000));
+    QTRY_VERIFY(m_link->isConnected());
+    QTRY_VERIFY(!commander().busy());
+    QVERIFY(clock.elapsed() < 5000);
+    // The time-sharing reply of the old connection meets no request.
+    m_server->send(1, {Server::whole(Frames::hksTickBlock(1, 0, QByteArray())
+                                     + Frames::hksBarBlock(0, 1, 0, QByteArray()))});
+    QVERIFY(ticks.wait(1));
+    QCOMPARE(ticks.at(0).value(0).value<QSharedPointer<tFBFJData>>()->sessionNum, -1);
+    QVERIFY(series.stays(0));
+}
+
+void tst_HksRequests::dayDatabaseAge_data()
+{
+    QTest::addColumn<int>("localAge");
+    QTest::addColumn<int>("servedAge");
+    QTest::addColumn<int>("downloads");
+    QTest::addColumn<int>("requestFromDaysAgo");
+    QTest::newRow("29 days old: kept") << 29 << 2 << 0 << 29;
+    QTest::newRow("30 days old: fetched") << 30 << 2 << 1 << 2;
+    QTest::newRow("none here: fetched") << -1 << 2 << 1 << 2;
+    QTest::newRow("last bar today: no request") << 0 << 2 << 0 << -1;
+}
+
+void tst_HksRequests::dayDatabaseAge()
+{
+    QFETCH(int, localAge);
+    QFETCH(int, servedAge);
+    QFETCH(int, downloads);
+    QFETCH(int, requestFromDaysAgo);
+    m_web->setResponse("/db/DG/3_00700.db", KelvoTest_HttpResponder::ok(dayDatabase(m_home->dirBase() + "s.db", servedAge)));
+    if (localAge >= 0)
+        QVERIFY(KelvoTest_BarDatabase::write(Cache::dayDatabasePath(3, "00700"), 3, "00700",
+                                             {{QDateTime(QDate::currentDate().addDays(-localAge), QTime(12, 0)), 1,
+                                               2, 3, 0.5, 10, 20}}));
+    connectLink();
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    const int session = commander().queueDay(7, "00700", 3);
+    if (requestFromDaysAgo < 0) {
+        QVERIFY(series.wait(1));
+        QCOMPARE(seriesAt(series, 0)->sessionNum, session);
+        QVERIFY(seriesAt(series, 0)->valid);
+        QCOMPARE(seriesAt(series, 0)->bars.size(), 1);
+        QCOMPARE(m_web->requests().size(), downloads);
+        return;
+    }
+    const QString request
+        = QStringLiteral("{\"cmdCode\":\"7005\",\"mapID\":7,\"graphType\":6,\"startTime\":\"%1 00:00:00\","
+                         "\"endTime\":\"%2 00:00:00\"}\r\n\r\n")
+              .arg(QDate::currentDate().addDays(-requestFromDaysAgo).toString("yyyy-MM-dd"),
+                   QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+    QVERIFY(m_server->waitForReceived(0, request.toLatin1()));
+    QCOMPARE(m_web->requests().size(), downloads);
+    // The reply's day bars follow the database's.
+    const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
+    m_server->send(0, {Server::whole(Frames::hksBarBlock(
+                          1, 7, 1, Frames::hksBar({quint32(yesterday.toSecsSinceEpoch()), 5, 6, 7, 4, 8, 16})))});
+    QVERIFY(series.wait(1));
+    QCOMPARE(seriesAt(series, 0)->period, 6);
+    QCOMPARE(seriesAt(series, 0)->sessionNum, session);
+    QCOMPARE(seriesAt(series, 0)->bars.size(), 2);
+    QCOMPARE(seriesAt(series, 0)->bars.last()->close, 6.0);
+}
+
+void tst_HksRequests::failedDownloadKeepsTheOldDatabase()
+{
+    const QString path = Cache::dayDatabasePath(3, "00700");
+    const QByteArray old = dayDatabase(path, 40);
+    QVERIFY(!old.isEmpty());
+    m_web->setResponse("/db/DG/3_00700.db", KelvoTest_HttpResponder::status(404));
+    connectLink();
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    const int session = commander().queueDay(7, "00700", 3);
+    QVERIFY(series.wait(1));
+    QVERIFY(!seriesAt(series, 0)->valid);
+    QCOMPARE(seriesAt(series, 0)->sessionNum, session);
+    QCOMPARE(fileBytes(path), old);
+    QVERIFY(!QFile::exists(path + ".tmp"));
+}
+
+void tst_HksRequests::unsafeCodeFetchesNothing()
+{
+    connectLink();
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    commander().queueDay(7, "../x", 3);
+    commander().queueMinute(8, "a/b", 3, {QDateTime(QDate::currentDate(), QTime(0, 0))});
+    QVERIFY(series.wait(2));
+    QVERIFY(!seriesAt(series, 0)->valid);
+    QVERIFY(!seriesAt(series, 1)->valid);
+    QVERIFY(m_web->requests().isEmpty());
+}
+
+QTEST_MAIN(tst_HksRequests)
+#include "tst_HksRequests.moc"

@@ -1,0 +1,242 @@
+#include "DataManagerFixture.h"
+#include "KelvoAnalystLua_GraphWidget.h"
+#include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
+#include "KelvoTest_HttpResponder.h"
+#include "tMerp.h"
+
+#include <QWidget>
+
+namespace {
+
+using Result = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
+
+int count7004(const QByteArray& bytes)
+{
+    return bytes.count("\"cmdCode\":\"7004\"");
+}
+
+} // namespace
+
+class tst_HksSubscription : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void scriptStates_data();
+    void scriptStates();
+    void visibleChartsOnly();
+    void loginSubscribesTheChartsShown();
+    void passWaitsLongerOnTheQuotePage();
+    void burstMakesOnePassAndSameSetSendsNothing();
+    void hiddenChartReleasesItsCommodity();
+    void minuteRequestTakesTheDaysBelowDayIndex();
+
+private:
+    Result start();
+    tMerp* merp(const QString& code) const { return m_f->pool()->findMerp(1, code); }
+    KelvoAnalyst_HKSPriceAndGraphInterfaceHelper* helper() const { return m_f->dm()->quoteLink()->hksHelper(); }
+
+    std::unique_ptr<DataManagerFixture> m_f;
+    std::unique_ptr<KelvoAnalyst_HKSHelper> m_hks;
+    std::unique_ptr<KelvoTest_HttpResponder> m_web;
+    std::unique_ptr<KelvoTest_MarketCentre> m_centre;
+    std::unique_ptr<KelvoAnalyst_LoginInterface> m_loginLink;
+};
+
+void tst_HksSubscription::init()
+{
+    m_web.reset(new KelvoTest_HttpResponder);
+    m_centre.reset(new KelvoTest_MarketCentre);
+    m_centre->addMarket(1, QStringLiteral("港股"), {QStringLiteral("AG"), QStringLiteral("AU")});
+    m_centre->setHkStock(m_web.get());
+    m_centre->answerLogins(42);
+    m_f.reset(new DataManagerFixture);
+    m_f->config().flags = F_USE_HKSTOCK_INTERFACE;
+    m_hks.reset(new KelvoAnalyst_HKSHelper);
+}
+
+void tst_HksSubscription::cleanup()
+{
+    m_f->dm()->stopLinks();
+    m_f->dm()->setLoginLink(nullptr);
+    m_loginLink.reset();
+    m_hks.reset();
+    m_f.reset();
+    m_centre.reset();
+    m_web.reset();
+}
+
+Result tst_HksSubscription::start()
+{
+    const Result result = m_f->login(*m_centre, &m_loginLink);
+    if (!result || result->status != 0)
+        return {};
+    m_f->dm()->startLinks(*result);
+    if (!QTest::qWaitFor([&] { return m_f->dm()->quoteLink()->isConnected() && m_f->dm()->chartLink()->isConnected(); },
+                         5000))
+        return {};
+    // The links' "connected" reaches the GUI thread queued: the release of
+    // every commodity and the first pass come then.
+    QTest::qWait(200);
+    return result;
+}
+
+void tst_HksSubscription::scriptStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("noQuote");
+    QTest::addColumn<int>("script");
+    QTest::newRow("not subscribed") << 0 << false << 0;
+    QTest::newRow("waiting for a quote") << 1 << false << 1;
+    QTest::newRow("idle") << 2 << false << 2;
+    QTest::newRow("requesting") << 3 << false << 1;
+    QTest::newRow("idle without quote") << 2 << true << 3;
+}
+
+void tst_HksSubscription::scriptStates()
+{
+    QFETCH(int, state);
+    QFETCH(bool, noQuote);
+    QFETCH(int, script);
+    tHKSMerpItem item;
+    item.setState(state);
+    item.set(tHKSMerpItem::NoQuote, noQuote);
+    item.set(tHKSMerpItem::DayLoaded);
+    QCOMPARE(item.state(), state);
+    QCOMPARE(item.scriptState(), script);
+}
+
+void tst_HksSubscription::visibleChartsOnly()
+{
+    QWidget root;
+    auto* first = new KelvoAnalystLua_GraphWidget(&root);
+    auto* second = new KelvoAnalystLua_GraphWidget(&root);
+    auto* hidden = new KelvoAnalystLua_GraphWidget(&root);
+    auto* empty = new KelvoAnalystLua_GraphWidget(&root);
+    first->setMerp(5);
+    second->setMerp(5);
+    hidden->setMerp(6);
+    Q_UNUSED(empty);
+    root.show();
+    hidden->hide();
+    QCOMPARE(KelvoAnalystLua_GraphWidget::visibleMerps(&root), QSet<int>{5});
+    root.hide();
+    QVERIFY(KelvoAnalystLua_GraphWidget::visibleMerps(&root).isEmpty());
+}
+
+void tst_HksSubscription::loginSubscribesTheChartsShown()
+{
+    // Before the connection: the pass on connecting sends the full set.
+    const Result result = m_f->login(*m_centre, &m_loginLink);
+    QVERIFY(result && result->status == 0);
+    const int ag = m_centre->hkId(1, "AG");
+    m_f->ui.charts = {ag};
+    m_f->dm()->startLinks(*result);
+    QVERIFY(m_centre->waitForHkSubscription(0));
+    QCOMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
+    QCOMPARE(m_centre->quotes().received(0), QByteArray("{\"cmdCode\":\"7004\",\"mapID\":[") + QByteArray::number(ag)
+                                                 + "]}\r\n\r\n");
+    // The snapshot reply makes the commodity idle; the other stays out.
+    QTRY_COMPARE(merp("AG")->hksItem->state(), 2);
+    QCOMPARE(merp("AU")->hksItem->state(), 0);
+    QCOMPARE(merp("AG")->lastPrice(), 100.0);
+}
+
+void tst_HksSubscription::passWaitsLongerOnTheQuotePage()
+{
+    QVERIFY(start());
+    m_f->ui.quotePageShown = true;
+    helper()->requestSubscribe();
+    QCOMPARE(helper()->subscribeTimer().interval(), 800);
+    QVERIFY(helper()->subscribeTimer().isSingleShot());
+    m_f->ui.quotePageShown = false;
+    helper()->requestSubscribe();
+    QCOMPARE(helper()->subscribeTimer().interval(), 100);
+}
+
+void tst_HksSubscription::burstMakesOnePassAndSameSetSendsNothing()
+{
+    QVERIFY(start());
+    const int ag = m_centre->hkId(1, "AG");
+    const int au = m_centre->hkId(1, "AU");
+    QVERIFY(m_centre->quotes().waitForConnections(1));
+    QTest::qWait(200);
+    QCOMPARE(count7004(m_centre->quotes().received(0)), 0);
+    for (const QSet<int>& charts : {QSet<int>{ag}, QSet<int>{au}, QSet<int>{ag, au}}) {
+        m_f->ui.charts = charts;
+        helper()->requestSubscribe();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) >= 1; }, 3000));
+    QTest::qWait(300);
+    QCOMPARE(count7004(m_centre->quotes().received(0)), 1);
+    QCOMPARE(m_centre->hkSubscription(0), (QSet<int>{ag, au}));
+    helper()->slot_StartSubscrib();
+    QTest::qWait(200);
+    QCOMPARE(count7004(m_centre->quotes().received(0)), 1);
+}
+
+void tst_HksSubscription::hiddenChartReleasesItsCommodity()
+{
+    QVERIFY(start());
+    const int ag = m_centre->hkId(1, "AG");
+    const int au = m_centre->hkId(1, "AU");
+    m_f->ui.charts = {ag, au};
+    helper()->slot_StartSubscrib();
+    QTRY_COMPARE(merp("AU")->hksItem->state(), 2);
+    merp("AU")->hksItem->set(tHKSMerpItem::FsLoaded);
+    m_f->ui.charts = {ag};
+    helper()->slot_StartSubscrib();
+    QCOMPARE(merp("AU")->hksItem->state(), 0);
+    QCOMPARE(merp("AU")->hksItem->word, quint16(0));
+    QVERIFY(merp("AU")->histories.isEmpty());
+    QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[") + QByteArray::number(ag) + "]}"));
+    // The last chart gone: nothing is sent, the commodity still released.
+    const int sent = count7004(m_centre->quotes().received(0));
+    m_f->ui.charts = {};
+    helper()->slot_StartSubscrib();
+    QTest::qWait(200);
+    QCOMPARE(count7004(m_centre->quotes().received(0)), sent);
+    QCOMPARE(merp("AG")->hksItem->state(), 0);
+}
+
+void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
+{
+    QVERIFY(start());
+    QTRY_VERIFY(m_f->dm()->chartLink()->isConnected());
+    tMerp* ag = merp("AG");
+    tHKSMerpItem& item = *ag->hksItem;
+    item.setState(2);
+    item.set(tHKSMerpItem::FsLoaded);
+    item.set(tHKSMerpItem::DayLoaded);
+    const QDate today = QDate::currentDate();
+    for (int i = 5; i >= 0; --i) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = QDateTime(today.addDays(-10 - i), QTime(0, 0));
+        ag->histories[6].append(bar);
+    }
+    item.dayIndex = 3;
+    QStringList expected;
+    for (int i = 3; i >= 0; --i)
+        expected << QStringLiteral("/db/MG/%1/1_AG.db").arg(ag->histories[6].at(i)->time.toString("yyyy-MM-dd"));
+    const int before = m_web->requests().size();
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 4));
+    QCOMPARE(item.state(), 3);
+    QVERIFY(QTest::qWaitFor([&] { return m_web->requests().size() >= before + 4; }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(m_web->requests().mid(before), expected);
+    // One request at a time.
+    QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 4));
+}
+
+int main(int argc, char* argv[])
+{
+    tst_HksSubscription test;
+    return KelvoTest_Lua::execWidgetsWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
+}
+
+#include "tst_HksSubscription.moc"

@@ -1,0 +1,104 @@
+#include "Tovi_HttpResponseReader.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+// What the response reader makes of a stream: the same fed whole, in reads
+// of 7 bytes and byte by byte.
+class tst_HttpResponseReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outcomeDoesNotDependOnTheCuts_data();
+    void outcomeDoesNotDependOnTheCuts();
+};
+
+namespace {
+
+struct Outcome
+{
+    Tovi_HttpResponseReader::Result result;
+    QByteArray body;
+};
+
+Outcome read(const QByteArray& stream, int piece, quint64 maxBody)
+{
+    Tovi_HttpResponseReader reader(maxBody);
+    QByteArray body;
+    QBuffer sink(&body);
+    sink.open(QIODevice::WriteOnly);
+    Tovi_HttpResponseReader::Result result = Tovi_HttpResponseReader::NeedMore;
+    for (int at = 0; at < stream.size() && result == Tovi_HttpResponseReader::NeedMore; at += piece)
+        result = reader.feed(stream.mid(at, piece), &sink);
+    if (result == Tovi_HttpResponseReader::NeedMore)
+        result = reader.closed();
+    return Outcome{result, body};
+}
+
+// A head of exactly `length` bytes before its blank line, announcing `body`.
+QByteArray headOf(int length, const QByteArray& body)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nX-Pad: ";
+    head += QByteArray(length - head.size(), 'a');
+    return head + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+void tst_HttpResponseReader::outcomeDoesNotDependOnTheCuts_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<quint64>("maxBody");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("sized") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << quint64(0) << true
+                           << QByteArray("hello");
+    QTest::newRow("chunked with extension and trailer")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\n"
+                      "T: 1\r\n\r\n")
+        << quint64(0) << true << QByteArray("hello world");
+    QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\n\r\nrest") << quint64(0) << true
+                                 << QByteArray("rest");
+    QTest::newRow("interim responses first")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok") << quint64(0)
+        << true << QByteArray("ok");
+    QTest::newRow("closed early") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort") << quint64(0)
+                                  << false << QByteArray();
+    QTest::newRow("error status") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno")
+                                  << quint64(0) << false << QByteArray();
+    QTest::newRow("sized over the limit") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+                                          << quint64(4) << false << QByteArray();
+    QTest::newRow("chunks over the limit")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n")
+        << quint64(4) << false << QByteArray();
+    QTest::newRow("until close over the limit") << QByteArray("HTTP/1.0 200 OK\r\n\r\nhello") << quint64(4) << false
+                                                << QByteArray();
+    QTest::newRow("at the limit") << QByteArray("HTTP/1.0 200 OK\r\n\r\nhell") << quint64(4) << true
+                                  << QByteArray("hell");
+    // The head limit holds for the head's length, wherever the reads end.
+    QTest::newRow("head at its limit") << headOf(64 * 1024, "ok") << quint64(0) << true << QByteArray("ok");
+    QTest::newRow("head over its limit") << headOf(64 * 1024 + 1, "ok") << quint64(0) << false << QByteArray();
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;";
+    QTest::newRow("chunk line at its limit")
+        << chunked + QByteArray(1022, 'e') + "\r\nok\r\n0\r\n\r\n" << quint64(0) << true << QByteArray("ok");
+    QTest::newRow("chunk line over its limit")
+        << chunked + QByteArray(1023, 'e') + "\r\nok\r\n0\r\n\r\n" << quint64(0) << false << QByteArray();
+}
+
+void tst_HttpResponseReader::outcomeDoesNotDependOnTheCuts()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(quint64, maxBody);
+    QFETCH(bool, done);
+    QFETCH(QByteArray, body);
+    for (int piece : {stream.size(), 7, 1}) {
+        const Outcome outcome = read(stream, piece, maxBody);
+        QCOMPARE(outcome.result, done ? Tovi_HttpResponseReader::Done : Tovi_HttpResponseReader::Failed);
+        if (done)
+            QCOMPARE(outcome.body, body);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_HttpResponseReader)
+#include "tst_HttpResponseReader.moc"
