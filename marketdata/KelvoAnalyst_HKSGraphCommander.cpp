@@ -163,10 +163,12 @@ KelvoAnalyst_HKSGraphCommander::~KelvoAnalyst_HKSGraphCommander()
 
 int KelvoAnalyst_HKSGraphCommander::nextSession()
 {
+    // Unsigned so the step past INT_MAX wraps to 0 instead of overflowing.
+    const auto following = [](int value) { return int((unsigned(value) + 1u) & 0x7fffffffu); };
     int current = sSessionCounter.loadRelaxed();
-    while (!sSessionCounter.testAndSetRelaxed(current, (current + 1) & 0x7fffffff))
+    while (!sSessionCounter.testAndSetRelaxed(current, following(current)))
         current = sSessionCounter.loadRelaxed();
-    return (current + 1) & 0x7fffffff;
+    return following(current);
 }
 
 void KelvoAnalyst_HKSGraphCommander::setSessionCounter(int value)
