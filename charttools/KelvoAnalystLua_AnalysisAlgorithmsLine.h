@@ -44,6 +44,11 @@ protected:
     // The box and the ellipse: node2 alone, node1 alone, then anywhere in
     // the box the nodes span, bounds included, moving both.
     bool hitBox(const QPoint& p, double* distance);
+    enum class EndHit { None, Node1, Node2 };
+    // The start of every hit test above: clears both nodes' marks, tries
+    // node2, then node1 unless it lies on node2, and marks the node within 5
+    // pixels. `d` is left at the last node distance measured.
+    EndHit hitEnds(const QPoint& p, double* d);
     // The vertical line at x across the chart area, as the figures draw it.
     QLine areaColumn(int x) const;
     void drawNodes(QPainter* painter);
