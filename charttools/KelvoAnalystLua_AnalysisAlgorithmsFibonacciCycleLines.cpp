@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-#include <cmath>
 #include <limits>
 
 int KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::sCounter = 0;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVector>
 
-#include <cmath>
 #include <limits>
 
 int KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::sCounter = 0;
