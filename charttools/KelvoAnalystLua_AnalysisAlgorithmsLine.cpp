@@ -30,12 +30,6 @@ KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_AnalysisAlgorithmsL
     return placed(new KelvoAnalystLua_AnalysisAlgorithmsLine(at));
 }
 
-KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_AnalysisAlgorithmsLine::placed(KelvoAnalystLua_AnalysisAlgorithmsBase* figure) const
-{
-    figure->setPool(pool());
-    return figure;
-}
-
 KelvoAnalystLua_AnalysisAlgorithmsLine::EndHit KelvoAnalystLua_AnalysisAlgorithmsLine::hitEnds(const QPoint& p, double* d)
 {
     m_node1->attributes()->active = false;

@@ -30,9 +30,6 @@ public:
     KelvoAnalystLua_Node* node2() const { return m_node2; }
 
 protected:
-    // Hands the new figure this one's context.
-    KelvoAnalystLua_AnalysisAlgorithmsInterface* placed(KelvoAnalystLua_AnalysisAlgorithmsBase* figure) const;
-
     // The hit tests of the figures built on the segment; `elements` is the
     // distance of p from the figure's own parts (infinity for none). Segment
     // first: the segment's test, and when that is no node hit, the nearer of
