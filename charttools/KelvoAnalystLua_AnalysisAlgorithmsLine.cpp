@@ -66,7 +66,8 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(const QPoint& p, double* di
     return true;
 }
 
-bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, double* distance, double elements)
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, double* distance,
+                                                             const std::function<double()>& elements)
 {
     double d = 0.0;
     KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(p, &d);
@@ -74,7 +75,7 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, do
         *distance = d;
         return true;
     }
-    *distance = qMin(d, elements);
+    *distance = qMin(d, elements());
     if (*distance < 5.0) {
         m_node1->attributes()->active = true;
         m_node2->attributes()->active = true;
@@ -82,7 +83,8 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, do
     return true;
 }
 
-bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, double* distance, double elements)
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, double* distance,
+                                                           const std::function<double()>& elements)
 {
     double d = 0.0;
     const EndHit end = hitEnds(p, &d);
@@ -96,7 +98,7 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, doub
         m_node2->attributes()->active = true;
         return true;
     }
-    *distance = qMin(d, elements);
+    *distance = qMin(d, elements());
     if (*distance <= 5.0) {
         m_node1->attributes()->active = true;
         m_node2->attributes()->active = true;

@@ -74,7 +74,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::partsDistance(con
 
 bool KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::hitTest(const QPoint& p, double* distance)
 {
-    return hitSegmentFirst(p, distance, partsDistance(p));
+    return hitSegmentFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::draw(QPainter* painter)
