@@ -446,16 +446,12 @@ void KelvoAnalystUi_Login::setLoggingIn(bool enabled)
 
 void KelvoAnalystUi_Login::slot_CheckBoxChecked(bool checked)
 {
-    // The boxes set each other; their own clicks alone count.
-    static bool running = false;
-    if (running)
-        return;
-    running = true;
+    // The boxes set each other; setChecked emits no clicked, so only the
+    // user's own clicks come here.
     if (sender() == m_ui->chk_autologin && checked)
         m_ui->chk_remember->setChecked(true);
     else if (sender() == m_ui->chk_remember && !checked)
         m_ui->chk_autologin->setChecked(false);
-    running = false;
 }
 
 void KelvoAnalystUi_Login::slot_usernameEditEnd()

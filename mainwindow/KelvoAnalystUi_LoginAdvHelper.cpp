@@ -7,6 +7,7 @@
 #include "Md5.h"
 #include "Tovi_Http.h"
 #include "Ui_KelvoAnalystUi_Login.h"
+#include "WholeFile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,12 +22,6 @@ const int kDigestLength = 32;
 // Neither the digest nor the image of an advertisement is larger.
 const quint64 kMaxDigestBody = 4096;
 const quint64 kMaxImageBody = 8 * 1024 * 1024;
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 
 } // namespace
 
@@ -82,7 +76,7 @@ QByteArray KelvoAnalystUi_LoginAdvHelper::fetchDigest(const QString& md5File)
     const QByteArray digest = http.getHttpResult(m_advMd5Url).trimmed();
     if (digest.size() != kDigestLength)
         return QByteArray();
-    writeWhole(md5File, digest);
+    WholeFile::write(md5File, digest);
     return digest;
 }
 
@@ -106,7 +100,7 @@ void KelvoAnalystUi_LoginAdvHelper::run()
     qCDebug(lcMainWindow).noquote() << "KelvoAnalystUi_LoginAdvHelper: image digest" << downloaded;
     if (image.isEmpty() || downloaded.compare(QString::fromLatin1(digest), Qt::CaseInsensitive) != 0)
         return;
-    m_imageUpdated = writeWhole(imageFile, image);
+    m_imageUpdated = WholeFile::write(imageFile, image);
 }
 
 void KelvoAnalystUi_LoginAdvHelper::slot_TreadEnd()

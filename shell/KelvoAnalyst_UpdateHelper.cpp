@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_UpdateHelper.h"
 
 #include "DirBase.h"
+#include "GbkCodec.h"
 #include "KelvoAnalystUi_BringToFront.h"
 #include "KelvoAnalystUi_HelperPi.h"
 #include "KelvoAnalystUi_Login.h"
@@ -142,7 +143,7 @@ QSettings* KelvoAnalyst_UpdateHelper::settings()
     if (!m_settings) {
         m_settings = new QSettings(updateFolder() + QLatin1String(kSettingsFile), QSettings::IniFormat);
         // GBK reads every GB2312 text too.
-        m_settings->setIniCodec("GBK");
+        m_settings->setIniCodec(GbkCodec::codec());
     }
     return m_settings;
 }

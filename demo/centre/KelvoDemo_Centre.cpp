@@ -3,8 +3,8 @@
 #include "GbkCodec.h"
 #include "BarPeriods.h"
 #include "KelvoDemo_BarClock.h"
+#include "Md5.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
@@ -340,7 +340,7 @@ void KelvoDemo_Centre::publishUpdate()
               .arg(QString::fromLatin1(next), QString::fromLatin1(minimum))
               .arg(m_web.port())
               .arg(packagePath,
-                   QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex()));
+                   md5HexLower(package));
     m_web.setResponse(m_settings.updatePath, Responder::ok(GbkCodec::fromUnicode(description)));
 }
 
@@ -355,7 +355,7 @@ void KelvoDemo_Centre::publishWeb()
             const QByteArray bytes = image.readAll();
             m_web.setResponse(m_settings.advPath, Responder::ok(bytes));
             m_web.setResponse(m_settings.advMd5Path,
-                              Responder::ok(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+                              Responder::ok(md5HexLower(bytes).toLatin1()));
         }
     }
     if (!m_settings.serverListVersionPath.isEmpty()) {
