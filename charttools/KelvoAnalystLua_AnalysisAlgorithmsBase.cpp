@@ -87,6 +87,12 @@ void KelvoAnalystLua_AnalysisAlgorithmsBase::setPool(KelvoAnalystLua_AnalysisAlg
         m_pool = pool;
 }
 
+KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_AnalysisAlgorithmsBase::placed(KelvoAnalystLua_AnalysisAlgorithmsBase* figure) const
+{
+    figure->setPool(pool());
+    return figure;
+}
+
 int KelvoAnalystLua_AnalysisAlgorithmsBase::takeSerial(int* counter)
 {
     m_attributes.serial = *counter;

@@ -52,6 +52,8 @@ public:
 
 protected:
     KelvoAnalystLua_AnalysisAlgorithmsContext* pool() const { return m_pool; }
+    // Hands the new figure this one's context.
+    KelvoAnalystLua_AnalysisAlgorithmsInterface* placed(KelvoAnalystLua_AnalysisAlgorithmsBase* figure) const;
     // nextSerial() of a class with the counter `counter`.
     int takeSerial(int* counter);
 

@@ -44,7 +44,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsCycleLines::partsDistance(const QPoint&
 
 bool KelvoAnalystLua_AnalysisAlgorithmsCycleLines::hitTest(const QPoint& p, double* distance)
 {
-    return hitNodesFirst(p, distance, partsDistance(p));
+    return hitNodesFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsCycleLines::draw(QPainter* painter)

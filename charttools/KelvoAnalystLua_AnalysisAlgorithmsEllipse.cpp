@@ -5,9 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
-#include <limits>
-
 int KelvoAnalystLua_AnalysisAlgorithmsEllipse::sCounter = 0;
 
 KelvoAnalystLua_AnalysisAlgorithmsEllipse::KelvoAnalystLua_AnalysisAlgorithmsEllipse(const QPoint& at)

@@ -65,9 +65,7 @@ KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines::~KelvoAnalystLua_Anal
 KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines::clone(
     const QPoint& at) const
 {
-    auto* channel = new KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines(at);
-    channel->setPool(pool());
-    return channel;
+    return placed(new KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines(at));
 }
 
 bool KelvoAnalystLua_AnalysisAlgorithmsEquidistantChannelLines::hitTest(const QPoint& p, double* distance)

@@ -51,7 +51,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsFibonacciArcs::partsDistance(const QPoi
 
 bool KelvoAnalystLua_AnalysisAlgorithmsFibonacciArcs::hitTest(const QPoint& p, double* distance)
 {
-    return hitSegmentFirst(p, distance, partsDistance(p));
+    return hitSegmentFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsFibonacciArcs::draw(QPainter* painter)

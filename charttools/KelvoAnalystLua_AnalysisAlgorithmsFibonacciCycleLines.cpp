@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-#include <cmath>
 #include <limits>
 
 int KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::sCounter = 0;
@@ -48,7 +47,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::partsDistance(cons
 
 bool KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::hitTest(const QPoint& p, double* distance)
 {
-    return hitNodesFirst(p, distance, partsDistance(p));
+    return hitNodesFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::draw(QPainter* painter)

@@ -51,7 +51,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines::partsDistance(const QPo
 
 bool KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines::hitTest(const QPoint& p, double* distance)
 {
-    return hitSegmentFirst(p, distance, partsDistance(p));
+    return hitSegmentFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines::draw(QPainter* painter)

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVector>
 
-#include <cmath>
 #include <limits>
 
 int KelvoAnalystLua_AnalysisAlgorithmsGannLine::sCounter = 0;
@@ -69,7 +68,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsGannLine::partsDistance(const QPoint& p
 
 bool KelvoAnalystLua_AnalysisAlgorithmsGannLine::hitTest(const QPoint& p, double* distance)
 {
-    return hitSegmentFirst(p, distance, partsDistance(p));
+    return hitSegmentFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsGannLine::draw(QPainter* painter)

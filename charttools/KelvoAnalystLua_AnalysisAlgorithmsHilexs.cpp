@@ -57,7 +57,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsHilexs::partsDistance(const QPoint& p) 
 
 bool KelvoAnalystLua_AnalysisAlgorithmsHilexs::hitTest(const QPoint& p, double* distance)
 {
-    return hitNodesFirst(p, distance, partsDistance(p));
+    return hitNodesFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsHilexs::draw(QPainter* painter)

@@ -30,33 +30,34 @@ KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_AnalysisAlgorithmsL
     return placed(new KelvoAnalystLua_AnalysisAlgorithmsLine(at));
 }
 
-KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_AnalysisAlgorithmsLine::placed(KelvoAnalystLua_AnalysisAlgorithmsBase* figure) const
+KelvoAnalystLua_AnalysisAlgorithmsLine::EndHit KelvoAnalystLua_AnalysisAlgorithmsLine::hitEnds(const QPoint& p, double* d)
 {
-    figure->setPool(pool());
-    return figure;
+    m_node1->attributes()->active = false;
+    m_node2->attributes()->active = false;
+    m_node2->hitTest(p, d);
+    if (*d - 5.0 < 0.0001) {
+        m_node2->attributes()->active = true;
+        return EndHit::Node2;
+    }
+    if (!KelvoAnalystLua_Node::nodesCoincide(m_node1, m_node2)) {
+        m_node1->hitTest(p, d);
+        if (*d - 5.0 < 0.0001) {
+            m_node1->attributes()->active = true;
+            return EndHit::Node1;
+        }
+    }
+    return EndHit::None;
 }
 
 bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(const QPoint& p, double* distance)
 {
-    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
-    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
-    a1->active = false;
-    a2->active = false;
     double d = 0.0;
-    m_node2->hitTest(p, &d);
-    if (d - 5.0 < 0.0001) {
+    if (hitEnds(p, &d) != EndHit::None) {
         *distance = 0.0;
-        a2->active = true;
         return true;
     }
-    if (!KelvoAnalystLua_Node::nodesCoincide(m_node1, m_node2)) {
-        m_node1->hitTest(p, &d);
-        if (d - 5.0 < 0.0001) {
-            *distance = 0.0;
-            a1->active = true;
-            return true;
-        }
-    }
+    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
+    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
     *distance = distanceToSegment(a1->point, a2->point, p);
     if (*distance < 5.0) {
         a1->active = true;
@@ -65,7 +66,8 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(const QPoint& p, double* di
     return true;
 }
 
-bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, double* distance, double elements)
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, double* distance,
+                                                             const std::function<double()>& elements)
 {
     double d = 0.0;
     KelvoAnalystLua_AnalysisAlgorithmsLine::hitTest(p, &d);
@@ -73,7 +75,7 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, do
         *distance = d;
         return true;
     }
-    *distance = qMin(d, elements);
+    *distance = qMin(d, elements());
     if (*distance < 5.0) {
         m_node1->attributes()->active = true;
         m_node2->attributes()->active = true;
@@ -81,57 +83,39 @@ bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitSegmentFirst(const QPoint& p, do
     return true;
 }
 
-bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, double* distance, double elements)
+bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitNodesFirst(const QPoint& p, double* distance,
+                                                           const std::function<double()>& elements)
 {
-    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
-    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
-    a1->active = false;
-    a2->active = false;
     double d = 0.0;
-    m_node2->hitTest(p, &d);
-    if (d - 5.0 < 0.0001) {
+    const EndHit end = hitEnds(p, &d);
+    if (end == EndHit::Node2) {
         *distance = 0.0;
-        a2->active = true;
         return true;
     }
-    if (!KelvoAnalystLua_Node::nodesCoincide(m_node1, m_node2)) {
-        m_node1->hitTest(p, &d);
-        if (d - 5.0 < 0.0001) {
-            *distance = d;
-            a1->active = true;
-            a2->active = true;
-            return true;
-        }
+    if (end == EndHit::Node1) {
+        // node1 moves the whole figure.
+        *distance = d;
+        m_node2->attributes()->active = true;
+        return true;
     }
-    *distance = qMin(d, elements);
+    *distance = qMin(d, elements());
     if (*distance <= 5.0) {
-        a1->active = true;
-        a2->active = true;
+        m_node1->attributes()->active = true;
+        m_node2->attributes()->active = true;
     }
     return true;
 }
 
 bool KelvoAnalystLua_AnalysisAlgorithmsLine::hitBox(const QPoint& p, double* distance)
 {
-    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
-    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
-    a1->active = false;
-    a2->active = false;
     double d = 0.0;
-    m_node2->hitTest(p, &d);
-    if (d - 5.0 < 0.0001) {
-        *distance = 0.0;
-        a2->active = true;
+    const EndHit end = hitEnds(p, &d);
+    if (end != EndHit::None) {
+        *distance = end == EndHit::Node2 ? 0.0 : d;
         return true;
     }
-    if (!KelvoAnalystLua_Node::nodesCoincide(m_node1, m_node2)) {
-        m_node1->hitTest(p, &d);
-        if (d - 5.0 < 0.0001) {
-            *distance = d;
-            a1->active = true;
-            return true;
-        }
-    }
+    tAnalysisAlgorithmAttributes* a1 = m_node1->attributes();
+    tAnalysisAlgorithmAttributes* a2 = m_node2->attributes();
     const QRect box = QRect(a1->point, a2->point).normalized();
     *distance = d;
     if (p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom()) {

@@ -169,8 +169,7 @@ bool KelvoAnalystLua_AnalysisAlgorithmsPool::press(const QPoint& p)
     if (m_mode == Armed) {
         m_current = nullptr;
         m_created = true;
-        KelvoAnalystLua_AnalysisAlgorithmsInterface* prototype =
-            m_selectedType >= 0 && m_selectedType <= 12 ? m_prototypes.value(m_selectedType) : nullptr;
+        KelvoAnalystLua_AnalysisAlgorithmsInterface* prototype = m_prototypes.value(m_selectedType);
         KelvoAnalystLua_AnalysisAlgorithmsInterface* figure = prototype ? prototype->clone(p) : nullptr;
         if (figure) {
             if (m_palette)

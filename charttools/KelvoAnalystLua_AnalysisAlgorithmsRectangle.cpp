@@ -4,9 +4,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-#include <limits>
-
 int KelvoAnalystLua_AnalysisAlgorithmsRectangle::sCounter = 0;
 
 KelvoAnalystLua_AnalysisAlgorithmsRectangle::KelvoAnalystLua_AnalysisAlgorithmsRectangle(const QPoint& at)

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVector>
 
-#include <cmath>
 #include <limits>
 
 int KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::sCounter = 0;
@@ -75,7 +74,7 @@ double KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::partsDistance(con
 
 bool KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::hitTest(const QPoint& p, double* distance)
 {
-    return hitSegmentFirst(p, distance, partsDistance(p));
+    return hitSegmentFirst(p, distance, [&] { return partsDistance(p); });
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines::draw(QPainter* painter)

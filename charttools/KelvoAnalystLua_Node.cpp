@@ -20,9 +20,7 @@ KelvoAnalystLua_Node::KelvoAnalystLua_Node(const QPoint& at)
 
 KelvoAnalystLua_AnalysisAlgorithmsInterface* KelvoAnalystLua_Node::clone(const QPoint& at) const
 {
-    auto* node = new KelvoAnalystLua_Node(at);
-    node->setPool(pool());
-    return node;
+    return placed(new KelvoAnalystLua_Node(at));
 }
 
 bool KelvoAnalystLua_Node::hitTest(const QPoint& p, double* distance)

@@ -3,17 +3,16 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsPool.h"
 #include "KelvoAnalystLua_Node.h"
 #include "KelvoTest_DebugCapture.h"
+#include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 #include "LuaAagdFunctions.h"
 #include "LuaPainterFunctions.h"
 #include "WidgetScript.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -117,16 +116,7 @@ QStringList tst_AagdFunctions::paint(const QString& code)
 
 void tst_AagdFunctions::whenMenuOpens(std::function<void(QMenu*)> action)
 {
-    auto* poll = new QTimer(m_polls.get());
-    connect(poll, &QTimer::timeout, m_polls.get(), [poll, action] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(menu);
-    });
-    poll->start(10);
+    KelvoTest_MenuWatch::whenOpens(m_polls.get(), action);
 }
 
 void tst_AagdFunctions::fifteenFunctionsNoIndex()

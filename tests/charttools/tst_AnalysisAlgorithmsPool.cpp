@@ -2,16 +2,15 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsPool.h"
 #include "KelvoAnalystLua_Node.h"
+#include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -165,16 +164,7 @@ int tst_AnalysisAlgorithmsPool::repaints()
 
 void tst_AnalysisAlgorithmsPool::whenMenuOpens(std::function<void(QMenu*)> action)
 {
-    auto* poll = new QTimer(m_polls.get());
-    connect(poll, &QTimer::timeout, m_polls.get(), [poll, action] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(menu);
-    });
-    poll->start(10);
+    KelvoTest_MenuWatch::whenOpens(m_polls.get(), action);
 }
 
 void tst_AnalysisAlgorithmsPool::steps_data()

@@ -1,10 +1,10 @@
+#include "KelvoTest_MenuWatch.h"
 #include "WidgetScript.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QWidgetAction>
 
 #include <functional>
@@ -105,16 +105,7 @@ void tst_ScriptContextMenu::cleanup()
 
 void tst_ScriptContextMenu::whenMenuOpens(std::function<void(QMenu*)> action)
 {
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, action] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(menu);
-    });
-    poll->start(10);
+    KelvoTest_MenuWatch::whenOpens(this, action);
 }
 
 int tst_ScriptContextMenu::menuCount()
