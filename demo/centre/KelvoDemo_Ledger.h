@@ -60,6 +60,18 @@ public:
     // pending orders; an empty object for an unknown account.
     QJsonObject userInfo(qint32 uid) const;
 
+    // The add_order results of a close.
+    enum CloseResult { Closed = 1, NotEnoughHeld = 4, BadQuantity = 27 };
+    // Closes quantity of the position posid of uid: its ordinary number
+    // with address 0 or 1, its value-insured bjnumber with address 2, at
+    // priceOf(code, bid), the bid for a buy position and the offer for a
+    // sell. The profit or loss less the closing order's fee goes into the
+    // balance; a position left with nothing goes. A quantity not above 0,
+    // or not whole outside address 2, is refused; so is more than held (an
+    // unknown position holds nothing).
+    CloseResult closePosition(qint32 uid, qint32 posid, double quantity, int address,
+                              const std::function<double(const QString& code, bool bid)>& priceOf);
+
     // The seeded account of the demonstration user: positions in six
     // commodities of every market, bought and sold, ordinary, value-insured
     // and both, opened 1 to 40 days before nowSecs (centre's clock, seconds)

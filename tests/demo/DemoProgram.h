@@ -33,12 +33,7 @@ struct DemoProgram
         const QString loginPort = QStringLiteral("<loginPort>%1</loginPort>").arg(settings.loginPort);
         const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
         QVERIFY(xml.contains(loginPort) && xml.contains(web));
-        settings.loginPort = 0;
-        settings.registerPort = 0;
-        settings.tradePort = 0;
-        settings.quotePort = 0;
-        settings.chartPort = 0;
-        settings.webPort = 0;
+        settings.takeFreePorts();
         centre.reset(new KelvoDemo_Centre(settings));
         QVERIFY2(centre->start(), qPrintable(centre->errorString()));
 

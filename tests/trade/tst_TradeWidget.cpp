@@ -360,7 +360,8 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
     QCOMPARE(root.widgetFor(nullptr, 1)->objectName(), QStringLiteral("QPeltClient_MerpClassShow"));
     QVERIFY(trade->findChild<QLabel*>("lab_risk"));
 
-    // Nothing opens.
+    // Of the windows the commands ask for, only the demo-account
+    // application is built: the order dialogs open nothing.
     CMerpDTO merp;
     merp.mpcode = "AG01";
     merpMap.insert(merp.mpcode, merp);
@@ -369,8 +370,12 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
     root.sendCommand(CmdShowMerpClass, QVariantList{"AG01"});
     root.sendCommand(CmdSimulantApply, QVariantList{""});
     root.session()->openOrderDialog(trade, false, 1, "AG01", 1, 1, 1, 0, false, QString());
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            shown << window->objectName();
+    }
+    QCOMPARE(shown, QStringList{"QPeltClient_SimulantApplyWindow"});
     TradeSessionFixture::clearTradeData();
 }
 

@@ -1,6 +1,6 @@
 #include "KelvoTrade_PlaceholderWindows.h"
 
-#include <QDialog>
+#include <QWidget>
 
 QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
 {
@@ -8,18 +8,5 @@ QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
     placeholder->setObjectName(QStringLiteral("QPeltClient_OrderWindow"));
     return placeholder;
 }
-
-QWidget* KelvoTrade_PlaceholderWindows::createMerpClassWindow()
-{
-    QDialog* window = new QDialog;
-    window->setObjectName(QStringLiteral("QPeltClient_MerpClassShow"));
-    return window;
-}
-
-void KelvoTrade_PlaceholderWindows::showMerpClass(QWidget*, const QString&) { }
-
-void KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(QKelvoTrade*) { }
-
-void KelvoTrade_PlaceholderWindows::openChangePasswordWindow() { }
 
 void KelvoTrade_PlaceholderWindows::runOrderDialog(const KelvoTrade_Windows::OrderDialog&) { }
