@@ -236,14 +236,7 @@ void tst_WholeProgramDemoAccount::applyLogInCloseChangePassword()
             checkClassWindow(window);
         window->form()->btn_close->click();
     });
-    probe.start(50);
-    QTimer::singleShot(90000, &probe, [] {
-        if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
-            dialog->close();
-    });
-
-    KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
-    QCOMPARE(program.run(), 0);
+    QCOMPARE(DemoProgram::run(probe, 90000), 0);
     QCOMPARE(driver.done(), 1);
     QVERIFY(checked);
     QVERIFY(m_account.startsWith(QLatin1String("moni")));
