@@ -4,6 +4,7 @@
 #include "KelvoTest_MarketFrames.h"
 
 #include <QList>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QVector>
@@ -63,6 +64,9 @@ public:
     // above) of a commodity of any market, as its quotes show them; 0 for an
     // unknown code or before the first step.
     double bestPrice(const QString& code, bool bid) const;
+    // Holds code's last price at price from the next step on (tests move
+    // the price across an order so); 0 lets it walk again.
+    void holdPrice(const QString& code, double price);
 
 private:
     struct Live
@@ -91,5 +95,6 @@ private:
 
     mutable QMutex m_mutex;
     QVector<Live> m_live;
+    QHash<QString, double> m_held;
     std::mt19937_64 m_random;
 };

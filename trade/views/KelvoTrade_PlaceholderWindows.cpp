@@ -8,5 +8,3 @@ QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
     placeholder->setObjectName(QStringLiteral("QPeltClient_OrderWindow"));
     return placeholder;
 }
-
-void KelvoTrade_PlaceholderWindows::runOrderDialog(const KelvoTrade_Windows::OrderDialog&) { }

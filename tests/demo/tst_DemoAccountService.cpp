@@ -12,7 +12,7 @@
 // The centre's demo-account service (applications, password changes), its
 // closing of positions on add_order and the merchandise details and pages,
 // met by the trading plug-in where it takes part.
-class tst_DemoCentreTrading : public QObject
+class tst_DemoAccountService : public QObject
 {
     Q_OBJECT
 
@@ -70,7 +70,7 @@ QString application(const QString& name)
 
 } // namespace
 
-void tst_DemoCentreTrading::initTestCase()
+void tst_DemoAccountService::initTestCase()
 {
     {
         KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
@@ -84,18 +84,18 @@ void tst_DemoCentreTrading::initTestCase()
     m_settings.messageIntervalMs = 0;
 }
 
-void tst_DemoCentreTrading::init()
+void tst_DemoAccountService::init()
 {
     m_centre.reset(new KelvoDemo_Centre(m_settings));
     QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
 }
 
-void tst_DemoCentreTrading::cleanup()
+void tst_DemoAccountService::cleanup()
 {
     m_centre.reset();
 }
 
-tst_DemoCentreTrading::Fetched tst_DemoCentreTrading::fetch(const QString& target) const
+tst_DemoAccountService::Fetched tst_DemoAccountService::fetch(const QString& target) const
 {
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_centre->web().url(target))));
@@ -105,12 +105,12 @@ tst_DemoCentreTrading::Fetched tst_DemoCentreTrading::fetch(const QString& targe
     return fetched;
 }
 
-QJsonObject tst_DemoCentreTrading::apply(const QString& name) const
+QJsonObject tst_DemoAccountService::apply(const QString& name) const
 {
     return QJsonDocument::fromJson(fetch(application(name)).body).object();
 }
 
-QString tst_DemoCentreTrading::changePassword(const QString& name, const QString& oldPassword,
+QString tst_DemoAccountService::changePassword(const QString& name, const QString& oldPassword,
                                               const QString& newPassword) const
 {
     const QString target = "/simulate/handler.ashx?flag=23&logname=" + QUrl::toPercentEncoding(name)
@@ -118,7 +118,7 @@ QString tst_DemoCentreTrading::changePassword(const QString& name, const QString
     return QJsonDocument::fromJson(fetch(target).body).object().value("result").toString();
 }
 
-tst_DemoCentreTrading::Session::Session(KelvoDemo_Centre& centre)
+tst_DemoAccountService::Session::Session(KelvoDemo_Centre& centre)
     : config(centre.tradePort(), centre.web(), [] {
         // The trade-server list comes from the centre only.
         KelvoTest_TradeConfig::Options options;
@@ -131,14 +131,14 @@ tst_DemoCentreTrading::Session::Session(KelvoDemo_Centre& centre)
     root.reset(new KelvoTradeSystem);
 }
 
-tst_DemoCentreTrading::Session::~Session()
+tst_DemoAccountService::Session::~Session()
 {
     root.reset();
     setTradeHostQuit({});
     TradeSessionFixture::clearTradeData();
 }
 
-QVariantList tst_DemoCentreTrading::Session::login(const QString& user, const QString& password)
+QVariantList tst_DemoAccountService::Session::login(const QString& user, const QString& password)
 {
     const QString list = config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
     if (!QTest::qWaitFor([&] { return QFile::exists(list); }, 5000))
@@ -153,7 +153,7 @@ QVariantList tst_DemoCentreTrading::Session::login(const QString& user, const QS
     return answers.at(0);
 }
 
-void tst_DemoCentreTrading::applicationOpensATestAccount()
+void tst_DemoAccountService::applicationOpensATestAccount()
 {
     const QJsonObject account = apply("用户甲");
     const QString name = account.value("logname").toString();
@@ -173,14 +173,14 @@ void tst_DemoCentreTrading::applicationOpensATestAccount()
     QCOMPARE(orderList.size(), 2);
 }
 
-void tst_DemoCentreTrading::incompleteApplication_data()
+void tst_DemoAccountService::incompleteApplication_data()
 {
     QTest::addColumn<QString>("key");
     for (const char* key : {"subf", "uname", "umoblie", "cerid", "usex", "pstcd", "uemail", "fax", "uaddr"})
         QTest::newRow(key) << key;
 }
 
-void tst_DemoCentreTrading::incompleteApplication()
+void tst_DemoAccountService::incompleteApplication()
 {
     QFETCH(QString, key);
     QString target = application("用户甲");
@@ -189,7 +189,7 @@ void tst_DemoCentreTrading::incompleteApplication()
              QStringLiteral("未分配"));
 }
 
-void tst_DemoCentreTrading::passwordChange_data()
+void tst_DemoAccountService::passwordChange_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("oldPassword");
@@ -202,7 +202,7 @@ void tst_DemoCentreTrading::passwordChange_data()
     QTest::newRow("no account") << "moni9999x" << "x" << "A";
 }
 
-void tst_DemoCentreTrading::passwordChange()
+void tst_DemoAccountService::passwordChange()
 {
     QFETCH(QString, name);
     QFETCH(QString, oldPassword);
@@ -221,7 +221,7 @@ void tst_DemoCentreTrading::passwordChange()
     QCOMPARE(changePassword(name, oldPassword, "new-pass"), result);
 }
 
-void tst_DemoCentreTrading::changedPasswordOpensTheTradeLogin()
+void tst_DemoAccountService::changedPasswordOpensTheTradeLogin()
 {
     const QJsonObject account = apply("用户甲");
     const QString name = account.value("logname").toString();
@@ -237,7 +237,7 @@ void tst_DemoCentreTrading::changedPasswordOpensTheTradeLogin()
     QCOMPARE(session.login(name, "neu1"), (QVariantList{0, "登录成功"}));
 }
 
-void tst_DemoCentreTrading::closingPositions_data()
+void tst_DemoAccountService::closingPositions_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<double>("number");
@@ -257,7 +257,7 @@ void tst_DemoCentreTrading::closingPositions_data()
     QTest::newRow("fraction outside address 2") << "AG" << 1.5 << 0 << 27 << 3.0;
 }
 
-void tst_DemoCentreTrading::closingPositions()
+void tst_DemoAccountService::closingPositions()
 {
     QFETCH(QString, code);
     QFETCH(double, number);
@@ -300,7 +300,7 @@ void tst_DemoCentreTrading::closingPositions()
     QVERIFY(qAbs(bankRoll.price - balance) < position.price * number * 0.2 + fee + 1);
 }
 
-void tst_DemoCentreTrading::detailsAndProductPage()
+void tst_DemoAccountService::detailsAndProductPage()
 {
     const QJsonArray details
         = QJsonDocument::fromJson(fetch(m_settings.merpPropertyPath).body).object().value("mer").toArray();
@@ -322,5 +322,5 @@ void tst_DemoCentreTrading::detailsAndProductPage()
     QCOMPARE(fetch("/merp/product.aspx?productId=-1").status, 404);
 }
 
-QTEST_MAIN(tst_DemoCentreTrading)
-#include "tst_DemoCentreTrading.moc"
+QTEST_MAIN(tst_DemoAccountService)
+#include "tst_DemoAccountService.moc"
