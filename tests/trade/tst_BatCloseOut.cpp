@@ -116,7 +116,7 @@ bool tst_BatCloseOut::logIn(HoldWindowFixture& f)
                                 {"commodity", p.commodity}});
     }
     f.server.setAnswer("load_userinfo", QJsonObject{{"user", HoldWindowFixture::kUid}, {"positionlist", list}});
-    f.server.setHandler([](const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
+    f.server.setHandler([](int, const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
         if (request.bc != QLatin1String("add_order"))
             return false;
         *para = QJsonObject{{"result", 1}, {"clidoid", request.para.value("clidoid")}};
