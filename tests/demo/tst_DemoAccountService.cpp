@@ -1,3 +1,4 @@
+#include "DemoSettings.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "Md5.h"
@@ -72,16 +73,10 @@ QString application(const QString& name)
 
 void tst_DemoAccountService::initTestCase()
 {
-    {
-        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
-        m_settings = KelvoDemo_Settings::fromConfig(config);
-    }
+    m_settings = demoSettingsOnFreePorts(100);
     QCOMPARE(m_settings.demoAccountPaths[0], QStringLiteral("/simulate/handler.ashx"));
     QCOMPARE(m_settings.demoAccountPaths[1], QStringLiteral("/simulate/handler.ashx"));
     QCOMPARE(m_settings.productPagePath, QStringLiteral("/merp/product.aspx"));
-    m_settings.takeFreePorts();
-    m_settings.quoteIntervalMs = 100;
-    m_settings.messageIntervalMs = 0;
 }
 
 void tst_DemoAccountService::init()
