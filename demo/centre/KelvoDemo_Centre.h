@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_Forum.h"
 #include "KelvoDemo_HkStock.h"
 #include "KelvoDemo_Ledger.h"
 #include "KelvoDemo_Market.h"
@@ -49,6 +50,8 @@ public:
     const KelvoTest_HttpResponder& web() const { return m_web; }
     // The message channels and their publisher.
     KelvoDemo_Messages& messages() { return m_messages; }
+    // The forum and its poster.
+    KelvoDemo_Forum& forum() { return m_forum; }
 
     // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
     static qint64 nowMsecs();
@@ -85,6 +88,7 @@ private:
     KelvoTest_RegisterServer m_register;
     KelvoTest_TradeServer m_trade;
     KelvoDemo_Messages m_messages;
+    KelvoDemo_Forum m_forum;
     KelvoTest_HttpResponder m_web;
     QTimer m_timer;
     QString m_error;
