@@ -81,7 +81,8 @@ QString inert(const QString& html)
 void setLabelText(QLabel* label, const QString& text)
 {
     label->setOpenExternalLinks(false);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setTextInteractionFlags(label->textInteractionFlags()
+                                   & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
     if (!Qt::mightBeRichText(text)) {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);

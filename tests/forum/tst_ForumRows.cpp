@@ -240,7 +240,7 @@ void tst_ForumRows::titlesLoadNothing()
     const QImage picture = row.grab().toImage();
     QVERIFY(!hasColour(picture, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }));
     QVERIFY(!label(&row, "lab1")->openExternalLinks());
-    QCOMPARE(label(&row, "lab1")->textInteractionFlags(), Qt::NoTextInteraction);
+    QVERIFY(!(label(&row, "lab1")->textInteractionFlags() & Qt::LinksAccessibleByMouse));
 }
 
 void tst_ForumRows::categoryTree()
