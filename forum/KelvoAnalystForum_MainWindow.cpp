@@ -4,7 +4,7 @@
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoForumLogging.h"
-#include "KelvoMessageNotifyRightBottomWidget.h"
+#include "notice/KelvoMessageNotifyRightBottomWidget.h"
 #include "QProgressIndicator.h"
 #include "Tovi_HttpDownload.h"
 #include "Ui_KelvoAnalystForum_MainWindow.h"
