@@ -523,11 +523,14 @@ void tst_WholeProgram::checkForum(KelvoAnalystUi_MainWindow* window)
         }
         return rows;
     };
-    // demo's boards, the news and demo's private board, each with rows.
+    // The chosen boards and the news with rows; a private board's panel,
+    // when the centre gives one, too.
     QVERIFY(QTest::qWaitFor(
-        [&] { return !rowsOf(panels[0]).isEmpty() && !rowsOf(panels[1]).isEmpty() && !rowsOf(panels[2]).isEmpty(); },
+        [&] {
+            return !rowsOf(panels[0]).isEmpty() && !rowsOf(panels[1]).isEmpty()
+                && (panels[2]->isHidden() || !rowsOf(panels[2]).isEmpty());
+        },
         10000));
-    QVERIFY(panels[2]->isVisible());
     QTest::qWait(200);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum.png"));
 

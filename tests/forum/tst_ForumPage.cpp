@@ -165,6 +165,8 @@ void tst_ForumPage::refreshAnnouncesFirstNewPost()
     site.load();
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     QVERIFY(site.waitRows(w0, 4));
+    QVERIFY(site.waitRows(site.panel("w1"), 2));
+    QVERIFY(site.waitRows(site.panel("w2"), 1));
     const int w1Requests = site.requestCount("admin/newshandler.ashx?action=news");
     const int w2Requests = site.requestCount("admin/queryprivacy.ashx");
 
