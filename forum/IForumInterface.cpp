@@ -1,15 +1,28 @@
 #include "IForumInterface.h"
 
-int IForumInterface::command(QString cmd, const QVariant& value)
-{
-    // This build has no forum page: there is nothing to refresh.
-    Q_UNUSED(cmd);
-    Q_UNUSED(value);
-    return 0;
-}
+#include "KelvoAnalystForum_MainWindow.h"
+
+QPointer<KelvoAnalystForum_MainWindow> IForumInterface::sMainWindow;
 
 QWidget* IForumInterface::createWidget(QWidget* parent)
 {
-    Q_UNUSED(parent);
-    return nullptr;
+    if (!sMainWindow)
+        sMainWindow = new KelvoAnalystForum_MainWindow(parent);
+    return sMainWindow;
+}
+
+int IForumInterface::command(QString cmd, const QVariant& value)
+{
+    KelvoAnalystForum_MainWindow* page = sMainWindow;
+    if (!page)
+        return 0;
+    if (cmd == QLatin1String("SetBlogSvrAddress")) {
+        page->readServerAddress();
+        page->refresh();
+    } else if (cmd == QLatin1String("RefreshFid")) {
+        page->refreshPanels(true, value.toInt());
+    } else if (cmd == QLatin1String("RefreshNid")) {
+        page->refreshPanels(false, value.toInt());
+    }
+    return 0;
 }

@@ -725,9 +725,7 @@ void KelvoAnalystUi_MainWindow::registerFunctions()
     m_funcs.add(FUNC_UPDATE, Entry{{}, {}, [this](int, const QVariant&) { runUpdateCheck(); }});
     m_funcs.add(FUNC_OPEN_URL, Entry{{}, {}, [](int, const QVariant& para) {
                                          const QUrl url(para.toString());
-                                         if (KelvoAnalystUi_WebPage::isWebUrl(url))
-                                             KelvoPlatform_Launcher::current()->openUrl(url);
-                                         else
+                                         if (!KelvoPlatform_Launcher::openWebPage(url))
                                              qCDebug(lcMainWindow)
                                                  << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme"
                                                  << url.scheme();

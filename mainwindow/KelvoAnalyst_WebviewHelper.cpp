@@ -1,6 +1,5 @@
 #include "KelvoAnalyst_WebviewHelper.h"
 
-#include "KelvoAnalystUi_WebPage.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 
@@ -14,9 +13,6 @@ KelvoAnalyst_WebviewHelper::KelvoAnalyst_WebviewHelper(QObject* parent)
 void KelvoAnalyst_WebviewHelper::slot_LinkClicked(const QUrl& url)
 {
     qCDebug(lcMainWindow) << "KelvoAnalyst_WebviewHelper::slot_LinkClicked";
-    if (!KelvoAnalystUi_WebPage::isWebUrl(url)) {
+    if (!KelvoPlatform_Launcher::openWebPage(url))
         qCDebug(lcMainWindow) << "KelvoAnalyst_WebviewHelper: link dropped, scheme" << url.scheme();
-        return;
-    }
-    KelvoPlatform_Launcher::current()->openUrl(url);
 }

@@ -6,6 +6,7 @@
 #include "KelvoMessageBody.h"
 #include "KelvoMessageCacheFolder.h"
 #include "KelvoMessageNotifyHelper.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoMessageTextDocument.h"
 #include "KelvoMessageUiParts.h"
 #include "KelvoMessageWidget.h"
@@ -152,7 +153,7 @@ void KelvoMessageForm::updateContent(QSharedPointer<KelvoMessageItemData> item)
         QString title = item->title;
         if (KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG))
             title += QString::number(item->id);
-        KelvoMessageTextDocument::setLabelText(m_ui->ftitle, title);
+        KelvoAnalystUi_SafeRichText::setLabelText(m_ui->ftitle, title);
         m_ui->ftime->setText(item->dt.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")));
     }
     if (m_currentItem) {

@@ -4,7 +4,7 @@
 #include "KelvoLogging.h"
 #include "KelvoMessageNotice.h"
 #include "KelvoMessageNotifyHelper.h"
-#include "KelvoMessageTextDocument.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,7 +34,7 @@ void KelvoMessageNotifyRightBottomWidget::showNotify(QSharedPointer<KelvoMessage
     m_item = record;
     const QString title = record ? record->title : QString();
     resize(250, KelvoMessageNotice::heightForTitle(title.size()));
-    KelvoMessageTextDocument::setLabelText(m_form->title, title);
+    KelvoAnalystUi_SafeRichText::setLabelText(m_form->title, title);
     KelvoMessageNotice::slideIn(this);
 }
 

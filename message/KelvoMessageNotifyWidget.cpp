@@ -4,7 +4,7 @@
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoMessageBody.h"
-#include "KelvoMessageTextDocument.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoMessageUiParts.h"
 #include "Ui_KelvoMessageNotifyWidget.h"
 
@@ -65,14 +65,14 @@ void KelvoMessageNotifyWidget::showItem(QSharedPointer<KelvoMessageItemData> rec
     // the message is opened.
     if (getter && !(!record && state == KelvoMessageItemData::Md5Failed))
         state = getter->fetchItem(m_currentItem->id);
-    KelvoMessageTextDocument::setLabelText(m_ui->title, m_currentItem->title);
+    KelvoAnalystUi_SafeRichText::setLabelText(m_ui->title, m_currentItem->title);
     m_ui->time->setText(m_currentItem->dt.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     switch (state) {
     case KelvoMessageItemData::Checked:
         if (changed || m_waitIndicator) {
             QString text;
             if (KelvoMessageBody::read(m_currentItem->localFile, &text))
-                KelvoMessageTextDocument::setLabelText(m_ui->content, text);
+                KelvoAnalystUi_SafeRichText::setLabelText(m_ui->content, text);
         }
         setWaitingState(false);
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelvoPlatformExport.h"
+
 #include <QtGlobal>
 
 // Desktop-wide settings the program changes at start. On Linux the window
@@ -9,11 +11,11 @@
 namespace KelvoPlatform_Desktop {
 
 // Full-window dragging on or off for the session.
-void setFullWindowDragging(bool on);
+PLATFORM_EXPORT void setFullWindowDragging(bool on);
 
 // The time in milliseconds during which the desktop keeps other programs
 // from taking the foreground.
-quint32 foregroundLockTimeout();
-void setForegroundLockTimeout(quint32 milliseconds);
+PLATFORM_EXPORT quint32 foregroundLockTimeout();
+PLATFORM_EXPORT void setForegroundLockTimeout(quint32 milliseconds);
 
 } // namespace KelvoPlatform_Desktop

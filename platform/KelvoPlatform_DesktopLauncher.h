@@ -9,7 +9,7 @@
 // its output thrown away: an address may carry a login digest, and neither
 // the opener nor Qt may write it to the terminal. Failures are logged with
 // the address cut to its scheme, host and path.
-class KelvoPlatform_DesktopLauncher final : public KelvoPlatform_Launcher
+class PLATFORM_EXPORT KelvoPlatform_DesktopLauncher final : public KelvoPlatform_Launcher
 {
 public:
     // The first of `programs` that can be run (a name looked up on the PATH,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelvoPlatformExport.h"
+
 #include <QString>
 
 // Keeps passwords out of the program's files: the desktop's keyring holds
@@ -7,7 +9,7 @@
 // Secret Service on the session bus; without a session bus there is no
 // keyring (nothing is stored, nothing found) and no bus is started. A test
 // installs a keyring of its own. GUI thread only.
-class KelvoPlatform_Keyring
+class PLATFORM_EXPORT KelvoPlatform_Keyring
 {
 public:
     // The installed keyring, or the desktop's when none is installed.

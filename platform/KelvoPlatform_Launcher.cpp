@@ -14,6 +14,18 @@ KelvoPlatform_Launcher* KelvoPlatform_Launcher::current()
     return installed ? installed : &desktopLauncher;
 }
 
+bool KelvoPlatform_Launcher::isWebUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool KelvoPlatform_Launcher::openWebPage(const QUrl& url)
+{
+    return isWebUrl(url) && current()->openUrl(url);
+}
+
 void KelvoPlatform_Launcher::install(KelvoPlatform_Launcher* launcher)
 {
     installed = launcher;

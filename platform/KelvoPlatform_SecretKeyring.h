@@ -8,7 +8,7 @@
 // session bus is named (DBUS_SESSION_BUS_ADDRESS or the runtime folder's
 // "bus"), so that no call starts one. Each call blocks until the service
 // answers.
-class KelvoPlatform_SecretKeyring final : public KelvoPlatform_Keyring
+class PLATFORM_EXPORT KelvoPlatform_SecretKeyring final : public KelvoPlatform_Keyring
 {
 public:
     bool isAvailable() override;

@@ -15,7 +15,7 @@ ALLOWED = {
     "common": set(),
     "platform": {"common"},
     "network": {"common"},
-    "forum": {"common"},
+    "forum": {"common", "network", "platform"},
     "message": {"common", "network"},
     "trade": {"common", "network", "platform"},
     "marketdata": {"common", "network", "forum"},
@@ -47,11 +47,14 @@ def sources(root, folder):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    owner = {}
+    # A header name may stand in several folders (the notice both libraries
+    # build); an include finds the including folder's own first, as the
+    # compiler does.
+    owners = {}
     for folder in ALLOWED:
         for path in sources(root, folder):
             if path.endswith(".h"):
-                owner.setdefault(os.path.basename(path), folder)
+                owners.setdefault(os.path.basename(path), []).append(folder)
 
     faults = []
     for folder, allowed in ALLOWED.items():
@@ -61,8 +64,11 @@ def main():
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    target = owner.get(os.path.basename(match.group(1)))
-                    if target is None or target == folder or target in allowed:
+                    found = owners.get(os.path.basename(match.group(1)), [])
+                    if not found or folder in found:
+                        continue
+                    target = found[0]
+                    if target in allowed:
                         continue
                     if (folder, target) in EXCEPTIONS:
                         continue

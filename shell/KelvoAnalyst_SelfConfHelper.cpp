@@ -1,7 +1,6 @@
 #include "KelvoAnalyst_SelfConfHelper.h"
 
 #include "ITradeInf.h"
-#include "KelvoAnalystUi_WebPage.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
@@ -111,9 +110,6 @@ void KelvoAnalyst_SelfConfHelper::onFunc16(const QString& para)
 
 void KelvoAnalyst_SelfConfHelper::open(const QUrl& url)
 {
-    if (!KelvoAnalystUi_WebPage::isWebUrl(url)) {
+    if (!KelvoPlatform_Launcher::openWebPage(url))
         qCDebug(lcShell) << "KelvoAnalyst_SelfConfHelper: a web action's address is not http or https; nothing opens";
-        return;
-    }
-    KelvoPlatform_Launcher::current()->openUrl(url);
 }

@@ -65,6 +65,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
     , m_messages(settings.messageUrls, &m_market.login())
+    , m_forum(settings.forumPath, m_accounts.find(KelvoDemo_Accounts::kDemoUser)->uid, &m_market.login())
     , m_web(settings.webPort)
 {
     for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
@@ -135,6 +136,8 @@ bool KelvoDemo_Centre::start()
     tick();
     m_timer.start();
     m_messages.start(m_web.port(), m_settings.messageIntervalMs);
+    if (!m_settings.forumPath.isEmpty())
+        m_forum.start(m_settings.forumIntervalMs);
     return true;
 }
 
@@ -486,7 +489,8 @@ void KelvoDemo_Centre::publishWeb()
 
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response)
 {
-    if (answerWebPage(target, response) || m_messages.answer(target, response))
+    if (answerWebPage(target, response) || m_messages.answer(target, response)
+        || (!m_settings.forumPath.isEmpty() && m_forum.answer(target, response)))
         return true;
     if (answerDemoAccount(target, response) || answerProductPage(target, response))
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_Forum.h"
 #include "KelvoDemo_HkStock.h"
 #include "KelvoDemo_Ledger.h"
 #include "KelvoDemo_Market.h"
@@ -49,6 +50,8 @@ public:
     const KelvoTest_HttpResponder& web() const { return m_web; }
     // The message channels and their publisher.
     KelvoDemo_Messages& messages() { return m_messages; }
+    // The forum and its poster.
+    KelvoDemo_Forum& forum() { return m_forum; }
     // The trade server (tests read the orders it was sent) and the ledger.
     KelvoTest_TradeServer& trade() { return m_trade; }
     KelvoDemo_Ledger& ledger() { return m_ledger; }
@@ -103,6 +106,7 @@ private:
     KelvoTest_RegisterServer m_register;
     KelvoTest_TradeServer m_trade;
     KelvoDemo_Messages m_messages;
+    KelvoDemo_Forum m_forum;
     KelvoTest_HttpResponder m_web;
     QTimer m_timer;
     QString m_error;

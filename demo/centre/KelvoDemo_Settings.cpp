@@ -59,6 +59,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
         for (QDomElement item = items.firstChildElement("item"); !item.isNull(); item = item.nextSiblingElement("item"))
             messageUrls.append(item.firstChildElement("url").text());
     }
+    const QString forumUrl = config.forumNode().firstChildElement("url").text();
     config.releaseDocument();
 
     // One web server answers every loopback address of the build: the
@@ -81,6 +82,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
         if (!loopbackPath(url, settings.webPort).isEmpty() && !settings.messageUrls.contains(url))
             settings.messageUrls.append(url);
     }
+    settings.forumPath = loopbackPath(forumUrl, settings.webPort);
     settings.advPath = loopbackPath(config.advUrl, settings.webPort);
     settings.advMd5Path = loopbackPath(config.advMd5Url, settings.webPort);
     return settings;

@@ -50,6 +50,10 @@ struct KelvoDemo_Settings
     // them, and how often one more message is published (0: never).
     QStringList messageUrls;
     int messageIntervalMs = 20000;
+    // The forum's path on the web server (empty: no forum) and how often a
+    // new topic is posted and announced (0: never).
+    QString forumPath;
+    int forumIntervalMs = 30000;
     QString advPath;
     QString advMd5Path;
 

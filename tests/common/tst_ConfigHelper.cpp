@@ -131,10 +131,10 @@ void tst_ConfigHelper::shippedResourceIsGbkAndComplete()
     QVERIFY(config.testFlag(F_HAS_TRADE0));
     QVERIFY(!config.testFlag(F_HAS_TRADE1));
     QVERIFY(config.testFlag(F_HAS_MESSAGESERVER));
-    QVERIFY(!config.testFlag(F_HAS_FORUM));
+    QVERIFY(config.testFlag(F_HAS_FORUM));
     QCOMPARE(config.flags & ~uint(F_DEBUG),
              uint(F_USE_MEROC | F_USE_REGISTER | F_NO_GUEST | F_USE_MERP_CLASS | F_REGISTER_SIMULATE | F_USE_MOD_PWD
-                  | F_USE_QUICKCHOOSE | F_HAS_MESSAGESERVER | F_HAS_TRADE0));
+                  | F_USE_QUICKCHOOSE | F_HAS_MESSAGESERVER | F_HAS_TRADE0 | F_HAS_FORUM));
 }
 
 void tst_ConfigHelper::sectionsOnlyInsideDocumentBracket()

@@ -37,6 +37,9 @@ struct DemoProgram
         xml = GbkCodec::toUnicode(shipped.readAll());
         KelvoAnalyst_ConfigHelper built(configsXml);
         settings = KelvoDemo_Settings::fromConfig(built);
+        // A test posts to the forum itself: no notice of a new post comes
+        // in the middle of another check.
+        settings.forumIntervalMs = 0;
         home.reset(new KelvoTest_DataHome(built.pinyin));
     }
 

@@ -2,6 +2,9 @@
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystForum_Line.h"
+#include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_Widget.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
@@ -80,6 +83,7 @@ private:
     // The 消息 button's page, then a message the centre publishes: its
     // notice, and its viewer through "查看".
     void checkMessages(KelvoAnalystUi_MainWindow* window);
+    void checkForum(KelvoAnalystUi_MainWindow* window);
     void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
@@ -561,6 +565,51 @@ void tst_WholeProgram::checkMessages(KelvoAnalystUi_MainWindow* window)
     QVERIFY(viewer->isHidden());
 }
 
+void tst_WholeProgram::checkForum(KelvoAnalystUi_MainWindow* window)
+{
+    auto* page = window->findChild<KelvoAnalystForum_MainWindow*>();
+    QVERIFY(page);
+    QVERIFY(page->isVisible());
+    QList<KelvoAnalystForum_Widget*> panels;
+    for (const char* name : {"w0", "w1", "w2"})
+        panels.append(page->findChild<KelvoAnalystForum_Widget*>(QLatin1String(name)));
+    const auto rowsOf = [](KelvoAnalystForum_Widget* panel) {
+        QList<KelvoAnalystForum_Line*> rows;
+        for (KelvoAnalystForum_Line* row : panel->findChildren<KelvoAnalystForum_Line*>()) {
+            if (!row->isHidden())
+                rows.append(row);
+        }
+        return rows;
+    };
+    // The chosen boards and the news with rows; a private board's panel,
+    // when the centre gives one, too.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !rowsOf(panels[0]).isEmpty() && !rowsOf(panels[1]).isEmpty()
+                && (panels[2]->isHidden() || !rowsOf(panels[2]).isEmpty());
+        },
+        10000));
+    QTest::qWait(200);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum.png"));
+
+    // The centre's next post comes through the login link's push.
+    m_demo.centre->forum().publish();
+    const KelvoTest_ForumSite::Topic newest = m_demo.centre->forum().site().topics().last();
+    QWidget* notice = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            notice = topLevelNamed("KelvoMessageNotifyRightBottomWidget");
+            return notice && notice->findChild<QLabel*>(QStringLiteral("title"))->text() == newest.title;
+        },
+        10000));
+    QTest::qWait(1100);
+    notice->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum-notice.png"));
+    KelvoTest_LauncherRecorder launcher;
+    QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("btn_view")), Qt::LeftButton);
+    const QString post = QStringLiteral("http://127.0.0.1:%1/forum/showtopic-%2.aspx").arg(m_demo.centre->webPort()).arg(newest.id);
+    QCOMPARE(launcher.urls, QList<QUrl>{QUrl(post + "?username=demo&password=62cc2d8b4bf2d8728120d052163a77df")});
+}
+
 void tst_WholeProgram::checkTradeAccount(KelvoAnalystUi_MainWindow* window)
 {
     QWidget* panel = window->tradePanel();
@@ -643,6 +692,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 checkTradeAccount(window);
             if (!QTest::currentTestFailed())
                 checkMessages(window);
+            if (!QTest::currentTestFailed())
+                checkForum(window);
         },
         60000);
     if (QTest::currentTestFailed())

@@ -51,6 +51,8 @@ void tst_LayeringCheck::addedFile_data()
         << "mainwindow/More.h" << QByteArray("#include \"Base.h\"\n") << 0 << QByteArray();
     QTest::newRow("a named exception: the pool's script mirror")
         << "marketdata/Mirror.cpp" << QByteArray("#include \"Binding.h\"\n") << 0 << QByteArray();
+    QTest::newRow("a folder's own header before one of the same name elsewhere")
+        << "network/Binding.h" << QByteArray("#pragma once\n") << 0 << QByteArray();
 }
 
 void tst_LayeringCheck::addedFile()

@@ -233,8 +233,9 @@ void tst_MainWindow::formByFlags()
     QCOMPARE(window.webView() != nullptr, !innerWeb.isEmpty());
     QVERIFY(ui->trade_container->isHidden());
     QVERIFY(ui->indicator_trade->isHidden());
-    // No forum page comes from the library in this build.
-    QVERIFY(ui->forum_container->isHidden());
+    // The forum library's page fills the forum panel when there is a forum
+    // section.
+    QCOMPARE(ui->forum_container->isHidden(), !sections.contains(QStringLiteral("<forum")));
     QCOMPARE(ui->indicator_tcpspeed->isHidden(), !speed);
     QCOMPARE(int(window.windowFlags() & ~Qt::WindowType_Mask), 0xC800);
     QVERIFY(window.isWindow());

@@ -3,7 +3,7 @@
 #include "KelvoMessageForm.h"
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageNotifyRightBottomWidget.h"
-#include "KelvoMessageTextDocument.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
 #include "KelvoTest_DataHome.h"
@@ -295,7 +295,7 @@ void tst_MessagePage::labelTextLoadsNothing()
     QFETCH(int, format);
     QFETCH(QString, shown);
     QLabel label;
-    KelvoMessageTextDocument::setLabelText(&label, text);
+    KelvoAnalystUi_SafeRichText::setLabelText(&label, text);
     QCOMPARE(int(label.textFormat()), format);
     QVERIFY(!label.text().contains("<img"));
     QTextDocument document;

@@ -177,7 +177,7 @@ void QKelvoTrade::openAccountPage()
     const QString digest = md5HexDashed(m_userName + md5HexDashed(m_password));
     const QString page = modpwdUrl + QStringLiteral("logname=") + tradeQueryValue(m_userName) + QStringLiteral("&pwd=")
         + tradeQueryValue(digest);
-    KelvoPlatform_Launcher::current()->openUrl(QUrl(page));
+    KelvoPlatform_Launcher::openWebPage(QUrl(page));
 }
 
 void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind,

@@ -1,0 +1,156 @@
+#include "KelvoAnalystForum_MainWindow.h"
+
+#include "KelvoAnalystForum_Data.h"
+#include "KelvoAnalystForum_Widget.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoForumLogging.h"
+#include "notice/KelvoMessageNotifyRightBottomWidget.h"
+#include "QProgressIndicator.h"
+#include "Tovi_HttpDownload.h"
+#include "Ui_KelvoAnalystForum_MainWindow.h"
+
+#include <QDomElement>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <utility>
+
+KelvoAnalystForum_MainWindow::KelvoAnalystForum_MainWindow(QWidget* parent)
+    : QWidget(parent)
+    , mData(new KelvoAnalystForum_Data)
+    , ui(new Ui_KelvoAnalystForum_MainWindow)
+{
+    ui->setupUi(this);
+}
+
+KelvoAnalystForum_MainWindow::~KelvoAnalystForum_MainWindow()
+{
+    delete ui;
+    delete mData;
+    // The set is taken out first: each notice leaves it as it goes.
+    const QSet<KelvoMessageNotifyRightBottomWidget*> notices = std::exchange(mNotices, {});
+    qDeleteAll(notices);
+    mHttpPool.setAllExitFlag();
+}
+
+void KelvoAnalystForum_MainWindow::readServerAddress()
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    const QDomElement forum = config ? config->forumNode() : QDomElement();
+    mData->url = forum.firstChildElement(QStringLiteral("url")).text();
+    mData->defaultforum = forum.firstChildElement(QStringLiteral("defaultforum")).text();
+    mData->defaultnews = forum.firstChildElement(QStringLiteral("defaultnews")).text();
+}
+
+int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* receiver)
+{
+    Tovi_HttpDownload* download = mHttpPool.newHttp();
+    const int session = download->session();
+    // Every requester has this slot; the signal comes in the GUI thread.
+    connect(download, SIGNAL(done(int, bool, QString, QSharedPointer<QByteArray>)), receiver,
+            SLOT(slot_HttpRequestEnd(int, bool, QString, QSharedPointer<QByteArray>)));
+    download->startGetFile(address, 0, QString(), 0);
+    return session;
+}
+
+void KelvoAnalystForum_MainWindow::refresh()
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    const int uid = config ? config->userId : 0;
+    mForumReplied = false;
+    mNewsReplied = false;
+    mForumOk = false;
+    mHasPrivacy = false;
+    const QString boards = mData->url + QStringLiteral("admin/queryforum.ashx?uid=%1").arg(uid);
+    qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << boards;
+    mGetForumSession = startRequest(boards, this);
+    const QString categories = mData->url + QStringLiteral("admin/newshandler.ashx?action=category");
+    qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << categories;
+    mGetNewsSession = startRequest(categories, this);
+    ui->stackedWidget->setCurrentWidget(ui->page0);
+    ui->btn_retry->hide();
+    ui->lab_retry->hide();
+    ui->pi->startAnimation();
+}
+
+void KelvoAnalystForum_MainWindow::refreshPanels(bool boardCommand, int id)
+{
+    for (KelvoAnalystForum_Widget* panel : {ui->w0, ui->w1, ui->w2})
+        panel->refreshIfShown(boardCommand, id);
+}
+
+void KelvoAnalystForum_MainWindow::showNotice(const QString& title, const QString& url)
+{
+    auto* notice = new KelvoMessageNotifyRightBottomWidget();
+    for (KelvoMessageNotifyRightBottomWidget* old : qAsConst(mNotices))
+        old->deleteLater();
+    mNotices.insert(notice);
+    notice->showNotify(title, url);
+    notice->show();
+    notice->raise();
+}
+
+void KelvoAnalystForum_MainWindow::forgetNotice(KelvoMessageNotifyRightBottomWidget* notice)
+{
+    mNotices.remove(notice);
+}
+
+void KelvoAnalystForum_MainWindow::saveReply(const QByteArray& reply, const QString& fileName)
+{
+    KelvoAnalystForum_Data::saveValue(fileName, reply);
+}
+
+void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, const QString&,
+                                                       QSharedPointer<QByteArray> pStr)
+{
+    const QByteArray body = pStr ? *pStr : QByteArray();
+    if (session == mGetForumSession) {
+        mForumReplied = true;
+        qCDebug(lcForum) << "session==mGetForumSession";
+        ForumBoardMap publicBoards;
+        ForumBoardMap privateBoards;
+        if (!error && KelvoAnalystForum_Data::parseBoards(body, publicBoards, privateBoards)) {
+            saveReply(body, QStringLiteral("forumvalue.data"));
+            QList<ForumBoardPtr> chosen;
+            mData->readForumSelection(publicBoards, chosen);
+            ui->w0->setForumIds(chosen);
+            ui->w2->setForumIds(privateBoards.values());
+            mHasPrivacy = !privateBoards.isEmpty();
+            mForumOk = true;
+        }
+    } else if (session == mGetNewsSession) {
+        qCDebug(lcForum) << "session==mGetNewsSession";
+        ForumCategoryMap categories;
+        QSet<int> topLevel;
+        if (!error && KelvoAnalystForum_Data::parseCategories(body, categories, &topLevel)) {
+            saveReply(body, QStringLiteral("newsvalue.data"));
+            QList<ForumCategoryPtr> chosen;
+            mData->readNewsSelection(categories, chosen);
+            ui->w1->setNewsIds(chosen);
+        }
+        mNewsReplied = true;
+    } else {
+        return;
+    }
+    showWhenBothIn();
+}
+
+void KelvoAnalystForum_MainWindow::showWhenBothIn()
+{
+    if (!mForumReplied || !mNewsReplied)
+        return;
+    if (mForumOk) {
+        ui->stackedWidget->setCurrentWidget(ui->page1);
+        ui->w2->setVisible(mHasPrivacy);
+        ui->split1->setVisible(mHasPrivacy);
+    } else {
+        ui->btn_retry->show();
+        ui->lab_retry->show();
+        ui->pi->stopAnimation();
+    }
+}
+
+void KelvoAnalystForum_MainWindow::on_btn_retry_clicked()
+{
+    refresh();
+}

@@ -1,0 +1,223 @@
+#include "KelvoAnalystForum_Widget.h"
+
+#include "KelvoAnalystForum_Line.h"
+#include "KelvoAnalystForum_LoginQuery.h"
+#include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_SettingDialog.h"
+#include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoForumLogging.h"
+#include "Ui_KelvoAnalystForum_Widget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString baseUrl()
+{
+    return KelvoAnalystForum_Data::instance ? KelvoAnalystForum_Data::instance->url : QString();
+}
+
+int userId()
+{
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    return config ? config->userId : 0;
+}
+
+} // namespace
+
+KelvoAnalystForum_Widget::KelvoAnalystForum_Widget(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui_KelvoAnalystForum_Widget)
+{
+    ui->setupUi(this);
+}
+
+KelvoAnalystForum_Widget::~KelvoAnalystForum_Widget()
+{
+    delete ui;
+}
+
+void KelvoAnalystForum_Widget::setForumIds(const QList<ForumBoardPtr>& boards)
+{
+    mType = Boards;
+    mIds.clear();
+    mIsPrivacy = false;
+    QStringList names;
+    for (const ForumBoardPtr& board : boards) {
+        names.append(board->name);
+        mIds.insert(board->id);
+        if (board->isprivacy)
+            mIsPrivacy = true;
+    }
+    mMoreUrl.clear();
+    if (boards.size() == 1) {
+        const ForumBoardPtr& board = boards.first();
+        mMoreUrl = board->path.isEmpty() ? baseUrl() + QStringLiteral("showforum-%1.aspx").arg(board->id)
+                                         : baseUrl() + board->path;
+    }
+    ui->forum_title->setText(names.join(QLatin1Char('|')));
+    ui->btn_setting->setVisible(!boards.isEmpty() && !boards.first()->isprivacy);
+    clearLines();
+    refresh();
+}
+
+void KelvoAnalystForum_Widget::setNewsIds(const QList<ForumCategoryPtr>& categories)
+{
+    mType = News;
+    mIds.clear();
+    for (const ForumCategoryPtr& category : categories)
+        mIds.insert(category->id);
+    mMoreUrl.clear();
+    if (categories.size() == 1) {
+        const ForumCategoryPtr& category = categories.first();
+        mMoreUrl = category->url.isEmpty() ? baseUrl() + QStringLiteral("news/newslist.aspx?id=%1").arg(category->id)
+                                           : category->url;
+    }
+    ui->forum_title->setText(QStringLiteral("新闻"));
+    ui->btn_setting->setVisible(true);
+    clearLines();
+    refresh();
+}
+
+QString KelvoAnalystForum_Widget::joinIds() const
+{
+    QList<int> ids = mIds.values();
+    std::sort(ids.begin(), ids.end());
+    QStringList texts;
+    for (int id : qAsConst(ids))
+        texts.append(QString::number(id));
+    return texts.join(QLatin1Char(','));
+}
+
+void KelvoAnalystForum_Widget::refresh()
+{
+    KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance();
+    if (mIds.isEmpty() || !page)
+        return;
+    QString address;
+    if (mType == News) {
+        address = baseUrl() + QStringLiteral("admin/newshandler.ashx?action=news&category=") + joinIds()
+            + QStringLiteral("&count=6&index=1");
+    } else {
+        address = baseUrl()
+            + (mIsPrivacy ? QStringLiteral("admin/queryprivacy.ashx?fid=") : QStringLiteral("admin/query.ashx?fid="))
+            + joinIds() + QStringLiteral("&count=6&index=1&uid=") + QString::number(userId());
+    }
+    mSession = page->startRequest(address, this);
+    qCDebug(lcForum) << "KelvoAnalystForum_Widget::refresh()" << address;
+}
+
+void KelvoAnalystForum_Widget::refreshIfShown(bool boardCommand, int id)
+{
+    if ((mType == Boards) != boardCommand)
+        return;
+    if (mIds.contains(id))
+        refresh();
+}
+
+QSet<int> KelvoAnalystForum_Widget::shownIds() const
+{
+    QSet<int> ids;
+    for (const KelvoAnalystForum_Line* row : findChildren<KelvoAnalystForum_Line*>()) {
+        if (!row->isHidden())
+            ids.insert(row->id());
+    }
+    return ids;
+}
+
+void KelvoAnalystForum_Widget::clearLines()
+{
+    // Hidden at once, so a reply before the event loop deletes them does
+    // not count them as shown.
+    for (KelvoAnalystForum_Line* row : findChildren<KelvoAnalystForum_Line*>()) {
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+void KelvoAnalystForum_Widget::announceFirstNew(const QList<QPair<int, QString>>& records)
+{
+    const QSet<int> shown = shownIds();
+    if (shown.isEmpty())
+        return;
+    for (const auto& record : records) {
+        if (shown.contains(record.first))
+            continue;
+        if (KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance())
+            page->showNotice(record.second, KelvoAnalystForum_Line::postUrl(mType == Boards, record.first));
+        return;
+    }
+}
+
+void KelvoAnalystForum_Widget::noticeNewTopics(const QList<ForumTopicPtr>& topics)
+{
+    QList<QPair<int, QString>> records;
+    for (const ForumTopicPtr& topic : topics)
+        records.append({topic->id, topic->title});
+    announceFirstNew(records);
+}
+
+void KelvoAnalystForum_Widget::noticeNewNews(const QList<ForumNewsPtr>& news)
+{
+    QList<QPair<int, QString>> records;
+    for (const ForumNewsPtr& one : news)
+        records.append({one->id, one->title});
+    announceFirstNew(records);
+}
+
+void KelvoAnalystForum_Widget::slot_HttpRequestEnd(int session, bool error, const QString&,
+                                                   QSharedPointer<QByteArray> pStr)
+{
+    if (error || session != mSession)
+        return;
+    const QByteArray body = pStr ? *pStr : QByteArray();
+    QList<ForumTopicPtr> topics;
+    QList<ForumNewsPtr> news;
+    if (mType == Boards) {
+        if (!KelvoAnalystForum_Data::parseTopics(body, topics))
+            return;
+        noticeNewTopics(topics);
+    } else {
+        if (!KelvoAnalystForum_Data::parseNews(body, news))
+            return;
+        noticeNewNews(news);
+    }
+    clearLines();
+    auto* layout = static_cast<QVBoxLayout*>(ui->content->layout());
+    const int rows = std::min(kRows, mType == Boards ? topics.size() : news.size());
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new KelvoAnalystForum_Line(this);
+        if (mType == Boards)
+            row->setTopic(*topics.at(i));
+        else
+            row->setNews(*news.at(i));
+        layout->insertWidget(layout->count() - 1, row);
+    }
+}
+
+void KelvoAnalystForum_Widget::on_btn_more_clicked()
+{
+    forumOpenWithLogin(mMoreUrl.isEmpty() ? baseUrl() : mMoreUrl);
+}
+
+void KelvoAnalystForum_Widget::on_btn_setting_clicked()
+{
+    KelvoAnalystForum_SettingDialog dialog;
+    if (!dialog.chooseIds(mType == Boards, mIds))
+        return;
+    clearLines();
+    QString fileName;
+    if (mType == Boards) {
+        setForumIds(dialog.mForumList);
+        fileName = QStringLiteral("forumselect.data");
+    } else {
+        setNewsIds(dialog.mNewsList);
+        fileName = QStringLiteral("newsselect.data");
+    }
+    qCDebug(lcForum) << "save Config IdSet" << mIds;
+    KelvoAnalystForum_Data::writeSelection(fileName, mIds);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "KelvoAnalystForum_Data.h"
+#include "KelvoMessageForumExport.h"
+
+#include <QSet>
+#include <QSharedPointer>
+#include <QWidget>
+
+class Ui_KelvoAnalystForum_Widget;
+
+// A forum panel: the newest topics of some boards or the newest news of
+// some categories, at most six rows, with "更多" and the choice dialog. A
+// reload that brings a post not on show announces it on the page.
+class FORUM_EXPORT KelvoAnalystForum_Widget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Type { Boards = 0, News = 1 };
+    static constexpr int kRows = 6;
+
+    explicit KelvoAnalystForum_Widget(QWidget* parent = nullptr);
+    ~KelvoAnalystForum_Widget() override;
+
+    void setForumIds(const QList<ForumBoardPtr>& boards);
+    void setNewsIds(const QList<ForumCategoryPtr>& categories);
+    void refresh();
+    void refreshIfShown(bool boardCommand, int id);
+    QString joinIds() const;
+    QSet<int> shownIds() const;
+    void clearLines();
+
+    int type() const { return mType; }
+    QSet<int> ids() const { return mIds; }
+    QString moreUrl() const { return mMoreUrl; }
+
+public slots:
+    void slot_HttpRequestEnd(int session, bool error, const QString& serror, QSharedPointer<QByteArray> pStr);
+    void on_btn_more_clicked();
+    void on_btn_setting_clicked();
+
+private:
+    void noticeNewTopics(const QList<ForumTopicPtr>& topics);
+    void noticeNewNews(const QList<ForumNewsPtr>& news);
+    void announceFirstNew(const QList<QPair<int, QString>>& records);
+
+    Ui_KelvoAnalystForum_Widget* ui;
+    int mType = Boards;
+    bool mIsPrivacy = false;
+    int mSession = -1;
+    QString mMoreUrl;
+    QSet<int> mIds;
+};

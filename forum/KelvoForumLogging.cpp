@@ -1,0 +1,3 @@
+#include "KelvoForumLogging.h"
+
+Q_LOGGING_CATEGORY(lcForum, "kelvo.forum", QtWarningMsg)

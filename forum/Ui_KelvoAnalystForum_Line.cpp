@@ -1,0 +1,34 @@
+#include "Ui_KelvoAnalystForum_Line.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QWidget>
+
+void Ui_KelvoAnalystForum_Line::setupUi(QWidget* row)
+{
+    if (row->objectName().isEmpty())
+        row->setObjectName(QStringLiteral("KelvoAnalystForum_Line"));
+    row->resize(420, 28);
+    row->setMinimumHeight(28);
+    row->setWindowTitle(QStringLiteral("Form"));
+    horizontalLayout = new QHBoxLayout(row);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(12);
+    const QMargins margins = horizontalLayout->contentsMargins();
+    horizontalLayout->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    const auto label = [row](const char* name) {
+        auto* lab = new QLabel(row);
+        lab->setObjectName(QLatin1String(name));
+        return lab;
+    };
+    lab0 = label("lab0");
+    lab1 = label("lab1");
+    lab2 = label("lab2");
+    lab3 = label("lab3");
+    horizontalLayout->addWidget(lab0);
+    horizontalLayout->addWidget(lab1);
+    horizontalLayout->addWidget(lab2);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addWidget(lab3);
+}

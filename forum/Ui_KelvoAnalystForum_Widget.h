@@ -1,0 +1,24 @@
+#pragma once
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// The form of a forum panel: a header (title, choice button, "更多") over
+// the rows.
+class Ui_KelvoAnalystForum_Widget
+{
+public:
+    QVBoxLayout* verticalLayout = nullptr;
+    QWidget* widget = nullptr;
+    QHBoxLayout* horizontalLayout = nullptr;
+    QLabel* forum_title = nullptr;
+    QPushButton* btn_setting = nullptr;
+    QPushButton* btn_more = nullptr;
+    QWidget* content = nullptr;
+    QVBoxLayout* verticalLayout_2 = nullptr;
+
+    void setupUi(QWidget* panel);
+};

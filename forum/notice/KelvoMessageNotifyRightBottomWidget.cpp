@@ -1,0 +1,39 @@
+#include "KelvoMessageNotifyRightBottomWidget.h"
+
+#include "KelvoAnalystForum_LoginQuery.h"
+#include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystUi_SafeRichText.h"
+#include "KelvoForumLogging.h"
+#include "KelvoMessageNotice.h"
+
+#include <QPushButton>
+
+KelvoMessageNotifyRightBottomWidget::KelvoMessageNotifyRightBottomWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_form(new KelvoMessageNotice::Form)
+{
+    KelvoMessageNotice::setupUi(this, m_form, false);
+    connect(m_form->btn_view, &QPushButton::clicked, this, &KelvoMessageNotifyRightBottomWidget::slot_LinkClicked);
+    KelvoMessageNotice::setUpWindow(this);
+}
+
+KelvoMessageNotifyRightBottomWidget::~KelvoMessageNotifyRightBottomWidget()
+{
+    if (KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance())
+        page->forgetNotice(this);
+    delete m_form;
+}
+
+void KelvoMessageNotifyRightBottomWidget::showNotify(const QString& title, const QString& url)
+{
+    KelvoAnalystUi_SafeRichText::setLabelText(m_form->title, title);
+    m_url = url;
+    KelvoMessageNotice::slideIn(this);
+}
+
+void KelvoMessageNotifyRightBottomWidget::slot_LinkClicked()
+{
+    qCDebug(lcForum) << "KelvoMessageNotifyRightBottomWidget::slot_LinkClicked";
+    forumOpenWithLogin(m_url);
+    deleteLater();
+}

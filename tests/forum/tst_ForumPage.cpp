@@ -1,0 +1,284 @@
+#include "ForumTestSite.h"
+#include "IForumInterface.h"
+#include "KelvoAnalystForum_Line.h"
+#include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_Widget.h"
+#include "KelvoTest_WaitFor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace {
+
+QList<QWidget*> notices()
+{
+    QList<QWidget*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("KelvoMessageNotifyRightBottomWidget") && widget->isVisible())
+            found.append(widget);
+    }
+    return found;
+}
+
+QString noticeTitle(QWidget* notice)
+{
+    return notice->findChild<QLabel*>(QStringLiteral("title"))->text();
+}
+
+} // namespace
+
+class tst_ForumPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noPageNoCommands();
+    void loadsThreePanels();
+    void failedBoardListOffersRetry();
+    void withoutPrivateBoards();
+    void showsSixRowsInReplyOrder();
+    void refreshAnnouncesFirstNewPost();
+    void commandsReachTheirPanelsOnly();
+    void supersededReplyIsIgnored();
+    void secondNoticeReplacesFirst();
+    void noticeOpensPostWithLogin();
+    void pageGoesWithNoticeOpen();
+};
+
+void tst_ForumPage::noPageNoCommands()
+{
+    QVERIFY(!IForumInterface::sMainWindow);
+    QCOMPARE(IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0), 0);
+    QCOMPARE(IForumInterface::command(QStringLiteral("RefreshFid"), 2), 0);
+    QVERIFY(!IForumInterface::sMainWindow);
+
+    // The page follows its own life: gone with its parent, made anew after.
+    auto* parent = new QWidget;
+    QWidget* page = IForumInterface::createWidget(parent);
+    QCOMPARE(page->parent(), parent);
+    QCOMPARE(IForumInterface::createWidget(nullptr), page);
+    delete parent;
+    QVERIFY(!IForumInterface::sMainWindow);
+    QCOMPARE(IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0), 0);
+}
+
+void tst_ForumPage::loadsThreePanels()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    const QStringList first = site.http.requests().mid(0, 2);
+    QVERIFY(first.contains("/forum/admin/queryforum.ashx?uid=7"));
+    QVERIFY(first.contains("/forum/admin/newshandler.ashx?action=category"));
+    QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    KelvoAnalystForum_Widget* w1 = site.panel("w1");
+    KelvoAnalystForum_Widget* w2 = site.panel("w2");
+    QVERIFY(site.waitRows(w0, 4));
+    QVERIFY(site.waitRows(w1, 2));
+    QVERIFY(site.waitRows(w2, 1));
+    QVERIFY(site.http.requests().contains("/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7"));
+    QVERIFY(site.http.requests().contains("/forum/admin/newshandler.ashx?action=news&category=5,6&count=6&index=1"));
+    QVERIFY(site.http.requests().contains("/forum/admin/queryprivacy.ashx?fid=20&count=6&index=1&uid=7"));
+    QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103, 102, 101}));
+    QCOMPARE(ForumTestSite::rowIds(w1), (QList<int>{202, 201}));
+    QCOMPARE(w0->findChild<QLabel*>("forum_title")->text(), QStringLiteral("行情|现货|交流"));
+    QCOMPARE(w1->findChild<QLabel*>("forum_title")->text(), QStringLiteral("新闻"));
+    QCOMPARE(w2->findChild<QLabel*>("forum_title")->text(), QStringLiteral("会员"));
+    QVERIFY(!w2->isHidden());
+    QVERIFY(w2->findChild<QPushButton*>("btn_setting")->isHidden());
+    QVERIFY(!w0->findChild<QPushButton*>("btn_setting")->isHidden());
+    // The first load announces nothing, every post being new.
+    QVERIFY(notices().isEmpty());
+    // The replies are kept for the choice dialog.
+    QVERIFY(QFile::exists(site.home.dirBase() + "forum/forumvalue.data"));
+    QVERIFY(QFile::exists(site.home.dirBase() + "forum/newsvalue.data"));
+}
+
+void tst_ForumPage::failedBoardListOffersRetry()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.http.setResponse("/forum/admin/queryforum.ashx?uid=7", KelvoTest_HttpResponder::status(500));
+    site.load();
+    auto* retry = site.page->findChild<QPushButton*>("btn_retry");
+    auto* text = site.page->findChild<QLabel*>("lab_retry");
+    QVERIFY(!retry->isHidden());
+    QCOMPARE(retry->text(), QStringLiteral("重试"));
+    QVERIFY(!text->isHidden());
+    QCOMPARE(text->text(), QStringLiteral("获取论坛配置文件失败,请点击\"重试\"按钮"));
+    QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 0);
+    QCOMPARE(site.requestCount("admin/query.ashx"), 0);
+
+    site.http.setResponse("/forum/admin/queryforum.ashx?uid=7",
+                          KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::boardsReply(
+                              {{2, 1, QStringLiteral("现货"), QString(), false, 0}})));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QVERIFY(retry->isHidden());
+    QVERIFY(text->isHidden());
+    QVERIFY(site.waitLoaded());
+    QCOMPARE(site.requestCount("admin/queryforum.ashx"), 2);
+    QCOMPARE(site.requestCount("admin/newshandler.ashx?action=category"), 2);
+    QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+}
+
+void tst_ForumPage::withoutPrivateBoards()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.site.setBoards({{2, 1, QStringLiteral("现货"), QString(), false, 0},
+                         {20, 2, QStringLiteral("会员"), QString(), true, 99}});
+    // A failed category reply does not keep the panels from showing.
+    site.http.setResponse("/forum/admin/newshandler.ashx?action=category", KelvoTest_HttpResponder::ok("<list"));
+    site.load();
+    QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+    QVERIFY(site.waitRows(site.panel("w0"), 1));
+    QVERIFY(site.panel("w2")->isHidden());
+    QVERIFY(site.page->findChild<QWidget*>("split1")->isHidden());
+    QCOMPARE(site.requestCount("admin/queryprivacy.ashx"), 0);
+    QCOMPARE(site.requestCount("admin/newshandler.ashx?action=news"), 0);
+}
+
+void tst_ForumPage::showsSixRowsInReplyOrder()
+{
+    ForumTestSite site;
+    site.site.setBoards({{2, 1, QStringLiteral("现货"), QString(), false, 0}});
+    QList<KelvoTest_ForumSite::Topic> topics;
+    for (int id = 1; id <= 10; ++id)
+        topics.append(ForumTestSite::topic(id, 2));
+    site.http.setResponse("/forum/admin/query.ashx?fid=2&count=6&index=1&uid=7",
+                          KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(topics)));
+    site.load();
+    QVERIFY(site.waitRows(site.panel("w0"), 6));
+    QCOMPARE(ForumTestSite::rowIds(site.panel("w0")), (QList<int>{1, 2, 3, 4, 5, 6}));
+}
+
+void tst_ForumPage::refreshAnnouncesFirstNewPost()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    QVERIFY(site.waitRows(w0, 4));
+    QVERIFY(site.waitRows(site.panel("w1"), 2));
+    QVERIFY(site.waitRows(site.panel("w2"), 1));
+    const int w1Requests = site.requestCount("admin/newshandler.ashx?action=news");
+    const int w2Requests = site.requestCount("admin/queryprivacy.ashx");
+
+    site.site.addTopic(ForumTestSite::topic(105, 2, -1));
+    site.site.addTopic(ForumTestSite::topic(106, 3, -2));
+    IForumInterface::command(QStringLiteral("RefreshFid"), 3);
+    QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0).value(0) == 106; }, 5000));
+    QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{106, 105, 104, 103, 102, 101}));
+    QCOMPARE(notices().size(), 1);
+    QCOMPARE(noticeTitle(notices().first()), QStringLiteral("话题106"));
+    QCOMPARE(site.requestCount("admin/newshandler.ashx?action=news"), w1Requests);
+    QCOMPARE(site.requestCount("admin/queryprivacy.ashx"), w2Requests);
+
+    // Nothing new: the notice stays, none more opens.
+    IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2 + 1; }, 5000));
+    QTest::qWait(100);
+    QCOMPARE(notices().size(), 1);
+}
+
+void tst_ForumPage::commandsReachTheirPanelsOnly()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    QVERIFY(site.waitRows(site.panel("w0"), 4));
+    QVERIFY(site.waitRows(site.panel("w1"), 2));
+    const QStringList before = site.http.requests();
+
+    IForumInterface::command(QStringLiteral("refreshfid"), 2);
+    IForumInterface::command(QStringLiteral("RefreshFid"), 8);
+    QTest::qWait(200);
+    QCOMPARE(site.http.requests(), before);
+
+    // Category 5 shares no id with a board; board 2 is no category.
+    IForumInterface::command(QStringLiteral("RefreshNid"), 2);
+    IForumInterface::command(QStringLiteral("RefreshNid"), 5);
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().size() == before.size() + 1; }, 5000));
+    QTest::qWait(100);
+    QCOMPARE(site.http.requests().mid(before.size()),
+             QStringList{"/forum/admin/newshandler.ashx?action=news&category=5,6&count=6&index=1"});
+}
+
+void tst_ForumPage::supersededReplyIsIgnored()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    QVERIFY(site.waitRows(w0, 4));
+    const QString target = "/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7";
+    // The first reload's answer comes late and would show 1 and 2 only.
+    site.http.setResponse(target, [] {
+        KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
+            {ForumTestSite::topic(1, 2), ForumTestSite::topic(2, 2)}));
+        late.delayMs = 800;
+        return late;
+    }());
+    IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, 5000));
+    site.http.setResponse(target, KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
+                                      {ForumTestSite::topic(104, 4), ForumTestSite::topic(103, 3)})));
+    IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+    QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0) == QList<int>{104, 103}; }, 5000));
+    QTest::qWait(1200);
+    QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103}));
+    QVERIFY(notices().isEmpty());
+}
+
+void tst_ForumPage::secondNoticeReplacesFirst()
+{
+    ForumTestSite site;
+    site.load();
+    site.page->showNotice(QStringLiteral("第一"), site.base() + "showtopic-1.aspx");
+    QPointer<QWidget> first = notices().value(0);
+    QVERIFY(first);
+    site.page->showNotice(QStringLiteral("第二"), site.base() + "showtopic-2.aspx");
+    QVERIFY(kelvoTestWaitFor([&] { return !first; }, 2000));
+    QCOMPARE(notices().size(), 1);
+    QCOMPARE(noticeTitle(notices().first()), QStringLiteral("第二"));
+    QCOMPARE(site.page->noticeCount(), 1);
+    // Closing it through its frame leaves the page's set.
+    notices().first()->close();
+    QVERIFY(kelvoTestWaitFor([&] { return site.page->noticeCount() == 0; }, 2000));
+}
+
+void tst_ForumPage::noticeOpensPostWithLogin()
+{
+    ForumTestSite site;
+    site.load();
+    site.page->showNotice(QStringLiteral("话题9"), site.base() + "showtopic-9.aspx");
+    QPointer<QWidget> notice = notices().value(0);
+    QVERIFY(notice);
+    QTest::mouseClick(notice->findChild<QPushButton*>("btn_view"), Qt::LeftButton);
+    QCOMPARE(site.launcher.urls,
+             QList<QUrl>{QUrl(site.base() + "showtopic-9.aspx?username=demo&password=62cc2d8b4bf2d8728120d052163a77df")});
+    QVERIFY(kelvoTestWaitFor([&] { return !notice; }, 2000));
+    QCOMPARE(site.page->noticeCount(), 0);
+}
+
+void tst_ForumPage::pageGoesWithNoticeOpen()
+{
+    ForumTestSite site;
+    site.load();
+    site.page->showNotice(QStringLiteral("一"), site.base() + "showtopic-1.aspx");
+    QPointer<QWidget> open = notices().value(0);
+    QVERIFY(open);
+    delete site.page;
+    QVERIFY(!open);
+    QVERIFY(!IForumInterface::sMainWindow);
+    QVERIFY(notices().isEmpty());
+}
+
+QTEST_MAIN(tst_ForumPage)
+#include "tst_ForumPage.moc"
