@@ -112,7 +112,7 @@ KelvoTest_TradeServer::Steps KelvoTest_TradeServer::answer(int connection, QByte
             m_requests[connection].append(request);
         QJsonObject para;
         const QMap<QString, QJsonObject> own = m_connectionAnswers.value(connection);
-        if (m_handler && m_handler(request, &para))
+        if (m_handler && m_handler(connection, request, &para))
             steps += KelvoTest_TcpServer::whole(message(request.bc, para));
         else if (own.contains(request.bc))
             steps += KelvoTest_TcpServer::whole(message(request.bc, own.value(request.bc)));

@@ -28,10 +28,11 @@ class KelvoTest_TradeServer
 public:
     using Request = KelvoTest_TradeWire::Request;
     using Steps = KelvoTest_TcpServer::Steps;
-    // Fills the Para that answers the request and returns true, or returns
-    // false to leave it to the scripted answers; called in the server's
-    // thread.
-    using Handler = std::function<bool(const Request& request, QJsonObject* para)>;
+    // Fills the Para that answers the request of connection and returns
+    // true, or returns false to leave it to the scripted answers; called in
+    // the server's thread. The connection tells the handler which login a
+    // request rides on.
+    using Handler = std::function<bool(int connection, const Request& request, QJsonObject* para)>;
 
     // The Para of an accepted login: "rst" "T", the uid, the reason text
     // (holder, card, state, order delay), the merchandise and market lists.

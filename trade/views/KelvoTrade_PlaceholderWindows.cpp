@@ -2,13 +2,6 @@
 
 #include <QDialog>
 
-QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
-{
-    QWidget* placeholder = new QWidget(page);
-    placeholder->setObjectName(QStringLiteral("QPeltClient_OrderWindow"));
-    return placeholder;
-}
-
 QWidget* KelvoTrade_PlaceholderWindows::createMerpClassWindow()
 {
     QDialog* window = new QDialog;

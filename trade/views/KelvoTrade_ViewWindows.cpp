@@ -4,6 +4,7 @@
 #include "QKelvoTrade.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "QPeltClient_HoldWindow.h"
+#include "QPeltClient_OrderWindow.h"
 #include "QPeltClient_RiskLabel.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
@@ -12,7 +13,7 @@ QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* pa
 {
     switch (view) {
     case OrderWindow:
-        break;
+        return new QPeltClient_OrderWindow(page);
     case BankrollWindow:
         return new QPeltClient_BankrollWindow(page);
     case HoldWindow:
@@ -22,7 +23,7 @@ QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* pa
     case MergedHoldWindow:
         return new QPeltClient_HoldWindow(page);
     }
-    return KelvoTrade_PlaceholderWindows::createOrderWindow(page);
+    return nullptr;
 }
 
 QLabel* KelvoTrade_ViewWindows::createRiskLabel(QWidget* parent)

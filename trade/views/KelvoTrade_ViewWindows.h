@@ -2,8 +2,8 @@
 
 #include "KelvoTrade_Windows.h"
 
-// The windows the plug-in ships: the funds page, the holdings tables and the
-// risk label; the pending-order view, the class window, the forms and the
+// The windows the plug-in ships: the funds page, the holdings tables, the
+// pending-order view and the risk label; the class window, the forms and the
 // order dialogs are still stand-ins (KelvoTrade_PlaceholderWindows).
 class KelvoTrade_ViewWindows final : public KelvoTrade_Windows
 {
