@@ -11,7 +11,9 @@
 #include "KelvoTest_RegisterServer.h"
 #include "KelvoTest_TradeServer.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QMutex>
 #include <QObject>
 #include <QTimer>
 
@@ -64,7 +66,11 @@ private:
     QByteArray answerRegister(const QJsonObject& request);
     int answerPasswordChange(const QJsonObject& request);
     QByteArray answerHistory(const QJsonObject& request) const;
-    bool answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const;
+    bool answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
+    // The ledger's answers for the account logged in on the connection.
+    bool answerLedger(qint32 uid, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
+    // The contract page: the order's values it was asked with, escaped.
+    bool answerAgreement(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     // The title buttons' pages; those given a name and token say whether
     // the token is that account's.
@@ -86,6 +92,9 @@ private:
     KelvoTest_TradeServer m_trade;
     KelvoDemo_Messages m_messages;
     KelvoTest_HttpResponder m_web;
+    // The trade account logged in on each trade connection.
+    QMutex m_connectionsMutex;
+    QHash<int, qint32> m_connectionAccounts;
     QTimer m_timer;
     QString m_error;
     bool m_addressInUse = false;

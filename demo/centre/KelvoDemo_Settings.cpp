@@ -43,6 +43,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     const QString listVersionUrl = trade0.firstChildElement("ConfigUrl").text();
     const QString merpPropertyUrl = attributeOf(trade0, "name2", "MerpPropertyUrl");
     const QString userNameUrl = attributeOf(trade0, "name3", "CPuserNameUrl");
+    const QString agreementUrl = attributeOf(trade0, "name3", "AgreementUrl");
     // A title button's para may hold a user's and a test user's address.
     QStringList pageUrls;
     const QDomElement titlebtns = config.titleBtnsNode();
@@ -66,6 +67,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.serverListVersionPath = loopbackPath(listVersionUrl, settings.webPort);
     settings.merpPropertyPath = loopbackPath(merpPropertyUrl, settings.webPort);
     settings.userNamePath = loopbackPath(userNameUrl, settings.webPort);
+    settings.agreementPath = loopbackPath(agreementUrl, settings.webPort);
     for (const QString& url : qAsConst(pageUrls)) {
         const QString path = loopbackPath(url.trimmed(), settings.webPort);
         if (!path.isEmpty() && !settings.webPagePaths.contains(path))

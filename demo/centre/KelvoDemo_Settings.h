@@ -39,6 +39,8 @@ struct KelvoDemo_Settings
     QString serverListVersionPath;
     QString merpPropertyPath;
     QString userNamePath;
+    // The contract page (trade0's AgreementUrl).
+    QString agreementPath;
     // The title buttons' pages (registration, user centre, payment, ...).
     QStringList webPagePaths;
     // The message channels on the web server, as the configuration names

@@ -7,6 +7,7 @@
 #include "KelvoDemo_Centre.h"
 #include "KelvoMessageListReply.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "QPeltClient_LoadUserInfoRequest.h"
 #include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
@@ -38,6 +39,7 @@ private slots:
     void historiesOfEachPeriod();
     void tradeLoginThroughThePlugin_data();
     void tradeLoginThroughThePlugin();
+    void ledgerAnswersTheLoggedInAccount();
     void webServesTheBuild_data();
     void webServesTheBuild();
     void badInputLeavesItServing();
@@ -354,6 +356,48 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
         } else {
             QVERIFY(loads.stays(0, 300));
         }
+    }
+    setTradeHostQuit({});
+    TradeSessionFixture::clearTradeData();
+}
+
+void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
+{
+    // Before a trade login the connection gets no account's data.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, m_centre->tradePort());
+    QVERIFY(raw.waitForConnected(3000));
+    QPeltClient_LoadUserInfoRequest load;
+    load.user = 1001;
+    raw.write(load.message());
+    QVERIFY(readAtLeast(raw, 1, 500).isEmpty());
+
+    KelvoTest_TradeConfig::Options options;
+    options.serverList = false;
+    KelvoTest_TradeConfig config(m_centre->tradePort(), m_centre->web(), options);
+    TradeSessionFixture::clearTradeData();
+    setTradeHostQuit([] {});
+    {
+        KelvoTradeSystem root;
+        QStringList messages;
+        connect(&root, &ITradeInf::signal_CmdResponse, this, [&messages](int cmd, QVariant paras) {
+            if (cmd == RespMessage)
+                messages.append(paras.toList().value(0).toString());
+        });
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(config.dirBase() + "trade/SvrConfig.xml"); }, 5000));
+        KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
+        root.sendCommand(CmdLogin, QVariantList{"demo", "demo123"});
+        QVERIFY(loads.wait(1, 5000));
+        QCOMPARE(orderList.size(), 2);
+        const qint32 cancelled = orderList.at(0).id;
+        root.session()->slot_deleteOrder(uint(cancelled));
+        QVERIFY(QTest::qWaitFor([&] { return orderList.size() == 1; }, 5000));
+        QCOMPARE(messages, QStringList{"撤单成功"});
+        QVERIFY(orderList.at(0).id != cancelled);
+        // Twice: the order is gone.
+        root.session()->slot_deleteOrder(uint(cancelled));
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 5000));
+        QCOMPARE(messages.at(1), QStringLiteral("用户订单已经成交或者已经撤销"));
     }
     setTradeHostQuit({});
     TradeSessionFixture::clearTradeData();
