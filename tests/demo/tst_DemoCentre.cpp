@@ -112,6 +112,41 @@ QByteArray readAtLeast(QTcpSocket& socket, int bytes, int timeoutMs = 3000)
     return data;
 }
 
+// The trade configuration of the centre for the plug-in made in its scope,
+// the trade-server list coming from the centre only; the trade data is
+// cleared before and after.
+class CentreTrade
+{
+public:
+    explicit CentreTrade(const KelvoDemo_Centre& centre)
+        : m_config(centre.tradePort(), centre.web(), options())
+    {
+        TradeSessionFixture::clearTradeData();
+        setTradeHostQuit([] {});
+    }
+    ~CentreTrade()
+    {
+        setTradeHostQuit({});
+        TradeSessionFixture::clearTradeData();
+    }
+    // Whether the plug-in has fetched the centre's server list.
+    bool serverListFetched() const
+    {
+        const QString list = m_config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
+        return QTest::qWaitFor([&] { return QFile::exists(list); }, 5000);
+    }
+
+private:
+    static KelvoTest_TradeConfig::Options options()
+    {
+        KelvoTest_TradeConfig::Options options;
+        options.serverList = false;
+        return options;
+    }
+
+    KelvoTest_TradeConfig m_config;
+};
+
 } // namespace
 
 void tst_DemoCentre::initTestCase()
@@ -325,16 +360,10 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
     QFETCH(QString, password);
     QFETCH(int, code);
     QFETCH(QString, text);
-    // The trade-server list comes from the centre only.
-    KelvoTest_TradeConfig::Options options;
-    options.serverList = false;
-    KelvoTest_TradeConfig config(m_centre->tradePort(), m_centre->web(), options);
-    TradeSessionFixture::clearTradeData();
-    setTradeHostQuit([] {});
+    CentreTrade trade(*m_centre);
     {
         KelvoTradeSystem root;
-        const QString list = config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(list); }, 5000));
+        QVERIFY(trade.serverListFetched());
         KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
         KelvoTest_SignalWaiter answers(&root, &ITradeInf::signal_LoginResponse);
         root.sendCommand(CmdLogin, QVariantList{user, password});
@@ -357,8 +386,6 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
             QVERIFY(loads.stays(0, 300));
         }
     }
-    setTradeHostQuit({});
-    TradeSessionFixture::clearTradeData();
 }
 
 void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
@@ -372,11 +399,7 @@ void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
     raw.write(load.message());
     QVERIFY(readAtLeast(raw, 1, 500).isEmpty());
 
-    KelvoTest_TradeConfig::Options options;
-    options.serverList = false;
-    KelvoTest_TradeConfig config(m_centre->tradePort(), m_centre->web(), options);
-    TradeSessionFixture::clearTradeData();
-    setTradeHostQuit([] {});
+    CentreTrade trade(*m_centre);
     {
         KelvoTradeSystem root;
         QStringList messages;
@@ -384,7 +407,7 @@ void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
             if (cmd == RespMessage)
                 messages.append(paras.toList().value(0).toString());
         });
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(config.dirBase() + "trade/SvrConfig.xml"); }, 5000));
+        QVERIFY(trade.serverListFetched());
         KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
         root.sendCommand(CmdLogin, QVariantList{"demo", "demo123"});
         QVERIFY(loads.wait(1, 5000));
@@ -399,8 +422,6 @@ void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
         QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 5000));
         QCOMPARE(messages.at(1), QStringLiteral("用户订单已经成交或者已经撤销"));
     }
-    setTradeHostQuit({});
-    TradeSessionFixture::clearTradeData();
 }
 
 void tst_DemoCentre::checkLedger(bool demo)
