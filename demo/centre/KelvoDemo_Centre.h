@@ -11,9 +11,7 @@
 #include "KelvoTest_RegisterServer.h"
 #include "KelvoTest_TradeServer.h"
 
-#include <QHash>
 #include <QJsonArray>
-#include <QMutex>
 #include <QObject>
 #include <QTimer>
 
@@ -51,6 +49,12 @@ public:
     const KelvoTest_HttpResponder& web() const { return m_web; }
     // The message channels and their publisher.
     KelvoDemo_Messages& messages() { return m_messages; }
+    // The trade server (tests read the orders it was sent) and the ledger.
+    KelvoTest_TradeServer& trade() { return m_trade; }
+    KelvoDemo_Ledger& ledger() { return m_ledger; }
+    // Holds code's price at price from the next round of quotes on; 0 lets
+    // it walk again.
+    void holdPrice(const QString& code, double price) { m_prices.holdPrice(code, price); }
 
     // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
     static qint64 nowMsecs();
@@ -67,6 +71,8 @@ private:
     int answerPasswordChange(const QJsonObject& request);
     QByteArray answerHistory(const QJsonObject& request) const;
     bool answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
+    // An add_order of the account logged in on connection.
+    bool answerOrder(int connection, const QJsonObject& request, QJsonObject* para);
     // The ledger's answers for the account logged in on the connection.
     bool answerLedger(qint32 uid, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
     // The contract page: the order's values it was asked with, escaped.
@@ -92,9 +98,6 @@ private:
     KelvoTest_TradeServer m_trade;
     KelvoDemo_Messages m_messages;
     KelvoTest_HttpResponder m_web;
-    // The trade account logged in on each trade connection.
-    QMutex m_connectionsMutex;
-    QHash<int, qint32> m_connectionAccounts;
     QTimer m_timer;
     QString m_error;
     bool m_addressInUse = false;

@@ -3,9 +3,8 @@
 #include "KelvoTrade_Windows.h"
 
 // Stand-ins for the windows not built yet: the class window is a plain
-// dialog named after the class it stands for; forms and order dialogs do
-// not open. KelvoTrade_ViewWindows hands these
-// out beside the real views.
+// dialog named after the class it stands for; forms do not open.
+// KelvoTrade_ViewWindows hands these out beside the real views.
 class KelvoTrade_PlaceholderWindows
 {
 public:
@@ -13,5 +12,4 @@ public:
     static void showMerpClass(QWidget* classWindow, const QString& code);
     static void openSimulantApplyWindow(QKelvoTrade* session);
     static void openChangePasswordWindow();
-    static void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog);
 };

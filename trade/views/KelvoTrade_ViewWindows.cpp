@@ -8,6 +8,7 @@
 #include "QPeltClient_RiskLabel.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
+#include "RunOrderDialog.h"
 
 QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* page)
 {
@@ -58,5 +59,5 @@ void KelvoTrade_ViewWindows::openChangePasswordWindow()
 
 void KelvoTrade_ViewWindows::runOrderDialog(const OrderDialog& dialog)
 {
-    KelvoTrade_PlaceholderWindows::runOrderDialog(dialog);
+    ::runOrderDialog(dialog);
 }

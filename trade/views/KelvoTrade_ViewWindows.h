@@ -3,8 +3,8 @@
 #include "KelvoTrade_Windows.h"
 
 // The windows the plug-in ships: the funds page, the holdings tables, the
-// pending-order view and the risk label; the class window, the forms and the
-// order dialogs are still stand-ins (KelvoTrade_PlaceholderWindows).
+// pending-order view, the risk label and the order dialogs; the class window
+// and the forms are still stand-ins (KelvoTrade_PlaceholderWindows).
 class KelvoTrade_ViewWindows final : public KelvoTrade_Windows
 {
 public:
