@@ -1,7 +1,7 @@
 // The trade widget's account views under quotes: 200 positions over 10
-// codes (100 of them also value-insured) and 5 pending orders. One quote
-// (CmdPriceData) refreshes the holdings tables, the funds page and the risk
-// line; then the shown holdings table of the widget at 1600 x 900 is
+// codes (100 of them also value-insured) and 50 pending orders. One quote
+// (CmdPriceData) refreshes the holdings tables, the pending orders, the
+// funds page and the risk line; then the shown holdings table of the widget at 1600 x 900 is
 // painted. Run offscreen.
 #include "ITradeInf.h"
 #include "KelvoTest_HttpResponder.h"
@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kCodes = 10;
 constexpr int kPositions = 200;
+constexpr int kOrders = 50;
 
 QString code(int i)
 {
@@ -72,12 +73,14 @@ public:
             p.musername = QStringLiteral("u%1").arg(k);
             positionList.append(p);
         }
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < kOrders; ++k) {
             COrderDTO o;
             o.id = 5000 + k;
             o.mmcode = code(k);
-            o.isbuy = 1;
-            o.number = 1;
+            o.isbuy = k % 2;
+            o.number = 1 + k % 3;
+            o.oddnumber = o.number;
+            o.commodity = k % kCodes + 1;
             o.price = 99;
             o.adverse = 0;
             orderList.append(o);
@@ -142,8 +145,8 @@ Account& account()
 void quoteRefreshesEveryView(benchmark::State& state)
 {
     Account& a = account();
-    if (a.rows() != kPositions + kPositions / 2)
-        state.SkipWithError("the tables do not hold every position");
+    if (a.rows() != kPositions + kPositions / 2 + kOrders)
+        state.SkipWithError("the tables do not hold every position and order");
     int round = 0;
     for (auto _ : state) {
         ++round;

@@ -3,11 +3,13 @@
 #include "GbkCodec.h"
 #include "BarPeriods.h"
 #include "KelvoDemo_BarClock.h"
+#include "KelvoTest_MarketFrames.h"
 #include "Md5.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -144,6 +146,10 @@ bool KelvoDemo_Centre::start()
 void KelvoDemo_Centre::tick()
 {
     const QList<KelvoDemo_Market::Quote> quotes = m_prices.step(nowMsecs());
+    for (const KelvoDemo_Market::Quote& quote : quotes) {
+        if (!quote.words.isEmpty())
+            m_ledger.setPrice(quote.code, double(KelvoTest_MarketFrames::floatOf(quote.words.at(0))));
+    }
     if (m_settings.hkStock) {
         m_market.broadcastHkRecords(4, m_hk.trades(quotes));
         return;
@@ -262,6 +268,12 @@ KelvoDemo_Ledger::Account KelvoDemo_Centre::seededAccount() const
 
 void KelvoDemo_Centre::seedLedger()
 {
+    // Until the first quotes the prices are those of the paths.
+    const qint64 now = nowMsecs() / 1000;
+    for (const QJsonValue& merchandise : tradeMerchandise()) {
+        const QString code = merchandise.toObject().value(QStringLiteral("mpcode")).toString();
+        m_ledger.setPrice(code, m_prices.pathPrice(code, now));
+    }
     m_ledger.setAccount(m_accounts.user().uid, seededAccount());
     // The simulation user starts with funds alone.
     if (const KelvoDemo_Accounts::Account* simulation = m_accounts.find(KelvoDemo_Accounts::kSimulationUser)) {
@@ -376,17 +388,52 @@ bool KelvoDemo_Centre::answerTrade(int connection, const KelvoTest_TradeServer::
         para->insert(QStringLiteral("time"), now);
         return true;
     }
-    const KelvoDemo_Accounts::Account* user
-        = m_accounts.findUser(request.para.value(QStringLiteral("user")).toVariant().toLongLong());
-    if (request.bc == QLatin1String("load_userinfo") && user && m_ledger.contains(user->uid)) {
-        *para = m_ledger.userInfo(user->uid);
-        return true;
-    }
     if (request.bc == QLatin1String("add_order"))
         return answerOrder(connection, request.para, para);
     if (request.bc == QLatin1String("select_dorder_buy") || request.bc == QLatin1String("select_dorder_sell")) {
         *para = m_ledger.listings(request.para.value(QStringLiteral("mcode")).toString(),
                                   request.bc == QLatin1String("select_dorder_buy"));
+        return true;
+    }
+    // Nothing else is answered before a trade login on the connection.
+    const qint64 uid = m_trade.accountOf(connection);
+    if (uid < 0 || !m_ledger.contains(qint32(uid)))
+        return false;
+    return answerLedger(qint32(uid), request, para);
+}
+
+bool KelvoDemo_Centre::answerLedger(qint32 uid, const KelvoTest_TradeServer::Request& request, QJsonObject* para)
+{
+    const QJsonObject& in = request.para;
+    // update_position names no user: it is the connection's.
+    const bool ownUser = in.value(QStringLiteral("user")).toVariant().toLongLong() == uid;
+    if (request.bc == QLatin1String("load_userinfo")) {
+        if (!ownUser)
+            return false;
+        *para = m_ledger.userInfo(uid);
+        return true;
+    }
+    if (request.bc == QLatin1String("del_order")) {
+        const double id = in.value(QStringLiteral("orderid")).toDouble();
+        const int result = ownUser && id >= 0 && id <= 4294967295.0 ? m_ledger.cancelOrder(uid, quint32(id)) : 12;
+        *para = QJsonObject{{"user", uid}, {"result", result}, {"orderid", result == 1 ? id : 0}};
+        return true;
+    }
+    if (request.bc == QLatin1String("update_position")) {
+        const int result = m_ledger.changeStopLoss(uid, in.value(QStringLiteral("posid")).toInt(),
+                                                   in.value(QStringLiteral("loss")).toDouble(),
+                                                   in.value(QStringLiteral("profit")).toDouble());
+        *para = QJsonObject{{"user", uid}, {"result", result}};
+        return true;
+    }
+    if (request.bc == QLatin1String("delivery")) {
+        const int result = !ownUser ? 2
+                                    : m_ledger.deliver(uid, in.value(QStringLiteral("posid")).toInt(),
+                                                       in.value(QStringLiteral("mmcode")).toString(),
+                                                       in.value(QStringLiteral("Isbuy")).toInt() == 1,
+                                                       in.value(QStringLiteral("address")).toInt(),
+                                                       in.value(QStringLiteral("number")).toInt());
+        *para = QJsonObject{{"user", uid}, {"result", result}, {"clidoid", in.value(QStringLiteral("clidoid"))}};
         return true;
     }
     return false;
@@ -489,7 +536,7 @@ void KelvoDemo_Centre::publishWeb()
 
 bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response)
 {
-    if (answerWebPage(target, response) || m_messages.answer(target, response)
+    if (answerWebPage(target, response) || answerAgreement(target, response) || m_messages.answer(target, response)
         || (!m_settings.forumPath.isEmpty() && m_forum.answer(target, response)))
         return true;
     if (answerDemoAccount(target, response) || answerProductPage(target, response))
@@ -505,6 +552,27 @@ bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder:
     if (!user || !m_accounts.findUser(user->uid))
         return false;
     *response = KelvoTest_HttpResponder::ok(user->holder.toUtf8());
+    return true;
+}
+
+bool KelvoDemo_Centre::answerAgreement(const QString& target, KelvoTest_HttpResponder::Response* response) const
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1") + target);
+    if (m_settings.agreementPath.isEmpty() || url.path() != m_settings.agreementPath)
+        return false;
+    const QUrlQuery query(url);
+    QString rows;
+    for (const char* key : {"id", "u", "n", "t", "lu", "p"}) {
+        const QString name = QString::fromLatin1(key);
+        if (query.hasQueryItem(name))
+            rows += QStringLiteral("<tr><th>%1</th><td id=\"%1\">%2</td></tr>")
+                        .arg(name, query.queryItemValue(name, QUrl::FullyDecoded).toHtmlEscaped());
+    }
+    const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>电子合同</title></head>"
+                                        "<body><h1>演示中心电子合同</h1><p>买卖双方按以下订单订立合同。</p>"
+                                        "<table>%1</table></body></html>")
+                             .arg(rows);
+    *response = KelvoTest_HttpResponder::ok(page.toUtf8());
     return true;
 }
 

@@ -79,6 +79,10 @@ private:
     // An add_order of the account logged in on connection: an opening or a
     // take on the ledger, or a close.
     bool answerOrder(int connection, const QJsonObject& request, QJsonObject* para);
+    // The ledger's answers for the account logged in on the connection.
+    bool answerLedger(qint32 uid, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
+    // The contract page: the order's values it was asked with, escaped.
+    bool answerAgreement(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response);
     // The demo-account service: flag 17 applies for an account, flag 23
     // changes its password.

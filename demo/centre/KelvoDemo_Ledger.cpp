@@ -119,6 +119,85 @@ QJsonObject KelvoDemo_Ledger::userInfo(qint32 uid) const
                        {"orderlist", orders}};
 }
 
+void KelvoDemo_Ledger::setPrice(const QString& code, double price)
+{
+    QMutexLocker lock(&m_mutex);
+    m_prices.insert(code, price);
+}
+
+double KelvoDemo_Ledger::price(const QString& code) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_prices.value(code);
+}
+
+int KelvoDemo_Ledger::cancelOrder(qint32 uid, quint32 orderId)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto account = m_accounts.begin(); account != m_accounts.end(); ++account) {
+        QList<Order>& orders = account->orders;
+        for (int i = 0; i < orders.size(); ++i) {
+            if (quint32(orders.at(i).id) != orderId)
+                continue;
+            if (account.key() != uid)
+                return 12;
+            orders.removeAt(i);
+            return 1;
+        }
+    }
+    return 13;
+}
+
+int KelvoDemo_Ledger::changeStopLoss(qint32 uid, qint32 positionId, double loss, double profit)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto account = m_accounts.find(uid);
+    if (account == m_accounts.end())
+        return 3;
+    for (Position& p : account->positions) {
+        if (p.id != positionId)
+            continue;
+        const double now = m_prices.value(p.code);
+        if (loss != 0 && now > 0 && (p.isBuy ? loss > now : loss < now))
+            return 71;
+        p.loss = loss;
+        p.profit = profit;
+        return 0;
+    }
+    return 3;
+}
+
+int KelvoDemo_Ledger::deliver(qint32 uid, qint32 positionId, const QString& code, bool isBuy, int address,
+                              qint32 number)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto account = m_accounts.find(uid);
+    if (account == m_accounts.end() || (address != 0 && address != 2))
+        return 3;
+    QList<Position>& positions = account->positions;
+    for (int i = 0; i < positions.size(); ++i) {
+        Position& p = positions[i];
+        if (p.id != positionId || p.code != code || p.isBuy != isBuy)
+            continue;
+        const double held = address == 0 ? double(p.number) : p.bjnumber;
+        if (number <= 0 || number > held)
+            return 3;
+        const double amount = m_merchandise.value(code).value(QStringLiteral("mpamount")).toDouble();
+        const double value = number * amount * m_prices.value(code);
+        if (value > account->balance)
+            return 4;
+        account->balance -= value;
+        if (address == 0)
+            p.number -= number;
+        else
+            p.bjnumber -= number;
+        if (p.number == 0 && p.bjnumber == 0)
+            positions.removeAt(i);
+        return 0;
+    }
+    return 3;
+}
+
 KelvoDemo_Ledger::OrderResult KelvoDemo_Ledger::closePosition(
     qint32 uid, qint32 posid, double quantity, int address,
     const std::function<double(const QString& code, bool bid)>& priceOf)

@@ -26,6 +26,7 @@ public:
         qint32 number = 0;   // ordinary quantity
         double bjnumber = 0; // value-insured quantity
         double loss = 0;     // stop-loss price, 0 for none
+        double profit = 0;   // take-profit price, 0 for none
         double firstprice = 0;
         qint32 commodity = 0; // the merchandise detail's SMid
     };
@@ -59,6 +60,25 @@ public:
     // The load_userinfo answer of uid: funds, frozen sums, positions and
     // pending orders; an empty object for an unknown account.
     QJsonObject userInfo(qint32 uid) const;
+
+    // The centre's current price of code (its latest quote), by which
+    // stop-losses are judged and deliveries paid; 0 before the first.
+    void setPrice(const QString& code, double price);
+    double price(const QString& code) const;
+
+    // del_order of uid: 1 (orderId cancelled), 12 the order is another
+    // account's, 13 no such order.
+    int cancelOrder(qint32 uid, quint32 orderId);
+    // update_position of uid: 0 (loss and profit kept), 3 no such position,
+    // 71 a stop-loss on the wrong side of the price (a buy's above it, a
+    // sell's below it); loss 0 clears it.
+    int changeStopLoss(qint32 uid, qint32 positionId, double loss, double profit);
+    // delivery of uid: number lots of the position with that id, code and
+    // side, from its ordinary quantity (address 0) or its value-insured one
+    // (2), paid at the centre's price: 0 done, 3 no such position or a
+    // quantity of 0 or above the held one, 4 the value is above the balance.
+    // A position left with nothing goes.
+    int deliver(qint32 uid, qint32 positionId, const QString& code, bool isBuy, int address, qint32 number);
 
     // The add_order results of an order: an opening, a take or a close.
     enum OrderResult {
@@ -138,4 +158,5 @@ private:
     qint32 m_nextOrderId = 3001;
     qint32 m_nextPositionId = 4001;
     qint32 m_nextListingId = 5001;
+    QHash<QString, double> m_prices;
 };

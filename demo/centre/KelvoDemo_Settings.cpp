@@ -43,6 +43,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     const QString listVersionUrl = trade0.firstChildElement("ConfigUrl").text();
     const QString merpPropertyUrl = attributeOf(trade0, "name2", "MerpPropertyUrl");
     const QString userNameUrl = attributeOf(trade0, "name3", "CPuserNameUrl");
+    const QString agreementUrl = attributeOf(trade0, "name3", "AgreementUrl");
     const QString demoAccountUrls[2] = {attributeOf(trade0, "name1", "registerUrl"),
                                         attributeOf(trade0, "name1", "SimulateModpwdUrl")};
     const QString productPageUrl = attributeOf(trade0, "name2", "MerpPropertyMerpUrl");
@@ -70,6 +71,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.serverListVersionPath = loopbackPath(listVersionUrl, settings.webPort);
     settings.merpPropertyPath = loopbackPath(merpPropertyUrl, settings.webPort);
     settings.userNamePath = loopbackPath(userNameUrl, settings.webPort);
+    settings.agreementPath = loopbackPath(agreementUrl, settings.webPort);
     for (int i = 0; i < 2; ++i)
         settings.demoAccountPaths[i] = loopbackPath(demoAccountUrls[i], settings.webPort);
     settings.productPagePath = loopbackPath(productPageUrl, settings.webPort);

@@ -39,6 +39,8 @@ struct KelvoDemo_Settings
     QString serverListVersionPath;
     QString merpPropertyPath;
     QString userNamePath;
+    // The contract page (trade0's AgreementUrl).
+    QString agreementPath;
     // The demo-account service (trade0 registerUrl and SimulateModpwdUrl:
     // flag 17 applies, flag 23 changes a password) and the merchandise
     // detail page (MerpPropertyMerpUrl).

@@ -8,6 +8,7 @@
 #include "KelvoMessageListReply.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "DemoSettings.h"
+#include "QPeltClient_LoadUserInfoRequest.h"
 #include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
@@ -39,6 +40,7 @@ private slots:
     void historiesOfEachPeriod();
     void tradeLoginThroughThePlugin_data();
     void tradeLoginThroughThePlugin();
+    void ledgerAnswersTheLoggedInAccount();
     void webServesTheBuild_data();
     void webServesTheBuild();
     void badInputLeavesItServing();
@@ -110,6 +112,41 @@ QByteArray readAtLeast(QTcpSocket& socket, int bytes, int timeoutMs = 3000)
         timeoutMs));
     return data;
 }
+
+// The trade configuration of the centre for the plug-in made in its scope,
+// the trade-server list coming from the centre only; the trade data is
+// cleared before and after.
+class CentreTrade
+{
+public:
+    explicit CentreTrade(const KelvoDemo_Centre& centre)
+        : m_config(centre.tradePort(), centre.web(), options())
+    {
+        TradeSessionFixture::clearTradeData();
+        setTradeHostQuit([] {});
+    }
+    ~CentreTrade()
+    {
+        setTradeHostQuit({});
+        TradeSessionFixture::clearTradeData();
+    }
+    // Whether the plug-in has fetched the centre's server list.
+    bool serverListFetched() const
+    {
+        const QString list = m_config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
+        return QTest::qWaitFor([&] { return QFile::exists(list); }, 5000);
+    }
+
+private:
+    static KelvoTest_TradeConfig::Options options()
+    {
+        KelvoTest_TradeConfig::Options options;
+        options.serverList = false;
+        return options;
+    }
+
+    KelvoTest_TradeConfig m_config;
+};
 
 } // namespace
 
@@ -312,16 +349,10 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
     QFETCH(QString, password);
     QFETCH(int, code);
     QFETCH(QString, text);
-    // The trade-server list comes from the centre only.
-    KelvoTest_TradeConfig::Options options;
-    options.serverList = false;
-    KelvoTest_TradeConfig config(m_centre->tradePort(), m_centre->web(), options);
-    TradeSessionFixture::clearTradeData();
-    setTradeHostQuit([] {});
+    CentreTrade trade(*m_centre);
     {
         KelvoTradeSystem root;
-        const QString list = config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(list); }, 5000));
+        QVERIFY(trade.serverListFetched());
         KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
         KelvoTest_SignalWaiter answers(&root, &ITradeInf::signal_LoginResponse);
         root.sendCommand(CmdLogin, QVariantList{user, password});
@@ -344,8 +375,42 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
             QVERIFY(loads.stays(0, 300));
         }
     }
-    setTradeHostQuit({});
-    TradeSessionFixture::clearTradeData();
+}
+
+void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
+{
+    // Before a trade login the connection gets no account's data.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, m_centre->tradePort());
+    QVERIFY(raw.waitForConnected(3000));
+    QPeltClient_LoadUserInfoRequest load;
+    load.user = 1001;
+    raw.write(load.message());
+    QVERIFY(readAtLeast(raw, 1, 500).isEmpty());
+
+    CentreTrade trade(*m_centre);
+    {
+        KelvoTradeSystem root;
+        QStringList messages;
+        connect(&root, &ITradeInf::signal_CmdResponse, this, [&messages](int cmd, QVariant paras) {
+            if (cmd == RespMessage)
+                messages.append(paras.toList().value(0).toString());
+        });
+        QVERIFY(trade.serverListFetched());
+        KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
+        root.sendCommand(CmdLogin, QVariantList{"demo", "demo123"});
+        QVERIFY(loads.wait(1, 5000));
+        QCOMPARE(orderList.size(), 2);
+        const qint32 cancelled = orderList.at(0).id;
+        root.session()->slot_deleteOrder(uint(cancelled));
+        QVERIFY(QTest::qWaitFor([&] { return orderList.size() == 1; }, 5000));
+        QCOMPARE(messages, QStringList{"撤单成功"});
+        QVERIFY(orderList.at(0).id != cancelled);
+        // Twice: the order is gone.
+        root.session()->slot_deleteOrder(uint(cancelled));
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 5000));
+        QCOMPARE(messages.at(1), QStringLiteral("用户订单已经成交或者已经撤销"));
+    }
 }
 
 void tst_DemoCentre::checkLedger(bool demo)

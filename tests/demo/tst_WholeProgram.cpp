@@ -49,7 +49,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QSpinBox>
 #include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
 #include <QWidgetAction>
 #include <QtTest>
 #include <memory>
@@ -85,6 +89,7 @@ private:
     void checkMessages(KelvoAnalystUi_MainWindow* window);
     void checkForum(KelvoAnalystUi_MainWindow* window);
     void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
+    void checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes);
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
@@ -664,13 +669,161 @@ void tst_WholeProgram::checkTradeAccount(KelvoAnalystUi_MainWindow* window)
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-account.png"));
 }
 
+namespace {
+
+// The shown top-level window of the plug-in's class; null when none.
+QWidget* shownWindow(const char* className)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->metaObject()->className() == QByteArray(className))
+            return window;
+    }
+    return nullptr;
+}
+
+// The merchandise id of AG at the centre: its commodities are counted from 1
+// in the order of the markets.
+int agCommodity()
+{
+    int id = 0;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities) {
+            ++id;
+            if (commodity.code == QLatin1String("AG"))
+                return id;
+        }
+    }
+    return -1;
+}
+
+// The row of the table whose column `column` reads text; -1 when none.
+int rowOf(const QTableWidget* table, int column, const QString& text)
+{
+    return int(columnTexts(table, column).indexOf(text));
+}
+
+} // namespace
+
+void tst_WholeProgram::checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes)
+{
+    QWidget* panel = window->tradePanel();
+    QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    const auto clickTab = [tabs](const QString& title) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == title)
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(i).center());
+        }
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), title);
+    };
+    const auto newTexts = [&boxes](int from) { return boxes.texts().mid(from); };
+
+    // A pending order cancels after its confirmation.
+    clickTab(QStringLiteral("挂牌信息"));
+    QTableWidget* orders = panel->findChild<QTableWidget*>(QStringLiteral("m_orderTableWidget"));
+    QVERIFY(orders);
+    QVERIFY(QTest::qWaitFor([&] { return orders->rowCount() == 2; }, 5000));
+    const int cancelColumn = columnOf(orders, QStringLiteral("撤单"));
+    QPushButton* cancel = qobject_cast<QPushButton*>(orders->cellWidget(0, cancelColumn));
+    QVERIFY(cancel);
+    const QString cancelledId = orders->item(0, columnOf(orders, QStringLiteral("编号")))->text();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QWidget* confirmation = shownWindow("QPeltClient_DeleteOrderWindow");
+    QVERIFY(confirmation);
+    QCOMPARE(confirmation->windowTitle(), QStringLiteral("撤单"));
+    QTest::qWait(100);
+    confirmation->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-cancel-confirmation.png"));
+    int seen = boxes.count();
+    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return orders->rowCount() == 1; }, 5000));
+    QCOMPARE(newTexts(seen), QStringList{"撤单成功"});
+    QVERIFY(orders->item(0, columnOf(orders, QStringLiteral("编号")))->text() != cancelledId);
+
+    // AG's stop-loss moves to 90 % of its price.
+    clickTab(QStringLiteral("未保价订单"));
+    QTableWidget* ordinary = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    const int codeColumn = columnOf(ordinary, QStringLiteral("分类码"));
+    const int lossColumn = columnOf(ordinary, QStringLiteral("止损价"));
+    const int heldColumn = columnOf(ordinary, QStringLiteral("持仓数"));
+    int row = rowOf(ordinary, codeColumn, QStringLiteral("AG"));
+    QVERIFY(row >= 0);
+    const double price = ordinary->item(row, columnOf(ordinary, QStringLiteral("现价")))->text().toDouble();
+    QVERIFY(price > 0);
+    const QString loss = QString::number(price * 0.9, 'f', 2);
+    QTest::mouseClick(ordinary->cellWidget(row, columnOf(ordinary, QStringLiteral("预约保价"))), Qt::LeftButton);
+    QWidget* stopLoss = shownWindow("QPeltClient_ChangePositionPrice");
+    QVERIFY(stopLoss);
+    QLineEdit* edit = stopLoss->findChild<QLineEdit*>(QStringLiteral("m_lowePriceLineEdit"));
+    edit->selectAll();
+    QTest::keyClicks(edit, loss);
+    seen = boxes.count();
+    QTest::mouseClick(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")), Qt::LeftButton);
+    const QString shownLoss = QString::number(loss.toDouble(), 'g', 6);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int now = rowOf(ordinary, codeColumn, QStringLiteral("AG"));
+            return now >= 0 && ordinary->item(now, lossColumn)->text() == shownLoss;
+        },
+        5000));
+    QCOMPARE(newTexts(seen), QStringList{"修改止损止盈成功!"});
+    QVERIFY(!shownWindow("QPeltClient_ChangePositionPrice"));
+
+    // One lot of the AL sale is delivered: the risk question is answered
+    // yes, the held total falls.
+    row = rowOf(ordinary, codeColumn, QStringLiteral("AL"));
+    QVERIFY(row >= 0);
+    const int held = ordinary->item(row, heldColumn)->text().toInt();
+    QVERIFY(held > 1);
+    seen = boxes.count();
+    QTest::mouseClick(ordinary->cellWidget(row, columnOf(ordinary, QStringLiteral("申请提前交割"))), Qt::LeftButton);
+    QWidget* delivery = shownWindow("QPeltClient_MerpDeliverWindow");
+    QVERIFY(delivery);
+    QSpinBox* quantity = delivery->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
+    QCOMPARE(quantity->value(), held);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("1"));
+    QCOMPARE(quantity->value(), 1);
+    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int now = rowOf(ordinary, codeColumn, QStringLiteral("AL"));
+            return now >= 0 && ordinary->item(now, heldColumn)->text().toInt() == held - 1;
+        },
+        5000));
+    QVERIFY(QTest::qWaitFor([&] { return boxes.count() >= seen + 3; }, 5000));
+    QCOMPARE(newTexts(seen).mid(0, 3),
+             (QStringList{"\r交割会先扣除货物全额资金，可能造成风险率降低到爆仓，\n请先计算是否金额足够，确定是否进行货物交割？",
+                          "交割成功", "保价已成功！"}));
+    QVERIFY(!shownWindow("QPeltClient_MerpDeliverWindow"));
+
+    // AG's contract: the centre's page of the commodity, a purchase.
+    row = rowOf(ordinary, codeColumn, QStringLiteral("AG"));
+    QTest::mouseClick(ordinary->cellWidget(row, columnOf(ordinary, QStringLiteral("查看买卖合同"))), Qt::LeftButton);
+    QWidget* contract = shownWindow("QPeltClient_IndentureDialog");
+    QVERIFY(contract);
+    QWebView* page = contract->findChild<QWebView*>(QStringLiteral("webView"));
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitFor([&] { return page->page()->mainFrame()->toPlainText().contains(QStringLiteral("电子合同")); },
+                            10000));
+    const auto field = [page](const char* id) {
+        return page->page()->mainFrame()->findFirstElement(QStringLiteral("#") + QLatin1String(id)).toPlainText();
+    };
+    QCOMPARE(field("t"), QStringLiteral("BL"));
+    QCOMPARE(field("u"), QStringLiteral("demo"));
+    QCOMPARE(field("n"), QStringLiteral("演示用户"));
+    QCOMPARE(field("id"), QString::number(agCommodity()));
+    QTest::qWait(100);
+    contract->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-contract.png"));
+    QTest::mouseClick(contract->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
+    QVERIFY(!shownWindow("QPeltClient_IndentureDialog"));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
     // Once the window is up: look at the quote page, then leave through the
     // window's close button.
     DemoProgram::runAsDemoUser(
-        [this](KelvoAnalystUi_MainWindow* window) {
+        [this, &boxes](KelvoAnalystUi_MainWindow* window) {
             checkQuotePage(window);
             if (!QTest::currentTestFailed())
                 doubleClickOpensTheChart(window);
@@ -691,6 +844,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
             if (!QTest::currentTestFailed())
                 checkTradeAccount(window);
             if (!QTest::currentTestFailed())
+                checkTradeActions(window, boxes);
+            if (!QTest::currentTestFailed())
                 checkMessages(window);
             if (!QTest::currentTestFailed())
                 checkForum(window);
@@ -698,7 +853,7 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
         60000);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
+    QCOMPARE(boxes.texts().last(), QStringLiteral("是否确定退出？"));
 }
 
 QTEST_MAIN(tst_WholeProgram)

@@ -1,4 +1,5 @@
-#include "HoldWindowFixture.h"
+#include "PositionActionsFixture.h"
+#include "QPeltClient_MerpDeliverWindow.h"
 #include "QTradeHoldWindow.h"
 
 #include <QPointer>
@@ -15,6 +16,7 @@ class tst_HoldWindowVariant : public QObject
 
 private slots:
     void rowsWithoutAnIdColumn();
+    void deliveryTakesTheKeptId();
     void widths_data();
     void widths();
 
@@ -32,6 +34,22 @@ private:
         return options;
     }
 };
+
+void tst_HoldWindowVariant::deliveryTakesTheKeptId()
+{
+    PositionActionsFixture f(options());
+    QVERIFY(f.start());
+    const auto hold = f.window<QTradeHoldWindow>();
+    f.show({HoldWindowFixture::position(7, 3)});
+    hold->table()->setCurrentCell(0, 1);
+    QVERIFY(QMetaObject::invokeMethod(hold.get(), "slot_showDeliverWindow"));
+    QPointer<QPeltClient_MerpDeliverWindow> window = PositionActionsFixture::shown<QPeltClient_MerpDeliverWindow>();
+    QVERIFY(window);
+    QTest::mouseClick(window->findChild<QPushButton*>("m_deliverPushButton"), Qt::LeftButton);
+    QVERIFY(f.server.waitForCommand(0, "delivery"));
+    QCOMPARE(f.sent("delivery").at(0).para.value("posid").toInt(), 7);
+    window->close();
+}
 
 void tst_HoldWindowVariant::rowsWithoutAnIdColumn()
 {

@@ -269,14 +269,15 @@ void tst_TradeWidget::shippedViewsFollowTheAccount_data()
     QTest::addColumn<QStringList>("tables");
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<bool>("riskLine");
+    // The pending-order table lists the account's one order.
     QTest::newRow("two holdings tabs")
-        << "wd" << "0" << QStringList{"m_positionTableWidget", "m_ValuepositionTableWidget"} << QList<int>{1, 1}
-        << false;
+        << "wd" << "0" << QStringList{"m_positionTableWidget", "m_orderTableWidget", "m_ValuepositionTableWidget"}
+        << QList<int>{1, 1, 1} << false;
     QTest::newRow("OtherFun 1: one holdings tab, no value-insured rows")
-        << "wd" << "1" << QStringList{"m_positionTableWidget"} << QList<int>{1} << false;
-    QTest::newRow("jx shows the risk line") << "jx" << "0"
-                                            << QStringList{"m_positionTableWidget", "m_ValuepositionTableWidget"}
-                                            << QList<int>{1, 1} << true;
+        << "wd" << "1" << QStringList{"m_positionTableWidget", "m_orderTableWidget"} << QList<int>{1, 1} << false;
+    QTest::newRow("jx shows the risk line")
+        << "jx" << "0" << QStringList{"m_positionTableWidget", "m_orderTableWidget", "m_ValuepositionTableWidget"}
+        << QList<int>{1, 1, 1} << true;
 }
 
 void tst_TradeWidget::shippedViewsFollowTheAccount()

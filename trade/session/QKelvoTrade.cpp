@@ -156,6 +156,12 @@ bool QKelvoTrade::showMessage(const QString& text, bool question)
     return answer;
 }
 
+bool QKelvoTrade::showTradeMessage(const QString& text, bool question)
+{
+    QKelvoTrade* session = instance();
+    return session ? session->showMessage(text, question) : false;
+}
+
 void QKelvoTrade::openSimulantApply()
 {
     m_windows.openSimulantApplyWindow(this);

@@ -55,6 +55,9 @@ public:
     // Shows text in the host's message box; with question true the host asks
     // yes or no and the answer comes back, true when nobody answered.
     bool showMessage(const QString& text, bool question = false);
+    // showMessage of the plug-in's session; without one nothing is shown and
+    // a question reads no.
+    static bool showTradeMessage(const QString& text, bool question = false);
 
     void openSimulantApply();
     // The account page in the browser, or the demo-account password form for

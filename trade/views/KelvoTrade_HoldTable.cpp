@@ -1,9 +1,14 @@
 #include "KelvoTrade_HoldTable.h"
 
 #include "QKelvoTrade.h"
+#include "QPeltClient_ChangePositionPrice.h"
+#include "QPeltClient_IndentureDialog.h"
+#include "QPeltClient_MerpDeliverWindow.h"
+#include "TradeCalculations.h"
 #include "TradeData.h"
 #include "TradeListingReader.h"
 #include "TradeLog.h"
+#include "TradeSettings.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -402,6 +407,107 @@ void KelvoTrade_HoldTable::pingchang(QObject* button)
     }
     session->openOrderDialog(this, t5Close, state.isBuy ? 1 : 0, state.code, 1, number, state.id, closeKind, flag,
                              text);
+}
+
+bool KelvoTrade_HoldTable::deliveryByHand()
+{
+    if (CompanyName != QLatin1String("vq"))
+        return false;
+    QKelvoTrade::showTradeMessage(QStringLiteral("请联系客服手动交割!"));
+    return true;
+}
+
+void KelvoTrade_HoldTable::deliver(QObject* button)
+{
+    if (deliveryByHand())
+        return;
+    const bool yes = QKelvoTrade::showTradeMessage(
+        QStringLiteral("\r交割会先扣除货物全额资金，可能造成风险率降低到爆仓，\n请先计算是否金额足够，确定是否进行货物交割？"),
+        true);
+    const QKelvoTrade* session = QKelvoTrade::instance();
+    if (!yes || !session || session->accountState == 2)
+        return;
+    const int quantity = button ? button->property("num").toInt() : 0;
+    const int row = rowOfButton(button, APPLY_DELIVERY_EARLY);
+    if (row >= 0)
+        openDeliverWindow(m_rows.at(row), quantity);
+}
+
+void KelvoTrade_HoldTable::showDeliverWindow()
+{
+    if (deliveryByHand())
+        return;
+    const QKelvoTrade* session = QKelvoTrade::instance();
+    const int row = m_table->currentRow();
+    if (!session || session->accountState == 2 || row < 0 || row >= m_rows.size())
+        return;
+    openDeliverWindow(m_rows.at(row), QVariant(m_rows.at(row).quantity).toInt());
+}
+
+void KelvoTrade_HoldTable::openDeliverWindow(const Row& row, int quantity)
+{
+    // The position id kept with the row, whatever the first column shows.
+    QPeltClient_MerpDeliverWindow* window = new QPeltClient_MerpDeliverWindow(
+        row.code, row.isBuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.id,
+        m_variant.valueInsured ? 2 : 0, nullptr);
+    window->raise();
+    window->show();
+}
+
+void KelvoTrade_HoldTable::showChangePositionPrice(QObject* button)
+{
+    const QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || session->accountState == 2)
+        return;
+    const int row = rowOfButton(button, MODIFY_PRICE_STOP_LOSS);
+    if (row < 0)
+        return;
+    const Row& state = m_rows.at(row);
+    QPeltClient_ChangePositionPrice* window = new QPeltClient_ChangePositionPrice(
+        state.code, merpMap.value(state.code).mpname, state.isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
+        state.loss, nullptr);
+    window->setPositionID(state.id);
+    window->raise();
+    window->show();
+}
+
+void KelvoTrade_HoldTable::showIndenture(QObject* button)
+{
+    const int row = rowOfButton(button, VIEW_BUSSINESS_CONTRACT);
+    if (row < 0)
+        return;
+    const int id = m_rows.at(row).id;
+    const auto position = std::find_if(positionList.cbegin(), positionList.cend(),
+                                       [id](const CPositionsDTO& each) { return each.id == id; });
+    if (position == positionList.cend())
+        return;
+    if (position->commodity < 1) {
+        QKelvoTrade::showTradeMessage(QStringLiteral("该条订单没有签订合同"));
+        return;
+    }
+    const MerpDInfo detail = merpDetail(position->commodity);
+    if (detail.SMid < 0) {
+        writeTradeLog(QStringLiteral("查看合同出错，原因没找相关信息!"));
+        QKelvoTrade::showTradeMessage(QStringLiteral("该条订单没有签订合同"));
+        return;
+    }
+    const auto merp = merpMap.constFind(position->mmcode);
+    if (merp == merpMap.constEnd()) {
+        writeTradeLog(QStringLiteral("出错了！"));
+        return;
+    }
+    const double number = quantityOf(*position);
+    const double dealCost = calcDealCost(number, position->price, merp->mpamount, position->Isbuy ? 1 : 0, *merp);
+    QPeltClient_IndentureDialog* dialog = new QPeltClient_IndentureDialog(nullptr);
+    // Shown for reading and never waited for: it goes when it closes.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOrderPrefix(position->Isbuy ? QStringLiteral("BL") : QStringLiteral("SL"), position->commodity);
+    dialog->setIndentureInfo(position->mmcode, merp->mpname, position->Isbuy, int(number),
+                             button->property("nowprice").toDouble(), 0, detail.SPPack, QString::number(detail.SDDays),
+                             detail.SQQuality, detail.SAAddr, detail.SMName, detail.SMCost, detail.SACost,
+                             detail.SQCost, detail.SPCost, dealCost, 0.001 * number, false, QString());
+    dialog->show();
+    dialog->raise();
 }
 
 void KelvoTrade_HoldTable::clearTableWidget()

@@ -119,6 +119,12 @@ protected:
     void showPositionsList(const QList<CPositionsDTO>& list);
     // The close and T+5 buttons.
     void pingchang(QObject* button);
+    // The early-delivery buttons: asks first, then opens the delivery window.
+    void deliver(QObject* button);
+    // The delivery window for the current row, without the question.
+    void showDeliverWindow();
+    void showChangePositionPrice(QObject* button);
+    void showIndenture(QObject* button);
     void clearTableWidget();
 
     void resizeEvent(QResizeEvent* event) override;
@@ -151,6 +157,9 @@ private:
     void indexRows();
     // The row whose button of column is button; -1 when none.
     int rowOfButton(const QObject* button, Column column) const;
+    // "请联系客服手动交割!" where delivery is by hand (CompanyName vq); true then.
+    static bool deliveryByHand();
+    void openDeliverWindow(const Row& row, int quantity);
 
     const Variant m_variant;
     QGridLayout* gridLayout = nullptr;

@@ -1,11 +1,11 @@
 #include "KelvoTrade_ViewWindows.h"
 
-#include "KelvoTrade_PlaceholderWindows.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_HoldWindow.h"
 #include "QPeltClient_MerpClassShow.h"
+#include "QPeltClient_OrderWindow.h"
 #include "QPeltClient_RiskLabel.h"
 #include "QPeltClient_SimulantApplyWindow.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
@@ -16,7 +16,7 @@ QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* pa
 {
     switch (view) {
     case OrderWindow:
-        break;
+        return new QPeltClient_OrderWindow(page);
     case BankrollWindow:
         return new QPeltClient_BankrollWindow(page);
     case HoldWindow:
@@ -26,7 +26,7 @@ QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* pa
     case MergedHoldWindow:
         return new QPeltClient_HoldWindow(page);
     }
-    return KelvoTrade_PlaceholderWindows::createOrderWindow(page);
+    return nullptr;
 }
 
 QLabel* KelvoTrade_ViewWindows::createRiskLabel(QWidget* parent)

@@ -3,9 +3,8 @@
 #include "KelvoTrade_Windows.h"
 
 // The windows the plug-in ships: the funds page, the holdings tables, the
-// risk label, the commodity class window, the demo-account forms and the
-// order dialogs; the pending-order view is still a stand-in
-// (KelvoTrade_PlaceholderWindows).
+// pending-order view, the risk label, the commodity class window, the
+// demo-account forms and the order dialogs.
 class KelvoTrade_ViewWindows final : public KelvoTrade_Windows
 {
 public:

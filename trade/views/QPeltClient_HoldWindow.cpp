@@ -28,15 +28,25 @@ void QPeltClient_HoldWindow::slot_pingchang()
     pingchang(sender());
 }
 
-// The delivery, stop-loss and contract windows are not built yet: their
-// buttons do nothing.
-void QPeltClient_HoldWindow::slot_deliver() { }
+void QPeltClient_HoldWindow::slot_deliver()
+{
+    deliver(sender());
+}
 
-void QPeltClient_HoldWindow::slot_showChangePositionPrice() { }
+void QPeltClient_HoldWindow::slot_showChangePositionPrice()
+{
+    showChangePositionPrice(sender());
+}
 
-void QPeltClient_HoldWindow::slot_showIndenture() { }
+void QPeltClient_HoldWindow::slot_showIndenture()
+{
+    showIndenture(sender());
+}
 
-void QPeltClient_HoldWindow::slot_showDeliverWindow() { }
+void QPeltClient_HoldWindow::slot_showDeliverWindow()
+{
+    showDeliverWindow();
+}
 
 // This table has no batch close-out.
 void QPeltClient_HoldWindow::slot_rightMenuTableWidget() { }

@@ -30,15 +30,25 @@ void QPeltClient_ValueInsuredPositionWindow::slot_pingchang()
     pingchang(sender());
 }
 
-// The delivery, stop-loss and contract windows are not built yet: their
-// buttons do nothing.
-void QPeltClient_ValueInsuredPositionWindow::slot_deliver() { }
+void QPeltClient_ValueInsuredPositionWindow::slot_deliver()
+{
+    deliver(sender());
+}
 
-void QPeltClient_ValueInsuredPositionWindow::slot_showChangePositionPrice() { }
+void QPeltClient_ValueInsuredPositionWindow::slot_showChangePositionPrice()
+{
+    showChangePositionPrice(sender());
+}
 
-void QPeltClient_ValueInsuredPositionWindow::slot_showIndenture() { }
+void QPeltClient_ValueInsuredPositionWindow::slot_showIndenture()
+{
+    showIndenture(sender());
+}
 
-void QPeltClient_ValueInsuredPositionWindow::slot_showDeliverWindow() { }
+void QPeltClient_ValueInsuredPositionWindow::slot_showDeliverWindow()
+{
+    showDeliverWindow();
+}
 
 void QPeltClient_ValueInsuredPositionWindow::slot_rightMenuTableWidget(QTableWidgetItem* item)
 {

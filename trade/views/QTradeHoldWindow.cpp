@@ -29,15 +29,25 @@ void QTradeHoldWindow::slot_pingchang()
     pingchang(sender());
 }
 
-// The delivery, stop-loss and contract windows are not built yet: their
-// buttons do nothing.
-void QTradeHoldWindow::slot_deliver() { }
+void QTradeHoldWindow::slot_deliver()
+{
+    deliver(sender());
+}
 
-void QTradeHoldWindow::slot_showChangePositionPrice() { }
+void QTradeHoldWindow::slot_showChangePositionPrice()
+{
+    showChangePositionPrice(sender());
+}
 
-void QTradeHoldWindow::slot_showIndenture() { }
+void QTradeHoldWindow::slot_showIndenture()
+{
+    showIndenture(sender());
+}
 
-void QTradeHoldWindow::slot_showDeliverWindow() { }
+void QTradeHoldWindow::slot_showDeliverWindow()
+{
+    showDeliverWindow();
+}
 
 void QTradeHoldWindow::slot_rightMenuTableWidget(QTableWidgetItem* item)
 {

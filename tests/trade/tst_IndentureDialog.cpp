@@ -1,0 +1,139 @@
+#include "KelvoAnalystUi_WebView.h"
+#include "QPeltClient_IndentureDialog.h"
+#include "TradeSessionFixture.h"
+#include "TradeSettings.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// The contract dialog: the address it composes, the page it loads, how it
+// answers and its size.
+class tst_IndentureDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void address_data();
+    void address();
+    void loadsTheCentresPage();
+    void onlyAWebAddressLoads_data();
+    void onlyAWebAddressLoads();
+    void answersOnce_data();
+    void answersOnce();
+    void fixedSize();
+};
+
+void tst_IndentureDialog::address_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<bool>("isListing");
+    QTest::addColumn<QString>("query");
+    const QString holder = QStringLiteral("%E7%94%A8%E6%88%B7%E7%94%B2");
+    QTest::newRow("a position") << "u1" << 3650.5 << false << "id=27&u=u1&n=" + holder + "&t=BL&p=3650.5";
+    QTest::newRow("a listing puts its lister before the price")
+        << "u1" << 3650.5 << true << "id=27&u=u1&n=" + holder + "&t=BL&lu=m8&p=3650.5";
+    QTest::newRow("a whole price has no decimals") << "u1" << 3650.0 << false << "id=27&u=u1&n=" + holder + "&t=BL&p=3650";
+    QTest::newRow("a fraction") << "u1" << 0.25 << false << "id=27&u=u1&n=" + holder + "&t=BL&p=0.25";
+    // "+" would read as a blank in a query: it is encoded as every value is.
+    QTest::newRow("seven digits go exponential") << "u1" << 2000000.0 << false
+                                                 << "id=27&u=u1&n=" + holder + "&t=BL&p=2e%2B06";
+    QTest::newRow("six significant digits") << "u1" << 1234567.0 << false
+                                            << "id=27&u=u1&n=" + holder + "&t=BL&p=1.23457e%2B06";
+    QTest::newRow("a user with & stays one value") << "a&b" << 1.0 << false
+                                                   << "id=27&u=a%26b&n=" + holder + "&t=BL&p=1";
+}
+
+void tst_IndentureDialog::address()
+{
+    QFETCH(QString, user);
+    QFETCH(double, price);
+    QFETCH(bool, isListing);
+    QFETCH(QString, query);
+    const QString base = QStringLiteral("http://127.0.0.1:9480/merp/agreement.aspx?");
+    QCOMPARE(QPeltClient_IndentureDialog::indentureAddress(base, 27, user, QStringLiteral("用户甲"), "BL", price,
+                                                            isListing, "m8"),
+             base + query);
+}
+
+void tst_IndentureDialog::loadsTheCentresPage()
+{
+    TradeSessionFixture f;
+    f.web.setDefaultResponse(KelvoTest_HttpResponder::ok("<html><body>contract</body></html>"));
+    QVERIFY(f.loginAndLoad());
+    QPeltClient_IndentureDialog dialog;
+    dialog.setOrderPrefix("SL", 5);
+    dialog.setIndentureInfo("AG01", "白银", false, 3, 12.5, 0, "", "30", "", "", "", 0, 0, 0, 0, 0, 0.003, false,
+                            "ignored");
+    const QString target = QStringLiteral("/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=SL&p=12.5");
+    QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, 10000),
+             qPrintable(f.web.requests().join(' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.webView()->url().toString(QUrl::FullyEncoded), f.web.url(target), 10000);
+}
+
+void tst_IndentureDialog::onlyAWebAddressLoads_data()
+{
+    QTest::addColumn<QString>("agreementUrl");
+    QTest::newRow("a file") << "file:///etc/hostname?";
+    QTest::newRow("no scheme") << "agreement.aspx?";
+    QTest::newRow("empty") << "";
+}
+
+void tst_IndentureDialog::onlyAWebAddressLoads()
+{
+    QFETCH(QString, agreementUrl);
+    const QString kept = AgreementUrl;
+    AgreementUrl = agreementUrl;
+    QPeltClient_IndentureDialog dialog;
+    dialog.setOrderPrefix("BL", 1);
+    dialog.setIndentureInfo("AG01", "", true, 1, 1, 0, "", "", "", "", "", 0, 0, 0, 0, 0, 0, false, "");
+    AgreementUrl = kept;
+    QTest::qWait(100);
+    QCOMPARE(dialog.webView()->url(), QUrl("about:blank"));
+}
+
+void tst_IndentureDialog::answersOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::newRow("确定 accepts") << "pushButton" << int(QDialog::Accepted);
+    QTest::newRow("取消 rejects") << "pushButton_2" << int(QDialog::Rejected);
+    QTest::newRow("the title bar's close rejects") << "mCloseBtn" << int(QDialog::Rejected);
+}
+
+void tst_IndentureDialog::answersOnce()
+{
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    QPeltClient_IndentureDialog dialog;
+    QPushButton* ok = dialog.findChild<QPushButton*>("pushButton");
+    QPushButton* cancel = dialog.findChild<QPushButton*>("pushButton_2");
+    QCOMPARE(ok->text(), QStringLiteral("确定"));
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+    QPushButton* pressed = dialog.findChild<QPushButton*>(button);
+    QVERIFY(pressed);
+    // The frame's close button has no picture here (the program's
+    // resources): each button is clicked without a position.
+    QTimer::singleShot(0, pressed, &QPushButton::click);
+    QCOMPARE(dialog.exec(), result);
+    QCOMPARE(dialog.isVisible(), false);
+    if (button != QLatin1String("mCloseBtn")) {
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(!cancel->isEnabled());
+    }
+}
+
+void tst_IndentureDialog::fixedSize()
+{
+    QPeltClient_IndentureDialog dialog;
+    dialog.show();
+    QCOMPARE(dialog.size(), QSize(743, 418));
+    QCOMPARE(dialog.minimumSize(), QSize(743, 418));
+    QCOMPARE(dialog.maximumSize(), QSize(743, 418));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("协议"));
+    QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+}
+
+QTEST_MAIN(tst_IndentureDialog)
+#include "tst_IndentureDialog.moc"

@@ -1,0 +1,195 @@
+#include "QPeltClient_ChangePositionPrice.h"
+
+#include "CenterOnScreen.h"
+#include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoTrade_ButtonStyle.h"
+#include "QKelvoTrade.h"
+#include "TradeData.h"
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QLabel* labelOf(const QString& text, QWidget* parent)
+{
+    QLabel* made = new QLabel(text, parent);
+    QFont font(QStringLiteral("微软雅黑"), 10);
+    font.setWeight(75);
+    made->setFont(font);
+    return made;
+}
+
+// One line of the form: a caption and its value label.
+QLabel* addLine(QVBoxLayout* layout, const QString& caption, QWidget* parent, const QString& valueName)
+{
+    QHBoxLayout* line = new QHBoxLayout;
+    QLabel* head = labelOf(caption, parent);
+    head->setMinimumWidth(100);
+    line->addWidget(head);
+    QLabel* value = labelOf(QStringLiteral("TextLabel"), parent);
+    value->setObjectName(valueName);
+    line->addWidget(value);
+    layout->addLayout(line);
+    return value;
+}
+
+QString general(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& code, const QString& name,
+                                                                 const QString& direction, double lowePrice,
+                                                                 QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("QPeltClient_ChangePositionPrice"));
+    setWindowModality(Qt::ApplicationModal);
+    resize(299, 198);
+    setStyleSheet(tealButtonStyle(QStringLiteral("m_changePushButton"))
+                  + greenButtonStyle(QStringLiteral("m_cancelPushButton"))
+                  + QStringLiteral("#m_lowePriceLineEdit{border:1px solid gray;color:gray;}"));
+    verticalLayout_2 = new QVBoxLayout(this);
+    verticalLayout_2->setContentsMargins(15, 25, 15, 15);
+    verticalLayout = new QVBoxLayout;
+    m_merpCodeLabel = addLine(verticalLayout, QStringLiteral("   商品编码:"), this, QStringLiteral("m_merpCodeLabel"));
+    m_merpNameLabel = addLine(verticalLayout, QStringLiteral("   商品名:"), this, QStringLiteral("m_merpNameLabel"));
+    m_isBuyLabel = addLine(verticalLayout, QStringLiteral("   成交类型:"), this, QStringLiteral("m_isBuyLabel"));
+    QHBoxLayout* priceLine = new QHBoxLayout;
+    priceLine->setSpacing(7);
+    QLabel* priceCaption = labelOf(QStringLiteral("   止损价:"), this);
+    priceCaption->setMinimumWidth(100);
+    priceLine->addWidget(priceCaption);
+    m_lowePriceLineEdit = new QLineEdit(this);
+    m_lowePriceLineEdit->setObjectName(QStringLiteral("m_lowePriceLineEdit"));
+    priceLine->addWidget(m_lowePriceLineEdit);
+    priceLine->addItem(new QSpacerItem(31, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    verticalLayout->addLayout(priceLine);
+    QHBoxLayout* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_cancelPushButton = new QPushButton(QStringLiteral("放弃"), this);
+    m_cancelPushButton->setObjectName(QStringLiteral("m_cancelPushButton"));
+    m_cancelPushButton->setMinimumWidth(80);
+    buttons->addWidget(m_cancelPushButton);
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_changePushButton = new QPushButton(QStringLiteral("修改"), this);
+    m_changePushButton->setObjectName(QStringLiteral("m_changePushButton"));
+    m_changePushButton->setMinimumWidth(80);
+    buttons->addWidget(m_changePushButton);
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout->addLayout(buttons);
+    verticalLayout_2->addLayout(verticalLayout);
+
+    new KelvoAnalystUi_HelperSelfDialog(this);
+    centerOnScreen(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("修改止损价格"));
+    m_code = code;
+    m_isBuy = direction == QStringLiteral("买") ? 1 : 0;
+    m_merpCodeLabel->setText(code);
+    m_merpNameLabel->setText(name);
+    m_isBuyLabel->setText(direction);
+
+    const auto merp = merpMap.constFind(code);
+    if (merp == merpMap.constEnd())
+        return;
+    m_span = merp->span;
+    m_precision = qBound(0, merp->mpprecision, 8);
+    m_validator = new QDoubleValidator(this);
+    m_validator->setDecimals(m_precision);
+    // Prices are typed with a decimal point, whatever the desktop's locale.
+    m_validator->setLocale(QLocale::c());
+    m_lowePriceLineEdit->setValidator(m_validator);
+    m_lowePriceLineEdit->setText(general(lowePrice));
+
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (session)
+        connect(this, &QPeltClient_ChangePositionPrice::signal_loadUserInfo, session, &QKelvoTrade::slot_loadUserInfo);
+    connect(m_changePushButton, &QPushButton::clicked, this, &QPeltClient_ChangePositionPrice::slot_changeLowePrice);
+    connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
+    if (session)
+        connect(session, &QKelvoTrade::signal_changeResponse, this, &QPeltClient_ChangePositionPrice::slot_changeResponse);
+}
+
+QPeltClient_ChangePositionPrice::~QPeltClient_ChangePositionPrice() = default;
+
+QString QPeltClient_ChangePositionPrice::spanRefusal(bool isBuy, double price, double current, double span,
+                                                     int precision)
+{
+    if (price == 0)
+        return QString();
+    // Enough decimals for the commodity's prices and for its span.
+    int decimals = qBound(0, precision, 8);
+    double scale = std::pow(10.0, decimals);
+    while (decimals < 8 && std::abs(span * scale - std::round(span * scale)) > 1e-6) {
+        ++decimals;
+        scale *= 10.0;
+    }
+    const double steps = std::round(span * scale);
+    const double now = std::round(current * scale);
+    const double asked = std::round(price * scale);
+    const QString head = QStringLiteral("止损价格必须与现价跨度%1\n").arg(general(span));
+    if (isBuy && now - asked < steps)
+        return head + QStringLiteral("当前建议价格小于%1").arg(general((now - steps) / scale));
+    if (!isBuy && asked - now < steps)
+        return head + QStringLiteral("当前建议价格大于%1").arg(general((now + steps) / scale));
+    return QString();
+}
+
+void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
+{
+    const double price = m_lowePriceLineEdit->text().toDouble();
+    const auto quote = priceMap.constFind(m_code);
+    if (quote == priceMap.constEnd() || quote->isNull())
+        return;
+    const QString refusal = spanRefusal(m_isBuy == 1, price, double((*quote)->markPrice), m_span, m_precision);
+    if (!refusal.isEmpty()) {
+        QKelvoTrade::showTradeMessage(refusal);
+        return;
+    }
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->slot_changePositionPrice(m_positionID, price, 0);
+    m_changePushButton->setEnabled(false);
+}
+
+void QPeltClient_ChangePositionPrice::slot_changeResponse(int result)
+{
+    // A window already closed (its deletion pending) shows nothing more.
+    if (!isVisible())
+        return;
+    QString text;
+    switch (result) {
+    case 0:
+        text = QStringLiteral("修改止损止盈成功!");
+        break;
+    case 2:
+        text = QStringLiteral("未找到对应用户!");
+        break;
+    case 3:
+        text = QStringLiteral("未找到对应持仓!");
+        break;
+    case 22:
+        text = QStringLiteral("不在系统交易时间!");
+        break;
+    case 71:
+        text = QStringLiteral("不再交易价格范围内!");
+        break;
+    default:
+        text = QStringLiteral("未知问题，请联系代理商!");
+        break;
+    }
+    QKelvoTrade::showTradeMessage(text);
+    emit signal_loadUserInfo();
+    close();
+}
