@@ -25,6 +25,7 @@ private slots:
     void refusals();
     void takes();
     void listingsLeftFarBehindAreWithdrawn();
+    void waitingOrderCancels();
 
 private:
     static constexpr qint32 kUid = 7;
@@ -279,6 +280,22 @@ void tst_DemoLedger::listingsLeftFarBehindAreWithdrawn()
         QVERIFY(value.toObject().value("price").toDouble() < 110.00);
         QVERIFY(value.toObject().value("price").toDouble() > 108.0);
     }
+}
+
+void tst_DemoLedger::waitingOrderCancels()
+{
+    const double balance = m_ledger->userInfo(kUid).value("price").toDouble();
+    QCOMPARE(m_ledger->openOrder(kUid, order(1, 2, 99.00), kNow), KelvoDemo_Ledger::Placed);
+    const QJsonObject waiting = m_ledger->userInfo(kUid).value("orderlist").toArray().at(0).toObject();
+    QVERIFY(m_ledger->userInfo(kUid).value("orderfreezing").toDouble() > 0);
+    QCOMPARE(m_ledger->cancelOrder(kUid, quint32(waiting.value("id").toInt())), 1);
+    const QJsonObject after = m_ledger->userInfo(kUid);
+    QVERIFY(after.value("orderlist").toArray().isEmpty());
+    QCOMPARE(after.value("orderfreezing").toDouble(), 0.0);
+    QCOMPARE(after.value("price").toDouble(), balance);
+    // Cancelled, it never fills.
+    QVERIFY(m_ledger->walk("AG", 98.00, 98.02, kNow + 60).isEmpty());
+    QVERIFY(m_ledger->userInfo(kUid).value("positionlist").toArray().isEmpty());
 }
 
 QTEST_MAIN(tst_DemoLedger)

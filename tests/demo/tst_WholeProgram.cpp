@@ -31,6 +31,7 @@
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,9 @@ private:
     void checkMessages(KelvoAnalystUi_MainWindow* window);
     void checkForum(KelvoAnalystUi_MainWindow* window);
     void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
+    // "交易" on AG's row: buy 1 at the bid, agree, pending until the price
+    // comes down to it, then held, the balance less the fee.
+    void buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
     void checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes);
 
     QTemporaryDir m_runtime;
@@ -817,6 +821,81 @@ void tst_WholeProgram::checkTradeActions(KelvoAnalystUi_MainWindow* window, Kelv
     QVERIFY(!shownWindow("QPeltClient_IndentureDialog"));
 }
 
+void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
+                                           const KelvoTest_MessageBoxRecorder& boxes)
+{
+    const int shown = boxes.count();
+    // AG held at 5800.00: bid 5799.99, offer 5800.01.
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
+    window->form()->btn_trend->click();
+    QWidget* quotes = window->form()->trend;
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
+    QTableWidget* ordinary = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QTableWidget* funds = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("BWTable"));
+    QVERIFY(ordinary && funds);
+    const int held = ordinary->rowCount();
+    QVERIFY(funds->item(0, 0));
+    const double before = funds->item(0, 0)->text().mid(3).toDouble();
+    QVERIFY(before > 0);
+
+    // The dialogs run modally inside the menu's choice: act on them as they
+    // come up, the order dialog, then the contract.
+    int step = 0;
+    double price = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (step == 0 && modal->objectName() == QLatin1String("QPeltClient_TradeWindow")) {
+            auto* box = modal->findChild<QDoubleSpinBox*>(QStringLiteral("m_buyPriceDoubleSpinBox"));
+            if (!box || qAbs(box->value() - 5799.99) > 0.001)
+                return;
+            step = 1;
+            price = box->value();
+            modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-order.png"));
+            // Clicked after this handler returns: the click runs the nested
+            // dialogs, and a timer's handler is not entered again meanwhile.
+            QPushButton* buy = modal->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"));
+            QTimer::singleShot(0, buy, [buy] { QTest::mouseClick(buy, Qt::LeftButton); });
+        } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
+            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
+            if (!agree || !agree->isEnabled())
+                return;
+            step = 2;
+            modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-contract.png"));
+            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
+        }
+    });
+    watch.start(50);
+    // Back from the self-select list to the first market's table, whose
+    // rows the page draws a moment after it is shown.
+    auto* trend = qobject_cast<KelvoAnalystUi_TrendWindow*>(quotes);
+    QVERIFY(trend);
+    trend->setCurrentPage(0);
+    QStringList entries;
+    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral("交易")); ++attempt) {
+        QTest::qWait(300);
+        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral("交易"));
+    }
+    watch.stop();
+    QCOMPARE(step, 2);
+    QCOMPARE(price, 5799.99);
+    QCOMPARE(boxes.texts().mid(shown), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+
+    // Pending: nothing held yet, until the offer comes down to the price.
+    QTest::qWait(500);
+    QCOMPARE(ordinary->rowCount(), held);
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 5799.95);
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, 10000));
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
+    // The fee: 0.5 per thousand of 5799.99.
+    const auto balance = [funds] { return funds->item(0, 0)->text().mid(3).toDouble(); };
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5799.99 * 0.5 / 1000)) < 0.006; }, 5000));
+    QTest::qWait(200);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-bought.png"));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
@@ -843,6 +922,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 updateDialogFetchesTheCentrePackage(window);
             if (!QTest::currentTestFailed())
                 checkTradeAccount(window);
+            if (!QTest::currentTestFailed())
+                buyFromTheQuotePage(window, boxes);
             if (!QTest::currentTestFailed())
                 checkTradeActions(window, boxes);
             if (!QTest::currentTestFailed())
