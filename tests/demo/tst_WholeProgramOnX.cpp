@@ -32,15 +32,16 @@ private slots:
     // run.sh's part without a display: the program logs in as demo by
     // itself and the screen's picture is written every few seconds.
     void headlessRunLeavesAPictureOfTheLoggedInProgram();
-    // Under a window manager and without a centre: the failed login's box
-    // opens centred on the login dialog, wherever the user moved it.
+    // Under a window manager: the failed login's box opens centred on the
+    // login dialog, wherever the user moved it.
     void underAWindowManagerTheBoxOpensOverTheDialog();
 
 private:
     // openbox on the test's display, once it manages the screen.
     bool startWindowManager();
-    // Types the demo login into the focused dialog and presses keypad Enter.
-    void typeDemoLogin();
+    // Types demo and the password into the focused login dialog and
+    // presses keypad Enter.
+    void typeDemoLogin(const QString& password = QStringLiteral("demo123"));
     QProcessEnvironment childEnvironment() const;
     bool startCentre();
     // The centre, the program, the demo login typed in, and the quote table
@@ -284,7 +285,7 @@ void tst_WholeProgramOnX::logInAsDemo(const QString& name, QRect* area)
     *area = found;
 }
 
-void tst_WholeProgramOnX::typeDemoLogin()
+void tst_WholeProgramOnX::typeDemoLogin(const QString& password)
 {
     // As a user would: the name over the one remembered from an earlier
     // login, Tab, the password, keypad Enter.
@@ -292,7 +293,7 @@ void tst_WholeProgramOnX::typeDemoLogin()
     QVERIFY(xdotool({"type", "--delay", "40", "demo"}));
     QVERIFY(xdotool({"key", "Tab"}));
     QVERIFY(xdotool({"key", "ctrl+a"}));
-    QVERIFY(xdotool({"type", "--delay", "40", "demo123"}));
+    QVERIFY(xdotool({"type", "--delay", "40", password}));
     QVERIFY(xdotool({"key", "KP_Enter"}));
 }
 
@@ -504,7 +505,8 @@ void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
 void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
 {
     QVERIFY2(startWindowManager(), "openbox did not take the display");
-    // No centre: the login port refuses.
+    // A wrong password fails whether a centre answers (other test runs may
+    // hold the build's login port) or the port refuses.
     m_program.setProcessEnvironment(childEnvironment());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-openbox-box-KelvoAnalyst.log");
@@ -522,7 +524,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
     QCOMPARE(focusWindow(pid), dialog);
     const QByteArray before
         = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    typeDemoLogin();
+    typeDemoLogin(QStringLiteral("not-the-password"));
     if (QTest::currentTestFailed())
         return;
 
