@@ -423,7 +423,7 @@ void tst_DemoCentre::webServesTheBuild_data()
     QTest::newRow("list version names the list")
         << m_settings.serverListVersionPath << 200 << "/trade/SvrConfig.xml</ConfigUrl>";
     QTest::newRow("list names the trade server") << "/trade/SvrConfig.xml" << 200 << "<Ip>127.0.0.1</Ip><Port>%1";
-    QTest::newRow("merchandise details") << m_settings.merpPropertyPath << 200 << R"("SMMcode":"AG","SMName":"白银")";
+    QTest::newRow("merchandise details") << m_settings.merpPropertyPath << 200 << R"("SMMcode":"AG","SMName":"白银标准品")";
     QTest::newRow("holder of demo") << m_settings.userNamePath + "?Username=demo" << 200 << "演示用户";
     QTest::newRow("no holder for others") << m_settings.userNamePath + "?Username=guest" << 404 << "";
     QTest::newRow("anything else") << "/index.html" << 404 << "";

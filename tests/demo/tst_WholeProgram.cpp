@@ -252,8 +252,8 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindo
     QVERIFY(chart);
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
-             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图"),
-                          QStringLiteral("选择商品...")}));
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
+                          QStringLiteral("K线图"), QStringLiteral("选择商品...")}));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
 }
 
@@ -303,8 +303,8 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_Ma
     QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
     // Row 3 of the first market is 铂金 (PT).
     QCOMPARE(rightClickMenu(window, rowCentre(quotes, window, 3), QStringLiteral("加入自选")),
-             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图"),
-                          QStringLiteral("加入自选")}));
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
+                          QStringLiteral("K线图"), QStringLiteral("加入自选")}));
     QVERIFY(KelvoAnalyst_DataPool::instance()->isSelfSelect(1, QStringLiteral("PT")));
 
     // "自选" shows the list: one row.
