@@ -51,6 +51,7 @@ const Maker kPrototypes[] = {
 };
 
 const double kPickRange = 5.0;
+const int kPixelLimit = 1 << 24;
 
 // Protected: (chart, function name, value) -> the function's two results,
 // or none when the chart has no such function.
@@ -289,6 +290,12 @@ bool KelvoAnalystLua_AnalysisAlgorithmsPool::deleteAllSelected()
         delete figure;
     }
     return true;
+}
+
+void KelvoAnalystLua_AnalysisAlgorithmsPool::setArea(const QRect& area)
+{
+    const auto held = [](int edge) { return qBound(-kPixelLimit, edge, kPixelLimit); };
+    m_area = QRect(QPoint(held(area.left()), held(area.top())), QPoint(held(area.right()), held(area.bottom())));
 }
 
 bool KelvoAnalystLua_AnalysisAlgorithmsPool::dispose()

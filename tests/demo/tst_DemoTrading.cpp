@@ -1,5 +1,5 @@
+#include "DemoSettings.h"
 #include "GbkCodec.h"
-#include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoDemo_Settings.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -47,18 +47,7 @@ private:
 
 void tst_DemoTrading::initTestCase()
 {
-    {
-        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
-        m_settings = KelvoDemo_Settings::fromConfig(config);
-    }
-    m_settings.loginPort = 0;
-    m_settings.registerPort = 0;
-    m_settings.tradePort = 0;
-    m_settings.quotePort = 0;
-    m_settings.chartPort = 0;
-    m_settings.webPort = 0;
-    m_settings.quoteIntervalMs = 50;
-    m_settings.messageIntervalMs = 0;
+    m_settings = demoSettingsOnFreePorts(50);
 }
 
 void tst_DemoTrading::init()
