@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMarket = 7;
 const char* const kCodes[] = {"AG", "AU"};
+bool sWidgets = false;
 
 void ensureHost()
 {
@@ -20,13 +21,18 @@ void ensureHost()
     if (made)
         return;
     made = true;
-    KelvoFuzz::ensureApplication("--script=" KELVO_SCRIPT_FIXTURE);
+    KelvoFuzz::ensureApplication("--script=" KELVO_SCRIPT_FIXTURE, sWidgets);
     // Both live for the run.
     new KelvoAnalyst_ConfigHelper(QStringLiteral("/nonexistent/Configs.xml"));
     new KelvoAnalystLua_ScriptHost;
 }
 
 } // namespace
+
+void requireWidgets()
+{
+    sWidgets = true;
+}
 
 void rebuild(int marketType)
 {

@@ -8,6 +8,9 @@ class tMerp;
 // with the commodities "AG" and "AU". Made at the first call, for the run.
 namespace FuzzMarket {
 
+// Makes the run's application one that widgets can live in; only before
+// the first rebuild.
+void requireWidgets();
 // The model emptied and filled again, with a market of the given type.
 void rebuild(int marketType);
 tMerp* merp(int which);

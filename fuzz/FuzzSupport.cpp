@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +12,7 @@ void fail(const char* condition, const char* file, int line)
     std::abort();
 }
 
-void ensureApplication(const char* extraArgument)
+void ensureApplication(const char* extraArgument, bool widgets)
 {
     if (QCoreApplication::instance())
         return;
@@ -20,7 +20,12 @@ void ensureApplication(const char* extraArgument)
     static char* argv[] = {name, const_cast<char*>(extraArgument), nullptr};
     static int argc = extraArgument ? 2 : 1;
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    new QCoreApplication(argc, argv);
+    if (widgets) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    } else {
+        new QCoreApplication(argc, argv);
+    }
 }
 
 Reads::Reads(const QByteArray& stream, quint8 pattern)

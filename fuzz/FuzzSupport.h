@@ -14,8 +14,9 @@ namespace KelvoFuzz {
 
 // The run's QCoreApplication, made at the first call, with `extraArgument`
 // (when given) on its command line; Qt's messages are dropped, a fuzzer
-// run would spend its time printing them.
-void ensureApplication(const char* extraArgument = nullptr);
+// run would spend its time printing them. With `widgets` it is a
+// QApplication on the offscreen platform.
+void ensureApplication(const char* extraArgument = nullptr, bool widgets = false);
 
 // The input as bytes, without a copy.
 inline QByteArray bytesOf(const uint8_t* data, size_t size)

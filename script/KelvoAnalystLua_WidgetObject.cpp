@@ -272,9 +272,24 @@ void KelvoAnalystLua_WidgetObject::needUpdate(int ms)
         m_repaintTimer.start(ms);
 }
 
+bool KelvoAnalystLua_WidgetObject::isAlive() const
+{
+    // Qt marks a widget first thing in its destructor, before the events it
+    // sends while it goes, and deletes its children after that; the marker
+    // is reached through Qt's exported accessor.
+    if (!m_widget)
+        return false;
+    for (QWidget* widget = m_widget; widget; widget = widget->parentWidget()) {
+        if (qt_qwidget_data(widget)->in_destructor)
+            return false;
+    }
+    return true;
+}
+
 KelvoAnalystLua_WidgetObject* KelvoAnalystLua_WidgetObject::find(int ref)
 {
-    return sObjects.value(ref, nullptr);
+    KelvoAnalystLua_WidgetObject* object = sObjects.value(ref, nullptr);
+    return object && object->isAlive() ? object : nullptr;
 }
 
 void KelvoAnalystLua_WidgetObject::initEventMap()
@@ -323,7 +338,7 @@ void KelvoAnalystLua_WidgetObject::releaseTopLevels()
 
 bool KelvoAnalystLua_WidgetObject::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_widget || !m_lua || sObjects.value(m_luaRef) != this)
+    if (watched != m_widget || !m_lua || sObjects.value(m_luaRef) != this || !isAlive())
         return false;
     const auto row = sEventIndex.constFind(event->type());
     if (row == sEventIndex.constEnd())

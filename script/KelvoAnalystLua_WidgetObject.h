@@ -55,6 +55,12 @@ public:
     // of a burst (later requests neither restart nor shorten the wait).
     void needUpdate(int ms);
 
+    // False once the destruction of the widget or of one of its parents has
+    // begun. Its last events (hide, focus out, leave) then reach no callback
+    // and no function finds it, so no script acts on a widget half gone (a
+    // child made under it crashes).
+    bool isAlive() const;
+
     // The living object of a reference number, or null.
     static KelvoAnalystLua_WidgetObject* find(int ref);
     // The event types that reach callbacks, each with its callback's row.

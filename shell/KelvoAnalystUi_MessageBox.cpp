@@ -12,16 +12,17 @@
 
 namespace {
 
-// The box opens over the window in use: its parent's window when that is
-// shown, else the active window (the login dialog while the main window
-// waits hidden), else the middle of the screen.
+// The box opens over the window in use: the active window (the dialog the
+// user works in, such as the login dialog while the main window waits
+// hidden, though the box belongs to the main window), else its parent's
+// window when that is shown, else the middle of the screen.
 void centreOverWindowInUse(QDialog* box, QWidget* parent)
 {
-    QWidget* reference = parent ? parent->window() : nullptr;
-    if (!reference || !reference->isVisible()) {
-        QWidget* active = QApplication::activeWindow();
-        reference = active && active->isVisible() && active != box ? active : nullptr;
-    }
+    QWidget* reference = QApplication::activeWindow();
+    if (!reference || reference == box || !reference->isVisible())
+        reference = parent ? parent->window() : nullptr;
+    if (reference && !reference->isVisible())
+        reference = nullptr;
     QRect area;
     if (reference) {
         area = reference->frameGeometry();

@@ -32,8 +32,16 @@ private slots:
     // run.sh's part without a display: the program logs in as demo by
     // itself and the screen's picture is written every few seconds.
     void headlessRunLeavesAPictureOfTheLoggedInProgram();
+    // Under a window manager: the failed login's box opens centred on the
+    // login dialog, wherever the user moved it.
+    void underAWindowManagerTheBoxOpensOverTheDialog();
 
 private:
+    // openbox on the test's display, once it manages the screen.
+    bool startWindowManager();
+    // Types demo and the password into the focused login dialog and
+    // presses keypad Enter.
+    void typeDemoLogin(const QString& password = QStringLiteral("demo123"));
     QProcessEnvironment childEnvironment() const;
     bool startCentre();
     // The centre, the program, the demo login typed in, and the quote table
@@ -255,16 +263,11 @@ void tst_WholeProgramOnX::logInAsDemo(const QString& name, QRect* area)
     m_program.start(kBin + "/KelvoAnalyst", QStringList());
     QVERIFY(m_program.waitForStarted(10000));
 
-    // The login dialog is the program's first window: type into it as a
-    // user would, the name over the one remembered from an earlier login,
-    // Tab, the password, keypad Enter.
+    // The login dialog is the program's first window.
     QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "no window of the program took the focus");
-    QVERIFY(xdotool({"key", "ctrl+a"}));
-    QVERIFY(xdotool({"type", "--delay", "40", "demo"}));
-    QVERIFY(xdotool({"key", "Tab"}));
-    QVERIFY(xdotool({"key", "ctrl+a"}));
-    QVERIFY(xdotool({"type", "--delay", "40", "demo123"}));
-    QVERIFY(xdotool({"key", "KP_Enter"}));
+    typeDemoLogin();
+    if (QTest::currentTestFailed())
+        return;
 
     // The screen until it shows the first market's page with a white text
     // row per commodity, each with its columns filled.
@@ -288,6 +291,31 @@ void tst_WholeProgramOnX::logInAsDemo(const QString& name, QRect* area)
     QVERIFY2(found.width() * 2 > screen.width(),
              qPrintable(QStringLiteral("page area %1 x %2").arg(found.width()).arg(found.height())));
     *area = found;
+}
+
+void tst_WholeProgramOnX::typeDemoLogin(const QString& password)
+{
+    // As a user would: the name over the one remembered from an earlier
+    // login, Tab, the password, keypad Enter.
+    QVERIFY(xdotool({"key", "ctrl+a"}));
+    QVERIFY(xdotool({"type", "--delay", "40", "demo"}));
+    QVERIFY(xdotool({"key", "Tab"}));
+    QVERIFY(xdotool({"key", "ctrl+a"}));
+    QVERIFY(xdotool({"type", "--delay", "40", password}));
+    QVERIFY(xdotool({"key", "KP_Enter"}));
+}
+
+bool tst_WholeProgramOnX::startWindowManager()
+{
+    m_windowManager.setProcessEnvironment(childEnvironment());
+    m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
+    return m_windowManager.waitForStarted(10000)
+        && QTest::qWaitFor(
+               [] {
+                   return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                       .contains("window id");
+               },
+               15000);
 }
 
 void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
@@ -410,16 +438,7 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
 
 void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
 {
-    m_windowManager.setProcessEnvironment(childEnvironment());
-    m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
-    QVERIFY(m_windowManager.waitForStarted(10000));
-    QVERIFY2(QTest::qWaitFor(
-                 [] {
-                     return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                         .contains("window id");
-                 },
-                 15000),
-             "openbox did not take the display");
+    QVERIFY2(startWindowManager(), "openbox did not take the display");
     QRect area;
     logInAsDemo(QStringLiteral("tst_WholeProgramOnX-openbox"), &area);
     if (QTest::currentTestFailed())
@@ -490,6 +509,60 @@ void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
     // Written again and again while the program runs.
     const QDateTime first = QFileInfo(picture).lastModified();
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(picture).lastModified() > first; }, 15000));
+}
+
+void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
+{
+    QVERIFY2(startWindowManager(), "openbox did not take the display");
+    // A wrong password fails whether a centre answers (other test runs may
+    // hold the build's login port) or the port refuses.
+    m_program.setProcessEnvironment(childEnvironment());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-openbox-box-KelvoAnalyst.log");
+    m_program.start(kBin + "/KelvoAnalyst", QStringList());
+    QVERIFY(m_program.waitForStarted(10000));
+    const qint64 pid = m_program.processId();
+    const QString dialog = focusWindow(pid);
+    QVERIFY2(!dialog.isEmpty(), "no window of the program took the focus");
+
+    // Away from the middle of the screen, where the window manager would
+    // put a window of its own choice.
+    QVERIFY(xdotool({"windowmove", dialog, "40", "60"}));
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(dialog).topLeft(), QPoint(40, 60), 10000);
+    const QRect dialogPlace = geometryOf(dialog);
+    QCOMPARE(focusWindow(pid), dialog);
+    const QByteArray before
+        = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    typeDemoLogin(QStringLiteral("not-the-password"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QString box;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            const QByteArray now
+                = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+            for (const QByteArray& id : now.split('\n')) {
+                if (!id.trimmed().isEmpty() && !before.split('\n').contains(id))
+                    box = QString::fromLatin1(id.trimmed());
+            }
+            return !box.isEmpty() || m_program.state() == QProcess::NotRunning;
+        },
+        20000);
+    QVERIFY2(opened && !box.isEmpty(), "no box opened");
+    photograph(kFolder + "/tst_WholeProgramOnX-openbox-box.png");
+    const QRect boxPlace = geometryOf(box);
+    QVERIFY2(boxPlace.width() < dialogPlace.width() && (boxPlace.center() - dialogPlace.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4 over the dialog at %5,%6 %7x%8")
+                            .arg(boxPlace.x()).arg(boxPlace.y()).arg(boxPlace.width()).arg(boxPlace.height())
+                            .arg(dialogPlace.x()).arg(dialogPlace.y()).arg(dialogPlace.width())
+                            .arg(dialogPlace.height())));
+
+    // Return closes it; the dialog stays for another try.
+    QVERIFY(xdotool({"key", "Return"}));
+    QVERIFY(QTest::qWaitFor([&] { return geometryOf(box).isEmpty(); }, 10000));
+    QCOMPARE(geometryOf(dialog), dialogPlace);
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
 }
 
 void tst_WholeProgramOnX::checkTrayIcon(const QString& window)

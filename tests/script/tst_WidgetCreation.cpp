@@ -36,6 +36,8 @@ private slots:
     void immediateRepaintWhileTimerRuns_data();
     void immediateRepaintWhileTimerRuns();
     void hostTeardownEndsLiveWidgets();
+    void callbacksWhileAParentGoesReachNothing_data();
+    void callbacksWhileAParentGoesReachNothing();
 
 private:
     // Shows the global `w`, whose "onPaint" counts into `paints`, and waits
@@ -464,6 +466,61 @@ void tst_WidgetCreation::hostTeardownEndsLiveWidgets()
     QCOMPARE(errors.count("end of inner"), 1);
     QCOMPARE(errors.count("end of hidden"), 1);
     QVERIFY2(!errors.contains("end of late"), errors.constData());
+}
+
+void tst_WidgetCreation::callbacksWhileAParentGoesReachNothing_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("log");
+
+    // `top` is deleted as a page that holds it would delete it.
+    QTest::newRow("the window's last hide makes a child under it")
+        << "C = class(Widget)\n"
+           "function C:onHide() note('hide') make(Label, self) end\n"
+           "top = make(C)"
+        << QByteArray();
+    QTest::newRow("a child's last leave and focus out act on the window")
+        << "C = class(Widget)\n"
+           "function C:onLeave() note('leave') make(Label, top) end\n"
+           "function C:onFocusOut() note('focus out') top:__show() end\n"
+           "top = make(Widget)\n"
+           "inner = make(C, top)"
+        << QByteArray();
+    QTest::newRow("a child's end makes a widget under its sibling")
+        << "C = class(Widget)\n"
+           "function C:onEnd() note('end', select('#', sibling:__size())) made = make(Label, sibling, true) end\n"
+           "top = make(Widget)\n"
+           "first = make(C, top)\n"
+           "sibling = make(Widget, top)"
+        << QByteArray("end 0");
+}
+
+void tst_WidgetCreation::callbacksWhileAParentGoesReachNothing()
+{
+    QFETCH(QString, code);
+    QFETCH(QByteArray, log);
+
+    QCOMPARE(m_script->run(code), QByteArray());
+    QWidget* top = m_script->widget("top");
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    if (QWidget* inner = m_script->widget("inner")) {
+        inner->setFocus();
+        QTRY_VERIFY(inner->hasFocus());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(inner, &enter);
+    }
+    const int widgets = QApplication::allWidgets().size();
+    delete top;
+    QCOMPARE(m_script->logged(), log);
+    // Nothing was made under the widgets as they went; a widget made for a
+    // parent that was going stands alone.
+    QPointer<QWidget> made = m_script->widget("made");
+    QVERIFY(QApplication::allWidgets().size() < widgets);
+    if (made) {
+        QVERIFY(made->isWindow());
+        delete made;
+    }
+    QCOMPARE(m_script->value("select('#', top:__size())"), QByteArray("0"));
 }
 
 QTEST_MAIN(tst_WidgetCreation)

@@ -178,6 +178,7 @@ void tst_MessageBox::centredOnTheWindowInUse_data()
     QTest::addColumn<bool>("otherActive");
     QTest::addColumn<QString>("centredOn");
     QTest::newRow("over its shown window") << true << false << "parent";
+    QTest::newRow("shown window, another dialog in use") << true << true << "other";
     QTest::newRow("hidden window, the dialog in use") << false << true << "other";
     QTest::newRow("nothing shown: the screen") << false << false << "screen";
 }
