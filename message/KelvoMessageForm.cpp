@@ -7,14 +7,13 @@
 #include "KelvoMessageCacheFolder.h"
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageTextDocument.h"
+#include "KelvoMessageUiParts.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
-#include "QProgressIndicator.h"
 #include "Ui_KelvoMessageForm.h"
 
 #include <QDomElement>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -196,18 +195,10 @@ void KelvoMessageForm::setWaitingState(bool waiting)
     if (waiting) {
         if (m_waitIndicator)
             return;
-        m_waitIndicator = new QProgressIndicator(m_ui->fcontent);
-        m_waitIndicator->setColor(Qt::black);
-        if (!m_ui->fcontent->layout()) {
-            auto* layout = new QHBoxLayout(m_ui->fcontent);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        m_ui->fcontent->layout()->addWidget(m_waitIndicator);
-        m_waitIndicator->startAnimation();
+        m_waitIndicator = KelvoMessageUiParts::startSpinner(m_ui->fcontent, Qt::black);
         m_ui->fcontent->clear();
-    } else if (m_waitIndicator) {
-        m_waitIndicator->deleteLater();
-        m_waitIndicator = nullptr;
+    } else {
+        KelvoMessageUiParts::stopSpinner(m_waitIndicator);
     }
 }
 

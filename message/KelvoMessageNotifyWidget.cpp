@@ -5,11 +5,10 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoMessageBody.h"
 #include "KelvoMessageTextDocument.h"
-#include "QProgressIndicator.h"
+#include "KelvoMessageUiParts.h"
 #include "Ui_KelvoMessageNotifyWidget.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -108,21 +107,13 @@ void KelvoMessageNotifyWidget::setWaitingState(bool waiting)
     if (waiting) {
         if (m_waitIndicator)
             return;
-        m_waitIndicator = new QProgressIndicator(this);
-        m_waitIndicator->setColor(Qt::black);
-        if (!m_ui->content->layout()) {
-            auto* layout = new QHBoxLayout(m_ui->content);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        m_ui->content->layout()->addWidget(m_waitIndicator);
-        m_waitIndicator->startAnimation();
+        m_waitIndicator = KelvoMessageUiParts::startSpinner(m_ui->content, Qt::black);
         // While a body downloads only the spinner shows.
         m_ui->content->clear();
         m_ui->title->clear();
         m_ui->time->clear();
-    } else if (m_waitIndicator) {
-        m_waitIndicator->deleteLater();
-        m_waitIndicator = nullptr;
+    } else {
+        KelvoMessageUiParts::stopSpinner(m_waitIndicator);
     }
 }
 

@@ -4,13 +4,12 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoMessageForm.h"
 #include "KelvoMessageNotifyHelper.h"
+#include "KelvoMessageUiParts.h"
 #include "KelvoMessageWidgetItem.h"
-#include "QProgressIndicator.h"
 #include "Ui_KelvoMessageWidget.h"
 #include "tClassSetting.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -65,14 +64,7 @@ void KelvoMessageWidget::on_btn_new_clicked()
     if (m_spinner || !m_getter->requestList(false))
         return;
     m_ui->btn_new->setText(QStringLiteral("  "));
-    if (!m_ui->btn_new->layout()) {
-        auto* layout = new QHBoxLayout(m_ui->btn_new);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    m_spinner = new QProgressIndicator(m_ui->btn_new);
-    m_spinner->setColor(Qt::white);
-    m_ui->btn_new->layout()->addWidget(m_spinner);
-    m_spinner->startAnimation();
+    m_spinner = KelvoMessageUiParts::startSpinner(m_ui->btn_new, Qt::white);
     if (!getCurBtn() && m_form) {
         m_form->clearContent();
         m_form->setWaitingState(true);
@@ -81,10 +73,7 @@ void KelvoMessageWidget::on_btn_new_clicked()
 
 void KelvoMessageWidget::slot_GetListDone(bool ok)
 {
-    if (m_spinner) {
-        m_spinner->deleteLater();
-        m_spinner = nullptr;
-    }
+    KelvoMessageUiParts::stopSpinner(m_spinner);
     if (m_getter->endOfList())
         m_ui->btn_new->hide();
     else

@@ -1,27 +1,14 @@
 #include "Ui_KelvoMessageForm.h"
 
+#include "KelvoMessageUiParts.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QSpacerItem>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QFrame* sunkenLine(QWidget* parent, const char* name)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QLatin1String(name));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-} // namespace
 
 void Ui_KelvoMessageForm::setupUi(QWidget* form)
 {
@@ -66,7 +53,7 @@ void Ui_KelvoMessageForm::setupUi(QWidget* form)
     ftime->setObjectName(QStringLiteral("ftime"));
     ftime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     containerLayout->addWidget(ftime);
-    line = sunkenLine(fcontainer, "line");
+    line = KelvoMessageUiParts::sunkenLine(fcontainer, "line");
     containerLayout->addWidget(line);
     fcontent = new QTextEdit(fcontainer);
     fcontent->setObjectName(QStringLiteral("fcontent"));
@@ -77,22 +64,12 @@ void Ui_KelvoMessageForm::setupUi(QWidget* form)
     containerLayout->addWidget(fcontent);
     contentsLayout->addWidget(fcontainer);
 
-    line_2 = sunkenLine(scrollAreaWidgetContents, "line_2");
+    line_2 = KelvoMessageUiParts::sunkenLine(scrollAreaWidgetContents, "line_2");
     contentsLayout->addWidget(line_2);
 
-    widget = new QWidget(scrollAreaWidgetContents);
-    widget->setObjectName(QStringLiteral("widget"));
-    auto* buttons = new QHBoxLayout(widget);
+    widget = KelvoMessageUiParts::navigationRow(scrollAreaWidgetContents, 40, &btn_prev, &btn_next);
+    QLayout* buttons = widget->layout();
     buttons->setContentsMargins(buttons->contentsMargins().left(), 1, buttons->contentsMargins().right(), 5);
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    btn_prev = new QPushButton(widget);
-    btn_prev->setObjectName(QStringLiteral("btn_prev"));
-    btn_prev->setText(QStringLiteral("上一篇"));
-    buttons->addWidget(btn_prev);
-    btn_next = new QPushButton(widget);
-    btn_next->setObjectName(QStringLiteral("btn_next"));
-    btn_next->setText(QStringLiteral("下一篇"));
-    buttons->addWidget(btn_next);
     contentsLayout->addWidget(widget);
 
     scrollArea->setWidget(scrollAreaWidgetContents);

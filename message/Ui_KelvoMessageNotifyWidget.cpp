@@ -1,24 +1,14 @@
 #include "Ui_KelvoMessageNotifyWidget.h"
 
+#include "KelvoMessageUiParts.h"
+
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame* sunkenLine(QWidget* parent, const char* name)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QLatin1String(name));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QString arrows()
 {
@@ -79,7 +69,7 @@ void Ui_KelvoMessageNotifyWidget::setupUi(QWidget* viewer)
     time->setAlignment(Qt::AlignCenter);
     time->setText(QStringLiteral("TextLabel"));
     stack->addWidget(time);
-    line_2 = sunkenLine(scrollAreaWidgetContents, "line_2");
+    line_2 = KelvoMessageUiParts::sunkenLine(scrollAreaWidgetContents, "line_2");
     stack->addWidget(line_2);
     content = new QLabel(scrollAreaWidgetContents);
     content->setObjectName(QStringLiteral("content"));
@@ -91,22 +81,11 @@ void Ui_KelvoMessageNotifyWidget::setupUi(QWidget* viewer)
     content->setOpenExternalLinks(false);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(content);
-    line = sunkenLine(scrollAreaWidgetContents, "line");
+    line = KelvoMessageUiParts::sunkenLine(scrollAreaWidgetContents, "line");
     stack->addWidget(line);
 
-    widget = new QWidget(scrollAreaWidgetContents);
-    widget->setObjectName(QStringLiteral("widget"));
+    widget = KelvoMessageUiParts::navigationRow(scrollAreaWidgetContents, 346, &btn_prev, &btn_next);
     widget->setMinimumHeight(40);
-    auto* buttons = new QHBoxLayout(widget);
-    buttons->addItem(new QSpacerItem(346, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    btn_prev = new QPushButton(widget);
-    btn_prev->setObjectName(QStringLiteral("btn_prev"));
-    btn_prev->setText(QStringLiteral("上一篇"));
-    buttons->addWidget(btn_prev);
-    btn_next = new QPushButton(widget);
-    btn_next->setObjectName(QStringLiteral("btn_next"));
-    btn_next->setText(QStringLiteral("下一篇"));
-    buttons->addWidget(btn_next);
     stack->addWidget(widget);
 
     scrollArea->setWidget(scrollAreaWidgetContents);

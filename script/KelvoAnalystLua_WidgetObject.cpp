@@ -16,9 +16,13 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <utility>
+
 QMap<int, KelvoAnalystLua_WidgetObject*> KelvoAnalystLua_WidgetObject::sObjects;
 QMap<int, int> KelvoAnalystLua_WidgetObject::sEventIndex;
 int KelvoAnalystLua_WidgetObject::sPaintDepth = 0;
+int KelvoAnalystLua_WidgetObject::sHoldDepth = 0;
+QList<QPointer<QWidget>> KelvoAnalystLua_WidgetObject::sHeldTopLevels;
 
 namespace {
 
@@ -171,7 +175,9 @@ QWidget* KelvoAnalystLua_WidgetObject::create(lua_State* L)
 
     m_widget = createWidget(parentWidget);
     m_widget->setAttribute(Qt::WA_DeleteOnClose);
-    if (!hidden) {
+    if (!hidden && !parentWidget && sHoldDepth > 0) {
+        sHeldTopLevels.append(m_widget);
+    } else if (!hidden) {
         m_widget->setVisible(true);
         m_widget->raise();
     }
@@ -295,6 +301,24 @@ void KelvoAnalystLua_WidgetObject::destroyAll()
         object->m_lua = nullptr;
     while (!sObjects.isEmpty())
         delete sObjects.first()->m_widget;
+}
+
+void KelvoAnalystLua_WidgetObject::holdTopLevels()
+{
+    ++sHoldDepth;
+}
+
+void KelvoAnalystLua_WidgetObject::releaseTopLevels()
+{
+    if (sHoldDepth > 0 && --sHoldDepth > 0)
+        return;
+    const QList<QPointer<QWidget>> held = std::exchange(sHeldTopLevels, {});
+    for (const QPointer<QWidget>& widget : held) {
+        if (widget && widget->isWindow() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            widget->setVisible(true);
+            widget->raise();
+        }
+    }
 }
 
 bool KelvoAnalystLua_WidgetObject::eventFilter(QObject* watched, QEvent* event)

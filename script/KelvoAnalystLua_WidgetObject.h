@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -66,6 +68,12 @@ public:
     // the interpreter is about to close; what those callbacks make goes
     // without callbacks.
     static void destroyAll();
+    // While held, a widget made without a parent is kept off the screen
+    // instead of being shown as a window of its own: a page takes its
+    // content first. The last release shows those still top-level, unless
+    // hidden explicitly meanwhile.
+    static void holdTopLevels();
+    static void releaseTopLevels();
 
 protected:
     virtual QWidget* createWidget(QWidget* parent);
@@ -90,4 +98,6 @@ private:
     static QMap<int, KelvoAnalystLua_WidgetObject*> sObjects;
     static QMap<int, int> sEventIndex;
     static int sPaintDepth;
+    static int sHoldDepth;
+    static QList<QPointer<QWidget>> sHeldTopLevels;
 };

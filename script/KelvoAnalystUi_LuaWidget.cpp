@@ -12,8 +12,12 @@ KelvoAnalystUi_LuaWidget::KelvoAnalystUi_LuaWidget(const QByteArray& path, QWidg
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The script makes the content without a parent: kept off the screen
+    // until the layout takes it, it never flashes up as a window of its own.
+    KelvoAnalystLua_WidgetObject::holdTopLevels();
     if (QWidget* content = luaWidget(path))
         layout->addWidget(content, 0);
+    KelvoAnalystLua_WidgetObject::releaseTopLevels();
 }
 
 KelvoAnalystUi_LuaWidget::~KelvoAnalystUi_LuaWidget()

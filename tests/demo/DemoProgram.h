@@ -1,13 +1,23 @@
 #pragma once
 
 #include "GbkCodec.h"
+#include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_Program.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_LoginDriver.h"
+#include "Ui_KelvoAnalystUi_Login.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 // A build's configuration (a GBK Configs.xml) run in process against the
@@ -18,21 +28,26 @@
 // step fails.
 struct DemoProgram
 {
-    void start(const QString& configsXml)
+    // Reads the configuration's text and the centre's settings from it and
+    // makes the data folder; the settings may be changed before start().
+    void load(const QString& configsXml)
     {
         QFile shipped(configsXml);
         QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QString xml = GbkCodec::toUnicode(shipped.readAll());
+        xml = GbkCodec::toUnicode(shipped.readAll());
+        KelvoAnalyst_ConfigHelper built(configsXml);
+        settings = KelvoDemo_Settings::fromConfig(built);
+        home.reset(new KelvoTest_DataHome(built.pinyin));
+    }
 
-        KelvoDemo_Settings settings;
-        {
-            KelvoAnalyst_ConfigHelper built(configsXml);
-            settings = KelvoDemo_Settings::fromConfig(built);
-            home.reset(new KelvoTest_DataHome(built.pinyin));
-        }
+    void start()
+    {
         const QString loginPort = QStringLiteral("<loginPort>%1</loginPort>").arg(settings.loginPort);
+        const QString registerPort = QStringLiteral("<registerPort>%1</registerPort>").arg(settings.registerPort);
         const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
-        QVERIFY(xml.contains(loginPort) && xml.contains(web));
+        // The message channels name the web server's port apart.
+        const QString webPort = QStringLiteral("<port>%1</port>").arg(settings.webPort);
+        QVERIFY(xml.contains(loginPort) && xml.contains(registerPort) && xml.contains(web));
         settings.loginPort = 0;
         settings.registerPort = 0;
         settings.tradePort = 0;
@@ -43,7 +58,9 @@ struct DemoProgram
         QVERIFY2(centre->start(), qPrintable(centre->errorString()));
 
         xml.replace(loginPort, QStringLiteral("<loginPort>%1</loginPort>").arg(centre->loginPort()));
+        xml.replace(registerPort, QStringLiteral("<registerPort>%1</registerPort>").arg(centre->registerPort()));
         xml.replace(web, QStringLiteral("127.0.0.1:%1").arg(centre->webPort()));
+        xml.replace(webPort, QStringLiteral("<port>%1</port>").arg(centre->webPort()));
         const QString path = folder.filePath(QStringLiteral("Configs.xml"));
         QFile copy(path);
         QVERIFY(copy.open(QIODevice::WriteOnly));
@@ -52,6 +69,58 @@ struct DemoProgram
         config.reset(new KelvoAnalyst_ConfigHelper(path));
     }
 
+    // load() and start() with the settings as read.
+    void start(const QString& configsXml)
+    {
+        load(configsXml);
+        if (!QTest::currentTestFailed())
+            start();
+    }
+
+    // Runs the program from the build's scripts with `probe` polling every
+    // 50 ms; a login not done within `loginTimeoutMs` closes its dialog,
+    // which ends the run. Returns the program's exit code.
+    static int run(QTimer& probe, int loginTimeoutMs)
+    {
+        probe.start(50);
+        QTimer::singleShot(loginTimeoutMs, &probe, [] {
+            if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
+                dialog->close();
+        });
+        KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
+        return program.run();
+    }
+
+    // Logs in as demo / demo123 and, once the main window is up, hands it to
+    // `whenUp`, then leaves through the window's close button. Fails the
+    // running test unless that happened once and the program ended well.
+    static void runAsDemoUser(const std::function<void(KelvoAnalystUi_MainWindow*)>& whenUp, int loginTimeoutMs)
+    {
+        KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) {
+            dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
+            dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
+        }});
+        bool checked = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+            if (checked || !window || !window->isVisible() || KelvoAnalystUi_Login::instance())
+                return;
+            checked = true;
+            probe.stop();
+            whenUp(window);
+            window->form()->btn_close->click();
+        });
+        QCOMPARE(run(probe, loginTimeoutMs), 0);
+        QCOMPARE(driver.done(), 1);
+        QVERIFY(checked);
+    }
+
+    QString xml;
+    KelvoDemo_Settings settings;
     QTemporaryDir folder;
     std::unique_ptr<KelvoTest_DataHome> home;
     std::unique_ptr<KelvoDemo_Centre> centre;

@@ -1,4 +1,4 @@
-#include "GbkCodec.h"
+#include "DemoProgram.h"
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
@@ -13,7 +13,6 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_DispatcherUi.h"
-#include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoMessageForm.h"
@@ -22,10 +21,8 @@
 #include "IndicantConfigFile.h"
 #include "ItemGetter.h"
 #include "KelvoTest_DialogWatch.h"
-#include "KelvoTest_DataHome.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
-#include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_QuotePicture.h"
@@ -91,53 +88,22 @@ private:
     void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
-    QTemporaryDir m_folder;
-    std::unique_ptr<KelvoTest_DataHome> m_home;
-    std::unique_ptr<KelvoDemo_Centre> m_centre;
-    std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
+    DemoProgram m_demo;
 };
 
 void tst_WholeProgram::initTestCase()
 {
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    QFile shipped(QStringLiteral(KELVO_CONFIGS_XML));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QString xml = GbkCodec::toUnicode(shipped.readAll());
-
-    KelvoDemo_Settings settings;
-    {
-        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
-        settings = KelvoDemo_Settings::fromConfig(config);
-        m_home.reset(new KelvoTest_DataHome(config.pinyin));
-    }
-    const QString loginPort = QStringLiteral("<loginPort>%1</loginPort>").arg(settings.loginPort);
-    const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
-    const QString webPort = QStringLiteral("<port>%1</port>").arg(settings.webPort);
-    QVERIFY(xml.contains(loginPort) && xml.contains(web));
-    settings.loginPort = 0;
-    settings.registerPort = 0;
-    settings.tradePort = 0;
-    settings.quotePort = 0;
-    settings.chartPort = 0;
-    settings.webPort = 0;
+    m_demo.load(QStringLiteral(KELVO_CONFIGS_XML));
+    if (QTest::currentTestFailed())
+        return;
     // Offered, not forced: the login goes on.
-    settings.update = KelvoDemo_Settings::UpdateNewer;
+    m_demo.settings.update = KelvoDemo_Settings::UpdateNewer;
     // The test publishes the centre's messages itself.
-    settings.messageIntervalMs = 0;
-    m_centre.reset(new KelvoDemo_Centre(settings));
-    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
-
-    // The build's configuration with the centre's ports in place of its own.
-    xml.replace(loginPort, QStringLiteral("<loginPort>%1</loginPort>").arg(m_centre->loginPort()));
-    xml.replace(web, QStringLiteral("127.0.0.1:%1").arg(m_centre->webPort()));
-    // The message channels name the web server's port apart.
-    xml.replace(webPort, QStringLiteral("<port>%1</port>").arg(m_centre->webPort()));
-    const QString path = m_folder.filePath(QStringLiteral("Configs.xml"));
-    QFile copy(path);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(GbkCodec::fromUnicode(xml));
-    copy.close();
-    m_config.reset(new KelvoAnalyst_ConfigHelper(path));
+    m_demo.settings.messageIntervalMs = 0;
+    m_demo.start();
+    if (QTest::currentTestFailed())
+        return;
     KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
 }
 
@@ -587,7 +553,7 @@ void tst_WholeProgram::checkMessages(KelvoAnalystUi_MainWindow* window)
 
     // The newest page of the centre's channel, newest first, the newest
     // message on show.
-    const QSharedPointer<KelvoTest_MessageChannel> channel = m_centre->messages().channels().first();
+    const QSharedPointer<KelvoTest_MessageChannel> channel = m_demo.centre->messages().channels().first();
     const QList<KelvoTest_MessageChannel::Message> published = channel->messages();
     KelvoMessageWidget* list = page->findChild<KelvoMessageWidget*>();
     QVERIFY(list);
@@ -608,7 +574,7 @@ void tst_WholeProgram::checkMessages(KelvoAnalystUi_MainWindow* window)
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-messages.png"));
 
     // The centre publishes one more: the login link's push brings a notice.
-    m_centre->messages().publish();
+    m_demo.centre->messages().publish();
     const KelvoTest_MessageChannel::Message newest = channel->messages().first();
     QWidget* notice = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (notice = topLevelNamed("KelvoMessageNotifyRightBottomWidget")); }, 10000));
@@ -688,57 +654,35 @@ void tst_WholeProgram::checkTradeAccount(KelvoAnalystUi_MainWindow* window)
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
-    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) {
-        dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
-        dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
-    }});
     // Once the window is up: look at the quote page, then leave through the
     // window's close button.
-    bool checked = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
-        if (checked || !window || !window->isVisible() || KelvoAnalystUi_Login::instance())
-            return;
-        checked = true;
-        probe.stop();
-        checkQuotePage(window);
-        if (!QTest::currentTestFailed())
-            doubleClickOpensTheChart(window);
-        if (!QTest::currentTestFailed())
-            rightClickOnTheChartOpensItsMenu(window);
-        if (!QTest::currentTestFailed())
-            segmentDrawnWithThePalette(window);
-        if (!QTest::currentTestFailed())
-            averagesSetInTheirDialog(window);
-        if (!QTest::currentTestFailed())
-            rightClickOnARowAddsToTheSelfSelectList(window);
-        if (!QTest::currentTestFailed())
-            checkTitleButtons(window);
-        if (!QTest::currentTestFailed())
-            checkClassPage(window);
-        if (!QTest::currentTestFailed())
-            updateDialogFetchesTheCentrePackage(window);
-        if (!QTest::currentTestFailed())
-            checkTradeAccount(window);
-        if (!QTest::currentTestFailed())
-            checkMessages(window);
-        window->form()->btn_close->click();
-    });
-    probe.start(50);
-    // A login that never completes closes its dialog, which ends the run.
-    QTimer::singleShot(60000, &probe, [] {
-        if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
-            dialog->close();
-    });
-
-    KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
-    QCOMPARE(program.run(), 0);
-    QCOMPARE(driver.done(), 1);
-    QVERIFY(checked);
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            checkQuotePage(window);
+            if (!QTest::currentTestFailed())
+                doubleClickOpensTheChart(window);
+            if (!QTest::currentTestFailed())
+                rightClickOnTheChartOpensItsMenu(window);
+            if (!QTest::currentTestFailed())
+                segmentDrawnWithThePalette(window);
+            if (!QTest::currentTestFailed())
+                averagesSetInTheirDialog(window);
+            if (!QTest::currentTestFailed())
+                rightClickOnARowAddsToTheSelfSelectList(window);
+            if (!QTest::currentTestFailed())
+                checkTitleButtons(window);
+            if (!QTest::currentTestFailed())
+                checkClassPage(window);
+            if (!QTest::currentTestFailed())
+                updateDialogFetchesTheCentrePackage(window);
+            if (!QTest::currentTestFailed())
+                checkTradeAccount(window);
+            if (!QTest::currentTestFailed())
+                checkMessages(window);
+        },
+        60000);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
 }
 

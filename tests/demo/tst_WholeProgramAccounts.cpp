@@ -1,11 +1,9 @@
-#include "GbkCodec.h"
+#include "DemoProgram.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoAnalyst_Program.h"
 #include "KelvoDemo_Centre.h"
-#include "KelvoTest_DataHome.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -13,7 +11,6 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -50,51 +47,18 @@ private slots:
 
 private:
     QTemporaryDir m_runtime;
-    QTemporaryDir m_folder;
-    std::unique_ptr<KelvoTest_DataHome> m_home;
-    std::unique_ptr<KelvoDemo_Centre> m_centre;
-    std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
+    DemoProgram m_demo;
     KelvoTest_MemoryKeyring m_keyring;
 };
 
 void tst_WholeProgramAccounts::initTestCase()
 {
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    QFile derived(QStringLiteral(KELVO_CONFIGS_WITHOUT_TRADING));
-    QVERIFY(derived.open(QIODevice::ReadOnly));
-    QString xml = GbkCodec::toUnicode(derived.readAll());
-    QVERIFY(!xml.contains(QLatin1String("trade0")));
-
-    KelvoDemo_Settings settings;
-    {
-        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_WITHOUT_TRADING));
-        QVERIFY(!config.testFlag(F_TRADING_ENABLED));
-        QVERIFY(config.testFlag(F_USE_REGISTER));
-        settings = KelvoDemo_Settings::fromConfig(config);
-        m_home.reset(new KelvoTest_DataHome(config.pinyin));
-    }
-    const QString loginPort = QStringLiteral("<loginPort>%1</loginPort>").arg(settings.loginPort);
-    const QString registerPort = QStringLiteral("<registerPort>%1</registerPort>").arg(settings.registerPort);
-    const QString web = QStringLiteral("127.0.0.1:%1").arg(settings.webPort);
-    QVERIFY(xml.contains(loginPort) && xml.contains(registerPort) && xml.contains(web));
-    settings.loginPort = 0;
-    settings.registerPort = 0;
-    settings.tradePort = 0;
-    settings.quotePort = 0;
-    settings.chartPort = 0;
-    settings.webPort = 0;
-    m_centre.reset(new KelvoDemo_Centre(settings));
-    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
-
-    xml.replace(loginPort, QStringLiteral("<loginPort>%1</loginPort>").arg(m_centre->loginPort()));
-    xml.replace(registerPort, QStringLiteral("<registerPort>%1</registerPort>").arg(m_centre->registerPort()));
-    xml.replace(web, QStringLiteral("127.0.0.1:%1").arg(m_centre->webPort()));
-    const QString path = m_folder.filePath(QStringLiteral("Configs.xml"));
-    QFile copy(path);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(GbkCodec::fromUnicode(xml));
-    copy.close();
-    m_config.reset(new KelvoAnalyst_ConfigHelper(path));
+    m_demo.start(QStringLiteral(KELVO_CONFIGS_WITHOUT_TRADING));
+    QVERIFY(m_demo.config);
+    QVERIFY(!m_demo.xml.contains(QLatin1String("trade0")));
+    QVERIFY(!m_demo.config->testFlag(F_TRADING_ENABLED));
+    QVERIFY(m_demo.config->testFlag(F_USE_REGISTER));
 }
 
 void tst_WholeProgramAccounts::registerLoginChangePasswordLoginAgain()
@@ -161,20 +125,13 @@ void tst_WholeProgramAccounts::registerLoginChangePasswordLoginAgain()
             window->form()->btn_close->click();
         }
     });
-    probe.start(50);
-    QTimer::singleShot(90000, &probe, [] {
-        if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
-            dialog->close();
-    });
-
-    KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
-    QCOMPARE(program.run(), 0);
+    QCOMPARE(DemoProgram::run(probe, 90000), 0);
     QCOMPARE(driver.done(), 2);
     QCOMPARE(logins, 2);
     QVERIFY(passwordDialogSeen);
     QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("注册成功"), QStringLiteral("密码修改成功"),
                                          QStringLiteral("是否确定退出？")}));
-    QVERIFY(m_centre->registerPort() != 0);
+    QVERIFY(m_demo.centre->registerPort() != 0);
 }
 
 QTEST_MAIN(tst_WholeProgramAccounts)

@@ -3,27 +3,21 @@
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
-#include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_PriceInterface.h"
-#include "KelvoAnalyst_Program.h"
 #include "KelvoTest_Lua.h"
-#include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MessageBoxRecorder.h"
-#include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -125,34 +119,9 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
 void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
-    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) {
-        dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
-        dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
-    }});
-    bool checked = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
-        if (checked || !window || !window->isVisible() || KelvoAnalystUi_Login::instance())
-            return;
-        checked = true;
-        probe.stop();
-        checkCharts(window);
-        window->form()->btn_close->click();
-    });
-    probe.start(50);
-    QTimer::singleShot(90000, &probe, [] {
-        if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
-            dialog->close();
-    });
-
-    KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
-    QCOMPARE(program.run(), 0);
-    QCOMPARE(driver.done(), 1);
-    QVERIFY(checked);
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); }, 90000);
+    if (QTest::currentTestFailed())
+        return;
     // The login file is the centre's.
     QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("loginfile.txt")));
 }

@@ -7,6 +7,7 @@
 #include "WidgetScript.h"
 #include "tLoginMarket.h"
 
+#include <QApplication>
 #include <QFile>
 
 // The quote-table page and the chart page: what reaches their scripts, the
@@ -34,6 +35,7 @@ private slots:
     void setMorePeriodInfo();
     void modeFollowsWithoutMethods();
     void closedContentLeavesThePageEmpty();
+    void contentNeverShowsAsAWindow();
     void destructorClosesThenEnds();
 
 private:
@@ -307,6 +309,62 @@ void tst_ScriptPages::closedContentLeavesThePageEmpty()
     window.setCurrentPage(1);
     QCOMPARE(window.currentPage(), -1);
     QCOMPARE(m_script->logged(), QByteArray());
+}
+
+namespace {
+
+// Records each widget shown while it is a window of its own.
+class WindowShows : public QObject
+{
+public:
+    WindowShows() { qApp->installEventFilter(this); }
+    QList<QObject*> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            shown.append(watched);
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_ScriptPages::contentNeverShowsAsAWindow()
+{
+    // Besides the content, the constructor makes a window that stays one,
+    // and one it hides again at once.
+    QCOMPARE(m_script->run("TrendWindow = {new = function()\n"
+                           "  own = make(Bare) own:__setobjectname('own')\n"
+                           "  gone = make(Bare) gone:__setobjectname('gone') gone:__hide()\n"
+                           "  trend = make(Page) trend:__setobjectname('content')\n"
+                           "  return trend end}"),
+             QByteArray());
+    WindowShows shows;
+    KelvoAnalystUi_TrendWindow window;
+    QWidget* content = window.luaWidget("TrendWindow.new");
+    QVERIFY(content);
+    QCOMPARE(content->parentWidget(), &window);
+    QVERIFY(!shows.shown.contains(content));
+    QVERIFY(content->isVisibleTo(&window));
+    window.show();
+    QVERIFY(content->isVisible());
+
+    QWidget* own = nullptr;
+    QWidget* gone = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("own"))
+            own = top;
+        else if (top->objectName() == QLatin1String("gone"))
+            gone = top;
+    }
+    QVERIFY(own && gone);
+    QVERIFY(own->isVisible());
+    QVERIFY(shows.shown.contains(own));
+    QVERIFY(!gone->isVisible());
+    QVERIFY(!shows.shown.contains(gone));
+    QCOMPARE(m_script->run("own:__close() gone:__close()"), QByteArray());
 }
 
 void tst_ScriptPages::destructorClosesThenEnds()
