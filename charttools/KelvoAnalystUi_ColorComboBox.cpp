@@ -9,6 +9,8 @@ KelvoAnalystUi_ColorComboBox::KelvoAnalystUi_ColorComboBox(QWidget* parent)
     , ui(new Ui::KelvoAnalystUi_ColorComboBox)
 {
     ui->setupUi(this);
+    // The whole "#rrggbb" name shows.
+    ui->lineEdit->setMinimumWidth(ui->lineEdit->fontMetrics().horizontalAdvance(QStringLiteral("#dddddd")) + 10);
 }
 
 KelvoAnalystUi_ColorComboBox::~KelvoAnalystUi_ColorComboBox() = default;
@@ -19,6 +21,7 @@ void KelvoAnalystUi_ColorComboBox::setColor(const QColor& colour)
     const QString name = colour.name();
     ui->pushButton->setStyleSheet(QStringLiteral("background-color:") + name);
     ui->lineEdit->setText(name);
+    ui->lineEdit->setCursorPosition(0);
 }
 
 void KelvoAnalystUi_ColorComboBox::on_lineEdit_editingFinished()

@@ -347,25 +347,25 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
 
     const QStringList path{QStringLiteral("指标设置"), QStringLiteral("MA 移动平均线")};
     QObject watches;
-    int opened = 0;
+    // What the dialog showed: title, MA1 and MA3 periods, MA1 shown, MA1
+    // after the clicks. The checks come after it closed.
+    QStringList seen;
     KelvoTest_DialogWatch::whenOpens(&watches, [&](QDialog* dialog) {
-        ++opened;
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("MA 移动平均线设置"));
         auto* first = dialog->findChild<QSpinBox*>(QStringLiteral("sp1"));
-        QCOMPARE(first->value(), 5);
-        QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("cob1"))->isChecked());
-        QCOMPARE(dialog->findChild<QSpinBox*>(QStringLiteral("sp3"))->value(), 20);
-        // Five clicks on the spin box's up arrow, as a user raises it.
-        const QPoint up = first->mapTo(dialog, QPoint(first->width() - 6, first->height() / 4));
+        seen << dialog->windowTitle() << QString::number(first->value())
+             << QString::number(dialog->findChild<QSpinBox*>(QStringLiteral("sp3"))->value())
+             << QString::number(dialog->findChild<QCheckBox*>(QStringLiteral("cob1"))->isChecked());
+        // Five clicks on the spin box's up arrow, as a user raises it. The
+        // clicks go to the widgets: the right button that opened the menu
+        // is still down for the window system until this dialog returns.
         for (int i = 0; i < 5; ++i)
-            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, up);
-        QCOMPARE(first->value(), 10);
+            QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 6, first->height() / 4));
+        seen << QString::number(first->value());
         dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-indicators-dialog.png"));
-        QPushButton* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"));
-        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, ok->mapTo(dialog, ok->rect().center()));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
     });
     QVERIFY(rightClickMenuPath(window, at, path));
-    QCOMPARE(opened, 1);
+    QCOMPARE(seen, (QStringList{QStringLiteral("MA 移动平均线设置"), "5", "20", "1", "10"}));
 
     // Kept in the file under the page's key: five rows, MA1 now 10.0.
     QFile file(KelvoAnalystLua_IndicantConfigHelper::filePath());
@@ -381,13 +381,13 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].maLines[1].period") == "10"; }, 5000));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-indicators.png"));
 
+    int shownAgain = 0;
     KelvoTest_DialogWatch::whenOpens(&watches, [&](QDialog* dialog) {
-        ++opened;
-        QCOMPARE(dialog->findChild<QSpinBox*>(QStringLiteral("sp1"))->value(), 10);
+        shownAgain = dialog->findChild<QSpinBox*>(QStringLiteral("sp1"))->value();
         dialog->reject();
     });
     QVERIFY(rightClickMenuPath(window, at, path));
-    QCOMPARE(opened, 2);
+    QCOMPARE(shownAgain, 10);
 }
 
 void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window)
