@@ -1,14 +1,20 @@
 // A chart of 1000 bars painted onto a 1600 x 900 image by a Lua script
 // through "paint.meta", against the same primitives drawn by QPainter from
 // C++ arrays. Each script paint lays its vectors out afresh from a Lua table
-// of bars, as a chart script does on every paint event.
+// of bars, as a chart script does on every paint event. The same chart then
+// carries 200 analysis figures of all twelve kinds, painted through
+// "aagd.meta" with the bar times converted by the script's getXFromTime, and
+// a click and a tool tip look for a figure among them.
+#include "KelvoAnalystLua_AnalysisAlgorithmsPool.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "LuaAagdFunctions.h"
 #include "LuaPainterFunctions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -25,6 +31,7 @@ const int kPriceBottom = 640;
 const int kVolumeTop = 660;
 const int kVolumeBottom = 880;
 const int kAverage = 20;
+const int kFigures = 200;
 
 // Bars made by the same recurrence in Lua and C++.
 const char kChartScript[] = R"lua(
@@ -107,6 +114,90 @@ function paintChart(p)
     for _, vector in ipairs({x, o, c, h, l, vol, dir, ma}) do
         V.__release(vector)
     end
+end
+)lua";
+
+// The figures: a pool over the price area, 200 figures placed by script
+// calls as the mouse places them, cycling through the twelve kinds; boxes
+// and ellipses span half the chart, cycles lie 8 pixels apart.
+const char kFiguresScript[] = R"lua(
+local A = _G['aagd.meta']
+local n, width, priceBottom = ...
+local step = width / n
+local start, period = 1700000000, 60
+
+-- The chart table the pool converts through: bar times by binary search,
+-- as a chart script finds the bar of a time.
+times = {}
+for i = 1, n do times[i] = start + (i - 1) * period end
+chart = {}
+function chart.getXFromTime(self, t)
+    local lo, hi = 1, n
+    if t < times[1] then return self, 0 end
+    while lo < hi do
+        local mid = math.floor((lo + hi + 1) / 2)
+        if times[mid] <= t then lo = mid else hi = mid - 1 end
+    end
+    return self, (lo - 0.5) * step
+end
+function chart.getTimeFromX(self, x)
+    local i = math.max(1, math.min(n, math.floor(x / step) + 1))
+    return self, times[i]
+end
+
+pool = A.__getInstant(nil)
+local function setScale()
+    A.__setRect(pool, {x = 0, y = 0, w = width, h = priceBottom})
+    A.__setSpace(pool, step)
+    A.__setPriceAtPerPix(pool, 0.5)
+    A.__setPriceAtY0(pool, 3400)
+end
+setScale()
+
+-- Where the press and the release of figure i lie, by kind.
+local function span(i, kind)
+    local x = 100 + (i * 53) % 1300
+    local y = 60 + (i * 37) % 480
+    if kind == 9 or kind == 10 then
+        return width / 4 + i % 7, priceBottom / 4 + i % 5, width * 3 / 4, priceBottom * 3 / 4
+    elseif kind == 7 or kind == 8 then
+        return x, y, x + 8, y + 20
+    elseif kind == 6 then
+        return x, y, x + 12, y
+    elseif kind == 11 then
+        return x, y, x + 120, y - 40
+    end
+    return x, y, x + 90, y + 70
+end
+
+for i = 0, 199 do
+    local kind = i % 12
+    local x1, y1, x2, y2 = span(i, kind)
+    A.__registerAAnalysisAlgorithm(pool, kind)
+    A.__mousePress(pool, x1, y1, 0)
+    A.__mouseMove(pool, (x1 + x2) / 2, (y1 + y2) / 2, chart)
+    A.__mouseMove(pool, x2, y2, chart)
+    A.__mouseRelease(pool, x2, y2, chart)
+end
+
+function paintFigures(p)
+    setScale()
+    A.__draw(pool, p, chart)
+    A.__drawForeground(pool, p)
+end
+
+function paintChartAndFigures(p)
+    paintChart(p)
+    paintFigures(p)
+end
+
+function click(x, y)
+    A.__mousePress(pool, x, y, 0)
+    return A.__mouseRelease(pool, x, y, chart)
+end
+
+function toolTip(x, y)
+    return A.__toolTip(pool, x, y)
 end
 )lua";
 
@@ -224,26 +315,88 @@ void paintBaseline(QPainter& p, const Bars& bars)
         p.drawText(c * kWidth / 10 + 4, kVolumeBottom + 14, QStringLiteral("Bar %1").arg(c * kBars / 10 + 1));
 }
 
+// One paint of the image by the script function `function`(painter).
+bool paintByScript(lua_State* L, const char* function, QImage* image, benchmark::State& state)
+{
+    image->fill(Qt::white);
+    QPainter painter(image);
+    lua_getglobal(L, function);
+    LuaPainterFunctions::pushPainter(L, &painter, nullptr);
+    const bool ok = lua_pcall(L, 1, 0, 0) == LUA_OK;
+    LuaPainterFunctions::endPainter(&painter);
+    if (!ok) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return ok;
+}
+
 void scriptChart(benchmark::State& state)
 {
     lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        lua_getglobal(L, "paintChart");
-        LuaPainterFunctions::pushPainter(L, &painter, nullptr);
-        const bool ok = lua_pcall(L, 1, 0, 0) == LUA_OK;
-        LuaPainterFunctions::endPainter(&painter);
-        if (!ok) {
-            state.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
+        if (!paintByScript(L, "paintChart", &image, state))
             break;
-        }
     }
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 BENCHMARK(scriptChart)->Unit(benchmark::kMillisecond);
+
+// The chart and its 200 figures in one paint, as the chart page paints.
+void scriptChartWithFigures(benchmark::State& state)
+{
+    lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (!paintByScript(L, "paintChartAndFigures", &image, state))
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * kFigures);
+}
+BENCHMARK(scriptChartWithFigures)->Unit(benchmark::kMillisecond);
+
+// The figures alone on a blank image: their share of the paint above.
+void scriptFiguresAlone(benchmark::State& state)
+{
+    lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (!paintByScript(L, "paintFigures", &image, state))
+            break;
+    }
+    state.SetItemsProcessed(state.iterations() * kFigures);
+}
+BENCHMARK(scriptFiguresAlone)->Unit(benchmark::kMillisecond);
+
+// A script call `function`(x, y) at spots where no figure lies, so every
+// figure is tested: the slowest press or tool tip.
+void overFigures(benchmark::State& state, const char* function)
+{
+    lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    // Hit tests read what the last paint laid out.
+    if (!paintByScript(L, "paintFigures", &image, state))
+        return;
+    const QPoint spots[] = {{30, 620}, {1570, 20}, {1590, 630}, {15, 15}};
+    int i = 0;
+    for (auto _ : state) {
+        const QPoint spot = spots[i++ % 4];
+        lua_getglobal(L, function);
+        lua_pushinteger(L, spot.x());
+        lua_pushinteger(L, spot.y());
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            break;
+        }
+        benchmark::DoNotOptimize(lua_toboolean(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * kFigures);
+}
+BENCHMARK_CAPTURE(overFigures, click, "click")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(overFigures, toolTip, "toolTip")->Unit(benchmark::kMicrosecond);
 
 void nativeChart(benchmark::State& state)
 {
@@ -277,6 +430,24 @@ int main(int argc, char** argv)
         lua_pushinteger(L, value);
     if (lua_pcall(L, 6, 0, 0) != LUA_OK) {
         fprintf(stderr, "%s\n", lua_tostring(L, -1));
+        return 1;
+    }
+
+    if (luaL_loadbuffer(L, kFiguresScript, sizeof kFiguresScript - 1, "=figures") != LUA_OK) {
+        fprintf(stderr, "%s\n", lua_tostring(L, -1));
+        return 1;
+    }
+    for (int value : {kBars, kWidth, kPriceBottom})
+        lua_pushinteger(L, value);
+    if (lua_pcall(L, 3, 0, 0) != LUA_OK) {
+        fprintf(stderr, "%s\n", lua_tostring(L, -1));
+        return 1;
+    }
+    lua_getglobal(L, "pool");
+    const int made = LuaAagdFunctions::checkPool(L, -1)->objects().size();
+    lua_pop(L, 1);
+    if (made != kFigures) {
+        fprintf(stderr, "%d figures made, not %d\n", made, kFigures);
         return 1;
     }
 

@@ -30,6 +30,9 @@ public:
     KelvoAnalystLua_Node* node1() const { return m_nodes[0]; }
     KelvoAnalystLua_Node* node2() const { return m_nodes[1]; }
     KelvoAnalystLua_Node* node3() const { return m_nodes[2]; }
+    // As last drawn: 0 the parallel through node3, 1 the mirrored one, 2 the
+    // main line; (0, 0) to (0, 0) before the first drawing.
+    QLine line(int index) const { return m_lines[index]; }
 
 private:
     static int sCounter;

@@ -59,7 +59,12 @@ void KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::draw(QPainter* paint
     const QPoint a = node1()->attributes()->point;
     const qint64 dx = qint64(node2()->attributes()->point.x()) - a.x();
     const double width = double(area.right()) + 1 - area.left();
-    const double limit = width / space();
+    // A positive space bounds the numbers by the area's steps, a space of 0
+    // over a real area leaves only the area's edges; a negative or NaN
+    // space, or 0 over no area, draws no further numbers.
+    const double step = space();
+    const bool further = step > 0.0 || (step == 0.0 && width > 0.0);
+    const double limit = step > 0.0 ? width / step : std::numeric_limits<double>::infinity();
     m_numbers = {0, 1};
     painter->save();
     painter->setPen(m_attributes.pen);
@@ -77,7 +82,7 @@ void KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::draw(QPainter* paint
     // within the area's steps, and the number an int.
     qint64 before = 1;
     qint64 number = 2;
-    while (number <= std::numeric_limits<int>::max()) {
+    while (further && number <= std::numeric_limits<int>::max()) {
         const qint64 x = a.x() + number * dx;
         if (x < area.left() || x > qint64(area.right()) + 1 || double(number) > limit)
             break;

@@ -17,6 +17,8 @@ public:
     int nextSerial() override;
     int serialCount() const override;
 
+    const QList<int>& numbers() const { return m_numbers; }
+
 private:
     double partsDistance(const QPoint& p) const;
     // The numbers of the last drawing, which hit tests read.

@@ -18,14 +18,16 @@ public:
     int nextSerial() override;
     int serialCount() const override;
 
-private:
-    double partsDistance(const QPoint& p) const;
     struct Arc
     {
         QPoint centre;
         double radius;
         double startAngle;
     };
+    const QList<Arc>& arcs() const { return m_arcs; }
+
+private:
+    double partsDistance(const QPoint& p) const;
     // The arcs of the last drawing, which hit tests read.
     QList<Arc> m_arcs;
     static int sCounter;

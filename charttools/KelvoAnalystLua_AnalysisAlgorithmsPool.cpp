@@ -52,6 +52,7 @@ const Maker kPrototypes[] = {
 };
 
 const double kPickRange = 5.0;
+const int kPixelLimit = 1 << 24;
 
 // Protected: (chart, function name, value) -> the function's two results,
 // or none when the chart has no such function.
@@ -298,6 +299,12 @@ void KelvoAnalystLua_AnalysisAlgorithmsPool::destroy(KelvoAnalystLua_AnalysisAlg
     if (m_dialog)
         m_dialog->forget(figure->attributes());
     delete figure;
+}
+
+void KelvoAnalystLua_AnalysisAlgorithmsPool::setArea(const QRect& area)
+{
+    const auto held = [](int edge) { return qBound(-kPixelLimit, edge, kPixelLimit); };
+    m_area = QRect(QPoint(held(area.left()), held(area.top())), QPoint(held(area.right()), held(area.bottom())));
 }
 
 bool KelvoAnalystLua_AnalysisAlgorithmsPool::dispose()

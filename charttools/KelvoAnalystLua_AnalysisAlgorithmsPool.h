@@ -52,7 +52,9 @@ public:
     // Deletes every selected figure; always true.
     bool deleteAllSelected();
 
-    void setArea(const QRect& area) { m_area = area; }
+    // Each edge held to +-2^24 pixels, as figure coordinates are, so the
+    // figures' right + 1 and bottom + 1 stay ints.
+    void setArea(const QRect& area);
     void setSpace(double space) { m_space = space; }
     void setPriceAtY0(double price) { m_priceAtY0 = price; }
     void setPricePerPix(double price) { m_pricePerPix = price; }

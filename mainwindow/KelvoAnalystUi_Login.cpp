@@ -183,6 +183,9 @@ void KelvoAnalystUi_Login::initUi()
     m_ui->lab_version->setText(QStringLiteral("V:") + (config() ? config()->version : QString()));
     m_ui->UserNameEdit->setPlaceholderText(QStringLiteral(" 用户名"));
     m_ui->UserPwdEdit->setPlaceholderText(QStringLiteral(" 请输入密码"));
+    // Keys typed before the window system has made the dialog active go to
+    // the name too, not to the dialog, where a Tab would only then focus it.
+    m_ui->UserNameEdit->setFocus();
     m_userData->fillDialog();
 }
 

@@ -85,8 +85,8 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         [this](const QJsonObject& request) { return answerPasswordChange(request); });
     m_register.setHandler([this](const QJsonObject& request) { return answerRegister(request); });
     m_market.setHistoryHandler([this](const QJsonObject& request) { return answerHistory(request); });
-    m_trade.setHandler([this](const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
-        return answerTrade(request, para);
+    m_trade.setHandler([this](int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
+        return answerTrade(connection, request, para);
     });
     m_web.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
         return answerWeb(target, response);
@@ -146,9 +146,22 @@ void KelvoDemo_Centre::tick()
         return;
     }
     QByteArray frames;
-    for (const KelvoDemo_Market::Quote& quote : quotes)
+    QList<qint32> changed;
+    const qint64 now = nowMsecs() / 1000;
+    for (const KelvoDemo_Market::Quote& quote : quotes) {
         frames += m_market.quoteFrame(quote.market, quote.code, quote.words);
+        // Level 1 of the bids (word 9) and of the offers (word 15).
+        const double bid = qRound64(KelvoTest_MarketFrames::floatOf(quote.words[9]) * 100.0) / 100.0;
+        const double ask = qRound64(KelvoTest_MarketFrames::floatOf(quote.words[15]) * 100.0) / 100.0;
+        for (qint32 uid : m_ledger.walk(quote.code, bid, ask, now)) {
+            if (!changed.contains(uid))
+                changed.append(uid);
+        }
+    }
     m_market.broadcastQuotes(frames);
+    // Orders the walk filled reach their accounts' clients at once.
+    for (qint32 uid : changed)
+        m_trade.pushToAccount(uid, QStringLiteral("update_user"), m_ledger.userInfo(uid));
 }
 
 QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) const
@@ -285,15 +298,18 @@ QJsonArray KelvoDemo_Centre::tradeMarkets() const
     return markets;
 }
 
-bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const
+bool KelvoDemo_Centre::answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para)
 {
     if (request.bc == QLatin1String("login")) {
         const QString name = request.para.value(QStringLiteral("loginname")).toString();
         const QString password = request.para.value(QStringLiteral("loginpwd")).toString();
         const QString now = serverTimeText(nowMsecs());
+        // The connection acts for the account logged in on it alone.
+        m_trade.bindAccount(connection, -1);
         switch (m_accounts.checkTradeLogin(name, password)) {
         case KelvoDemo_Accounts::Accepted: {
             const KelvoDemo_Accounts::Account* user = m_accounts.find(name);
+            m_trade.bindAccount(connection, user->uid);
             // Holder, card, account state, order delay.
             *para = KelvoTest_TradeServer::loginAccepted(
                 user->uid, user->holder + QStringLiteral(",622202000000%1,0,0").arg(user->uid), tradeMerchandise(),
@@ -316,7 +332,31 @@ bool KelvoDemo_Centre::answerTrade(const KelvoTest_TradeServer::Request& request
         *para = m_ledger.userInfo(user->uid);
         return true;
     }
+    if (request.bc == QLatin1String("add_order"))
+        return answerOrder(connection, request.para, para);
+    if (request.bc == QLatin1String("select_dorder_buy") || request.bc == QLatin1String("select_dorder_sell")) {
+        *para = m_ledger.listings(request.para.value(QStringLiteral("mcode")).toString(),
+                                  request.bc == QLatin1String("select_dorder_buy"));
+        return true;
+    }
     return false;
+}
+
+bool KelvoDemo_Centre::answerOrder(int connection, const QJsonObject& request, QJsonObject* para)
+{
+    const qint64 uid = m_trade.accountOf(connection);
+    const QJsonValue user = request.value(QStringLiteral("user"));
+    int result = KelvoDemo_Ledger::WrongUser;
+    // Before a trade login, or for another account, nothing is done.
+    if (uid >= 0 && user.isDouble() && qint64(user.toDouble()) == uid) {
+        if (request.value(QStringLiteral("doadverse")).toInt() != 0)
+            return false;
+        result = m_ledger.openOrder(qint32(uid), request, nowMsecs() / 1000);
+    }
+    *para = QJsonObject{{"user", user},
+                        {"result", result},
+                        {"clidoid", request.value(QStringLiteral("clidoid"))}};
+    return true;
 }
 
 void KelvoDemo_Centre::publishUpdate()
@@ -377,13 +417,29 @@ void KelvoDemo_Centre::publishWeb()
         m_web.setResponse(m_settings.serverListPath(), Responder::ok(list.toUtf8()));
     }
     if (!m_settings.merpPropertyPath.isEmpty()) {
+        // Each variety's picture is served beside the details.
+        QFile picture(QStringLiteral(":/democentre/merp.png"));
+        const QByteArray pictureBytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
         QJsonArray details;
         for (const QJsonValue& merchandise : tradeMerchandise()) {
             const QJsonObject entry = merchandise.toObject();
-            details.append(QJsonObject{
-                {"SMid", entry.value("mpid")},
-                                       {"SMMcode", entry.value("mpcode")},
-                                       {"SMName", entry.value("mpname")},
+            const QString code = entry.value("mpcode").toString();
+            const QString picturePath = QStringLiteral("/merp/%1.png").arg(code);
+            m_web.setResponse(picturePath, Responder::ok(pictureBytes));
+            details.append(QJsonObject{{"SMid", entry.value("mpid")},
+                                       {"SMMcode", code},
+                                       {"SMName", entry.value("mpname").toString() + QStringLiteral("标准品")},
+                                       {"MUName", QStringLiteral("演示加工厂")},
+                                       {"SMCost", 2},
+                                       {"SAAddr", QStringLiteral("上海交割库")},
+                                       {"SACost", 30},
+                                       {"SPPack", QStringLiteral("标准箱")},
+                                       {"SPCost", 5},
+                                       {"SQQuality", QStringLiteral("国标一级")},
+                                       {"SQCost", 0},
+                                       {"SMImg", picturePath},
+                                       {"SMDescription", QStringLiteral("演示中心的%1，每日结算，到期自动交货。")
+                                                             .arg(entry.value("mpname").toString())},
                                        {"SDDays", 30}});
         }
         m_web.setResponse(m_settings.merpPropertyPath,

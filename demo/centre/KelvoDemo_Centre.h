@@ -49,6 +49,12 @@ public:
     const KelvoTest_HttpResponder& web() const { return m_web; }
     // The message channels and their publisher.
     KelvoDemo_Messages& messages() { return m_messages; }
+    // The trade server (tests read the orders it was sent) and the ledger.
+    KelvoTest_TradeServer& trade() { return m_trade; }
+    KelvoDemo_Ledger& ledger() { return m_ledger; }
+    // Holds code's price at price from the next round of quotes on; 0 lets
+    // it walk again.
+    void holdPrice(const QString& code, double price) { m_prices.holdPrice(code, price); }
 
     // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
     static qint64 nowMsecs();
@@ -64,7 +70,9 @@ private:
     QByteArray answerRegister(const QJsonObject& request);
     int answerPasswordChange(const QJsonObject& request);
     QByteArray answerHistory(const QJsonObject& request) const;
-    bool answerTrade(const KelvoTest_TradeServer::Request& request, QJsonObject* para) const;
+    bool answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
+    // An add_order of the account logged in on connection.
+    bool answerOrder(int connection, const QJsonObject& request, QJsonObject* para);
     bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     // The title buttons' pages; those given a name and token say whether
     // the token is that account's.

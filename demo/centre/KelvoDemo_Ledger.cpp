@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QtMath>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -140,6 +142,182 @@ double KelvoDemo_Ledger::orderMargin(const Account& account) const
     return total;
 }
 
+double KelvoDemo_Ledger::floatingProfit(const Account& account) const
+{
+    double total = 0;
+    for (const Position& p : account.positions) {
+        const auto merp = m_merchandise.constFind(p.code);
+        const auto book = m_books.constFind(p.code);
+        if (merp == m_merchandise.constEnd() || book == m_books.constEnd())
+            continue;
+        const double mark = (book->bid + book->ask) / 2.0;
+        const double gain = p.isBuy ? mark - p.price : p.price - mark;
+        total += gain * p.number * merp->value(QStringLiteral("mpamount")).toDouble();
+    }
+    return total;
+}
+
+void KelvoDemo_Ledger::fill(Account& account, const QJsonObject& merp, bool isBuy, qint32 number, double price,
+                            qint32 commodity, qint64 nowSecs)
+{
+    account.balance -= fee(merp, isBuy, number, price);
+    Position p;
+    p.id = m_nextPositionId++;
+    p.isBuy = isBuy;
+    p.code = merp.value(QStringLiteral("mpcode")).toString();
+    p.time = timeText(nowSecs);
+    p.price = price;
+    p.firstprice = price;
+    p.number = number;
+    p.commodity = commodity;
+    account.positions.append(p);
+}
+
+KelvoDemo_Ledger::OrderResult KelvoDemo_Ledger::openOrder(qint32 uid, const QJsonObject& para, qint64 nowSecs)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto account = m_accounts.find(uid);
+    if (account == m_accounts.end())
+        return WrongUser;
+    const QString code = para.value(QStringLiteral("mmcode")).toString();
+    const auto merp = m_merchandise.constFind(code);
+    if (merp == m_merchandise.constEnd())
+        return UnknownCode;
+    const double quantity = para.value(QStringLiteral("number")).toDouble();
+    if (!std::isfinite(quantity) || quantity < 1 || quantity != std::floor(quantity) || quantity > 1e6)
+        return BadQuantity;
+    const qint32 number = qint32(quantity);
+    double price = para.value(QStringLiteral("price")).toDouble();
+    if (!std::isfinite(price) || price <= 0)
+        return BadPrice;
+    const bool isBuy = para.value(QStringLiteral("Isbuy")).toInt() == 1;
+    const qint32 commodity = para.value(QStringLiteral("commodity")).toInt();
+    Book& book = m_books[code];
+
+    // A take fills at once at its listing's price.
+    Listing* listing = nullptr;
+    if (para.value(QStringLiteral("modetype")).toInt() == 2) {
+        QList<Listing>& side = isBuy ? book.sells : book.buys;
+        const qint32 matchid = para.value(QStringLiteral("matchid")).toInt();
+        for (Listing& candidate : side) {
+            if (candidate.id == matchid)
+                listing = &candidate;
+        }
+        if (!listing)
+            return ListingGone;
+        if (number > listing->oddnumber)
+            return ShortListing;
+        price = listing->price;
+    }
+    const bool atOnce = listing || (isBuy ? book.ask > 0 && price >= book.ask : book.bid > 0 && price <= book.bid);
+    if (atOnce && !listing)
+        price = isBuy ? book.ask : book.bid;
+
+    const double available
+        = account->balance - positionMargin(*account) - orderMargin(*account) + floatingProfit(*account);
+    if (margin(*merp, number, price) + fee(*merp, isBuy, number, price) > available)
+        return NoFunds;
+
+    if (atOnce) {
+        fill(*account, *merp, isBuy, number, price, commodity, nowSecs);
+        if (listing) {
+            listing->oddnumber -= number;
+            QList<Listing>& side = isBuy ? book.sells : book.buys;
+            side.erase(std::remove_if(side.begin(), side.end(), [](const Listing& l) { return l.oddnumber <= 0; }),
+                       side.end());
+        }
+        return Placed;
+    }
+    Order o;
+    o.id = m_nextOrderId++;
+    o.isBuy = isBuy;
+    o.code = code;
+    o.time = timeText(nowSecs);
+    o.price = price;
+    o.number = number;
+    o.oddnumber = number;
+    o.adverse = 0;
+    o.commodity = commodity;
+    account->orders.append(o);
+    return Placed;
+}
+
+QList<qint32> KelvoDemo_Ledger::walk(const QString& code, double bid, double ask, qint64 nowSecs)
+{
+    QMutexLocker lock(&m_mutex);
+    QList<qint32> changed;
+    const auto merp = m_merchandise.constFind(code);
+    if (merp == m_merchandise.constEnd() || bid <= 0 || ask <= 0)
+        return changed;
+    Book& book = m_books[code];
+    book.bid = bid;
+    book.ask = ask;
+    keepListings(book);
+    for (auto account = m_accounts.begin(); account != m_accounts.end(); ++account) {
+        QList<Order>& orders = account->orders;
+        for (int i = 0; i < orders.size();) {
+            const Order o = orders.at(i);
+            const bool crossed = o.code == code && o.adverse == 0 && (o.isBuy ? ask <= o.price : bid >= o.price);
+            if (!crossed) {
+                ++i;
+                continue;
+            }
+            orders.removeAt(i);
+            fill(*account, *merp, o.isBuy, o.oddnumber, o.price, o.commodity, nowSecs);
+            if (!changed.contains(account.key()))
+                changed.append(account.key());
+        }
+    }
+    return changed;
+}
+
+void KelvoDemo_Ledger::keepListings(Book& book)
+{
+    constexpr int kPerSide = 3;
+    const double mid = (book.bid + book.ask) / 2.0;
+    const double step = qMax(0.01, roundToCent(mid * 0.0005));
+    // Listings the price left far behind are withdrawn.
+    const auto far = [mid](const Listing& l) { return qAbs(l.price - mid) > mid * 0.01; };
+    book.buys.erase(std::remove_if(book.buys.begin(), book.buys.end(), far), book.buys.end());
+    book.sells.erase(std::remove_if(book.sells.begin(), book.sells.end(), far), book.sells.end());
+    const auto topUp = [this, step](QList<Listing>& side, double from, double direction) {
+        for (int level = 1; side.size() < kPerSide && level <= 2 * kPerSide; ++level) {
+            const double price = roundToCent(from + direction * step * level);
+            const bool taken = std::any_of(side.cbegin(), side.cend(),
+                                           [price](const Listing& l) { return qAbs(l.price - price) < 0.005; });
+            if (taken || price <= 0)
+                continue;
+            Listing listing;
+            listing.id = m_nextListingId++;
+            listing.price = price;
+            listing.number = 10;
+            listing.oddnumber = 10;
+            side.append(listing);
+        }
+    };
+    topUp(book.buys, book.bid, -1.0);
+    topUp(book.sells, book.ask, 1.0);
+}
+
+QJsonObject KelvoDemo_Ledger::listings(const QString& code, bool buySide) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QJsonObject merp = m_merchandise.value(code);
+    QJsonArray list;
+    const Book book = m_books.value(code);
+    for (const Listing& l : buySide ? book.buys : book.sells) {
+        list.append(QJsonObject{{"id", l.id},
+                                {"ip", QStringLiteral("SystemAuto")},
+                                {"mmcode", code},
+                                {"number", l.number},
+                                {"oddnumber", l.oddnumber},
+                                {"price", l.price},
+                                {"commodity", merp.value(QStringLiteral("mpid")).toInt()},
+                                {"username", QStringLiteral("SystemAuto")}});
+    }
+    return QJsonObject{{"orderlist", list}};
+}
+
 KelvoDemo_Ledger::Account KelvoDemo_Ledger::demoAccount(qint64 nowSecs,
                                                          const std::function<double(const QString&)>& priceOf,
                                                          const std::function<qint32(const QString&)>& commodityOf)
@@ -186,8 +364,8 @@ KelvoDemo_Ledger::Account KelvoDemo_Ledger::demoAccount(qint64 nowSecs,
         p.commodity = commodityOf(code);
         account.positions.append(p);
     }
-    // An opening purchase below the price, and a purchase that closes part
-    // of the AL sale.
+    // An opening purchase far below the price, and a purchase that closes
+    // part of the AL sale, both out of the walk's reach.
     const auto order = [&](qint32 id, const char* code, qint64 ageSecs, double priceShare, qint32 number,
                            qint32 adverse) {
         Order o;
@@ -202,7 +380,7 @@ KelvoDemo_Ledger::Account KelvoDemo_Ledger::demoAccount(qint64 nowSecs,
         o.commodity = commodityOf(o.code);
         account.orders.append(o);
     };
-    order(2001, "PT", 3600, 0.98, 2, 0);
-    order(2002, "AL", 1800, 0.99, 1, 1);
+    order(2001, "PT", 3600, 0.85, 2, 0);
+    order(2002, "AL", 1800, 0.85, 1, 1);
     return account;
 }

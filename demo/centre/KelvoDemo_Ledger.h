@@ -60,6 +60,34 @@ public:
     // pending orders; an empty object for an unknown account.
     QJsonObject userInfo(qint32 uid) const;
 
+    // The add_order results of an opening order or a take.
+    enum OrderResult {
+        Placed = 1,
+        WrongUser = 2,
+        NoFunds = 3,
+        ShortListing = 4,
+        BadPrice = 20,
+        UnknownCode = 21,
+        BadQuantity = 27,
+        ListingGone = 56,
+    };
+    // Places the opening order of add_order's para for uid (nowSecs the
+    // centre's clock): a buy at or above the offer (a sell at or below the
+    // bid) fills at once at that price, others wait for the walk. A take
+    // (modetype 2) fills at the price of the listing matchid of the other
+    // side. Every fill pays the fee of its side; an order beyond the
+    // available funds (the balance less margins and pending orders' margins
+    // and fees, plus the floating profit at the last prices) is refused. A
+    // refused order leaves the ledger unchanged.
+    OrderResult openOrder(qint32 uid, const QJsonObject& para, qint64 nowSecs);
+    // Moves code's prices: fills the waiting opening orders the offer (for a
+    // buy) or the bid (for a sell) crosses, at their own prices, and keeps
+    // three "SystemAuto" listings a side near them. Returns the accounts
+    // that changed.
+    QList<qint32> walk(const QString& code, double bid, double ask, qint64 nowSecs);
+    // The Para of a listing query: the buy or the sell listings of code.
+    QJsonObject listings(const QString& code, bool buySide) const;
+
     // The seeded account of the demonstration user: positions in six
     // commodities of every market, bought and sold, ordinary, value-insured
     // and both, opened 1 to 40 days before nowSecs (centre's clock, seconds)
@@ -69,10 +97,34 @@ public:
                                const std::function<qint32(const QString&)>& commodityOf);
 
 private:
+    struct Listing
+    {
+        qint32 id = 0;
+        double price = 0;
+        qint32 number = 0;
+        qint32 oddnumber = 0;
+    };
+    struct Book
+    {
+        double bid = 0;
+        double ask = 0;
+        QList<Listing> buys;  // others' offers to buy: a sale takes them
+        QList<Listing> sells; // offers to sell: a purchase takes them
+    };
+
     double positionMargin(const Account& account) const;
     double orderMargin(const Account& account) const;
+    double floatingProfit(const Account& account) const;
+    // A new position of account bought or sold at price, its fee paid.
+    void fill(Account& account, const QJsonObject& merp, bool isBuy, qint32 number, double price, qint32 commodity,
+              qint64 nowSecs);
+    void keepListings(Book& book);
 
     QHash<QString, QJsonObject> m_merchandise;
     mutable QMutex m_mutex;
     QHash<qint32, Account> m_accounts;
+    QHash<QString, Book> m_books;
+    qint32 m_nextOrderId = 3001;
+    qint32 m_nextPositionId = 4001;
+    qint32 m_nextListingId = 5001;
 };

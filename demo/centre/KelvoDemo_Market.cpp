@@ -90,6 +90,15 @@ double KelvoDemo_Market::pathPrice(const QString& code, qint64 secs) const
     return 0.0;
 }
 
+void KelvoDemo_Market::holdPrice(const QString& code, double price)
+{
+    QMutexLocker lock(&m_mutex);
+    if (price > 0)
+        m_held.insert(code, price);
+    else
+        m_held.remove(code);
+}
+
 int KelvoDemo_Market::indexOf(int market, const QString& code) const
 {
     for (int i = 0; i < m_live.size(); ++i) {
@@ -125,7 +134,8 @@ QList<KelvoDemo_Market::Quote> KelvoDemo_Market::step(qint64 msecs)
         const double keep = dt < 0 ? 0.0 : qExp(-dt / kResidualMemorySecs);
         live.residual = live.residual * keep + kResidualSpread * qSqrt(1.0 - keep * keep) * normal(m_random);
         live.lastMsecs = msecs;
-        live.last = roundToTick(live.path.at(secs) * qExp(live.residual));
+        const double held = m_held.value(live.code);
+        live.last = roundToTick(held > 0 ? held : live.path.at(secs) * qExp(live.residual));
         live.high = qMax(live.high, live.last);
         live.low = qMin(live.low, live.last);
         const qint64 lots

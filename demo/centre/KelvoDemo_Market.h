@@ -4,6 +4,7 @@
 #include "KelvoTest_MarketFrames.h"
 
 #include <QList>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QVector>
@@ -59,6 +60,9 @@ public:
     // The price path of a commodity (any market) at secs, to the tick, which
     // the live price walks close around; 0 for an unknown code.
     double pathPrice(const QString& code, qint64 secs) const;
+    // Holds code's last price at price from the next step on (tests move
+    // the price across an order so); 0 lets it walk again.
+    void holdPrice(const QString& code, double price);
 
 private:
     struct Live
@@ -87,5 +91,6 @@ private:
 
     mutable QMutex m_mutex;
     QVector<Live> m_live;
+    QHash<QString, double> m_held;
     std::mt19937_64 m_random;
 };

@@ -36,9 +36,12 @@ std::unique_ptr<T> spanned(const QPoint& a, const QPoint& b, FakeChartContext* c
     return figure;
 }
 
-QStringList drawn(KelvoAnalystLua_AnalysisAlgorithmsInterface* figure)
+// What the figure draws; with `state`, each entry's brush, composition mode
+// and rotation as well.
+QStringList drawn(KelvoAnalystLua_AnalysisAlgorithmsInterface* figure, bool state = false)
 {
     KelvoTest_RecordingPaintDevice device(600, 600);
+    device.recordState(state);
     QPainter painter(&device);
     figure->draw(&painter);
     painter.end();
@@ -84,15 +87,23 @@ private slots:
     void channelPresses_data();
     void channelPresses();
     void channelWithCoincidingEndsDrawsItsNodes();
+    void channelBeforeItsFirstDrawing();
     void fibonacciCircles();
     void retracementLevels();
     void gannFanAims();
     void speedResistanceSteps_data();
     void speedResistanceSteps();
+    void speedResistancePresses_data();
+    void speedResistancePresses();
     void fibonacciTimeCycles();
     void equalCycles_data();
     void equalCycles();
+    void equalCyclePresses_data();
+    void equalCyclePresses();
+    void spiralArcs();
     void spiralKeepsItsLastArcs();
+    void badInputEnds_data();
+    void badInputEnds();
 };
 
 void tst_AnalysisAlgorithmFigures::classesAndSerials_data()
@@ -167,7 +178,9 @@ void tst_AnalysisAlgorithmFigures::boxDrawsAndIsHitInside()
 
     FakeChartContext context;
     auto box = spanned<KelvoAnalystLua_AnalysisAlgorithmsRectangle>(QPoint(10, 10), QPoint(110, 60), &context);
-    QVERIFY(drawn(box.get()).contains("rect 10,10 109,59 #ff0000 w0 s1"));
+    const QStringList log = drawn(box.get(), true);
+    QVERIFY2(log.contains("rect 10,10 109,59 #ff0000 w0 s1 | brush #0000ff mode Difference rot 0"),
+             qPrintable(log.join('\n')));
     double d = -1;
     QVERIFY(box->hitTest(p, &d));
     QCOMPARE(d, distance);
@@ -183,9 +196,11 @@ void tst_AnalysisAlgorithmFigures::ellipseIsHitInItsBoxCorners()
     QCOMPARE(d, 0.0);
     QCOMPARE(activeFlags({ellipse->node1(), ellipse->node2()}), QString("11"));
     // Filled, without an outline: the node squares are all that is stroked.
-    const QStringList log = drawn(ellipse.get());
+    const QStringList log = drawn(ellipse.get(), true);
     QCOMPARE(log.filter("rect").size(), 2);
     QVERIFY(log.filter("line").isEmpty() && log.filter("ellipse").isEmpty());
+    QCOMPARE(log.filter(QRegularExpression("^path")),
+             QStringList{"path 10,10 110,60 110,35 110,35 #0000ff nopen | brush #0000ff mode Difference rot 0"});
 }
 
 void tst_AnalysisAlgorithmFigures::channelMirrorsItsParallel()
@@ -268,6 +283,23 @@ void tst_AnalysisAlgorithmFigures::channelWithCoincidingEndsDrawsItsNodes()
     QVERIFY(channel->isSelected());
 }
 
+void tst_AnalysisAlgorithmFigures::channelBeforeItsFirstDrawing()
+{
+    FakeChartContext context;
+    auto channel = spanned<Channel>(QPoint(100, 200), QPoint(200, 100), &context);
+    channel->node3()->attributes()->point = QPoint(171, 171);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(channel->line(i), QLine());
+    // The lines are not there yet: on the main line is a miss, and the
+    // stored ends at (0, 0) are what a press measures from.
+    double d = -1;
+    channel->hitTest(QPoint(150, 150), &d);
+    QCOMPARE(d, 212.0);
+    channel->hitTest(QPoint(3, 0), &d);
+    QCOMPARE(d, 3.0);
+    QCOMPARE(activeFlags({channel->node1(), channel->node2(), channel->node3()}), QString("111"));
+}
+
 void tst_AnalysisAlgorithmFigures::fibonacciCircles()
 {
     FakeChartContext context;
@@ -294,17 +326,23 @@ void tst_AnalysisAlgorithmFigures::fibonacciCircles()
 void tst_AnalysisAlgorithmFigures::retracementLevels()
 {
     FakeChartContext context;
-    context.m_area = QRect(0, 0, 400, 400);
+    context.m_area = QRect(30, 0, 370, 400);
     auto levels = spanned<KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines>(QPoint(300, 100), QPoint(350, 300), &context);
+    const QStringList log = drawn(levels.get());
     QList<int> rows;
-    for (const QLine& line : lines(drawn(levels.get()))) {
-        if (line.p1().x() == 0 && line.p2().x() == 400 && line.p1().y() == line.p2().y())
+    for (const QLine& line : lines(log)) {
+        if (line.p1().x() == 30 && line.p2().x() == 400 && line.p1().y() == line.p2().y())
             rows << line.p1().y();
     }
     QCOMPARE(rows, (QList<int>{300, 252, 223, 200, 176, 100}));
+    QStringList labels;
+    for (const QString& entry : log.filter(QRegularExpression("^text")))
+        labels << entry.section(' ', 1, 2);
+    QCOMPARE(labels, (QStringList{"50,300 '0.000'", "50,252 '0.236'", "50,223 '0.382'", "50,200 '0.500'",
+                                  "50,176 '0.618'", "50,100 '1.000'"}));
     // Far left of the nodes, at the height of a level.
     double d = -1;
-    levels->hitTest(QPoint(5, 223), &d);
+    levels->hitTest(QPoint(35, 223), &d);
     QVERIFY2(d < 1.0, qPrintable(QString::number(d)));
     QCOMPARE(activeFlags({levels->node1(), levels->node2()}), QString("11"));
 }
@@ -355,6 +393,37 @@ void tst_AnalysisAlgorithmFigures::speedResistanceSteps()
     QCOMPARE(found, columns);
 }
 
+void tst_AnalysisAlgorithmFigures::speedResistancePresses_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<bool>("hit");
+
+    // node1 (100, 200), node2 (200, 100): steps of 25.
+    QTest::newRow("on a division column") << QPoint(150, 160) << true;
+    QTest::newRow("on a division row") << QPoint(120, 125) << true;
+    QTest::newRow("on the base line past node2: not tested") << QPoint(250, 50) << false;
+    QTest::newRow("a pixel off the ray to (200, 150)") << QPoint(180, 161) << true;
+    QTest::newRow("on the box's top edge") << QPoint(110, 100) << false;
+    QTest::newRow("on the box's left edge") << QPoint(100, 110) << false;
+}
+
+void tst_AnalysisAlgorithmFigures::speedResistancePresses()
+{
+    QFETCH(QPoint, press);
+    QFETCH(bool, hit);
+
+    FakeChartContext context;
+    context.m_area = QRect(0, 0, 400, 400);
+    auto figure = spanned<KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines>(QPoint(100, 200), QPoint(200, 100),
+                                                                                  &context);
+    // The outline is drawn like the rest.
+    QVERIFY(drawn(figure.get()).filter(QRegularExpression("^rect 100,200 199,99 ")).size() == 1);
+    double d = -1;
+    figure->hitTest(press, &d);
+    QVERIFY2((d < 5.0) == hit, qPrintable(QString::number(d)));
+    QCOMPARE(activeFlags({figure->node1(), figure->node2()}), QString(hit ? "11" : "00"));
+}
+
 void tst_AnalysisAlgorithmFigures::fibonacciTimeCycles()
 {
     FakeChartContext context;
@@ -368,10 +437,14 @@ void tst_AnalysisAlgorithmFigures::fibonacciTimeCycles()
     for (const QLine& line : lines(drawn(cycles.get())))
         columns << line.p1().x();
     QCOMPARE(columns, (QList<int>{0, 20, 40, 60, 100, 160}));
+    QCOMPARE(cycles->numbers(), (QList<int>{0, 1, 2, 3, 5, 8}));
+    // Each label turned to read upward, its baseline 2 pixels left of its
+    // line, at node1's height.
     QStringList labels;
-    for (const QString& entry : drawn(cycles.get()).filter("text"))
-        labels << entry.section('\'', 1, 1);
-    QCOMPARE(labels, (QStringList{"0", "1", "2", "3", "5", "8"}));
+    for (const QString& entry : drawn(cycles.get(), true).filter(QRegularExpression("^text")))
+        labels << entry.section(' ', 1, 2) + entry.section(' ', -2);
+    QCOMPARE(labels, (QStringList{"-2,50 '0'rot -90", "18,50 '1'rot -90", "38,50 '2'rot -90", "58,50 '3'rot -90",
+                                  "98,50 '5'rot -90", "158,50 '8'rot -90"}));
     cycles->hitTest(QPoint(100, 30), &d);
     QCOMPARE(d, 0.0);
     QCOMPARE(activeFlags({cycles->node1(), cycles->node2()}), QString("11"));
@@ -379,6 +452,17 @@ void tst_AnalysisAlgorithmFigures::fibonacciTimeCycles()
     // A negative space: the lines 0 and 1 alone.
     context.m_space = -1.0;
     QCOMPARE(lines(drawn(cycles.get())).size(), 2);
+    QCOMPARE(cycles->numbers(), (QList<int>{0, 1}));
+
+    // A space of 0 with both nodes on one column: the numbers end with the
+    // last one an int holds, every line on that column.
+    context.m_space = 0.0;
+    cycles->node2()->attributes()->point = QPoint(0, 60);
+    const QList<QLine> column = lines(drawn(cycles.get()));
+    QCOMPARE(column.size(), cycles->numbers().size());
+    QCOMPARE(cycles->numbers().last(), 1836311903);
+    for (const QLine& line : column)
+        QCOMPARE(line, QLine(0, 0, 0, 100));
 }
 
 void tst_AnalysisAlgorithmFigures::equalCycles_data()
@@ -414,6 +498,88 @@ void tst_AnalysisAlgorithmFigures::equalCycles()
     QCOMPARE(found, columns);
 }
 
+void tst_AnalysisAlgorithmFigures::equalCyclePresses_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<QString>("active");
+
+    // node1 (25, 50), node2 (35, 60).
+    QTest::newRow("near node1: all, its distance") << QPoint(27, 47) << 3.0 << "11";
+    QTest::newRow("near node2: node2 alone") << QPoint(36, 62) << 0.0 << "01";
+    QTest::newRow("on node1's column: all") << QPoint(25, 95) << 0.0 << "11";
+    QTest::newRow("on node2's column: all") << QPoint(35, 5) << 0.0 << "11";
+    QTest::newRow("on a further cycle: not tested") << QPoint(55, 20) << 19.3 << "00";
+}
+
+void tst_AnalysisAlgorithmFigures::equalCyclePresses()
+{
+    QFETCH(QPoint, press);
+    QFETCH(double, distance);
+    QFETCH(QString, active);
+
+    FakeChartContext context;
+    auto cycles = spanned<KelvoAnalystLua_AnalysisAlgorithmsCycleLines>(QPoint(25, 50), QPoint(35, 60), &context);
+    QVERIFY(lines(drawn(cycles.get())).contains(QLine(55, 0, 55, 100)));
+    double d = -1;
+    QVERIFY(cycles->hitTest(press, &d));
+    QVERIFY2(qAbs(d - distance) < 0.1, qPrintable(QString::number(d)));
+    QCOMPARE(activeFlags({cycles->node1(), cycles->node2()}), active);
+    cycles->moveBy(QPoint(5, 0));
+    QCOMPARE(cycles->node1()->attributes()->point.x(), active.at(0) == '1' ? 30 : 25);
+    QCOMPARE(cycles->node2()->attributes()->point.x(), active.at(1) == '1' ? 40 : 35);
+}
+
+void tst_AnalysisAlgorithmFigures::spiralArcs()
+{
+    FakeChartContext context;
+    auto spiral = spanned<KelvoAnalystLua_AnalysisAlgorithmsHilexs>(QPoint(100, 50), QPoint(130, 50), &context);
+    const QStringList log = drawn(spiral.get());
+    const auto arcs = spiral->arcs();
+    const QStringList paths = log.filter(QRegularExpression("^path"));
+    QCOMPARE(paths.size(), arcs.size());
+    QVERIFY(arcs.size() >= 3);
+    QCOMPARE(arcs.at(0).centre, QPoint(100, 50));
+    QCOMPARE(arcs.at(0).radius, 30.0);
+    QCOMPARE(arcs.at(0).startAngle, 0.0);
+    // The farthest corner of the area from node1 is (200, 100): 111 pixels.
+    for (int i = 0; i < arcs.size(); ++i) {
+        const auto& arc = arcs.at(i);
+        QCOMPARE(arc.radius > 111.0, i == arcs.size() - 1);
+        if (i > 0) {
+            const double growth = arc.radius / arcs.at(i - 1).radius;
+            QVERIFY2(qAbs(growth - 1.618) < 0.1, qPrintable(QString::number(growth)));
+        }
+        // A quarter turn counter-clockwise from the start angle, on the
+        // circle around the record's centre.
+        const auto onCircle = [&](double degrees) {
+            const double a = qDegreesToRadians(degrees);
+            return QPointF(arc.centre.x() + arc.radius * std::cos(a), arc.centre.y() - arc.radius * std::sin(a));
+        };
+        const QStringList fields = paths.at(i).split(' ');
+        const QPointF ends[] = {onCircle(arc.startAngle), onCircle(arc.startAngle + 90.0)};
+        for (int e = 0; e < 2; ++e) {
+            const QStringList xy = fields.at(3 + e).split(',');
+            const QPointF at(xy.at(0).toInt(), xy.at(1).toInt());
+            QVERIFY2((at - ends[e]).manhattanLength() <= 2.0, qPrintable(paths.at(i)));
+        }
+        QCOMPARE(fields.at(5), QString("nofill"));
+    }
+    // Each arc starts where the one before ended, within truncation.
+    const auto point = [](const QString& text) {
+        return QPoint(text.section(',', 0, 0).toInt(), text.section(',', 1, 1).toInt());
+    };
+    for (int i = 1; i < paths.size(); ++i) {
+        const QPoint gap = point(paths.at(i).section(' ', 3, 3)) - point(paths.at(i - 1).section(' ', 4, 4));
+        QVERIFY2(gap.manhattanLength() <= 3, qPrintable(paths.at(i)));
+    }
+
+    // Nodes one diagonal pixel apart keep a radius of 1 pixel: still it ends.
+    spiral->node2()->attributes()->point = QPoint(101, 51);
+    drawn(spiral.get());
+    QVERIFY(!spiral->arcs().isEmpty() && spiral->arcs().size() <= 64);
+}
+
 void tst_AnalysisAlgorithmFigures::spiralKeepsItsLastArcs()
 {
     FakeChartContext context;
@@ -433,10 +599,91 @@ void tst_AnalysisAlgorithmFigures::spiralKeepsItsLastArcs()
     QVERIFY(d >= 5.0);
 
     // Ends together: the nodes alone are drawn, the arcs stay for hits.
+    const int arcs = spiral->arcs().size();
     spiral->node2()->attributes()->point = QPoint(102, 50);
     QCOMPARE(drawn(spiral.get()).size(), 2);
+    QCOMPARE(spiral->arcs().size(), arcs);
     spiral->hitTest(QPoint(121, 29), &d);
     QCOMPARE(d, 1.0);
+}
+
+void tst_AnalysisAlgorithmFigures::badInputEnds_data()
+{
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<double>("space");
+    QTest::addColumn<bool>("withPool");
+
+    const int far = 1 << 24;
+    const QRect area(0, 0, 200, 100);
+    QTest::newRow("nodes at +2^24") << QPoint(far, far) << QPoint(far - 7, far - 3) << area << 8.0 << true;
+    QTest::newRow("nodes at -2^24") << QPoint(-far, -far) << QPoint(-far + 9, -far + 2) << area << 8.0 << true;
+    QTest::newRow("nodes at opposite ends") << QPoint(-far, far) << QPoint(far, -far) << area << 8.0 << true;
+    QTest::newRow("nearly flat over 2^25") << QPoint(-far, 50) << QPoint(far, 51) << area << 8.0 << true;
+    QTest::newRow("zero size") << QPoint(40, 40) << QPoint(40, 40) << area << 8.0 << true;
+    QTest::newRow("one pixel wide") << QPoint(40, 40) << QPoint(41, 90) << area << 0.001 << true;
+    QTest::newRow("null area") << QPoint(10, 10) << QPoint(60, 40) << QRect() << 8.0 << true;
+    QTest::newRow("no pool") << QPoint(0, 0) << QPoint(0, 30) << QRect() << 0.0 << false;
+    QTest::newRow("space 0") << QPoint(10, 10) << QPoint(60, 40) << area << 0.0 << true;
+    QTest::newRow("space 0, one column") << QPoint(10, 10) << QPoint(10, 40) << area << 0.0 << true;
+    QTest::newRow("space negative") << QPoint(10, 10) << QPoint(60, 40) << area << -8.0 << true;
+    QTest::newRow("space NaN") << QPoint(10, 10) << QPoint(10, 40) << area << qQNaN() << true;
+    QTest::newRow("space infinite") << QPoint(10, 10) << QPoint(60, 40) << area << qInf() << true;
+}
+
+// Drawing, hit tests and drags end with bounded output for input no user
+// means; the sanitizer build runs these rows too.
+void tst_AnalysisAlgorithmFigures::badInputEnds()
+{
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    QFETCH(QRect, area);
+    QFETCH(double, space);
+    QFETCH(bool, withPool);
+
+    FakeChartContext context;
+    context.m_area = area;
+    context.m_space = space;
+    const std::function<KelvoAnalystLua_AnalysisAlgorithmsBase*()> makers[] = {
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsFibonacciArcs(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsGannLine(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsHilexs(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsCycleLines(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsRectangle(QPoint()); },
+        [] { return new KelvoAnalystLua_AnalysisAlgorithmsEllipse(QPoint()); },
+        [] { return new Channel(QPoint()); },
+    };
+    for (const auto& make : makers) {
+        std::unique_ptr<KelvoAnalystLua_AnalysisAlgorithmsBase> figure(make());
+        if (withPool)
+            figure->setPool(&context);
+        QList<KelvoAnalystLua_Node*> nodes;
+        if (auto* line = dynamic_cast<Line*>(figure.get()))
+            nodes = {line->node1(), line->node2()};
+        if (auto* channel = dynamic_cast<Channel*>(figure.get()))
+            nodes = {channel->node1(), channel->node2(), channel->node3()};
+        QVERIFY(!nodes.isEmpty());
+        nodes.at(0)->attributes()->point = a;
+        nodes.at(1)->attributes()->point = b;
+        if (nodes.size() == 3)
+            nodes.at(2)->attributes()->point = QPoint(b.x(), a.y());
+        const QString what = figure->typeName();
+        for (int round = 0; round < 2; ++round) {
+            // Lines across a 200-pixel area, 46 Fibonacci numbers, 64 arcs.
+            const QStringList log = drawn(figure.get());
+            QVERIFY2(log.size() <= 250, qPrintable(what + ": " + QString::number(log.size())));
+            for (const QPoint& p : {a, b, QPoint(0, 0), QPoint(100, 50), QPoint(-a.x(), a.y())}) {
+                double d = -1;
+                QVERIFY(figure->hitTest(p, &d));
+                QVERIFY2(d >= 0.0 || std::isnan(d), qPrintable(what));
+            }
+            figure->moveBy(QPoint(3, -3));
+        }
+    }
 }
 
 QTEST_MAIN(tst_AnalysisAlgorithmFigures)

@@ -11,12 +11,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QtTest>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,8 @@ private slots:
     void steps();
     void paletteStylesNewFigures();
     void everyTypeCreatesItsFigure();
+    void poolsTakeSerials();
+    void areaHeldToThePixelRange();
     void drawingSkipsTheCurrentFigure();
     void toolTips();
     void menuEntries();
@@ -303,6 +307,49 @@ void tst_AnalysisAlgorithmsPool::everyTypeCreatesItsFigure()
         QCOMPARE(pool.objects().last()->type(), type);
         QCOMPARE(pool.objects().last()->isNode(), type == 12);
     }
+}
+
+void tst_AnalysisAlgorithmsPool::poolsTakeSerials()
+{
+    Pool first(nullptr);
+    const int segments = KelvoAnalystLua_AnalysisAlgorithmsLine(QPoint()).serialCount();
+    // The prototypes of the segment, the line and the nine figures built
+    // on the segment each take a segment number.
+    Pool second(nullptr);
+    // Less the one this probe takes.
+    QCOMPARE(KelvoAnalystLua_AnalysisAlgorithmsLine(QPoint()).serialCount() - 1 - segments, 11);
+    // Every figure is numbered on its own class's counter: two boxes in a
+    // row of other figures are numbered one apart. The segment and the
+    // straight line share the segment counter, which the nine figures built
+    // on the segment advance as well: 11 numbers a round.
+    QHash<int, QList<int>> serials;
+    for (int round = 0; round < 2; ++round) {
+        for (int type = 0; type <= 11; ++type) {
+            runSteps(&second, QString("arm %1; press 10,10; release 10,10").arg(type));
+            Figure* figure = second.objects().last();
+            serials[type] << figure->attributes()->serial;
+            QCOMPARE(figure->displayName(), figure->typeName() + QString::number(figure->attributes()->serial));
+        }
+    }
+    for (int type = 0; type <= 11; ++type)
+        QCOMPARE(serials[type].at(1), serials[type].at(0) + (type <= 1 ? 11 : 1));
+}
+
+void tst_AnalysisAlgorithmsPool::areaHeldToThePixelRange()
+{
+    Pool pool(nullptr);
+    pool.setArea(QRect(QPoint(INT_MIN, -5), QPoint(INT_MAX, INT_MAX)));
+    QCOMPARE(pool.area(), QRect(QPoint(-(1 << 24), -5), QPoint(1 << 24, 1 << 24)));
+    pool.setArea(QRect());
+    QCOMPARE(pool.area(), QRect());
+    // Levels across the widest area: their right + 1 is an int.
+    runSteps(&pool, "arm 3; press 10,10; move 60,90; release 60,90");
+    pool.setArea(QRect(QPoint(0, 0), QPoint(INT_MAX, 400)));
+    KelvoTest_RecordingPaintDevice device;
+    QPainter painter(&device);
+    pool.drawAll(&painter);
+    painter.end();
+    QVERIFY(device.entries("line").contains("line 0,10 16777217,10 #ff0000 w0 s1"));
 }
 
 void tst_AnalysisAlgorithmsPool::drawingSkipsTheCurrentFigure()

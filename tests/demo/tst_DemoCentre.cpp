@@ -7,6 +7,7 @@
 #include "KelvoDemo_Centre.h"
 #include "KelvoMessageListReply.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "DemoSettings.h"
 #include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
 #include "TradeSessionFixture.h"
@@ -114,20 +115,8 @@ QByteArray readAtLeast(QTcpSocket& socket, int bytes, int timeoutMs = 3000)
 
 void tst_DemoCentre::initTestCase()
 {
-    // The build's configuration, read before any test makes its own.
-    {
-        KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
-        m_settings = KelvoDemo_Settings::fromConfig(config);
-    }
+    m_settings = demoSettingsOnFreePorts(100);
     QCOMPARE(m_settings.serverListVersionPath, QStringLiteral("/trade/version.xml"));
-    m_settings.loginPort = 0;
-    m_settings.registerPort = 0;
-    m_settings.tradePort = 0;
-    m_settings.quotePort = 0;
-    m_settings.chartPort = 0;
-    m_settings.webPort = 0;
-    m_settings.quoteIntervalMs = 100;
-    m_settings.messageIntervalMs = 0;
 }
 
 void tst_DemoCentre::init()
@@ -423,7 +412,7 @@ void tst_DemoCentre::webServesTheBuild_data()
     QTest::newRow("list version names the list")
         << m_settings.serverListVersionPath << 200 << "/trade/SvrConfig.xml</ConfigUrl>";
     QTest::newRow("list names the trade server") << "/trade/SvrConfig.xml" << 200 << "<Ip>127.0.0.1</Ip><Port>%1";
-    QTest::newRow("merchandise details") << m_settings.merpPropertyPath << 200 << R"("SMMcode":"AG","SMName":"白银")";
+    QTest::newRow("merchandise details") << m_settings.merpPropertyPath << 200 << R"("SMMcode":"AG","SMName":"白银标准品")";
     QTest::newRow("holder of demo") << m_settings.userNamePath + "?Username=demo" << 200 << "演示用户";
     QTest::newRow("no holder for others") << m_settings.userNamePath + "?Username=guest" << 404 << "";
     QTest::newRow("anything else") << "/index.html" << 404 << "";

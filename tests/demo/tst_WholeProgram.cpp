@@ -77,6 +77,8 @@ private:
     void doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window);
     void rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window);
     void segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
+    // A box and the retracement levels, through the palette and the mouse.
+    void figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
     // 指标设置 → MA: the page's averages edited in their dialog.
     void averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
@@ -290,8 +292,8 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindo
     QVERIFY(chart);
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
-             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图"),
-                          QStringLiteral("指标设置"), QStringLiteral("选择商品...")}));
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
+                          QStringLiteral("K线图"), QStringLiteral("指标设置"), QStringLiteral("选择商品...")}));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
 }
 
@@ -332,6 +334,62 @@ void tst_WholeProgram::segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* win
     QVERIFY(QTest::qWaitFor([&] { return magentaPixels() >= reach - 10; }, 5000));
     QCOMPARE(scriptValue("chartPage.lastChart == chartPage.charts[1]"), QByteArray("true"));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-drawing.png"));
+}
+
+void tst_WholeProgram::figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWindow* charts = window->form()->main;
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
+    QWidget* palette = charts->findChild<QWidget*>(QStringLiteral("KelvoAnalystLua_AnalysisAlgorithm"));
+    QVERIFY(chart && palette);
+    const auto drag = [&](const char* tool, const QPoint& from, const QPoint& to) {
+        QWidget* button = palette->findChild<QPushButton*>(QLatin1String(tool));
+        QVERIFY(button);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, chart->mapTo(window, from));
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window->windowHandle(), chart->mapTo(window, from + (to - from) * step / 10));
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, chart->mapTo(window, to));
+    };
+    const int w = chart->width();
+    const int h = chart->height();
+
+    // The box inverts what lies under it: nearly all of its inside changes.
+    const QRect box(QPoint(w * 30 / 100, h * 35 / 100), QPoint(w * 45 / 100, h * 55 / 100));
+    const QImage before = chart->grab().toImage();
+    drag("RECTANGLE", box.topLeft(), box.bottomRight());
+    const QRect inside = box.adjusted(3, 3, -3, -3);
+    const auto changedInside = [&] {
+        const QImage after = chart->grab().toImage();
+        int changed = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                changed += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+        }
+        return changed;
+    };
+    const int area = inside.width() * inside.height();
+    QVERIFY2(QTest::qWaitFor([&] { return changedInside() >= area * 9 / 10; }, 5000),
+             qPrintable(QStringLiteral("%1 of %2").arg(changedInside()).arg(area)));
+
+    // Six retracement levels, each a magenta row across the chart.
+    drag("FIBONACCILINES", QPoint(w * 65 / 100, h * 25 / 100), QPoint(w * 75 / 100, h * 60 / 100));
+    // Over the price axis: no crosshair line over a level.
+    QTest::mouseMove(window->windowHandle(), chart->mapTo(window, QPoint(w - 10, h / 2)));
+    const auto levelRows = [&] {
+        const QImage picture = chart->grab().toImage();
+        int rows = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            int count = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixel(x, y) == qRgb(255, 0, 255) ? 1 : 0;
+            rows += count >= picture.width() / 2 ? 1 : 0;
+        }
+        return rows;
+    };
+    const bool six = QTest::qWaitFor([&] { return levelRows() == 6; }, 5000);
+    charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-figures.png"));
+    QVERIFY2(six, qPrintable(QString::number(levelRows())));
 }
 
 void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window)
@@ -397,8 +455,8 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_Ma
     QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
     // Row 3 of the first market is 铂金 (PT).
     QCOMPARE(rightClickMenu(window, rowCentre(quotes, window, 3), QStringLiteral("加入自选")),
-             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("分时图"), QStringLiteral("K线图"),
-                          QStringLiteral("加入自选")}));
+             QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
+                          QStringLiteral("K线图"), QStringLiteral("加入自选")}));
     QVERIFY(KelvoAnalyst_DataPool::instance()->isSelfSelect(1, QStringLiteral("PT")));
 
     // "自选" shows the list: one row.
@@ -665,6 +723,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 rightClickOnTheChartOpensItsMenu(window);
             if (!QTest::currentTestFailed())
                 segmentDrawnWithThePalette(window);
+            if (!QTest::currentTestFailed())
+                figuresDrawnWithThePalette(window);
             if (!QTest::currentTestFailed())
                 averagesSetInTheirDialog(window);
             if (!QTest::currentTestFailed())

@@ -41,8 +41,10 @@ private:
     // <name>-KelvoAnalyst.log, the screen to <name>-screen.png.
     void logInAsDemo(const QString& name, QRect* area);
     QString focusWindow(qint64 pid);
-    // How many windows of the process are shown (menus are windows too).
-    int visibleWindows(qint64 pid);
+    // The shown windows of the process whose corner lies within a few
+    // pixels of `point`, as a menu opened there does. Other windows (a
+    // notice sliding in meanwhile) do not count.
+    QStringList windowsOpenedAt(qint64 pid, const QPoint& point);
     QImage photograph(const QString& path);
     void end(QProcess& process);
     bool startTray();
@@ -193,11 +195,17 @@ QString tst_WholeProgramOnX::focusWindow(qint64 pid)
     return QTest::qWaitFor(focused, 30000) ? window : QString();
 }
 
-int tst_WholeProgramOnX::visibleWindows(qint64 pid)
+QStringList tst_WholeProgramOnX::windowsOpenedAt(qint64 pid, const QPoint& point)
 {
     const QByteArray found
         = runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    return found.trimmed().isEmpty() ? 0 : found.trimmed().split('\n').size();
+    QStringList near;
+    for (const QByteArray& id : found.trimmed().split('\n')) {
+        const QRect geometry = geometryOf(QString::fromLatin1(id));
+        if (geometry.isValid() && (geometry.topLeft() - point).manhattanLength() <= 40)
+            near << QString::fromLatin1(id);
+    }
+    return near;
 }
 
 QImage tst_WholeProgramOnX::photograph(const QString& path)
@@ -357,13 +365,14 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     // table. Neither writes a script error.
     const int rowY = area.top() + 26 + 22 + 22 + 11;
     const QString rowX = QString::number(area.left() + 40);
-    const int windows = visibleWindows(m_program.processId());
+    const QPoint row(rowX.toInt(), rowY);
+    QVERIFY(windowsOpenedAt(m_program.processId(), row).isEmpty());
     QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "3"}));
-    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(m_program.processId()) > windows; }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return !windowsOpenedAt(m_program.processId(), row).isEmpty(); }, 10000),
              "no menu opened");
     photograph(kFolder + "/tst_WholeProgramOnX-menu.png");
     QVERIFY(xdotool({"key", "Escape"}));
-    QVERIFY(QTest::qWaitFor([&] { return visibleWindows(m_program.processId()) == windows; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return windowsOpenedAt(m_program.processId(), row).isEmpty(); }, 10000));
     QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "--repeat", "2", "--delay", "80", "1"}));
     QVERIFY2(QTest::qWaitFor(
                  [&] {

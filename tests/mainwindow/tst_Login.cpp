@@ -70,6 +70,7 @@ private slots:
     void keypadEnterLogsInReturnDoesNot_data();
     void keypadEnterLogsInReturnDoesNot();
     void enterWhileLoggingInDoesNothing();
+    void keysBeforeTheFirstActivationReachTheEdits();
     void buttonsByFlags_data();
     void buttonsByFlags();
     void formTexts();
@@ -540,6 +541,24 @@ void tst_Login::enterWhileLoggingInDoesNothing()
     QTest::qWait(200);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::LoggingIn));
     QCOMPARE(m_centre->login().server().connectionCount(), 1);
+}
+
+void tst_Login::keysBeforeTheFirstActivationReachTheEdits()
+{
+    // On a busy machine a user starts typing while the window system has
+    // not yet told the new dialog it is active.
+    m_dialog.reset(new KelvoAnalystUi_Login(false));
+    m_dialog->show();
+    QWindow* window = m_dialog->windowHandle();
+    QVERIFY(window);
+    QVERIFY(!m_dialog->isActiveWindow());
+    for (const char key : QByteArray("demo"))
+        QTest::keyClick(window, key);
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (const char key : QByteArray("pw"))
+        QTest::keyClick(window, key);
+    QCOMPARE(form()->UserNameEdit->text(), QStringLiteral("demo"));
+    QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("pw"));
 }
 
 void tst_Login::buttonsByFlags_data()

@@ -260,12 +260,12 @@ void tst_DemoScripts::quickTradeHeadsBothMenus_data()
     QTest::addColumn<QString>("choose");
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("entries");
-    // 分时图, K线图, 指标设置 and 选择商品... follow.
+    // 交易, 分时图, K线图, 指标设置 and 选择商品... follow.
     QTest::newRow("chart") << "setmetatable({info = {merp = ag}}, GraphWidget)"
-                           << "processContextMenu" << 500 << 5;
-    // 分时图, K线图 and 加入自选 follow.
+                           << "processContextMenu" << 500 << 6;
+    // 交易, 分时图, K线图 and 加入自选 follow.
     QTest::newRow("quote row") << "TrendGraphLine.new(ag)"
-                               << "proContextMenu" << 9 << 4;
+                               << "proContextMenu" << 9 << 5;
 }
 
 void tst_DemoScripts::quickTradeHeadsBothMenus()
@@ -287,6 +287,13 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
     QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("item:%1(%2)").arg(choose).arg(id)), QByteArray());
     QCOMPARE(m_trade.commands.size(), 1);
     QCOMPARE(m_trade.commands.at(0).cmd, int(CmdQuickTrade));
+
+    // The next entry opens the order dialog for the same commodity.
+    QCOMPARE(value("menu[3][2][1]"), GbkCodec::fromUnicode(QStringLiteral("交易")));
+    QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("item:%1(menu[3][2][2])").arg(choose)), QByteArray());
+    QCOMPARE(m_trade.commands.size(), 2);
+    QCOMPARE(m_trade.commands.at(1).cmd, int(CmdOpenTrade));
+    QCOMPARE(m_trade.commands.at(1).paras.toList().value(1).toString(), QString("AG"));
 }
 
 void tst_DemoScripts::chartMenuChoosesACommodity_data()

@@ -37,6 +37,11 @@ void KelvoTest_RecordingPaintDevice::clear()
     m_engine->log.clear();
 }
 
+void KelvoTest_RecordingPaintDevice::recordState(bool on)
+{
+    m_engine->withState = on;
+}
+
 int KelvoTest_RecordingPaintDevice::metric(PaintDeviceMetric metric) const
 {
     switch (metric) {

@@ -16,7 +16,14 @@ class KelvoTest_RecordingPaintEngine;
 //   "text x,y 'text' <pen>"           drawText (the baseline position)
 //   "pixmap l,t r,b wxh"              drawPixmap (target and pixmap size)
 //   "ellipse l,t wxh <pen>"           drawEllipse (its rectangle, unmapped size)
-// where <pen> is "#rrggbb w<width> s<style>", or "nopen".
+//   "path l,t r,b x,y x,y <fill> <pen>"
+//                                     a path: its bounds, its first and last
+//                                     point, and the brush colour or "nofill";
+//                                     arcs and filled paths arrive as paths
+// where <pen> is "#rrggbb w<width> s<style>", or "nopen". With recordState(),
+// every entry ends in " | brush <#rrggbb|nobrush> mode <composition> rot <deg>"
+// (the mode's name for SourceOver, Difference and Xor, else its number; the
+// painter's rotation in whole degrees).
 class KelvoTest_RecordingPaintDevice : public QPaintDevice
 {
 public:
@@ -29,6 +36,7 @@ public:
     // The log entries that start with `kind` ("line", "rect", ...).
     QStringList entries(const QString& kind) const;
     void clear();
+    void recordState(bool on);
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

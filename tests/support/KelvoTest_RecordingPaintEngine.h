@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPen>
 #include <QStringList>
 #include <QTransform>
@@ -28,15 +29,21 @@ public:
     void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override;
     void drawPolygon(const QPointF* points, int pointCount, PolygonDrawMode mode) override;
     void drawEllipse(const QRectF& r) override;
+    void drawPath(const QPainterPath& path) override;
 
     QStringList log;
+    // Appends the brush, composition mode and rotation to every entry.
+    bool withState = false;
 
 private:
+    void add(const QString& entry);
     QString penText() const;
+    QString stateText() const;
     QPoint map(const QPointF& point) const;
     QString pointText(const QPointF& point) const;
 
     QPen m_pen;
     QBrush m_brush;
     QTransform m_transform;
+    QPainter::CompositionMode m_mode = QPainter::CompositionMode_SourceOver;
 };

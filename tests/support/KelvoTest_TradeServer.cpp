@@ -64,6 +64,37 @@ void KelvoTest_TradeServer::push(int connection, const QString& bc, const QJsonO
     m_server.send(connection, Steps{KelvoTest_TcpServer::whole(message(bc, para))});
 }
 
+void KelvoTest_TradeServer::bindAccount(int connection, qint64 uid)
+{
+    QMutexLocker lock(&m_mutex);
+    if (uid < 0)
+        m_accounts.remove(connection);
+    else
+        m_accounts.insert(connection, uid);
+}
+
+qint64 KelvoTest_TradeServer::accountOf(int connection) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_accounts.value(connection, -1);
+}
+
+void KelvoTest_TradeServer::pushToAccount(qint64 uid, const QString& bc, const QJsonObject& para)
+{
+    QList<int> connections;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_accounts.constBegin(); it != m_accounts.constEnd(); ++it) {
+            if (it.value() == uid)
+                connections.append(it.key());
+        }
+    }
+    for (int connection : connections) {
+        if (m_server.isOpen(connection))
+            push(connection, bc, para);
+    }
+}
+
 QList<KelvoTest_TradeServer::Request> KelvoTest_TradeServer::requests(int connection) const
 {
     QMutexLocker lock(&m_mutex);
@@ -107,17 +138,25 @@ KelvoTest_TradeServer::Steps KelvoTest_TradeServer::answer(int connection, QByte
             continue;
 
         const Request request = KelvoTest_TradeWire::decodeRequest(wire);
-        QMutexLocker lock(&m_mutex);
-        if (m_server.isRecording())
-            m_requests[connection].append(request);
+        Handler handler;
+        QMap<QString, QJsonObject> own;
+        QMap<QString, QJsonObject> common;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_server.isRecording())
+                m_requests[connection].append(request);
+            handler = m_handler;
+            own = m_connectionAnswers.value(connection);
+            common = m_answers;
+        }
+        // The handler runs unlocked: it may bind the connection or push.
         QJsonObject para;
-        const QMap<QString, QJsonObject> own = m_connectionAnswers.value(connection);
-        if (m_handler && m_handler(request, &para))
+        if (handler && handler(connection, request, &para))
             steps += KelvoTest_TcpServer::whole(message(request.bc, para));
         else if (own.contains(request.bc))
             steps += KelvoTest_TcpServer::whole(message(request.bc, own.value(request.bc)));
-        else if (m_answers.contains(request.bc))
-            steps += KelvoTest_TcpServer::whole(message(request.bc, m_answers.value(request.bc)));
+        else if (common.contains(request.bc))
+            steps += KelvoTest_TcpServer::whole(message(request.bc, common.value(request.bc)));
     }
     return steps;
 }

@@ -21,17 +21,19 @@
 // answers a request whose Bc has a scripted answer (login, load_userinfo,
 // add_order, del_order ...) with a message of the same Bc carrying that
 // Para; requests without one get nothing. Messages the server starts
-// (update_user, outoff_user, user_state, Push_all ...) go out with push().
-// Connections are numbered from 0 as they are accepted.
+// (update_user, outoff_user, user_state, Push_all ...) go out with push(),
+// to one connection or to every open connection of an account (a handler
+// binds a connection to the account logged in on it). Connections are
+// numbered from 0 as they are accepted.
 class KelvoTest_TradeServer
 {
 public:
     using Request = KelvoTest_TradeWire::Request;
     using Steps = KelvoTest_TcpServer::Steps;
-    // Fills the Para that answers the request and returns true, or returns
-    // false to leave it to the scripted answers; called in the server's
-    // thread.
-    using Handler = std::function<bool(const Request& request, QJsonObject* para)>;
+    // Fills the Para that answers the request of connection and returns
+    // true, or returns false to leave it to the scripted answers; called in
+    // the server's thread.
+    using Handler = std::function<bool(int connection, const Request& request, QJsonObject* para)>;
 
     // The Para of an accepted login: "rst" "T", the uid, the reason text
     // (holder, card, state, order delay), the merchandise and market lists.
@@ -57,6 +59,12 @@ public:
     void setHandler(const Handler& handler);
 
     void push(int connection, const QString& bc, const QJsonObject& para);
+    // Makes uid the account logged in on connection (-1: none), and the
+    // account of a connection now; -1 when none is bound.
+    void bindAccount(int connection, qint64 uid);
+    qint64 accountOf(int connection) const;
+    // Pushes to every open connection bound to uid.
+    void pushToAccount(qint64 uid, const QString& bc, const QJsonObject& para);
 
     // The requests of a connection, read back, in the order they came.
     QList<Request> requests(int connection) const;
@@ -78,4 +86,5 @@ private:
     QMap<QString, QJsonObject> m_answers;
     QMap<int, QMap<QString, QJsonObject>> m_connectionAnswers;
     Handler m_handler;
+    QMap<int, qint64> m_accounts;
 };

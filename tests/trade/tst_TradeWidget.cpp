@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -360,15 +361,28 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
     QCOMPARE(root.widgetFor(nullptr, 1)->objectName(), QStringLiteral("QPeltClient_MerpClassShow"));
     QVERIFY(trade->findChild<QLabel*>("lab_risk"));
 
-    // Nothing opens.
+    // The order dialog opens modally (closed here as it comes up); the
+    // close-position dialog of "wd", the quick dialog and the stand-ins open
+    // nothing.
     CMerpDTO merp;
     merp.mpcode = "AG01";
     merpMap.insert(merp.mpcode, merp);
+    QStringList opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened.append(modal->objectName());
+            modal->close();
+        }
+    });
+    closer.start(20);
     root.sendCommand(CmdOpenTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
+    root.session()->openOrderDialog(trade, false, 1, "AG01", 1, 1, 1, 0, false, QString());
+    closer.stop();
+    QCOMPARE(opened, QStringList{"KelvoTradeWindow"});
     root.sendCommand(CmdQuickTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
     root.sendCommand(CmdShowMerpClass, QVariantList{"AG01"});
     root.sendCommand(CmdSimulantApply, QVariantList{""});
-    root.session()->openOrderDialog(trade, false, 1, "AG01", 1, 1, 1, 0, false, QString());
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     TradeSessionFixture::clearTradeData();

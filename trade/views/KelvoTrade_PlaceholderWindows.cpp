@@ -21,5 +21,3 @@ void KelvoTrade_PlaceholderWindows::showMerpClass(QWidget*, const QString&) { }
 void KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(QKelvoTrade*) { }
 
 void KelvoTrade_PlaceholderWindows::openChangePasswordWindow() { }
-
-void KelvoTrade_PlaceholderWindows::runOrderDialog(const KelvoTrade_Windows::OrderDialog&) { }

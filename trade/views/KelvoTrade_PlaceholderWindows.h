@@ -4,7 +4,7 @@
 
 // Stand-ins for the windows not built yet: the pending-order view and the
 // class window are plain widgets named after the classes they stand for;
-// forms and order dialogs do not open. KelvoTrade_ViewWindows hands these
+// forms do not open. KelvoTrade_ViewWindows hands these
 // out beside the real views.
 class KelvoTrade_PlaceholderWindows
 {
@@ -14,5 +14,4 @@ public:
     static void showMerpClass(QWidget* classWindow, const QString& code);
     static void openSimulantApplyWindow(QKelvoTrade* session);
     static void openChangePasswordWindow();
-    static void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog);
 };

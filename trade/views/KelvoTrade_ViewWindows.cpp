@@ -7,6 +7,7 @@
 #include "QPeltClient_RiskLabel.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
+#include "RunOrderDialog.h"
 
 QWidget* KelvoTrade_ViewWindows::createAccountView(AccountView view, QWidget* page)
 {
@@ -57,5 +58,5 @@ void KelvoTrade_ViewWindows::openChangePasswordWindow()
 
 void KelvoTrade_ViewWindows::runOrderDialog(const OrderDialog& dialog)
 {
-    KelvoTrade_PlaceholderWindows::runOrderDialog(dialog);
+    ::runOrderDialog(dialog);
 }

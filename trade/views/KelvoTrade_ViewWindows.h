@@ -2,9 +2,9 @@
 
 #include "KelvoTrade_Windows.h"
 
-// The windows the plug-in ships: the funds page, the holdings tables and the
-// risk label; the pending-order view, the class window, the forms and the
-// order dialogs are still stand-ins (KelvoTrade_PlaceholderWindows).
+// The windows the plug-in ships: the funds page, the holdings tables, the
+// risk label and the order dialogs; the pending-order view, the class window
+// and the forms are still stand-ins (KelvoTrade_PlaceholderWindows).
 class KelvoTrade_ViewWindows final : public KelvoTrade_Windows
 {
 public:

@@ -503,6 +503,7 @@ function GraphWidget:onKeyPress(key)
 end
 
 function GraphWidget:genContextMenu(pos, menu)
+    menu:addaction("交易", 4, qt.white)
     menu:addaction("分时图", 1, qt.white)
     menu:addaction("K线图", 2, qt.white)
     -- A menu table of its own is a submenu entry.
@@ -520,6 +521,8 @@ function GraphWidget:processContextMenu(r)
         -- The commodity chosen in the chooser dialog takes this chart.
         local merp = LuaControl.__choosemerp()
         if merp then self:setMerp(merp, self.period) end
+    elseif r == 4 then
+        self.info.merp:__starttrade()
     elseif INDICATORS[r - INDICATOR_MENU] and type(self.page) == "table" then
         self.page:indicatorSetting(INDICATORS[r - INDICATOR_MENU])
     end

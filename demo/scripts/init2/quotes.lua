@@ -87,6 +87,7 @@ function TrendGraphLine.new(merp)
 end
 
 function TrendGraphLine:genContextMenu(pos, menu)
+    menu:addaction("交易", 5, qt.white)
     menu:addaction("分时图", 1, qt.white)
     menu:addaction("K线图", 2, qt.white)
     if self.lw.merp:__isselfselect() then
@@ -104,6 +105,8 @@ function TrendGraphLine:proContextMenu(r)
         LuaControl.__onemerp(merp:__market(), merp:__code(), kelvo.day)
     elseif r == 3 or r == 4 then
         merp:__setselfselect(r == 3)
+    elseif r == 5 then
+        merp:__starttrade()
     end
     return r
 end

@@ -1,0 +1,186 @@
+#include "DemoSettings.h"
+#include "GbkCodec.h"
+#include "KelvoDemo_Centre.h"
+#include "KelvoDemo_Settings.h"
+#include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_TradeConfig.h"
+#include "KelvoTradeSystem.h"
+#include "QKelvoTrade.h"
+#include "QPeltClient_AddOrderRequestQ.h"
+#include "TradeAccountReaders.h"
+#include "TradeData.h"
+#include "TradeQuit.h"
+#include "TradeSessionFixture.h"
+#include "tOrderAnswer.h"
+#include "tReplyEnvelope.h"
+
+#include <QTcpSocket>
+#include <QtTest>
+#include <memory>
+
+// Orders through the plug-in's session against the demonstration centre:
+// the ledger acts for the account logged in on the connection only, answers
+// listing queries and takes, and tells the client at once when the walk
+// fills a waiting order.
+class tst_DemoTrading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void ordersOfTheLoggedInAccountOnly();
+    void listingsAnsweredAndTaken();
+    void waitingOrderFilledByTheWalkIsPushed();
+
+private:
+    // add_order through the session: code, side, quantity, price, modetype,
+    // matchid; the result.
+    int order(const QString& code, int isBuy, double number, double price, int modetype = 1, int matchid = -1);
+
+    KelvoDemo_Settings m_settings;
+    std::unique_ptr<KelvoDemo_Centre> m_centre;
+    std::unique_ptr<KelvoTest_TradeConfig> m_config;
+    std::unique_ptr<KelvoTradeSystem> m_root;
+};
+
+void tst_DemoTrading::initTestCase()
+{
+    m_settings = demoSettingsOnFreePorts(50);
+}
+
+void tst_DemoTrading::init()
+{
+    m_centre.reset(new KelvoDemo_Centre(m_settings));
+    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
+    KelvoTest_TradeConfig::Options options;
+    options.serverList = false;
+    m_config.reset(new KelvoTest_TradeConfig(m_centre->tradePort(), m_centre->web(), options));
+    TradeSessionFixture::clearTradeData();
+    setTradeHostQuit([] {});
+    m_root.reset(new KelvoTradeSystem);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(m_config->dirBase() + "trade/SvrConfig.xml"); }, 5000));
+    KelvoTest_SignalWaiter loads(m_root->session(), &QKelvoTrade::signal_bankRollChange);
+    KelvoTest_SignalWaiter answers(m_root.get(), &ITradeInf::signal_LoginResponse);
+    // The simulation user starts with funds alone.
+    m_root->sendCommand(CmdLogin, QVariantList{"moni01", "moni123"});
+    QVERIFY(answers.wait(1, 5000));
+    QCOMPARE(answers.at(0).value(0).toInt(), 0);
+    QVERIFY(loads.wait(1, 5000));
+    QVERIFY(positionList.isEmpty());
+}
+
+void tst_DemoTrading::cleanup()
+{
+    m_root.reset();
+    m_config.reset();
+    m_centre.reset();
+    setTradeHostQuit({});
+    TradeSessionFixture::clearTradeData();
+}
+
+int tst_DemoTrading::order(const QString& code, int isBuy, double number, double price, int modetype, int matchid)
+{
+    QKelvoTrade* session = m_root->session();
+    KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
+    KelvoTest_SignalWaiter loads(session, &QKelvoTrade::signal_bankRollChange);
+    session->slot_addOrder(code, isBuy, number, price, 0, 0, 0, 0, modetype, 0, 0, 0, matchid, 1, QString(), -1);
+    if (!results.wait(1, 5000))
+        return -1;
+    // The session asks for the account after every answer.
+    loads.wait(2, 5000);
+    return results.at(0).value(0).toInt();
+}
+
+void tst_DemoTrading::ordersOfTheLoggedInAccountOnly()
+{
+    QKelvoTrade* session = m_root->session();
+    // Far above the offer: filled at once.
+    QCOMPARE(order("AG", 1, 2, 1e6), 1);
+    QCOMPARE(positionList.size(), 1);
+    QCOMPARE(positionList.at(0).mmcode, QString("AG"));
+    QVERIFY(positionList.at(0).price < 1e5);
+    QVERIFY(bankRoll.price < 1000000.0);
+
+    // For another account on this connection: refused, nothing changed.
+    const double balance = bankRoll.price;
+    const qint32 own = session->tradeUserId;
+    session->tradeUserId = own + 1;
+    QCOMPARE(order("AG", 1, 2, 1e6), 2);
+    session->tradeUserId = own;
+    QCOMPARE(order("AG", 1, 1.5, 1e6), 27);
+    QCOMPARE(order("XX", 1, 1, 1e6), 21);
+    QCOMPARE(positionList.size(), 1);
+    QCOMPARE(bankRoll.price, balance);
+
+    // A connection that never logged in gets 2 for the same account.
+    QTcpSocket raw;
+    raw.connectToHost(QStringLiteral("127.0.0.1"), m_centre->tradePort());
+    QVERIFY(raw.waitForConnected(3000));
+    QPeltClient_AddOrderRequestQ request;
+    request.setOrderInfo(own, "AG", 1, 1, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, "moni01", -1);
+    raw.write(request.message());
+    QByteArray reply;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            reply += raw.readAll();
+            return reply.contains("\r\n\r\n");
+        },
+        5000));
+    tReplyEnvelope envelope;
+    parseReplyEnvelope(envelope, GbkCodec::toUnicode(reply.left(reply.indexOf("\r\n\r\n"))));
+    QCOMPARE(envelope.Bc, QString("add_order"));
+    tOrderAnswer answer;
+    readDeleteOrderAnswer(answer, envelope.Para);
+    QCOMPARE(answer.result, 2);
+}
+
+void tst_DemoTrading::listingsAnsweredAndTaken()
+{
+    QKelvoTrade* session = m_root->session();
+    QSharedPointer<tOrderSelectInfoResponse> response;
+    bool buySide = true;
+    connect(session, &QKelvoTrade::signal_OrderSelectInfoResponse, this,
+            [&](QSharedPointer<tOrderSelectInfoResponse> reply, bool isBuy) {
+                response = reply;
+                buySide = isBuy;
+            });
+    session->orderSelect(QStringLiteral("select_dorder_sell"), QStringLiteral("CU"), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !response.isNull(); }, 5000));
+    disconnect(session, &QKelvoTrade::signal_OrderSelectInfoResponse, this, nullptr);
+    QVERIFY(!buySide);
+    QCOMPARE(response->mmcode, QString("CU"));
+    QCOMPARE(response->list.size(), 3);
+    const QSharedPointer<tOrderSelectInfo> listing = response->list.at(0);
+    QCOMPARE(listing->ip, QString("SystemAuto"));
+    QCOMPARE(listing->oddnumber, 10.0);
+
+    QCOMPARE(order("CU", 1, 3, 1.0, 2, listing->id), 1);
+    QCOMPARE(positionList.size(), 1);
+    QCOMPARE(positionList.at(0).price, listing->price);
+    QCOMPARE(positionList.at(0).number, 3);
+    // A sale cannot take a listing to sell.
+    QCOMPARE(order("CU", 0, 1, 1.0, 2, listing->id), 56);
+}
+
+void tst_DemoTrading::waitingOrderFilledByTheWalkIsPushed()
+{
+    // SR held at 6000.00: bid 5999.99, offer 6000.01.
+    m_centre->holdPrice(QStringLiteral("SR"), 6000.0);
+    QTest::qWait(200);
+    QCOMPARE(order("SR", 1, 1, 5999.99), 1);
+    QCOMPARE(orderList.size(), 1);
+    QVERIFY(positionList.isEmpty());
+
+    // The offer comes down to the order: the client is told unasked.
+    KelvoTest_SignalWaiter positions(m_root->session(), &QKelvoTrade::signal_positionListChange);
+    m_centre->holdPrice(QStringLiteral("SR"), 5999.95);
+    QVERIFY(positions.wait(1, 5000));
+    QVERIFY(orderList.isEmpty());
+    QCOMPARE(positionList.size(), 1);
+    QCOMPARE(positionList.at(0).price, 5999.99);
+}
+
+QTEST_MAIN(tst_DemoTrading)
+#include "tst_DemoTrading.moc"

@@ -1,0 +1,616 @@
+#include "KelvoTradeWindow.h"
+#include "OrderDialogFixture.h"
+#include "OrderProcedure.h"
+#include "QPeltClient_TradeWindow.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+// The order procedure as the order dialogs run it against a trade session
+// on loopback: what each check refuses, what is sent, the results, the
+// reply timer and the dialogs' answers to results that are not theirs.
+class tst_OrderProcedure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void refusals_data();
+    void refusals();
+    void passes_data();
+    void passes();
+    void orderKeys_data();
+    void orderKeys();
+    void closeLimit_data();
+    void closeLimit();
+    void orderDelay();
+    void results_data();
+    void results();
+    void successCounting_data();
+    void successCounting();
+    void replyTimer();
+    void resultsOfOtherOrdersAreIgnored();
+    void dialogClosedUnderQuestionSendsNothing();
+    void priceReadOnceAtPress();
+    void commodityEntriesCarryTheirCode();
+    void classicDialogWithoutQuoteSwitchesWholly();
+    void answerWithoutResult();
+    void orderPressedWhileLinkDownIsNeverSent();
+
+private:
+    std::unique_ptr<OrderDialogFixture> m_f;
+};
+
+namespace {
+
+enum Setup {
+    AgentAccount,
+    MaxPerOrder,
+    MaxPosition,
+    DayLimit5,
+    DayLimit4,
+    OtherCompanyDayCount,
+    AnswerNo,
+    ContractRefused,
+    NoSetup,
+};
+
+void buy(QPeltClient_TradeWindow& dialog, double price, int quantity = 1)
+{
+    dialog.form().m_buyPriceDoubleSpinBox->setValue(price);
+    dialog.form().m_buyNumberSpinBox->setValue(quantity);
+    dialog.form().m_buyPushButton->click();
+}
+
+void sell(QPeltClient_TradeWindow& dialog, double price, int quantity = 1)
+{
+    dialog.form().m_sellPriceDoubleSpinBox->setValue(price);
+    dialog.form().m_sellNumberSpinBox->setValue(quantity);
+    dialog.form().m_sellPushButton->click();
+}
+
+std::unique_ptr<QPeltClient_TradeWindow> openDialog(const QString& code = QStringLiteral("AG01"))
+{
+    std::unique_ptr<QPeltClient_TradeWindow> dialog(new QPeltClient_TradeWindow(1, 0, nullptr, QString()));
+    dialog->setMerpInfo(code, merpMap.value(code).mpname, 3, QString());
+    dialog->setOrderKind(0);
+    return dialog;
+}
+
+} // namespace
+
+void tst_OrderProcedure::init()
+{
+    m_f.reset(new OrderDialogFixture);
+    QVERIFY(m_f->ok);
+}
+
+void tst_OrderProcedure::cleanup()
+{
+    m_f.reset();
+}
+
+void tst_OrderProcedure::refusals_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<int>("isBuy");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("agent account") << int(AgentAccount) << 1 << 100.03 << QStringList{"代理账户禁止操作"} << 0
+                                   << QString();
+    QTest::newRow("over the maximum per order")
+        << int(MaxPerOrder) << 1 << 100.03 << QStringList{"超过该商品最大下单手数！"} << 0 << QString();
+    QTest::newRow("opening over the held quantity")
+        << int(MaxPosition) << 1 << 100.03 << QStringList{"超出该商品持有数量！"} << 0 << QString();
+    QTest::newRow("vq: fifth order of the day")
+        << int(DayLimit5) << 1 << 100.03 << QStringList{"你今天该品种的下单次数已满!"} << 0 << QString();
+    QTest::newRow("buy above the buy level 1")
+        << int(NoSetup) << 1 << 100.04 << QStringList{"您的挂单价已有满足条件的挂牌，请摘牌成交！"} << 0
+        << QString();
+    QTest::newRow("sell below the sell level 1")
+        << int(NoSetup) << 0 << 100.04 << QStringList{"您的挂单价已有满足条件的挂牌，请摘牌成交！"} << 0
+        << QString();
+    QTest::newRow("answered no") << int(AnswerNo) << 1 << 100.03 << QStringList() << 1 << QString();
+    QTest::newRow("contract refused") << int(ContractRefused) << 1 << 100.03 << QStringList() << 1
+                                      << QStringLiteral("<<---不同意合同--->>");
+}
+
+void tst_OrderProcedure::refusals()
+{
+    QFETCH(int, setup);
+    QFETCH(int, isBuy);
+    QFETCH(double, price);
+    QFETCH(QStringList, texts);
+    QFETCH(int, questions);
+    QFETCH(QString, logged);
+
+    switch (setup) {
+    case AgentAccount:
+        m_f->f.session()->accountKind = 4;
+        break;
+    case MaxPerOrder:
+        merpMap["AG01"].mpmaxorder = 1;
+        break;
+    case MaxPosition:
+        merpMap["AG01"].mpmaxpos = 1;
+        break;
+    case DayLimit5:
+        CompanyName = QStringLiteral("vq");
+        m_f->f.session()->dayOrderCounts.insert("AG01", 5);
+        break;
+    case AnswerNo:
+        m_f->messages.queueAnswers({false});
+        break;
+    case ContractRefused:
+        m_f->contractAnswer = false;
+        break;
+    default:
+        break;
+    }
+    auto dialog = openDialog();
+    m_f->messages.clear();
+    if (isBuy)
+        buy(*dialog, price, 2);
+    else
+        sell(*dialog, price, 2);
+
+    QCOMPARE(m_f->messages.texts(), texts);
+    QCOMPARE(m_f->messages.questions().size(), questions);
+    QVERIFY(m_f->settledOrders().isEmpty());
+    QVERIFY(!dialog->busy());
+    QVERIFY(dialog->form().m_buyPushButton->isEnabled());
+    QVERIFY(dialog->form().m_sellPushButton->isEnabled());
+    if (!logged.isEmpty())
+        QVERIFY(m_f->f.tradeLog().contains(logged));
+    QCOMPARE(m_f->contracts.size(), setup == ContractRefused ? 1 : 0);
+}
+
+void tst_OrderProcedure::passes_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("isBuy");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<int>("commodity");
+    QTest::addColumn<int>("contracts");
+
+    // 100.03 is the float quote widened to 100.0299988: equal at two decimals.
+    QTest::newRow("buy at the buy level 1") << int(NoSetup) << "AG01" << 1 << 100.03 << 5 << 1;
+    QTest::newRow("sell at the sell level 1") << int(NoSetup) << "AG01" << 0 << 100.05 << 5 << 1;
+    QTest::newRow("vq: fourth order of the day") << int(DayLimit4) << "AG01" << 1 << 100.0 << 5 << 1;
+    QTest::newRow("day count 9 elsewhere") << int(OtherCompanyDayCount) << "AG01" << 1 << 100.0 << 5 << 1;
+    QTest::newRow("no variety: commodity -1, no contract") << int(NoSetup) << "CU02" << 1 << 0.0 << -1 << 0;
+}
+
+void tst_OrderProcedure::passes()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, code);
+    QFETCH(int, isBuy);
+    QFETCH(double, price);
+    QFETCH(int, commodity);
+    QFETCH(int, contracts);
+
+    if (setup == DayLimit4) {
+        CompanyName = QStringLiteral("vq");
+        m_f->f.session()->dayOrderCounts.insert("AG01", 4);
+    } else if (setup == OtherCompanyDayCount) {
+        CompanyName = QStringLiteral("jx");
+        m_f->f.session()->dayOrderCounts.insert("AG01", 9);
+    }
+    auto dialog = openDialog(code);
+    m_f->messages.clear();
+    if (isBuy)
+        buy(*dialog, price);
+    else
+        sell(*dialog, price);
+
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("mmcode").toString(), code);
+    QCOMPARE(sent.at(0).value("price").toDouble(), price);
+    QCOMPARE(sent.at(0).value("commodity").toInt(), commodity);
+    QCOMPARE(m_f->contracts.size(), contracts);
+    QCOMPARE(m_f->f.session()->currentOrderCode, code);
+    QVERIFY(dialog->busy());
+    QVERIFY(!dialog->form().m_buyPushButton->isEnabled());
+    QVERIFY(!dialog->form().m_sellPushButton->isEnabled());
+    if (commodity == -1)
+        QVERIFY(m_f->f.tradeLog().contains("GetMerpDInfoFrom 没有找到商品编号ID"));
+    else
+        QCOMPARE(m_f->contracts.at(0).prefix, isBuy ? QString("BL") : QString("SL"));
+}
+
+void tst_OrderProcedure::orderKeys_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("isBuy");
+    QTest::addColumn<QJsonObject>("expected");
+
+    const QJsonObject common{{"user", int(TradeSessionFixture::kUid)},
+                             {"mmcode", "AG01"},
+                             {"number", 2},
+                             {"loss", 0},
+                             {"profit", 0},
+                             {"modetype", 1},
+                             {"makertype", 0},
+                             {"udtype", 0},
+                             {"errorPrice", 0},
+                             {"matchid", -1},
+                             {"username", "user1"}};
+    QJsonObject open = common;
+    open.insert("Isbuy", 1);
+    open.insert("price", 100.03);
+    open.insert("doadverse", 0);
+    open.insert("posid", 0);
+    open.insert("clidoid", "0");
+    open.insert("address", -1);
+    open.insert("commodity", 5);
+    QTest::newRow("buy") << 0 << 1 << open;
+    QJsonObject sale = open;
+    sale.insert("Isbuy", 0);
+    sale.insert("price", 100.05);
+    QTest::newRow("sell") << 0 << 0 << sale;
+    // A bought position closes by selling, priced at the buy level 1.
+    QJsonObject close = sale;
+    close.insert("price", 100.03);
+    close.insert("doadverse", 1);
+    close.insert("posid", 1234);
+    close.insert("clidoid", "1234");
+    close.insert("address", 2);
+    QTest::newRow("close") << 1 << 0 << close;
+}
+
+void tst_OrderProcedure::orderKeys()
+{
+    QFETCH(int, kind);
+    QFETCH(int, isBuy);
+    QFETCH(QJsonObject, expected);
+
+    std::unique_ptr<QPeltClient_TradeWindow> dialog;
+    if (kind == 1) {
+        dialog.reset(new QPeltClient_TradeWindow(0, 0, nullptr, QString()));
+        dialog->positionIsBuy = 1;
+        dialog->addressValue = 2;
+        dialog->setMerpInfo("AG01", "白银", 3, QString());
+        dialog->setOrderKind(1);
+        dialog->setMaxNumber(2);
+        dialog->positionId = 1234;
+        QVERIFY(dialog->form().m_buyPushButton->isHidden());
+        QCOMPARE(dialog->form().m_sellPriceDoubleSpinBox->value(), 100.03);
+        dialog->form().m_sellPushButton->click();
+    } else {
+        dialog = openDialog();
+        if (isBuy)
+            buy(*dialog, 100.03, 2);
+        else
+            sell(*dialog, 100.05, 2);
+    }
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        QVERIFY2(sent.at(0).value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void tst_OrderProcedure::closeLimit_data()
+{
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<int>("maxPosition");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("100000 passes") << 100000 << 0 << true;
+    QTest::newRow("100001 refused") << 100001 << 0 << false;
+    // Closing is never held to the position limit.
+    QTest::newRow("over the held quantity") << 3 << 1 << true;
+}
+
+void tst_OrderProcedure::closeLimit()
+{
+    QFETCH(int, quantity);
+    QFETCH(int, maxPosition);
+    QFETCH(bool, sent);
+
+    merpMap["AG01"].mpmaxpos = maxPosition;
+    QDialog dialog;
+    QPushButton buyButton(&dialog);
+    QPushButton sellButton(&dialog);
+    OrderProcedure procedure(&dialog, &buyButton, &sellButton, OrderProcedure::Rules());
+    OrderProcedure::Order order;
+    order.code = "AG01";
+    order.isBuy = 0;
+    order.quantity = quantity;
+    order.price = 100.05;
+    order.kind = 1;
+    order.varietyId = 5;
+    QCOMPARE(procedure.place(order), sent);
+    QCOMPARE(m_f->settledOrders().size(), sent ? 1 : 0);
+    QCOMPARE(m_f->messages.texts(), sent ? QStringList() : QStringList{"平仓数量已超过最大值(100000)"});
+}
+
+void tst_OrderProcedure::orderDelay()
+{
+    auto dialog = openDialog();
+    m_f->messages.setDefaultAnswer(false);
+    QElapsedTimer clock;
+    m_f->f.session()->orderDelay = 3;
+    clock.start();
+    buy(*dialog, 100.03);
+    QVERIFY(clock.elapsed() >= 300);
+    QCOMPARE(m_f->messages.questions().size(), 1);
+
+    m_f->f.session()->orderDelay = 0;
+    clock.start();
+    buy(*dialog, 100.03);
+    QVERIFY(clock.elapsed() < 300);
+}
+
+void tst_OrderProcedure::results_data()
+{
+    QTest::addColumn<bool>("classic");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");
+
+    const struct
+    {
+        int result;
+        const char* text;
+        const char* classicText;
+    } rows[] = {
+        {2, "未找到对应用户", "未找到对应用户"},
+        {24, "未解析编码: 24", "未解析编码: 24"},
+        {40, "该商品不能交易", "该商品禁止交易"},
+        {41, "该商品不能交易", "该商品禁止交易"},
+        {56, "对应摘牌已经成交或者撤销，请重新选择摘牌", "未解析编码: 56"},
+    };
+    for (const auto& row : rows) {
+        QTest::addRow("order dialog, %d", row.result) << false << row.result << QString::fromUtf8(row.text);
+        QTest::addRow("classic dialog, %d", row.result) << true << row.result << QString::fromUtf8(row.classicText);
+    }
+}
+
+void tst_OrderProcedure::results()
+{
+    QFETCH(bool, classic);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+
+    std::unique_ptr<KelvoTrade_OrderDialog> dialog;
+    if (classic) {
+        auto* window = new KelvoTradeWindow;
+        window->setMerpInfo("AG01", "白银", 3);
+        window->setOrderKind(0);
+        dialog.reset(window);
+    } else {
+        dialog = openDialog();
+    }
+    dialog->show();
+    dialog->form().m_buyPushButton->click();
+    QCOMPARE(m_f->settledOrders().size(), 1);
+    m_f->messages.clear();
+    m_f->answer(result);
+    QTRY_COMPARE(m_f->messages.texts(), QStringList{text});
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->busy());
+    QVERIFY(!dialog->replyTimer()->isActive());
+    QVERIFY(dialog->form().m_buyPushButton->isEnabled());
+    QVERIFY(m_f->f.tradeLog().contains("-->>---" + text + "<<---"));
+}
+
+void tst_OrderProcedure::successCounting_data()
+{
+    QTest::addColumn<int>("dialogKind");
+    QTest::addColumn<int>("orderKind");
+    QTest::addColumn<int>("counted");
+
+    QTest::newRow("order dialog, opening") << 0 << 0 << 1;
+    QTest::newRow("order dialog, closing") << 0 << 1 << 0;
+    QTest::newRow("classic dialog, opening") << 1 << 0 << 0;
+}
+
+void tst_OrderProcedure::successCounting()
+{
+    QFETCH(int, dialogKind);
+    QFETCH(int, orderKind);
+    QFETCH(int, counted);
+
+    m_f->f.session()->dayOrderCounts.insert("AG01", 2);
+    m_f->f.session()->currentOrderCode = "AG01";
+    std::unique_ptr<KelvoTrade_OrderDialog> dialog;
+    if (dialogKind == 1) {
+        auto* window = new KelvoTradeWindow;
+        window->setMerpInfo("AG01", "白银", 3);
+        window->setOrderKind(orderKind);
+        dialog.reset(window);
+    } else {
+        auto* window = new QPeltClient_TradeWindow(orderKind == 0 ? 1 : 0, 0, nullptr, QString());
+        window->positionIsBuy = 0;
+        window->setMerpInfo("AG01", "白银", 3, QString());
+        window->setOrderKind(orderKind);
+        dialog.reset(window);
+    }
+    dialog->show();
+    dialog->form().m_buyPushButton->click();
+    QCOMPARE(m_f->settledOrders().size(), 1);
+    m_f->answer(1);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_f->messages.texts(), QStringList{"下单成功"});
+    QVERIFY(m_f->f.tradeLog().contains("-->>---收到下单成功<<---"));
+    QCOMPARE(m_f->f.session()->dayOrderCounts.value("AG01"), 2 + counted);
+}
+
+void tst_OrderProcedure::replyTimer()
+{
+    auto dialog = openDialog();
+    buy(*dialog, 100.03);
+    QTimer* timer = dialog->replyTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 20000);
+    QVERIFY(!timer->isSingleShot());
+    m_f->messages.clear();
+
+    const QString text = QStringLiteral("没有收到服务器回应,请手动刷新交易是否完成.");
+    for (int expiry = 1; expiry <= 2; ++expiry) {
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(m_f->messages.texts().size(), expiry);
+        QCOMPARE(m_f->messages.texts().last(), text);
+        QVERIFY(dialog->form().m_buyPushButton->isEnabled());
+        QVERIFY(dialog->form().m_sellPushButton->isEnabled());
+        QVERIFY(dialog->busy());
+        QVERIFY(timer->isActive());
+    }
+    // The late answer still counts, and ends the waiting.
+    m_f->answer(20);
+    QTRY_COMPARE(m_f->messages.texts().last(), QString("超出商品价格限制范围"));
+    QVERIFY(!timer->isActive());
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QCOMPARE(m_f->messages.texts().last(), QString("超出商品价格限制范围"));
+}
+
+void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
+{
+    auto sender = openDialog();
+    auto idle = openDialog();
+    sender->show();
+    idle->show();
+    buy(*sender, 100.03);
+    QCOMPARE(m_f->settledOrders().size(), 1);
+    m_f->messages.clear();
+    // Two answers: the sender's, then a late one for nobody.
+    m_f->answer(1);
+    m_f->answer(1);
+    QTRY_VERIFY(!sender->isVisible());
+    QTest::qWait(100);
+    QVERIFY(idle->isVisible());
+    QCOMPARE(m_f->messages.texts(), QStringList{"下单成功"});
+
+    // A take of the listing table is awaited like a send.
+    idle->procedure()->expectAnswer(0);
+    m_f->answer(23);
+    QTRY_COMPARE(m_f->messages.texts().size(), 2);
+    QCOMPARE(m_f->messages.texts().last(), QString("摘牌不成功，指定挂牌已经成交"));
+}
+
+void tst_OrderProcedure::dialogClosedUnderQuestionSendsNothing()
+{
+    auto dialog = openDialog();
+    dialog->show();
+    buy(*dialog, 100.03);
+    QCOMPARE(m_f->settledOrders().size(), 1);
+    // The first order's success closes the dialog while the second is asked.
+    m_f->messages.setOnShow([this, &dialog](const KelvoTest_TradeMessages::Message& message) {
+        if (message.question) {
+            m_f->answer(1);
+            QTRY_VERIFY(!dialog->isVisible());
+        }
+    });
+    dialog->form().m_buyPushButton->setEnabled(true);
+    buy(*dialog, 100.03);
+    m_f->messages.setOnShow({});
+    QCOMPARE(m_f->settledOrders().size(), 1);
+    QCOMPARE(m_f->contracts.size(), 1);
+}
+
+void tst_OrderProcedure::priceReadOnceAtPress()
+{
+    auto dialog = openDialog();
+    // The quote moves under the question; with sync on, the boxes follow.
+    m_f->messages.setOnShow([this](const KelvoTest_TradeMessages::Message& message) {
+        if (message.question) {
+            OrderDialogFixture::quote("AG01", 101.5f, 101.6f);
+            m_f->f.session()->emitListSignals();
+        }
+    });
+    buy(*dialog, 100.03, 3);
+    m_f->messages.setOnShow({});
+    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 101.5);
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("price").toDouble(), 100.03);
+    QCOMPARE(m_f->contracts.at(0).info.price, 100.03);
+    QCOMPARE(m_f->contracts.at(0).info.number, 3);
+}
+
+void tst_OrderProcedure::commodityEntriesCarryTheirCode()
+{
+    auto dialog = openDialog();
+    QComboBox* names = dialog->form().m_mpNameComoBox;
+    QCOMPARE(names->count(), 3);
+    const int second = names->findData("AG09");
+    QVERIFY(second >= 0);
+    QCOMPARE(names->itemText(second), QString("白银"));
+    names->setCurrentIndex(second);
+    QVERIFY(QMetaObject::invokeMethod(names, "activated", Q_ARG(int, second)));
+    QCOMPARE(dialog->code(), QString("AG09"));
+    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 7.5);
+    QCOMPARE(dialog->form().m_merpComboBox->currentText(), QString("银粒"));
+    // A quote push keeps the second commodity's prices.
+    m_f->f.session()->emitListSignals();
+    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 7.5);
+    dialog->form().m_buyPushButton->click();
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("mmcode").toString(), QString("AG09"));
+    QCOMPARE(sent.at(0).value("commodity").toInt(), 9);
+}
+
+void tst_OrderProcedure::classicDialogWithoutQuoteSwitchesWholly()
+{
+    KelvoTradeWindow dialog;
+    dialog.setMerpInfo("AG01", "白银", 3);
+    dialog.setOrderKind(0);
+    QCOMPARE(dialog.form().m_buyPriceDoubleSpinBox->value(), 100.05);
+    QComboBox* names = dialog.form().m_mpNameComoBox;
+    const int copper = names->findData("CU02");
+    names->setCurrentIndex(copper);
+    QVERIFY(QMetaObject::invokeMethod(names, "activated", Q_ARG(int, copper)));
+    QCOMPARE(dialog.code(), QString("CU02"));
+    QCOMPARE(dialog.form().m_buyPriceDoubleSpinBox->value(), 0.0);
+    QCOMPARE(dialog.form().m_sellPriceDoubleSpinBox->value(), 0.0);
+    QCOMPARE(dialog.form().m_merpComboBox->count(), 0);
+    // No variety: the classic dialog sends nothing.
+    dialog.form().m_buyPushButton->click();
+    QVERIFY(m_f->settledOrders().isEmpty());
+    QVERIFY(m_f->f.tradeLog().contains("GetMerpDinfoIdFrom 没有找到商品编号ID"));
+}
+
+void tst_OrderProcedure::answerWithoutResult()
+{
+    auto dialog = openDialog();
+    buy(*dialog, 100.03);
+    QCOMPARE(m_f->settledOrders().size(), 1);
+    m_f->messages.clear();
+    m_f->f.server.push(0, "add_order", QJsonObject{{"user", 77}});
+    QTRY_COMPARE(m_f->messages.texts(), QStringList{"未解析编码: 0"});
+}
+
+void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
+{
+    auto dialog = openDialog();
+    QPeltClient_TradeInterface* link = m_f->f.session()->link();
+    // Reconnection counts down in steps of 1 ms here: 2000 steps keep the
+    // link down for the press.
+    link->setReconnectSecs(2000);
+    m_f->f.server.server().drop(0);
+    QTRY_VERIFY(!link->isConnected());
+    buy(*dialog, 100.03);
+    QVERIFY(dialog->busy());
+    // The next connection logs in again and sends nothing else of ours.
+    QVERIFY(m_f->f.server.waitForCommand(1, "login", 1, 10000));
+    QTest::qWait(300);
+    QCOMPARE(m_f->f.server.count(1, "add_order"), 0);
+    QCOMPARE(m_f->f.server.count(0, "add_order"), 0);
+}
+
+QTEST_MAIN(tst_OrderProcedure)
+#include "tst_OrderProcedure.moc"

@@ -1,0 +1,6 @@
+#include "IndentureRunner.h"
+
+bool runIndentureDialog(QWidget*, const QString&, int, const IndentureInfo&)
+{
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KelvoTrade_OrderDialog.h"
+
+// The classic order dialog of builds without F_USE_MEROC: a parentless
+// dialog with the kind row and the maximum quantities, orders of 0 to 99 at
+// a time, no day limit, no listing-price check and no contract; an order of
+// a variety without merchandise id is not sent.
+class KelvoTradeWindow : public KelvoTrade_OrderDialog
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoTradeWindow(QWidget* parent = nullptr);
+
+    void setMerpInfo(const QString& code, const QString& name, int marketNumber);
+    void setOrderKind(int kind) override;
+    void setMaxNumber(int number) override;
+
+    // The state new dialogs open in; false at start.
+    static bool rememberedExpanded;
+
+public slots:
+    void slot_ChangeMerpCode(const QString& name) override;
+    void slot_merpInfoComboBox(const QString& text) override;
+    void slot_UpdataPrice() override;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+    int orderAddress() const override { return 0; }
+    void photoWithoutDetail() override;
+
+private:
+    // Prices a commodity at its quote (the buy side at the first sell
+    // level), or at 0 without one.
+    void showQuoted(const QString& code);
+    void showMerp(const QString& code, double buy, double sell);
+    void setMerpCode(const QString& code);
+    void showMaxLots();
+};

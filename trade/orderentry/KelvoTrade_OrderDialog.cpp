@@ -1,0 +1,249 @@
+#include "KelvoTrade_OrderDialog.h"
+
+#include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoLogging.h"
+#include "KelvoPlatform_Launcher.h"
+#include "QKelvoTrade.h"
+#include "TradeData.h"
+#include "TradeSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrl>
+
+namespace {
+
+QString feeText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look)
+    : QDialog(parent)
+    , m_look(look)
+{
+    m_form.setupUi(this, variant);
+    new KelvoAnalystUi_HelperSelfDialog(this);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_form.m_synCheckBox->setChecked(true);
+    m_form.checkBox_DefaultFlag->setChecked(false);
+}
+
+void KelvoTrade_OrderDialog::connectAll(const OrderProcedure::Rules& rules)
+{
+    m_procedure = new OrderProcedure(this, m_form.m_buyPushButton, m_form.m_sellPushButton, rules);
+    connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &KelvoTrade_OrderDialog::slot_sellPriceChange);
+    connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &KelvoTrade_OrderDialog::slot_buyPriceChange);
+    connect(m_form.m_buyPushButton, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_addOrderBuy);
+    connect(m_form.m_sellPushButton, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_addOrderSell);
+    if (QKelvoTrade* session = QKelvoTrade::instance()) {
+        connect(session, &QKelvoTrade::signal_UpPriceData, this, &KelvoTrade_OrderDialog::slot_UpdataPrice);
+        connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
+                &KelvoTrade_OrderDialog::slot_addOrderResult);
+    }
+    connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { slot_ChangeMerpCode(m_form.m_mpNameComoBox->itemText(index)); });
+    connect(m_form.Btn_Expand, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_Expand);
+    connect(m_form.Btn_LookMerpPhoto, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_LookMerpPhoto);
+    // The other detail combos change only as the variety's detail is shown.
+    connect(m_form.m_merpComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        slot_merpInfoComboBox(index < 0 ? QString() : m_form.m_merpComboBox->itemText(index));
+    });
+    connect(m_form.checkBox_DefaultFlag, &QCheckBox::clicked, this, &KelvoTrade_OrderDialog::slot_SetCheckBox);
+}
+
+void KelvoTrade_OrderDialog::setMaxNumber(int number)
+{
+    m_form.m_buyNumberSpinBox->setValue(number);
+    m_form.m_sellNumberSpinBox->setValue(number);
+}
+
+QTimer* KelvoTrade_OrderDialog::replyTimer() const
+{
+    return m_procedure->replyTimer();
+}
+
+bool KelvoTrade_OrderDialog::busy() const
+{
+    return m_procedure->busy();
+}
+
+void KelvoTrade_OrderDialog::slot_sellPriceChange(double value)
+{
+    sellPrice = value;
+}
+
+void KelvoTrade_OrderDialog::slot_buyPriceChange(double value)
+{
+    buyPrice = value;
+}
+
+void KelvoTrade_OrderDialog::slot_addOrderBuy()
+{
+    placeOrder(1);
+}
+
+void KelvoTrade_OrderDialog::slot_addOrderSell()
+{
+    placeOrder(0);
+}
+
+void KelvoTrade_OrderDialog::placeOrder(int isBuy)
+{
+    // Read once: the quote sync may move the boxes while the user answers.
+    OrderProcedure::Order order;
+    order.code = merpCode;
+    order.isBuy = isBuy;
+    order.quantity = (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
+    order.price = isBuy == 1 ? buyPrice : sellPrice;
+    order.kind = orderKind;
+    order.positionId = positionId;
+    order.address = orderAddress();
+    order.varietyId = currentVarietyId();
+    order.varietyName = m_form.m_merpComboBox->currentText();
+    m_procedure->place(order);
+}
+
+void KelvoTrade_OrderDialog::slot_addOrderResult(int result)
+{
+    m_procedure->takeResult(result);
+}
+
+void KelvoTrade_OrderDialog::slot_Expand()
+{
+    setExpanded(!m_form.widget_MerpTableInfo->isVisibleTo(this));
+}
+
+void KelvoTrade_OrderDialog::slot_SetCheckBox()
+{
+    *m_look.rememberedExpanded = m_form.checkBox_DefaultFlag->isChecked();
+}
+
+void KelvoTrade_OrderDialog::slot_LookMerpPhoto()
+{
+    const MerpDInfo detail = lookupMerpInfo(currentVarietyId());
+    if (detail.SMid == -100) {
+        photoWithoutDetail();
+        return;
+    }
+    // The picture's path is the server's: it is shown as a page of the
+    // merchandise service in the browser, never handed to a program.
+    if (detail.SMImg.trimmed().isEmpty())
+        return;
+    const QUrl url = QUrl(MerpPropertyUrl).resolved(QUrl(detail.SMImg.trimmed()));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qCDebug(lcTrade) << "no web address for the merchandise picture";
+        return;
+    }
+    KelvoPlatform_Launcher::current()->openUrl(url);
+}
+
+void KelvoTrade_OrderDialog::setExpanded(bool on)
+{
+    m_form.widget_MerpInfo->setVisible(on);
+    m_form.widget_MerpTableInfo->setVisible(on);
+    m_form.Btn_Expand->setIcon(QIcon(on ? QStringLiteral(":/res/Trade/UnExpand.png")
+                                        : QStringLiteral(":/res/Trade/Expand.png")));
+    m_form.Btn_Expand->setIconSize(QSize(17, 17));
+    m_form.Btn_Expand->setStyleSheet(QStringLiteral("border: 0px solid #aaaaaa;"));
+    setFixedSize(on ? m_look.expanded : m_look.collapsed);
+}
+
+void KelvoTrade_OrderDialog::restoreExpanded(bool on)
+{
+    setExpanded(on);
+    m_form.checkBox_DefaultFlag->setChecked(on);
+}
+
+void KelvoTrade_OrderDialog::fillCommodities(const QString& code, const QString& name)
+{
+    QComboBox* box = m_form.m_mpNameComoBox;
+    box->clear();
+    for (const CMerpDTO& merp : qAsConst(merpMap))
+        box->addItem(merp.mpname, merp.mpcode);
+    int index = box->findData(code);
+    if (index < 0)
+        index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(qMax(0, index));
+}
+
+QString KelvoTrade_OrderDialog::chosenCode() const
+{
+    return m_form.m_mpNameComoBox->currentData().toString();
+}
+
+void KelvoTrade_OrderDialog::showCode(const QString& code)
+{
+    const int index = m_form.m_mpNameComoBox->findData(code);
+    if (index >= 0)
+        m_form.m_mpNameComoBox->setCurrentIndex(index);
+}
+
+void KelvoTrade_OrderDialog::fillVarieties(const QString& code, const QString& preferred)
+{
+    varietyIds.clear();
+    QStringList names;
+    for (const MerpDInfo& detail : qAsConst(merpDInfoMap)) {
+        if (detail.SMMcode != code)
+            continue;
+        varietyIds.insert(names.size(), detail.SMid);
+        names.append(detail.SMName);
+    }
+    QComboBox* box = m_form.m_merpComboBox;
+    box->clear();
+    box->insertItems(0, names);
+    if (!preferred.isEmpty()) {
+        const int index = box->findText(preferred, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+    }
+}
+
+int KelvoTrade_OrderDialog::currentVarietyId() const
+{
+    return varietyIds.value(m_form.m_merpComboBox->currentIndex(), -1);
+}
+
+MerpDInfo KelvoTrade_OrderDialog::lookupMerpInfo(int id)
+{
+    MerpDInfo missing;
+    missing.SMid = -100;
+    return merpDInfoMap.value(id, missing);
+}
+
+void KelvoTrade_OrderDialog::setPrices(const QString& code, double buy, double sell)
+{
+    const CMerpDTO merp = merpMap.value(code);
+    for (QDoubleSpinBox* box : {m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox}) {
+        box->setDecimals(merp.mpprecision);
+        box->setSingleStep(merp.mppicstep);
+    }
+    m_form.m_buyPriceDoubleSpinBox->setValue(buy);
+    m_form.m_sellPriceDoubleSpinBox->setValue(sell);
+}
+
+void KelvoTrade_OrderDialog::showDetail(const MerpDInfo& detail, const QString& feeUnit, const QString& qualityText)
+{
+    m_form.label_8->setText(QStringLiteral("(加工费为%1元/%2)").arg(feeText(detail.SMCost), feeUnit));
+    m_form.label_9->setText(QStringLiteral("(运费为%1元/笔)").arg(feeText(detail.SACost)));
+    m_form.label_10->setText(qualityText.arg(feeText(detail.SQCost)));
+    m_form.label_11->setText(QStringLiteral("(包装总量%1元/笔)").arg(feeText(detail.SPCost)));
+    const auto single = [](QComboBox* box, const QString& text) {
+        box->clear();
+        box->addItem(text);
+    };
+    single(m_form.m_wrapperComboBox, detail.SPPack);
+    single(m_form.m_qualityComboBox, detail.SQQuality);
+    single(m_form.m_numberDayComboBox, QString::number(detail.SDDays));
+    single(m_form.m_addressComboBox, detail.SAAddr);
+}

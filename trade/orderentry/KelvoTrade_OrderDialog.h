@@ -1,0 +1,110 @@
+#pragma once
+
+#include "MerpDInfo.h"
+#include "OrderForm.h"
+#include "OrderProcedure.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QSize>
+#include <QString>
+
+class QTimer;
+
+// What the two order dialogs share: the order form, the commodity combo
+// whose entries carry their codes, the varieties and the detail panel,
+// expanding, the photo and the order procedure with its result and timer.
+// QPeltClient_TradeWindow and KelvoTradeWindow state their differences.
+// Modal, on the opener's stack, run with exec(). GUI thread only.
+class KelvoTrade_OrderDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Size of the expanded and the collapsed dialog, and the state new
+    // dialogs open in (the process-wide rememberedExpanded).
+    struct Look
+    {
+        QSize expanded;
+        QSize collapsed;
+        bool* rememberedExpanded;
+    };
+
+    // Sets the kind (0 opens, 1 closes); a close shows only the side that
+    // closes the position of side positionIsBuy.
+    virtual void setOrderKind(int kind) = 0;
+    // Puts number into both quantity boxes, held to their range.
+    virtual void setMaxNumber(int number);
+
+    OrderForm& form() { return m_form; }
+    OrderProcedure* procedure() const { return m_procedure; }
+    QTimer* replyTimer() const;
+    bool busy() const;
+    QString code() const { return merpCode; }
+
+    // Set by the opener before setOrderKind: 1 when the position to close
+    // was bought.
+    int positionIsBuy = 0;
+    // Id of the position to close, sent as postionID.
+    int positionId = 0;
+
+public slots:
+    void slot_sellPriceChange(double value);
+    void slot_buyPriceChange(double value);
+    void slot_addOrderBuy();
+    void slot_addOrderSell();
+    void slot_Expand();
+    void slot_addOrderResult(int result);
+    void slot_LookMerpPhoto();
+    void slot_SetCheckBox();
+    virtual void slot_ChangeMerpCode(const QString& name) = 0;
+    virtual void slot_merpInfoComboBox(const QString& text) = 0;
+    virtual void slot_UpdataPrice() = 0;
+
+protected:
+    KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look);
+
+    // Connects the form, the session and the procedure; called by the
+    // subclass's constructor once its state is set.
+    void connectAll(const OrderProcedure::Rules& rules);
+    // The address argument of an order.
+    virtual int orderAddress() const = 0;
+    // Photo of a variety without merchandise detail.
+    virtual void photoWithoutDetail() { }
+
+    void setExpanded(bool on);
+    void restoreExpanded(bool on);
+
+    // Fills the commodity combo with the merchandise in code order, each
+    // entry carrying its code, and makes code's entry current (else the
+    // entry named name, else the first).
+    void fillCommodities(const QString& code, const QString& name);
+    // The code of the current commodity entry.
+    QString chosenCode() const;
+    // Makes code's entry current when it is listed.
+    void showCode(const QString& code);
+    // Rebuilds varietyIds and the variety combo from the merchandise
+    // details of code, selecting the entry named preferred when given.
+    void fillVarieties(const QString& code, const QString& preferred = QString());
+    // The SMid of the current variety; -1 when it has none.
+    int currentVarietyId() const;
+    // The merchandise detail of id; SMid -100 with empty fields when none.
+    static MerpDInfo lookupMerpInfo(int id);
+    // Decimals and step of code's merchandise on both price boxes, then
+    // the prices.
+    void setPrices(const QString& code, double buy, double sell);
+    // The fee and delivery texts and the one-entry combos of detail.
+    void showDetail(const MerpDInfo& detail, const QString& feeUnit, const QString& qualityText);
+
+    OrderForm m_form;
+    OrderProcedure* m_procedure = nullptr;
+    Look m_look;
+    QString merpCode;
+    int orderKind = 0;
+    double buyPrice = 0;
+    double sellPrice = 0;
+    QMap<int, int> varietyIds;
+
+private:
+    void placeOrder(int isBuy);
+};

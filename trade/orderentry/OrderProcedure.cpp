@@ -1,0 +1,197 @@
+#include "OrderProcedure.h"
+
+#include "KelvoLogging.h"
+#include "OrderContract.h"
+#include "QKelvoTrade.h"
+#include "TradeCalculations.h"
+#include "TradeData.h"
+#include "TradeLog.h"
+#include "TradeSettings.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QThread>
+#include <QTimer>
+#include <QtMath>
+
+namespace {
+
+constexpr int kMaxCloseQuantity = 100000;
+constexpr int kDayOrderLimit = 4;
+
+// A price in whole steps of the commodity's last decimal, so a widened
+// float quote (100.03f is 100.0299988) equals the price typed at it.
+qint64 inDecimals(double price, int decimals)
+{
+    return qRound64(price * qPow(10.0, qBound(0, decimals, 8)));
+}
+
+} // namespace
+
+OrderProcedure::OrderProcedure(QDialog* dialog, QAbstractButton* buy, QAbstractButton* sell, const Rules& rules)
+    : QObject(dialog)
+    , m_dialog(dialog)
+    , m_buy(buy)
+    , m_sell(sell)
+    , m_rules(rules)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setInterval(replyTimeoutMs());
+    connect(m_timer, &QTimer::timeout, this, &OrderProcedure::timeout);
+    connect(dialog, &QDialog::finished, this, [this] { m_closed = true; });
+}
+
+bool OrderProcedure::place(const Order& order)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session)
+        return false;
+    if (session->accountKind == 4) {
+        tell(QStringLiteral("代理账户禁止操作"));
+        return false;
+    }
+    if (session->orderDelay > 0)
+        QThread::msleep(static_cast<unsigned long>(session->orderDelay) * 100);
+
+    switch (checkOrderQuantity(order.code, order.quantity, order.isBuy == 1)) {
+    case 1:
+        tell(QStringLiteral("超过该商品最大下单手数！"));
+        return false;
+    case 2:
+        if (order.kind == 0) {
+            tell(QStringLiteral("超出该商品持有数量！"));
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    if (order.kind == 1 && order.quantity > kMaxCloseQuantity) {
+        tell(QStringLiteral("平仓数量已超过最大值(%1)").arg(kMaxCloseQuantity));
+        return false;
+    }
+    if (order.kind == 0 && m_rules.dayLimit && CompanyName == QLatin1String("vq")
+        && session->dayOrderCounts.value(order.code, 0) > kDayOrderLimit) {
+        tell(QStringLiteral("你今天该品种的下单次数已满!"));
+        return false;
+    }
+    if (refusedByListing(order))
+        return false;
+
+    const QString question = order.isBuy == 1 ? QStringLiteral("是否确定买入?") : QStringLiteral("是否确定卖出?");
+    if (!session->showMessage(question, true) || dialogClosed())
+        return false;
+
+    bool withContract = m_rules.contract;
+    if (order.varietyId == -1) {
+        writeTradeLog(m_rules.noVarietyLog);
+        if (m_rules.stopWithoutVariety)
+            return false;
+        withContract = false;
+    }
+    if (withContract) {
+        OrderContract contract;
+        contract.prefix = order.isBuy == 1 ? QStringLiteral("BL") : QStringLiteral("SL");
+        contract.smId = order.varietyId;
+        contract.code = order.code;
+        contract.quantity = order.quantity;
+        contract.price = order.price;
+        contract.isBuy = order.isBuy;
+        if (!checkContract(contract)) {
+            writeTradeLog(QStringLiteral("<<---不同意合同--->>"));
+            return false;
+        }
+        // The quote may have moved while the contract was read.
+        if (dialogClosed() || refusedByListing(order))
+            return false;
+    }
+
+    ++m_awaited;
+    m_lastKind = order.kind;
+    setButtonsEnabled(false);
+    if (m_rules.setCurrentOrderCode)
+        session->currentOrderCode = order.code;
+    session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0, 0,
+                           1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address);
+    m_timer->start(replyTimeoutMs());
+    return true;
+}
+
+void OrderProcedure::expectAnswer(int kind)
+{
+    ++m_awaited;
+    m_lastKind = kind;
+    m_timer->start(replyTimeoutMs());
+}
+
+void OrderProcedure::takeResult(int result)
+{
+    // Another dialog's order, or an answer that came after its own.
+    if (m_awaited == 0) {
+        qCDebug(lcTrade) << "an add-order result for no order of this dialog:" << result;
+        return;
+    }
+    if (--m_awaited == 0)
+        m_timer->stop();
+    setButtonsEnabled(true);
+    if (result == 1) {
+        QKelvoTrade* session = QKelvoTrade::instance();
+        if (session && m_rules.countDayOrder && m_lastKind == 0)
+            session->whenEstablish();
+        tell(orderResultText(1, m_rules.texts));
+        writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
+        if (m_dialog)
+            m_dialog->accept();
+        return;
+    }
+    const QString text = orderResultText(result, m_rules.texts);
+    tell(text);
+    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+}
+
+void OrderProcedure::timeout()
+{
+    if (busy())
+        tell(QStringLiteral("没有收到服务器回应,请手动刷新交易是否完成."));
+    setButtonsEnabled(true);
+}
+
+bool OrderProcedure::refusedByListing(const Order& order) const
+{
+    if (!m_rules.listingCheck)
+        return false;
+    const QSharedPointer<tPriceDataT> quote = priceMap.value(order.code);
+    if (!quote)
+        return false;
+    const int decimals = merpMap.value(order.code).mpprecision;
+    const qint64 price = inDecimals(order.price, decimals);
+    bool conflict = false;
+    if (order.isBuy == 1) {
+        const double level = quote->levelsA[0].price;
+        conflict = level > 0 && price > inDecimals(level, decimals);
+    } else {
+        const double level = quote->levelsB[0].price;
+        conflict = level > 0 && price < inDecimals(level, decimals);
+    }
+    if (conflict)
+        tell(QStringLiteral("您的挂单价已有满足条件的挂牌，请摘牌成交！"));
+    return conflict;
+}
+
+bool OrderProcedure::dialogClosed() const
+{
+    return m_closed || !m_dialog;
+}
+
+void OrderProcedure::setButtonsEnabled(bool on)
+{
+    // The side a close order hides stays disabled.
+    for (QAbstractButton* button : {m_buy, m_sell})
+        button->setEnabled(on && !button->isHidden());
+}
+
+void OrderProcedure::tell(const QString& text) const
+{
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->showMessage(text);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "OrderResultText.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAbstractButton;
+class QDialog;
+class QTimer;
+
+// The order procedure of one order dialog: the checks of a press, the
+// confirmation, the contract, the send, the reply timer and the result.
+// Each dialog states its differences in Rules and hands in the order read
+// once at the press, so the checks, the contract and the send see the same
+// price and quantity. GUI thread only.
+//
+// A dialog counts the answers it awaits (its sends and the takes of its
+// listing table) and ignores results while it awaits none: every open order
+// dialog receives every add-order result of the session.
+class OrderProcedure : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Rules
+    {
+        // "vq": at most 4 opening orders per code and day.
+        bool dayLimit = true;
+        // Refuse an order an existing listing already satisfies.
+        bool listingCheck = true;
+        bool contract = true;
+        // Without a variety id: log this line, then go on without a contract
+        // or, with stopWithoutVariety, stop.
+        QString noVarietyLog = QStringLiteral("GetMerpDInfoFrom 没有找到商品编号ID");
+        bool stopWithoutVariety = false;
+        // Store the code as the session's currentOrderCode before sending.
+        bool setCurrentOrderCode = true;
+        // A result 1 for an opening order raises the day's order count.
+        bool countDayOrder = true;
+        OrderResultTexts texts = OrderResultTexts::OrderDialog;
+    };
+
+    struct Order
+    {
+        QString code;
+        int isBuy = 1;
+        int quantity = 0;
+        double price = 0;
+        int kind = 0; // 0 opens, 1 closes; others skip the kind checks
+        int positionId = 0;
+        int address = -1;
+        int varietyId = -1; // -1 when the chosen variety has none
+        QString varietyName;
+    };
+
+    // The procedure works for dialog, whose buy and sell buttons it disables
+    // while an order is out; all three outlive it (they are its parents).
+    OrderProcedure(QDialog* dialog, QAbstractButton* buy, QAbstractButton* sell, const Rules& rules);
+
+    // Runs the procedure for one press; true when the order was sent.
+    bool place(const Order& order);
+    // An order the dialog's listing table sent; its result is awaited here.
+    void expectAnswer(int kind);
+    // One add-order result of the session.
+    void takeResult(int result);
+
+    bool busy() const { return m_awaited > 0; }
+    int awaited() const { return m_awaited; }
+    QTimer* replyTimer() const { return m_timer; }
+
+    // The reply timer's period.
+    static constexpr int replyTimeoutMs() { return 20000; }
+
+private:
+    void timeout();
+    bool refusedByListing(const Order& order) const;
+    bool dialogClosed() const;
+    void setButtonsEnabled(bool on);
+    void tell(const QString& text) const;
+
+    QPointer<QDialog> m_dialog;
+    QAbstractButton* m_buy;
+    QAbstractButton* m_sell;
+    Rules m_rules;
+    QTimer* m_timer;
+    int m_awaited = 0;
+    int m_lastKind = 0;
+    bool m_closed = false;
+};

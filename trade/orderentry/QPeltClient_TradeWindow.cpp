@@ -1,0 +1,254 @@
+#include "QPeltClient_TradeWindow.h"
+
+#include "QKelvoTrade.h"
+#include "TradeData.h"
+#include "TradeLog.h"
+#include "TradeSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+bool QPeltClient_TradeWindow::rememberedExpanded = true;
+
+namespace {
+
+// Descriptions longer than this break after it.
+constexpr int kDescriptionLine = 15;
+
+QString buttonSheet(const QString& normal, const QString& hover, const QString& pressed, const QString& disabled)
+{
+    return QStringLiteral("QPushButton {  padding: 0px; margin: 0px; border-color :white;border-image: url(%1);} "
+                          "QPushButton:hover {border-image: url(%2);} QPushButton:pressed {border-image: url(%3);} "
+                          "QPushButton:disabled {border-image: url(%4);}")
+        .arg(normal, hover, pressed, disabled);
+}
+
+QString images(const char* stem, const char* suffix)
+{
+    return QStringLiteral(":/images/%1%2.png").arg(QLatin1String(stem), QLatin1String(suffix));
+}
+
+// The four images of a button: stem + normal, hover, pressed, disabled.
+QString buttonSheet(const char* stem, const char* normal, const char* hover, const char* pressed,
+                    const char* disabled)
+{
+    return buttonSheet(images(stem, normal), images(stem, hover), images(stem, pressed), images(stem, disabled));
+}
+
+// Processing fees per tonne instead of per gram.
+bool feePerTonne(const QString& code)
+{
+    if (CompanyName == QLatin1String("jx"))
+        return code == QLatin1String("Cu5") || code == QLatin1String("Cu10") || code == QLatin1String("CU");
+    if (CompanyName == QLatin1String("qz"))
+        return code == QLatin1String("CU10") || code == QLatin1String("CU30") || code == QLatin1String("CU50");
+    return false;
+}
+
+const QString kComboSheet = QStringLiteral(
+    "QComboBox { border: 1px solid #a0a0a0; } QComboBox::drop-down { border: 0px; } "
+    "QComboBox::down-arrow { image: url(:/res/Trade/comBox_Normal.png); } "
+    "QComboBox::down-arrow:on { image: url(:/res/Trade/comBox_Press.png); }");
+const QString kSpinSheet = QStringLiteral(
+    "QAbstractSpinBox::up-arrow { image: url(:/images/Spinbox-Normal-Up.png); } "
+    "QAbstractSpinBox::up-arrow:pressed { image: url(:/images/SpinBox-Press-Up.png); } "
+    "QAbstractSpinBox::down-arrow { image: url(:/images/Spinbox-Normal-Down.png); } "
+    "QAbstractSpinBox::down-arrow:pressed { image: url(:/images/SpinBox-Press-Down.png); }");
+const QString kCheckSheet
+    = QStringLiteral("QCheckBox::indicator { width: 18px; height: 17px; } "
+                     "QCheckBox::indicator:unchecked { image: url(:/res/Trade/UnChecked_Box.png); } "
+                     "QCheckBox::indicator:checked { image: url(:/res/Trade/Checked_Box.png); }");
+
+OrderProcedure::Rules tradeWindowRules(bool closeStyle)
+{
+    OrderProcedure::Rules rules;
+    rules.listingCheck = !closeStyle;
+    return rules;
+}
+
+} // namespace
+
+QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* parent, const QString& text)
+    : KelvoTrade_OrderDialog(parent, OrderForm::OrderDialogForm,
+                             Look{QSize(1200, 600), QSize(400, 270), &rememberedExpanded})
+    , closeStyle(style == 0)
+{
+    m_form.label_18->setText(unitText);
+    m_form.label_21->setText(unitText);
+    setStyleSheet(QStringLiteral("background : white"));
+    QFont titleFont(QStringLiteral("微软雅黑"));
+    titleFont.setPointSize(11);
+    m_form.label_Title->setFont(titleFont);
+    m_form.label_Title->setStyleSheet(QStringLiteral("color: #807f7f;"));
+    m_form.Btn_LookMerpPhoto->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; font: 16px \"微软雅黑\"; border-image: "
+                       "url(:/res/Trade/LookMerpPhoto_Normal.png);} QPushButton:hover {border-image: "
+                       "url(:/res/Trade/LookMerpPhoto_Hover.png);} QPushButton:pressed {border-image: "
+                       "url(:/res/Trade/LookMerpPhoto_Press.png);}"));
+    m_form.m_synCheckBox->setStyleSheet(kCheckSheet);
+    m_form.checkBox_DefaultFlag->setStyleSheet(kCheckSheet);
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setStyleSheet(kComboSheet);
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        box->setStyleSheet(kSpinSheet);
+
+    connectAll(tradeWindowRules(closeStyle));
+    connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_TradeWindow::slot_setprice);
+
+    if (closeStyle) {
+        restoreExpanded(false);
+        m_form.Btn_Expand->hide();
+        m_form.label_5->hide();
+        m_form.m_mpNameComoBox->setEnabled(false);
+        if (flag != 0) {
+            m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtnCP", "_n", "_h", "_p", "_p"));
+            m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtnCP", "_n", "_h", "_p", "_p"));
+        } else {
+            m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtn", "_p", "_h", "_p", "_p"));
+            m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtn", "_n", "_h", "_p", "_p"));
+        }
+    } else {
+        restoreExpanded(rememberedExpanded);
+        m_form.m_sellPushButton->setStyleSheet(
+            buttonSheet("TradeSell", "_Normal", "_Hover", "_Press", "_Disabled"));
+        m_form.m_buyPushButton->setStyleSheet(buttonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
+    }
+    for (QComboBox* box : {m_form.m_Processorsname, m_form.m_numberDayComboBox, m_form.m_addressComboBox,
+                           m_form.m_qualityComboBox, m_form.m_wrapperComboBox})
+        box->setEnabled(false);
+    m_form.m_buyMAXLabel->hide();
+    m_form.m_sellMAXLabel->hide();
+    m_form.title->hide();
+    m_form.m_buyPushButton->setFocusPolicy(Qt::NoFocus);
+    m_form.m_sellPushButton->setFocusPolicy(Qt::NoFocus);
+    if (text == QLatin1String("平仓"))
+        setCloseImages();
+}
+
+void QPeltClient_TradeWindow::setCloseImages()
+{
+    m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtn5", "_n", "_h", "_p", "_p"));
+    m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtn5", "_n", "_h", "_p", "_p"));
+}
+
+void QPeltClient_TradeWindow::setMerpInfo(const QString& code, const QString& name, int, const QString& variety)
+{
+    defaultVariety = variety;
+    selectMerp(code, name);
+}
+
+void QPeltClient_TradeWindow::setOrderKind(int kind)
+{
+    orderKind = kind;
+    if (kind != 1)
+        return;
+    const bool hideSell = positionIsBuy == 0;
+    QPushButton* closed = hideSell ? m_form.m_sellPushButton : m_form.m_buyPushButton;
+    closed->setEnabled(false);
+    const QList<QWidget*> side = hideSell
+        ? QList<QWidget*>{m_form.label_4, m_form.label_7, m_form.m_sellPriceDoubleSpinBox, m_form.m_sellNumberSpinBox,
+                          m_form.m_sellPushButton, m_form.m_sellMAXLabel}
+        : QList<QWidget*>{m_form.label_3, m_form.label_6, m_form.m_buyPriceDoubleSpinBox, m_form.m_buyNumberSpinBox,
+                          m_form.m_buyPushButton, m_form.m_buyMAXLabel};
+    for (QWidget* widget : side)
+        widget->hide();
+    if (useCloseImages)
+        setCloseImages();
+}
+
+void QPeltClient_TradeWindow::selectMerp(const QString& code, const QString& name)
+{
+    fillCommodities(code, name);
+    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
+    if (quote)
+        showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
+    else
+        showMerp(code, 0, 0);
+}
+
+void QPeltClient_TradeWindow::showMerp(const QString& code, double p, double q)
+{
+    if (closeStyle)
+        qSwap(p, q);
+    setMerpCode(code);
+    if (!merpMap.contains(code))
+        return;
+    showCode(code);
+    setPrices(code, p, q);
+}
+
+void QPeltClient_TradeWindow::setMerpCode(const QString& code)
+{
+    merpCode = code;
+    fillVarieties(code, defaultVariety);
+    if (currentVarietyId() < 0)
+        writeTradeLog(QStringLiteral("setMerpCode--- error"));
+    if (QKelvoTrade* session = QKelvoTrade::instance()) {
+        session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
+        session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
+    }
+}
+
+void QPeltClient_TradeWindow::slot_ChangeMerpCode(const QString&)
+{
+    // The entry's own code: two commodities of one name trade apart.
+    const QString code = chosenCode();
+    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
+    if (quote)
+        showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
+    else
+        showMerp(code, 0, 0);
+}
+
+void QPeltClient_TradeWindow::slot_setprice(int state)
+{
+    if (state == Qt::Unchecked)
+        return;
+    const QSharedPointer<tPriceDataT> quote = priceMap.value(merpCode);
+    if (quote)
+        showMerp(merpCode, quote->levelsA[0].price, quote->levelsB[0].price);
+    else
+        showMerp(merpCode, 0, 0);
+}
+
+void QPeltClient_TradeWindow::slot_UpdataPrice()
+{
+    if (!m_form.m_synCheckBox->isChecked())
+        return;
+    const QString code = chosenCode();
+    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
+    if (!quote)
+        return;
+    buyPrice = quote->levelsA[0].price;
+    sellPrice = quote->levelsB[0].price;
+    if (closeStyle)
+        qSwap(buyPrice, sellPrice);
+    if (!merpMap.contains(code))
+        return;
+    showCode(code);
+    setPrices(code, buyPrice, sellPrice);
+}
+
+void QPeltClient_TradeWindow::slot_merpInfoComboBox(const QString& text)
+{
+    m_form.mDiscribtion->setText(QStringLiteral("无"));
+    const MerpDInfo detail = lookupMerpInfo(currentVarietyId());
+    if (detail.SMid == -100 && !text.isEmpty()) {
+        writeTradeLog(QStringLiteral("<<-没有找到对应的商品信息->>"));
+        return;
+    }
+    showDetail(detail, feePerTonne(merpCode) ? QStringLiteral("吨") : QStringLiteral("克"),
+               QStringLiteral("(交易补贴%1元/笔)"));
+    const QString description = detail.SMDescription;
+    m_form.mDiscribtion->setText(description.size() > kDescriptionLine
+                                     ? description.left(kDescriptionLine) + QStringLiteral("\r\n")
+                                         + description.mid(kDescriptionLine)
+                                     : description);
+    m_form.mDiscribtion->setToolTip(description);
+    m_form.m_Processorsname->clear();
+    m_form.m_Processorsname->addItem(detail.MUName);
+}

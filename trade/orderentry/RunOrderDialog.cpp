@@ -1,0 +1,47 @@
+#include "RunOrderDialog.h"
+
+#include "KelvoLogging.h"
+#include "KelvoTradeWindow.h"
+#include "QPeltClient_TradeWindow.h"
+
+void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
+{
+    switch (dialog.kind) {
+    case KelvoTrade_Windows::QPeltClient_TradeWindow: {
+        QPeltClient_TradeWindow window(dialog.style, dialog.flag, dialog.parent, dialog.text);
+        if (dialog.style == 0) {
+            window.useCloseImages = dialog.t5Close;
+            window.positionIsBuy = dialog.buyPosition;
+            window.addressValue = dialog.address;
+            window.setMerpInfo(dialog.code, dialog.name, dialog.market, dialog.detail);
+            window.setOrderKind(dialog.orderKind);
+            window.setMaxNumber(dialog.maxNumber);
+            window.positionId = dialog.positionId;
+        } else {
+            window.setMerpInfo(dialog.code, dialog.name, dialog.market, dialog.detail);
+            window.setOrderKind(dialog.orderKind);
+        }
+        window.exec();
+        return;
+    }
+    case KelvoTrade_Windows::KelvoTradeWindow: {
+        ::KelvoTradeWindow window;
+        if (dialog.orderKind != 0) {
+            window.positionIsBuy = dialog.buyPosition;
+            window.setMerpInfo(dialog.code, dialog.name, dialog.market);
+            window.setOrderKind(dialog.orderKind);
+            window.setMaxNumber(dialog.maxNumber);
+            window.positionId = dialog.positionId;
+        } else {
+            window.setMerpInfo(dialog.code, dialog.name, dialog.market);
+            window.setOrderKind(0);
+        }
+        window.exec();
+        return;
+    }
+    case KelvoTrade_Windows::QPeltClient_QuickTradeWindow:
+    case KelvoTrade_Windows::QPeltClient_PingCanWindow:
+        break;
+    }
+    qCDebug(lcTrade) << "no such order dialog yet:" << dialog.kind;
+}
