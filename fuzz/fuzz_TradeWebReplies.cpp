@@ -2,7 +2,8 @@
 // merchandise details by SMid and the day's order counts by MPCode. Each
 // keeps, per key, the last object of its array that carries it, read as a
 // JSON field reads it; a body that is no object, or an array member that is
-// none, gives nothing.
+// none, gives nothing. The demo-account forms' replies take their members
+// from the body up to its first NUL.
 #include "FuzzSupport.h"
 #include "JsonField.h"
 #include "TradeWebReplies.h"
@@ -83,5 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     checkDetails(details, listed(document, "mer"));
     checkCounts(counts, listed(document, "MList"));
+
+    const int nul = body.indexOf('\0');
+    const JsonField form(QJsonValue(QJsonDocument::fromJson(nul < 0 ? body : body.left(nul)).object()));
+    const SimulantAccountReply account = readSimulantAccount(body);
+    FUZZ_CHECK(account.logname == form["logname"].toText());
+    FUZZ_CHECK(account.logpwd == form["logpwd"].toText());
+    FUZZ_CHECK(readPasswordChangeResult(body) == form["result"].toText());
     return 0;
 }

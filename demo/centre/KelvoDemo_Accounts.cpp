@@ -4,6 +4,7 @@
 #include "Md5.h"
 
 #include <QMutexLocker>
+#include <QRandomGenerator>
 
 const QString KelvoDemo_Accounts::kDemoUser = QStringLiteral("demo");
 const QString KelvoDemo_Accounts::kDemoPassword = QStringLiteral("demo123");
@@ -33,10 +34,10 @@ bool isPhoneNumber(const QString& text)
 KelvoDemo_Accounts::KelvoDemo_Accounts(const QString& visitorName, const QString& visitorPassword, bool md5Login)
     : m_md5Login(md5Login)
 {
-    m_accounts.append(new Account{kDemoUser, kDemoPassword, 1001, QStringLiteral("演示用户")});
-    m_accounts.append(new Account{kSimulationUser, kSimulationPassword, 1002, QStringLiteral("模拟用户")});
+    m_accounts.append(new Account{kDemoUser, kDemoPassword, 1001, QStringLiteral("演示用户"), false, {}});
+    m_accounts.append(new Account{kSimulationUser, kSimulationPassword, 1002, QStringLiteral("模拟用户"), true, {}});
     if (!visitorName.isEmpty() && !find(visitorName))
-        m_accounts.append(new Account{visitorName, visitorPassword, kVisitorUid, QStringLiteral("游客")});
+        m_accounts.append(new Account{visitorName, visitorPassword, kVisitorUid, QStringLiteral("游客"), false, {}});
 }
 
 KelvoDemo_Accounts::~KelvoDemo_Accounts()
@@ -91,6 +92,8 @@ KelvoDemo_Accounts::LoginResult KelvoDemo_Accounts::checkTradeLogin(const QStrin
     const Account* account = findLocked(name);
     if (!account || account->uid == kVisitorUid)
         return UnknownUser;
+    if (!account->tradeDigest.isEmpty())
+        return wirePassword == account->tradeDigest ? Accepted : WrongPassword;
     const bool matches = wirePassword == md5HexDashed(account->password) || wirePassword == account->password;
     return matches ? Accepted : WrongPassword;
 }
@@ -114,8 +117,39 @@ KelvoDemo_Accounts::RegisterResult KelvoDemo_Accounts::registerNumber(const QStr
         return KnownNumber;
     if (!isPhoneNumber(phone) || password.isEmpty() || captcha != kCheckCode || checksum != kChecksum)
         return Refused;
-    m_accounts.append(new Account{phone, password, m_nextUid++, phone});
+    m_accounts.append(new Account{phone, password, m_nextUid++, phone, false, {}});
     return Registered;
+}
+
+KelvoDemo_Accounts::Account KelvoDemo_Accounts::applyForDemoAccount(const QString& holder)
+{
+    QRandomGenerator* random = QRandomGenerator::global();
+    QMutexLocker lock(&m_mutex);
+    // The first free name from a random one on.
+    const quint32 start = random->bounded(10000u);
+    QString name;
+    for (quint32 i = 0; i < 10000; ++i) {
+        name = QStringLiteral("moni%1").arg((start + i) % 10000, 4, 10, QLatin1Char('0'));
+        if (!findLocked(name))
+            break;
+    }
+    const QString password = QStringLiteral("%1").arg(random->bounded(1000000u), 6, 10, QLatin1Char('0'));
+    Account* account = new Account{name, password, m_nextUid++, holder, true, {}};
+    m_accounts.append(account);
+    return *account;
+}
+
+char KelvoDemo_Accounts::changeDemoPassword(const QString& name, const QString& oldDigest, const QString& newDigest)
+{
+    QMutexLocker lock(&m_mutex);
+    Account* account = const_cast<Account*>(findLocked(name));
+    if (!account || !account->demo || newDigest.isEmpty())
+        return 'A';
+    const QString current = account->tradeDigest.isEmpty() ? md5HexDashed(account->password) : account->tradeDigest;
+    if (oldDigest != current)
+        return 'B';
+    account->tradeDigest = newDigest;
+    return 'T';
 }
 
 int KelvoDemo_Accounts::changePassword(qint32 uid, const QString& wireOldPassword, const QString& newPassword)

@@ -23,6 +23,12 @@ public:
         qint32 uid;
         // The holder's name as the trade login announces it.
         QString holder;
+        // A demo account of the demo-account service (the simulation user
+        // and those applied for during the run).
+        bool demo = false;
+        // Set by a demo password change: the only form its trade login
+        // then takes.
+        QString tradeDigest;
     };
     enum LoginResult { Accepted = 0, UnknownUser = 2, WrongPassword = 3 };
     enum RegisterResult { Registered = 0, Refused = 1, KnownNumber = 12 };
@@ -59,6 +65,16 @@ public:
     // checksum the centre gave out.
     RegisterResult registerNumber(const QString& phone, const QString& password, const QString& captcha,
                                   const QString& checksum);
+    // A new demo account applied for: "moni" and four digits, a random
+    // six-digit password, holder as its holder. A copy: the password may
+    // change later.
+    Account applyForDemoAccount(const QString& holder);
+    // The demo-account service's password change, with dashed digests: 'A'
+    // when name is no demo account, 'B' when oldDigest is not its
+    // password's, else 'T', after which only newDigest opens its trade
+    // login.
+    char changeDemoPassword(const QString& name, const QString& oldDigest, const QString& newDigest);
+
     // The login link's password change of the account with that id: the old
     // password in the wire form of the login, the new one as typed. 0 done, 3
     // the old password is wrong (or no such account).

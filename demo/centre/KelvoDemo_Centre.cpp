@@ -244,7 +244,7 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
                                                 period == BarPeriod::TimeSharing);
 }
 
-void KelvoDemo_Centre::seedLedger()
+KelvoDemo_Ledger::Account KelvoDemo_Centre::seededAccount() const
 {
     QHash<QString, qint32> commodities;
     for (const QJsonValue& merchandise : tradeMerchandise()) {
@@ -252,10 +252,14 @@ void KelvoDemo_Centre::seedLedger()
         commodities.insert(entry.value(QStringLiteral("mpcode")).toString(), entry.value(QStringLiteral("mpid")).toInt());
     }
     const qint64 now = nowMsecs() / 1000;
-    m_ledger.setAccount(m_accounts.user().uid,
-                        KelvoDemo_Ledger::demoAccount(
-                            now, [this, now](const QString& code) { return m_prices.pathPrice(code, now); },
-                            [&commodities](const QString& code) { return commodities.value(code); }));
+    return KelvoDemo_Ledger::demoAccount(
+        now, [this, now](const QString& code) { return m_prices.pathPrice(code, now); },
+        [&commodities](const QString& code) { return commodities.value(code); });
+}
+
+void KelvoDemo_Centre::seedLedger()
+{
+    m_ledger.setAccount(m_accounts.user().uid, seededAccount());
     // The simulation user starts with funds alone.
     if (const KelvoDemo_Accounts::Account* simulation = m_accounts.find(KelvoDemo_Accounts::kSimulationUser)) {
         KelvoDemo_Ledger::Account funds;
@@ -288,6 +292,49 @@ QJsonArray KelvoDemo_Centre::tradeMerchandise()
         }
     }
     return merchandise;
+}
+
+QJsonArray KelvoDemo_Centre::merchandiseDetails()
+{
+    // Processors, the three fee kinds in turn, packing and quality.
+    const QString processors[] = {QStringLiteral("凯沃精炼厂"), QStringLiteral("华东加工中心"),
+                                  QStringLiteral("北方仓储加工")};
+    const int kinds[] = {0, 100, 1000};
+    const double costs[] = {20, 1.5, 2};
+    const QString packs[] = {QStringLiteral("木箱"), QStringLiteral("铁桶"), QStringLiteral("编织袋")};
+    const QString qualities[] = {QStringLiteral("一级"), QStringLiteral("99.99%"), QStringLiteral("优等品")};
+    QJsonArray details;
+    int i = 0;
+    for (const QJsonValue& merchandise : tradeMerchandise()) {
+        const QJsonObject entry = merchandise.toObject();
+        const int kind = kinds[i % 3];
+        const double cost = costs[i % 3];
+        const QString code = entry.value("mpcode").toString();
+        details.append(QJsonObject{{"SMid", entry.value("mpid")},
+                                   {"SMMUid", 100 + i % 3},
+                                   {"MUName", processors[i % 3]},
+                                   {"SMMcode", code},
+                                   {"SMName", entry.value("mpname").toString() + QStringLiteral("标准品")},
+                                   {"SMCale", kind},
+                                   {"SMCost", cost},
+                                   {"SMImg", QStringLiteral("/merp/%1.png").arg(code)},
+                                   {"SMDescription", QStringLiteral("演示中心的%1，每日结算，到期自动交货。")
+                                                         .arg(entry.value("mpname").toString())},
+                                   {"SAAddr", QStringLiteral("上海交割库")},
+                                   {"SACale", kinds[(i + 1) % 3]},
+                                   {"SACost", costs[(i + 1) % 3]},
+                                   {"SDDays", 30},
+                                   {"SDCale", 0},
+                                   {"SDCost", 5},
+                                   {"SPPack", packs[i % 3]},
+                                   {"SPCale", kinds[(i + 2) % 3]},
+                                   {"SPCost", costs[(i + 2) % 3]},
+                                   {"SQQuality", qualities[i % 3]},
+                                   {"SQCale", 0},
+                                   {"SQCost", 0}});
+        ++i;
+    }
+    return details;
 }
 
 QJsonArray KelvoDemo_Centre::tradeMarkets() const
@@ -349,9 +396,18 @@ bool KelvoDemo_Centre::answerOrder(int connection, const QJsonObject& request, Q
     int result = KelvoDemo_Ledger::WrongUser;
     // Before a trade login, or for another account, nothing is done.
     if (uid >= 0 && user.isDouble() && qint64(user.toDouble()) == uid) {
-        if (request.value(QStringLiteral("doadverse")).toInt() != 0)
+        const int adverse = request.value(QStringLiteral("doadverse")).toInt();
+        if (adverse == 1) {
+            // Closing orders fill at once at the closing side's best price.
+            result = m_ledger.closePosition(
+                qint32(uid), request.value(QStringLiteral("posid")).toInt(),
+                request.value(QStringLiteral("number")).toDouble(), request.value(QStringLiteral("address")).toInt(),
+                [this](const QString& code, bool bid) { return m_prices.bestPrice(code, bid); });
+        } else if (adverse != 0) {
             return false;
-        result = m_ledger.openOrder(qint32(uid), request, nowMsecs() / 1000);
+        } else {
+            result = m_ledger.openOrder(qint32(uid), request, nowMsecs() / 1000);
+        }
     }
     *para = QJsonObject{{"user", user},
                         {"result", result},
@@ -420,36 +476,19 @@ void KelvoDemo_Centre::publishWeb()
         // Each variety's picture is served beside the details.
         QFile picture(QStringLiteral(":/democentre/merp.png"));
         const QByteArray pictureBytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
-        QJsonArray details;
-        for (const QJsonValue& merchandise : tradeMerchandise()) {
-            const QJsonObject entry = merchandise.toObject();
-            const QString code = entry.value("mpcode").toString();
-            const QString picturePath = QStringLiteral("/merp/%1.png").arg(code);
-            m_web.setResponse(picturePath, Responder::ok(pictureBytes));
-            details.append(QJsonObject{{"SMid", entry.value("mpid")},
-                                       {"SMMcode", code},
-                                       {"SMName", entry.value("mpname").toString() + QStringLiteral("标准品")},
-                                       {"MUName", QStringLiteral("演示加工厂")},
-                                       {"SMCost", 2},
-                                       {"SAAddr", QStringLiteral("上海交割库")},
-                                       {"SACost", 30},
-                                       {"SPPack", QStringLiteral("标准箱")},
-                                       {"SPCost", 5},
-                                       {"SQQuality", QStringLiteral("国标一级")},
-                                       {"SQCost", 0},
-                                       {"SMImg", picturePath},
-                                       {"SMDescription", QStringLiteral("演示中心的%1，每日结算，到期自动交货。")
-                                                             .arg(entry.value("mpname").toString())},
-                                       {"SDDays", 30}});
-        }
+        for (const QJsonValue& detail : merchandiseDetails())
+            m_web.setResponse(detail.toObject().value(QStringLiteral("SMImg")).toString(), Responder::ok(pictureBytes));
         m_web.setResponse(m_settings.merpPropertyPath,
-                          Responder::ok(QJsonDocument(QJsonObject{{"mer", details}}).toJson(QJsonDocument::Compact)));
+                          Responder::ok(QJsonDocument(QJsonObject{{"mer", merchandiseDetails()}})
+                                            .toJson(QJsonDocument::Compact)));
     }
 }
 
-bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const
+bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response)
 {
     if (answerWebPage(target, response) || m_messages.answer(target, response))
+        return true;
+    if (answerDemoAccount(target, response) || answerProductPage(target, response))
         return true;
     if (m_settings.hkStock && m_hk.database(target, nowMsecs() / 1000, response))
         return true;
@@ -484,5 +523,66 @@ bool KelvoDemo_Centre::answerWebPage(const QString& target, KelvoTest_HttpRespon
                                         "<body><h1>%1</h1><p>The demonstration centre's page.</p>%2</body></html>")
                              .arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toHtmlEscaped(), verdict);
     *response = KelvoTest_HttpResponder::ok(page.toUtf8());
+    return true;
+}
+
+bool KelvoDemo_Centre::answerDemoAccount(const QString& target, KelvoTest_HttpResponder::Response* response)
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1") + target);
+    const QString path = url.path();
+    if (path.isEmpty() || (path != m_settings.demoAccountPaths[0] && path != m_settings.demoAccountPaths[1]))
+        return false;
+    const QUrlQuery query(url);
+    const auto value = [&query](const char* key) {
+        return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    };
+    const QString flag = value("flag");
+    QJsonObject reply;
+    if (flag == QLatin1String("17")) {
+        // Every particular is needed; the applicant's name holds the account.
+        bool complete = true;
+        for (const char* key : {"subf", "uname", "umoblie", "certype", "cerid", "usex", "pstcd", "uemail", "fax",
+                                "uaddr"})
+            complete = complete && !value(key).isEmpty();
+        if (!complete) {
+            reply = QJsonObject{{"logname", QStringLiteral("未分配")}, {"logpwd", QString()}};
+        } else {
+            const KelvoDemo_Accounts::Account account = m_accounts.applyForDemoAccount(value("uname"));
+            m_ledger.setAccount(account.uid, seededAccount());
+            reply = QJsonObject{{"logname", account.name}, {"logpwd", account.password}};
+        }
+    } else if (flag == QLatin1String("23")) {
+        const char result = m_accounts.changeDemoPassword(value("logname"), value("oldpwd"), value("newpwd"));
+        reply = QJsonObject{{"result", QString(QLatin1Char(result))}};
+    } else {
+        return false;
+    }
+    *response = KelvoTest_HttpResponder::ok(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+bool KelvoDemo_Centre::answerProductPage(const QString& target, KelvoTest_HttpResponder::Response* response) const
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1") + target);
+    if (m_settings.productPagePath.isEmpty() || url.path() != m_settings.productPagePath)
+        return false;
+    const int id = QUrlQuery(url).queryItemValue(QStringLiteral("productId")).toInt();
+    for (const QJsonValue& value : merchandiseDetails()) {
+        const QJsonObject detail = value.toObject();
+        if (detail.value(QStringLiteral("SMid")).toInt() != id)
+            continue;
+        const auto text = [&detail](const char* key) {
+            return detail.value(QLatin1String(key)).toVariant().toString().toHtmlEscaped();
+        };
+        const QString page = QStringLiteral(
+                                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>"
+                                 "<h1>%1</h1><p>商品码 %2 · 加工商 %3</p><p>包装 %4 · 成色 %5 · 交割天数 %6</p>"
+                                 "<p>%7</p></body></html>")
+                                 .arg(text("SMName"), text("SMMcode"), text("MUName"), text("SPPack"),
+                                      text("SQQuality"), text("SDDays"), text("SMDescription"));
+        *response = KelvoTest_HttpResponder::ok(page.toUtf8());
+        return true;
+    }
+    *response = KelvoTest_HttpResponder::status(404);
     return true;
 }

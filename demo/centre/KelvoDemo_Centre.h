@@ -66,20 +66,30 @@ private:
     // The demonstration user's positions, orders and funds; the simulation
     // user's funds.
     void seedLedger();
+    // Positions, orders and funds as the demonstration user's start.
+    KelvoDemo_Ledger::Account seededAccount() const;
     QList<QJsonObject> answerLogin(const QJsonObject& request) const;
     QByteArray answerRegister(const QJsonObject& request);
     int answerPasswordChange(const QJsonObject& request);
     QByteArray answerHistory(const QJsonObject& request) const;
     bool answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para);
-    // An add_order of the account logged in on connection.
+    // An add_order of the account logged in on connection: an opening or a
+    // take on the ledger, or a close.
     bool answerOrder(int connection, const QJsonObject& request, QJsonObject* para);
-    bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response) const;
+    bool answerWeb(const QString& target, KelvoTest_HttpResponder::Response* response);
+    // The demo-account service: flag 17 applies for an account, flag 23
+    // changes its password.
+    bool answerDemoAccount(const QString& target, KelvoTest_HttpResponder::Response* response);
+    // The merchandise detail page: product.aspx?productId=<SMid>.
+    bool answerProductPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     // The title buttons' pages; those given a name and token say whether
     // the token is that account's.
     bool answerWebPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     // The tradeable merchandise of every market; mpid is the merchandise
     // detail's SMid.
     static QJsonArray tradeMerchandise();
+    // The merchandise property service's details, one per merchandise.
+    static QJsonArray merchandiseDetails();
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;

@@ -119,6 +119,41 @@ QJsonObject KelvoDemo_Ledger::userInfo(qint32 uid) const
                        {"orderlist", orders}};
 }
 
+KelvoDemo_Ledger::OrderResult KelvoDemo_Ledger::closePosition(
+    qint32 uid, qint32 posid, double quantity, int address,
+    const std::function<double(const QString& code, bool bid)>& priceOf)
+{
+    const bool valueInsured = address == 2;
+    if (!(quantity > 0) || (!valueInsured && quantity != std::floor(quantity)))
+        return BadQuantity;
+    QMutexLocker lock(&m_mutex);
+    const auto account = m_accounts.find(uid);
+    if (account == m_accounts.end())
+        return NotEnoughHeld;
+    QList<Position>& positions = account->positions;
+    for (int i = 0; i < positions.size(); ++i) {
+        Position& p = positions[i];
+        if (p.id != posid)
+            continue;
+        const double held = valueInsured ? p.bjnumber : double(p.number);
+        if (quantity > held)
+            return NotEnoughHeld;
+        const QJsonObject merp = m_merchandise.value(p.code);
+        const double price = priceOf(p.code, p.isBuy);
+        const double amount = merp.value(QStringLiteral("mpamount")).toDouble();
+        const double gain = (p.isBuy ? price - p.price : p.price - price) * quantity * amount;
+        account->balance += gain - fee(merp, !p.isBuy, quantity, price);
+        if (valueInsured)
+            p.bjnumber -= quantity;
+        else
+            p.number -= qint32(quantity);
+        if (p.number == 0 && p.bjnumber <= 0)
+            positions.removeAt(i);
+        return Placed;
+    }
+    return NotEnoughHeld;
+}
+
 double KelvoDemo_Ledger::positionMargin(const Account& account) const
 {
     double total = 0;

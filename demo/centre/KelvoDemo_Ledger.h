@@ -60,12 +60,14 @@ public:
     // pending orders; an empty object for an unknown account.
     QJsonObject userInfo(qint32 uid) const;
 
-    // The add_order results of an opening order or a take.
+    // The add_order results of an order: an opening, a take or a close.
     enum OrderResult {
         Placed = 1,
         WrongUser = 2,
         NoFunds = 3,
         ShortListing = 4,
+        // A close of more than the position holds.
+        NotEnoughHeld = 4,
         BadPrice = 20,
         UnknownCode = 21,
         BadQuantity = 27,
@@ -87,6 +89,15 @@ public:
     QList<qint32> walk(const QString& code, double bid, double ask, qint64 nowSecs);
     // The Para of a listing query: the buy or the sell listings of code.
     QJsonObject listings(const QString& code, bool buySide) const;
+    // Closes quantity of the position posid of uid: its ordinary number
+    // with address 0 or 1, its value-insured bjnumber with address 2, at
+    // priceOf(code, bid), the bid for a buy position and the offer for a
+    // sell. The profit or loss less the closing order's fee goes into the
+    // balance; a position left with nothing goes. A quantity not above 0,
+    // or not whole outside address 2, is refused; so is more than held (an
+    // unknown position holds nothing). Placed when done.
+    OrderResult closePosition(qint32 uid, qint32 posid, double quantity, int address,
+                              const std::function<double(const QString& code, bool bid)>& priceOf);
 
     // The seeded account of the demonstration user: positions in six
     // commodities of every market, bought and sold, ordinary, value-insured

@@ -232,3 +232,16 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QS
     }
     return bars;
 }
+
+double KelvoDemo_Market::bestPrice(const QString& code, bool bid) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Live& live : m_live) {
+        if (live.code != code || live.last <= 0)
+            continue;
+        // The quote carries it as a float.
+        const float level = float(bid ? live.last - kTick : live.last + kTick);
+        return qRound64(double(level) * 100.0) / 100.0;
+    }
+    return 0;
+}

@@ -60,6 +60,10 @@ public:
     // The price path of a commodity (any market) at secs, to the tick, which
     // the live price walks close around; 0 for an unknown code.
     double pathPrice(const QString& code, qint64 secs) const;
+    // The live best bid (one tick below the last price) or offer (one
+    // above) of a commodity of any market, as its quotes show them; 0 for an
+    // unknown code or before the first step.
+    double bestPrice(const QString& code, bool bid) const;
     // Holds code's last price at price from the next step on (tests move
     // the price across an order so); 0 lets it walk again.
     void holdPrice(const QString& code, double price);

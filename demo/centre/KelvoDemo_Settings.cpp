@@ -43,6 +43,9 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     const QString listVersionUrl = trade0.firstChildElement("ConfigUrl").text();
     const QString merpPropertyUrl = attributeOf(trade0, "name2", "MerpPropertyUrl");
     const QString userNameUrl = attributeOf(trade0, "name3", "CPuserNameUrl");
+    const QString demoAccountUrls[2] = {attributeOf(trade0, "name1", "registerUrl"),
+                                        attributeOf(trade0, "name1", "SimulateModpwdUrl")};
+    const QString productPageUrl = attributeOf(trade0, "name2", "MerpPropertyMerpUrl");
     // A title button's para may hold a user's and a test user's address.
     QStringList pageUrls;
     const QDomElement titlebtns = config.titleBtnsNode();
@@ -66,6 +69,9 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.serverListVersionPath = loopbackPath(listVersionUrl, settings.webPort);
     settings.merpPropertyPath = loopbackPath(merpPropertyUrl, settings.webPort);
     settings.userNamePath = loopbackPath(userNameUrl, settings.webPort);
+    for (int i = 0; i < 2; ++i)
+        settings.demoAccountPaths[i] = loopbackPath(demoAccountUrls[i], settings.webPort);
+    settings.productPagePath = loopbackPath(productPageUrl, settings.webPort);
     for (const QString& url : qAsConst(pageUrls)) {
         const QString path = loopbackPath(url.trimmed(), settings.webPort);
         if (!path.isEmpty() && !settings.webPagePaths.contains(path))
@@ -78,6 +84,11 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     settings.advPath = loopbackPath(config.advUrl, settings.webPort);
     settings.advMd5Path = loopbackPath(config.advMd5Url, settings.webPort);
     return settings;
+}
+
+void KelvoDemo_Settings::takeFreePorts()
+{
+    loginPort = registerPort = tradePort = quotePort = chartPort = webPort = 0;
 }
 
 QString KelvoDemo_Settings::serverListPath() const

@@ -39,6 +39,11 @@ struct KelvoDemo_Settings
     QString serverListVersionPath;
     QString merpPropertyPath;
     QString userNamePath;
+    // The demo-account service (trade0 registerUrl and SimulateModpwdUrl:
+    // flag 17 applies, flag 23 changes a password) and the merchandise
+    // detail page (MerpPropertyMerpUrl).
+    QString demoAccountPaths[2];
+    QString productPagePath;
     // The title buttons' pages (registration, user centre, payment, ...).
     QStringList webPagePaths;
     // The message channels on the web server, as the configuration names
@@ -56,6 +61,8 @@ struct KelvoDemo_Settings
     static constexpr quint16 kDefaultQuotePort = 9404;
     static constexpr quint16 kDefaultChartPort = 9405;
 
+    // Every port 0, so that the servers take free loopback ports.
+    void takeFreePorts();
     // Reads the configuration's sections, hence not const.
     static KelvoDemo_Settings fromConfig(KelvoAnalyst_ConfigHelper& config);
     // Where the trade-server list itself lies: beside its version file.

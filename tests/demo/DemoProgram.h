@@ -48,12 +48,7 @@ struct DemoProgram
         // The message channels name the web server's port apart.
         const QString webPort = QStringLiteral("<port>%1</port>").arg(settings.webPort);
         QVERIFY(xml.contains(loginPort) && xml.contains(registerPort) && xml.contains(web));
-        settings.loginPort = 0;
-        settings.registerPort = 0;
-        settings.tradePort = 0;
-        settings.quotePort = 0;
-        settings.chartPort = 0;
-        settings.webPort = 0;
+        settings.takeFreePorts();
         centre.reset(new KelvoDemo_Centre(settings));
         QVERIFY2(centre->start(), qPrintable(centre->errorString()));
 

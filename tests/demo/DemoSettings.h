@@ -13,12 +13,7 @@ inline KelvoDemo_Settings demoSettingsOnFreePorts(int quoteIntervalMs)
         KelvoAnalyst_ConfigHelper config(QStringLiteral(KELVO_CONFIGS_XML));
         settings = KelvoDemo_Settings::fromConfig(config);
     }
-    settings.loginPort = 0;
-    settings.registerPort = 0;
-    settings.tradePort = 0;
-    settings.quotePort = 0;
-    settings.chartPort = 0;
-    settings.webPort = 0;
+    settings.takeFreePorts();
     settings.quoteIntervalMs = quoteIntervalMs;
     settings.messageIntervalMs = 0;
     return settings;

@@ -363,7 +363,7 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
 
     // The order dialog opens modally (closed here as it comes up); the
     // close-position dialog of "wd", the quick dialog and the stand-ins open
-    // nothing.
+    // nothing; the demo-account application opens as a window of its own.
     CMerpDTO merp;
     merp.mpcode = "AG01";
     merpMap.insert(merp.mpcode, merp);
@@ -383,8 +383,12 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
     root.sendCommand(CmdQuickTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
     root.sendCommand(CmdShowMerpClass, QVariantList{"AG01"});
     root.sendCommand(CmdSimulantApply, QVariantList{""});
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            shown << window->objectName();
+    }
+    QCOMPARE(shown, QStringList{"QPeltClient_SimulantApplyWindow"});
     TradeSessionFixture::clearTradeData();
 }
 

@@ -14,6 +14,13 @@ JsonField rootOf(const QByteArray& body)
     return JsonField(QJsonValue(QJsonDocument::fromJson(body).object()));
 }
 
+// A form's reply ends at its first NUL, as its text always did.
+JsonField formRootOf(const QByteArray& body)
+{
+    const int nul = body.indexOf('\0');
+    return rootOf(nul < 0 ? body : body.left(nul));
+}
+
 qint32 intOf(const JsonField& field)
 {
     return field.toText().toInt(nullptr, 10);
@@ -105,4 +112,15 @@ QMap<QString, qint32> readDayOrderCounts(const QByteArray& body)
         counts.insert(element["MPCode"].toText(), qint32(opened - closed));
     }
     return counts;
+}
+
+SimulantAccountReply readSimulantAccount(const QByteArray& body)
+{
+    const JsonField root = formRootOf(body);
+    return {root["logname"].toText(), root["logpwd"].toText()};
+}
+
+QString readPasswordChangeResult(const QByteArray& body)
+{
+    return formRootOf(body)["result"].toText();
 }

@@ -33,3 +33,17 @@ QMap<qint32, MerpDInfo> readMerpDetails(const QByteArray& body);
 
 // For each object of the array "MList": "MPCode" to "DCount" - "CCount".
 QMap<QString, qint32> readDayOrderCounts(const QByteArray& body);
+
+// The new demo account of a registration reply: "logname" and "logpwd" as
+// texts, read up to the body's first NUL; empty when the body is no JSON
+// object or lacks them.
+struct SimulantAccountReply
+{
+    QString logname;
+    QString logpwd;
+};
+SimulantAccountReply readSimulantAccount(const QByteArray& body);
+
+// The one-letter "result" of a demo-account password change, read like the
+// registration reply; empty when missing.
+QString readPasswordChangeResult(const QByteArray& body);

@@ -1,6 +1,6 @@
 #include "KelvoTrade_PlaceholderWindows.h"
 
-#include <QDialog>
+#include <QWidget>
 
 QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
 {
@@ -8,16 +8,3 @@ QWidget* KelvoTrade_PlaceholderWindows::createOrderWindow(QWidget* page)
     placeholder->setObjectName(QStringLiteral("QPeltClient_OrderWindow"));
     return placeholder;
 }
-
-QWidget* KelvoTrade_PlaceholderWindows::createMerpClassWindow()
-{
-    QDialog* window = new QDialog;
-    window->setObjectName(QStringLiteral("QPeltClient_MerpClassShow"));
-    return window;
-}
-
-void KelvoTrade_PlaceholderWindows::showMerpClass(QWidget*, const QString&) { }
-
-void KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(QKelvoTrade*) { }
-
-void KelvoTrade_PlaceholderWindows::openChangePasswordWindow() { }

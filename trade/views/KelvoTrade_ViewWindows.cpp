@@ -3,8 +3,11 @@
 #include "KelvoTrade_PlaceholderWindows.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_BankrollWindow.h"
+#include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_HoldWindow.h"
+#include "QPeltClient_MerpClassShow.h"
 #include "QPeltClient_RiskLabel.h"
+#include "QPeltClient_SimulantApplyWindow.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
 #include "RunOrderDialog.h"
@@ -38,22 +41,29 @@ QLabel* KelvoTrade_ViewWindows::createRiskLabel(QWidget* parent)
 
 QWidget* KelvoTrade_ViewWindows::createMerpClassWindow()
 {
-    return KelvoTrade_PlaceholderWindows::createMerpClassWindow();
+    return new QPeltClient_MerpClassShow(*this);
 }
 
 void KelvoTrade_ViewWindows::showMerpClass(QWidget* classWindow, const QString& code)
 {
-    KelvoTrade_PlaceholderWindows::showMerpClass(classWindow, code);
+    if (QPeltClient_MerpClassShow* window = qobject_cast<QPeltClient_MerpClassShow*>(classWindow))
+        window->showMerpClass(code);
 }
 
 void KelvoTrade_ViewWindows::openSimulantApplyWindow(QKelvoTrade* session)
 {
-    KelvoTrade_PlaceholderWindows::openSimulantApplyWindow(session);
+    QPeltClient_SimulantApplyWindow* form = new QPeltClient_SimulantApplyWindow;
+    if (session)
+        QObject::connect(form, &QPeltClient_SimulantApplyWindow::signal_simulate, session, &QKelvoTrade::slot_simulate);
+    form->show();
+    form->raise();
 }
 
 void KelvoTrade_ViewWindows::openChangePasswordWindow()
 {
-    KelvoTrade_PlaceholderWindows::openChangePasswordWindow();
+    QPeltClient_ChangePasswordWindow* form = new QPeltClient_ChangePasswordWindow;
+    form->show();
+    form->raise();
 }
 
 void KelvoTrade_ViewWindows::runOrderDialog(const OrderDialog& dialog)

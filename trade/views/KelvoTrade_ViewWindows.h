@@ -3,8 +3,9 @@
 #include "KelvoTrade_Windows.h"
 
 // The windows the plug-in ships: the funds page, the holdings tables, the
-// risk label and the order dialogs; the pending-order view, the class window
-// and the forms are still stand-ins (KelvoTrade_PlaceholderWindows).
+// risk label, the commodity class window, the demo-account forms and the
+// order dialogs; the pending-order view is still a stand-in
+// (KelvoTrade_PlaceholderWindows).
 class KelvoTrade_ViewWindows final : public KelvoTrade_Windows
 {
 public:

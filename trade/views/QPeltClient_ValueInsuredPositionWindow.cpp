@@ -1,5 +1,7 @@
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 
+#include "KelvoTrade_BatchCloseMenu.h"
+
 namespace {
 
 KelvoTrade_HoldTable::Variant variant()
@@ -38,8 +40,10 @@ void QPeltClient_ValueInsuredPositionWindow::slot_showIndenture() { }
 
 void QPeltClient_ValueInsuredPositionWindow::slot_showDeliverWindow() { }
 
-// The batch close-out is not built yet: a right press does nothing.
-void QPeltClient_ValueInsuredPositionWindow::slot_rightMenuTableWidget(QTableWidgetItem*) { }
+void QPeltClient_ValueInsuredPositionWindow::slot_rightMenuTableWidget(QTableWidgetItem* item)
+{
+    runBatchCloseMenu(item, column(PRODUCT_ID), column(ORDER_TYPE), 1);
+}
 
 void QPeltClient_ValueInsuredPositionWindow::slot_clearTableWidget()
 {

@@ -1,5 +1,7 @@
 #include "QTradeHoldWindow.h"
 
+#include "KelvoTrade_BatchCloseMenu.h"
+
 namespace {
 
 KelvoTrade_HoldTable::Variant variant()
@@ -37,8 +39,10 @@ void QTradeHoldWindow::slot_showIndenture() { }
 
 void QTradeHoldWindow::slot_showDeliverWindow() { }
 
-// The batch close-out is not built yet: a right press does nothing.
-void QTradeHoldWindow::slot_rightMenuTableWidget(QTableWidgetItem*) { }
+void QTradeHoldWindow::slot_rightMenuTableWidget(QTableWidgetItem* item)
+{
+    runBatchCloseMenu(item, column(PRODUCT_ID), column(ORDER_TYPE), 0);
+}
 
 void QTradeHoldWindow::slot_clearTableWidget()
 {

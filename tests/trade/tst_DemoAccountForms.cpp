@@ -1,0 +1,377 @@
+#include "KelvoTrade_ViewWindows.h"
+#include "Md5.h"
+#include "QPeltClient_ChangePasswordWindow.h"
+#include "QPeltClient_SimulantApplyWindow.h"
+#include "TradeSessionFixture.h"
+#include "KelvoTest_WaitFor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(KelvoTest_HttpResponder::Response)
+
+// The two demo-account forms as the session opens them: what they send to
+// the centre's web service, how they read its answers and what they show.
+class tst_DemoAccountForms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void applicationQuery();
+    void typedSeparatorsStayInTheirField();
+    void missingParticularSendsNothing_data();
+    void missingParticularSendsNothing();
+    void newAccountReachesTheLogin();
+    void refusedApplication_data();
+    void refusedApplication();
+    void stalledApplication();
+    void passwordChecksBeforeSending_data();
+    void passwordChecksBeforeSending();
+    void passwordQuery();
+    void passwordAnswers_data();
+    void passwordAnswers();
+    void stalledPasswordChange();
+
+private:
+    static const QString kHandler;
+    // The form the session opened, found among the top-level widgets.
+    template <class Form>
+    static Form* opened();
+    // Opens a form as the session does and finds it.
+    static QPointer<QPeltClient_SimulantApplyWindow> openApplication(TradeSessionFixture& f);
+    static QPointer<QPeltClient_ChangePasswordWindow> openPasswordChange();
+    static void fill(QWidget* form, const QHash<QString, QString>& texts);
+    // Waits for count requests at the responder.
+    static bool requested(const TradeSessionFixture& f, int count);
+};
+
+const QString tst_DemoAccountForms::kHandler = QStringLiteral("/simulate/handler.ashx?");
+
+namespace {
+
+const QHash<QString, QString> kParticulars{
+    {"m_userNameLineEdit", "用户甲"}, {"m_phoneLineEdit", "1234567"}, {"m_IDNOLineEdit", "A123"},
+    {"m_faxLineEdit", "0"},          {"m_postalcodeLineEdit", "100000"}, {"m_addrLineEdit", "a"},
+    {"m_mailLineEdit", "b"}};
+
+const QString kApplication = QStringLiteral(
+    "/simulate/handler.ashx?flag=17&subf=wd&uname=%E7%94%A8%E6%88%B7%E7%94%B2&umoblie=1234567&certype=10"
+    "&cerid=A123&usex=%E7%94%B7&pstcd=100000&uemail=b&fax=0&uaddr=a");
+
+void click(QWidget* form, const char* button)
+{
+    QPushButton* pushButton = form->findChild<QPushButton*>(QLatin1String(button));
+    QVERIFY(pushButton);
+    QVERIFY(pushButton->isEnabled());
+    pushButton->click();
+}
+
+bool enabled(QWidget* form, const char* button)
+{
+    QPushButton* pushButton = form->findChild<QPushButton*>(QLatin1String(button));
+    return pushButton && pushButton->isEnabled();
+}
+
+} // namespace
+
+void tst_DemoAccountForms::cleanup()
+{
+    // Forms hold top-level popups of their own: find the forms first.
+    QList<QPointer<QWidget>> forms;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<KelvoTrade_WebForm*>(widget))
+            forms << widget;
+    }
+    for (const QPointer<QWidget>& form : forms)
+        delete form.data();
+}
+
+template <class Form>
+Form* tst_DemoAccountForms::opened()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (Form* form = qobject_cast<Form*>(widget))
+            return form;
+    }
+    return nullptr;
+}
+
+QPointer<QPeltClient_SimulantApplyWindow> tst_DemoAccountForms::openApplication(TradeSessionFixture& f)
+{
+    KelvoTrade_ViewWindows windows;
+    windows.openSimulantApplyWindow(f.session());
+    return opened<QPeltClient_SimulantApplyWindow>();
+}
+
+QPointer<QPeltClient_ChangePasswordWindow> tst_DemoAccountForms::openPasswordChange()
+{
+    KelvoTrade_ViewWindows windows;
+    windows.openChangePasswordWindow();
+    return opened<QPeltClient_ChangePasswordWindow>();
+}
+
+void tst_DemoAccountForms::fill(QWidget* form, const QHash<QString, QString>& texts)
+{
+    for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+        QLineEdit* edit = form->findChild<QLineEdit*>(text.key());
+        QVERIFY2(edit, qPrintable(text.key()));
+        edit->setText(text.value());
+    }
+}
+
+bool tst_DemoAccountForms::requested(const TradeSessionFixture& f, int count)
+{
+    return kelvoTestWaitFor(
+        [&] {
+            int forms = 0;
+            for (const QString& target : f.web.requests())
+                forms += target.startsWith(kHandler) ? 1 : 0;
+            return forms >= count;
+        },
+        5000);
+}
+
+void tst_DemoAccountForms::applicationQuery()
+{
+    TradeSessionFixture f;
+    QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(), QStringLiteral("注册账号"));
+    fill(form, kParticulars);
+    click(form, "m_applyPushButton");
+    QVERIFY(!enabled(form, "m_applyPushButton"));
+    QVERIFY(requested(f, 1));
+    QCOMPARE(f.web.requests().filter(kHandler), QStringList{kApplication});
+}
+
+void tst_DemoAccountForms::typedSeparatorsStayInTheirField()
+{
+    TradeSessionFixture f;
+    QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
+    QVERIFY(form);
+    QHash<QString, QString> texts = kParticulars;
+    texts["m_userNameLineEdit"] = "a&fax=9";
+    texts["m_addrLineEdit"] = "x y#z";
+    fill(form, texts);
+    click(form, "m_applyPushButton");
+    QVERIFY(requested(f, 1));
+    const QString target = f.web.requests().filter(kHandler).value(0);
+    QVERIFY2(target.contains("&uname=a%26fax%3D9&"), qPrintable(target));
+    QVERIFY2(target.endsWith("&fax=0&uaddr=x%20y%23z"), qPrintable(target));
+}
+
+void tst_DemoAccountForms::missingParticularSendsNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    for (const QString& field : kParticulars.keys())
+        QTest::newRow(qPrintable(field)) << field;
+}
+
+void tst_DemoAccountForms::missingParticularSendsNothing()
+{
+    QFETCH(QString, field);
+    TradeSessionFixture f;
+    QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
+    QVERIFY(form);
+    QHash<QString, QString> texts = kParticulars;
+    texts[field] = QString();
+    fill(form, texts);
+    click(form, "m_applyPushButton");
+    QTest::qWait(100);
+    QCOMPARE(f.messages(), QStringList{"请正确填写新开模拟帐户的申请信息."});
+    QVERIFY(f.web.requests().filter(kHandler).isEmpty());
+    QVERIFY(enabled(form, "m_applyPushButton"));
+    // A field of spaces counts as filled.
+    texts[field] = QStringLiteral(" ");
+    fill(form, texts);
+    click(form, "m_applyPushButton");
+    QVERIFY(requested(f, 1));
+}
+
+void tst_DemoAccountForms::newAccountReachesTheLogin()
+{
+    TradeSessionFixture f;
+    f.web.setResponse(kApplication, KelvoTest_HttpResponder::ok(R"({"logname":"s1001","logpwd":"x"})"));
+    QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
+    QVERIFY(form);
+    fill(form, kParticulars);
+    click(form, "m_applyPushButton");
+    QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, 5000));
+    QCOMPARE(f.messages(), QStringList{"新开帐户\r\n用户名：s1001\r\n密码：x\r\n此帐户为模拟帐户请在登录界面选择模拟服务器登录"});
+    QList<QVariantList> accounts;
+    for (const auto& response : f.responses) {
+        if (response.first == RespSimulantAccount)
+            accounts.append(response.second);
+    }
+    QCOMPARE(accounts, (QList<QVariantList>{QVariantList{"s1001", "x"}}));
+}
+
+void tst_DemoAccountForms::refusedApplication_data()
+{
+    QTest::addColumn<KelvoTest_HttpResponder::Response>("response");
+    QTest::newRow("not assigned") << KelvoTest_HttpResponder::ok(R"({"logname":"未分配","logpwd":"x"})");
+    QTest::newRow("no logname") << KelvoTest_HttpResponder::ok(R"({"logpwd":"x"})");
+    QTest::newRow("not JSON") << KelvoTest_HttpResponder::ok("logname=s1001");
+    QTest::newRow("empty body") << KelvoTest_HttpResponder::ok("");
+    QTest::newRow("NUL cuts the body") << KelvoTest_HttpResponder::ok(QByteArray("{\"logname\":\0\"s1\"}", 17));
+    KelvoTest_HttpResponder::Response error = KelvoTest_HttpResponder::ok(R"({"logname":"s1001","logpwd":"x"})");
+    error.status = 500;
+    QTest::newRow("server error with an answer") << error;
+    KelvoTest_HttpResponder::Response cut = KelvoTest_HttpResponder::ok(R"({"logname":"s1001","logpwd":"xxxxxxxxxxxx"})");
+    cut.failure = KelvoTest_HttpResponder::DropMidBody;
+    QTest::newRow("cut off") << cut;
+}
+
+void tst_DemoAccountForms::refusedApplication()
+{
+    QFETCH(KelvoTest_HttpResponder::Response, response);
+    TradeSessionFixture f;
+    f.web.setResponse(kApplication, response);
+    QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
+    QVERIFY(form);
+    fill(form, kParticulars);
+    click(form, "m_applyPushButton");
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
+    QTest::qWait(50);
+    QCOMPARE(f.messages(), QStringList{"申请新开模拟帐户出错."});
+    QVERIFY(form);
+    QVERIFY(!form->isWaiting());
+    QVERIFY(enabled(form, "m_applyPushButton"));
+    QCOMPARE(form->findChild<QLineEdit*>("m_userNameLineEdit")->text(), QStringLiteral("用户甲"));
+    for (const auto& response : f.responses)
+        QVERIFY(response.first != RespSimulantAccount);
+}
+
+void tst_DemoAccountForms::stalledApplication()
+{
+    TradeSessionFixture f;
+    KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(R"({"logname":"s1002","logpwd":"y"})");
+    late.delayMs = 700;
+    f.web.setResponse(kApplication, late);
+    QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
+    QVERIFY(form);
+    form->setReplyIntervalMs(200);
+    fill(form, kParticulars);
+    click(form, "m_applyPushButton");
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, 3000));
+    for (const QString& text : f.messages())
+        QCOMPARE(text, QStringLiteral("网络故障，申请超时，请重试."));
+    QVERIFY(form->isWaiting());
+    QVERIFY(enabled(form, "m_applyPushButton"));
+    // The late answer still counts and stops the repeats.
+    QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, 5000));
+    const int shown = f.messages().size();
+    QVERIFY(f.messages().last().startsWith("新开帐户\r\n用户名：s1002"));
+    QTest::qWait(400);
+    QCOMPARE(f.messages().size(), shown);
+}
+
+void tst_DemoAccountForms::passwordChecksBeforeSending_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("differ in case only") << "Abc" << "abc" << "修改密码\r\n 两次输入新密码不一样.";
+    QTest::newRow("second one missing") << "abc" << "" << "修改密码\r\n 两次输入新密码不一样.";
+    QTest::newRow("both empty") << "" << "" << "修改密码\r\n 密码不能为空.";
+}
+
+void tst_DemoAccountForms::passwordChecksBeforeSending()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, message);
+    TradeSessionFixture f;
+    QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
+    QVERIFY(form);
+    fill(form, {{"m_olePasswordLineEdit", "old"}, {"m_newPasswordLineEdit1", first}, {"m_newPasswordLineEdit", second}});
+    click(form, "m_changePasswordPushButton");
+    QTest::qWait(100);
+    QCOMPARE(f.messages(), QStringList{message});
+    QVERIFY(f.web.requests().filter(kHandler).isEmpty());
+}
+
+void tst_DemoAccountForms::passwordQuery()
+{
+    TradeSessionFixture f;
+    f.login(QStringLiteral("moni01"));
+    QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("修改密码"));
+    for (const char* name : {"m_olePasswordLineEdit", "m_newPasswordLineEdit1", "m_newPasswordLineEdit"})
+        QCOMPARE(form->findChild<QLineEdit*>(name)->echoMode(), QLineEdit::Password);
+    // An empty old password goes as the digest of the empty text.
+    fill(form, {{"m_olePasswordLineEdit", ""}, {"m_newPasswordLineEdit1", "new"}, {"m_newPasswordLineEdit", "new"}});
+    click(form, "m_changePasswordPushButton");
+    QVERIFY(!enabled(form, "m_changePasswordPushButton"));
+    QVERIFY(!enabled(form, "m_cancelPushButton"));
+    QVERIFY(requested(f, 1));
+    const QString oldDigest = md5HexDashed(QString());
+    const QString newDigest = md5HexDashed(QStringLiteral("new"));
+    QCOMPARE(oldDigest.size(), 47);
+    QCOMPARE(f.web.requests().filter(kHandler),
+             QStringList{kHandler + "flag=23&logname=moni01&oldpwd=" + oldDigest + "&newpwd=" + newDigest});
+    QVERIFY(!f.web.requests().filter(kHandler).value(0).contains("=new"));
+}
+
+void tst_DemoAccountForms::passwordAnswers_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("A") << QByteArray(R"({"result":"A"})") << QStringList{"非法操作"} << false;
+    QTest::newRow("B") << QByteArray(R"({"result":"B"})") << QStringList{"修改密码\r\n原始密码输入错误"} << false;
+    QTest::newRow("T") << QByteArray(R"({"result":"T"})") << QStringList{"密码修改完成"} << true;
+    QTest::newRow("lower-case t") << QByteArray(R"({"result":"t"})") << QStringList{} << false;
+    QTest::newRow("not JSON") << QByteArray("T") << QStringList{} << false;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << false;
+}
+
+void tst_DemoAccountForms::passwordAnswers()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, closes);
+    TradeSessionFixture f;
+    f.web.setDefaultResponse(KelvoTest_HttpResponder::ok(body));
+    QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
+    QVERIFY(form);
+    fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
+    click(form, "m_changePasswordPushButton");
+    QVERIFY(kelvoTestWaitFor([&] { return form.isNull() || !form->isWaiting(); }, 5000));
+    QTest::qWait(50);
+    QCOMPARE(f.messages(), messages);
+    QCOMPARE(form.isNull(), closes);
+    if (!closes) {
+        QVERIFY(enabled(form, "m_changePasswordPushButton"));
+        QVERIFY(enabled(form, "m_cancelPushButton"));
+    }
+}
+
+void tst_DemoAccountForms::stalledPasswordChange()
+{
+    TradeSessionFixture f;
+    KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(R"({"result":"B"})");
+    late.delayMs = 600;
+    f.web.setDefaultResponse(late);
+    QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
+    QVERIFY(form);
+    form->setReplyIntervalMs(200);
+    fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
+    click(form, "m_changePasswordPushButton");
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 3000));
+    QCOMPARE(f.messages().value(0), QStringLiteral("网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统"));
+    QVERIFY(enabled(form, "m_changePasswordPushButton"));
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages().contains("修改密码\r\n原始密码输入错误"); }, 5000));
+    QVERIFY(form);
+    QVERIFY(!form->isWaiting());
+}
+
+QTEST_MAIN(tst_DemoAccountForms)
+#include "tst_DemoAccountForms.moc"

@@ -1,0 +1,49 @@
+#include "KelvoTrade_WebForm.h"
+
+#include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "QKelvoTrade.h"
+#include "TradeWebReplies.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+KelvoTrade_WebForm::KelvoTrade_WebForm()
+    : QWidget(nullptr)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_timer(new QTimer(this))
+{
+    Q_INIT_RESOURCE(trade0Images);
+}
+
+void KelvoTrade_WebForm::frame()
+{
+    new KelvoAnalystUi_HelperSelfDialog(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void KelvoTrade_WebForm::get(const QString& url)
+{
+    // The form's own timer says when it takes too long; the transfer itself
+    // is never cut short.
+    m_manager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    m_waiting = true;
+    m_timer->start(m_replyIntervalMs);
+}
+
+QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply)
+{
+    m_waiting = false;
+    m_timer->stop();
+    const QByteArray body = tradeWebReplyBody(reply);
+    reply->deleteLater();
+    return body;
+}
+
+void KelvoTrade_WebForm::tell(const QString& text)
+{
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->showMessage(text);
+}

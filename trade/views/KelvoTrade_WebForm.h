@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// What the two demo-account forms share: a top-level window with the
+// program's frame that deletes itself when closed, one GET at a time on a
+// network access manager of its own, and a reply timer that repeats until
+// the reply comes (each expiry lets the form say that nothing came yet).
+// The subclass connects manager()'s finished() and timer()'s timeout() to
+// its own slots. GUI thread only.
+class KelvoTrade_WebForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // How often the reply timer expires; 30 s unless a test shortens it.
+    void setReplyIntervalMs(int ms) { m_replyIntervalMs = ms; }
+    bool isWaiting() const { return m_waiting; }
+
+protected:
+    KelvoTrade_WebForm();
+    // Calls after the form is set up: the frame, deletion on close.
+    void frame();
+
+    QNetworkAccessManager* manager() const { return m_manager; }
+    QTimer* timer() const { return m_timer; }
+    // GETs url (its query values already percent-encoded) without a
+    // transfer time-out, and starts waiting.
+    void get(const QString& url);
+    // Ends the wait and takes the reply's body: empty after a network
+    // error or a status outside 200-299. The reply is deleted later.
+    QByteArray finish(QNetworkReply* reply);
+    // Shows text through the session's message box.
+    static void tell(const QString& text);
+
+private:
+    QNetworkAccessManager* m_manager;
+    QTimer* m_timer;
+    int m_replyIntervalMs = 30000;
+    bool m_waiting = false;
+};

@@ -1,0 +1,301 @@
+#include "QPeltClient_BatCloseOutWindow.h"
+
+#include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "QKelvoTrade.h"
+#include "TradeData.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const int kStatusColumn = 6;
+
+void messageBox(const QString& title, const QString& text)
+{
+    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+}
+
+QPeltClient_BatCloseOutWindow::InformationBox informationBox = &messageBox;
+
+QTableWidgetItem* centred(const QString& text)
+{
+    QTableWidgetItem* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+QPeltClient_BatCloseOutWindow::InformationBox QPeltClient_BatCloseOutWindow::setInformationBox(InformationBox box)
+{
+    const InformationBox previous = informationBox;
+    informationBox = box ? box : &messageBox;
+    return previous;
+}
+
+QPeltClient_BatCloseOutWindow::QPeltClient_BatCloseOutWindow(QWidget* parent)
+    : QDialog(parent)
+{
+    Q_INIT_RESOURCE(trade0Images);
+    setupUi();
+    table_Eqoder->verticalHeader()->hide();
+    table_Eqoder->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_Eqoder->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_Eqoder->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_Eqoder->horizontalHeader()->setStretchLastSection(true);
+    new KelvoAnalystUi_HelperSelfDialog(this);
+    setWindowTitle(tr("批量平仓"));
+    if (QKelvoTrade* session = QKelvoTrade::instance()) {
+        connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_BatCloseOutWindow::slot_UpdataPrice);
+        connect(session, qOverload<int, QString>(&QKelvoTrade::signal_addOrderResult), this,
+                &QPeltClient_BatCloseOutWindow::slot_addOrderResult);
+    }
+}
+
+void QPeltClient_BatCloseOutWindow::setupUi()
+{
+    setObjectName(QStringLiteral("QPeltClient_BatCloseOutWindow"));
+    resize(711, 338);
+    QVBoxLayout* verticalLayout_4 = new QVBoxLayout(this);
+    verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
+    verticalLayout_4->setSpacing(0);
+    verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+
+    QWidget* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("widget"));
+    strip->setFixedHeight(27);
+    strip->setStyleSheet(QStringLiteral("background-image: url(:/Login/Login/tr_title.png);"));
+    QGridLayout* gridLayout = new QGridLayout(strip);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(0);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout* horizontalLayout_5 = new QHBoxLayout;
+    horizontalLayout_5->setObjectName(QStringLiteral("horizontalLayout_5"));
+    horizontalLayout_5->setContentsMargins(2, 0, 0, 0);
+    gridLayout->addLayout(horizontalLayout_5, 0, 0);
+    verticalLayout_4->addWidget(strip);
+
+    QVBoxLayout* verticalLayout_3 = new QVBoxLayout;
+    verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
+    verticalLayout_3->setContentsMargins(4, 0, 4, 20);
+    table_Eqoder = new QTableWidget(0, 7, this);
+    table_Eqoder->setObjectName(QStringLiteral("table_Eqoder"));
+    table_Eqoder->setHorizontalHeaderLabels({QStringLiteral("单号"), QStringLiteral("商品品种"),
+                                             QStringLiteral("持仓数"), QStringLiteral("买/卖"),
+                                             QStringLiteral("成交均价"), QStringLiteral("成交时间"),
+                                             QStringLiteral("状态")});
+    QFont small = table_Eqoder->horizontalHeaderItem(1)->font();
+    small.setPointSize(9);
+    table_Eqoder->horizontalHeaderItem(1)->setFont(small);
+    verticalLayout_3->addWidget(table_Eqoder);
+
+    QHBoxLayout* horizontalLayout_4 = new QHBoxLayout;
+    horizontalLayout_4->setObjectName(QStringLiteral("horizontalLayout_4"));
+    QVBoxLayout* verticalLayout = new QVBoxLayout;
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    QLabel* label_on = new QLabel(QStringLiteral("平仓价："), this);
+    label_on->setObjectName(QStringLiteral("label_on"));
+    label_on->setFont(QFont(QStringLiteral("Aharoni"), 11, QFont::Bold));
+    Label_EqOderBuy = new QLabel(this);
+    Label_EqOderBuy->setObjectName(QStringLiteral("Label_EqOderBuy"));
+    Label_EqOderBuy->setFont(QFont(QStringLiteral("Aharoni"), 36, QFont::Bold));
+    verticalLayout->addWidget(label_on);
+    verticalLayout->addWidget(Label_EqOderBuy);
+    QHBoxLayout* horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->addLayout(verticalLayout);
+    horizontalLayout_4->addLayout(horizontalLayout);
+
+    QVBoxLayout* verticalLayout_2 = new QVBoxLayout;
+    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    QHBoxLayout* horizontalLayout_2 = new QHBoxLayout;
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    QHBoxLayout* horizontalLayout_3 = new QHBoxLayout;
+    horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
+    horizontalLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    Btn_AllEqOder = new QPushButton(QStringLiteral("批量平仓"), this);
+    Btn_AllEqOder->setObjectName(QStringLiteral("Btn_AllEqOder"));
+    Btn_AllEqOder->setMinimumSize(80, 23);
+    horizontalLayout_3->addWidget(Btn_AllEqOder);
+    horizontalLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    Btn_CloseAllEqOder = new QPushButton(QStringLiteral("取消"), this);
+    Btn_CloseAllEqOder->setObjectName(QStringLiteral("Btn_CloseAllEqOder"));
+    Btn_CloseAllEqOder->setMinimumSize(75, 23);
+    horizontalLayout_3->addWidget(Btn_CloseAllEqOder);
+    verticalLayout_2->addLayout(horizontalLayout_2);
+    verticalLayout_2->addLayout(horizontalLayout_3);
+    horizontalLayout_4->addLayout(verticalLayout_2);
+    verticalLayout_3->addLayout(horizontalLayout_4);
+    verticalLayout_4->addLayout(verticalLayout_3);
+
+    connect(Btn_CloseAllEqOder, &QPushButton::clicked, this, &QDialog::close);
+    connect(Btn_AllEqOder, &QPushButton::clicked, this, &QPeltClient_BatCloseOutWindow::RequestEqOder);
+}
+
+void QPeltClient_BatCloseOutWindow::setCloseInfo(QString code, QString orderType, int closeMode)
+{
+    mpCode = code;
+    mode = closeMode;
+    requested = false;
+    isBuy = orderType == tr("买");
+    rebuildPositions();
+    for (int i = 0; i < positions.size(); ++i)
+        addRow(positions.at(i), i);
+    slot_UpdataPrice();
+}
+
+void QPeltClient_BatCloseOutWindow::rebuildPositions()
+{
+    positions.clear();
+    for (const CPositionsDTO& position : qAsConst(positionList)) {
+        if (position.mmcode != mpCode || position.Isbuy != isBuy)
+            continue;
+        // Mode 1 lists what is held only value-insured.
+        if (mode == 1 ? position.number != 0 : position.number == 0)
+            continue;
+        positions.append(position);
+    }
+}
+
+void QPeltClient_BatCloseOutWindow::addRow(const CPositionsDTO& position, int row)
+{
+    const auto merp = merpMap.constFind(position.mmcode);
+    if (merp == merpMap.constEnd())
+        return;
+    QTableWidget* table = table_Eqoder;
+    table->insertRow(row);
+    table->setRowHeight(row, 20);
+    QCheckBox* tick = new QCheckBox;
+    tick->setChecked(position.Isbuy == isBuy);
+    table->setCellWidget(row, 0, tick);
+    QTableWidgetItem* id = new QTableWidgetItem(QString::number(position.id));
+    id->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    table->setItem(row, 0, id);
+    table->setItem(row, 1, centred(merp->mpname));
+    const QString quantity
+        = mode == 1 ? QStringLiteral("%1").arg(position.bjnumber, 0, 'g', 6) : QString::number(position.number);
+    table->setItem(row, 2, centred(quantity));
+    table->resizeColumnToContents(3);
+    table->setItem(row, 3, centred(position.Isbuy ? tr("买") : tr("卖")));
+    table->setItem(row, 4, centred(QStringLiteral("%1").arg(position.price, 0, 'f', 2)));
+    table->setItem(row, 5, centred(position.time));
+    table->setColumnWidth(5, 150);
+    QTableWidgetItem* status = new QTableWidgetItem;
+    status->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->setItem(row, kStatusColumn, status);
+}
+
+double QPeltClient_BatCloseOutWindow::closingPrice() const
+{
+    const auto quote = priceMap.constFind(mpCode);
+    if (quote == priceMap.constEnd() || quote->isNull())
+        return 0;
+    // Buy positions close by selling at the bid, sell positions by buying
+    // at the offer.
+    const double level = double(isBuy ? (*quote)->levelsA[0].price : (*quote)->levelsB[0].price);
+    const double scale = std::pow(10.0, qBound(0, merpMap.value(mpCode).mpprecision, 8));
+    return std::round(level * scale) / scale;
+}
+
+void QPeltClient_BatCloseOutWindow::slot_UpdataPrice()
+{
+    Label_EqOderBuy->setText(QStringLiteral("%1").arg(closingPrice(), 0, 'f', 2));
+}
+
+void QPeltClient_BatCloseOutWindow::RequestEqOder()
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || session->accountState == 2)
+        return;
+    QList<int> ticked;
+    for (int row = 0, rows = table_Eqoder->rowCount(); row < rows; ++row) {
+        const QCheckBox* tick = qobject_cast<QCheckBox*>(table_Eqoder->cellWidget(row, 0));
+        if (tick && tick->isChecked() && row < positions.size())
+            ticked.append(row);
+    }
+    if (ticked.isEmpty()) {
+        if (!requested)
+            informationBox(tr("提示信息"), tr("请选择您需要平仓的订单！"));
+        return;
+    }
+    // Without a quote nothing is closed: a price of 0 would sell for nothing.
+    const double price = closingPrice();
+    if (!(price > 0)) {
+        session->showMessage(QStringLiteral("暂无行情，不能平仓"));
+        return;
+    }
+    for (int row : qAsConst(ticked)) {
+        requested = true;
+        table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
+        const CPositionsDTO position = positions.at(row);
+        // The position's own quantity, whole or fractional.
+        const double number = mode == 1 ? position.bjnumber : double(position.number);
+        const QString name = table_Eqoder->item(row, 1)->text();
+        session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1, position.id, 0, 0, 1, 0, 0,
+                               0, -1, position.commodity, name, mode == 1 ? 2 : 0);
+        rowByClidoid.insert(QString::number(position.id), row);
+    }
+}
+
+void QPeltClient_BatCloseOutWindow::slot_addOrderResult(int result, QString clidoid)
+{
+    const auto row = rowByClidoid.constFind(clidoid);
+    if (row == rowByClidoid.constEnd())
+        return;
+    if (QTableWidgetItem* status = table_Eqoder->item(*row, kStatusColumn))
+        status->setText(resultText(result));
+}
+
+QString QPeltClient_BatCloseOutWindow::resultText(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("下单成功");
+    case 2:
+        return QStringLiteral("未找到对应用户");
+    case 3:
+        return QStringLiteral("用户余额不足");
+    case 4:
+        return QStringLiteral("商品数量不足");
+    case 5:
+        return QStringLiteral("数据写入失败");
+    case 20:
+        return QStringLiteral("超出商品价格限制范围");
+    case 21:
+        return QStringLiteral("未找到对应商品");
+    case 22:
+        return QStringLiteral("不在系统交易时间");
+    case 23:
+        return QStringLiteral("摘牌不成功，指定挂牌已经成交");
+    case 25:
+        return QStringLiteral("摘牌不成功，下单建仓平仓格式错误");
+    case 26:
+        return QStringLiteral("摘牌不成功，下单买卖格式错误");
+    case 27:
+        return QStringLiteral("摘牌不成功，下单手数为小于1");
+    case 30:
+        return QStringLiteral("该商品暂停交易");
+    case 31:
+        return QStringLiteral("商品禁止建仓");
+    case 32:
+        return QStringLiteral("商品禁止平仓");
+    case 40:
+    case 41:
+        return QStringLiteral("该商品禁止交易");
+    case 51:
+        return QStringLiteral("当前价格变化超出提交委托允许价格变化");
+    default:
+        return QStringLiteral("未解析编码: %1").arg(code);
+    }
+}

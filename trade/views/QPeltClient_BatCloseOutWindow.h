@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CPositionsDTO.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The batch close-out: the positions of one commodity and one direction,
+// each row ticked, the closing price in large type, and on "批量平仓" one
+// close order per ticked row through the session; each row shows its
+// order's progress and result. Mode 0 lists ordinary holdings (number), mode
+// 1 value-insured ones (bjnumber). Modal on its opener's stack. GUI thread
+// only.
+class QPeltClient_BatCloseOutWindow final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The one box of its own: a press with no ticked row. Tests put a
+    // recorder in its place; null puts the message box back. Returns the
+    // previous one.
+    using InformationBox = void (*)(const QString& title, const QString& text);
+    static InformationBox setInformationBox(InformationBox box);
+
+    explicit QPeltClient_BatCloseOutWindow(QWidget* parent = nullptr);
+
+    // Lists the positions of mpCode whose direction orderType names (tr("买")
+    // for buy positions, anything else for sell positions).
+    void setCloseInfo(QString mpCode, QString orderType, int mode);
+
+    // The text of an add_order result code in the status column.
+    static QString resultText(int code);
+
+    QTableWidget* table() const { return table_Eqoder; }
+
+public slots:
+    void RequestEqOder();
+    void slot_UpdataPrice();
+    void slot_addOrderResult(int result, QString clidoid);
+
+private:
+    void setupUi();
+    void rebuildPositions();
+    void addRow(const CPositionsDTO& position, int row);
+    // The level-1 price the listed positions close at, rounded to the
+    // commodity's precision; 0 without a quote.
+    double closingPrice() const;
+
+    QString mpCode;
+    bool requested = false;
+    bool isBuy = false;
+    QMap<QString, int> rowByClidoid;
+    int mode = 0;
+    QList<CPositionsDTO> positions;
+
+    QTableWidget* table_Eqoder = nullptr;
+    QLabel* Label_EqOderBuy = nullptr;
+    QPushButton* Btn_AllEqOder = nullptr;
+    QPushButton* Btn_CloseAllEqOder = nullptr;
+};
