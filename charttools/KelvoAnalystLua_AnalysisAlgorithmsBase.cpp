@@ -128,8 +128,12 @@ double KelvoAnalystLua_AnalysisAlgorithmsBase::distanceToSegment(const QPoint& a
     if (db * db - da * da - d * d > 0.0001)
         return da;
     const double s = (da + db + d) * 0.5;
-    // A rounding-negative product gives NaN, which no hit test accepts.
-    return 2.0 * std::sqrt(s * (s - da) * (s - db) * (s - d)) / d;
+    // Whole-pixel sides of a point on the line can break the triangle
+    // inequality; the point is then on the line, not at no distance at all.
+    const double product = s * (s - da) * (s - db) * (s - d);
+    if (product < 0.0)
+        return 0.0;
+    return 2.0 * std::sqrt(product) / d;
 }
 
 bool KelvoAnalystLua_AnalysisAlgorithmsBase::borderPoints(const QPoint& a, const QPoint& b, QPoint* outA, QPoint* outB) const

@@ -403,6 +403,7 @@ void tst_AnalysisAlgorithmFigures::speedResistancePresses_data()
     QTest::newRow("on a division row") << QPoint(120, 125) << true;
     QTest::newRow("on the base line past node2: not tested") << QPoint(250, 50) << false;
     QTest::newRow("a pixel off the ray to (200, 150)") << QPoint(180, 161) << true;
+    QTest::newRow("exactly on the ray to (200, 150)") << QPoint(180, 160) << true;
     QTest::newRow("on the box's top edge") << QPoint(110, 100) << false;
     QTest::newRow("on the box's left edge") << QPoint(100, 110) << false;
 }

@@ -182,11 +182,16 @@ void tst_TradeDispatcher::userStateSendsTheLoginAgain()
     QVERIFY(f);
     f->server.push(0, "user_state", QJsonObject());
     QVERIFY(f->server.waitForCommand(0, "login", 2));
-    const QList<KelvoTest_TradeServer::Request> requests = f->server.requests(0);
-    const KelvoTest_TradeServer::Request first = requests.first();
-    const KelvoTest_TradeServer::Request again = requests.last();
+    // Other requests may follow either login.
+    QList<KelvoTest_TradeServer::Request> logins;
+    for (const KelvoTest_TradeServer::Request& request : f->server.requests(0)) {
+        if (request.tag == QLatin1String("login"))
+            logins << request;
+    }
+    QCOMPARE(logins.size(), 2);
+    const KelvoTest_TradeServer::Request first = logins.first();
+    const KelvoTest_TradeServer::Request again = logins.last();
     QVERIFY(again.ok());
-    QCOMPARE(again.tag, QStringLiteral("login"));
     QCOMPARE(again.para, first.para);
     QCOMPARE(again.para.value("loginname").toString(), QStringLiteral("user1"));
 }
