@@ -1,16 +1,13 @@
 #include "KelvoAnalystLua_AnalysisAlgorithm.h"
 
-#include "AnalysisAlgorithmPens.h"
 #include "tAnalysisAlgorithmAttributes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -56,19 +53,6 @@ QComboBox* comboBox(const char* name, QWidget* parent)
     return box;
 }
 
-// A line across an image of the box's size, drawn with `pen`.
-QIcon penIcon(const QSize& size, const QPen& pen)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(pen);
-    const int middle = size.height() / 2;
-    painter.drawLine(0, middle, size.width(), middle);
-    painter.end();
-    return QIcon(QPixmap::fromImage(image));
-}
-
 } // namespace
 
 KelvoAnalystLua_AnalysisAlgorithm::KelvoAnalystLua_AnalysisAlgorithm(QWidget* parent)
@@ -108,16 +92,16 @@ KelvoAnalystLua_AnalysisAlgorithm::KelvoAnalystLua_AnalysisAlgorithm(QWidget* pa
     m_name->setObjectName(QStringLiteral("lineEdit"));
     m_description = new QLineEdit(this);
     m_description->setObjectName(QStringLiteral("lineEdit_2"));
-    m_color = comboBox("comboBox", this);
-    m_style = comboBox("comboBox_2", this);
-    m_width = comboBox("comboBox_3", this);
-    m_fillColor = comboBox("comboBox_5", this);
+    QComboBox* colour = comboBox("comboBox", this);
+    QComboBox* style = comboBox("comboBox_2", this);
+    QComboBox* width = comboBox("comboBox_3", this);
+    QComboBox* fillColour = comboBox("comboBox_5", this);
     form->addRow(fieldLabel(QStringLiteral("名称："), this), m_name);
     form->addRow(fieldLabel(QStringLiteral("说明："), this), m_description);
-    form->addRow(fieldLabel(QStringLiteral("颜色："), this), m_color);
-    form->addRow(fieldLabel(QStringLiteral("形状："), this), m_style);
-    form->addRow(fieldLabel(QStringLiteral("粗细："), this), m_width);
-    form->addRow(fieldLabel(QStringLiteral("填充色："), this), m_fillColor);
+    form->addRow(fieldLabel(QStringLiteral("颜色："), this), colour);
+    form->addRow(fieldLabel(QStringLiteral("形状："), this), style);
+    form->addRow(fieldLabel(QStringLiteral("粗细："), this), width);
+    form->addRow(fieldLabel(QStringLiteral("填充色："), this), fillColour);
     layout->addLayout(form);
 
     auto* check = new QCheckBox(QStringLiteral("选择"), this);
@@ -125,58 +109,16 @@ KelvoAnalystLua_AnalysisAlgorithm::KelvoAnalystLua_AnalysisAlgorithm(QWidget* pa
     layout->addWidget(check);
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    m_color->resize(128, 22);
-    m_style->resize(75, 22);
-    m_width->resize(75, 22);
+    colour->resize(128, 22);
+    style->resize(75, 22);
+    width->resize(75, 22);
     check->hide();
-    fillComboBoxes();
-}
-
-void KelvoAnalystLua_AnalysisAlgorithm::fillComboBoxes()
-{
-    m_colors.clear();
-    const QStringList names = QColor::colorNames();
-    for (const QString& name : names) {
-        const QColor colour(name);
-        m_colors.append(colour);
-        QImage swatch(12, 12, QImage::Format_RGB32);
-        swatch.fill(colour);
-        const QIcon icon(QPixmap::fromImage(swatch));
-        const QString text = tr(name.toLatin1().constData());
-        m_color->addItem(icon, text);
-        m_fillColor->addItem(icon, text);
-    }
-
-    const QSize styleSize = m_style->size();
-    for (Qt::PenStyle style : AnalysisAlgorithmPens::styles())
-        m_style->addItem(penIcon(styleSize, QPen(style)), QString());
-    m_style->setIconSize(styleSize);
-    m_style->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-
-    const QSize widthSize = m_width->size();
-    for (int width : AnalysisAlgorithmPens::widths()) {
-        QPen pen;
-        pen.setWidth(width);
-        m_width->addItem(penIcon(widthSize, pen), QString());
-    }
-    m_width->setIconSize(widthSize);
-    m_width->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_styleBoxes.reset(new AnalysisAlgorithmStyleBoxes(colour, style, width, fillColour, "KelvoAnalystLua_AnalysisAlgorithm"));
 }
 
 void KelvoAnalystLua_AnalysisAlgorithm::applyStyle(tAnalysisAlgorithmAttributes* record) const
 {
     record->name = m_name->text();
     record->description = m_description->text();
-    const int colour = m_color->currentIndex();
-    if (colour >= 0 && colour < m_colors.size())
-        record->pen.setColor(m_colors.at(colour));
-    const int style = m_style->currentIndex();
-    if (style >= 0 && style < AnalysisAlgorithmPens::styles().size())
-        record->pen.setStyle(AnalysisAlgorithmPens::styles().at(style));
-    const int width = m_width->currentIndex();
-    if (width >= 0 && width < AnalysisAlgorithmPens::widths().size())
-        record->pen.setWidth(AnalysisAlgorithmPens::widths().at(width));
-    const int fill = m_fillColor->currentIndex();
-    if (fill >= 0 && fill < m_colors.size())
-        record->brush.setColor(m_colors.at(fill));
+    m_styleBoxes->write(record);
 }

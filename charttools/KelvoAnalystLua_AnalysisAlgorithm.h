@@ -1,10 +1,13 @@
 #pragma once
 
+#include "AnalysisAlgorithmStyleBoxes.h"
+
 #include <QColor>
 #include <QList>
 #include <QWidget>
 
-class QComboBox;
+#include <memory>
+
 class QLineEdit;
 struct tAnalysisAlgorithmAttributes;
 
@@ -24,16 +27,10 @@ public:
     void applyStyle(tAnalysisAlgorithmAttributes* record) const;
 
     // The colour of every entry of the two colour boxes, in order.
-    const QList<QColor>& colors() const { return m_colors; }
+    const QList<QColor>& colors() const { return m_styleBoxes->colors(); }
 
 private:
-    void fillComboBoxes();
-
     QLineEdit* m_name = nullptr;
     QLineEdit* m_description = nullptr;
-    QComboBox* m_color = nullptr;
-    QComboBox* m_style = nullptr;
-    QComboBox* m_width = nullptr;
-    QComboBox* m_fillColor = nullptr;
-    QList<QColor> m_colors;
+    std::unique_ptr<AnalysisAlgorithmStyleBoxes> m_styleBoxes;
 };

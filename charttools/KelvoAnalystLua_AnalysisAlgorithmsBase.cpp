@@ -76,9 +76,7 @@ void KelvoAnalystLua_AnalysisAlgorithmsBase::toggleSelected()
 
 QString KelvoAnalystLua_AnalysisAlgorithmsBase::displayName()
 {
-    if (m_attributes.name.isEmpty())
-        m_attributes.name = m_attributes.typeName + QString::number(m_attributes.serial);
-    return m_attributes.name;
+    return m_attributes.displayName();
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsBase::setPool(KelvoAnalystLua_AnalysisAlgorithmsContext* pool)

@@ -12,6 +12,7 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine2.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsRectangle.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsSettingDialog.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsSpeedResistanceLines.h"
 #include "KelvoAnalystLua_Node.h"
 #include "LuaCall.h"
@@ -109,6 +110,7 @@ KelvoAnalystLua_AnalysisAlgorithmsPool::~KelvoAnalystLua_AnalysisAlgorithmsPool(
     qDeleteAll(m_prototypes);
     delete m_deleteAllAction.data();
     delete m_contextMenu;
+    delete m_dialog;
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsPool::buildContextMenu()
@@ -287,9 +289,16 @@ bool KelvoAnalystLua_AnalysisAlgorithmsPool::deleteAllSelected()
         if (figure == m_current)
             m_current = nullptr;
         it = m_objects.erase(it);
-        delete figure;
+        destroy(figure);
     }
     return true;
+}
+
+void KelvoAnalystLua_AnalysisAlgorithmsPool::destroy(KelvoAnalystLua_AnalysisAlgorithmsInterface* figure)
+{
+    if (m_dialog)
+        m_dialog->forget(figure->attributes());
+    delete figure;
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsPool::setArea(const QRect& area)
@@ -379,6 +388,11 @@ void KelvoAnalystLua_AnalysisAlgorithmsPool::showPropertySlot()
 {
     if (!m_current)
         return;
+    // Made at the first use: most pools never show it.
+    if (!m_dialog)
+        m_dialog = new KelvoAnalystLua_AnalysisAlgorithmsSettingDialog;
+    m_dialog->loadStyle(m_current->attributes());
+    m_dialog->exec();
     invalidateChart();
 }
 
@@ -390,7 +404,7 @@ void KelvoAnalystLua_AnalysisAlgorithmsPool::deleteAElementSlot()
     m_current = nullptr;
     m_objects.removeOne(figure);
     invalidateChart();
-    delete figure;
+    destroy(figure);
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsPool::deleteAllElementsSlot()

@@ -13,6 +13,7 @@
 
 class KelvoAnalystLua_AnalysisAlgorithm;
 class KelvoAnalystLua_AnalysisAlgorithmsInterface;
+class KelvoAnalystLua_AnalysisAlgorithmsSettingDialog;
 class QAction;
 class QMenu;
 class QPainter;
@@ -81,6 +82,9 @@ public:
     int mode() const { return m_mode; }
     KelvoAnalystLua_AnalysisAlgorithmsInterface* current() const { return m_current; }
     const QList<KelvoAnalystLua_AnalysisAlgorithmsInterface*>& objects() const { return m_objects; }
+    // The property dialog "属性" runs, made at its first use and kept for
+    // the pool's life; null before.
+    KelvoAnalystLua_AnalysisAlgorithmsSettingDialog* propertyDialog() const { return m_dialog; }
 
 private slots:
     void showPropertySlot();
@@ -96,6 +100,9 @@ private:
     KelvoAnalystLua_AnalysisAlgorithmsInterface* pick(const QPoint& p, bool selectedOnly);
     void buildContextMenu();
     void addDeleteAllAction();
+    // Deletes a figure the list no longer holds; a property dialog open on
+    // it then writes nothing.
+    void destroy(KelvoAnalystLua_AnalysisAlgorithmsInterface* figure);
     // Calls the chart table's `function`(chart, value) in protected mode;
     // see the definition for the stack it keeps.
     bool convert(const char* function, int value, double* out);
@@ -111,6 +118,7 @@ private:
     QPoint m_lastPoint;
     QPointer<KelvoAnalystLua_AnalysisAlgorithm> m_palette;
     QMenu* m_contextMenu = nullptr;
+    KelvoAnalystLua_AnalysisAlgorithmsSettingDialog* m_dialog = nullptr;
     // Owned by the palette while it lives, so its Delete key works there.
     QPointer<QAction> m_deleteAllAction;
     QAction* m_deleteAllBefore = nullptr;

@@ -10,6 +10,14 @@ KelvoAnalystLua_IndicantConfigDialog::KelvoAnalystLua_IndicantConfigDialog(QWidg
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
 }
 
+bool KelvoAnalystLua_IndicantConfigDialog::execAndWrite(QDataStream& out)
+{
+    if (exec() != QDialog::Accepted)
+        return false;
+    writeParams(out);
+    return true;
+}
+
 void KelvoAnalystLua_IndicantConfigDialog::slot_SetDefault()
 {
     QDataStream in(KelvoAnalystLua_IndicantConfigHelper::scratchBlob());

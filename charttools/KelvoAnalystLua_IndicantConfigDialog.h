@@ -18,9 +18,11 @@ public:
 
     // Runs the dialog modally; when the user accepts, writes the fields to
     // `out` and returns true, otherwise writes nothing and returns false.
-    virtual bool execAndWrite(QDataStream& out) = 0;
-    // Fills the fields from `in`.
+    virtual bool execAndWrite(QDataStream& out);
+    // Fills the fields from `in`, in the kind's blob layout.
     virtual void readParams(QDataStream& in) = 0;
+    // Writes the fields to `out` in that layout.
+    virtual void writeParams(QDataStream& out) const = 0;
 
 protected slots:
     // Shows what the scripts last wrote into the store's scratch blob.

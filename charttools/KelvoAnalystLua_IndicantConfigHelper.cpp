@@ -4,6 +4,11 @@
 #include "IndicantConfigFile.h"
 #include "KelvoAnalystLua_IndicantConfigAgent.h"
 #include "KelvoAnalystLua_IndicantConfigDialog.h"
+#include "KelvoAnalystUi_IDCBOLLSettingDialog.h"
+#include "KelvoAnalystUi_IDCDMASettingDialog.h"
+#include "KelvoAnalystUi_IDCMACDSettingDialog.h"
+#include "KelvoAnalystUi_IDCMASettingDialog.h"
+#include "KelvoAnalystUi_IDCROCSettingDialog.h"
 #include "KelvoLogging.h"
 #include "WholeFile.h"
 
@@ -17,6 +22,15 @@
 KelvoAnalystLua_IndicantConfigHelper::KelvoAnalystLua_IndicantConfigHelper()
 {
     load();
+    // Kinds compare case-sensitively: "kelvo.idcMa" and "kelvo.idcBoll" end
+    // in lower case, the others in capitals.
+    registerAgent(QStringLiteral("kelvo.idcMa"), new KelvoAnalystUi_IDCMASettingDialog::Agent(0));
+    registerAgent(QStringLiteral("kelvo.idcBoll"), new KelvoAnalystUi_IDCBOLLSettingDialog::Agent);
+    registerAgent(QStringLiteral("kelvo.idcHMA"), new KelvoAnalystUi_IDCMASettingDialog::Agent(1));
+    registerAgent(QStringLiteral("kelvo.idcLMA"), new KelvoAnalystUi_IDCMASettingDialog::Agent(2));
+    registerAgent(QStringLiteral("kelvo.idcDMA"), new KelvoAnalystUi_IDCDMASettingDialog::Agent);
+    registerAgent(QStringLiteral("kelvo.idcROC"), new KelvoAnalystUi_IDCROCSettingDialog::Agent);
+    registerAgent(QStringLiteral("kelvo.idcMACD"), new KelvoAnalystUi_IDCMACDSettingDialog::Agent);
 }
 
 KelvoAnalystLua_IndicantConfigHelper::~KelvoAnalystLua_IndicantConfigHelper()

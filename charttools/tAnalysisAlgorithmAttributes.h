@@ -41,4 +41,13 @@ struct tAnalysisAlgorithmAttributes
     bool moveY = true;
     // The object's number within its class.
     qint32 serial = 0;
+
+    // `name`, or, while it is empty, typeName and serial, which then stay
+    // in `name`.
+    QString displayName()
+    {
+        if (name.isEmpty())
+            name = typeName + QString::number(serial);
+        return name;
+    }
 };

@@ -3,6 +3,7 @@
 #include "BarPeriods.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_MoreMerpConfig.h"
+#include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_DispatcherUi.h"
@@ -143,13 +144,14 @@ int restoreOverrideCursor(lua_State*)
     return 0;
 }
 
-// Runs the kind's setting dialog on the key's parameter blob.
+// Runs the kind's setting dialog on the key's parameter blob. Not inside a
+// paint: the dialog's nested event loop could delete the widget painted.
 int indicantSetting(lua_State* L)
 {
     const int key = LuaStack::checkInt(L, 1);
     const QString kind = LuaStack::checkText(L, 2);
     KelvoAnalystLua_IndicantConfigHelper* store = KelvoAnalystLua_IndicantConfigHelper::instance();
-    const bool accepted = store && store->startSetting(key, kind);
+    const bool accepted = store && !KelvoAnalystLua_WidgetObject::isPainting() && store->startSetting(key, kind);
     lua_pushboolean(L, accepted);
     return 1;
 }

@@ -1,14 +1,18 @@
 #include "KelvoAnalystLua_AnalysisAlgorithm.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsPool.h"
+#include "KelvoAnalystLua_AnalysisAlgorithmsSettingDialog.h"
 #include "KelvoAnalystLua_Node.h"
+#include "KelvoTest_DialogWatch.h"
 #include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHash>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -66,6 +70,8 @@ private slots:
     void menuCommands_data();
     void menuCommands();
     void deletingTheCurrentFigureClearsIt();
+    void propertyDialogEditsTheFigureUnderTheMenu();
+    void figureDeletedWhileItsDialogRunsIsNotWritten();
     void paletteGoneActsAsWithout();
     void chartScriptFaults_data();
     void chartScriptFaults();
@@ -81,6 +87,10 @@ private:
     // While the pool's menu runs: `action` gets the menu, which it closes
     // (or a command closes).
     void whenMenuOpens(std::function<void(QMenu*)> action);
+    // While a modal dialog runs: `action` gets it and ends it.
+    void whenDialogOpens(std::function<void(QDialog*)> action);
+    // Opens the menu over `at` and triggers "属性" in it.
+    void showProperties(Pool* pool, const QPoint& at);
 
     lua_State* L = nullptr;
     // The menu watchers of one test; a watcher whose menu never opened goes
@@ -169,6 +179,23 @@ int tst_AnalysisAlgorithmsPool::repaints()
 void tst_AnalysisAlgorithmsPool::whenMenuOpens(std::function<void(QMenu*)> action)
 {
     KelvoTest_MenuWatch::whenOpens(m_polls.get(), action);
+}
+
+void tst_AnalysisAlgorithmsPool::whenDialogOpens(std::function<void(QDialog*)> action)
+{
+    KelvoTest_DialogWatch::whenOpens(m_polls.get(), action);
+}
+
+void tst_AnalysisAlgorithmsPool::showProperties(Pool* pool, const QPoint& at)
+{
+    whenMenuOpens([](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QString("属性"))
+                action->trigger();
+        }
+        menu->close();
+    });
+    QVERIFY(pool->showContextMenu(at));
 }
 
 void tst_AnalysisAlgorithmsPool::steps_data()
@@ -389,7 +416,7 @@ void tst_AnalysisAlgorithmsPool::menuCommands_data()
     QTest::addColumn<int>("requests");
 
     // Three segments: the first two selected, the menu over the second.
-    QTest::newRow("属性 repaints") << "属性" << "110" << 3 << 1;
+    QTest::newRow("属性 repaints after its dialog") << "属性" << "110" << 3 << 1;
     QTest::newRow("删除 deletes the one under the menu") << "删除(&D)" << "10" << 2 << 1;
     QTest::newRow("删除全部所选 deletes every selected one") << "删除全部所选" << "0" << 1 << 1;
     QTest::newRow("反选全部 inverts the selection") << "反选全部" << "001" << 3 << 1;
@@ -410,6 +437,7 @@ void tst_AnalysisAlgorithmsPool::menuCommands()
     Figure* third = pool.objects().at(2);
     const int before = repaints();
     bool wasCurrent = false;
+    whenDialogOpens([](QDialog* dialog) { dialog->reject(); });
     whenMenuOpens([&](QMenu* menu) {
         wasCurrent = pool.current() == pool.objects().value(1);
         for (QAction* action : menu->actions()) {
@@ -453,6 +481,62 @@ void tst_AnalysisAlgorithmsPool::deletingTheCurrentFigureClearsIt()
     });
     QVERIFY(pool.showContextMenu(QPoint(60, 10)));
     QCOMPARE(pool.objects().size(), 1);
+}
+
+void tst_AnalysisAlgorithmsPool::propertyDialogEditsTheFigureUnderTheMenu()
+{
+    Pool pool(nullptr);
+    pool.setLua(L);
+    runSteps(&pool, "seg 10,10 110,10; seg 10,50 110,50");
+    Figure* first = pool.objects().at(0);
+    Figure* second = pool.objects().at(1);
+    const QString firstName = first->displayName();
+    const int before = repaints();
+    int dialogs = 0;
+    whenDialogOpens([&](QDialog* dialog) {
+        ++dialogs;
+        QCOMPARE(dialog, static_cast<QDialog*>(pool.propertyDialog()));
+        QCOMPARE(pool.mode(), int(Pool::MenuOpen));
+        QCOMPARE(dialog->findChild<QLineEdit*>("lineEdit")->text(), second->displayName());
+        dialog->findChild<QLineEdit*>("lineEdit")->setText(QString("支撑"));
+        dialog->findChild<QComboBox*>("comboBox")->setCurrentText(QString("blue"));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    showProperties(&pool, QPoint(60, 50));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(second->attributes()->name, QString("支撑"));
+    QCOMPARE(second->attributes()->pen.color(), QColor(Qt::blue));
+    QCOMPARE(first->attributes()->name, firstName);
+    QCOMPARE(first->attributes()->pen.color(), QColor(Qt::red));
+    QCOMPARE(repaints() - before, 1);
+
+    // The same dialog serves the next figure.
+    KelvoAnalystLua_AnalysisAlgorithmsSettingDialog* dialog = pool.propertyDialog();
+    whenDialogOpens([&](QDialog* shown) {
+        QCOMPARE(shown, static_cast<QDialog*>(dialog));
+        QCOMPARE(shown->findChild<QLineEdit*>("lineEdit")->text(), firstName);
+        shown->reject();
+    });
+    showProperties(&pool, QPoint(60, 10));
+    QCOMPARE(pool.propertyDialog(), dialog);
+}
+
+void tst_AnalysisAlgorithmsPool::figureDeletedWhileItsDialogRunsIsNotWritten()
+{
+    Pool pool(nullptr);
+    pool.setLua(L);
+    runSteps(&pool, "seg 10,10 110,10; seg 10,50 110,50 unsel");
+    Figure* kept = pool.objects().at(1);
+    whenDialogOpens([&](QDialog* dialog) {
+        // As a script's timer may while the dialog runs.
+        pool.deleteAllSelected();
+        QCOMPARE(pool.propertyDialog()->record(), nullptr);
+        dialog->findChild<QLineEdit*>("lineEdit")->setText(QString("gone"));
+        dialog->accept();
+    });
+    showProperties(&pool, QPoint(60, 10));
+    QCOMPARE(pool.objects(), QList<Figure*>{kept});
+    QVERIFY(kept->attributes()->name != QString("gone"));
 }
 
 void tst_AnalysisAlgorithmsPool::paletteGoneActsAsWithout()

@@ -44,9 +44,14 @@ public:
         record.flags = windowFlags();
         if (!m_accept)
             return false;
+        writeParams(out);
+        return true;
+    }
+
+    void writeParams(QDataStream& out) const override
+    {
         for (double value : m_written)
             out << value;
-        return true;
     }
 
     void readParams(QDataStream& in) override
@@ -405,8 +410,8 @@ void tst_IndicantConfig::settingFromTheControlTable()
     QCOMPARE(text("LuaControl.__indicantsetting(8, 'kelvo.idcMa')"), QByteArray("true"));
     QCOMPARE(store()->blob(8), doubleBytes(2));
     QCOMPARE(keysInFile(fileBytes()), QVector<qint32>{8});
-    QTest::ignoreMessage(QtDebugMsg, "KelvoAnalystLua_IndicantConfigHelper::startSetting 8 \"kelvo.idcROC\"");
-    QCOMPARE(text("LuaControl.__indicantsetting(8, 'kelvo.idcROC')"), QByteArray("false"));
+    QTest::ignoreMessage(QtDebugMsg, "KelvoAnalystLua_IndicantConfigHelper::startSetting 8 \"kelvo.idcKDJ\"");
+    QCOMPARE(text("LuaControl.__indicantsetting(8, 'kelvo.idcKDJ')"), QByteArray("false"));
     QCOMPARE(text("LuaControl.__indicantsetting(8)"),
              QByteArray("error: test:1: bad argument #2 to '__indicantsetting' (string expected, got no value)"));
     QCOMPARE(text("LuaControl.__indicantsetting()"),

@@ -1,6 +1,7 @@
 #include "DemoProgram.h"
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_MainWindow.h"
@@ -20,7 +21,9 @@
 #include "KelvoMessageForm.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
+#include "IndicantConfigFile.h"
 #include "ItemGetter.h"
+#include "KelvoTest_DialogWatch.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -31,6 +34,7 @@
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QCryptographicHash>
 #include <QFile>
@@ -43,6 +47,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTemporaryDir>
@@ -82,6 +87,8 @@ private:
     void segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
     // A box and the retracement levels, through the palette and the mouse.
     void figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
+    // 指标设置 → MA: the page's averages edited in their dialog.
+    void averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
     void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
@@ -201,6 +208,37 @@ QStringList rightClickMenu(QWidget* window, const QPoint& at, const QString& cho
     return seen;
 }
 
+// Right-clicks `at` and clicks the entries of `path` in the menu and its
+// submenus in turn; false when an entry was missing (the menus are closed).
+bool rightClickMenuPath(QWidget* window, const QPoint& at, const QStringList& path)
+{
+    int level = 0;
+    bool missing = false;
+    QMenu* last = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible() || menu == last)
+            return;
+        const int index = entriesOf(menu).indexOf(path.at(level));
+        if (index < 0) {
+            missing = true;
+            watch.stop();
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        last = menu;
+        if (++level == path.size())
+            watch.stop();
+        const QPoint centre = menu->actionGeometry(menu->actions().at(index)).center();
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, centre);
+    });
+    watch.start(20);
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+    static_cast<void>(QTest::qWaitFor([&] { return missing || level == path.size(); }, 5000));
+    return !missing && level == path.size();
+}
+
 } // namespace
 
 void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
@@ -268,7 +306,7 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindo
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
              QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
-                          QStringLiteral("K线图"), QStringLiteral("选择商品...")}));
+                          QStringLiteral("K线图"), QStringLiteral("指标设置"), QStringLiteral("选择商品...")}));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
 }
 
@@ -365,6 +403,62 @@ void tst_WholeProgram::figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* win
     const bool six = QTest::qWaitFor([&] { return levelRows() == 6; }, 5000);
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-figures.png"));
     QVERIFY2(six, qPrintable(QString::number(levelRows())));
+}
+
+void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWindow* charts = window->form()->main;
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
+    QVERIFY(chart);
+    const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
+    QVERIFY(rightClickMenuPath(window, at, {QStringLiteral("K线图")}));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
+    // The page's first average: 5 days, shown, drawn once the bars are in.
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].maLines[1].period") == "5"; }, 10000));
+
+    const QStringList path{QStringLiteral("指标设置"), QStringLiteral("MA 移动平均线")};
+    QObject watches;
+    // What the dialog showed: title, MA1 and MA3 periods, MA1 shown, MA1
+    // after the clicks. The checks come after it closed.
+    QStringList seen;
+    KelvoTest_DialogWatch::whenOpens(&watches, [&](QDialog* dialog) {
+        auto* first = dialog->findChild<QSpinBox*>(QStringLiteral("sp1"));
+        seen << dialog->windowTitle() << QString::number(first->value())
+             << QString::number(dialog->findChild<QSpinBox*>(QStringLiteral("sp3"))->value())
+             << QString::number(dialog->findChild<QCheckBox*>(QStringLiteral("cob1"))->isChecked());
+        // Five clicks on the spin box's up arrow, as a user raises it. The
+        // clicks go to the widgets: the right button that opened the menu
+        // is still down for the window system until this dialog returns.
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 6, first->height() / 4));
+        seen << QString::number(first->value());
+        dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-indicators-dialog.png"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    });
+    QVERIFY(rightClickMenuPath(window, at, path));
+    QCOMPARE(seen, (QStringList{QStringLiteral("MA 移动平均线设置"), "5", "20", "1", "10"}));
+
+    // Kept in the file under the page's key: five rows, MA1 now 10.0.
+    QFile file(KelvoAnalystLua_IndicantConfigHelper::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray ma = IndicantConfigFile::decode(file.readAll()).value(2001);
+    QCOMPARE(ma.size(), 135);
+    QDataStream in(ma);
+    in.setVersion(QDataStream::Qt_4_6);
+    in.skipRawData(11);
+    double period = 0;
+    in >> period;
+    QCOMPARE(period, 10.0);
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].maLines[1].period") == "10"; }, 5000));
+    charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-indicators.png"));
+
+    int shownAgain = 0;
+    KelvoTest_DialogWatch::whenOpens(&watches, [&](QDialog* dialog) {
+        shownAgain = dialog->findChild<QSpinBox*>(QStringLiteral("sp1"))->value();
+        dialog->reject();
+    });
+    QVERIFY(rightClickMenuPath(window, at, path));
+    QCOMPARE(shownAgain, 10);
 }
 
 void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window)
@@ -912,6 +1006,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 segmentDrawnWithThePalette(window);
             if (!QTest::currentTestFailed())
                 figuresDrawnWithThePalette(window);
+            if (!QTest::currentTestFailed())
+                averagesSetInTheirDialog(window);
             if (!QTest::currentTestFailed())
                 rightClickOnARowAddsToTheSelfSelectList(window);
             if (!QTest::currentTestFailed())

@@ -1,12 +1,15 @@
 #include "GbkCodec.h"
 #include "ITradeInf.h"
+#include "IndicantConfigFile.h"
 #include "KelvoAnalystLua_GraphWindow.h"
+#include "KelvoAnalystLua_IndicantConfigHelper.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_DialogWatch.h"
 #include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
@@ -19,6 +22,9 @@
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QFontMetrics>
@@ -57,6 +63,7 @@ private slots:
     void chartAxesAndReadout();
     void chartPageOfEveryPeriodKeepsNoStrayCharts();
     void segmentDrawnOnTheChartStaysWithItsBars();
+    void chartAveragesFollowTheirParameters();
     void quotePageUnderAQuoteFlood();
 
 private:
@@ -253,9 +260,9 @@ void tst_DemoScripts::quickTradeHeadsBothMenus_data()
     QTest::addColumn<QString>("choose");
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("entries");
-    // 交易, 分时图, K线图 and 选择商品... follow.
+    // 交易, 分时图, K线图, 指标设置 and 选择商品... follow.
     QTest::newRow("chart") << "setmetatable({info = {merp = ag}}, GraphWidget)"
-                           << "processContextMenu" << 500 << 5;
+                           << "processContextMenu" << 500 << 6;
     // 交易, 分时图, K线图 and 加入自选 follow.
     QTest::newRow("quote row") << "TrendGraphLine.new(ag)"
                                << "proContextMenu" << 9 << 5;
@@ -671,6 +678,63 @@ void tst_DemoScripts::chartPageOfEveryPeriodKeepsNoStrayCharts()
             widgets = now;
         }
     }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::chartAveragesFollowTheirParameters()
+{
+    addQuoteMarket();
+    setBars(merp9("UP"), 6, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 86400, false);
+    // A kept MA blob: MA1 of 8 days in red shown, MA2 hidden, no more rows.
+    KelvoAnalystLua_IndicantConfigHelper* store = KelvoAnalystLua_IndicantConfigHelper::instance();
+    QByteArray kept;
+    {
+        QDataStream out(&kept, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_6);
+        out << QColor(Qt::red) << 8.0 << 1.0 << QColor(Qt::green) << 10.0 << 0.0;
+    }
+    store->blob(2001) = kept;
+
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(6, {9, "UP"});
+    page.grab();
+    QCOMPARE(store->blob(2001), kept);
+    QCOMPARE(value("#chart.averages .. ' ' .. chart.charts[1].maLines[1].period .. ' ' .. "
+                   "tostring(chart.charts[1].maLines[2])"),
+             QByteArray("2 8 nil"));
+    // The other kinds' defaults are kept in the file in their layouts.
+    QFile file(KelvoAnalystLua_IndicantConfigHelper::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QMap<int, QByteArray> saved = IndicantConfigFile::decode(file.readAll());
+    const QMap<int, int> sizes{{2002, 49}, {2003, 135}, {2004, 135}, {2005, 46}, {2006, 38}, {2007, 46}};
+    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
+        QCOMPARE(saved.value(size.key()).size(), size.value());
+
+    // The 8-day average of the 30 bars: a red line from bar 8 on.
+    {
+        KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+        page.render(&device);
+        QCOMPARE(device.entries("line").filter("#ff0000").size(), 30 - 8);
+    }
+
+    // BOLL's dialog: its 默认 shows the page's defaults, accepted it keeps
+    // them, and the chart repaints.
+    QObject watches;
+    KelvoTest_DialogWatch::whenOpens(&watches, [](QDialog* dialog) {
+        QCOMPARE(dialog->findChild<QSpinBox*>("sp1")->value(), 20);
+        dialog->findChild<QSpinBox*>("sp1")->setValue(30);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("dft"), Qt::LeftButton);
+        QCOMPARE(dialog->findChild<QSpinBox*>("sp1")->value(), 20);
+        QCOMPARE(dialog->findChild<QSpinBox*>("sp2")->value(), 2);
+        QCOMPARE(dialog->findChild<QWidget*>("c1")->findChild<QLineEdit*>()->text(), QStringLiteral("#ffffff"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    });
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(102)"), QByteArray());
+    QCOMPARE(store->blob(2002), KelvoAnalystLua_IndicantConfigHelper::scratchBlob());
+    QCOMPARE(store->blob(2002).size(), 49);
     QCOMPARE(capture.text(), QByteArray());
 }
 

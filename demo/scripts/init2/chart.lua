@@ -4,6 +4,58 @@
 local K = PageKit
 -- The drawing tools: a pool of figures per commodity and period.
 local A = _G["aagd.meta"]
+-- The indicators' parameters: a blob per kind in the parameter store.
+local ICS = _G["ics.meta"]
+
+-- 指标参数 --------------------------------------------------------------
+-- The seven kinds with the keys the page keeps their blobs under and the
+-- page's defaults, in each kind's layout (colours and numbers in order).
+local function rgb(r, g, b) return Color.new({r, g, b}) end
+local MA_ROWS = {
+    rgb(255, 255, 255), 5, 1, rgb(255, 200, 0), 10, 1, rgb(0, 170, 255), 20, 1,
+    rgb(200, 120, 255), 30, 0, rgb(120, 200, 120), 60, 0,
+}
+local INDICATORS = {
+    {kind = "kelvo.idcMa", text = "MA 移动平均线", key = 2001, defaults = MA_ROWS},
+    {kind = "kelvo.idcBoll", text = "BOLL 布林线", key = 2002,
+        defaults = {rgb(255, 255, 255), rgb(255, 200, 0), rgb(0, 170, 255), 20, 2}},
+    {kind = "kelvo.idcHMA", text = "HMA 高移动平均线", key = 2003, defaults = MA_ROWS},
+    {kind = "kelvo.idcLMA", text = "LMA 低移动平均线", key = 2004, defaults = MA_ROWS},
+    {kind = "kelvo.idcDMA", text = "DMA 平均线差", key = 2005,
+        defaults = {rgb(255, 255, 255), rgb(255, 200, 0), 10, 50, 10}},
+    {kind = "kelvo.idcROC", text = "ROC 变动速率", key = 2006,
+        defaults = {rgb(255, 255, 255), rgb(255, 200, 0), 12, 6}},
+    {kind = "kelvo.idcMACD", text = "MACD 指数平滑异同移动平均线", key = 2007,
+        defaults = {rgb(255, 255, 255), rgb(255, 200, 0), 12, 26, 9}},
+}
+-- Context-menu ids of the kinds: 100 + their place above.
+local INDICATOR_MENU = 100
+
+local function writeFields(key, fields)
+    local stream = ICS.new(key, false)
+    for _, field in ipairs(fields) do
+        if type(field) == "number" then stream:__savenumber(field) else stream:__savecolor(field) end
+    end
+    stream:__release()
+end
+
+-- The five averages of an MA blob: {colour, period, shown}, as many rows
+-- as the blob holds.
+local function readAverages(key)
+    local rows = {}
+    local stream = ICS.new(key, true)
+    for r = 1, 5 do
+        if stream:__atend() then break end
+        local colour = stream:__loadcolor()
+        local period = stream:__loadnumber()
+        local shown = stream:__loadnumber()
+        -- NaN fails every comparison and stays out.
+        if not (period >= 1) then period = 1 end
+        rows[r] = {colour = colour, period = math.min(300, math.floor(period)), shown = shown == 1}
+    end
+    stream:__release()
+    return rows
+end
 
 -- 图表区 ----------------------------------------------------------------
 local TITLE_H = 20
@@ -179,6 +231,7 @@ function GraphWidget:onPaint(painter)
     self:paintPriceAxis(painter, view, y)
     self:paintTimeAxis(painter, view, bars)
     self:paintBars(painter, view, bars, y, vmax)
+    self:paintAverages(painter, view, bars, y)
     self:paintFigures(painter, view)
     local cross = self.cross and bars[self.cross]
     if cross then self:paintCrosshair(painter, view, y) end
@@ -253,6 +306,36 @@ function GraphWidget:paintBars(painter, view, bars, y, vmax)
         local vh = math.floor(b[5] / vmax * view.volH)
         if vh > 0 then
             K.fill(painter, x - half, view.volTop + view.volH - vh, body, vh, close >= open and UP_VOLUME or DOWN_VOLUME)
+        end
+    end
+end
+
+-- The page's shown moving averages of the closes over the bars, each in
+-- its colour, with their last values under the title; kept in maLines.
+function GraphWidget:paintAverages(painter, view, bars, y)
+    local rows = type(self.page) == "table" and self.page.averages or {}
+    self.maLines = {}
+    local legendX = 4
+    for r, row in ipairs(rows) do
+        if row.shown then
+            local n = row.period
+            local start = math.max(1, view.first - n + 1)
+            local sum, value, prevX, prevY = 0, nil, nil, nil
+            painter:__setpen(row.colour)
+            for i = start, view.last do
+                sum = sum + bars[i][4]
+                if i - n >= start then sum = sum - bars[i - n][4] end
+                if i - start + 1 >= n and i >= view.first then
+                    value = sum / n
+                    local x, rowY = self:xOf(i), y(value)
+                    if prevX then painter:__drawline(prevX, prevY, x, rowY) end
+                    prevX, prevY = x, rowY
+                end
+            end
+            self.maLines[r] = {period = n, value = value}
+            local label = "MA" .. n .. " " .. K.number(value, K.decimals(self.info.merp))
+            K.text(painter, legendX, view.top, view.plotW - legendX, 16, label, K.LEFT, row.colour)
+            legendX = legendX + painter:__strwidth(label) + 12
         end
     end
 end
@@ -423,6 +506,11 @@ function GraphWidget:genContextMenu(pos, menu)
     menu:addaction("交易", 4, qt.white)
     menu:addaction("分时图", 1, qt.white)
     menu:addaction("K线图", 2, qt.white)
+    -- A menu table of its own is a submenu entry.
+    local settings = K.Menu.new()
+    settings[2] = "指标设置"
+    for i, indicator in ipairs(INDICATORS) do settings:addaction(indicator.text, INDICATOR_MENU + i) end
+    table.insert(menu[3], settings)
     menu:addaction("选择商品...", 3, qt.white)
 end
 
@@ -435,6 +523,8 @@ function GraphWidget:processContextMenu(r)
         if merp then self:setMerp(merp, self.period) end
     elseif r == 4 then
         self.info.merp:__starttrade()
+    elseif INDICATORS[r - INDICATOR_MENU] and type(self.page) == "table" then
+        self.page:indicatorSetting(INDICATORS[r - INDICATOR_MENU])
     end
     return r
 end
@@ -490,7 +580,31 @@ function MainWindow.new()
     self.period = kelvo.day
     self:buildPeriodBar()
     self.palette = ToolPalette.new(setmetatable({page = self}, ToolPalette), self)
+    self:loadIndicators()
     return self
+end
+
+-- The first run keeps the page's defaults of every kind; the averages come
+-- from the MA blob.
+function ChartPage:loadIndicators()
+    local written = false
+    for _, indicator in ipairs(INDICATORS) do
+        if not ICS.__exist(indicator.key) then
+            writeFields(indicator.key, indicator.defaults)
+            written = true
+        end
+    end
+    if written then ICS.__commit() end
+    self.averages = readAverages(INDICATORS[1].key)
+end
+
+-- The kind's setting dialog on the page's blob; its default button shows
+-- the page's defaults. Accepted, the charts repaint with what it wrote.
+function ChartPage:indicatorSetting(indicator)
+    writeFields(-1, indicator.defaults)
+    if not LuaControl.__indicantsetting(indicator.key, indicator.kind) then return end
+    self.averages = readAverages(INDICATORS[1].key)
+    for _, chart in ipairs(self.charts) do chart:__needupdate(0) end
 end
 
 -- The period buttons, one checked at a time: 1分 to 月线, then 分时.
