@@ -410,7 +410,8 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
-    const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
+    // Above the figures drawn before, whose own menu a press near one opens.
+    const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() * 15 / 100));
     QVERIFY(rightClickMenuPath(window, at, {QStringLiteral("K线图")}));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
     // The page's first average: 5 days, shown, drawn once the bars are in.
