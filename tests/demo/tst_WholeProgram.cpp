@@ -257,7 +257,10 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
     const bool drawn = waitForTable(page, commodities, &first, &area, &rows, 20000);
     first.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
     QVERIFY2(drawn, qPrintable(KelvoTest_QuotePicture::describe(rows)));
-    QCOMPARE(area, page->rect());
+    // The page read from its colours: inside the page and most of it (the
+    // first columns of a short page hold more text than background).
+    QVERIFY2(page->rect().contains(area) && area.right() == page->rect().right() && area.width() * 4 >= page->width() * 3,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
     // One row under the other at the table's pitch (give or take the
     // heights of the glyphs a row happens to hold).
     const int pitch = (rows.last().box.top() - rows.first().box.top()) / (rows.size() - 1);
