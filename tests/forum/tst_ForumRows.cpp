@@ -293,8 +293,9 @@ void tst_ForumRows::sameLeavesChangeNothing()
     QTest::mouseClick(w1->findChild<QPushButton*>("btn_setting"), Qt::LeftButton);
     QCOMPARE(w1->ids(), QSet<int>{6});
     QCOMPARE(KelvoAnalystForum_Data::readSelection("newsselect.data"), QList<int>{6});
-    QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().size() == requests + 1; }, 5000));
-    QCOMPARE(site.http.requests().last(), "/forum/admin/newshandler.ashx?action=news&category=6&count=6&index=1");
+    // The other panels may still be loading: look for this panel's reload.
+    const QString reload = QStringLiteral("/forum/admin/newshandler.ashx?action=news&category=6&count=6&index=1");
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().mid(requests).contains(reload); }, 5000));
 
     // The same leaves again: no reload, the file as it was.
     const QDateTime written = QFileInfo(file).lastModified();
@@ -302,7 +303,7 @@ void tst_ForumRows::sameLeavesChangeNothing()
     whenDialogOpens([](KelvoAnalystForum_SettingDialog*) {});
     QTest::mouseClick(w1->findChild<QPushButton*>("btn_setting"), Qt::LeftButton);
     QTest::qWait(100);
-    QCOMPARE(site.http.requests().size(), requests + 1);
+    QCOMPARE(site.http.requests().mid(requests).count(reload), 1);
     QCOMPARE(QFileInfo(file).lastModified(), written);
     QCOMPARE(w1->ids(), QSet<int>{6});
 }
