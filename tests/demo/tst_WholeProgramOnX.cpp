@@ -382,8 +382,10 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     QVERIFY(xdotool({"key", "Escape"}));
     QVERIFY2(QTest::qWaitFor(
                  [&] {
+                     // Read afresh: panels that came in meanwhile (the forum's) take
+                     // some of the page's height.
                      const KelvoTest_QuotePicture picture(photograph(kFolder + "/tst_WholeProgramOnX-back.png"));
-                     return KelvoTest_QuotePicture::isTableOf(picture.rows(area), commodities);
+                     return KelvoTest_QuotePicture::isTableOf(picture.rows(picture.pageArea()), commodities);
                  },
                  15000),
              "Escape did not go back to the quote table");
