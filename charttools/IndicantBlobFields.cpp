@@ -10,18 +10,18 @@ namespace IndicantBlobFields {
 
 QColor readColor(QDataStream& in)
 {
-    qint8 spec = 0;
+    qint8 model = 0;
     quint16 components[5] = {};
-    in >> spec;
+    in >> model;
     for (quint16& component : components)
         in >> component;
-    // Only the specs QColor knows go through its own reader.
-    if (in.status() != QDataStream::Ok || spec < QColor::Invalid || spec > QColor::ExtendedRgb)
+    // Only the colour models QColor knows go through its own reader.
+    if (in.status() != QDataStream::Ok || model < QColor::Invalid || model > QColor::ExtendedRgb)
         return QColor();
     QByteArray bytes;
     QDataStream copy(&bytes, QIODevice::WriteOnly);
     copy.setVersion(in.version());
-    copy << spec;
+    copy << model;
     for (quint16 component : components)
         copy << component;
     QDataStream back(bytes);

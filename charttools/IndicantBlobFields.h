@@ -12,7 +12,7 @@ class QSpinBox;
 // and invalid colours, and nothing read leaves a field out of its range.
 namespace IndicantBlobFields {
 
-// An 11-byte colour; a colour spec no colour has reads as invalid.
+// An 11-byte colour; a colour model no colour has reads as invalid.
 QColor readColor(QDataStream& in);
 // A double period cut toward zero to an int (NaN 0, held to the int range);
 // the spin box it goes to brings it into its own range.

@@ -304,7 +304,7 @@ void tst_IndicantSettingDialogs::emptyBlobsOpenAtTheLowerBounds()
     }));
     QCOMPARE(store()->blob(6), blob({QColor(), QColor(), QColor(), 10.0, 1.0}));
 
-    // Cut short in the second colour, with a colour spec no colour has.
+    // Cut short in the second colour, with a colour model no colour has.
     QByteArray cut = blob({QColor(Qt::red)}) + QByteArray::fromHex("09ffff");
     store()->blob(6) = cut;
     QVERIFY(accepted(6, QStringLiteral("kelvo.idcROC"), [](QDialog* dialog) {
@@ -314,9 +314,9 @@ void tst_IndicantSettingDialogs::emptyBlobsOpenAtTheLowerBounds()
     }));
     QCOMPARE(store()->blob(6), blob({QColor(Qt::red), QColor(), 0.0, 0.0}));
 
-    QByteArray spec9 = blob({QColor(Qt::red), QColor(Qt::green), 1.0, 2.0, 3.0});
-    spec9[11] = 9;
-    store()->blob(6) = spec9;
+    QByteArray model9 = blob({QColor(Qt::red), QColor(Qt::green), 1.0, 2.0, 3.0});
+    model9[11] = 9;
+    store()->blob(6) = model9;
     QVERIFY(accepted(6, QStringLiteral("kelvo.idcDMA"), [](QDialog* dialog) {
         QCOMPARE(colourText(dialog, "c2"), QStringLiteral("#000000"));
         QCOMPARE(spin(dialog, "sp3"), 3);

@@ -163,6 +163,12 @@ void QPeltClient_TradeWindow::setOrderKind(int kind)
 void QPeltClient_TradeWindow::selectMerp(const QString& code, const QString& name)
 {
     fillCommodities(code, name);
+    showQuoted(code);
+}
+
+void QPeltClient_TradeWindow::showQuoted(const QString& code)
+{
+    // Without a quote the dialog still switches to the commodity, at 0.
     const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
     if (quote)
         showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
@@ -197,22 +203,14 @@ void QPeltClient_TradeWindow::slot_ChangeMerpCode(const QString&)
 {
     // The entry's own code: two commodities of one name trade apart.
     const QString code = chosenCode();
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (quote)
-        showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
-    else
-        showMerp(code, 0, 0);
+    showQuoted(code);
 }
 
 void QPeltClient_TradeWindow::slot_setprice(int state)
 {
     if (state == Qt::Unchecked)
         return;
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(merpCode);
-    if (quote)
-        showMerp(merpCode, quote->levelsA[0].price, quote->levelsB[0].price);
-    else
-        showMerp(merpCode, 0, 0);
+    showQuoted(merpCode);
 }
 
 void QPeltClient_TradeWindow::slot_UpdataPrice()

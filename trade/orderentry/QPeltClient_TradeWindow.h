@@ -40,6 +40,8 @@ protected:
 
 private:
     void selectMerp(const QString& code, const QString& name);
+    // The commodity at its quote's prices, or at 0 without one.
+    void showQuoted(const QString& code);
     void showMerp(const QString& code, double p, double q);
     void setMerpCode(const QString& code);
     void setCloseImages();
