@@ -526,11 +526,11 @@ void KelvoDemo_Centre::publishWeb()
         // Each variety's picture is served beside the details.
         QFile picture(QStringLiteral(":/democentre/merp.png"));
         const QByteArray pictureBytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
-        for (const QJsonValue& detail : merchandiseDetails())
+        const QJsonArray details = merchandiseDetails();
+        for (const QJsonValue& detail : details)
             m_web.setResponse(detail.toObject().value(QStringLiteral("SMImg")).toString(), Responder::ok(pictureBytes));
         m_web.setResponse(m_settings.merpPropertyPath,
-                          Responder::ok(QJsonDocument(QJsonObject{{"mer", merchandiseDetails()}})
-                                            .toJson(QJsonDocument::Compact)));
+                          Responder::ok(QJsonDocument(QJsonObject{{"mer", details}}).toJson(QJsonDocument::Compact)));
     }
 }
 
