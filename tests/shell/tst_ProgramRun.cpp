@@ -158,7 +158,8 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
     QVERIFY(!sSingleProcessHandler);
     QVERIFY(!KelvoAnalystUi_Login::instance());
-    QCOMPARE(threadCount(), threadsBefore);
+    // A thread that has finished leaves the process a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 5000);
     QCOMPARE(m_boxes->count(), 0);
 }
 
