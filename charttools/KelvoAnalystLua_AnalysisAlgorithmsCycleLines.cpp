@@ -1,5 +1,6 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsCycleLines.h"
 
+#include "AnalysisAlgorithmRaster.h"
 #include "KelvoAnalystLua_Node.h"
 
 #include <QPainter>
@@ -72,7 +73,13 @@ void KelvoAnalystLua_AnalysisAlgorithmsCycleLines::draw(QPainter* painter)
     const qint64 most = qint64(qMin(count, double(std::numeric_limits<int>::max()))) + 1;
     painter->save();
     painter->setPen(m_attributes.pen);
-    for (qint64 n = 0; n < most && x <= right; ++n, x += period)
-        painter->drawLine(areaColumn(int(x)));
+    // Short periods give hundreds of area-high lines, which QPainter draws
+    // a pixel at a time: written directly where the raster allows.
+    const AnalysisAlgorithmRaster raster(painter);
+    for (qint64 n = 0; n < most && x <= right; ++n, x += period) {
+        const QLine column = areaColumn(int(x));
+        if (!raster.drawAxisLine(column, m_attributes.pen))
+            painter->drawLine(column);
+    }
     painter->restore();
 }

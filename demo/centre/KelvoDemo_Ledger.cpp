@@ -389,11 +389,16 @@ void KelvoDemo_Ledger::keepListings(Book& book)
 {
     constexpr int kPerSide = 3;
     const double mid = (book.bid + book.ask) / 2.0;
-    const double step = qMax(0.01, roundToCent(mid * 0.0005));
-    // Listings the price left far behind are withdrawn.
-    const auto far = [mid](const Listing& l) { return qAbs(l.price - mid) > mid * 0.01; };
-    book.buys.erase(std::remove_if(book.buys.begin(), book.buys.end(), far), book.buys.end());
-    book.sells.erase(std::remove_if(book.sells.begin(), book.sells.end(), far), book.sells.end());
+    // Listings sit a few tenths of a percent off the quote, so an order at a
+    // quote a few seconds old is not refused for a listing that just appeared.
+    const double step = qMax(0.01, roundToCent(mid * 0.002));
+    // Listings the price left far behind are withdrawn, and so are those the
+    // quote crossed: the market has taken them.
+    const auto far = [mid](const Listing& l) { return qAbs(l.price - mid) > mid * 0.02; };
+    const auto buyGone = [&book, far](const Listing& l) { return far(l) || l.price >= book.ask; };
+    const auto sellGone = [&book, far](const Listing& l) { return far(l) || l.price <= book.bid; };
+    book.buys.erase(std::remove_if(book.buys.begin(), book.buys.end(), buyGone), book.buys.end());
+    book.sells.erase(std::remove_if(book.sells.begin(), book.sells.end(), sellGone), book.sells.end());
     const auto topUp = [this, step](QList<Listing>& side, double from, double direction) {
         for (int level = 1; side.size() < kPerSide && level <= 2 * kPerSide; ++level) {
             const double price = roundToCent(from + direction * step * level);

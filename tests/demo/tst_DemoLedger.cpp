@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
+#include <algorithm>
 #include <limits>
 
 // The demonstration centre's ledger placing opening orders and takes:
@@ -25,6 +26,7 @@ private slots:
     void refusals();
     void takes();
     void listingsLeftFarBehindAreWithdrawn();
+    void listingsTheQuoteCrossedAreGone();
     void waitingOrderCancels();
 
 private:
@@ -280,6 +282,31 @@ void tst_DemoLedger::listingsLeftFarBehindAreWithdrawn()
         QVERIFY(value.toObject().value("price").toDouble() < 110.00);
         QVERIFY(value.toObject().value("price").toDouble() > 108.0);
     }
+}
+
+void tst_DemoLedger::listingsTheQuoteCrossedAreGone()
+{
+    QMap<int, double> sells;
+    for (const QJsonValue& value : m_ledger->listings("AG", false).value("orderlist").toArray())
+        sells.insert(value.toObject().value("id").toInt(), value.toObject().value("price").toDouble());
+    QCOMPARE(sells.size(), 3);
+    const double cheapest = *std::min_element(sells.cbegin(), sells.cend());
+    // The bid passes the cheapest sell listing: it is gone, the dearer ones stay.
+    m_ledger->walk("AG", cheapest + 0.01, cheapest + 0.03, kNow + 1);
+    QList<int> kept;
+    for (const QJsonValue& value : m_ledger->listings("AG", false).value("orderlist").toArray()) {
+        QVERIFY(value.toObject().value("price").toDouble() > cheapest + 0.01);
+        kept.append(value.toObject().value("id").toInt());
+    }
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(kept.count(sells.key(cheapest)), 0);
+    for (auto it = sells.cbegin(); it != sells.cend(); ++it) {
+        if (it.value() > cheapest)
+            QVERIFY(kept.contains(it.key()));
+    }
+    // No buy listing lies at or above the offer.
+    for (const QJsonValue& value : m_ledger->listings("AG", true).value("orderlist").toArray())
+        QVERIFY(value.toObject().value("price").toDouble() < cheapest + 0.03);
 }
 
 void tst_DemoLedger::waitingOrderCancels()

@@ -150,20 +150,28 @@ void tst_PositionActions::forbiddenAccount()
 void tst_PositionActions::contract_data()
 {
     QTest::addColumn<bool>("isBuy");
+    QTest::addColumn<bool>("quotedFirst");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("a buy") << true << "BL";
-    QTest::newRow("a sell") << false << "SL";
+    QTest::addColumn<QString>("price");
+    QTest::newRow("a buy") << true << true << "BL" << "101.25";
+    QTest::newRow("a sell") << false << true << "SL" << "101.25";
+    QTest::newRow("a row made before the first quote") << true << false << "BL" << "120";
 }
 
 void tst_PositionActions::contract()
 {
     QFETCH(bool, isBuy);
+    QFETCH(bool, quotedFirst);
     QFETCH(QString, prefix);
+    QFETCH(QString, price);
     PositionActionsFixture f;
     QVERIFY(f.start());
     f.web.setDefaultResponse(KelvoTest_HttpResponder::ok("<html><body>contract</body></html>"));
     const auto hold = f.window<QTradeHoldWindow>();
-    HoldWindowFixture::quote("AG01", 101.25);
+    if (quotedFirst)
+        HoldWindowFixture::quote("AG01", 101.25);
+    else
+        priceMap.remove("AG01");
     f.show({held(isBuy)});
     // A later quote leaves the button's price of the row's making.
     HoldWindowFixture::quote("AG01", 120);
@@ -172,7 +180,7 @@ void tst_PositionActions::contract()
     QPointer<QPeltClient_IndentureDialog> dialog = PositionActionsFixture::shown<QPeltClient_IndentureDialog>();
     QVERIFY(dialog);
     QVERIFY(!dialog->parent());
-    const QString target = "/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=" + prefix + "&p=101.25";
+    const QString target = "/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=" + prefix + "&p=" + price;
     QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, 10000),
              qPrintable(f.web.requests().join(' ')));
     // Left open, it goes when it is closed.

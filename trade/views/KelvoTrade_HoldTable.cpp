@@ -498,12 +498,17 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
     }
     const double number = quantityOf(*position);
     const double dealCost = calcDealCost(number, position->price, merp->mpamount, position->Isbuy ? 1 : 0, *merp);
+    // The price of the row's making; a row made before the first quote of its
+    // code takes the quote of the click rather than a contract at 0.
+    double nowPrice = button->property("nowprice").toDouble();
+    if (nowPrice <= 0)
+        nowPrice = markPriceOf(position->mmcode);
     QPeltClient_IndentureDialog* dialog = new QPeltClient_IndentureDialog(nullptr);
     // Shown for reading and never waited for: it goes when it closes.
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOrderPrefix(position->Isbuy ? QStringLiteral("BL") : QStringLiteral("SL"), position->commodity);
     dialog->setIndentureInfo(position->mmcode, merp->mpname, position->Isbuy, int(number),
-                             button->property("nowprice").toDouble(), 0, detail.SPPack, QString::number(detail.SDDays),
+                             nowPrice, 0, detail.SPPack, QString::number(detail.SDDays),
                              detail.SQQuality, detail.SAAddr, detail.SMName, detail.SMCost, detail.SACost,
                              detail.SQCost, detail.SPCost, dealCost, 0.001 * number, false, QString());
     dialog->show();
