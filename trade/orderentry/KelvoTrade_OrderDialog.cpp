@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
+#include "OrderImages.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
 #include "TradeSettings.h"
@@ -29,6 +30,7 @@ KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Varia
     : QDialog(parent)
     , m_look(look)
 {
+    registerOrderImages();
     m_form.setupUi(this, variant);
     new KelvoAnalystUi_HelperSelfDialog(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

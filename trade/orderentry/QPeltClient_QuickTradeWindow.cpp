@@ -1,6 +1,7 @@
 #include "QPeltClient_QuickTradeWindow.h"
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "OrderImages.h"
 #include "OrderLooks.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
@@ -46,6 +47,7 @@ OrderProcedure::Rules quickRules()
 QPeltClient_QuickTradeWindow::QPeltClient_QuickTradeWindow(QWidget* parent)
     : QDialog(parent)
 {
+    registerOrderImages();
     m_form.setupUi(this);
     for (QLabel* unit : {m_form.label_3, m_form.label_18, m_form.label_21})
         unit->setText(unitText);

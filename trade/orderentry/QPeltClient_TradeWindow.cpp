@@ -2,6 +2,7 @@
 
 #include "OrderLooks.h"
 #include "QKelvoTrade.h"
+#include "QPeltClient_TradeOrderSelectWidget.h"
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -49,7 +51,9 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
     : KelvoTrade_OrderDialog(parent, OrderForm::OrderDialogForm,
                              Look{QSize(1200, 600), QSize(400, 270), &rememberedExpanded})
     , closeStyle(style == 0)
+    , listingTable(new QPeltClient_TradeOrderSelectWidget(m_form.widget_MerpTableInfo))
 {
+    m_form.horizontalLayout_26->addWidget(listingTable);
     m_form.label_18->setText(unitText);
     m_form.label_21->setText(unitText);
     setStyleSheet(QStringLiteral("background : white"));
@@ -70,6 +74,8 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
         box->setStyleSheet(kSpinSheet);
 
     connectAll(tradeWindowRules(closeStyle));
+    // A take from the listing table is answered here.
+    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, [this] { m_procedure->expectAnswer(0); });
     connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_TradeWindow::slot_setprice);
 
     if (closeStyle) {
@@ -170,6 +176,7 @@ void QPeltClient_TradeWindow::setMerpCode(const QString& code)
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
         session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
         session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
+        listingTable->setMerpCode(code, currentVarietyId(), session->dayOrderCounts.value(code, 0));
     }
 }
 
@@ -189,6 +196,7 @@ void QPeltClient_TradeWindow::slot_setprice(int state)
 
 void QPeltClient_TradeWindow::slot_UpdataPrice()
 {
+    listingTable->updateQuotes();
     if (!m_form.m_synCheckBox->isChecked())
         return;
     const QString code = chosenCode();
