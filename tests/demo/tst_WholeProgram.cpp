@@ -100,6 +100,7 @@ private:
     // "交易" on AG's row: buy 1 at the bid, agree, pending until the price
     // comes down to it, then held, the balance less the fee.
     void buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
+    void quickBuyThenClose(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
     // "交易" on AG's row again: the expanded dialog lists the centre's
     // system listings with three stars; the first offer to sell is taken
     // for 2, agreed, "下单成功" closes the dialog, and a position of 2 at
@@ -999,6 +1000,112 @@ void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-bought.png"));
 }
 
+void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
+                                         const KelvoTest_MessageBoxRecorder& boxes)
+{
+    // AG held at 5800.00: bid 5799.99, offer 5800.01.
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
+    QWidget* quotes = window->form()->trend;
+    QTableWidget* ordinary = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QTableWidget* funds = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("BWTable"));
+    const auto balance = [funds] { return funds->item(0, 0)->text().mid(3).toDouble(); };
+    const int held = ordinary->rowCount();
+    const double before = balance();
+    const int codeColumn = columnOf(ordinary, QStringLiteral("分类码"));
+    const int priceColumn = columnOf(ordinary, QStringLiteral("建仓价"));
+    // The AG row opened at the offer: the only one at that price.
+    const auto boughtRow = [&] {
+        for (int row = 0; row < ordinary->rowCount(); ++row) {
+            if (ordinary->item(row, codeColumn)->text() == QLatin1String("AG")
+                && qAbs(ordinary->item(row, priceColumn)->text().toDouble() - 5800.01) < 0.001)
+                return row;
+        }
+        return -1;
+    };
+    QCOMPARE(boughtRow(), -1);
+
+    // " 快速交易" on the AG row: a quick buy of 1 at the offer, its contract,
+    // the question.
+    int step = 0;
+    QString shownOffer;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (step == 0 && modal->objectName() == QLatin1String("QPeltClient_QuickTradeWindow")) {
+            auto* offer = modal->findChild<QLabel*>(QStringLiteral("LblSell"));
+            if (!offer || offer->text() != QLatin1String("5800.01"))
+                return;
+            step = 1;
+            shownOffer = offer->text();
+            modal->findChild<QSpinBox*>(QStringLiteral("Sbox_num"))->setValue(1);
+            modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick.png"));
+            QPushButton* buy = modal->findChild<QPushButton*>(QStringLiteral("mBtnBuy"));
+            QTimer::singleShot(0, buy, [buy] { QTest::mouseClick(buy, Qt::LeftButton); });
+        } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
+            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
+            if (!agree || !agree->isEnabled())
+                return;
+            step = 2;
+            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
+        }
+    });
+    watch.start(50);
+    int shown = boxes.count();
+    QStringList entries;
+    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral(" 快速交易")); ++attempt) {
+        QTest::qWait(300);
+        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral(" 快速交易"));
+    }
+    watch.stop();
+    QCOMPARE(step, 2);
+    QCOMPARE(shownOffer, QStringLiteral("5800.01"));
+    QCOMPARE(boxes.texts().mid(shown), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+
+    // Filled at once at the offer, its fee paid.
+    const double fee = 0.5 / 1000;
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1 && boughtRow() >= 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5800.01 * fee)) < 0.006; }, 5000));
+    ordinary->scrollToItem(ordinary->item(boughtRow(), priceColumn));
+    QTest::qWait(200);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick-bought.png"));
+
+    // Its "保价结算": the close-position dialog sells it at the bid, silently.
+    step = 0;
+    double closingPrice = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (step != 0 || !modal || !modal->isVisible()
+            || modal->objectName() != QLatin1String("QPeltClient_PingCanWindow"))
+            return;
+        auto* price = modal->findChild<QDoubleSpinBox*>(QStringLiteral("m_sellPriceDoubleSpinBox"));
+        if (!price || qAbs(price->value() - 5799.99) > 0.001)
+            return;
+        step = 1;
+        closingPrice = price->value();
+        modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-close.png"));
+        QPushButton* ok = modal->findChild<QPushButton*>(QStringLiteral("mOK"));
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    });
+    watch.start(50);
+    shown = boxes.count();
+    const int row = boughtRow();
+    QTest::mouseClick(ordinary->cellWidget(row, columnOf(ordinary, QStringLiteral("保价结算"))), Qt::LeftButton);
+    watch.stop();
+    QCOMPARE(step, 1);
+    QCOMPARE(closingPrice, 5799.99);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(boxes.texts().mid(shown), QStringList());
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held && boughtRow() < 0; }, 10000));
+    // Both fees and the 0.02 lost between the offer and the bid.
+    const double after = before - 5800.01 * fee - 5799.99 * fee - 0.02;
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - after) < 0.006; }, 5000));
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
+    QTest::qWait(200);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-closed.png"));
+}
+
 void tst_WholeProgram::takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes)
 {
     const int shown = boxes.count();
@@ -1100,6 +1207,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 checkTradeAccount(window);
             if (!QTest::currentTestFailed())
                 buyFromTheQuotePage(window, boxes);
+            if (!QTest::currentTestFailed())
+                quickBuyThenClose(window, boxes);
             if (!QTest::currentTestFailed())
                 takeAListing(window, boxes);
             if (!QTest::currentTestFailed())

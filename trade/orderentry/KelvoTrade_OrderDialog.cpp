@@ -40,7 +40,7 @@ KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Varia
 
 void KelvoTrade_OrderDialog::connectAll(const OrderProcedure::Rules& rules)
 {
-    m_procedure = new OrderProcedure(this, m_form.m_buyPushButton, m_form.m_sellPushButton, rules);
+    m_procedure = new OrderProcedure(this, {m_form.m_buyPushButton, m_form.m_sellPushButton}, rules);
     connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &KelvoTrade_OrderDialog::slot_sellPriceChange);
     connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,

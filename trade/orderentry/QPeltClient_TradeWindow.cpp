@@ -1,5 +1,6 @@
 #include "QPeltClient_TradeWindow.h"
 
+#include "OrderLooks.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_TradeOrderSelectWidget.h"
 #include "TradeData.h"
@@ -21,26 +22,6 @@ namespace {
 // Descriptions longer than this break after it.
 constexpr int kDescriptionLine = 15;
 
-QString buttonSheet(const QString& normal, const QString& hover, const QString& pressed, const QString& disabled)
-{
-    return QStringLiteral("QPushButton {  padding: 0px; margin: 0px; border-color :white;border-image: url(%1);} "
-                          "QPushButton:hover {border-image: url(%2);} QPushButton:pressed {border-image: url(%3);} "
-                          "QPushButton:disabled {border-image: url(%4);}")
-        .arg(normal, hover, pressed, disabled);
-}
-
-QString images(const char* stem, const char* suffix)
-{
-    return QStringLiteral(":/images/%1%2.png").arg(QLatin1String(stem), QLatin1String(suffix));
-}
-
-// The four images of a button: stem + normal, hover, pressed, disabled.
-QString buttonSheet(const char* stem, const char* normal, const char* hover, const char* pressed,
-                    const char* disabled)
-{
-    return buttonSheet(images(stem, normal), images(stem, hover), images(stem, pressed), images(stem, disabled));
-}
-
 // Processing fees per tonne instead of per gram.
 bool feePerTonne(const QString& code)
 {
@@ -51,19 +32,11 @@ bool feePerTonne(const QString& code)
     return false;
 }
 
-const QString kComboSheet = QStringLiteral(
-    "QComboBox { border: 1px solid #a0a0a0; } QComboBox::drop-down { border: 0px; } "
-    "QComboBox::down-arrow { image: url(:/res/Trade/comBox_Normal.png); } "
-    "QComboBox::down-arrow:on { image: url(:/res/Trade/comBox_Press.png); }");
 const QString kSpinSheet = QStringLiteral(
     "QAbstractSpinBox::up-arrow { image: url(:/images/Spinbox-Normal-Up.png); } "
     "QAbstractSpinBox::up-arrow:pressed { image: url(:/images/SpinBox-Press-Up.png); } "
     "QAbstractSpinBox::down-arrow { image: url(:/images/Spinbox-Normal-Down.png); } "
     "QAbstractSpinBox::down-arrow:pressed { image: url(:/images/SpinBox-Press-Down.png); }");
-const QString kCheckSheet
-    = QStringLiteral("QCheckBox::indicator { width: 18px; height: 17px; } "
-                     "QCheckBox::indicator:unchecked { image: url(:/res/Trade/UnChecked_Box.png); } "
-                     "QCheckBox::indicator:checked { image: url(:/res/Trade/Checked_Box.png); }");
 
 OrderProcedure::Rules tradeWindowRules(bool closeStyle)
 {
@@ -93,10 +66,10 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
                        "url(:/res/Trade/LookMerpPhoto_Normal.png);} QPushButton:hover {border-image: "
                        "url(:/res/Trade/LookMerpPhoto_Hover.png);} QPushButton:pressed {border-image: "
                        "url(:/res/Trade/LookMerpPhoto_Press.png);}"));
-    m_form.m_synCheckBox->setStyleSheet(kCheckSheet);
-    m_form.checkBox_DefaultFlag->setStyleSheet(kCheckSheet);
+    m_form.m_synCheckBox->setStyleSheet(orderCheckBoxSheet());
+    m_form.checkBox_DefaultFlag->setStyleSheet(orderCheckBoxSheet());
     for (QComboBox* box : findChildren<QComboBox*>())
-        box->setStyleSheet(kComboSheet);
+        box->setStyleSheet(orderComboBoxSheet());
     for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
         box->setStyleSheet(kSpinSheet);
 
@@ -111,17 +84,18 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
         m_form.label_5->hide();
         m_form.m_mpNameComoBox->setEnabled(false);
         if (flag != 0) {
-            m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtnCP", "_n", "_h", "_p", "_p"));
-            m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtnCP", "_n", "_h", "_p", "_p"));
+            m_form.m_sellPushButton->setStyleSheet(orderButtonSheet("SellCaBtnCP", "_n", "_h", "_p", "_p"));
+            m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("BuyCaBtnCP", "_n", "_h", "_p", "_p"));
         } else {
-            m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtn", "_p", "_h", "_p", "_p"));
-            m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtn", "_n", "_h", "_p", "_p"));
+            m_form.m_sellPushButton->setStyleSheet(orderButtonSheet("SellCaBtn", "_p", "_h", "_p", "_p"));
+            m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("BuyCaBtn", "_n", "_h", "_p", "_p"));
         }
     } else {
         restoreExpanded(rememberedExpanded);
         m_form.m_sellPushButton->setStyleSheet(
-            buttonSheet("TradeSell", "_Normal", "_Hover", "_Press", "_Disabled"));
-        m_form.m_buyPushButton->setStyleSheet(buttonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
+            orderButtonSheet("TradeSell", "_Normal", "_Hover", "_Press", "_Disabled"));
+        m_form.m_buyPushButton->setStyleSheet(
+            orderButtonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
     }
     for (QComboBox* box : {m_form.m_Processorsname, m_form.m_numberDayComboBox, m_form.m_addressComboBox,
                            m_form.m_qualityComboBox, m_form.m_wrapperComboBox})
@@ -137,8 +111,8 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
 
 void QPeltClient_TradeWindow::setCloseImages()
 {
-    m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtn5", "_n", "_h", "_p", "_p"));
-    m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtn5", "_n", "_h", "_p", "_p"));
+    m_form.m_sellPushButton->setStyleSheet(orderButtonSheet("SellCaBtn5", "_n", "_h", "_p", "_p"));
+    m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("BuyCaBtn5", "_n", "_h", "_p", "_p"));
 }
 
 void QPeltClient_TradeWindow::setMerpInfo(const QString& code, const QString& name, int, const QString& variety)
