@@ -1,5 +1,6 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsCycleLines.h"
 
+#include "AnalysisAlgorithmRaster.h"
 #include "KelvoAnalystLua_Node.h"
 
 #include <QPainter>
@@ -72,7 +73,25 @@ void KelvoAnalystLua_AnalysisAlgorithmsCycleLines::draw(QPainter* painter)
     const qint64 most = qint64(qMin(count, double(std::numeric_limits<int>::max()))) + 1;
     painter->save();
     painter->setPen(m_attributes.pen);
-    for (qint64 n = 0; n < most && x <= right; ++n, x += period)
-        painter->drawLine(areaColumn(int(x)));
+    // Short periods give hundreds of area-high lines, which QPainter draws
+    // a pixel at a time: written directly where the raster allows, a batch
+    // of columns row by row.
+    const AnalysisAlgorithmRaster raster(painter);
+    const bool direct = raster.drawsAxisLinesOf(m_attributes.pen);
+    const int batch = 1024;
+    QVector<int> columns;
+    for (qint64 n = 0; n < most && x <= right; ++n, x += period) {
+        if (!direct) {
+            painter->drawLine(areaColumn(int(x)));
+            continue;
+        }
+        columns << int(x);
+        if (columns.size() == batch) {
+            raster.drawColumns(columns, area.top(), area.bottom() + 1, m_attributes.pen);
+            columns.clear();
+        }
+    }
+    if (!columns.isEmpty())
+        raster.drawColumns(columns, area.top(), area.bottom() + 1, m_attributes.pen);
     painter->restore();
 }

@@ -46,6 +46,18 @@ void KelvoAnalystLua_AnalysisAlgorithmsEllipse::draw(QPainter* painter)
     painter->save();
     painter->setPen(m_attributes.pen);
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
+    const AnalysisAlgorithmRaster raster(painter);
+    if (raster.isDirect() && m_attributes.brush.style() == Qt::SolidPattern) {
+        const QSize size(b.x() - a.x(), b.y() - a.y());
+        if (!m_spansKnown || size != m_spansSize) {
+            m_spansSize = size;
+            m_spansKnown = AnalysisAlgorithmRaster::ellipseSpans(size.width(), size.height(), &m_spans);
+        }
+        if (m_spansKnown && raster.differenceSpans(m_spans, a, m_attributes.brush.color())) {
+            painter->restore();
+            return;
+        }
+    }
     QPainterPath path;
     path.addEllipse(QRectF(a.x(), a.y(), double(b.x()) - a.x(), double(b.y()) - a.y()));
     painter->fillPath(path, m_attributes.brush);

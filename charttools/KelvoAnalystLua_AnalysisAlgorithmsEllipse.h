@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AnalysisAlgorithmRaster.h"
 #include "KelvoAnalystLua_AnalysisAlgorithmsLine.h"
+
+#include <QSize>
+#include <QVector>
 
 // An ellipse inscribed in the box the two nodes span, filled without an
 // outline, inverting what lies under it; hit over its whole box.
@@ -17,4 +21,9 @@ public:
 
 private:
     static int sCounter;
+    // The rows of the last filled size, kept while the size stays: a
+    // chart repaints its figures far more often than they change.
+    QSize m_spansSize;
+    bool m_spansKnown = false;
+    QVector<AnalysisAlgorithmRaster::Span> m_spans;
 };

@@ -1,5 +1,6 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines.h"
 
+#include "AnalysisAlgorithmRaster.h"
 #include "KelvoAnalystLua_Node.h"
 
 #include <QPainter>
@@ -68,8 +69,11 @@ void KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines::draw(QPainter* paint
     m_numbers = {0, 1};
     painter->save();
     painter->setPen(m_attributes.pen);
+    const AnalysisAlgorithmRaster raster(painter);
     const auto column = [&](qint64 x, int number) {
-        painter->drawLine(areaColumn(int(x)));
+        const QLine line = areaColumn(int(x));
+        if (!raster.drawAxisLine(line, m_attributes.pen))
+            painter->drawLine(line);
         painter->save();
         painter->translate(double(x), double(a.y()));
         painter->rotate(-90.0);

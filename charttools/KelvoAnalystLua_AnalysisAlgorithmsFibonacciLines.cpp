@@ -1,5 +1,6 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines.h"
 
+#include "AnalysisAlgorithmRaster.h"
 #include "KelvoAnalystLua_Node.h"
 
 #include <QPainter>
@@ -64,10 +65,13 @@ void KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines::draw(QPainter* painter)
     const QRect area = areaRect();
     painter->save();
     painter->setPen(m_attributes.pen);
+    const AnalysisAlgorithmRaster raster(painter);
     for (float level : kLevels) {
         int y = 0;
         toPixel(double(level) * (y1 - y2) + y2, &y);
-        painter->drawLine(area.left(), y, area.right() + 1, y);
+        const QLine line(area.left(), y, area.right() + 1, y);
+        if (!raster.drawAxisLine(line, m_attributes.pen))
+            painter->drawLine(line);
         painter->drawText(QPoint(area.left() + 20, y), QString("%1").arg(double(level), 0, 'f', 3));
     }
     painter->restore();

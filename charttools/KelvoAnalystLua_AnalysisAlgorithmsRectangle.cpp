@@ -1,5 +1,6 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsRectangle.h"
 
+#include "AnalysisAlgorithmRaster.h"
 #include "KelvoAnalystLua_Node.h"
 
 #include <QPainter>
@@ -42,10 +43,17 @@ void KelvoAnalystLua_AnalysisAlgorithmsRectangle::draw(QPainter* painter)
     drawNodes(painter);
     const QPoint a = node1()->attributes()->point;
     const QPoint b = node2()->attributes()->point;
+    const QRect box(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
     painter->save();
     painter->setPen(m_attributes.pen);
-    painter->setBrush(m_attributes.brush);
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
-    painter->drawRect(QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y()));
+    // The fill over a large box is the costly part: written directly where
+    // the raster allows, QPainter then adds only the outline. A flat box's
+    // outline comes out otherwise without the brush, so QPainter keeps it.
+    const AnalysisAlgorithmRaster raster(painter);
+    const bool filled = box.width() != 0 && box.height() != 0 && m_attributes.brush.style() == Qt::SolidPattern
+                        && raster.differenceRect(box, m_attributes.brush.color());
+    painter->setBrush(filled ? QBrush(Qt::NoBrush) : m_attributes.brush);
+    painter->drawRect(box);
     painter->restore();
 }

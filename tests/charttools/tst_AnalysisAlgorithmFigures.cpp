@@ -13,6 +13,8 @@
 #include "KelvoTest_RecordingPaintDevice.h"
 
 #include <QPainter>
+#include <QPicture>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -69,7 +71,35 @@ QString activeFlags(std::initializer_list<KelvoAnalystLua_Node*> nodes)
     return flags;
 }
 
+using Figure = std::function<std::unique_ptr<Line>(FakeChartContext*)>;
+
+// A figure of class T spanned from a to b, made for each test row.
+template <typename T>
+Figure maker(const QPoint& a, const QPoint& b)
+{
+    return [a, b](FakeChartContext* context) -> std::unique_ptr<Line> { return spanned<T>(a, b, context); };
+}
+
+// Random pixels: opaque ones for RGB32; clear, translucent and opaque ones
+// for premultiplied ARGB.
+QImage noise(QImage::Format format)
+{
+    QImage image(240, 140, format);
+    QRandomGenerator random(11);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 value = random.generate();
+            const int alpha = format == QImage::Format_RGB32 || x % 3 == 0 ? 255 : x % 3 == 1 ? 0 : int(value >> 24);
+            image.setPixel(x, y, qPremultiply(qRgba(qRed(value), qGreen(value), qBlue(value), alpha)));
+        }
+    }
+    return image;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Figure)
+Q_DECLARE_METATYPE(QImage::Format)
 
 // The figures on the segment and the channel: what each draws, what its hit
 // test finds and what a drag then moves.
@@ -104,6 +134,8 @@ private slots:
     void spiralKeepsItsLastArcs();
     void badInputEnds_data();
     void badInputEnds();
+    void rasterPaintsAsQPainter_data();
+    void rasterPaintsAsQPainter();
 };
 
 void tst_AnalysisAlgorithmFigures::classesAndSerials_data()
@@ -683,6 +715,81 @@ void tst_AnalysisAlgorithmFigures::badInputEnds()
                 QVERIFY2(d >= 0.0 || std::isnan(d), qPrintable(what));
             }
             figure->moveBy(QPoint(3, -3));
+        }
+    }
+}
+
+void tst_AnalysisAlgorithmFigures::rasterPaintsAsQPainter_data()
+{
+    QTest::addColumn<Figure>("figure");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QPoint>("translation");
+
+    using Box = KelvoAnalystLua_AnalysisAlgorithmsRectangle;
+    using Ellipse = KelvoAnalystLua_AnalysisAlgorithmsEllipse;
+    const struct
+    {
+        const char* name;
+        Figure figure;
+    } figures[] = {
+        {"box", maker<Box>(QPoint(10, 10), QPoint(110, 60))},
+        {"box drawn leftwards and upwards", maker<Box>(QPoint(150, 80), QPoint(30, 20))},
+        {"box over the area's edges", maker<Box>(QPoint(-50, -30), QPoint(250, 130))},
+        {"ellipse", maker<Ellipse>(QPoint(10, 10), QPoint(110, 60))},
+        {"ellipse drawn leftwards and upwards", maker<Ellipse>(QPoint(151, 83), QPoint(30, 20))},
+        {"ellipse over the area's edges", maker<Ellipse>(QPoint(-50, -30), QPoint(250, 130))},
+        {"equal cycles 8 apart", maker<KelvoAnalystLua_AnalysisAlgorithmsCycleLines>(QPoint(20, 50), QPoint(28, 60))},
+        {"retracement levels", maker<KelvoAnalystLua_AnalysisAlgorithmsFibonacciLines>(QPoint(20, 30), QPoint(150, 90))},
+        {"time cycles", maker<KelvoAnalystLua_AnalysisAlgorithmsFibonacciCycleLines>(QPoint(20, 30), QPoint(28, 40))},
+    };
+    for (const auto& f : figures) {
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const char* formatName = format == QImage::Format_RGB32 ? "rgb32" : "premultiplied";
+            QTest::addRow("%s, %s", f.name, formatName) << f.figure << format << QPoint();
+            QTest::addRow("%s, %s, translated", f.name, formatName) << f.figure << format << QPoint(17, 9);
+        }
+    }
+}
+
+// On a raster image the figures write their large fills and axis-parallel
+// lines directly: the pixels are those of QPainter drawing the same calls
+// (recorded in a picture and played back).
+void tst_AnalysisAlgorithmFigures::rasterPaintsAsQPainter()
+{
+    QFETCH(Figure, figure);
+    QFETCH(QImage::Format, format);
+    QFETCH(QPoint, translation);
+
+    FakeChartContext context;
+    context.m_area = QRect(0, 0, 200, 100);
+    const std::unique_ptr<Line> drawnFigure = figure(&context);
+    const QImage background = noise(format);
+
+    QPicture calls;
+    QPainter recorder(&calls);
+    drawnFigure->draw(&recorder);
+    recorder.end();
+    QImage expected = background;
+    QPainter player(&expected);
+    player.translate(translation);
+    player.drawPicture(0, 0, calls);
+    player.end();
+
+    QImage actual = background;
+    QPainter painter(&actual);
+    painter.translate(translation);
+    drawnFigure->draw(&painter);
+    painter.end();
+
+    QVERIFY(actual != background);
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QString("(%1, %2): %3 against %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(actual.pixel(x, y), 8, 16, QChar('0'))
+                                     .arg(expected.pixel(x, y), 8, 16, QChar('0'))));
         }
     }
 }

@@ -101,6 +101,12 @@ private:
     // "交易" on AG's row: buy 1 at the bid, agree, pending until the price
     // comes down to it, then held, the balance less the fee.
     void buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
+    void quickBuyThenClose(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
+    // "交易" on AG's row again: the expanded dialog lists the centre's
+    // system listings with three stars; the first offer to sell is taken
+    // for 2, agreed, "下单成功" closes the dialog, and a position of 2 at
+    // the listing's price is held.
+    void takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
     void checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes);
 
     QTemporaryDir m_runtime;
@@ -1050,6 +1056,183 @@ void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-bought.png"));
 }
 
+void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
+                                         const KelvoTest_MessageBoxRecorder& boxes)
+{
+    // AG held at 5800.00: bid 5799.99, offer 5800.01.
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
+    QWidget* quotes = window->form()->trend;
+    QTableWidget* ordinary = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QTableWidget* funds = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("BWTable"));
+    const auto balance = [funds] { return funds->item(0, 0)->text().mid(3).toDouble(); };
+    const int held = ordinary->rowCount();
+    const double before = balance();
+    const int codeColumn = columnOf(ordinary, QStringLiteral("分类码"));
+    const int priceColumn = columnOf(ordinary, QStringLiteral("建仓价"));
+    // The AG row opened at the offer: the only one at that price.
+    const auto boughtRow = [&] {
+        for (int row = 0; row < ordinary->rowCount(); ++row) {
+            if (ordinary->item(row, codeColumn)->text() == QLatin1String("AG")
+                && qAbs(ordinary->item(row, priceColumn)->text().toDouble() - 5800.01) < 0.001)
+                return row;
+        }
+        return -1;
+    };
+    QCOMPARE(boughtRow(), -1);
+
+    // " 快速交易" on the AG row: a quick buy of 1 at the offer, its contract,
+    // the question.
+    int step = 0;
+    QString shownOffer;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (step == 0 && modal->objectName() == QLatin1String("QPeltClient_QuickTradeWindow")) {
+            auto* offer = modal->findChild<QLabel*>(QStringLiteral("LblSell"));
+            if (!offer || offer->text() != QLatin1String("5800.01"))
+                return;
+            step = 1;
+            shownOffer = offer->text();
+            modal->findChild<QSpinBox*>(QStringLiteral("Sbox_num"))->setValue(1);
+            modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick.png"));
+            QPushButton* buy = modal->findChild<QPushButton*>(QStringLiteral("mBtnBuy"));
+            QTimer::singleShot(0, buy, [buy] { QTest::mouseClick(buy, Qt::LeftButton); });
+        } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
+            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
+            if (!agree || !agree->isEnabled())
+                return;
+            step = 2;
+            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
+        }
+    });
+    watch.start(50);
+    int shown = boxes.count();
+    QStringList entries;
+    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral(" 快速交易")); ++attempt) {
+        QTest::qWait(300);
+        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral(" 快速交易"));
+    }
+    watch.stop();
+    QCOMPARE(step, 2);
+    QCOMPARE(shownOffer, QStringLiteral("5800.01"));
+    QCOMPARE(boxes.texts().mid(shown), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+
+    // Filled at once at the offer, its fee paid.
+    const double fee = 0.5 / 1000;
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1 && boughtRow() >= 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5800.01 * fee)) < 0.006; }, 5000));
+    ordinary->scrollToItem(ordinary->item(boughtRow(), priceColumn));
+    QTest::qWait(200);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick-bought.png"));
+
+    // Its "保价结算": the close-position dialog sells it at the bid, silently.
+    step = 0;
+    double closingPrice = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (step != 0 || !modal || !modal->isVisible()
+            || modal->objectName() != QLatin1String("QPeltClient_PingCanWindow"))
+            return;
+        auto* price = modal->findChild<QDoubleSpinBox*>(QStringLiteral("m_sellPriceDoubleSpinBox"));
+        if (!price || qAbs(price->value() - 5799.99) > 0.001)
+            return;
+        step = 1;
+        closingPrice = price->value();
+        modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-close.png"));
+        QPushButton* ok = modal->findChild<QPushButton*>(QStringLiteral("mOK"));
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    });
+    watch.start(50);
+    shown = boxes.count();
+    const int row = boughtRow();
+    QTest::mouseClick(ordinary->cellWidget(row, columnOf(ordinary, QStringLiteral("保价结算"))), Qt::LeftButton);
+    watch.stop();
+    QCOMPARE(step, 1);
+    QCOMPARE(closingPrice, 5799.99);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(boxes.texts().mid(shown), QStringList());
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held && boughtRow() < 0; }, 10000));
+    // Both fees and the 0.02 lost between the offer and the bid.
+    const double after = before - 5800.01 * fee - 5799.99 * fee - 0.02;
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - after) < 0.006; }, 5000));
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
+    QTest::qWait(200);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-closed.png"));
+}
+
+void tst_WholeProgram::takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes)
+{
+    const int shown = boxes.count();
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
+    QWidget* quotes = window->form()->trend;
+    QTableWidget* ordinary = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QVERIFY(ordinary);
+    const int held = ordinary->rowCount();
+
+    // The order dialog, its take dialog and the contract come up modally
+    // inside the menu's choice: act on each as it comes.
+    int step = 0;
+    QString price;
+    QImage stars;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (step == 0 && modal->objectName() == QLatin1String("QPeltClient_TradeWindow")) {
+            auto* sell = modal->findChild<QTableWidget*>(QStringLiteral("selltable"));
+            if (!sell || sell->rowCount() != 3 || !sell->item(0, 5))
+                return;
+            step = 1;
+            price = sell->item(0, 5)->text();
+            stars = qobject_cast<QLabel*>(sell->cellWidget(0, 4))->pixmap(Qt::ReturnByValue).toImage();
+            modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-listings.png"));
+            QPushButton* take = qobject_cast<QPushButton*>(sell->cellWidget(0, 7));
+            QTimer::singleShot(0, take, [take] { QTest::mouseClick(take, Qt::LeftButton); });
+        } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_OrderPutup")) {
+            step = 2;
+            modal->findChild<QSpinBox*>(QStringLiteral("mOrdernumSpB"))->setValue(2);
+            QPushButton* ok = modal->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
+            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        } else if (step == 2 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
+            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
+            if (!agree || !agree->isEnabled())
+                return;
+            step = 3;
+            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
+        }
+    });
+    watch.start(50);
+    QStringList entries;
+    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral("交易")); ++attempt) {
+        QTest::qWait(300);
+        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral("交易"));
+    }
+    watch.stop();
+    QCOMPARE(step, 3);
+    QCOMPARE(boxes.texts().mid(shown), QStringList{QStringLiteral("下单成功")});
+    // Three stars: the centre's own listings.
+    QCOMPARE(stars.size(), QSize(90, 18));
+    QCOMPARE(stars.pixelColor(9 + 2 * 18, 9).red() > 150, true);
+
+    // The take fills at once at the listing's price.
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, 10000));
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
+    bool found = false;
+    for (int row = 0; row < ordinary->rowCount() && !found; ++row) {
+        const QStringList texts = [&] {
+            QStringList cells;
+            for (int column = 0; column < ordinary->columnCount(); ++column)
+                cells.append(ordinary->item(row, column) ? ordinary->item(row, column)->text() : QString());
+            return cells;
+        }();
+        found = texts.contains(QStringLiteral("AG")) && texts.contains(price) && texts.contains(QStringLiteral("2"));
+    }
+    QVERIFY2(found, qPrintable(price));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
@@ -1082,6 +1265,10 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 checkTradeAccount(window);
             if (!QTest::currentTestFailed())
                 buyFromTheQuotePage(window, boxes);
+            if (!QTest::currentTestFailed())
+                quickBuyThenClose(window, boxes);
+            if (!QTest::currentTestFailed())
+                takeAListing(window, boxes);
             if (!QTest::currentTestFailed())
                 checkTradeActions(window, boxes);
             if (!QTest::currentTestFailed())

@@ -217,8 +217,10 @@ void tst_OrderDialogs::openingFillsCommodityAndDetail()
     QCOMPARE(form.label_11->text(), QString("(包装总量0.25元/笔)"));
     QCOMPARE(form.m_numberDayComboBox->currentText(), QString("7"));
     QCOMPARE(form.m_addressComboBox->currentText(), QString("上海"));
-    QVERIFY(m_f->f.server.waitForCommand(0, "select_dorder_sell", queries + 1));
-    QCOMPARE(m_f->f.server.count(0, "select_dorder_buy"), queries + 1);
+    // The dialog asks both sides, and so does its listing table for each
+    // side it holds no reply of.
+    QVERIFY(m_f->f.server.waitForCommand(0, "select_dorder_sell", queries + 2));
+    QCOMPARE(m_f->f.server.count(0, "select_dorder_buy"), queries + 2);
 
     // Unchecking the sync keeps a typed price through quote pushes.
     form.m_synCheckBox->setChecked(false);

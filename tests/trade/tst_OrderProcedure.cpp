@@ -324,7 +324,7 @@ void tst_OrderProcedure::closeLimit()
     QDialog dialog;
     QPushButton buyButton(&dialog);
     QPushButton sellButton(&dialog);
-    OrderProcedure procedure(&dialog, &buyButton, &sellButton, OrderProcedure::Rules());
+    OrderProcedure procedure(&dialog, {&buyButton, &sellButton}, OrderProcedure::Rules());
     OrderProcedure::Order order;
     order.code = "AG01";
     order.isBuy = 0;

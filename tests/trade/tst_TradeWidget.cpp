@@ -362,9 +362,10 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
     QCOMPARE(root.widgetFor(nullptr, 1)->objectName(), QStringLiteral("QPeltClient_MerpClassShow"));
     QVERIFY(trade->findChild<QLabel*>("lab_risk"));
 
-    // The order dialog opens modally (closed here as it comes up); the
-    // close-position dialog of "wd", the quick dialog and the stand-ins open
-    // nothing; the demo-account application opens as a window of its own.
+    // The order dialogs open modally (closed here as they come up): the
+    // order dialog, the close-position dialog of "wd" and the quick dialog;
+    // the stand-ins open nothing; the demo-account application opens as a
+    // window of its own.
     CMerpDTO merp;
     merp.mpcode = "AG01";
     merpMap.insert(merp.mpcode, merp);
@@ -379,9 +380,10 @@ void tst_TradeWidget::placeholdersStandInForTheWindows()
     closer.start(20);
     root.sendCommand(CmdOpenTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
     root.session()->openOrderDialog(trade, false, 1, "AG01", 1, 1, 1, 0, false, QString());
-    closer.stop();
-    QCOMPARE(opened, QStringList{"KelvoTradeWindow"});
     root.sendCommand(CmdQuickTrade, QVariantList{1, "AG01", QStringList{"AG01", "x"}});
+    closer.stop();
+    QCOMPARE(opened,
+             (QStringList{"KelvoTradeWindow", "QPeltClient_PingCanWindow", "QPeltClient_QuickTradeWindow"}));
     root.sendCommand(CmdShowMerpClass, QVariantList{"AG01"});
     root.sendCommand(CmdSimulantApply, QVariantList{""});
     QStringList shown;

@@ -1,6 +1,7 @@
 #include "KelvoTradeWindow.h"
 
 #include "QKelvoTrade.h"
+#include "QPeltClient_OrderSelectWidget.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
 #include "TradeLog.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -43,7 +45,9 @@ OrderProcedure::Rules classicRules()
 
 KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
     : KelvoTrade_OrderDialog(parent, OrderForm::ClassicForm, Look{QSize(769, 560), QSize(367, 289), &rememberedExpanded})
+    , listingTable(new QPeltClient_OrderSelectWidget(m_form.widget_MerpTableInfo))
 {
+    m_form.horizontalLayout_26->addWidget(listingTable);
     QFont titleFont(QStringLiteral("微软雅黑"));
     titleFont.setPointSize(11);
     m_form.label_Title->setFont(titleFont);
@@ -51,6 +55,8 @@ KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
     m_form.m_buyPushButton->setStyleSheet(buttonSheet(QStringLiteral("TradeBuy")));
     m_form.m_sellPushButton->setStyleSheet(buttonSheet(QStringLiteral("TradeSell")));
     connectAll(classicRules());
+    // An immediate take from the listing tables is answered here.
+    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, [this] { m_procedure->expectAnswer(0); });
     restoreExpanded(rememberedExpanded);
 }
 
@@ -101,6 +107,7 @@ void KelvoTradeWindow::setMerpCode(const QString& code)
         session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
         session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
     }
+    listingTable->setMerpCode(code, id);
 }
 
 void KelvoTradeWindow::slot_ChangeMerpCode(const QString&)

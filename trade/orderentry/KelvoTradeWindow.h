@@ -2,6 +2,8 @@
 
 #include "KelvoTrade_OrderDialog.h"
 
+class QPeltClient_OrderSelectWidget;
+
 // The classic order dialog of builds without F_USE_MEROC: a parentless
 // dialog with the kind row and the maximum quantities, orders of 0 to 99 at
 // a time, no day limit, no listing-price check and no contract; an order of
@@ -20,6 +22,8 @@ public:
     // The state new dialogs open in; false at start.
     static bool rememberedExpanded;
 
+    QPeltClient_OrderSelectWidget* listings() const { return listingTable; }
+
 public slots:
     void slot_ChangeMerpCode(const QString& name) override;
     void slot_merpInfoComboBox(const QString& text) override;
@@ -37,4 +41,6 @@ private:
     void showMerp(const QString& code, double buy, double sell);
     void setMerpCode(const QString& code);
     void showMaxLots();
+
+    QPeltClient_OrderSelectWidget* listingTable;
 };

@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
+#include "OrderImages.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
 #include "TradeSettings.h"
@@ -29,6 +30,7 @@ KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Varia
     : QDialog(parent)
     , m_look(look)
 {
+    registerOrderImages();
     m_form.setupUi(this, variant);
     new KelvoAnalystUi_HelperSelfDialog(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -38,7 +40,7 @@ KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Varia
 
 void KelvoTrade_OrderDialog::connectAll(const OrderProcedure::Rules& rules)
 {
-    m_procedure = new OrderProcedure(this, m_form.m_buyPushButton, m_form.m_sellPushButton, rules);
+    m_procedure = new OrderProcedure(this, {m_form.m_buyPushButton, m_form.m_sellPushButton}, rules);
     connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &KelvoTrade_OrderDialog::slot_sellPriceChange);
     connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,

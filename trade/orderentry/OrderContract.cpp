@@ -39,7 +39,8 @@ bool checkContract(const OrderContract& contract)
     detail = merpDInfoMap.value(contract.smId, detail);
     if (detail.SMid < 0) {
         writeTradeLog(QStringLiteral("查看合同出错，原因没找相关信息!"));
-        tell(QStringLiteral("该条订单没有签订合同"));
+        if (contract.tellWithoutDetail)
+            tell(QStringLiteral("该条订单没有签订合同"));
         return true;
     }
     const auto merp = merpMap.constFind(contract.code);

@@ -19,6 +19,9 @@ struct OrderContract
     int isBuy = 1;
     bool withListingUser = false;
     QString listingUser;
+    // A variety without merchandise detail is told to the user; a take
+    // only logs it.
+    bool tellWithoutDetail = true;
 };
 
 // What the contract dialog shows of the order, in the order its filler takes.

@@ -28,11 +28,10 @@ qint64 inDecimals(double price, int decimals)
 
 } // namespace
 
-OrderProcedure::OrderProcedure(QDialog* dialog, QAbstractButton* buy, QAbstractButton* sell, const Rules& rules)
+OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& buttons, const Rules& rules)
     : QObject(dialog)
     , m_dialog(dialog)
-    , m_buy(buy)
-    , m_sell(sell)
+    , m_buttons(buttons)
     , m_rules(rules)
     , m_timer(new QTimer(this))
 {
@@ -77,44 +76,62 @@ bool OrderProcedure::place(const Order& order)
     }
     if (refusedByListing(order))
         return false;
-
-    const QString question = order.isBuy == 1 ? QStringLiteral("是否确定买入?") : QStringLiteral("是否确定卖出?");
-    if (!session->showMessage(question, true) || dialogClosed())
+    if (!m_rules.contractFirst && !confirmed(order))
         return false;
 
     bool withContract = m_rules.contract;
-    if (order.varietyId == -1) {
-        writeTradeLog(m_rules.noVarietyLog);
+    if (order.varietyId == -1 && !m_rules.contractWithoutVariety) {
+        if (!m_rules.noVarietyLog.isEmpty())
+            writeTradeLog(m_rules.noVarietyLog);
         if (m_rules.stopWithoutVariety)
             return false;
         withContract = false;
     }
-    if (withContract) {
-        OrderContract contract;
-        contract.prefix = order.isBuy == 1 ? QStringLiteral("BL") : QStringLiteral("SL");
-        contract.smId = order.varietyId;
-        contract.code = order.code;
-        contract.quantity = order.quantity;
-        contract.price = order.price;
-        contract.isBuy = order.isBuy;
-        if (!checkContract(contract)) {
-            writeTradeLog(QStringLiteral("<<---不同意合同--->>"));
-            return false;
-        }
-        // The quote may have moved while the contract was read.
-        if (dialogClosed() || refusedByListing(order))
-            return false;
+    if (withContract && !contractAgreed(order)) {
+        writeTradeLog(QStringLiteral("<<---不同意合同--->>"));
+        return false;
     }
+    if (m_rules.contractFirst && !confirmed(order))
+        return false;
+    // The quote may have moved while the question or the contract was open.
+    if (dialogClosed() || refusedByListing(order))
+        return false;
 
     ++m_awaited;
     m_lastKind = order.kind;
     setButtonsEnabled(false);
     if (m_rules.setCurrentOrderCode)
         session->currentOrderCode = order.code;
-    session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0, 0,
-                           1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address);
+    session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0, 0, 1,
+                           0, 0, 0, -1, order.varietyId, order.varietyName, order.address);
     m_timer->start(replyTimeoutMs());
     return true;
+}
+
+bool OrderProcedure::confirmed(const Order& order) const
+{
+    if (dialogClosed())
+        return false;
+    if (!m_rules.confirm)
+        return true;
+    const QString question = order.isBuy == 1 ? QStringLiteral("是否确定买入?") : QStringLiteral("是否确定卖出?");
+    QKelvoTrade* session = QKelvoTrade::instance();
+    return session && session->showMessage(question, true) && !dialogClosed();
+}
+
+bool OrderProcedure::contractAgreed(const Order& order) const
+{
+    OrderContract contract;
+    if (order.atBestQuote)
+        contract.prefix = order.isBuy == 1 ? QStringLiteral("BD") : QStringLiteral("SD");
+    else
+        contract.prefix = order.isBuy == 1 ? QStringLiteral("BL") : QStringLiteral("SL");
+    contract.smId = order.varietyId;
+    contract.code = order.code;
+    contract.quantity = order.quantity;
+    contract.price = order.price;
+    contract.isBuy = order.isBuy;
+    return checkContract(contract);
 }
 
 void OrderProcedure::expectAnswer(int kind)
@@ -138,7 +155,8 @@ void OrderProcedure::takeResult(int result)
         QKelvoTrade* session = QKelvoTrade::instance();
         if (session && m_rules.countDayOrder && m_lastKind == 0)
             session->whenEstablish();
-        tell(orderResultText(1, m_rules.texts));
+        if (m_rules.successMessage)
+            tell(orderResultText(1, m_rules.texts));
         writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
         if (m_dialog)
             m_dialog->accept();
@@ -158,7 +176,7 @@ void OrderProcedure::timeout()
 
 bool OrderProcedure::refusedByListing(const Order& order) const
 {
-    if (!m_rules.listingCheck)
+    if (!m_rules.listingCheck || order.atBestQuote)
         return false;
     const QSharedPointer<tPriceDataT> quote = priceMap.value(order.code);
     if (!quote)
@@ -186,7 +204,7 @@ bool OrderProcedure::dialogClosed() const
 void OrderProcedure::setButtonsEnabled(bool on)
 {
     // The side a close order hides stays disabled.
-    for (QAbstractButton* button : {m_buy, m_sell})
+    for (QAbstractButton* button : qAsConst(m_buttons))
         button->setEnabled(on && !button->isHidden());
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrderResultText.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -31,10 +32,19 @@ public:
         // Refuse an order an existing listing already satisfies.
         bool listingCheck = true;
         bool contract = true;
-        // Without a variety id: log this line, then go on without a contract
-        // or, with stopWithoutVariety, stop.
+        // Ask "是否确定买入?" / "是否确定卖出?"; with contractFirst after the
+        // contract instead of before it.
+        bool confirm = true;
+        bool contractFirst = false;
+        // Without a variety id: log this line (none when empty), then go on
+        // without a contract or, with stopWithoutVariety, stop. With
+        // contractWithoutVariety the contract step runs with the id anyway
+        // and tells the user there is no contract.
         QString noVarietyLog = QStringLiteral("GetMerpDInfoFrom 没有找到商品编号ID");
         bool stopWithoutVariety = false;
+        bool contractWithoutVariety = false;
+        // Show "下单成功" on a result 1 (a close-position dialog closes silently).
+        bool successMessage = true;
         // Store the code as the session's currentOrderCode before sending.
         bool setCurrentOrderCode = true;
         // A result 1 for an opening order raises the day's order count.
@@ -53,11 +63,14 @@ public:
         int address = -1;
         int varietyId = -1; // -1 when the chosen variety has none
         QString varietyName;
+        // An order at the best opposite quote: no listing-price check, and
+        // the contract numbers "BD"/"SD" instead of "BL"/"SL".
+        bool atBestQuote = false;
     };
 
-    // The procedure works for dialog, whose buy and sell buttons it disables
-    // while an order is out; all three outlive it (they are its parents).
-    OrderProcedure(QDialog* dialog, QAbstractButton* buy, QAbstractButton* sell, const Rules& rules);
+    // The procedure works for dialog, whose order buttons it disables while
+    // an order is out; they all outlive it (they are its parents).
+    OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& buttons, const Rules& rules);
 
     // Runs the procedure for one press; true when the order was sent.
     bool place(const Order& order);
@@ -76,13 +89,14 @@ public:
 private:
     void timeout();
     bool refusedByListing(const Order& order) const;
+    bool confirmed(const Order& order) const;
+    bool contractAgreed(const Order& order) const;
     bool dialogClosed() const;
     void setButtonsEnabled(bool on);
     void tell(const QString& text) const;
 
     QPointer<QDialog> m_dialog;
-    QAbstractButton* m_buy;
-    QAbstractButton* m_sell;
+    QList<QAbstractButton*> m_buttons;
     Rules m_rules;
     QTimer* m_timer;
     int m_awaited = 0;

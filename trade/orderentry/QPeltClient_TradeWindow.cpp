@@ -1,6 +1,8 @@
 #include "QPeltClient_TradeWindow.h"
 
+#include "OrderLooks.h"
 #include "QKelvoTrade.h"
+#include "QPeltClient_TradeOrderSelectWidget.h"
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
@@ -8,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -19,26 +22,6 @@ namespace {
 // Descriptions longer than this break after it.
 constexpr int kDescriptionLine = 15;
 
-QString buttonSheet(const QString& normal, const QString& hover, const QString& pressed, const QString& disabled)
-{
-    return QStringLiteral("QPushButton {  padding: 0px; margin: 0px; border-color :white;border-image: url(%1);} "
-                          "QPushButton:hover {border-image: url(%2);} QPushButton:pressed {border-image: url(%3);} "
-                          "QPushButton:disabled {border-image: url(%4);}")
-        .arg(normal, hover, pressed, disabled);
-}
-
-QString images(const char* stem, const char* suffix)
-{
-    return QStringLiteral(":/images/%1%2.png").arg(QLatin1String(stem), QLatin1String(suffix));
-}
-
-// The four images of a button: stem + normal, hover, pressed, disabled.
-QString buttonSheet(const char* stem, const char* normal, const char* hover, const char* pressed,
-                    const char* disabled)
-{
-    return buttonSheet(images(stem, normal), images(stem, hover), images(stem, pressed), images(stem, disabled));
-}
-
 // Processing fees per tonne instead of per gram.
 bool feePerTonne(const QString& code)
 {
@@ -49,19 +32,11 @@ bool feePerTonne(const QString& code)
     return false;
 }
 
-const QString kComboSheet = QStringLiteral(
-    "QComboBox { border: 1px solid #a0a0a0; } QComboBox::drop-down { border: 0px; } "
-    "QComboBox::down-arrow { image: url(:/res/Trade/comBox_Normal.png); } "
-    "QComboBox::down-arrow:on { image: url(:/res/Trade/comBox_Press.png); }");
 const QString kSpinSheet = QStringLiteral(
     "QAbstractSpinBox::up-arrow { image: url(:/images/Spinbox-Normal-Up.png); } "
     "QAbstractSpinBox::up-arrow:pressed { image: url(:/images/SpinBox-Press-Up.png); } "
     "QAbstractSpinBox::down-arrow { image: url(:/images/Spinbox-Normal-Down.png); } "
     "QAbstractSpinBox::down-arrow:pressed { image: url(:/images/SpinBox-Press-Down.png); }");
-const QString kCheckSheet
-    = QStringLiteral("QCheckBox::indicator { width: 18px; height: 17px; } "
-                     "QCheckBox::indicator:unchecked { image: url(:/res/Trade/UnChecked_Box.png); } "
-                     "QCheckBox::indicator:checked { image: url(:/res/Trade/Checked_Box.png); }");
 
 OrderProcedure::Rules tradeWindowRules(bool closeStyle)
 {
@@ -76,7 +51,9 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
     : KelvoTrade_OrderDialog(parent, OrderForm::OrderDialogForm,
                              Look{QSize(1200, 600), QSize(400, 270), &rememberedExpanded})
     , closeStyle(style == 0)
+    , listingTable(new QPeltClient_TradeOrderSelectWidget(m_form.widget_MerpTableInfo))
 {
+    m_form.horizontalLayout_26->addWidget(listingTable);
     m_form.label_18->setText(unitText);
     m_form.label_21->setText(unitText);
     setStyleSheet(QStringLiteral("background : white"));
@@ -89,14 +66,16 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
                        "url(:/res/Trade/LookMerpPhoto_Normal.png);} QPushButton:hover {border-image: "
                        "url(:/res/Trade/LookMerpPhoto_Hover.png);} QPushButton:pressed {border-image: "
                        "url(:/res/Trade/LookMerpPhoto_Press.png);}"));
-    m_form.m_synCheckBox->setStyleSheet(kCheckSheet);
-    m_form.checkBox_DefaultFlag->setStyleSheet(kCheckSheet);
+    m_form.m_synCheckBox->setStyleSheet(orderCheckBoxSheet());
+    m_form.checkBox_DefaultFlag->setStyleSheet(orderCheckBoxSheet());
     for (QComboBox* box : findChildren<QComboBox*>())
-        box->setStyleSheet(kComboSheet);
+        box->setStyleSheet(orderComboBoxSheet());
     for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
         box->setStyleSheet(kSpinSheet);
 
     connectAll(tradeWindowRules(closeStyle));
+    // A take from the listing table is answered here.
+    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, [this] { m_procedure->expectAnswer(0); });
     connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_TradeWindow::slot_setprice);
 
     if (closeStyle) {
@@ -105,17 +84,18 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
         m_form.label_5->hide();
         m_form.m_mpNameComoBox->setEnabled(false);
         if (flag != 0) {
-            m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtnCP", "_n", "_h", "_p", "_p"));
-            m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtnCP", "_n", "_h", "_p", "_p"));
+            m_form.m_sellPushButton->setStyleSheet(orderButtonSheet("SellCaBtnCP", "_n", "_h", "_p", "_p"));
+            m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("BuyCaBtnCP", "_n", "_h", "_p", "_p"));
         } else {
-            m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtn", "_p", "_h", "_p", "_p"));
-            m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtn", "_n", "_h", "_p", "_p"));
+            m_form.m_sellPushButton->setStyleSheet(orderButtonSheet("SellCaBtn", "_p", "_h", "_p", "_p"));
+            m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("BuyCaBtn", "_n", "_h", "_p", "_p"));
         }
     } else {
         restoreExpanded(rememberedExpanded);
         m_form.m_sellPushButton->setStyleSheet(
-            buttonSheet("TradeSell", "_Normal", "_Hover", "_Press", "_Disabled"));
-        m_form.m_buyPushButton->setStyleSheet(buttonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
+            orderButtonSheet("TradeSell", "_Normal", "_Hover", "_Press", "_Disabled"));
+        m_form.m_buyPushButton->setStyleSheet(
+            orderButtonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
     }
     for (QComboBox* box : {m_form.m_Processorsname, m_form.m_numberDayComboBox, m_form.m_addressComboBox,
                            m_form.m_qualityComboBox, m_form.m_wrapperComboBox})
@@ -131,8 +111,8 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
 
 void QPeltClient_TradeWindow::setCloseImages()
 {
-    m_form.m_sellPushButton->setStyleSheet(buttonSheet("SellCaBtn5", "_n", "_h", "_p", "_p"));
-    m_form.m_buyPushButton->setStyleSheet(buttonSheet("BuyCaBtn5", "_n", "_h", "_p", "_p"));
+    m_form.m_sellPushButton->setStyleSheet(orderButtonSheet("SellCaBtn5", "_n", "_h", "_p", "_p"));
+    m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("BuyCaBtn5", "_n", "_h", "_p", "_p"));
 }
 
 void QPeltClient_TradeWindow::setMerpInfo(const QString& code, const QString& name, int, const QString& variety)
@@ -196,6 +176,7 @@ void QPeltClient_TradeWindow::setMerpCode(const QString& code)
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
         session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
         session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
+        listingTable->setMerpCode(code, currentVarietyId(), session->dayOrderCounts.value(code, 0));
     }
 }
 
@@ -215,6 +196,7 @@ void QPeltClient_TradeWindow::slot_setprice(int state)
 
 void QPeltClient_TradeWindow::slot_UpdataPrice()
 {
+    listingTable->updateQuotes();
     if (!m_form.m_synCheckBox->isChecked())
         return;
     const QString code = chosenCode();

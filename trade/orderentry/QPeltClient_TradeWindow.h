@@ -2,10 +2,12 @@
 
 #include "KelvoTrade_OrderDialog.h"
 
+class QPeltClient_TradeOrderSelectWidget;
+
 // The order dialog of builds with F_USE_MEROC: style 1 trades a commodity,
 // style 0 closes a held position (prices swapped, no listing-price check,
 // always collapsed). Expanded it shows the merchandise detail with its
-// description and the listing tables' place. Runs the whole order
+// description and the listing tables. Runs the whole order
 // procedure: day limit, listing-price check, contract.
 class QPeltClient_TradeWindow : public KelvoTrade_OrderDialog
 {
@@ -28,6 +30,8 @@ public:
     // The add-order argument address; -1 unless the opener sets it.
     int addressValue = -1;
 
+    QPeltClient_TradeOrderSelectWidget* listings() const { return listingTable; }
+
 public slots:
     void slot_ChangeMerpCode(const QString& name) override;
     void slot_merpInfoComboBox(const QString& text) override;
@@ -48,4 +52,5 @@ private:
 
     bool closeStyle;
     QString defaultVariety;
+    QPeltClient_TradeOrderSelectWidget* listingTable;
 };

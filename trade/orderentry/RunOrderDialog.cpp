@@ -1,7 +1,8 @@
 #include "RunOrderDialog.h"
 
-#include "KelvoLogging.h"
 #include "KelvoTradeWindow.h"
+#include "QPeltClient_PingCanWindow.h"
+#include "QPeltClient_QuickTradeWindow.h"
 #include "QPeltClient_TradeWindow.h"
 
 void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
@@ -39,9 +40,23 @@ void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
         window.exec();
         return;
     }
-    case KelvoTrade_Windows::QPeltClient_QuickTradeWindow:
-    case KelvoTrade_Windows::QPeltClient_PingCanWindow:
-        break;
+    case KelvoTrade_Windows::QPeltClient_QuickTradeWindow: {
+        ::QPeltClient_QuickTradeWindow window(dialog.parent);
+        window.setMerpInfo(dialog.code, dialog.name, dialog.market, dialog.detail);
+        window.setSmId(dialog.smId);
+        window.exec();
+        return;
     }
-    qCDebug(lcTrade) << "no such order dialog yet:" << dialog.kind;
+    case KelvoTrade_Windows::QPeltClient_PingCanWindow: {
+        ::QPeltClient_PingCanWindow window(dialog.parent);
+        window.addressValue = dialog.address;
+        window.positionIsBuy = dialog.buyPosition;
+        window.setMerpInfo(dialog.code, dialog.name, dialog.market, QString());
+        window.setOrderKind(dialog.orderKind);
+        window.setMaxNumber(dialog.maxNumber);
+        window.positionId = dialog.positionId;
+        window.exec();
+        return;
+    }
+    }
 }

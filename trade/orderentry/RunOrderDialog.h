@@ -3,6 +3,5 @@
 #include "KelvoTrade_Windows.h"
 
 // Builds the order dialog an opener asked for, fills it in the order its
-// openers call the setters, runs it modally and destroys it. The quick and
-// the close-position dialogs are not built yet: they open nothing.
+// openers call the setters, runs it modally and destroys it.
 void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog);
