@@ -539,7 +539,8 @@ bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder:
     if (answerWebPage(target, response) || answerAgreement(target, response) || m_messages.answer(target, response)
         || (!m_settings.forumPath.isEmpty() && m_forum.answer(target, response)))
         return true;
-    if (answerDemoAccount(target, response) || answerProductPage(target, response))
+    if (answerDemoAccount(target, response) || answerProductPage(target, response)
+        || answerListerPage(target, response))
         return true;
     if (m_settings.hkStock && m_hk.database(target, nowMsecs() / 1000, response))
         return true;
@@ -630,6 +631,25 @@ bool KelvoDemo_Centre::answerDemoAccount(const QString& target, KelvoTest_HttpRe
         return false;
     }
     *response = KelvoTest_HttpResponder::ok(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+bool KelvoDemo_Centre::answerListerPage(const QString& target, KelvoTest_HttpResponder::Response* response) const
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1") + target);
+    if (m_settings.listerPagePath.isEmpty() || url.path() != m_settings.listerPagePath)
+        return false;
+    const QString name
+        = QUrlQuery(url).queryItemValue(QStringLiteral("logname"), QUrl::FullyDecoded).trimmed().toHtmlEscaped();
+    if (name.isEmpty()) {
+        *response = KelvoTest_HttpResponder::status(404);
+        return true;
+    }
+    const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                        "<body><h1>挂牌用户 %1</h1><p>演示中心的挂牌由系统账户给出，"
+                                        "每个商品每边三笔，随行情更新。</p></body></html>")
+                             .arg(name);
+    *response = KelvoTest_HttpResponder::ok(page.toUtf8());
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
     bool answerDemoAccount(const QString& target, KelvoTest_HttpResponder::Response* response);
     // The merchandise detail page: product.aspx?productId=<SMid>.
     bool answerProductPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;
+    // The lister page: lister.aspx?logname=<name>, the name shown escaped.
+    bool answerListerPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;
     // The title buttons' pages; those given a name and token say whether
     // the token is that account's.
     bool answerWebPage(const QString& target, KelvoTest_HttpResponder::Response* response) const;

@@ -47,6 +47,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     const QString demoAccountUrls[2] = {attributeOf(trade0, "name1", "registerUrl"),
                                         attributeOf(trade0, "name1", "SimulateModpwdUrl")};
     const QString productPageUrl = attributeOf(trade0, "name2", "MerpPropertyMerpUrl");
+    const QString listerPageUrl = attributeOf(trade0, "name2", "MerpPropertyUserpUrl");
     // A title button's para may hold a user's and a test user's address.
     QStringList pageUrls;
     const QDomElement titlebtns = config.titleBtnsNode();
@@ -75,6 +76,7 @@ KelvoDemo_Settings KelvoDemo_Settings::fromConfig(KelvoAnalyst_ConfigHelper& con
     for (int i = 0; i < 2; ++i)
         settings.demoAccountPaths[i] = loopbackPath(demoAccountUrls[i], settings.webPort);
     settings.productPagePath = loopbackPath(productPageUrl, settings.webPort);
+    settings.listerPagePath = loopbackPath(listerPageUrl, settings.webPort);
     for (const QString& url : qAsConst(pageUrls)) {
         const QString path = loopbackPath(url.trimmed(), settings.webPort);
         if (!path.isEmpty() && !settings.webPagePaths.contains(path))

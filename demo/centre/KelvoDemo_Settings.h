@@ -46,6 +46,8 @@ struct KelvoDemo_Settings
     // detail page (MerpPropertyMerpUrl).
     QString demoAccountPaths[2];
     QString productPagePath;
+    // The lister page of the listing tables (MerpPropertyUserpUrl).
+    QString listerPagePath;
     // The title buttons' pages (registration, user centre, payment, ...).
     QStringList webPagePaths;
     // The message channels on the web server, as the configuration names

@@ -315,6 +315,14 @@ void tst_DemoAccountService::detailsAndProductPage()
     QVERIFY(QString::fromUtf8(page.body).contains(first.value("MUName").toString()));
     QCOMPARE(fetch("/merp/product.aspx?productId=999").status, 404);
     QCOMPARE(fetch("/merp/product.aspx?productId=-1").status, 404);
+
+    // The lister page shows the name it was given, escaped.
+    QCOMPARE(m_settings.listerPagePath, QStringLiteral("/merp/lister.aspx"));
+    const Fetched lister = fetch("/merp/lister.aspx?logname=%3Cb%3E%E5%BC%A0%26");
+    QCOMPARE(lister.status, 200);
+    QVERIFY(QString::fromUtf8(lister.body).contains(QStringLiteral("&lt;b&gt;张&amp;")));
+    QVERIFY(!QString::fromUtf8(lister.body).contains("<b>"));
+    QCOMPARE(fetch("/merp/lister.aspx?logname=").status, 404);
 }
 
 QTEST_MAIN(tst_DemoAccountService)

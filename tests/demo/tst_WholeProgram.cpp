@@ -101,6 +101,11 @@ private:
     // comes down to it, then held, the balance less the fee.
     void buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
     void quickBuyThenClose(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
+    // "交易" on AG's row again: the expanded dialog lists the centre's
+    // system listings with three stars; the first offer to sell is taken
+    // for 2, agreed, "下单成功" closes the dialog, and a position of 2 at
+    // the listing's price is held.
+    void takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
     void checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes);
 
     QTemporaryDir m_runtime;
@@ -1101,6 +1106,77 @@ void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-closed.png"));
 }
 
+void tst_WholeProgram::takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes)
+{
+    const int shown = boxes.count();
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
+    QWidget* quotes = window->form()->trend;
+    QTableWidget* ordinary = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QVERIFY(ordinary);
+    const int held = ordinary->rowCount();
+
+    // The order dialog, its take dialog and the contract come up modally
+    // inside the menu's choice: act on each as it comes.
+    int step = 0;
+    QString price;
+    QImage stars;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (step == 0 && modal->objectName() == QLatin1String("QPeltClient_TradeWindow")) {
+            auto* sell = modal->findChild<QTableWidget*>(QStringLiteral("selltable"));
+            if (!sell || sell->rowCount() != 3 || !sell->item(0, 5))
+                return;
+            step = 1;
+            price = sell->item(0, 5)->text();
+            stars = qobject_cast<QLabel*>(sell->cellWidget(0, 4))->pixmap(Qt::ReturnByValue).toImage();
+            modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-listings.png"));
+            QPushButton* take = qobject_cast<QPushButton*>(sell->cellWidget(0, 7));
+            QTimer::singleShot(0, take, [take] { QTest::mouseClick(take, Qt::LeftButton); });
+        } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_OrderPutup")) {
+            step = 2;
+            modal->findChild<QSpinBox*>(QStringLiteral("mOrdernumSpB"))->setValue(2);
+            QPushButton* ok = modal->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
+            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        } else if (step == 2 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
+            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
+            if (!agree || !agree->isEnabled())
+                return;
+            step = 3;
+            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
+        }
+    });
+    watch.start(50);
+    QStringList entries;
+    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral("交易")); ++attempt) {
+        QTest::qWait(300);
+        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral("交易"));
+    }
+    watch.stop();
+    QCOMPARE(step, 3);
+    QCOMPARE(boxes.texts().mid(shown), QStringList{QStringLiteral("下单成功")});
+    // Three stars: the centre's own listings.
+    QCOMPARE(stars.size(), QSize(90, 18));
+    QCOMPARE(stars.pixelColor(9 + 2 * 18, 9).red() > 150, true);
+
+    // The take fills at once at the listing's price.
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, 10000));
+    m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
+    bool found = false;
+    for (int row = 0; row < ordinary->rowCount() && !found; ++row) {
+        const QStringList texts = [&] {
+            QStringList cells;
+            for (int column = 0; column < ordinary->columnCount(); ++column)
+                cells.append(ordinary->item(row, column) ? ordinary->item(row, column)->text() : QString());
+            return cells;
+        }();
+        found = texts.contains(QStringLiteral("AG")) && texts.contains(price) && texts.contains(QStringLiteral("2"));
+    }
+    QVERIFY2(found, qPrintable(price));
+}
+
 void tst_WholeProgram::demoLoginShowsARowPerCommodity()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
@@ -1133,6 +1209,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 buyFromTheQuotePage(window, boxes);
             if (!QTest::currentTestFailed())
                 quickBuyThenClose(window, boxes);
+            if (!QTest::currentTestFailed())
+                takeAListing(window, boxes);
             if (!QTest::currentTestFailed())
                 checkTradeActions(window, boxes);
             if (!QTest::currentTestFailed())

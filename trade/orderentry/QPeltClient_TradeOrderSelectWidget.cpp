@@ -26,6 +26,7 @@ namespace {
 constexpr int kRefreshMs = 2000;
 constexpr int kRowHeight = 25;
 constexpr int kStarColumn = 4;
+constexpr int kPriceColumn = 5;
 constexpr int kTakeColumn = 7;
 constexpr int kVarietyColumn = 2;
 constexpr int kListerColumn = 3;
@@ -114,6 +115,9 @@ void QPeltClient_TradeOrderSelectWidget::buildForm()
         listing->setMinimumWidth(490);
         listing->horizontalHeader()->setDefaultSectionSize(60);
         listing->horizontalHeader()->setStretchLastSection(true);
+        // A price is read whole; the short code gives it the room.
+        listing->setColumnWidth(0, 46);
+        listing->setColumnWidth(kPriceColumn, 80);
     }
     mBuyWidget = table(this, "mBuyWidget", quoteHeaders);
     mSellWidget = table(this, "mSellWidget", quoteHeaders);
