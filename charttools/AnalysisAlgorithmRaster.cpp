@@ -11,7 +11,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -55,6 +55,33 @@ inline quint32 opaqueDifference(quint32 d, QRgb s)
     }
     return result;
 }
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// Eight opaque pixels at a time where the processor has AVX2; returns how
+// many of `count` it did.
+__attribute__((target("avx2"))) int opaqueDifferenceWide(quint32* pixels, int count, quint32 source)
+{
+    const __m256i s = _mm256_set1_epi32(int(source));
+    const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i distance = _mm256_or_si256(_mm256_subs_epu8(d, s), _mm256_subs_epu8(s, d));
+        _mm256_storeu_si256(at, _mm256_or_si256(distance, alpha));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -156,6 +183,10 @@ void AnalysisAlgorithmRaster::differenceRow(int y, int left, int right, QRgb opa
     quint32* pixels = row(y);
     int x = left;
     if (m_image->format() == QImage::Format_RGB32) {
+#if defined(__SSE2__) && defined(__GNUC__)
+        if (hasAvx2())
+            x += opaqueDifferenceWide(pixels + x, right + 1 - x, opaque);
+#endif
 #if defined(__SSE2__)
         const __m128i source = _mm_set1_epi32(int(opaque));
         const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
@@ -176,7 +207,7 @@ void AnalysisAlgorithmRaster::differenceRow(int y, int left, int right, QRgb opa
 
 bool AnalysisAlgorithmRaster::drawsAxisLinesOf(const QPen& pen) const
 {
-    return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern
+    return m_image && pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern
            && (pen.widthF() == 0.0 || pen.widthF() == 1.0) && pen.capStyle() == Qt::SquareCap
            && pen.color().alpha() == 255 && m_painter->compositionMode() == QPainter::CompositionMode_SourceOver;
 }
@@ -186,7 +217,7 @@ bool AnalysisAlgorithmRaster::drawAxisLine(const QLine& line, const QPen& pen) c
     const bool vertical = line.x1() == line.x2();
     const bool horizontal = line.y1() == line.y2();
     // A single point is left to QPainter as well.
-    if (!m_image || vertical == horizontal || !drawsAxisLinesOf(pen))
+    if (vertical == horizontal || !drawsAxisLinesOf(pen))
         return false;
     // Square caps: both end pixels drawn.
     const QRect device = QRect(line.p1(), line.p2()).normalized().translated(m_offset);
@@ -195,6 +226,32 @@ bool AnalysisAlgorithmRaster::drawAxisLine(const QLine& line, const QPen& pen) c
         const QRect part = device & clip;
         for (int y = part.top(); y <= part.bottom(); ++y)
             std::fill(row(y) + part.left(), row(y) + part.right() + 1, color);
+    }
+    return true;
+}
+
+bool AnalysisAlgorithmRaster::drawColumns(const QVector<int>& xs, int top, int bottom, const QPen& pen) const
+{
+    if (!drawsAxisLinesOf(pen))
+        return false;
+    const qint64 first = qint64(std::min(top, bottom)) + m_offset.y();
+    const qint64 last = qint64(std::max(top, bottom)) + m_offset.y();
+    const quint32 color = pen.color().rgba();
+    QVector<int> inside;
+    inside.reserve(xs.size());
+    for (const QRect& clip : m_clip) {
+        inside.clear();
+        for (int x : xs) {
+            const qint64 deviceX = qint64(x) + m_offset.x();
+            if (deviceX >= clip.left() && deviceX <= clip.right())
+                inside << int(deviceX);
+        }
+        const int to = int(std::min<qint64>(last, clip.bottom()));
+        for (int y = int(std::max<qint64>(first, clip.top())); y <= to && !inside.isEmpty(); ++y) {
+            quint32* pixels = row(y);
+            for (int x : inside)
+                pixels[x] = color;
+        }
     }
     return true;
 }

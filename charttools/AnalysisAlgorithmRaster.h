@@ -45,6 +45,11 @@ public:
     // capped in source-over composition. False, with nothing drawn, for
     // anything else: QPainter then draws it.
     bool drawAxisLine(const QLine& line, const QPen& pen) const;
+    // Whether drawAxisLine() and drawColumns() draw with `pen` here.
+    bool drawsAxisLinesOf(const QPen& pen) const;
+    // The vertical lines from (x, top) to (x, bottom) for each x in `xs`,
+    // as drawAxisLine() draws each, row by row; false as there.
+    bool drawColumns(const QVector<int>& xs, int top, int bottom, const QPen& pen) const;
 
     // The rows QPainter fills for path.addEllipse(QRectF(0, 0, width,
     // height)) without antialiasing, at an integer position. False (and no
@@ -53,7 +58,6 @@ public:
 
 private:
     void differenceRow(int y, int left, int right, QRgb opaque) const;
-    bool drawsAxisLinesOf(const QPen& pen) const;
     quint32* row(int y) const { return reinterpret_cast<quint32*>(m_bits + y * m_bytesPerLine); }
 
     QPainter* m_painter = nullptr;

@@ -74,12 +74,24 @@ void KelvoAnalystLua_AnalysisAlgorithmsCycleLines::draw(QPainter* painter)
     painter->save();
     painter->setPen(m_attributes.pen);
     // Short periods give hundreds of area-high lines, which QPainter draws
-    // a pixel at a time: written directly where the raster allows.
+    // a pixel at a time: written directly where the raster allows, a batch
+    // of columns row by row.
     const AnalysisAlgorithmRaster raster(painter);
+    const bool direct = raster.drawsAxisLinesOf(m_attributes.pen);
+    const int batch = 1024;
+    QVector<int> columns;
     for (qint64 n = 0; n < most && x <= right; ++n, x += period) {
-        const QLine column = areaColumn(int(x));
-        if (!raster.drawAxisLine(column, m_attributes.pen))
-            painter->drawLine(column);
+        if (!direct) {
+            painter->drawLine(areaColumn(int(x)));
+            continue;
+        }
+        columns << int(x);
+        if (columns.size() == batch) {
+            raster.drawColumns(columns, area.top(), area.bottom() + 1, m_attributes.pen);
+            columns.clear();
+        }
     }
+    if (!columns.isEmpty())
+        raster.drawColumns(columns, area.top(), area.bottom() + 1, m_attributes.pen);
     painter->restore();
 }

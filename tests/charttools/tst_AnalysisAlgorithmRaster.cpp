@@ -127,6 +127,8 @@ private slots:
     void ellipseSpansAsQPainter();
     void axisLinesAsQPainter_data();
     void axisLinesAsQPainter();
+    void columnsAsQPainter_data();
+    void columnsAsQPainter();
     void linesLeftToQPainter_data();
     void linesLeftToQPainter();
     void directOnlyWherePixelsAreKnown_data();
@@ -282,6 +284,52 @@ void tst_AnalysisAlgorithmRaster::axisLinesAsQPainter()
         });
 }
 
+void tst_AnalysisAlgorithmRaster::columnsAsQPainter_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QVector<int>>("xs");
+    QTest::addColumn<QLine>("span");
+
+    QVector<int> everyEight;
+    for (int x = -20; x < 120; x += 8)
+        everyEight << x;
+    const struct
+    {
+        const char* name;
+        QVector<int> xs;
+        QLine span;
+    } cases[] = {
+        {"every 8 px, some outside", everyEight, QLine(0, 4, 0, 61)},
+        {"upwards, unordered", QVector<int>{50, 3, 50, 27}, QLine(0, 55, 0, 5)},
+        {"from far out", QVector<int>{10, 60}, QLine(0, -(1 << 24), 0, 1 << 24)},
+        {"none", QVector<int>{}, QLine(0, 0, 0, 40)},
+    };
+    for (const auto& c : cases) {
+        forFormatsAndSetups(c.name, [&](const QByteArray& row, QImage::Format format, const Setup& setup) {
+            QTest::newRow(row.constData()) << format << setup << c.xs << c.span;
+        });
+    }
+}
+
+void tst_AnalysisAlgorithmRaster::columnsAsQPainter()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(Setup, setup);
+    QFETCH(QVector<int>, xs);
+    QFETCH(QLine, span);
+
+    const QPen pen(QBrush(QColor(20, 40, 250)), 0, Qt::SolidLine);
+    compare(
+        format, setup,
+        [&](const AnalysisAlgorithmRaster& raster) { QVERIFY(raster.drawColumns(xs, span.y1(), span.y2(), pen)); },
+        [&](QPainter* painter) {
+            painter->setPen(pen);
+            for (int x : xs)
+                painter->drawLine(x, span.y1(), x, span.y2());
+        });
+}
+
 void tst_AnalysisAlgorithmRaster::linesLeftToQPainter_data()
 {
     QTest::addColumn<QLine>("line");
@@ -316,6 +364,8 @@ void tst_AnalysisAlgorithmRaster::linesLeftToQPainter()
     const AnalysisAlgorithmRaster raster(&painter);
     QVERIFY(raster.isDirect());
     QVERIFY(!raster.drawAxisLine(line, pen));
+    if (line.x1() == line.x2() && line.y1() != line.y2())
+        QVERIFY(!raster.drawColumns({line.x1()}, line.y1(), line.y2(), pen));
     painter.end();
     QCOMPARE(image, before);
 }
