@@ -69,6 +69,7 @@ private slots:
     void chartDrawsEachIndicatorKind_data();
     void chartDrawsEachIndicatorKind();
     void oscillatorSharesTheLowerPaneWithTheVolume();
+    void indicatorsFollowTheBarsAndStayChosen();
     void quotePageUnderAQuoteFlood();
 
 private:
@@ -1113,6 +1114,34 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
         QCOMPARE(float(merps[i]->lastPrice()), last[i]);
         QCOMPARE(value(QStringLiteral("lastShown[%1]").arg(i + 1)).toDouble(), double(last[i]));
     }
+}
+
+void tst_DemoScripts::indicatorsFollowTheBarsAndStayChosen()
+{
+    addQuoteMarket();
+    setCloses(merp9("UP"), {10, 12, 11, 14, 13, 15});
+    KelvoAnalystLua_IndicantConfigHelper::instance()->blob(2006)
+        = parameterBlob({QColor(Qt::red), QColor(Qt::green), 1, 2});
+
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(6, {9, "UP"});
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart:showIndicator('ROC')"), QByteArray());
+    const QString roc = "string.format('%.4f', chart.charts[1].oscillatorLines[1].value)";
+    page.grab();
+    QCOMPARE(value(roc), QByteArray("15.3846"));
+    // The last bar's close moves: the lines are worked out again.
+    merp9("UP")->histories[6].last()->close = 26;
+    page.grab();
+    QCOMPARE(value(roc), QByteArray("100.0000"));
+    // A new chart on the page, another period and back: ROC is still shown.
+    page.setOneGraphInfo(0, {9, "UP"});
+    page.setOneGraphInfo(6, {9, "UP"});
+    page.grab();
+    QCOMPARE(value(roc), QByteArray("100.0000"));
+    QCOMPARE(capture.text(), QByteArray());
 }
 
 int main(int argc, char* argv[])
