@@ -33,10 +33,10 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
-#include <QComboBox>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
+#include <QComboBox>
 #include <QCryptographicHash>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -49,19 +49,18 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTextEdit>
-#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
-#include <QSpinBox>
 #include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
 #include <QWidgetAction>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The shipped program in this process: its real main window, login dialog
@@ -89,6 +88,8 @@ private:
     void figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
     // 指标设置 → MA: the page's averages edited in their dialog.
     void averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window);
+    // 指标设置 → BOLL and → MACD: the bands over the candles, MACD below.
+    void bandsAndMacdChosenInTheirDialogs(KelvoAnalystUi_MainWindow* window);
     void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
     void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
     void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
@@ -424,7 +425,7 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
     QVERIFY(rightClickMenuPath(window, at, {QStringLiteral("K线图")}));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
     // The page's first average: 5 days, shown, drawn once the bars are in.
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].maLines[1].period") == "5"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "MA5"; }, 10000));
 
     const QStringList path{QStringLiteral("指标设置"), QStringLiteral("MA 移动平均线")};
     QObject watches;
@@ -459,7 +460,7 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
     double period = 0;
     in >> period;
     QCOMPARE(period, 10.0);
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].maLines[1].period") == "10"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "MA10"; }, 5000));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-indicators.png"));
 
     int shownAgain = 0;
@@ -469,6 +470,61 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
     });
     QVERIFY(rightClickMenuPath(window, at, path));
     QCOMPARE(shownAgain, 10);
+}
+
+void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoAnalystLua_GraphWindow* charts = window->form()->main;
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
+    QVERIFY(chart);
+    const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() * 15 / 100));
+    QObject watches;
+    const auto accept = [](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    };
+    KelvoTest_DialogWatch::whenOpens(&watches, accept);
+    QVERIFY(rightClickMenuPath(window, at, {QStringLiteral("指标设置"), QStringLiteral("BOLL 布林线")}));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "UPPER"; }, 5000));
+
+    // The three bands in their colours over the price area, below the
+    // legend and left of the axis.
+    const int plotWidth = scriptValue("chartPage.charts[1].view.plotW").toInt();
+    const int top = scriptValue("chartPage.charts[1].view.top").toInt();
+    const int bottom = top + scriptValue("chartPage.charts[1].view.priceH").toInt();
+    const auto bandPixels = [&] {
+        const QImage picture = chart->grab().toImage();
+        QList<int> counts{0, 0, 0};
+        const QList<QRgb> colours{qRgb(255, 255, 255), qRgb(255, 200, 0), qRgb(0, 170, 255)};
+        for (int y = top; y < std::min(bottom, picture.height()); ++y) {
+            for (int x = 0; x < std::min(plotWidth, picture.width()); ++x) {
+                const int band = colours.indexOf(picture.pixel(x, y) | 0xff000000);
+                if (band >= 0)
+                    ++counts[band];
+            }
+        }
+        return counts;
+    };
+    const auto allDrawn = [&] {
+        const QList<int> counts = bandPixels();
+        return std::all_of(counts.cbegin(), counts.cend(), [](int count) { return count >= 100; });
+    };
+    const bool drawn = QTest::qWaitFor(allDrawn, 5000);
+    chart->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-boll-bands.png"));
+    QVERIFY2(drawn,
+             qPrintable(QString("%1 %2 %3").arg(bandPixels().at(0)).arg(bandPixels().at(1)).arg(bandPixels().at(2))));
+
+    KelvoTest_DialogWatch::whenOpens(&watches, accept);
+    QVERIFY(
+        rightClickMenuPath(window, at, {QStringLiteral("指标设置"), QStringLiteral("MACD 指数平滑异同移动平均线")}));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].oscillatorLines[2].name") == "DIF"; }, 5000));
+    // Taller for the picture, so the oscillator has a pane of its own.
+    const QSize size = window->size();
+    window->resize(size.width(), 1000);
+    QVERIFY(QTest::qWaitFor([&] { return chart->height() >= 300; }, 5000));
+    charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-boll.png"));
+    // The volume above the oscillator there.
+    QVERIFY(scriptValue("chartPage.charts[1].view.volH").toInt() > 0);
+    window->resize(size);
 }
 
 void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window)
@@ -1195,6 +1251,8 @@ void tst_WholeProgram::demoLoginShowsARowPerCommodity()
                 figuresDrawnWithThePalette(window);
             if (!QTest::currentTestFailed())
                 averagesSetInTheirDialog(window);
+            if (!QTest::currentTestFailed())
+                bandsAndMacdChosenInTheirDialogs(window);
             if (!QTest::currentTestFailed())
                 rightClickOnARowAddsToTheSelfSelectList(window);
             if (!QTest::currentTestFailed())

@@ -64,6 +64,11 @@ private slots:
     void chartPageOfEveryPeriodKeepsNoStrayCharts();
     void segmentDrawnOnTheChartStaysWithItsBars();
     void chartAveragesFollowTheirParameters();
+    void indicatorValues_data();
+    void indicatorValues();
+    void chartDrawsEachIndicatorKind_data();
+    void chartDrawsEachIndicatorKind();
+    void oscillatorSharesTheLowerPaneWithTheVolume();
     void quotePageUnderAQuoteFlood();
 
 private:
@@ -213,6 +218,49 @@ void setBars(tMerp* merp, int period, const QDateTime& start, qint64 step, bool 
     }
     merp->histories[period] = bars;
     merp->dataStates[period] = 2;
+}
+
+// Day bars at the given closes from 2024-03-01: open at the close, high
+// and low a unit beyond it, volume 1000.
+void setCloses(tMerp* merp, const QList<double>& closes)
+{
+    QVector<QSharedPointer<tBar>> bars;
+    for (int i = 0; i < closes.size(); ++i) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addDays(i);
+        bar->open = bar->close = closes.at(i);
+        bar->high = closes.at(i) + 1;
+        bar->low = closes.at(i) - 1;
+        bar->volume = 1000;
+        bars << bar;
+    }
+    merp->histories[6] = bars;
+    merp->dataStates[6] = 2;
+}
+
+// An indicator parameter blob of colours and numbers in order.
+QByteArray parameterBlob(const QVariantList& fields)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    for (const QVariant& field : fields) {
+        if (field.userType() == QMetaType::QColor)
+            out << field.value<QColor>();
+        else
+            out << field.toDouble();
+    }
+    return blob;
+}
+
+// How many lines of each pen colour a paint drew.
+QMap<QString, int> lineColours(const QStringList& lines)
+{
+    static const QRegularExpression pen(QStringLiteral(" (#[0-9a-f]{6}) w"));
+    QMap<QString, int> counts;
+    for (const QString& line : lines)
+        ++counts[pen.match(line).captured(1)];
+    return counts;
 }
 
 } // namespace
@@ -702,9 +750,9 @@ void tst_DemoScripts::chartAveragesFollowTheirParameters()
     page.setOneGraphInfo(6, {9, "UP"});
     page.grab();
     QCOMPARE(store->blob(2001), kept);
-    QCOMPARE(value("#chart.averages .. ' ' .. chart.charts[1].maLines[1].period .. ' ' .. "
-                   "tostring(chart.charts[1].maLines[2])"),
-             QByteArray("2 8 nil"));
+    QCOMPARE(value("#chart.params.MA.rows .. ' ' .. chart.charts[1].overlayLines[1].name .. ' ' .. "
+                   "#chart.charts[1].overlayLines"),
+             QByteArray("2 MA8 1"));
     // The other kinds' defaults are kept in the file in their layouts.
     QFile file(KelvoAnalystLua_IndicantConfigHelper::filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -735,6 +783,203 @@ void tst_DemoScripts::chartAveragesFollowTheirParameters()
     QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(102)"), QByteArray());
     QCOMPARE(store->blob(2002), KelvoAnalystLua_IndicantConfigHelper::scratchBlob());
     QCOMPARE(store->blob(2002).size(), 49);
+
+    // The bands replace the averages: 20 days over 30 bars, three lines of
+    // 10 segments in the band colours; none of the MA's red.
+    const auto bandLines = [&] {
+        KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+        page.render(&device);
+        const QMap<QString, int> counts = lineColours(device.entries("line"));
+        return QList<int>{counts.value("#ffffff"), counts.value("#ffc800"), counts.value("#00aaff"),
+                          counts.value("#ff0000")};
+    };
+    QCOMPARE(bandLines(), (QList<int>{10, 10, 10, 0}));
+    // 25 days written through the dialog: 5 segments each.
+    KelvoTest_DialogWatch::whenOpens(&watches, [](QDialog* dialog) {
+        QCOMPARE(dialog->findChild<QSpinBox*>("sp1")->value(), 20);
+        dialog->findChild<QSpinBox*>("sp1")->setValue(25);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    });
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(102)"), QByteArray());
+    QCOMPARE(bandLines(), (QList<int>{5, 5, 5, 0}));
+    // Cancelled, the MA dialog leaves the bands shown.
+    KelvoTest_DialogWatch::whenOpens(&watches, [](QDialog* dialog) { dialog->reject(); });
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(101)"), QByteArray());
+    QCOMPARE(bandLines(), (QList<int>{5, 5, 5, 0}));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::indicatorValues_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("bars");
+    QTest::addColumn<QString>("values");
+
+    // Each row lists the results' values bar by bar, "-" where there is none.
+    const QString closes = "{10, 12, 11, 14, 13, 15}, 6";
+    QTest::newRow("average from its nth bar")
+        << "{Indicators.average(" + closes + ", 3)}" << 6 << "- - 11 12.3333 12.6667 14";
+    QTest::newRow("average of more bars than there are")
+        << "{Indicators.average(" + closes + ", 7)}" << 6 << "- - - - - -";
+    QTest::newRow("average over a gap waits for n values again")
+        << "{Indicators.average({1, 2, nil, 4, 5, 6}, 6, 2)}" << 6 << "- 1.5 - - 4.5 5.5";
+    QTest::newRow("bands on five closes, population deviation") << "{Indicators.boll(" + closes + ", 5, 2)}" << 6
+                                                                << "- - - - 14.8284 15.8284 "
+                                                                   "- - - - 12 13 "
+                                                                   "- - - - 9.17157 10.1716";
+    QTest::newRow("bands of width zero meet") << "{Indicators.boll({1, 5, 9}, 3, 3, 0)}" << 3 << "- - 5 - - 5 - - 5";
+    QTest::newRow("MACD: DIF, DEA and twice their difference") << "{Indicators.macd(" + closes + ", 2, 3, 2)}" << 6
+                                                               << "0 0.333333 0.111111 0.537037 0.262346 0.462449 "
+                                                                  "0 0.222222 0.148148 0.407407 0.3107 0.411866 "
+                                                                  "0 0.222222 -0.0740741 0.259259 -0.0967078 0.101166";
+    QTest::newRow("DMA: short minus long average and its average") << "{Indicators.dma(" + closes + ", 2, 3, 2)}" << 6
+                                                                   << "- - 0.5 0.166667 0.833333 0 "
+                                                                      "- - - 0.333333 0.5 0.416667";
+    QTest::newRow("ROC in per cent and its average") << "{Indicators.roc(" + closes + ", 1, 2)}" << 6
+                                                     << "- 20 -8.33333 27.2727 -7.14286 15.3846 "
+                                                        "- - 5.83333 9.4697 10.0649 4.12088";
+    QTest::newRow("ROC against a zero close is left out") << "{Indicators.roc({0, 0, 2, 4, 0, 5}, 6, 1, 2)}" << 6
+                                                          << "- - - 100 -100 - "
+                                                             "- - - - 0 -";
+}
+
+void tst_DemoScripts::indicatorValues()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, bars);
+    QFETCH(QString, values);
+    // The results' values one after another, six a result.
+    const QString listed = "(function(results) local t = {} "
+                           "for _, r in ipairs(results) do for i = 1, %1 do "
+                           "t[#t + 1] = r[i] and string.format('%.6g', r[i]) or '-' end end "
+                           "return table.concat(t, ' ') end)(%2)";
+    QCOMPARE(QString::fromLatin1(value(listed.arg(bars).arg(expression))), values);
+}
+
+void tst_DemoScripts::chartDrawsEachIndicatorKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QVariantList>("fields");
+    QTest::addColumn<QList<double>>("closes");
+    QTest::addColumn<QStringList>("legend");
+    // Segments drawn in red, green and blue.
+    QTest::addColumn<QList<int>>("segments");
+
+    const QColor red(Qt::red), green(Qt::green), blue(Qt::blue);
+    const QList<double> closes{10, 12, 11, 14, 13, 15};
+    const QVariantList threeDays{red, 3, 1, blue, 4, 0, green, 5, 1};
+    QTest::newRow("MA: the shown rows") << "MA" << 2001 << threeDays << closes
+                                        << QStringList{"MA3 14.00 #ff0000", "MA5 13.00 #00ff00"} << QList<int>{3, 1, 0};
+    QTest::newRow("HMA: averages of the highs")
+        << "HMA" << 2003 << threeDays << closes << QStringList{"HMA3 15.00 #ff0000", "HMA5 14.00 #00ff00"}
+        << QList<int>{3, 1, 0};
+    QTest::newRow("LMA: averages of the lows")
+        << "LMA" << 2004 << threeDays << closes << QStringList{"LMA3 13.00 #ff0000", "LMA5 12.00 #00ff00"}
+        << QList<int>{3, 1, 0};
+    QTest::newRow("BOLL: bands of five days")
+        << "BOLL" << 2002 << QVariantList{red, green, blue, 5, 2} << closes
+        << QStringList{"UPPER 15.83 #ff0000", "MID 13.00 #00ff00", "LOWER 10.17 #0000ff"} << QList<int>{1, 1, 1};
+    QTest::newRow("BOLL: more days than bars")
+        << "BOLL" << 2002 << QVariantList{red, green, blue, 20, 2} << closes
+        << QStringList{"UPPER -- #ff0000", "MID -- #00ff00", "LOWER -- #0000ff"} << QList<int>{0, 0, 0};
+    QTest::newRow("MACD: DIF and DEA lines, bars below")
+        << "MACD" << 2007 << QVariantList{red, green, 2, 3, 2} << closes
+        << QStringList{"MACD(2,3,2) #a0a0a4", "DIF 0.46 #ff0000", "DEA 0.41 #00ff00", "MACD 0.10 #a0a0a4"}
+        << QList<int>{5, 5, 0};
+    QTest::newRow("DMA: DDD and AMA") << "DMA" << 2005 << QVariantList{red, green, 2, 3, 2} << closes
+                                      << QStringList{"DMA(2,3,2) #a0a0a4", "DDD 0.00 #ff0000", "AMA 0.42 #00ff00"}
+                                      << QList<int>{3, 2, 0};
+    QTest::newRow("DMA: periods of zero count as one")
+        << "DMA" << 2005 << QVariantList{red, green, 0, 0, 0} << closes
+        << QStringList{"DMA(1,1,1) #a0a0a4", "DDD 0.00 #ff0000", "AMA 0.00 #00ff00"} << QList<int>{5, 5, 0};
+    QTest::newRow("ROC and ROCMA") << "ROC" << 2006 << QVariantList{red, green, 1, 2} << closes
+                                   << QStringList{"ROC 15.38 #ff0000", "ROCMA 4.12 #00ff00"} << QList<int>{4, 3, 0};
+    QTest::newRow("ROC over zero closes")
+        << "ROC" << 2006 << QVariantList{red, green, 1, 2} << QList<double>{0, 0, 2, 4, 0, 5}
+        << QStringList{"ROC -- #ff0000", "ROCMA -- #00ff00"} << QList<int>{1, 0, 0};
+}
+
+void tst_DemoScripts::chartDrawsEachIndicatorKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+    QFETCH(QVariantList, fields);
+    QFETCH(QList<double>, closes);
+    QFETCH(QStringList, legend);
+    QFETCH(QList<int>, segments);
+    addQuoteMarket();
+    setCloses(merp9("UP"), closes);
+    // The averages the page starts with: one in white.
+    KelvoAnalystLua_IndicantConfigHelper::instance()->blob(2001) = parameterBlob({QColor(Qt::white), 5, 1});
+
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(6, {9, "UP"});
+    KelvoAnalystLua_IndicantConfigHelper::instance()->blob(key) = parameterBlob(fields);
+    QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("chart:showIndicator('%1')").arg(kind)), QByteArray());
+
+    KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+    page.render(&device);
+    const QMap<QString, int> counts = lineColours(device.entries("line"));
+    QCOMPARE((QList<int>{counts.value("#ff0000"), counts.value("#00ff00"), counts.value("#0000ff")}), segments);
+    // Every line inside the page: nothing drawn from a missing value.
+    static const QRegularExpression ends("^line (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) ");
+    for (const QString& line : device.entries("line")) {
+        const QRegularExpressionMatch m = ends.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        for (int i : {1, 3})
+            QVERIFY2(m.captured(i).toInt() >= 0 && m.captured(i).toInt() <= page.width(), qPrintable(line));
+        for (int i : {2, 4})
+            QVERIFY2(m.captured(i).toInt() >= 0 && m.captured(i).toInt() <= page.height(), qPrintable(line));
+    }
+    QStringList texts;
+    for (const DrawnText& text : drawnTexts(page))
+        texts << text.text + ' ' + text.colour;
+    for (const QString& entry : legend)
+        QVERIFY2(texts.contains(entry), qPrintable(entry + " not in " + texts.join('|')));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::oscillatorSharesTheLowerPaneWithTheVolume()
+{
+    addQuoteMarket();
+    setBars(merp9("UP"), 6, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 86400, false);
+    KelvoAnalystLua_IndicantConfigHelper::instance()->blob(2001) = parameterBlob({QColor(Qt::white), 5, 1});
+    KelvoAnalystLua_IndicantConfigHelper::instance()->blob(2007)
+        = parameterBlob({QColor(Qt::red), QColor(Qt::green), 12, 26, 9});
+
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.setOneGraphInfo(6, {9, "UP"});
+    // Volume bars (filled in their two colours) and DIF lines drawn.
+    const auto drawn = [&] {
+        KelvoTest_RecordingPaintDevice device(page.width(), page.height());
+        page.render(&device);
+        const QStringList fills = device.entries("fill");
+        return QPair<int, int>(fills.filter("#963232").size() + fills.filter("#1e823c").size(),
+                               device.entries("line").filter("#ff0000").size());
+    };
+    page.resize(800, 600);
+    QCOMPARE(drawn(), qMakePair(30, 0));
+    QObject watches;
+    KelvoTest_DialogWatch::whenOpens(
+        &watches, [](QDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton); });
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(107)"), QByteArray());
+    // Tall enough, the oscillator below the volume; the MA stays over the
+    // candles.
+    QCOMPARE(drawn(), qMakePair(30, 29));
+    QVERIFY(value("chart.charts[1].view.oscTop").toInt() > value("chart.charts[1].view.volTop").toInt());
+    QCOMPARE(value("chart.charts[1].overlayLines[1].name"), QByteArray("MA5"));
+    // Short, the oscillator in place of the volume.
+    page.resize(800, 300);
+    QCOMPARE(drawn(), qMakePair(0, 29));
+    // 成交量 brings the volume back alone.
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(108)"), QByteArray());
+    QCOMPARE(drawn(), qMakePair(30, 0));
     QCOMPARE(capture.text(), QByteArray());
 }
 

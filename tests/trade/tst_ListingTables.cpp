@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <climits>
 #include <limits>
 #include <memory>
 
@@ -46,6 +47,8 @@ private slots:
     void fillsReuseButtonsOneClickOneTake();
     void takeWithoutReplyOrOutside_data();
     void takeWithoutReplyOrOutside();
+    void outlandishQuantities_data();
+    void outlandishQuantities();
     void refillLeavesTheOpenDialogAlone();
     void pagesOfARow_data();
     void pagesOfARow();
@@ -487,6 +490,50 @@ void tst_ListingTables::takeWithoutReplyOrOutside()
     QTest::qWait(50);
     QVERIFY(!opened);
     QVERIFY(m_f->f.tradeLog().contains(logged));
+    QVERIFY(m_f->settledOrders().isEmpty());
+}
+
+void tst_ListingTables::outlandishQuantities_data()
+{
+    QTest::addColumn<double>("open");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<bool>("canTake");
+
+    QTest::newRow("huge") << 1e300 << QString("1e300") << INT_MAX << true;
+    QTest::newRow("above int") << 3e9 << "3000000000" << INT_MAX << true;
+    QTest::newRow("negative") << -5.5 << "-5" << 1 << false;
+    QTest::newRow("below one") << 0.4 << "0" << 1 << false;
+}
+
+void tst_ListingTables::outlandishQuantities()
+{
+    QFETCH(double, open);
+    QFETCH(QString, shown);
+    QFETCH(int, maximum);
+    QFETCH(bool, canTake);
+
+    QPeltClient_TradeOrderSelectWidget table;
+    table.setMerpCode("AG01", 5, 0);
+    reply(false, QJsonArray{listing(1, "AG01", 100.07, open)});
+    const QString text = table.sellTable()->item(0, 6)->text();
+    // The whole part in digits, however long (a double's own digits).
+    if (shown == "1e300")
+        QVERIFY(text.size() == 301 && text.startsWith("10000000000000000"));
+    else
+        QCOMPARE(text, shown);
+    int boxMaximum = 0;
+    bool okEnabled = true;
+    QObject watch; // the watch ends with the case
+    KelvoTest_DialogWatch::whenOpens(&watch, [&](QDialog* dialog) {
+        auto* putup = qobject_cast<QPeltClient_OrderPutup*>(dialog);
+        boxMaximum = putup->quantityBox()->maximum();
+        okEnabled = putup->okButton()->isEnabled();
+        dialog->close();
+    });
+    qobject_cast<QPushButton*>(table.sellTable()->cellWidget(0, 7))->click();
+    QCOMPARE(boxMaximum, maximum);
+    QCOMPARE(okEnabled, canTake);
     QVERIFY(m_f->settledOrders().isEmpty());
 }
 

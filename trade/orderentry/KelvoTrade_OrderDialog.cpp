@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
+#include "OrderCommodities.h"
 #include "OrderImages.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
@@ -169,14 +170,7 @@ void KelvoTrade_OrderDialog::restoreExpanded(bool on)
 
 void KelvoTrade_OrderDialog::fillCommodities(const QString& code, const QString& name)
 {
-    QComboBox* box = m_form.m_mpNameComoBox;
-    box->clear();
-    for (const CMerpDTO& merp : qAsConst(merpMap))
-        box->addItem(merp.mpname, merp.mpcode);
-    int index = box->findData(code);
-    if (index < 0)
-        index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(qMax(0, index));
+    fillCommodityBox(m_form.m_mpNameComoBox, code, name);
 }
 
 QString KelvoTrade_OrderDialog::chosenCode() const
@@ -186,21 +180,13 @@ QString KelvoTrade_OrderDialog::chosenCode() const
 
 void KelvoTrade_OrderDialog::showCode(const QString& code)
 {
-    const int index = m_form.m_mpNameComoBox->findData(code);
-    if (index >= 0)
-        m_form.m_mpNameComoBox->setCurrentIndex(index);
+    showCommodity(m_form.m_mpNameComoBox, code);
 }
 
 void KelvoTrade_OrderDialog::fillVarieties(const QString& code, const QString& preferred)
 {
-    varietyIds.clear();
     QStringList names;
-    for (const MerpDInfo& detail : qAsConst(merpDInfoMap)) {
-        if (detail.SMMcode != code)
-            continue;
-        varietyIds.insert(names.size(), detail.SMid);
-        names.append(detail.SMName);
-    }
+    varietyIds = varietiesOf(code, &names);
     QComboBox* box = m_form.m_merpComboBox;
     box->clear();
     box->insertItems(0, names);
@@ -225,13 +211,7 @@ MerpDInfo KelvoTrade_OrderDialog::lookupMerpInfo(int id)
 
 void KelvoTrade_OrderDialog::setPrices(const QString& code, double buy, double sell)
 {
-    const CMerpDTO merp = merpMap.value(code);
-    for (QDoubleSpinBox* box : {m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox}) {
-        box->setDecimals(merp.mpprecision);
-        box->setSingleStep(merp.mppicstep);
-    }
-    m_form.m_buyPriceDoubleSpinBox->setValue(buy);
-    m_form.m_sellPriceDoubleSpinBox->setValue(sell);
+    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
 }
 
 void KelvoTrade_OrderDialog::showDetail(const MerpDInfo& detail, const QString& feeUnit, const QString& qualityText)

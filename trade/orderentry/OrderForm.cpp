@@ -1,5 +1,7 @@
 #include "OrderForm.h"
 
+#include "OrderFormWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -12,21 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template<typename T>
-T* named(QWidget* parent, const char* name)
-{
-    T* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* textLabel(QWidget* parent, const char* name, const QString& text)
-{
-    QLabel* l = named<QLabel>(parent, name);
-    l->setText(text);
-    return l;
-}
 
 QFont rowFont()
 {

@@ -1,5 +1,7 @@
 #include "PingCanForm.h"
 
+#include "OrderFormWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -11,21 +13,6 @@
 #include <QSpinBox>
 
 namespace {
-
-template <typename T>
-T* named(QWidget* parent, const char* name)
-{
-    T* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* textLabel(QWidget* parent, const char* name, const QString& text)
-{
-    QLabel* l = named<QLabel>(parent, name);
-    l->setText(text);
-    return l;
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text)
 {

@@ -1,6 +1,7 @@
 #include "QPeltClient_PingCanWindow.h"
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "OrderCommodities.h"
 #include "OrderLooks.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
@@ -109,14 +110,7 @@ void QPeltClient_PingCanWindow::setMaxNumber(int number)
 
 void QPeltClient_PingCanWindow::selectMerp(const QString& code, const QString& name)
 {
-    QComboBox* box = m_form.m_mpNameComoBox;
-    box->clear();
-    for (const CMerpDTO& merp : qAsConst(merpMap))
-        box->addItem(merp.mpname, merp.mpcode);
-    int index = box->findData(code);
-    if (index < 0)
-        index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(qMax(0, index));
+    fillCommodityBox(m_form.m_mpNameComoBox, code, name);
     showQuoted(code);
 }
 
@@ -136,36 +130,17 @@ void QPeltClient_PingCanWindow::showMerp(const QString& code, double p, double q
     setMerpCode(code);
     if (!merpMap.contains(code))
         return;
-    const int index = m_form.m_mpNameComoBox->findData(code);
-    if (index >= 0)
-        m_form.m_mpNameComoBox->setCurrentIndex(index);
-    setPrices(code, q, p);
+    showCommodity(m_form.m_mpNameComoBox, code);
+    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, q, p);
 }
 
 void QPeltClient_PingCanWindow::setMerpCode(const QString& code)
 {
     merpCode = code;
-    varietyIds.clear();
     QStringList names;
-    for (const MerpDInfo& detail : qAsConst(merpDInfoMap)) {
-        if (detail.SMMcode != code)
-            continue;
-        varietyIds.insert(names.size(), detail.SMid);
-        names.append(detail.SMName);
-    }
+    varietyIds = varietiesOf(code, &names);
     m_form.m_merpComboBox->clear();
     m_form.m_merpComboBox->insertItems(0, names);
-}
-
-void QPeltClient_PingCanWindow::setPrices(const QString& code, double buy, double sell)
-{
-    const CMerpDTO merp = merpMap.value(code);
-    for (QDoubleSpinBox* box : {m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox}) {
-        box->setDecimals(merp.mpprecision);
-        box->setSingleStep(merp.mppicstep);
-    }
-    m_form.m_buyPriceDoubleSpinBox->setValue(buy);
-    m_form.m_sellPriceDoubleSpinBox->setValue(sell);
 }
 
 void QPeltClient_PingCanWindow::slot_ChangeMerpCode(const QString&)
@@ -192,12 +167,10 @@ void QPeltClient_PingCanWindow::slot_UpdataPrice()
     sellPrice = quote->levelsA[0].price;
     if (!merpMap.contains(code))
         return;
-    const int index = m_form.m_mpNameComoBox->findData(code);
-    if (index >= 0)
-        m_form.m_mpNameComoBox->setCurrentIndex(index);
+    showCommodity(m_form.m_mpNameComoBox, code);
     const double buy = buyPrice;
     const double sell = sellPrice;
-    setPrices(code, buy, sell);
+    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
 }
 
 void QPeltClient_PingCanWindow::slot_sellPriceChange(double value)

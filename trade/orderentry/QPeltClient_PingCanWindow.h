@@ -57,7 +57,6 @@ private:
     // Shows code with a close's prices: the buy row at q, the sell row at p.
     void showMerp(const QString& code, double p, double q);
     void setMerpCode(const QString& code);
-    void setPrices(const QString& code, double buy, double sell);
 
     PingCanForm m_form;
     OrderProcedure* m_procedure = nullptr;

@@ -1,6 +1,7 @@
 #include "QPeltClient_QuickTradeWindow.h"
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "OrderCommodities.h"
 #include "OrderImages.h"
 #include "OrderLooks.h"
 #include "QKelvoTrade.h"
@@ -170,14 +171,7 @@ void QPeltClient_QuickTradeWindow::updateQuotes(const QString& code)
 void QPeltClient_QuickTradeWindow::selectMerp(const QString& code, const QString& name)
 {
     merpCode = code;
-    QComboBox* box = m_form.m_mpNameComoBox;
-    box->clear();
-    for (const CMerpDTO& merp : qAsConst(merpMap))
-        box->addItem(merp.mpname, merp.mpcode);
-    int index = box->findData(code);
-    if (index < 0)
-        index = box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(qMax(0, index));
+    fillCommodityBox(m_form.m_mpNameComoBox, code, name);
     showQuoted(code);
 }
 
@@ -194,21 +188,8 @@ void QPeltClient_QuickTradeWindow::showMerp(const QString& code, double buy, dou
 {
     if (!merpMap.contains(code))
         return;
-    const int index = m_form.m_mpNameComoBox->findData(code);
-    if (index >= 0)
-        m_form.m_mpNameComoBox->setCurrentIndex(index);
-    setPriceFormat(code);
-    m_form.m_buyPriceDoubleSpinBox->setValue(buy);
-    m_form.m_sellPriceDoubleSpinBox->setValue(sell);
-}
-
-void QPeltClient_QuickTradeWindow::setPriceFormat(const QString& code)
-{
-    const CMerpDTO merp = merpMap.value(code);
-    for (QDoubleSpinBox* box : {m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox}) {
-        box->setDecimals(merp.mpprecision);
-        box->setSingleStep(merp.mppicstep);
-    }
+    showCommodity(m_form.m_mpNameComoBox, code);
+    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
 }
 
 QString QPeltClient_QuickTradeWindow::chosenCode() const

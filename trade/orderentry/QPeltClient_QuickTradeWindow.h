@@ -50,8 +50,6 @@ private:
     // The listing zone at code's quote, or at 0 without one.
     void showQuoted(const QString& code);
     void showMerp(const QString& code, double buy, double sell);
-    // Decimals and step of code's merchandise on both price boxes.
-    void setPriceFormat(const QString& code);
     // The code of the current commodity entry.
     QString chosenCode() const;
     void findSmId(const QString& code);

@@ -74,6 +74,13 @@ QVBoxLayout* titled(const char* name, const char* rowName, const QList<QWidget*>
     return column;
 }
 
+// A refill every two seconds restyles nothing that kept its style.
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // The star strip of a lister level; empty outside 1 .. 5.
 QString starImage(int level)
 {
@@ -206,14 +213,14 @@ void QPeltClient_TradeOrderSelectWidget::fillRows(const QSharedPointer<tOrderSel
             item->setToolTip(texts[column] + QStringLiteral("\r\n"));
         }
         auto* stars = qobject_cast<QLabel*>(table->cellWidget(r, kStarColumn));
-        stars->setStyleSheet(QStringLiteral("border:0px;"));
+        setSheet(stars, QStringLiteral("border:0px;"));
         // A level without stars shows none rather than the row's last ones.
         const QString image = starImage(listing.listKind);
         stars->setPixmap(image.isEmpty() ? QPixmap() : QPixmap(image));
         auto* take = qobject_cast<QPushButton*>(table->cellWidget(r, kTakeColumn));
         disconnect(take, &QPushButton::clicked, this, &QPeltClient_TradeOrderSelectWidget::slot_BtnClicked);
         connect(take, &QPushButton::clicked, this, &QPeltClient_TradeOrderSelectWidget::slot_BtnClicked);
-        take->setStyleSheet(takeButtonStyle());
+        setSheet(take, takeButtonStyle());
         take->setProperty("isBuy", isBuy);
         take->setProperty("row", r);
         take->setProperty("code", listing.mmcode);

@@ -1,5 +1,7 @@
 #include "QuickTradeForm.h"
 
+#include "OrderFormWidgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -16,20 +18,10 @@
 
 namespace {
 
-template <typename T>
-T* named(QWidget* parent, const char* name)
+QLabel* colouredLabel(QWidget* parent, const char* name, const QString& text, const char* sheet)
 {
-    T* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* textLabel(QWidget* parent, const char* name, const QString& text, const char* sheet = nullptr)
-{
-    QLabel* l = named<QLabel>(parent, name);
-    l->setText(text);
-    if (sheet)
-        l->setStyleSheet(QLatin1String(sheet));
+    QLabel* l = textLabel(parent, name, text);
+    l->setStyleSheet(QLatin1String(sheet));
     return l;
 }
 
@@ -71,11 +63,11 @@ void QuickTradeForm::setupUi(QDialog* dialog)
     // The quick zone: its widgets at fixed places.
     groupBox = zone(dialog, "groupBox", QStringLiteral("快速交易区"), "#2f7af2");
     groupBox->setFixedHeight(160);
-    label_11 = textLabel(groupBox, "label_11", QStringLiteral("最优买入价"), "color: #e82a10;");
-    label_12 = textLabel(groupBox, "label_12", QStringLiteral("最优卖出价"), "color: #2f7af2;");
-    LblSell = textLabel(groupBox, "LblSell", QStringLiteral("0.00"), "color: #2f7af2;");
+    label_11 = colouredLabel(groupBox, "label_11", QStringLiteral("最优买入价"), "color: #e82a10;");
+    label_12 = colouredLabel(groupBox, "label_12", QStringLiteral("最优卖出价"), "color: #2f7af2;");
+    LblSell = colouredLabel(groupBox, "LblSell", QStringLiteral("0.00"), "color: #2f7af2;");
     label_2 = textLabel(groupBox, "label_2", QStringLiteral("/"));
-    LblBuy = textLabel(groupBox, "LblBuy", QStringLiteral("0.00"), "color: #e82a10;");
+    LblBuy = colouredLabel(groupBox, "LblBuy", QStringLiteral("0.00"), "color: #e82a10;");
     for (QLabel* price : {LblSell, LblBuy, label_2})
         price->setFont(pointFont(14, false));
     for (QLabel* head : {label_11, label_12})
@@ -156,8 +148,8 @@ void QuickTradeForm::setupUi(QDialog* dialog)
     // hints follow the price range, far wider).
 
     // The three best quotes of each side.
-    label_4 = textLabel(dialog, "label_4", QStringLiteral("三档买报价 "), "color: #e82a10;");
-    label_5 = textLabel(dialog, "label_5", QStringLiteral("三档卖报价"), "color: #2f7af2;");
+    label_4 = colouredLabel(dialog, "label_4", QStringLiteral("三档买报价 "), "color: #e82a10;");
+    label_5 = colouredLabel(dialog, "label_5", QStringLiteral("三档卖报价"), "color: #2f7af2;");
     for (QLabel* head : {label_4, label_5})
         head->setFont(pointFont(12, true));
     mBuyWidget = quoteTable(dialog, "mBuyWidget");

@@ -10,26 +10,31 @@ local ICS = _G["ics.meta"]
 -- 指标参数 --------------------------------------------------------------
 -- The seven kinds with the keys the page keeps their blobs under and the
 -- page's defaults, in each kind's layout (colours and numbers in order).
+-- The price kinds draw over the candles, the others in the lower pane.
 local function rgb(r, g, b) return Color.new({r, g, b}) end
 local MA_ROWS = {
     rgb(255, 255, 255), 5, 1, rgb(255, 200, 0), 10, 1, rgb(0, 170, 255), 20, 1,
     rgb(200, 120, 255), 30, 0, rgb(120, 200, 120), 60, 0,
 }
 local INDICATORS = {
-    {kind = "kelvo.idcMa", text = "MA 移动平均线", key = 2001, defaults = MA_ROWS},
-    {kind = "kelvo.idcBoll", text = "BOLL 布林线", key = 2002,
+    {name = "MA", kind = "kelvo.idcMa", text = "MA 移动平均线", key = 2001, defaults = MA_ROWS, price = true},
+    {name = "BOLL", kind = "kelvo.idcBoll", text = "BOLL 布林线", key = 2002, price = true,
         defaults = {rgb(255, 255, 255), rgb(255, 200, 0), rgb(0, 170, 255), 20, 2}},
-    {kind = "kelvo.idcHMA", text = "HMA 高移动平均线", key = 2003, defaults = MA_ROWS},
-    {kind = "kelvo.idcLMA", text = "LMA 低移动平均线", key = 2004, defaults = MA_ROWS},
-    {kind = "kelvo.idcDMA", text = "DMA 平均线差", key = 2005,
+    {name = "HMA", kind = "kelvo.idcHMA", text = "HMA 高移动平均线", key = 2003, defaults = MA_ROWS, price = true},
+    {name = "LMA", kind = "kelvo.idcLMA", text = "LMA 低移动平均线", key = 2004, defaults = MA_ROWS, price = true},
+    {name = "DMA", kind = "kelvo.idcDMA", text = "DMA 平均线差", key = 2005,
         defaults = {rgb(255, 255, 255), rgb(255, 200, 0), 10, 50, 10}},
-    {kind = "kelvo.idcROC", text = "ROC 变动速率", key = 2006,
+    {name = "ROC", kind = "kelvo.idcROC", text = "ROC 变动速率", key = 2006,
         defaults = {rgb(255, 255, 255), rgb(255, 200, 0), 12, 6}},
-    {kind = "kelvo.idcMACD", text = "MACD 指数平滑异同移动平均线", key = 2007,
+    {name = "MACD", kind = "kelvo.idcMACD", text = "MACD 指数平滑异同移动平均线", key = 2007,
         defaults = {rgb(255, 255, 255), rgb(255, 200, 0), 12, 26, 9}},
 }
--- Context-menu ids of the kinds: 100 + their place above.
+local INDICATOR_BY_NAME = {}
+for _, indicator in ipairs(INDICATORS) do INDICATOR_BY_NAME[indicator.name] = indicator end
+-- Context-menu ids of the kinds: 100 + their place above; the volume
+-- back in the lower pane after them.
 local INDICATOR_MENU = 100
+local VOLUME_MENU = INDICATOR_MENU + #INDICATORS + 1
 
 local function writeFields(key, fields)
     local stream = ICS.new(key, false)
@@ -39,22 +44,123 @@ local function writeFields(key, fields)
     stream:__release()
 end
 
--- The five averages of an MA blob: {colour, period, shown}, as many rows
--- as the blob holds.
-local function readAverages(key)
-    local rows = {}
+-- The fields of a blob in the layout of `defaults`, the defaults past its
+-- end, and how many the blob held.
+local function readFields(key, defaults)
+    local fields, held = {}, 0
     local stream = ICS.new(key, true)
-    for r = 1, 5 do
-        if stream:__atend() then break end
-        local colour = stream:__loadcolor()
-        local period = stream:__loadnumber()
-        local shown = stream:__loadnumber()
-        -- NaN fails every comparison and stays out.
-        if not (period >= 1) then period = 1 end
-        rows[r] = {colour = colour, period = math.min(300, math.floor(period)), shown = shown == 1}
+    for i, default in ipairs(defaults) do
+        if stream:__atend() then
+            fields[i] = default
+        else
+            fields[i] = type(default) == "number" and stream:__loadnumber() or stream:__loadcolor()
+            held = i
+        end
     end
     stream:__release()
-    return rows
+    return fields, held
+end
+
+-- A period read from a blob: whole, 1 to 300 (NaN fails every comparison).
+local function period(value)
+    if not (value >= 1) then return 1 end
+    return math.min(300, math.floor(value))
+end
+
+-- The parameters of a kind from its blob. The averages are the rows the
+-- blob holds: {colour, period, shown}.
+function INDICATOR_BY_NAME.MA.read(fields, held)
+    local rows = {}
+    for r = 1, math.floor(held / 3) do
+        local at = (r - 1) * 3
+        rows[r] = {colour = fields[at + 1], period = period(fields[at + 2]), shown = fields[at + 3] == 1}
+    end
+    return {rows = rows}
+end
+INDICATOR_BY_NAME.HMA.read = INDICATOR_BY_NAME.MA.read
+INDICATOR_BY_NAME.LMA.read = INDICATOR_BY_NAME.MA.read
+
+function INDICATOR_BY_NAME.BOLL.read(fields)
+    local width = fields[5]
+    if not (width >= 0) then width = 0 end
+    return {colours = {fields[1], fields[2], fields[3]}, period = period(fields[4]), width = math.min(8, width)}
+end
+
+local function readTwoLines(fields)
+    local periods = {}
+    for i = 3, #fields do periods[#periods + 1] = period(fields[i]) end
+    return {colours = {fields[1], fields[2]}, periods = periods}
+end
+INDICATOR_BY_NAME.DMA.read = readTwoLines
+INDICATOR_BY_NAME.ROC.read = readTwoLines
+INDICATOR_BY_NAME.MACD.read = readTwoLines
+
+-- One value of the bars a line is computed from (2 high, 3 low, 4 close),
+-- left out where it is not a finite number: the bars' single-precision
+-- prices then give finite sums and ratios, and every value drawn is one.
+local function column(bars, field)
+    local values = {}
+    for i = 1, #bars do
+        local v = bars[i][field]
+        values[i] = v == v and v > -math.huge and v < math.huge and v
+    end
+    return values
+end
+
+-- The lines of a kind over the bars: {name, colour, values[, bars]}; a
+-- line of bars is drawn from zero up or down. `title` heads the legend.
+local function averageLines(prefix, field)
+    return function(bars, params)
+        local source, lines = column(bars, field), {}
+        for _, row in ipairs(params.rows) do
+            if row.shown then
+                lines[#lines + 1] = {name = prefix .. row.period, colour = row.colour,
+                    values = Indicators.average(source, #bars, row.period)}
+            end
+        end
+        return lines
+    end
+end
+INDICATOR_BY_NAME.MA.lines = averageLines("MA", 4)
+INDICATOR_BY_NAME.HMA.lines = averageLines("HMA", 2)
+INDICATOR_BY_NAME.LMA.lines = averageLines("LMA", 3)
+
+function INDICATOR_BY_NAME.BOLL.lines(bars, params)
+    local upper, middle, lower = Indicators.boll(column(bars, 4), #bars, params.period, params.width)
+    local c = params.colours
+    return {
+        {name = "UPPER", colour = c[1], values = upper},
+        {name = "MID", colour = c[2], values = middle},
+        {name = "LOWER", colour = c[3], values = lower},
+    }, string.format("BOLL(%d,%g)", params.period, params.width)
+end
+
+function INDICATOR_BY_NAME.MACD.lines(bars, params)
+    local p = params.periods
+    local dif, dea, bar = Indicators.macd(column(bars, 4), #bars, p[1], p[2], p[3])
+    return {
+        {name = "MACD", values = bar, bars = true},
+        {name = "DIF", colour = params.colours[1], values = dif},
+        {name = "DEA", colour = params.colours[2], values = dea},
+    }, string.format("MACD(%d,%d,%d)", p[1], p[2], p[3])
+end
+
+function INDICATOR_BY_NAME.DMA.lines(bars, params)
+    local p = params.periods
+    local ddd, ama = Indicators.dma(column(bars, 4), #bars, p[1], p[2], p[3])
+    return {
+        {name = "DDD", colour = params.colours[1], values = ddd},
+        {name = "AMA", colour = params.colours[2], values = ama},
+    }, string.format("DMA(%d,%d,%d)", p[1], p[2], p[3])
+end
+
+function INDICATOR_BY_NAME.ROC.lines(bars, params)
+    local p = params.periods
+    local roc, rocma = Indicators.roc(column(bars, 4), #bars, p[1], p[2])
+    return {
+        {name = "ROC", colour = params.colours[1], values = roc},
+        {name = "ROCMA", colour = params.colours[2], values = rocma},
+    }, string.format("ROC(%d,%d)", p[1], p[2])
 end
 
 -- 图表区 ----------------------------------------------------------------
@@ -68,6 +174,10 @@ local LABEL_BACK = Color.new({60, 60, 90})
 local UP_VOLUME = Color.new({150, 50, 50})
 local DOWN_VOLUME = Color.new({30, 130, 60})
 local DELETE_KEY = 0x01000007
+-- The lower pane holds the volume and an oscillator one above the other
+-- from this height on, else the oscillator alone.
+local SPLIT_H = 140
+local LEGEND_H = 16
 
 GraphWidget = K.subclass(_G["gw.meta"])
 
@@ -89,6 +199,7 @@ function GraphWidget:setMerp(merp, period)
     self.info.merp = merp
     if period and period >= 0 and period <= kelvo.fs then self.period = period end
     self.cross, self.offset = nil, 0
+    self.linesKey = nil
     if merp then self:__setmerp(merp) end
     self:__needupdate(0)
 end
@@ -178,7 +289,9 @@ function GraphWidget:title()
 end
 
 -- Where everything goes for a size and a bar count; kept for the mouse.
-function GraphWidget:layout(w, h, count)
+-- An oscillator takes a larger lower pane, split with the volume when
+-- tall enough.
+function GraphWidget:layout(w, h, count, oscillator)
     local plotW = math.max(1, w - AXIS_W)
     local shown = math.max(1, math.floor(plotW / self.spacing))
     self.offset = math.max(0, math.min(self.offset, count - shown))
@@ -186,11 +299,24 @@ function GraphWidget:layout(w, h, count)
     local view = {
         w = w, h = h, plotW = plotW, count = count,
         first = math.max(1, last - shown + 1), last = last,
-        top = TITLE_H, priceH = math.max(10, math.floor((h - TITLE_H - TIME_H) * 0.72)),
+        -- The price lines' legend row keeps the lines below it.
+        top = TITLE_H + LEGEND_H,
+        priceH = math.max(10, math.floor((h - TITLE_H - TIME_H) * (oscillator and 0.6 or 0.72)) - LEGEND_H),
     }
     view.volTop = view.top + view.priceH + 4
     view.volH = math.max(1, h - TIME_H - view.volTop)
     view.timeTop = h - TIME_H
+    if oscillator then
+        if view.volH >= SPLIT_H then
+            local lower = view.volH
+            view.volH = math.floor(lower * 0.4)
+            view.oscTop = view.volTop + view.volH + 4
+            view.oscH = lower - view.volH - 4
+        else
+            view.oscTop, view.oscH = view.volTop, view.volH
+            view.volH = 0
+        end
+    end
     self.view = view
     return view
 end
@@ -209,7 +335,8 @@ function GraphWidget:onPaint(painter)
     K.text(painter, 4, 0, w - 8, TITLE_H, title, K.LEFT, K.TITLE)
     local bars = self:bars()
     self.shownBars = bars
-    local view = self:layout(w, h, #bars)
+    local overlay, oscillator = self:indicatorLines(bars)
+    local view = self:layout(w, h, #bars, oscillator ~= nil)
     painter:__setpen(K.GRID)
     painter:__drawline(view.plotW, TITLE_H, view.plotW, h)
     painter:__drawline(0, view.timeTop, w, view.timeTop)
@@ -222,6 +349,17 @@ function GraphWidget:onPaint(painter)
         local b = bars[i]
         lo = math.min(lo, b[3]); hi = math.max(hi, b[2]); vmax = math.max(vmax, b[5])
     end
+    -- The lines over the candles stay inside the price area.
+    for _, line in ipairs(overlay.lines) do
+        local values = line.values
+        for i = view.first, view.last do
+            local v = values[i]
+            if v then
+                if v < lo then lo = v end
+                if v > hi then hi = v end
+            end
+        end
+    end
     if hi <= lo then hi, lo = hi + 1, lo - 1 end
     local margin = (hi - lo) * 0.05
     lo, hi = lo - margin, hi + margin
@@ -231,7 +369,8 @@ function GraphWidget:onPaint(painter)
     self:paintPriceAxis(painter, view, y)
     self:paintTimeAxis(painter, view, bars)
     self:paintBars(painter, view, bars, y, vmax)
-    self:paintAverages(painter, view, bars, y)
+    self:paintOverlay(painter, view, overlay, y)
+    if oscillator then self:paintOscillator(painter, view, oscillator) end
     self:paintFigures(painter, view)
     local cross = self.cross and bars[self.cross]
     if cross then self:paintCrosshair(painter, view, y) end
@@ -303,41 +442,126 @@ function GraphWidget:paintBars(painter, view, bars, y, vmax)
             local top, bottom = y(math.max(open, close)), y(math.min(open, close))
             K.fill(painter, x - half, top, body, math.max(1, bottom - top), colour)
         end
-        local vh = math.floor(b[5] / vmax * view.volH)
+        local vh = view.volH > 0 and math.floor(b[5] / vmax * view.volH) or 0
         if vh > 0 then
             K.fill(painter, x - half, view.volTop + view.volH - vh, body, vh, close >= open and UP_VOLUME or DOWN_VOLUME)
         end
     end
 end
 
--- The page's shown moving averages of the closes over the bars, each in
--- its colour, with their last values under the title; kept in maLines.
-function GraphWidget:paintAverages(painter, view, bars, y)
-    local rows = type(self.page) == "table" and self.page.averages or {}
-    self.maLines = {}
-    local legendX = 4
-    for r, row in ipairs(rows) do
-        if row.shown then
-            local n = row.period
-            local start = math.max(1, view.first - n + 1)
-            local sum, value, prevX, prevY = 0, nil, nil, nil
-            painter:__setpen(row.colour)
-            for i = start, view.last do
-                sum = sum + bars[i][4]
-                if i - n >= start then sum = sum - bars[i - n][4] end
-                if i - start + 1 >= n and i >= view.first then
-                    value = sum / n
-                    local x, rowY = self:xOf(i), y(value)
-                    if prevX then painter:__drawline(prevX, prevY, x, rowY) end
-                    prevX, prevY = x, rowY
-                end
+-- The lines of the page's two chosen kinds over the bars, worked out
+-- again only when the bars, the kinds or their parameters change: the
+-- price kind's and the oscillator's (nil with the volume alone), each
+-- {lines, title}.
+function GraphWidget:indicatorLines(bars)
+    local page = self.page
+    if type(page) ~= "table" or not page.params then return {lines = {}} end
+    local n, last = #bars, bars[#bars]
+    local key = n == 0 and tostring(page.serial)
+        or table.concat({page.serial, n, bars[1][6], last[6], last[2], last[3], last[4]}, " ")
+    if key ~= self.linesKey then
+        self.linesKey = key
+        local function linesOf(indicator)
+            local lines, title = indicator.lines(bars, page.params[indicator.name])
+            return {lines = lines, title = title}
+        end
+        self.overlay = linesOf(INDICATOR_BY_NAME[page.overlay])
+        self.oscillator = page.oscillator and linesOf(INDICATOR_BY_NAME[page.oscillator]) or nil
+    end
+    return self.overlay, self.oscillator
+end
+
+-- A line through its values over the bars in view on the scale y, broken
+-- where a value is missing; a line of bars stands on zero.
+function GraphWidget:paintLine(painter, view, line, y)
+    local values = line.values
+    if line.bars then
+        local zero = y(0)
+        for i = view.first, view.last do
+            local v = values[i]
+            if v then
+                local x = self:xOf(i)
+                painter:__setpen(v >= 0 and K.UP or K.DOWN)
+                painter:__drawline(x, zero, x, y(v))
             end
-            self.maLines[r] = {period = n, value = value}
-            local label = "MA" .. n .. " " .. K.number(value, K.decimals(self.info.merp))
-            K.text(painter, legendX, view.top, view.plotW - legendX, 16, label, K.LEFT, row.colour)
-            legendX = legendX + painter:__strwidth(label) + 12
+        end
+        return
+    end
+    painter:__setpen(line.colour)
+    local prevX, prevY
+    for i = view.first, view.last do
+        local v = values[i]
+        if v then
+            local x, row = self:xOf(i), y(v)
+            if prevX then painter:__drawline(prevX, prevY, x, row) end
+            prevX, prevY = x, row
+        else
+            prevX = nil
         end
     end
+end
+
+-- The legend of lines at (x, top): the title, then each line's name and
+-- its value at the crosshair bar or the last bar in view, in its colour;
+-- what was shown is kept in `shown`.
+function GraphWidget:paintLegend(painter, view, x, top, indicator, decimals, shown)
+    if indicator.title then
+        K.text(painter, x, top, view.plotW - x, LEGEND_H, indicator.title, K.LEFT, K.DIM)
+        x = x + painter:__strwidth(indicator.title) + 12
+    end
+    local at = self.cross or view.last
+    for _, line in ipairs(indicator.lines) do
+        local value = line.values[at]
+        local label = line.name .. " " .. K.number(value, decimals)
+        K.text(painter, x, top, view.plotW - x, LEGEND_H, label, K.LEFT, line.colour or K.DIM)
+        x = x + painter:__strwidth(label) + 12
+        shown[#shown + 1] = {name = line.name, value = value}
+    end
+end
+
+-- The price kind's lines over the candles, their values under the title;
+-- kept in overlayLines.
+function GraphWidget:paintOverlay(painter, view, overlay, y)
+    for _, line in ipairs(overlay.lines) do self:paintLine(painter, view, line, y) end
+    self.overlayLines = {}
+    self:paintLegend(painter, view, 4, TITLE_H, overlay, K.decimals(self.info.merp), self.overlayLines)
+end
+
+-- The oscillator in its pane on a scale of its own over the bars in view,
+-- with its zero line; kept in oscillatorLines.
+function GraphWidget:paintOscillator(painter, view, oscillator)
+    local lo, hi = math.huge, -math.huge
+    for _, line in ipairs(oscillator.lines) do
+        local values = line.values
+        if line.bars then lo, hi = math.min(lo, 0), math.max(hi, 0) end
+        for i = view.first, view.last do
+            local v = values[i]
+            if v then
+                if v < lo then lo = v end
+                if v > hi then hi = v end
+            end
+        end
+    end
+    painter:__setpen(K.GRID)
+    painter:__drawline(0, view.oscTop - 2, view.plotW, view.oscTop - 2)
+    local top = view.oscTop + LEGEND_H
+    local height = math.max(1, view.oscH - LEGEND_H)
+    if lo <= hi then
+        if hi - lo < 1e-9 then hi, lo = hi + 1, lo - 1 end
+        local function y(v) return top + math.floor((hi - v) / (hi - lo) * height) end
+        if lo < 0 and hi > 0 then
+            painter:__setpen(K.GRID)
+            painter:__drawline(0, y(0), view.plotW, y(0))
+        end
+        for _, line in ipairs(oscillator.lines) do self:paintLine(painter, view, line, y) end
+        if height >= 24 then
+            K.text(painter, view.plotW + 6, top - 8, AXIS_W - 8, 16, K.number(hi, 2), K.LEFT, K.DIM)
+            K.text(painter, view.plotW + 6, top + height - 8, AXIS_W - 8, 16, K.number(lo, 2), K.LEFT, K.DIM)
+        end
+    end
+    self.oscillatorLines = {}
+    local decimals = math.max(2, K.decimals(self.info.merp))
+    self:paintLegend(painter, view, 4, view.oscTop, oscillator, decimals, self.oscillatorLines)
 end
 
 -- The drawing pool of what the chart shows, or nil.
@@ -510,6 +734,7 @@ function GraphWidget:genContextMenu(pos, menu)
     local settings = K.Menu.new()
     settings[2] = "指标设置"
     for i, indicator in ipairs(INDICATORS) do settings:addaction(indicator.text, INDICATOR_MENU + i) end
+    settings:addaction("成交量", VOLUME_MENU)
     table.insert(menu[3], settings)
     menu:addaction("选择商品...", 3, qt.white)
 end
@@ -525,6 +750,8 @@ function GraphWidget:processContextMenu(r)
         self.info.merp:__starttrade()
     elseif INDICATORS[r - INDICATOR_MENU] and type(self.page) == "table" then
         self.page:indicatorSetting(INDICATORS[r - INDICATOR_MENU])
+    elseif r == VOLUME_MENU and type(self.page) == "table" then
+        self.page:showIndicator(nil)
     end
     return r
 end
@@ -584,27 +811,45 @@ function MainWindow.new()
     return self
 end
 
--- The first run keeps the page's defaults of every kind; the averages come
--- from the MA blob.
+-- The first run keeps the page's defaults of every kind. The charts show
+-- the averages over the candles and the volume below until another kind
+-- is chosen; the choice holds for the run.
 function ChartPage:loadIndicators()
     local written = false
+    self.params = {}
     for _, indicator in ipairs(INDICATORS) do
         if not ICS.__exist(indicator.key) then
             writeFields(indicator.key, indicator.defaults)
             written = true
         end
+        self:readIndicator(indicator)
     end
     if written then ICS.__commit() end
-    self.averages = readAverages(INDICATORS[1].key)
+    self.overlay, self.oscillator = "MA", nil
+    self.serial = 0
+end
+
+function ChartPage:readIndicator(indicator)
+    self.params[indicator.name] = indicator.read(readFields(indicator.key, indicator.defaults))
+end
+
+-- Shows a kind by its name with the parameters of its blob: a price kind
+-- over the candles, an oscillator in the lower pane; nil brings the volume
+-- back alone.
+function ChartPage:showIndicator(name)
+    local indicator = INDICATOR_BY_NAME[name]
+    if indicator then self:readIndicator(indicator) end
+    if indicator and indicator.price then self.overlay = name else self.oscillator = name end
+    self.serial = self.serial + 1
+    for _, chart in ipairs(self.charts) do chart:__needupdate(0) end
 end
 
 -- The kind's setting dialog on the page's blob; its default button shows
--- the page's defaults. Accepted, the charts repaint with what it wrote.
+-- the page's defaults. Accepted, the charts show the kind as it wrote it.
 function ChartPage:indicatorSetting(indicator)
     writeFields(-1, indicator.defaults)
     if not LuaControl.__indicantsetting(indicator.key, indicator.kind) then return end
-    self.averages = readAverages(INDICATORS[1].key)
-    for _, chart in ipairs(self.charts) do chart:__needupdate(0) end
+    self:showIndicator(indicator.name)
 end
 
 -- The period buttons, one checked at a time: 1分 to 月线, then 分时.
