@@ -40,7 +40,8 @@ inline quint32 difference(quint32 d, QRgb s)
     for (int shift = 0; shift < 24; shift += 8) {
         const int dc = int((d >> shift) & 0xff);
         const int sc = int((s >> shift) & 0xff);
-        result |= quint32(sc + dc - div255(2 * std::min(sc * da, dc * 255))) << shift;
+        // Masked as QPainter stores it, should a pixel not be validly premultiplied.
+        result |= (quint32(sc + dc - div255(2 * std::min(sc * da, dc * 255))) & 0xffu) << shift;
     }
     return result;
 }

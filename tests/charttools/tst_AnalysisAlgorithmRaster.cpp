@@ -15,7 +15,7 @@ namespace {
 using Paint = std::function<void(QPainter*)>;
 
 // Pixels of every value: opaque for RGB32; for premultiplied ARGB clear,
-// translucent and opaque ones.
+// translucent, opaque and invalid ones.
 QImage noise(QImage::Format format, const QSize& size = QSize(90, 70))
 {
     QImage image(size, format);
@@ -26,8 +26,12 @@ QImage noise(QImage::Format format, const QSize& size = QSize(90, 70))
             const quint32 value = random.generate();
             if (format == QImage::Format_RGB32) {
                 row[x] = value | 0xff000000u;
+            } else if (x % 4 == 3) {
+                // Not validly premultiplied (a channel above alpha), as
+                // careless code may leave it.
+                row[x] = value;
             } else {
-                const int alpha = x % 3 == 0 ? 255 : x % 3 == 1 ? 0 : int(value >> 24);
+                const int alpha = x % 4 == 0 ? 255 : x % 4 == 1 ? 0 : int(value >> 24);
                 row[x] = qPremultiply(qRgba(qRed(value), qGreen(value), qBlue(value), alpha));
             }
         }
