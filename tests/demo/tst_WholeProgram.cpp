@@ -246,6 +246,35 @@ bool rightClickMenuPath(QWidget* window, const QPoint& at, const QStringList& pa
     return !missing && level == path.size();
 }
 
+// Clicks `button` from the event loop: the dialog that holds it runs its own
+// loop, which a click made inside a watch's timeout would not return to.
+void clickSoon(QAbstractButton* button)
+{
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
+// Agrees to the contract dialog `contract` once its agree button is enabled
+// (the page has loaded); false before.
+bool agreeSoon(QWidget* contract)
+{
+    auto* agree = contract->findChild<QPushButton*>(QStringLiteral("pushButton"));
+    if (!agree || !agree->isEnabled())
+        return false;
+    clickSoon(agree);
+    return true;
+}
+
+// Chooses `entry` in the row menu of the first quote row, again until the
+// menu offers it (the page draws its rows a moment after it is shown).
+void chooseInFirstRowMenu(QWidget* window, QWidget* quotes, const QString& entry)
+{
+    QStringList entries;
+    for (int attempt = 0; attempt < 10 && !entries.contains(entry); ++attempt) {
+        QTest::qWait(300);
+        entries = rightClickMenu(window, rowCentre(quotes, window, 1), entry);
+    }
+}
+
 } // namespace
 
 void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
@@ -1017,14 +1046,14 @@ void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
             // Clicked after this handler returns: the click runs the nested
             // dialogs, and a timer's handler is not entered again meanwhile.
             QPushButton* buy = modal->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"));
-            QTimer::singleShot(0, buy, [buy] { QTest::mouseClick(buy, Qt::LeftButton); });
+            clickSoon(buy);
         } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
             auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
             if (!agree || !agree->isEnabled())
                 return;
             step = 2;
             modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-contract.png"));
-            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
+            clickSoon(agree);
         }
     });
     watch.start(50);
@@ -1033,11 +1062,7 @@ void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
     auto* trend = qobject_cast<KelvoAnalystUi_TrendWindow*>(quotes);
     QVERIFY(trend);
     trend->setCurrentPage(0);
-    QStringList entries;
-    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral("交易")); ++attempt) {
-        QTest::qWait(300);
-        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral("交易"));
-    }
+    chooseInFirstRowMenu(window, quotes, QStringLiteral("交易"));
     watch.stop();
     QCOMPARE(step, 2);
     QCOMPARE(price, 5799.99);
@@ -1098,22 +1123,16 @@ void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
             modal->findChild<QSpinBox*>(QStringLiteral("Sbox_num"))->setValue(1);
             modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick.png"));
             QPushButton* buy = modal->findChild<QPushButton*>(QStringLiteral("mBtnBuy"));
-            QTimer::singleShot(0, buy, [buy] { QTest::mouseClick(buy, Qt::LeftButton); });
+            clickSoon(buy);
         } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
-            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
-            if (!agree || !agree->isEnabled())
+            if (!agreeSoon(modal))
                 return;
             step = 2;
-            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
         }
     });
     watch.start(50);
     int shown = boxes.count();
-    QStringList entries;
-    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral(" 快速交易")); ++attempt) {
-        QTest::qWait(300);
-        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral(" 快速交易"));
-    }
+    chooseInFirstRowMenu(window, quotes, QStringLiteral(" 快速交易"));
     watch.stop();
     QCOMPARE(step, 2);
     QCOMPARE(shownOffer, QStringLiteral("5800.01"));
@@ -1142,7 +1161,7 @@ void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
         closingPrice = price->value();
         modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-close.png"));
         QPushButton* ok = modal->findChild<QPushButton*>(QStringLiteral("mOK"));
-        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        clickSoon(ok);
     });
     watch.start(50);
     shown = boxes.count();
@@ -1190,26 +1209,20 @@ void tst_WholeProgram::takeAListing(KelvoAnalystUi_MainWindow* window, const Kel
             stars = qobject_cast<QLabel*>(sell->cellWidget(0, 4))->pixmap(Qt::ReturnByValue).toImage();
             modal->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-listings.png"));
             QPushButton* take = qobject_cast<QPushButton*>(sell->cellWidget(0, 7));
-            QTimer::singleShot(0, take, [take] { QTest::mouseClick(take, Qt::LeftButton); });
+            clickSoon(take);
         } else if (step == 1 && modal->objectName() == QLatin1String("QPeltClient_OrderPutup")) {
             step = 2;
             modal->findChild<QSpinBox*>(QStringLiteral("mOrdernumSpB"))->setValue(2);
             QPushButton* ok = modal->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
-            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+            clickSoon(ok);
         } else if (step == 2 && modal->objectName() == QLatin1String("QPeltClient_IndentureDialog")) {
-            auto* agree = modal->findChild<QPushButton*>(QStringLiteral("pushButton"));
-            if (!agree || !agree->isEnabled())
+            if (!agreeSoon(modal))
                 return;
             step = 3;
-            QTimer::singleShot(0, agree, [agree] { QTest::mouseClick(agree, Qt::LeftButton); });
         }
     });
     watch.start(50);
-    QStringList entries;
-    for (int attempt = 0; attempt < 10 && !entries.contains(QStringLiteral("交易")); ++attempt) {
-        QTest::qWait(300);
-        entries = rightClickMenu(window, rowCentre(quotes, window, 1), QStringLiteral("交易"));
-    }
+    chooseInFirstRowMenu(window, quotes, QStringLiteral("交易"));
     watch.stop();
     QCOMPARE(step, 3);
     QCOMPARE(boxes.texts().mid(shown), QStringList{QStringLiteral("下单成功")});
