@@ -61,6 +61,7 @@ private slots:
     void chartPageSwitchesBetweenKLineAndTimeSharing();
     void chartAxesAndReadout_data();
     void chartAxesAndReadout();
+    void chartMenuKindsMoveThePeriodBar();
     void chartPageOfEveryPeriodKeepsNoStrayCharts();
     void segmentDrawnOnTheChartStaysWithItsBars();
     void chartAveragesFollowTheirParameters();
@@ -611,6 +612,30 @@ void tst_DemoScripts::chartPageSwitchesBetweenKLineAndTimeSharing()
         page.resize(800, 600);
         page.grab();
     }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::chartMenuKindsMoveThePeriodBar()
+{
+    addQuoteMarket();
+    setBars(merp9("UP"), 0, QDateTime(QDate(2024, 3, 1), QTime(9, 0)), 60, true);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(0, {9, "UP"});
+    QCOMPARE(value("chart.buttons[0]:__ischecked()"), QByteArray("true"));
+
+    // "K线图" in the chart's menu: a day chart, and the bar says so.
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(2)"), QByteArray());
+    QCOMPARE(value("chart.charts[1].period == kelvo.day"), QByteArray("true"));
+    QCOMPARE(value("chart.buttons[kelvo.day]:__ischecked()"), QByteArray("true"));
+    QCOMPARE(value("chart.buttons[0]:__ischecked()"), QByteArray("false"));
+    // "分时图": the time-sharing chart and its button.
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[1]:processContextMenu(1)"), QByteArray());
+    QCOMPARE(value("chart.charts[1].period == kelvo.fs"), QByteArray("true"));
+    QCOMPARE(value("chart.buttons[kelvo.fs]:__ischecked()"), QByteArray("true"));
+    QCOMPARE(value("chart.buttons[kelvo.day]:__ischecked()"), QByteArray("false"));
     QCOMPARE(capture.text(), QByteArray());
 }
 

@@ -739,9 +739,20 @@ function GraphWidget:genContextMenu(pos, menu)
     menu:addaction("—°‘Ò…Ã∆∑...", 3, qt.white)
 end
 
+-- The page's only chart switches as the period bar does, so the bar's
+-- checked button names what the chart shows.
+function GraphWidget:switchPeriod(period)
+    local page = self.page
+    if type(page) == "table" and #page.charts == 1 and page.charts[1] == self then
+        page:setPeriod(period)
+    else
+        self:setMerp(self.info.merp, period)
+    end
+end
+
 function GraphWidget:processContextMenu(r)
-    if r == 1 then self:setMerp(self.info.merp, kelvo.fs)
-    elseif r == 2 then self:setMerp(self.info.merp, kelvo.day)
+    if r == 1 then self:switchPeriod(kelvo.fs)
+    elseif r == 2 then self:switchPeriod(kelvo.day)
     elseif r == 3 then
         -- The commodity chosen in the chooser dialog takes this chart.
         local merp = LuaControl.__choosemerp()
