@@ -123,6 +123,12 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
     if (panel->isHidden())
         window->tradePanelAction()->trigger();
     QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    // The offscreen screen is 800 x 600, and the holdings rows may lie below
+    // it, where no click lands: the window is made tall enough for them all.
+    const int width = window->width();
+    window->showNormal();
+    window->resize(width, 1000);
+    QVERIFY(QTest::qWaitFor([&] { return window->windowHandle()->height() >= 1000; }, 5000));
     QTableWidget* ordinary = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
     QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     QVERIFY(ordinary && tabs);
@@ -172,6 +178,8 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
     driver.start(20);
     const QRect cell = ordinary->visualItemRect(ordinary->item(row, codes));
     const QPoint at = ordinary->viewport()->mapTo(window, cell.center());
+    QVERIFY2(window->windowHandle()->geometry().contains(window->windowHandle()->mapToGlobal(at)),
+             qPrintable(QString("%1,%2").arg(at.x()).arg(at.y())));
     QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(entries, QStringList{QStringLiteral("批量平仓")});
