@@ -3,6 +3,7 @@
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystUi_ColorComboBox.h"
 #include "KelvoTest_DialogWatch.h"
+#include "KelvoTest_ParameterBlob.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_ScriptSandbox.h"
 #include "LuaWidgetFunctions.h"
@@ -22,21 +23,6 @@
 #include <memory>
 
 namespace {
-
-// A blob in the stream format: QColor values as colours, numbers as doubles.
-QByteArray blob(const QVariantList& fields)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_6);
-    for (const QVariant& field : fields) {
-        if (field.userType() == QMetaType::QColor)
-            out << field.value<QColor>();
-        else
-            out << field.toDouble();
-    }
-    return bytes;
-}
 
 QVariantList maRow(const QColor& colour, double period, double shown)
 {
@@ -160,23 +146,25 @@ void tst_IndicantSettingDialogs::everyKind_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("length");
 
-    const QByteArray ma = blob(fiveMaRows());
+    const QByteArray ma = parameterBlob(fiveMaRows());
     QTest::newRow("MA") << "kelvo.idcMa" << "KelvoAnalystUi_IDCMASettingDialog" << "MA 移动平均线设置" << QSize(352, 202)
                         << ma << 135;
     QTest::newRow("BOLL") << "kelvo.idcBoll" << "KelvoAnalystUi_IDCBOLLSettingDialog" << "BOLL 布林线设置"
                           << QSize(279, 164)
-                          << blob({QColor(Qt::white), QColor(Qt::yellow), QColor(Qt::magenta), 20.0, 2.0}) << 49;
+                          << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), QColor(Qt::magenta), 20.0, 2.0})
+                          << 49;
     QTest::newRow("HMA") << "kelvo.idcHMA" << "KelvoAnalystUi_IDCMASettingDialog" << "HMA 高移动平均线设置"
                          << QSize(352, 202) << ma << 135;
     QTest::newRow("LMA") << "kelvo.idcLMA" << "KelvoAnalystUi_IDCMASettingDialog" << "LMA 低移动平均线设置"
                          << QSize(352, 202) << ma << 135;
     QTest::newRow("DMA") << "kelvo.idcDMA" << "KelvoAnalystUi_IDCDMASettingDialog" << "DMA 平均线差设置"
-                         << QSize(293, 182) << blob({QColor(Qt::white), QColor(Qt::yellow), 10.0, 50.0, 10.0}) << 46;
+                         << QSize(293, 182)
+                         << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 10.0, 50.0, 10.0}) << 46;
     QTest::newRow("ROC") << "kelvo.idcROC" << "KelvoAnalystUi_IDCROCSettingDialog" << "ROC 变动速率设置"
-                         << QSize(278, 173) << blob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 6.0}) << 38;
+                         << QSize(278, 173) << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 6.0}) << 38;
     QTest::newRow("MACD") << "kelvo.idcMACD" << "KelvoAnalystUi_IDCMACDSettingDialog"
                           << "MACD 指数平滑异同移动平均线" << QSize(318, 207)
-                          << blob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 26.0, 9.0}) << 46;
+                          << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 26.0, 9.0}) << 46;
 }
 
 void tst_IndicantSettingDialogs::everyKind()
@@ -221,7 +209,7 @@ void tst_IndicantSettingDialogs::everyKind()
 
 void tst_IndicantSettingDialogs::maShortBlobFillsItsRows()
 {
-    store()->blob(3) = blob(maRow(Qt::red, 8, 1) + maRow(Qt::green, 13, 0));
+    store()->blob(3) = parameterBlob(maRow(Qt::red, 8, 1) + maRow(Qt::green, 13, 0));
     QVERIFY(accepted(3, QStringLiteral("kelvo.idcMa"), [](QDialog* dialog) {
         QCOMPARE(spin(dialog, "sp1"), 8);
         QVERIFY(child<QCheckBox>(dialog, "cob1")->isChecked());
@@ -238,7 +226,7 @@ void tst_IndicantSettingDialogs::maShortBlobFillsItsRows()
     // The rows left alone go out as an invalid colour, 5 and hidden.
     const QVariantList untouched = maRow(QColor(), 5, 0);
     QCOMPARE(store()->blob(3),
-             blob(maRow(Qt::red, 8, 1) + maRow(Qt::green, 13, 0) + untouched + untouched + untouched));
+             parameterBlob(maRow(Qt::red, 8, 1) + maRow(Qt::green, 13, 0) + untouched + untouched + untouched));
     QCOMPARE(store()->blob(3).size(), 135);
 }
 
@@ -268,30 +256,30 @@ void tst_IndicantSettingDialogs::maPeriodsAndFlags()
     QFETCH(int, shownPeriod);
     QFETCH(bool, checked);
 
-    store()->blob(4) = blob(maRow(Qt::blue, period, flag));
+    store()->blob(4) = parameterBlob(maRow(Qt::blue, period, flag));
     QVERIFY(accepted(4, QStringLiteral("kelvo.idcLMA"), [&](QDialog* dialog) {
         QCOMPARE(spin(dialog, "sp1"), shownPeriod);
         QCOMPARE(child<QCheckBox>(dialog, "cob1")->isChecked(), checked);
     }));
-    QCOMPARE(store()->blob(4).left(27), blob(maRow(Qt::blue, shownPeriod, checked ? 1.0 : 0.0)));
+    QCOMPARE(store()->blob(4).left(27), parameterBlob(maRow(Qt::blue, shownPeriod, checked ? 1.0 : 0.0)));
 }
 
 void tst_IndicantSettingDialogs::macdPeriodsKeptInRange()
 {
-    store()->blob(5) = blob({QColor(Qt::red), QColor(Qt::green), 12.0, 26.0, 9.0});
+    store()->blob(5) = parameterBlob({QColor(Qt::red), QColor(Qt::green), 12.0, 26.0, 9.0});
     QVERIFY(accepted(5, QStringLiteral("kelvo.idcMACD"), [](QDialog* dialog) {
         QCOMPARE(spin(dialog, "sp1"), 12);
         QCOMPARE(spin(dialog, "sp2"), 26);
         QCOMPARE(spin(dialog, "sp3"), 9);
     }));
-    QCOMPARE(store()->blob(5), blob({QColor(Qt::red), QColor(Qt::green), 12.0, 26.0, 9.0}));
+    QCOMPARE(store()->blob(5), parameterBlob({QColor(Qt::red), QColor(Qt::green), 12.0, 26.0, 9.0}));
 
-    store()->blob(5) = blob({QColor(Qt::red), QColor(Qt::green), 12.0, 120.0, -3.5});
+    store()->blob(5) = parameterBlob({QColor(Qt::red), QColor(Qt::green), 12.0, 120.0, -3.5});
     QVERIFY(accepted(5, QStringLiteral("kelvo.idcMACD"), [](QDialog* dialog) {
         QCOMPARE(spin(dialog, "sp2"), 99);
         QCOMPARE(spin(dialog, "sp3"), 0);
     }));
-    QCOMPARE(store()->blob(5), blob({QColor(Qt::red), QColor(Qt::green), 12.0, 99.0, 0.0}));
+    QCOMPARE(store()->blob(5), parameterBlob({QColor(Qt::red), QColor(Qt::green), 12.0, 99.0, 0.0}));
 }
 
 void tst_IndicantSettingDialogs::emptyBlobsOpenAtTheLowerBounds()
@@ -302,26 +290,26 @@ void tst_IndicantSettingDialogs::emptyBlobsOpenAtTheLowerBounds()
         for (const char* name : {"c1", "c2", "c3"})
             QCOMPARE(colourText(dialog, name), QStringLiteral("#000000"));
     }));
-    QCOMPARE(store()->blob(6), blob({QColor(), QColor(), QColor(), 10.0, 1.0}));
+    QCOMPARE(store()->blob(6), parameterBlob({QColor(), QColor(), QColor(), 10.0, 1.0}));
 
     // Cut short in the second colour, with a colour model no colour has.
-    QByteArray cut = blob({QColor(Qt::red)}) + QByteArray::fromHex("09ffff");
+    QByteArray cut = parameterBlob({QColor(Qt::red)}) + QByteArray::fromHex("09ffff");
     store()->blob(6) = cut;
     QVERIFY(accepted(6, QStringLiteral("kelvo.idcROC"), [](QDialog* dialog) {
         QCOMPARE(colourText(dialog, "c1"), QStringLiteral("#ff0000"));
         QCOMPARE(colourText(dialog, "c2"), QStringLiteral("#000000"));
         QCOMPARE(spin(dialog, "sp1"), 0);
     }));
-    QCOMPARE(store()->blob(6), blob({QColor(Qt::red), QColor(), 0.0, 0.0}));
+    QCOMPARE(store()->blob(6), parameterBlob({QColor(Qt::red), QColor(), 0.0, 0.0}));
 
-    QByteArray model9 = blob({QColor(Qt::red), QColor(Qt::green), 1.0, 2.0, 3.0});
+    QByteArray model9 = parameterBlob({QColor(Qt::red), QColor(Qt::green), 1.0, 2.0, 3.0});
     model9[11] = 9;
     store()->blob(6) = model9;
     QVERIFY(accepted(6, QStringLiteral("kelvo.idcDMA"), [](QDialog* dialog) {
         QCOMPARE(colourText(dialog, "c2"), QStringLiteral("#000000"));
         QCOMPARE(spin(dialog, "sp3"), 3);
     }));
-    QCOMPARE(store()->blob(6), blob({QColor(Qt::red), QColor(), 1.0, 2.0, 3.0}));
+    QCOMPARE(store()->blob(6), parameterBlob({QColor(Qt::red), QColor(), 1.0, 2.0, 3.0}));
 }
 
 void tst_IndicantSettingDialogs::cancelAndCloseLeaveTheBlob_data()
@@ -340,7 +328,7 @@ void tst_IndicantSettingDialogs::cancelAndCloseLeaveTheBlob()
     QFETCH(QString, kind);
     QFETCH(bool, viaCloseButton);
 
-    const QByteArray before = blob(fiveMaRows());
+    const QByteArray before = parameterBlob(fiveMaRows());
     store()->blob(8) = before;
     QVERIFY(!setting(8, kind, [&](QDialog* dialog) {
         child<QSpinBox>(dialog, "sp1")->setValue(33);
@@ -364,7 +352,7 @@ void tst_IndicantSettingDialogs::defaultButtonShowsTheScratchBlob()
                                       "s:__release()"),
              QByteArray());
     const QByteArray scratch = KelvoAnalystLua_IndicantConfigHelper::scratchBlob();
-    QCOMPARE(scratch, blob(fiveMaRows()));
+    QCOMPARE(scratch, parameterBlob(fiveMaRows()));
 
     for (const char* kind : {"kelvo.idcMa", "kelvo.idcHMA", "kelvo.idcLMA"}) {
         store()->blob(9) = QByteArray();

@@ -13,6 +13,7 @@
 #include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_ParameterBlob.h"
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
@@ -238,21 +239,6 @@ void setCloses(tMerp* merp, const QList<double>& closes)
     }
     merp->histories[6] = bars;
     merp->dataStates[6] = 2;
-}
-
-// An indicator parameter blob of colours and numbers in order.
-QByteArray parameterBlob(const QVariantList& fields)
-{
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_6);
-    for (const QVariant& field : fields) {
-        if (field.userType() == QMetaType::QColor)
-            out << field.value<QColor>();
-        else
-            out << field.toDouble();
-    }
-    return blob;
 }
 
 // How many lines of each pen colour a paint drew.

@@ -325,6 +325,23 @@ function GraphWidget:xOf(i)
     return (i - self.view.first) * self.spacing + math.floor(self.spacing / 2)
 end
 
+-- lo and hi widened to the values the lines hold over the bars in view; a
+-- line of bars also reaches zero.
+local function widenToLines(lines, view, lo, hi)
+    for _, line in ipairs(lines) do
+        local values = line.values
+        if line.bars then lo, hi = math.min(lo, 0), math.max(hi, 0) end
+        for i = view.first, view.last do
+            local v = values[i]
+            if v then
+                if v < lo then lo = v end
+                if v > hi then hi = v end
+            end
+        end
+    end
+    return lo, hi
+end
+
 function GraphWidget:onPaint(painter)
     local size = self:__size()
     local w, h = size[1], size[2]
@@ -350,16 +367,7 @@ function GraphWidget:onPaint(painter)
         lo = math.min(lo, b[3]); hi = math.max(hi, b[2]); vmax = math.max(vmax, b[5])
     end
     -- The lines over the candles stay inside the price area.
-    for _, line in ipairs(overlay.lines) do
-        local values = line.values
-        for i = view.first, view.last do
-            local v = values[i]
-            if v then
-                if v < lo then lo = v end
-                if v > hi then hi = v end
-            end
-        end
-    end
+    lo, hi = widenToLines(overlay.lines, view, lo, hi)
     if hi <= lo then hi, lo = hi + 1, lo - 1 end
     local margin = (hi - lo) * 0.05
     lo, hi = lo - margin, hi + margin
@@ -530,18 +538,7 @@ end
 -- The oscillator in its pane on a scale of its own over the bars in view,
 -- with its zero line; kept in oscillatorLines.
 function GraphWidget:paintOscillator(painter, view, oscillator)
-    local lo, hi = math.huge, -math.huge
-    for _, line in ipairs(oscillator.lines) do
-        local values = line.values
-        if line.bars then lo, hi = math.min(lo, 0), math.max(hi, 0) end
-        for i = view.first, view.last do
-            local v = values[i]
-            if v then
-                if v < lo then lo = v end
-                if v > hi then hi = v end
-            end
-        end
-    end
+    local lo, hi = widenToLines(oscillator.lines, view, math.huge, -math.huge)
     painter:__setpen(K.GRID)
     painter:__drawline(0, view.oscTop - 2, view.plotW, view.oscTop - 2)
     local top = view.oscTop + LEGEND_H
