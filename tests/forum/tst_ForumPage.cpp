@@ -194,6 +194,8 @@ void tst_ForumPage::commandsReachTheirPanelsOnly()
     site.load();
     QVERIFY(site.waitRows(site.panel("w0"), 4));
     QVERIFY(site.waitRows(site.panel("w1"), 2));
+    // The private board loads too: its request must not land after `before`.
+    QVERIFY(site.waitRows(site.panel("w2"), 1));
     const QStringList before = site.http.requests();
 
     IForumInterface::command(QStringLiteral("refreshfid"), 2);
