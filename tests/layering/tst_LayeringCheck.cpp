@@ -46,7 +46,15 @@ void tst_LayeringCheck::addedFile_data()
         << QByteArray("common/Back.cpp:2: common -> marketdata (Record.h) is no allowed edge");
     QTest::newRow("a back edge from a subfolder, by a relative path")
         << "trade/session/Up.h" << QByteArray("#pragma once\n#  include \"../../script/Binding.h\"\n") << 1
-        << QByteArray("trade/session/Up.h:2: trade -> script (../../script/Binding.h) is no allowed edge");
+        << QByteArray("trade/session/Up.h:2: trade/session -> script (../../script/Binding.h) is no allowed edge");
+    QTest::newRow("the trade session reaching up to the order dialogs")
+        << "trade/session/Back.cpp" << QByteArray("#include \"Dialog.h\"\n") << 1
+        << QByteArray("trade/session/Back.cpp:1: trade/session -> trade/orderentry (Dialog.h) is no allowed edge");
+    QTest::newRow("the order dialogs reaching up to the account views")
+        << "trade/orderentry/Back.cpp" << QByteArray("#include \"Session.h\"\n#include \"View.h\"\n") << 1
+        << QByteArray("trade/orderentry/Back.cpp:2: trade/orderentry -> trade/views (View.h) is no allowed edge");
+    QTest::newRow("the account views opening an order dialog")
+        << "trade/views/Rows.cpp" << QByteArray("#include \"Dialog.h\"\n") << 0 << QByteArray();
     QTest::newRow("an edge down the layers")
         << "mainwindow/More.h" << QByteArray("#include \"Base.h\"\n") << 0 << QByteArray();
     QTest::newRow("a named exception: the pool's script mirror")
