@@ -1,5 +1,6 @@
 #include "KelvoAnalystUi_Choose.h"
 
+#include "BarPeriods.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_ChooseWidget.h"
 #include "KelvoAnalystUi_Choose_DeleteOnFocusOut.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const int kQuickRowHeight = 20;
-const int kTimeSharingPeriod = 9;
 
 } // namespace
 
@@ -73,7 +73,7 @@ void KelvoAnalystUi_Choose::slot_Accepted()
     if (focus && merp == focus->currentMerp() && charts && charts->chartMode() == 0)
         return;
     if (KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current())
-        ui->execFunc(FUNC_FENSHI, QVariantList{merp->marketId, merp->code, kTimeSharingPeriod});
+        ui->execFunc(FUNC_FENSHI, QVariantList{merp->marketId, merp->code, BarPeriod::TimeSharing});
 }
 
 void KelvoAnalystUi_Choose::keyPressEvent(QKeyEvent* event)

@@ -9,6 +9,8 @@
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "LuaCall.h"
+#include "LuaMarketFunctions.h"
+#include "LuaMerpFunctions.h"
 #include "LuaObjectRegistry.h"
 #include "tLoginMarket.h"
 #include "tLoginMerp.h"
@@ -172,7 +174,7 @@ int KelvoAnalyst_DataPool::addMarket(const tLoginMarket& entry)
     lua_State* L = interpreter();
     if (L && handle != 0) {
         const int top = lua_gettop(L);
-        if (pushRegisteredTable(L, handle, "market.meta")) {
+        if (pushRegisteredTable(L, handle, LuaMarketFunctions::kMetatable)) {
             lua_pushstring(L, kMerpsField);
             lua_newtable(L);
             lua_rawset(L, -3);
@@ -211,7 +213,7 @@ int KelvoAnalyst_DataPool::addMerp(int marketHandle, const tLoginMerp& entry)
     lua_State* L = interpreter();
     if (L && handle != 0) {
         const int top = lua_gettop(L);
-        if (pushRegisteredTable(L, handle, "merp.meta")) {
+        if (pushRegisteredTable(L, handle, LuaMerpFunctions::kMetatable)) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, marketHandle);
             if (lua_istable(L, -1)) {
                 lua_pushstring(L, kMerpsField);
