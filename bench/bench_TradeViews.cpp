@@ -136,10 +136,15 @@ private:
     QTabWidget* m_tabs = nullptr;
 };
 
+// Made by the first benchmark and destroyed by main while the application
+// object still stands: its widgets cannot outlive it.
+std::unique_ptr<Account> sAccount;
+
 Account& account()
 {
-    static Account shared;
-    return shared;
+    if (!sAccount)
+        sAccount.reset(new Account);
+    return *sAccount;
 }
 
 void quoteRefreshesEveryView(benchmark::State& state)
@@ -180,5 +185,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    sAccount.reset();
     return 0;
 }

@@ -23,8 +23,9 @@ PACKAGES=(
   # A system tray on the virtual display, for the program's tray icon.
   trayer
   # A window manager on the virtual display, for the frameless window's
-  # caption and restore under one.
-  openbox x11-utils
+  # caption and restore under one; the test asks the display server
+  # whether it runs.
+  openbox x11-utils libxcb1-dev
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring

@@ -22,13 +22,20 @@ KelvoAnalyst_Program::KelvoAnalyst_Program(const QString& scriptFolder)
 
 KelvoAnalyst_Program::~KelvoAnalyst_Program()
 {
-    shutDown();
+    finish();
 }
 
 int KelvoAnalyst_Program::run()
 {
+    const int exitCode = start() ? QApplication::exec() : 0;
+    finish();
+    return exitCode;
+}
+
+bool KelvoAnalyst_Program::start()
+{
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    const quint32 foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
+    m_foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
     KelvoPlatform_Desktop::setForegroundLockTimeout(0);
 
     m_webActions.reset(new KelvoAnalyst_SelfConfHelper);
@@ -42,16 +49,13 @@ int KelvoAnalyst_Program::run()
 
     // A later copy has woken the running one; it ends with 0 and leaves the
     // desktop setting as the running copy set it.
-    int exitCode = 0;
-    if (m_guard->isFirstInstance()) {
-        exitCode = runFirstInstance();
-        KelvoPlatform_Desktop::setForegroundLockTimeout(foregroundLockTimeout);
-    }
-    shutDown();
-    return exitCode;
+    if (!m_guard->isFirstInstance())
+        return false;
+    m_restoreForegroundLockTimeout = true;
+    return startFirstInstance();
 }
 
-int KelvoAnalyst_Program::runFirstInstance()
+bool KelvoAnalyst_Program::startFirstInstance()
 {
     m_guard->startWatchDog();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
@@ -61,12 +65,20 @@ int KelvoAnalyst_Program::runFirstInstance()
     dataManager->execLoginDialog(1, QString());
     if (!dataManager->loggedIn()) {
         qCDebug(lcShell) << "main: no login completed";
-        return 0;
+        return false;
     }
     // Shown maximized at once: shown normal first, the window system's late
     // answer to the first show could undo the maximizing.
     m_mainWindow->showMaximized();
-    return QApplication::exec();
+    return true;
+}
+
+void KelvoAnalyst_Program::finish()
+{
+    if (m_restoreForegroundLockTimeout)
+        KelvoPlatform_Desktop::setForegroundLockTimeout(m_foregroundLockTimeout);
+    m_restoreForegroundLockTimeout = false;
+    shutDown();
 }
 
 void KelvoAnalyst_Program::shutDown()

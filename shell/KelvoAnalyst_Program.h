@@ -27,9 +27,14 @@ public:
     // The exit code: 0 for a later copy and when no login completed,
     // otherwise the event loop's.
     int run();
+    // run() in two steps around an event loop the caller runs: start() goes
+    // as far as the shown main window and says whether a login completed
+    // (false for a later copy); finish() ends what start() began.
+    bool start();
+    void finish();
 
 private:
-    int runFirstInstance();
+    bool startFirstInstance();
     void shutDown();
 
     QString m_scriptFolder;
@@ -40,4 +45,7 @@ private:
     std::unique_ptr<KelvoAnalystLua_ScriptHost> m_scriptHost;
     std::unique_ptr<KelvoAnalyst_SingleProcessHandler> m_guard;
     std::unique_ptr<KelvoAnalystUi_MainWindow> m_mainWindow;
+    // The desktop setting to put back at the end; a later copy leaves it.
+    quint32 m_foregroundLockTimeout = 0;
+    bool m_restoreForegroundLockTimeout = false;
 };

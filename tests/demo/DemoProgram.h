@@ -81,12 +81,32 @@ struct DemoProgram
     static int run(QTimer& probe, int loginTimeoutMs)
     {
         probe.start(50);
-        QTimer::singleShot(loginTimeoutMs, &probe, [] {
+        QTimer loginTimeout;
+        closeLoginAfter(loginTimeout, loginTimeoutMs);
+        KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
+        return program.run();
+    }
+
+    // Closes the login dialog, which ends the login, when `timer` runs out
+    // after `timeoutMs` unless it is gone by then.
+    static void closeLoginAfter(QTimer& timer, int timeoutMs)
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [] {
             if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
                 dialog->close();
         });
-        KelvoAnalyst_Program program(QStringLiteral(KELVO_BIN_DIR "/scripts/"));
-        return program.run();
+        timer.start(timeoutMs);
+    }
+
+    // Logs in as demo / demo123 with keypad Enter in the login dialog.
+    static void typeDemoLogin(KelvoAnalystUi_Login* dialog)
+    {
+        dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
+        dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
     }
 
     // Logs in as demo / demo123 and, once the main window is up, hands it to
@@ -94,13 +114,7 @@ struct DemoProgram
     // running test unless that happened once and the program ended well.
     static void runAsDemoUser(const std::function<void(KelvoAnalystUi_MainWindow*)>& whenUp, int loginTimeoutMs)
     {
-        KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) {
-            dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
-            dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
-            dialog->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
-        }});
+        KelvoTest_LoginDriver driver({typeDemoLogin});
         bool checked = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {

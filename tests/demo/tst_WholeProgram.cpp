@@ -16,6 +16,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_DispatcherUi.h"
+#include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_SelfConfHelper.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoMessageForm.h"
@@ -72,45 +73,53 @@ class tst_WholeProgram : public QObject
     Q_OBJECT
 
 private slots:
+    // The centre, and the program logged in as demo with its main window
+    // up; every scenario below goes on from where the one before left it.
     void initTestCase();
-    // After the login: the quote page, a double click on a row to its
-    // chart, right clicks on the chart and on a row.
-    void demoLoginShowsARowPerCommodity();
+    // Leaves through the window's close button: the program asks, and ends
+    // well.
+    void cleanupTestCase();
+    // A scenario that failed half-way leaves no menu or dialog up for the
+    // next.
+    void cleanup();
 
-private:
-    void checkQuotePage(KelvoAnalystUi_MainWindow* window);
-    void checkClassPage(KelvoAnalystUi_MainWindow* window);
+    void checkQuotePage();
     // Driven by mouse events through the window system, as a user's.
-    void doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window);
-    void rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window);
-    void segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
+    void doubleClickOpensTheChart();
+    void rightClickOnTheChartOpensItsMenu();
+    void segmentDrawnWithThePalette();
     // A box and the retracement levels, through the palette and the mouse.
-    void figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* window);
+    void figuresDrawnWithThePalette();
     // 指标设置 → MA: the page's averages edited in their dialog.
-    void averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window);
+    void averagesSetInTheirDialog();
     // 指标设置 → BOLL and → MACD: the bands over the candles, MACD below.
-    void bandsAndMacdChosenInTheirDialogs(KelvoAnalystUi_MainWindow* window);
-    void rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window);
-    void checkTitleButtons(KelvoAnalystUi_MainWindow* window);
-    void updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window);
-    // The 消息 button's page, then a message the centre publishes: its
-    // notice, and its viewer through "查看".
-    void checkMessages(KelvoAnalystUi_MainWindow* window);
-    void checkForum(KelvoAnalystUi_MainWindow* window);
-    void checkTradeAccount(KelvoAnalystUi_MainWindow* window);
+    void bandsAndMacdChosenInTheirDialogs();
+    void rightClickOnARowAddsToTheSelfSelectList();
+    void checkTitleButtons();
+    void checkClassPage();
+    void updateDialogFetchesTheCentrePackage();
+    void checkTradeAccount();
     // "交易" on AG's row: buy 1 at the bid, agree, pending until the price
     // comes down to it, then held, the balance less the fee.
-    void buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
-    void quickBuyThenClose(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
+    void buyFromTheQuotePage();
+    void quickBuyThenClose();
     // "交易" on AG's row again: the expanded dialog lists the centre's
     // system listings with three stars; the first offer to sell is taken
     // for 2, agreed, "下单成功" closes the dialog, and a position of 2 at
     // the listing's price is held.
-    void takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes);
-    void checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes);
+    void takeAListing();
+    void checkTradeActions();
+    // The 消息 button's page, then a message the centre publishes: its
+    // notice, and its viewer through "查看".
+    void checkMessages();
+    void checkForum();
 
+private:
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
+    std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
+    std::unique_ptr<KelvoAnalyst_Program> m_program;
+    KelvoAnalystUi_MainWindow* m_window = nullptr;
 };
 
 void tst_WholeProgram::initTestCase()
@@ -127,6 +136,52 @@ void tst_WholeProgram::initTestCase()
     if (QTest::currentTestFailed())
         return;
     KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
+
+    m_boxes.reset(new KelvoTest_MessageBoxRecorder(true));
+    KelvoTest_LoginDriver driver({DemoProgram::typeDemoLogin});
+    QTimer loginTimeout;
+    DemoProgram::closeLoginAfter(loginTimeout, 60000);
+    m_program.reset(new KelvoAnalyst_Program(QStringLiteral(KELVO_BIN_DIR "/scripts/")));
+    QVERIFY(m_program->start());
+    QCOMPARE(driver.done(), 1);
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            m_window = KelvoAnalystUi_MainWindow::instance();
+            return m_window && m_window->isVisible() && !KelvoAnalystUi_Login::instance();
+        },
+        30000));
+}
+
+void tst_WholeProgram::cleanupTestCase()
+{
+    if (!m_program)
+        return;
+    const bool up = m_window;
+    int exitCode = 0;
+    if (up) {
+        QTimer::singleShot(0, m_window, [this] { m_window->form()->btn_close->click(); });
+        exitCode = QApplication::exec();
+    }
+    m_window = nullptr;
+    m_program->finish();
+    m_program.reset();
+    if (!up)
+        return;
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(m_boxes->texts().value(m_boxes->count() - 1), QStringLiteral("是否确定退出？"));
+}
+
+void tst_WholeProgram::cleanup()
+{
+    if (!QTest::currentTestFailed())
+        return;
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != m_window && widget->isVisible() && widget->isModal())
+            widget->close();
+    }
+    QCoreApplication::sendPostedEvents();
 }
 
 namespace {
@@ -277,8 +332,9 @@ void chooseInFirstRowMenu(QWidget* window, QWidget* quotes, const QString& entry
 
 } // namespace
 
-void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::checkQuotePage()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     QVERIFY(window->isMaximized());
     QCOMPARE(window->form()->btn_sysmenu->text(), QStringLiteral("您好,demo"));
     QWidget* page = window->form()->stack->currentWidget();
@@ -314,8 +370,9 @@ void tst_WholeProgram::checkQuotePage(KelvoAnalystUi_MainWindow* window)
     page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
 }
 
-void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::doubleClickOpensTheChart()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     // Row 2 of the first market is 黄金 (AU).
     QWidget* quotes = window->form()->trend;
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(quotes, window, 2));
@@ -338,8 +395,9 @@ void tst_WholeProgram::doubleClickOpensTheChart(KelvoAnalystUi_MainWindow* windo
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-chart.png"));
 }
 
-void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::rightClickOnTheChartOpensItsMenu()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
@@ -349,8 +407,9 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu(KelvoAnalystUi_MainWindo
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
 }
 
-void tst_WholeProgram::segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::segmentDrawnWithThePalette()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
@@ -388,8 +447,9 @@ void tst_WholeProgram::segmentDrawnWithThePalette(KelvoAnalystUi_MainWindow* win
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-drawing.png"));
 }
 
-void tst_WholeProgram::figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::figuresDrawnWithThePalette()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QWidget* palette = charts->findChild<QWidget*>(QStringLiteral("KelvoAnalystLua_AnalysisAlgorithm"));
@@ -444,8 +504,9 @@ void tst_WholeProgram::figuresDrawnWithThePalette(KelvoAnalystUi_MainWindow* win
     QVERIFY2(six, qPrintable(QString::number(levelRows())));
 }
 
-void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::averagesSetInTheirDialog()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
@@ -501,8 +562,9 @@ void tst_WholeProgram::averagesSetInTheirDialog(KelvoAnalystUi_MainWindow* windo
     QCOMPARE(shownAgain, 10);
 }
 
-void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
@@ -556,8 +618,9 @@ void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs(KelvoAnalystUi_MainWindo
     window->resize(size);
 }
 
-void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     window->form()->btn_trend->click();
     QWidget* quotes = window->form()->trend;
     QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
@@ -578,8 +641,9 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList(KelvoAnalystUi_Ma
     KelvoAnalyst_DataPool::instance()->setSelfSelect(1, QStringLiteral("PT"), false);
 }
 
-void tst_WholeProgram::checkClassPage(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::checkClassPage()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     // Function 13 shows the class page around the plug-in's class window.
     window->execFunc(FUNC_MERP_CLASS, QString());
     QWidget* page = window->form()->stack->currentWidget();
@@ -591,8 +655,9 @@ void tst_WholeProgram::checkClassPage(KelvoAnalystUi_MainWindow* window)
     page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-class.png"));
 }
 
-void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::checkTitleButtons()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     Ui_KelvoAnalystUi_MainWindow* ui = window->form();
     QStringList row;
     for (int i = 0; i < ui->horizontalLayout_2->count(); ++i) {
@@ -629,8 +694,9 @@ void tst_WholeProgram::checkTitleButtons(KelvoAnalystUi_MainWindow* window)
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-titlebuttons.png"));
 }
 
-void tst_WholeProgram::updateDialogFetchesTheCentrePackage(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::updateDialogFetchesTheCentrePackage()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     KelvoTest_LauncherRecorder launcher;
     // 完成 queues the program's quit; caught here, the run goes on.
     KelvoTest_QueuedCallCatcher calls;
@@ -703,8 +769,9 @@ int columnOf(const QTableWidget* table, const QString& text)
 
 } // namespace
 
-void tst_WholeProgram::checkMessages(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::checkMessages()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     QPushButton* button = nullptr;
     for (QPushButton* candidate : window->form()->title->findChildren<QPushButton*>()) {
         if (candidate->text() == QStringLiteral("消息"))
@@ -763,8 +830,9 @@ void tst_WholeProgram::checkMessages(KelvoAnalystUi_MainWindow* window)
     QVERIFY(viewer->isHidden());
 }
 
-void tst_WholeProgram::checkForum(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::checkForum()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     auto* page = window->findChild<KelvoAnalystForum_MainWindow*>();
     QVERIFY(page);
     QVERIFY(page->isVisible());
@@ -808,8 +876,9 @@ void tst_WholeProgram::checkForum(KelvoAnalystUi_MainWindow* window)
     QCOMPARE(launcher.urls, QList<QUrl>{QUrl(post + "?username=demo&password=62cc2d8b4bf2d8728120d052163a77df")});
 }
 
-void tst_WholeProgram::checkTradeAccount(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgram::checkTradeAccount()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
     QWidget* panel = window->tradePanel();
     if (panel->isHidden()) {
         QPushButton* toggle = nullptr;
@@ -897,8 +966,10 @@ int rowOf(const QTableWidget* table, int column, const QString& text)
 
 } // namespace
 
-void tst_WholeProgram::checkTradeActions(KelvoAnalystUi_MainWindow* window, KelvoTest_MessageBoxRecorder& boxes)
+void tst_WholeProgram::checkTradeActions()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
+    KelvoTest_MessageBoxRecorder& boxes = *m_boxes;
     QWidget* panel = window->tradePanel();
     QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     const auto clickTab = [tabs](const QString& title) {
@@ -1010,9 +1081,10 @@ void tst_WholeProgram::checkTradeActions(KelvoAnalystUi_MainWindow* window, Kelv
     QVERIFY(!shownWindow("QPeltClient_IndentureDialog"));
 }
 
-void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
-                                           const KelvoTest_MessageBoxRecorder& boxes)
+void tst_WholeProgram::buyFromTheQuotePage()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
+    const KelvoTest_MessageBoxRecorder& boxes = *m_boxes;
     const int shown = boxes.count();
     // AG held at 5800.00: bid 5799.99, offer 5800.01.
     m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
@@ -1081,9 +1153,10 @@ void tst_WholeProgram::buyFromTheQuotePage(KelvoAnalystUi_MainWindow* window,
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-bought.png"));
 }
 
-void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
-                                         const KelvoTest_MessageBoxRecorder& boxes)
+void tst_WholeProgram::quickBuyThenClose()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
+    const KelvoTest_MessageBoxRecorder& boxes = *m_boxes;
     // AG held at 5800.00: bid 5799.99, offer 5800.01.
     m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
     QWidget* quotes = window->form()->trend;
@@ -1181,8 +1254,10 @@ void tst_WholeProgram::quickBuyThenClose(KelvoAnalystUi_MainWindow* window,
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-closed.png"));
 }
 
-void tst_WholeProgram::takeAListing(KelvoAnalystUi_MainWindow* window, const KelvoTest_MessageBoxRecorder& boxes)
+void tst_WholeProgram::takeAListing()
 {
+    KelvoAnalystUi_MainWindow* const window = m_window;
+    const KelvoTest_MessageBoxRecorder& boxes = *m_boxes;
     const int shown = boxes.count();
     m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
     QWidget* quotes = window->form()->trend;
@@ -1244,55 +1319,6 @@ void tst_WholeProgram::takeAListing(KelvoAnalystUi_MainWindow* window, const Kel
         found = texts.contains(QStringLiteral("AG")) && texts.contains(price) && texts.contains(QStringLiteral("2"));
     }
     QVERIFY2(found, qPrintable(price));
-}
-
-void tst_WholeProgram::demoLoginShowsARowPerCommodity()
-{
-    KelvoTest_MessageBoxRecorder boxes(true);
-    // Once the window is up: look at the quote page, then leave through the
-    // window's close button.
-    DemoProgram::runAsDemoUser(
-        [this, &boxes](KelvoAnalystUi_MainWindow* window) {
-            checkQuotePage(window);
-            if (!QTest::currentTestFailed())
-                doubleClickOpensTheChart(window);
-            if (!QTest::currentTestFailed())
-                rightClickOnTheChartOpensItsMenu(window);
-            if (!QTest::currentTestFailed())
-                segmentDrawnWithThePalette(window);
-            if (!QTest::currentTestFailed())
-                figuresDrawnWithThePalette(window);
-            if (!QTest::currentTestFailed())
-                averagesSetInTheirDialog(window);
-            if (!QTest::currentTestFailed())
-                bandsAndMacdChosenInTheirDialogs(window);
-            if (!QTest::currentTestFailed())
-                rightClickOnARowAddsToTheSelfSelectList(window);
-            if (!QTest::currentTestFailed())
-                checkTitleButtons(window);
-            if (!QTest::currentTestFailed())
-                checkClassPage(window);
-            if (!QTest::currentTestFailed())
-                updateDialogFetchesTheCentrePackage(window);
-            if (!QTest::currentTestFailed())
-                checkTradeAccount(window);
-            if (!QTest::currentTestFailed())
-                buyFromTheQuotePage(window, boxes);
-            if (!QTest::currentTestFailed())
-                quickBuyThenClose(window, boxes);
-            if (!QTest::currentTestFailed())
-                takeAListing(window, boxes);
-            if (!QTest::currentTestFailed())
-                checkTradeActions(window, boxes);
-            if (!QTest::currentTestFailed())
-                checkMessages(window);
-            if (!QTest::currentTestFailed())
-                checkForum(window);
-        },
-        60000);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(boxes.texts().last(), QStringLiteral("是否确定退出？"));
 }
 
 QTEST_MAIN(tst_WholeProgram)

@@ -123,12 +123,6 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
     if (panel->isHidden())
         window->tradePanelAction()->trigger();
     QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
-    // The offscreen screen is 800 x 600, and the holdings rows may lie below
-    // it, where no click lands: the window is made tall enough for them all.
-    const int width = window->width();
-    window->showNormal();
-    window->resize(width, 1000);
-    QVERIFY(QTest::qWaitFor([&] { return window->windowHandle()->height() >= 1000; }, 5000));
     QTableWidget* ordinary = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
     QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     QVERIFY(ordinary && tabs);
@@ -176,7 +170,16 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
     driver.start(20);
-    const QRect cell = ordinary->visualItemRect(ordinary->item(row, codes));
+    // The seeded rows come in any order, and AG's may lie below the table's
+    // shown part: it is scrolled to the top, where a click lands.
+    ordinary->scrollToItem(ordinary->item(row, codes), QAbstractItemView::PositionAtTop);
+    QRect cell;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            cell = ordinary->visualItemRect(ordinary->item(row, codes));
+            return ordinary->viewport()->visibleRegion().contains(cell.center());
+        },
+        5000));
     const QPoint at = ordinary->viewport()->mapTo(window, cell.center());
     QVERIFY2(window->windowHandle()->geometry().contains(window->windowHandle()->mapToGlobal(at)),
              qPrintable(QString("%1,%2").arg(at.x()).arg(at.y())));

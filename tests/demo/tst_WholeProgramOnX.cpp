@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
 
 // The shipped program and the demonstration centre as processes on an X
 // display (the test runs under xvfb-run): the login typed in with an X input
@@ -127,6 +130,71 @@ QRect colourBox(const QImage& image, QRgb colour, const QRect& area)
     }
     return box;
 }
+
+// The window manager's hold on the test's display, asked of the display
+// server itself: the screen's WM_S<n> selection and the root's pointer to
+// the manager's window.
+class WindowManagerProbe
+{
+public:
+    WindowManagerProbe()
+        : m_connection(xcb_connect(nullptr, &m_screen), xcb_disconnect)
+    {
+        if (xcb_connection_has_error(m_connection.get()))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get()));
+        for (int i = 0; i < m_screen && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0)
+            m_root = screens.data->root;
+        m_selection = atom("WM_S" + QByteArray::number(m_screen));
+        m_check = atom("_NET_SUPPORTING_WM_CHECK");
+    }
+
+    bool isOpen() const { return m_root != XCB_NONE && m_selection != XCB_NONE && m_check != XCB_NONE; }
+
+    xcb_window_t selectionOwner() const
+    {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+            xcb_get_selection_owner_reply(m_connection.get(), xcb_get_selection_owner(m_connection.get(), m_selection),
+                                          nullptr),
+            free);
+        return reply ? reply->owner : XCB_NONE;
+    }
+
+    // A manager owns the selection and has named its window on the root:
+    // it manages the windows mapped from now on.
+    bool isManaged() const
+    {
+        const xcb_window_t owner = selectionOwner();
+        if (owner == XCB_NONE)
+            return false;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(m_connection.get(),
+                                   xcb_get_property(m_connection.get(), 0, m_root, m_check, XCB_ATOM_WINDOW, 0, 1),
+                                   nullptr),
+            free);
+        return reply && xcb_get_property_value_length(reply.get()) == int(sizeof(xcb_window_t))
+            && *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get())) == owner;
+    }
+
+private:
+    xcb_atom_t atom(const QByteArray& name) const
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(m_connection.get(),
+                                  xcb_intern_atom(m_connection.get(), 0, uint16_t(name.size()), name.constData()),
+                                  nullptr),
+            free);
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    int m_screen = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_selection = XCB_NONE;
+    xcb_atom_t m_check = XCB_NONE;
+};
 
 } // namespace
 
@@ -307,15 +375,18 @@ void tst_WholeProgramOnX::typeDemoLogin(const QString& password)
 
 bool tst_WholeProgramOnX::startWindowManager()
 {
+    const WindowManagerProbe probe;
+    if (!probe.isOpen())
+        return false;
+    // An earlier test's manager lets go of the screen when the display
+    // server has seen it end; the new one would find it still there.
+    if (!QTest::qWaitFor([&] { return probe.selectionOwner() == XCB_NONE; }, 30000))
+        return false;
     m_windowManager.setProcessEnvironment(childEnvironment());
     m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
     return m_windowManager.waitForStarted(10000)
-        && QTest::qWaitFor(
-               [] {
-                   return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                       .contains("window id");
-               },
-               15000);
+        && QTest::qWaitFor([&] { return probe.isManaged() || m_windowManager.state() == QProcess::NotRunning; }, 60000)
+        && m_windowManager.state() == QProcess::Running && probe.isManaged();
 }
 
 void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()

@@ -421,6 +421,14 @@ void tst_Login::cancelWaitsBeforeIdle()
 
     QElapsedTimer clock;
     clock.start();
+    // What the dialog shows 1.3 s on: this timer is due before the dialog's,
+    // and timers run in the order they are due, however late.
+    int stateAt1300 = -1;
+    QTimer probe;
+    probe.setSingleShot(true);
+    probe.setTimerType(Qt::PreciseTimer);
+    connect(&probe, &QTimer::timeout, [&] { stateAt1300 = m_dialog->loginState(); });
+    probe.start(1300);
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     QCOMPARE(form()->UserLoginBtn->text(), QString("正在取消登录..."));
     QVERIFY(!form()->UserLoginBtn->isEnabled());
@@ -429,9 +437,8 @@ void tst_Login::cancelWaitsBeforeIdle()
     QVERIFY(!fake().commands().at(0).paras.isValid());
     QVERIFY(!m_f->dm()->loginLink());
 
-    QTest::qWait(1300 - int(clock.elapsed()));
-    QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Cancelling));
-    QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, 1000));
+    QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, 10000));
+    QCOMPARE(stateAt1300, int(KelvoAnalystUi_Login::Cancelling));
     QVERIFY(clock.elapsed() >= 1500);
     QCOMPARE(form()->UserLoginBtn->text(), QString("登录"));
     QVERIFY(form()->UserLoginBtn->isEnabled());

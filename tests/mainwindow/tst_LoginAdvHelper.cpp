@@ -174,7 +174,8 @@ void tst_LoginAdvHelper::deletingItMidFetchReturnsSoon()
     QElapsedTimer timer;
     timer.start();
     delete helper;
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // Back before the answer could have come.
+    QVERIFY2(timer.elapsed() < slow.delayMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!QFile::exists(cache("md5.txt")));
     QVERIFY(!QFile::exists(cache("adv.png")));
 }

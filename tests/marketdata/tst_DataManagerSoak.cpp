@@ -121,13 +121,13 @@ void tst_DataManagerSoak::connectDropCycles()
     QVERIFY(m_f->dm()->loggedIn());
     const qint64 elapsed = timer.elapsed();
 
-    QTest::qWait(200);
+    // The centre's three servers, the two links and Qt's own threads: every
+    // link thread made in a cycle ends, as soon as it has been scheduled.
+    static_cast<void>(QTest::qWaitFor([&] { return statusField("Threads") <= threadsBefore + 1; }, 10000));
     const qint64 threadsAfter = statusField("Threads");
     const qint64 rssAfter = statusField("VmRSS");
     qInfo("%d cycles in %lld ms; threads %lld -> %lld; VmRSS %lld kB -> %lld kB", cycles, elapsed, threadsBefore,
           threadsAfter, rssBefore, rssAfter);
-    // The centre's three servers, the two links and Qt's own threads: every
-    // link thread made in a cycle is gone by its end.
     QVERIFY(threadsAfter >= 0 && threadsAfter <= threadsBefore + 1);
 #ifndef __SANITIZE_ADDRESS__
     // What the centre records of the connections grows a little; the links

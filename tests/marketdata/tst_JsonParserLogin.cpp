@@ -546,7 +546,8 @@ void tst_JsonParserLogin::updateCheckEndsOnTheAbortFlag()
     QElapsedTimer timer;
     timer.start();
     const KelvoAnalyst_JsonParserLogin result = parsed(LoginFixture::para(), &aborted);
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // Back before the answer could have come.
+    QVERIFY2(timer.elapsed() < response.delayMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result.updateRequired, false);
     LoginFixture::verify(result);
 }

@@ -702,8 +702,9 @@ void tst_LoginInterface::stopEndsTheUpdateFetch()
     QElapsedTimer timer;
     timer.start();
     link->stop();
-    QVERIFY(finished.wait(1, 3000));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(finished.wait(1, 2 * slow.delayMs));
+    // Ended before the answer could have come.
+    QVERIFY2(timer.elapsed() < slow.delayMs, qPrintable(QString::number(timer.elapsed())));
     // The reply was read whole: its result still goes out, once.
     QCOMPARE(m_results->count(), 1);
     const Result result = resultAt(*m_results, 0);

@@ -524,8 +524,11 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     commander->waiting = true;
     commander->wake();
     int before = commander->loops;
-    QTest::qWait(600);
-    QVERIFY2(commander->loops - before >= 10, qPrintable(QString::number(commander->loops - before)));
+    QElapsedTimer clock;
+    clock.start();
+    // Ten ticks come sooner than ten of 200 ms could.
+    QTRY_VERIFY_WITH_TIMEOUT(commander->loops - before >= 10, 10000);
+    QVERIFY2(clock.elapsed() < 10 * 200, qPrintable(QString::number(clock.elapsed())));
     commander->waiting = false;
     QTest::qWait(250);
     before = commander->loops;

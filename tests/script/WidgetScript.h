@@ -52,6 +52,20 @@ public:
         return widget;
     }
 
+    // Waits until the window of `widget` is shown and active, and paints
+    // what is still due: activation repaints too (the palette differs
+    // between active and inactive), so only then do the paints counted
+    // next come from what a test does.
+    static bool settlePaints(QWidget* widget)
+    {
+        QWidget* window = widget->window();
+        if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window))
+            return false;
+        window->repaint();
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
     KelvoAnalystLua_WidgetObject* object(const char* name) const
     {
         lua_getglobal(L(), name);

@@ -118,8 +118,7 @@ void tst_ScriptGraphWidget::repaints()
     QFETCH(bool, repaint);
 
     QCOMPARE(m_script->run("chart:__setmerp(five)"), QByteArray());
-    QVERIFY(QTest::qWaitForWindowExposed(chart()));
-    QTest::qWait(50);
+    QVERIFY(WidgetScript::settlePaints(chart()));
     QCOMPARE(m_script->run("paints = 0"), QByteArray());
     if (signal == "price 5")
         emit pool()->signal_PriceDataChanged(5);

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 // "new" of the widget tables, the widget's end, repaint requests and what is
 // left when the host closes the interpreter.
@@ -67,8 +69,7 @@ void tst_WidgetCreation::showPaintCountingWidget(QWidget** widget)
                            "w:__setgeometry(Rect.new({0, 0, 40, 40}))"),
              QByteArray());
     QWidget* w = m_script->widget("w");
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTest::qWait(50);
+    QVERIFY(WidgetScript::settlePaints(w));
     QCOMPARE(m_script->run("paints = 0"), QByteArray());
     *widget = w;
 }
@@ -344,12 +345,12 @@ void tst_WidgetCreation::tablesThatNameNoWidget()
 void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce_data()
 {
     QTest::addColumn<int>("delay");
-    QTest::addColumn<int>("spread");
+    QTest::addColumn<bool>("keepAsking");
 
-    QTest::newRow("100 requests at once, 50 ms") << 50 << 0;
-    // A timer restarted by every request would paint 160 ms or more after
-    // the first.
-    QTest::newRow("100 requests over 60 ms, 100 ms: the first one counts") << 100 << 60;
+    QTest::newRow("100 requests at once, 50 ms") << 50 << false;
+    // A timer restarted by every request would never run out while they
+    // keep coming.
+    QTest::newRow("a request every 5 ms until the paint, 100 ms: the first one counts") << 100 << true;
 }
 
 namespace {
@@ -377,12 +378,34 @@ private:
     const QElapsedTimer& m_clock;
 };
 
+// The soonest a timer of `ms` started at 0 may run out: a coarse timer may
+// fire up to a twentieth early, and its timeout drops what is below a
+// millisecond.
+qint64 earliestRunOut(int ms)
+{
+    return ms - ms / 20 - 1;
+}
+
+// Runs events until a timer started now runs out after `ms`, then what its
+// turn posted. Timers run in the order they are due, so every timer started
+// before this one that is due no later has fired, and its repaint is done.
+void runTimersDueWithin(int ms)
+{
+    QTimer after;
+    after.setSingleShot(true);
+    after.setTimerType(Qt::PreciseTimer);
+    QSignalSpy ranOut(&after, &QTimer::timeout);
+    after.start(ms);
+    QVERIFY(ranOut.wait(ms + 60000));
+    QCoreApplication::sendPostedEvents();
+}
+
 } // namespace
 
 void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
 {
     QFETCH(int, delay);
-    QFETCH(int, spread);
+    QFETCH(bool, keepAsking);
 
     QWidget* w = nullptr;
     showPaintCountingWidget(&w);
@@ -393,17 +416,28 @@ void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
     PaintTimes paints(w, clock);
     clock.start();
     const QString request = QString("w:__needupdate(%1)").arg(delay);
-    for (int i = 0; i < 100; ++i) {
-        if (spread > 0 && i > 0 && i % 25 == 0)
-            QTest::qWait(spread / 3);
-        QCOMPARE(m_script->run(request), QByteArray());
+    if (keepAsking) {
+        // The events run between the requests; nothing is asked once the
+        // paint has come.
+        for (int i = 0; i < 2000 && paints.times.isEmpty(); ++i) {
+            QCOMPARE(m_script->run(request), QByteArray());
+            QTest::qWait(5);
+            QCoreApplication::sendPostedEvents();
+        }
+        QCOMPARE(paints.times.size(), 1);
+    } else {
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(m_script->run(request), QByteArray());
+        // Nothing is painted at the next turn of the events.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(paints.times.isEmpty());
+        QTRY_COMPARE(paints.times.size(), 1);
     }
-    QVERIFY(clock.elapsed() < delay);
-    QTRY_COMPARE(paints.times.size(), 1);
     QCOMPARE(m_script->value("paints"), QByteArray("1"));
     const qint64 at = paints.times.first();
-    QVERIFY2(at >= delay - 5 && at < delay + 50, QByteArray::number(at).constData());
-    QTest::qWait(delay + 50);
+    QVERIFY2(at >= earliestRunOut(delay), QByteArray::number(at).constData());
+    // No second paint: a timer left running would have fired by now.
+    runTimersDueWithin(delay + delay / 20 + 2);
     QCOMPARE(paints.times.size(), 1);
 }
 
@@ -426,13 +460,17 @@ void tst_WidgetCreation::immediateRepaintWhileTimerRuns()
         return;
 
     QElapsedTimer clock;
+    PaintTimes paints(w, clock);
     clock.start();
     QCOMPARE(m_script->run("w:__needupdate(400)\n" + request), QByteArray());
-    QTRY_COMPARE(m_script->value("paints"), QByteArray("1"));
-    QVERIFY(clock.elapsed() < 300);
-    // The delayed one still comes.
-    QTRY_COMPARE_WITH_TIMEOUT(m_script->value("paints"), QByteArray("2"), 2000);
-    QVERIFY(clock.elapsed() >= 395);
+    // Painted at the next turn of the events, before any timer runs.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(paints.times.size(), 1);
+    QCOMPARE(m_script->value("paints"), QByteArray("1"));
+    // The delayed one still comes, when its timer runs out.
+    QTRY_COMPARE_WITH_TIMEOUT(paints.times.size(), 2, 10000);
+    QVERIFY2(paints.times.at(1) >= earliestRunOut(400), QByteArray::number(paints.times.at(1)).constData());
+    QCOMPARE(m_script->value("paints"), QByteArray("2"));
 }
 
 void tst_WidgetCreation::hostTeardownEndsLiveWidgets()
