@@ -4,8 +4,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextFragment>
+#include <QTextTable>
 
 namespace {
 
@@ -22,6 +24,19 @@ void clearBackgroundImages(QTextFrame* frame)
     if (format.hasProperty(QTextFormat::BackgroundImageUrl)) {
         format.clearProperty(QTextFormat::BackgroundImageUrl);
         frame->setFrameFormat(format);
+    }
+    // A table's cells keep their formats apart from the text's.
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextCharFormat cellFormat = cell.format();
+                if (cellFormat.hasProperty(QTextFormat::BackgroundImageUrl)) {
+                    cellFormat.clearProperty(QTextFormat::BackgroundImageUrl);
+                    cell.setFormat(cellFormat);
+                }
+            }
+        }
     }
     for (QTextFrame* child : frame->childFrames())
         clearBackgroundImages(child);
@@ -78,6 +93,13 @@ QString inert(const QString& html)
     return document.toHtml();
 }
 
+QString plainText(const QString& html)
+{
+    InertDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
 void setLabelText(QLabel* label, const QString& text)
 {
     label->setOpenExternalLinks(false);
@@ -90,6 +112,21 @@ void setLabelText(QLabel* label, const QString& text)
     }
     label->setTextFormat(Qt::RichText);
     label->setText(inert(text));
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void setEditText(QTextEdit* edit, const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        edit->setPlainText(text);
+    else
+        edit->setHtml(inert(text));
 }
 
 } // namespace KelvoAnalystUi_SafeRichText
