@@ -11,6 +11,11 @@
 
 namespace {
 
+// More than any label, tool tip or box shows: a longer text is cut, so
+// laying it out cannot hold up the GUI thread.
+constexpr int kMaxShown = 65536;
+constexpr int kMaxToolTip = 4096;
+
 // Parses without loading anything the HTML names.
 class InertDocument : public QTextDocument
 {
@@ -100,8 +105,9 @@ QString plainText(const QString& html)
     return document.toPlainText();
 }
 
-void setLabelText(QLabel* label, const QString& text)
+void setLabelText(QLabel* label, const QString& whole)
 {
+    const QString text = whole.left(kMaxShown);
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(label->textInteractionFlags()
                                    & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
@@ -114,15 +120,17 @@ void setLabelText(QLabel* label, const QString& text)
     label->setText(inert(text));
 }
 
-QString plainToolTip(const QString& text)
+QString plainToolTip(const QString& whole)
 {
+    const QString text = whole.left(kMaxToolTip);
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-void setEditText(QTextEdit* edit, const QString& text)
+void setEditText(QTextEdit* edit, const QString& whole)
 {
+    const QString text = whole.left(kMaxShown);
     if (!Qt::mightBeRichText(text))
         edit->setPlainText(text);
     else

@@ -7,7 +7,8 @@ class QTextEdit;
 
 // Server texts shown in labels: plain text as it is, text that looks like
 // HTML as rich text that loads nothing (no image, no style from a file, a
-// resource or the network) and whose links are not followed.
+// resource or the network) and whose links are not followed. Texts beyond
+// what any view shows (64K characters, 4K in a tool tip) are cut first.
 namespace KelvoAnalystUi_SafeRichText {
 
 // The HTML of `html` without its images and background images.
