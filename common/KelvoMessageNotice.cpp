@@ -75,6 +75,9 @@ void KelvoMessageNotice::setupUi(QWidget* notice, Form* form, bool withContent)
     form->title->setObjectName(QStringLiteral("title"));
     form->title->setAlignment(Qt::AlignCenter);
     form->title->setWordWrap(true);
+    // A word longer than a line is cut at the notice's edge instead of
+    // widening the notice.
+    form->title->setMinimumWidth(1);
     form->title->setText(QStringLiteral("TextLabel"));
     if (!withContent)
         form->title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);

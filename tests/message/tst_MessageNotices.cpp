@@ -254,6 +254,15 @@ void tst_MessageNotices::longTitleStaysInWorkArea()
     QVERIFY(notice->height() <= KelvoMessageNotice::maxHeight(screen));
     QVERIFY(notice->findChild<QLabel*>("title")->text().size() <= title.size());
     delete notice;
+
+    // Nor wider than its form for a title of one long word.
+    auto* word = new KelvoMessageNotifyRightBottomWidget(&helper);
+    record->title = QString(length, QLatin1Char('x'));
+    word->showNotify(record);
+    word->show();
+    QVERIFY(QTest::qWaitForWindowExposed(word));
+    QCOMPARE(word->width(), 250);
+    delete word;
 }
 
 void tst_MessageNotices::restingPlaceKeepsClear_data()
