@@ -4,10 +4,17 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextFragment>
+#include <QTextTable>
 
 namespace {
+
+// More than any label, tool tip or box shows: a longer text is cut, so
+// laying it out cannot hold up the GUI thread.
+constexpr int kMaxShown = 65536;
+constexpr int kMaxToolTip = 4096;
 
 // Parses without loading anything the HTML names.
 class InertDocument : public QTextDocument
@@ -22,6 +29,19 @@ void clearBackgroundImages(QTextFrame* frame)
     if (format.hasProperty(QTextFormat::BackgroundImageUrl)) {
         format.clearProperty(QTextFormat::BackgroundImageUrl);
         frame->setFrameFormat(format);
+    }
+    // A table's cells keep their formats apart from the text's.
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextCharFormat cellFormat = cell.format();
+                if (cellFormat.hasProperty(QTextFormat::BackgroundImageUrl)) {
+                    cellFormat.clearProperty(QTextFormat::BackgroundImageUrl);
+                    cell.setFormat(cellFormat);
+                }
+            }
+        }
     }
     for (QTextFrame* child : frame->childFrames())
         clearBackgroundImages(child);
@@ -78,8 +98,16 @@ QString inert(const QString& html)
     return document.toHtml();
 }
 
-void setLabelText(QLabel* label, const QString& text)
+QString plainText(const QString& html)
 {
+    InertDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+void setLabelText(QLabel* label, const QString& whole)
+{
+    const QString text = whole.left(kMaxShown);
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(label->textInteractionFlags()
                                    & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
@@ -90,6 +118,23 @@ void setLabelText(QLabel* label, const QString& text)
     }
     label->setTextFormat(Qt::RichText);
     label->setText(inert(text));
+}
+
+QString plainToolTip(const QString& whole)
+{
+    const QString text = whole.left(kMaxToolTip);
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void setEditText(QTextEdit* edit, const QString& whole)
+{
+    const QString text = whole.left(kMaxShown);
+    if (!Qt::mightBeRichText(text))
+        edit->setPlainText(text);
+    else
+        edit->setHtml(inert(text));
 }
 
 } // namespace KelvoAnalystUi_SafeRichText

@@ -2,7 +2,7 @@
 
 #include "KelvoAnalystForum_Data.h"
 #include "KelvoAnalystForum_LoginQuery.h"
-#include "KelvoAnalystUi_SafeRichText.h"
+#include "KelvoAnalystUi_ElidedLabel.h"
 #include "KelvoForumLogging.h"
 #include "Ui_KelvoAnalystForum_Line.h"
 
@@ -27,7 +27,7 @@ KelvoAnalystForum_Line::~KelvoAnalystForum_Line()
 
 void KelvoAnalystForum_Line::setTitle(const QString& title)
 {
-    KelvoAnalystUi_SafeRichText::setLabelText(ui->lab1, title);
+    ui->lab1->setTitle(title);
     // Titles the server decorates itself are shown greyed.
     ui->lab1->setEnabled(!title.contains(QLatin1String("text-decoration:underline"), Qt::CaseInsensitive)
                          && !title.contains(QLatin1String("style="), Qt::CaseInsensitive));

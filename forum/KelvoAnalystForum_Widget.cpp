@@ -4,6 +4,7 @@
 #include "KelvoAnalystForum_LoginQuery.h"
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_SettingDialog.h"
+#include "KelvoAnalystUi_ElidedLabel.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoForumLogging.h"
 #include "Ui_KelvoAnalystForum_Widget.h"
@@ -59,7 +60,7 @@ void KelvoAnalystForum_Widget::setForumIds(const QList<ForumBoardPtr>& boards)
         mMoreUrl = board->path.isEmpty() ? baseUrl() + QStringLiteral("showforum-%1.aspx").arg(board->id)
                                          : baseUrl() + board->path;
     }
-    ui->forum_title->setText(names.join(QLatin1Char('|')));
+    ui->forum_title->setTitle(names.join(QLatin1Char('|')));
     ui->btn_setting->setVisible(!boards.isEmpty() && !boards.first()->isprivacy);
     clearLines();
     refresh();
@@ -77,7 +78,7 @@ void KelvoAnalystForum_Widget::setNewsIds(const QList<ForumCategoryPtr>& categor
         mMoreUrl = category->url.isEmpty() ? baseUrl() + QStringLiteral("news/newslist.aspx?id=%1").arg(category->id)
                                            : category->url;
     }
-    ui->forum_title->setText(QStringLiteral("新闻"));
+    ui->forum_title->setTitle(QStringLiteral("新闻"));
     ui->btn_setting->setVisible(true);
     clearLines();
     refresh();

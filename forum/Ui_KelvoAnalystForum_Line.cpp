@@ -1,5 +1,7 @@
 #include "Ui_KelvoAnalystForum_Line.h"
 
+#include "KelvoAnalystUi_ElidedLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpacerItem>
@@ -11,6 +13,8 @@ void Ui_KelvoAnalystForum_Line::setupUi(QWidget* row)
         row->setObjectName(QStringLiteral("KelvoAnalystForum_Line"));
     row->resize(420, 28);
     row->setMinimumHeight(28);
+    // A title's width does not widen the panel: the row takes the panel's.
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->setWindowTitle(QStringLiteral("Form"));
     horizontalLayout = new QHBoxLayout(row);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -23,7 +27,8 @@ void Ui_KelvoAnalystForum_Line::setupUi(QWidget* row)
         return lab;
     };
     lab0 = label("lab0");
-    lab1 = label("lab1");
+    lab1 = new KelvoAnalystUi_ElidedLabel(row);
+    lab1->setObjectName(QStringLiteral("lab1"));
     lab2 = label("lab2");
     lab3 = label("lab3");
     horizontalLayout->addWidget(lab0);

@@ -1,5 +1,6 @@
 #pragma once
 
+class KelvoAnalystUi_ElidedLabel;
 class QHBoxLayout;
 class QLabel;
 class QWidget;
@@ -10,7 +11,7 @@ class Ui_KelvoAnalystForum_Line
 public:
     QHBoxLayout* horizontalLayout = nullptr;
     QLabel* lab0 = nullptr;
-    QLabel* lab1 = nullptr;
+    KelvoAnalystUi_ElidedLabel* lab1 = nullptr;
     QLabel* lab2 = nullptr;
     QLabel* lab3 = nullptr;
 

@@ -1,5 +1,7 @@
 #include "Ui_KelvoAnalystForum_Widget.h"
 
+#include "KelvoAnalystUi_ElidedLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -23,11 +25,13 @@ void Ui_KelvoAnalystForum_Widget::setupUi(QWidget* panel)
     widget = new QWidget(panel);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setMinimumHeight(23);
+    // The board names' width does not widen the panel.
+    widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     horizontalLayout = new QHBoxLayout(widget);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(5);
     horizontalLayout->setContentsMargins(9, 0, 9, 0);
-    forum_title = new QLabel(widget);
+    forum_title = new KelvoAnalystUi_ElidedLabel(widget);
     forum_title->setObjectName(QStringLiteral("forum_title"));
     forum_title->setText(QStringLiteral("TextLabel"));
     horizontalLayout->addWidget(forum_title);

@@ -1,5 +1,6 @@
 #pragma once
 
+class KelvoAnalystUi_ElidedLabel;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -14,7 +15,7 @@ public:
     QVBoxLayout* verticalLayout = nullptr;
     QWidget* widget = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
-    QLabel* forum_title = nullptr;
+    KelvoAnalystUi_ElidedLabel* forum_title = nullptr;
     QPushButton* btn_setting = nullptr;
     QPushButton* btn_more = nullptr;
     QWidget* content = nullptr;

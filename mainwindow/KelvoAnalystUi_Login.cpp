@@ -204,6 +204,7 @@ void KelvoAnalystUi_Login::showAdvertisement()
 
 void KelvoAnalystUi_Login::setMessage(const QString& text)
 {
+    m_ui->lab_msg->setTextFormat(Qt::PlainText);
     m_ui->lab_msg->setText(text);
 }
 

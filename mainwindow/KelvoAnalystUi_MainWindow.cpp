@@ -374,6 +374,11 @@ void KelvoAnalystUi_MainWindow::slot_OnTradePanel()
     execFunc(FUNC_TRADE_PANEL, 1);
 }
 
+void KelvoAnalystUi_MainWindow::slot_OnForumPanel()
+{
+    execFunc(FUNC_FORUM_PANEL, 1);
+}
+
 void KelvoAnalystUi_MainWindow::slot_BtnClicked()
 {
     auto* button = qobject_cast<QPushButton*>(sender());
@@ -588,6 +593,7 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
     m_actModPwd = action(tr("修改密码"), &KelvoAnalystUi_MainWindow::slot_OnModPwd);
     m_actChangeUser = action(tr("切换用户"), &KelvoAnalystUi_MainWindow::slot_OnChangeUser);
     m_actTradePanel = action(tr("交易面板"), &KelvoAnalystUi_MainWindow::slot_OnTradePanel);
+    m_actForumPanel = action(tr("论坛面板"), &KelvoAnalystUi_MainWindow::slot_OnForumPanel);
 
     m_userMenu = new QMenu(m_ui->btn_sysmenu);
     m_userMenu->setCursor(Qt::PointingHandCursor);
@@ -600,6 +606,7 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
                        "QMenu::item{padding:4px 16px;background-color:transparent;} "
                        "QMenu::item:selected{background-color:rgb(14, 73, 140);color:rgb(255, 255, 255);}"));
     m_userMenu->addAction(m_actTradePanel);
+    m_userMenu->addAction(m_actForumPanel);
     m_userMenu->addAction(m_actRegister);
     m_userMenu->addAction(m_actModPwd);
     m_userMenu->addSeparator();
@@ -613,6 +620,8 @@ void KelvoAnalystUi_MainWindow::createUserMenu()
                                      + QStringLiteral("QPushButton:disabled { border-image: url()}"));
     m_actRegister->setVisible(false);
     m_actTradePanel->setVisible(false);
+    // The forum panel's own close button hides it; this row is the way back.
+    m_actForumPanel->setVisible(m_forumHelper != nullptr);
 }
 
 void KelvoAnalystUi_MainWindow::updateUserMenu()

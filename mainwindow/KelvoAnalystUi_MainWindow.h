@@ -68,6 +68,7 @@ public:
     QAction* changeUserAction() const { return m_actChangeUser; }
     // Shows the trade panel again once its close button hid it.
     QAction* tradePanelAction() const { return m_actTradePanel; }
+    QAction* forumPanelAction() const { return m_actForumPanel; }
     // The information page; null without an inner web address.
     KelvoAnalystUi_WebView* webView() const { return m_webView; }
     // The message page; null without the messageserver section.
@@ -126,6 +127,7 @@ public slots:
     void slot_OnModPwd();
     void slot_OnChangeUser();
     void slot_OnTradePanel();
+    void slot_OnForumPanel();
     void slot_BtnClicked();
     void slot_SetRaise();
     // Makes a title button at that priority for another page and writes it
@@ -179,6 +181,7 @@ private:
     QAction* m_actModPwd = nullptr;
     QAction* m_actChangeUser = nullptr;
     QAction* m_actTradePanel = nullptr;
+    QAction* m_actForumPanel = nullptr;
     KelvoAnalystUi_FrameLayer* m_frame = nullptr;
     KelvoAnalystUi_StaleQuotes* m_staleQuotes = nullptr;
     KelvoAnalystUi_TrayIco* m_tray = nullptr;

@@ -6,7 +6,7 @@
 #include "KelvoMessageBody.h"
 #include "KelvoMessageCacheFolder.h"
 #include "KelvoMessageNotifyHelper.h"
-#include "KelvoAnalystUi_SafeRichText.h"
+#include "KelvoAnalystUi_ElidedLabel.h"
 #include "KelvoMessageTextDocument.h"
 #include "KelvoMessageUiParts.h"
 #include "KelvoMessageWidget.h"
@@ -153,7 +153,7 @@ void KelvoMessageForm::updateContent(QSharedPointer<KelvoMessageItemData> item)
         QString title = item->title;
         if (KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG))
             title += QString::number(item->id);
-        KelvoAnalystUi_SafeRichText::setLabelText(m_ui->ftitle, title);
+        m_ui->ftitle->setTitle(title);
         m_ui->ftime->setText(item->dt.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")));
     }
     if (m_currentItem) {
@@ -184,7 +184,7 @@ void KelvoMessageForm::updateContent(QSharedPointer<KelvoMessageItemData> item)
 void KelvoMessageForm::clearContent()
 {
     m_currentItem.clear();
-    m_ui->ftitle->clear();
+    m_ui->ftitle->setTitle(QString());
     m_ui->ftime->clear();
     m_ui->fcontent->clear();
     m_ui->line->hide();

@@ -4,7 +4,6 @@
 #include "KelvoLogging.h"
 #include "KelvoMessageNotice.h"
 #include "KelvoMessageNotifyHelper.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -33,8 +32,11 @@ void KelvoMessageNotifyRightBottomWidget::showNotify(QSharedPointer<KelvoMessage
 {
     m_item = record;
     const QString title = record ? record->title : QString();
-    resize(250, KelvoMessageNotice::heightForTitle(title.size()));
-    KelvoAnalystUi_SafeRichText::setLabelText(m_form->title, title);
+    const int height = KelvoMessageNotice::heightForTitle(
+        title.size(), KelvoMessageNotice::maxHeight(KelvoMessageNotice::availableSize()));
+    setMaximumHeight(height);
+    resize(250, height);
+    KelvoMessageNotice::setTitle(m_form, title, height);
     KelvoMessageNotice::slideIn(this);
 }
 

@@ -1,5 +1,7 @@
 #include "Ui_KelvoMessageForm.h"
 
+#include "KelvoAnalystUi_ElidedLabel.h"
+
 #include "KelvoMessageUiParts.h"
 
 #include <QFrame>
@@ -44,9 +46,11 @@ void Ui_KelvoMessageForm::setupUi(QWidget* form)
     fcontainer = new QWidget(scrollAreaWidgetContents);
     fcontainer->setObjectName(QStringLiteral("fcontainer"));
     auto* containerLayout = new QVBoxLayout(fcontainer);
-    ftitle = new QLabel(fcontainer);
+    ftitle = new KelvoAnalystUi_ElidedLabel(fcontainer);
     ftitle->setObjectName(QStringLiteral("ftitle"));
     ftitle->setAlignment(Qt::AlignCenter);
+    // The title's width does not widen the page.
+    ftitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ftitle->setText(QStringLiteral("TextLabel"));
     containerLayout->addWidget(ftitle);
     ftime = new QLabel(fcontainer);

@@ -2,6 +2,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class KelvoAnalystUi_ElidedLabel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -20,7 +21,7 @@ public:
     QScrollArea* scrollArea = nullptr;
     QWidget* scrollAreaWidgetContents = nullptr;
     QWidget* fcontainer = nullptr;
-    QLabel* ftitle = nullptr;
+    KelvoAnalystUi_ElidedLabel* ftitle = nullptr;
     QLabel* ftime = nullptr;
     QFrame* line = nullptr;
     QTextEdit* fcontent = nullptr;

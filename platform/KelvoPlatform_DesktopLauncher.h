@@ -9,21 +9,35 @@
 // its output thrown away: an address may carry a login digest, and neither
 // the opener nor Qt may write it to the terminal. Failures are logged with
 // the address cut to its scheme, host and path.
+// An address with a query, a fragment or a user (where login tokens go)
+// never stands on the opener's command line, which every local user can
+// read: the opener gets a small page in the user's runtime folder, readable
+// by the user alone, that forwards to it and is removed after a while.
 class PLATFORM_EXPORT KelvoPlatform_DesktopLauncher final : public KelvoPlatform_Launcher
 {
 public:
     // The first of `programs` that can be run (a name looked up on the PATH,
     // or an absolute path) opens the pages.
-    explicit KelvoPlatform_DesktopLauncher(const QStringList& programs = defaultPrograms());
+    explicit KelvoPlatform_DesktopLauncher(const QStringList& programs = defaultPrograms(),
+                                           int forwardLifetimeMs = kForwardLifetimeMs);
+    // Long enough for a browser to start and read the page.
+    static constexpr int kForwardLifetimeMs = 120000;
 
     static QStringList defaultPrograms();
     // The address as logs may show it: no user, password, query or fragment.
     static QString loggable(const QUrl& url);
+    // Whether the address may carry a token: it has a user, a query or a
+    // fragment.
+    static bool carriesToken(const QUrl& url);
 
     bool openUrl(const QUrl& url) override;
 
 private:
     QString opener() const;
+    // The forwarding page for url, or an empty address when it cannot be
+    // written.
+    QUrl forwardingPage(const QUrl& url) const;
 
     QStringList m_programs;
+    int m_forwardLifetimeMs;
 };

@@ -4,6 +4,7 @@
 
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -57,7 +58,7 @@ KelvoAnalystUi_MessageBox::~KelvoAnalystUi_MessageBox()
 
 void KelvoAnalystUi_MessageBox::setText(const QString& text, bool withCancel)
 {
-    ui->label->setText(text);
+    KelvoAnalystUi_SafeRichText::setLabelText(ui->label, text);
     if (!withCancel)
         ui->btn_cancel->hide();
 }

@@ -6,6 +6,7 @@
 #include "KelvoAnalystUi_HelperPi.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -383,7 +384,8 @@ void KelvoAnalyst_UpdateHelper::descriptionFetched(bool error)
     }
     reopenSettings();
     if (hasNewVersion()) {
-        m_dialog->releaseNote()->setText(iniText(settings()->value(QStringLiteral("update/releasenote"))));
+        KelvoAnalystUi_SafeRichText::setEditText(m_dialog->releaseNote(),
+                                                 iniText(settings()->value(QStringLiteral("update/releasenote"))));
         m_dialog->showPage(KelvoAnalystUi_UpdateDlg::PageReleaseNote);
         if (KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance())
             window->showUpdateButton();

@@ -55,6 +55,17 @@ QByteArray updatePackage()
     return package;
 }
 
+// The users who see demo's private board: demo, and the build's visitor,
+// whose id the program sends to the forum when it trades (it logs in to
+// the market data as the visitor then).
+QList<int> privateBoardUsers(const KelvoDemo_Accounts& accounts, const QString& visitorName)
+{
+    QList<int> uids{accounts.find(KelvoDemo_Accounts::kDemoUser)->uid};
+    if (const KelvoDemo_Accounts::Account* visitor = visitorName.isEmpty() ? nullptr : accounts.find(visitorName))
+        uids.append(visitor->uid);
+    return uids;
+}
+
 } // namespace
 
 KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* parent)
@@ -67,7 +78,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     , m_register(settings.registerPort)
     , m_trade(settings.tradePort)
     , m_messages(settings.messageUrls, &m_market.login())
-    , m_forum(settings.forumPath, m_accounts.find(KelvoDemo_Accounts::kDemoUser)->uid, &m_market.login())
+    , m_forum(settings.forumPath, privateBoardUsers(m_accounts, settings.visitorName), &m_market.login())
     , m_web(settings.webPort)
 {
     for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {

@@ -13,22 +13,26 @@ const char* const kSubjects[] = {"铜价午后走强", "白银库存回落", "�
 
 } // namespace
 
-KelvoDemo_Forum::KelvoDemo_Forum(const QString& path, int ownerUid, KelvoTest_LoginServer* login, QObject* parent)
+KelvoDemo_Forum::KelvoDemo_Forum(const QString& path, const QList<int>& ownerUids, KelvoTest_LoginServer* login,
+                                 QObject* parent)
     : QObject(parent)
     , m_site(path)
     , m_login(login)
 {
-    seed(ownerUid);
+    seed(ownerUids);
     connect(&m_timer, &QTimer::timeout, this, &KelvoDemo_Forum::publish);
 }
 
-void KelvoDemo_Forum::seed(int ownerUid)
+void KelvoDemo_Forum::seed(const QList<int>& ownerUids)
 {
-    m_site.setBoards({{2, 1, QStringLiteral("行情讨论"), QString(), false, 0},
-                      {3, 2, QStringLiteral("现货交易"), QString(), false, 0},
-                      {4, 3, QStringLiteral("新手入门"), QStringLiteral("showforum-4.aspx"), false, 0},
-                      {5, 4, QStringLiteral("交割仓储"), QString(), false, 0},
-                      {20, 9, QStringLiteral("会员专区"), QString(), true, ownerUid}});
+    QList<KelvoTest_ForumSite::Board> boards{{2, 1, QStringLiteral("行情讨论"), QString(), false, 0},
+                                             {3, 2, QStringLiteral("现货交易"), QString(), false, 0},
+                                             {4, 3, QStringLiteral("新手入门"), QStringLiteral("showforum-4.aspx"), false, 0},
+                                             {5, 4, QStringLiteral("交割仓储"), QString(), false, 0}};
+    // One private board, listed for each of its users alone.
+    for (int uid : ownerUids)
+        boards.append({20, 9, QStringLiteral("会员专区"), QString(), true, uid});
+    m_site.setBoards(boards);
     m_site.setCategories({{10, QStringLiteral("市场要闻"), QString(), 0},
                           {11, QStringLiteral("国内"), QString(), 10},
                           {12, QStringLiteral("国际"), QString(), 10},

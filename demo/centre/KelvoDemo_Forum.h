@@ -19,9 +19,10 @@ class KelvoDemo_Forum : public QObject
     Q_OBJECT
 
 public:
-    // path: the forum's path on the web server ("/forum/"); ownerUid: the
-    // user who sees the private board.
-    KelvoDemo_Forum(const QString& path, int ownerUid, KelvoTest_LoginServer* login, QObject* parent = nullptr);
+    // path: the forum's path on the web server ("/forum/"); ownerUids: the
+    // users who see the private board.
+    KelvoDemo_Forum(const QString& path, const QList<int>& ownerUids, KelvoTest_LoginServer* login,
+                    QObject* parent = nullptr);
 
     // Posts every intervalMs (0: never).
     void start(int intervalMs);
@@ -33,7 +34,7 @@ public:
     const KelvoTest_ForumSite& site() const { return m_site; }
 
 private:
-    void seed(int ownerUid);
+    void seed(const QList<int>& ownerUids);
     void push(const QJsonObject& item);
 
     KelvoTest_ForumSite m_site;

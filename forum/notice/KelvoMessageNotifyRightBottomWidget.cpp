@@ -2,7 +2,6 @@
 
 #include "KelvoAnalystForum_LoginQuery.h"
 #include "KelvoAnalystForum_MainWindow.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoForumLogging.h"
 #include "KelvoMessageNotice.h"
 
@@ -26,7 +25,9 @@ KelvoMessageNotifyRightBottomWidget::~KelvoMessageNotifyRightBottomWidget()
 
 void KelvoMessageNotifyRightBottomWidget::showNotify(const QString& title, const QString& url)
 {
-    KelvoAnalystUi_SafeRichText::setLabelText(m_form->title, title);
+    // The form's height stays; a long title is cut to the lines it holds.
+    setMaximumHeight(height());
+    KelvoMessageNotice::setTitle(m_form, title, height());
     m_url = url;
     KelvoMessageNotice::slideIn(this);
 }

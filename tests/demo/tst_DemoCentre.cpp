@@ -45,6 +45,8 @@ private slots:
     void webServesTheBuild();
     void badInputLeavesItServing();
     void messagesServedAndPushed();
+    void privateBoardForTheIdTheProgramSends_data();
+    void privateBoardForTheIdTheProgramSends();
     void registrationThenPasswordChange();
     void advertisementMatchesItsDigest();
     void updateOffers_data();
@@ -687,6 +689,40 @@ int main(int argc, char* argv[])
 {
     tst_DemoCentre test;
     return KelvoTest_Lua::execWidgetsWithScriptFolder(&test, argc, argv, KELVO_SCRIPT_FIXTURE);
+}
+
+void tst_DemoCentre::privateBoardForTheIdTheProgramSends_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("board");
+    // With trading the program logs in to the market data as the visitor
+    // and sends the visitor's id to the forum.
+    QTest::newRow("with trading: the visitor's id") << m_settings.visitorName << m_settings.visitorPassword << true;
+    QTest::newRow("without trading: demo's id") << "demo"
+                                                << "demo123" << true;
+    QTest::newRow("another user sees none") << "moni01"
+                                            << "moni123" << false;
+}
+
+void tst_DemoCentre::privateBoardForTheIdTheProgramSends()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, board);
+    DataManagerFixture f;
+    const LoginResult result = login(f, user, password);
+    QVERIFY(result);
+    QCOMPARE(result->status, 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1%2admin/queryforum.ashx?uid=%3")
+                            .arg(m_centre->webPort())
+                            .arg(m_settings.forumPath)
+                            .arg(result->UID);
+    const Fetched boards = fetch(url);
+    QCOMPARE(boards.status, 200);
+    const QString text = GbkCodec::toUnicode(boards.body);
+    QVERIFY(text.contains(QStringLiteral("行情讨论")));
+    QCOMPARE(text.contains(QStringLiteral("会员专区")), board);
 }
 
 #include "tst_DemoCentre.moc"

@@ -87,9 +87,9 @@ void tst_ForumPage::loadsThreePanels()
     QVERIFY(site.http.requests().contains("/forum/admin/queryprivacy.ashx?fid=20&count=6&index=1&uid=7"));
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103, 102, 101}));
     QCOMPARE(ForumTestSite::rowIds(w1), (QList<int>{202, 201}));
-    QCOMPARE(w0->findChild<QLabel*>("forum_title")->text(), QStringLiteral("行情|现货|交流"));
-    QCOMPARE(w1->findChild<QLabel*>("forum_title")->text(), QStringLiteral("新闻"));
-    QCOMPARE(w2->findChild<QLabel*>("forum_title")->text(), QStringLiteral("会员"));
+    QCOMPARE(w0->findChild<QLabel*>("forum_title")->property("title").toString(), QStringLiteral("行情|现货|交流"));
+    QCOMPARE(w1->findChild<QLabel*>("forum_title")->property("title").toString(), QStringLiteral("新闻"));
+    QCOMPARE(w2->findChild<QLabel*>("forum_title")->property("title").toString(), QStringLiteral("会员"));
     QVERIFY(!w2->isHidden());
     QVERIFY(w2->findChild<QPushButton*>("btn_setting")->isHidden());
     QVERIFY(!w0->findChild<QPushButton*>("btn_setting")->isHidden());

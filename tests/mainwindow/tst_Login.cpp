@@ -11,6 +11,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_PluginFolder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
+#include "KelvoTest_ReadTrap.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
@@ -73,6 +74,8 @@ private slots:
     void keysBeforeTheFirstActivationReachTheEdits();
     void buttonsByFlags_data();
     void buttonsByFlags();
+    void loginReasonReadsNothing_data();
+    void loginReasonReadsNothing();
     void formTexts();
     void demoAccountFillsTheEdits_data();
     void demoAccountFillsTheEdits();
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<KelvoAnalystUi_MainWindow> m_window;
     std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
     std::unique_ptr<KelvoAnalystUi_Login> m_dialog;
+    KelvoTest_ReadTrap m_trap;
 };
 
 void tst_Login::init()
@@ -596,6 +600,26 @@ void tst_Login::buttonsByFlags()
     if (!registerCaption.isEmpty())
         QCOMPARE(form()->RegisterIdBtn->text(), registerCaption);
     QVERIFY(!form()->ForgetPwdBtn->isVisible());
+}
+
+void tst_Login::loginReasonReadsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& hostile : m_trap.hostileTexts())
+        QTest::newRow(qPrintable(hostile.first)) << hostile.second;
+}
+
+void tst_Login::loginReasonReadsNothing()
+{
+    // The reason the server gave for ending a login, shown as it stands.
+    QFETCH(QString, text);
+    m_trap.reset();
+    m_dialog->setMessage(text);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    m_dialog->grab();
+    QCOMPARE(int(form()->lab_msg->textFormat()), int(Qt::PlainText));
+    QVERIFY(!m_trap.opened());
 }
 
 void tst_Login::formTexts()

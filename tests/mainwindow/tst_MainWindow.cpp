@@ -124,6 +124,7 @@ private slots:
     void greeting_data();
     void greeting();
     void userMenuRows();
+    void forumPanelComesBackAfterItsClose();
     void userMenuIsReadable();
     void userMenuAcrossLogins_data();
     void userMenuAcrossLogins();
@@ -652,14 +653,39 @@ void tst_MainWindow::userMenuRows()
     QStringList rows;
     for (QAction* action : window.userMenu()->actions())
         rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{"交易面板", "注册", "修改密码", "-", "登录", "切换用户"}));
-    for (QAction* action : {window.tradePanelAction(), window.registerAction(), window.loginAction(),
+    QCOMPARE(rows, (QStringList{"交易面板", "论坛面板", "注册", "修改密码", "-", "登录", "切换用户"}));
+    for (QAction* action : {window.tradePanelAction(), window.forumPanelAction(), window.registerAction(), window.loginAction(),
                             window.modPwdAction(), window.changeUserAction()})
         QCOMPARE(action->statusTip(), action->text());
     QVERIFY(!window.registerAction()->isVisible());
-    // Without a trading plug-in there is no panel to show.
+    // Without a trading plug-in there is no panel to show, nor without a
+    // forum section.
     window.initAfterLogin();
     QVERIFY(!window.tradePanelAction()->isVisible());
+    QVERIFY(!window.forumPanelAction()->isVisible());
+}
+
+void tst_MainWindow::forumPanelComesBackAfterItsClose()
+{
+    makeConfig({}, QStringLiteral("<forum/>"));
+    KelvoAnalystUi_MainWindow window;
+    window.initAfterLogin();
+    QWidget* panel = window.form()->forum_container;
+    QVERIFY(!panel->isHidden());
+    QVERIFY(window.forumPanelAction()->isVisible());
+    QPushButton* close = nullptr;
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        if (button->property("func").toInt() == FUNC_FORUM_PANEL)
+            close = button;
+    }
+    QVERIFY(close);
+    close->click();
+    QVERIFY(panel->isHidden());
+    window.forumPanelAction()->trigger();
+    QVERIFY(!panel->isHidden());
+    // Shows, never toggles: a second time leaves it shown.
+    window.forumPanelAction()->trigger();
+    QVERIFY(!panel->isHidden());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QPropertyAnimation>
@@ -59,6 +60,11 @@ private slots:
     void noticeHeight_data();
     void noticeHeight();
     void noticeSlidesUpAtBottomRight();
+    void longTitleStaysInWorkArea_data();
+    void longTitleStaysInWorkArea();
+    void restingPlaceKeepsClear_data();
+    void restingPlaceKeepsClear();
+    void noticesStackClearOfInput();
     void viewOpensViewerAndClosesNotice();
     void viewerRefreshLeavesFailedBodyAlone();
     void viewerResizeZones_data();
@@ -202,6 +208,130 @@ void tst_MessageNotices::noticeSlidesUpAtBottomRight()
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
     QCOMPARE(slide->endValue().toRect(), KelvoMessageNotice::slideEnd(available, QSize(250, 150)));
     delete notice;
+}
+
+void tst_MessageNotices::longTitleStaysInWorkArea_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("shown");
+    // On 1920 x 1040: at most 1020 pixels, 52 lines of 14 characters after
+    // the first, the last character giving way to "…".
+    QTest::newRow("formula below the bound") << 700 << 978 << 700;
+    QTest::newRow("last length the bound holds") << 741 << 1014 << 741;
+    QTest::newRow("just beyond") << 742 << 1020 << 741;
+    QTest::newRow("2700 characters") << 2700 << 1020 << 741;
+    QTest::newRow("400,000 characters") << 400000 << 1020 << 741;
+}
+
+void tst_MessageNotices::longTitleStaysInWorkArea()
+{
+    QFETCH(int, length);
+    QFETCH(int, height);
+    QFETCH(int, shown);
+    const QSize available(1920, 1040);
+    const int bound = KelvoMessageNotice::maxHeight(available);
+    QCOMPARE(KelvoMessageNotice::heightForTitle(length, bound), height);
+    const QString title(length, QChar(0x4e00));
+    const QString fitted = KelvoMessageNotice::fittedTitle(title, height);
+    QCOMPARE(fitted.size(), shown);
+    QCOMPARE(fitted.endsWith(QChar(0x2026)), shown < length);
+    QVERIFY(KelvoMessageNotice::heightForTitle(fitted.size()) <= height);
+    const QRect rest = KelvoMessageNotice::slideEnd(available, QSize(250, height));
+    QVERIFY(QRect(QPoint(0, 0), available).contains(rest));
+
+    // The notice on this screen: inside its work area, "查看" on it.
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+    record->title = title;
+    KelvoMessageNotifyHelper helper;
+    auto* notice = new KelvoMessageNotifyRightBottomWidget(&helper);
+    notice->showNotify(record);
+    notice->show();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    auto* slide = notice->findChild<QPropertyAnimation*>();
+    QVERIFY(slide);
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(slide->endValue().toRect()));
+    QVERIFY(notice->height() <= KelvoMessageNotice::maxHeight(screen));
+    QVERIFY(notice->findChild<QLabel*>("title")->text().size() <= title.size());
+    delete notice;
+
+    // Nor wider than its form for a title of one long word.
+    auto* word = new KelvoMessageNotifyRightBottomWidget(&helper);
+    record->title = QString(length, QLatin1Char('x'));
+    word->showNotify(record);
+    word->show();
+    QVERIFY(QTest::qWaitForWindowExposed(word));
+    QCOMPARE(word->width(), 250);
+    delete word;
+}
+
+void tst_MessageNotices::restingPlaceKeepsClear_data()
+{
+    QTest::addColumn<QList<QRect>>("avoid");
+    QTest::addColumn<QRect>("rest");
+    const QSize notice(250, 150);
+    // On 1920 x 1040 the first place is (1660, 880).
+    QTest::newRow("nothing to keep clear of") << QList<QRect>{} << QRect(QPoint(1660, 880), notice);
+    QTest::newRow("a notice there: stacked above it")
+        << QList<QRect>{QRect(QPoint(1660, 880), notice)} << QRect(QPoint(1660, 720), notice);
+    QTest::newRow("two notices: above both")
+        << QList<QRect>{QRect(QPoint(1660, 880), notice), QRect(QPoint(1660, 720), notice)}
+        << QRect(QPoint(1660, 560), notice);
+    QTest::newRow("an edit line at the bottom right: above it")
+        << QList<QRect>{QRect(1700, 1000, 200, 24)} << QRect(QPoint(1660, 840), notice);
+    QTest::newRow("table buttons up the right side: above the covered one")
+        << QList<QRect>{QRect(1800, 600, 80, 24), QRect(1800, 900, 80, 24)} << QRect(QPoint(1660, 740), notice);
+    QTest::newRow("buttons close together: above both")
+        << QList<QRect>{QRect(1800, 800, 80, 24), QRect(1800, 900, 80, 24)} << QRect(QPoint(1660, 640), notice);
+    QTest::newRow("right column full: the next one to the left")
+        << QList<QRect>{QRect(1700, 0, 100, 1040)} << QRect(QPoint(1400, 880), notice);
+    QTest::newRow("something beside, not below: no move")
+        << QList<QRect>{QRect(1000, 900, 100, 100)} << QRect(QPoint(1660, 880), notice);
+}
+
+void tst_MessageNotices::restingPlaceKeepsClear()
+{
+    QFETCH(QList<QRect>, avoid);
+    QFETCH(QRect, rest);
+    const QRect got = KelvoMessageNotice::restingPlace(QSize(1920, 1040), QSize(250, 150), avoid);
+    QCOMPARE(got, rest);
+    for (const QRect& rect : avoid)
+        QVERIFY(!got.intersects(rect));
+}
+
+void tst_MessageNotices::noticesStackClearOfInput()
+{
+    // A window with an edit line at the bottom right of the work area, as
+    // the quick chooser stands.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(area.right() - 300, area.bottom() - 100, 300, 100);
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(20, 60, 270, 24);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect editRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+    record->title = "t";
+    KelvoMessageNotifyHelper helper;
+    QList<QRect> rests;
+    QList<QWidget*> notices;
+    for (int i = 0; i < 2; ++i) {
+        auto* notice = new KelvoMessageNotifyRightBottomWidget(&helper);
+        notice->showNotify(record);
+        notice->show();
+        notices.append(notice);
+        auto* slide = notice->findChild<QPropertyAnimation*>();
+        QVERIFY(slide);
+        rests.append(slide->endValue().toRect());
+    }
+    QVERIFY(!rests[0].intersects(rests[1]));
+    for (const QRect& rest : rests) {
+        QVERIFY(!rest.intersects(editRect));
+        QVERIFY(rest.top() >= 0);
+    }
+    qDeleteAll(notices);
 }
 
 void tst_MessageNotices::viewOpensViewerAndClosesNotice()

@@ -80,6 +80,8 @@ private slots:
     void labelTextLoadsNothing();
     void previousAndNextFollowHeldIds();
     void withdrawingMessageOnShowEmptiesView();
+    void longTitleKeepsNavigationInView_data();
+    void longTitleKeepsNavigationInView();
 };
 
 void tst_MessagePage::initTwiceLeavesOneButtonPerClass()
@@ -375,6 +377,47 @@ void tst_MessagePage::withdrawingMessageOnShowEmptiesView()
     QVERIFY(!page->findChild<QPushButton*>("btn_next")->isEnabled());
     QTRY_COMPARE(page->notifyHelper()->notices().size(), 0);
     QCOMPARE(getter->items().keys(), QList<int>());
+}
+
+void tst_MessagePage::longTitleKeepsNavigationInView_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short title whole") << QStringLiteral("通知") << false;
+    QTest::newRow("400,000 characters") << QString(400000, QChar(0x4e00)) << true;
+    QTest::newRow("long markup") << QStringLiteral("<b>") + QString(100000, QLatin1Char('x')) + QStringLiteral("</b>")
+                                 << true;
+}
+
+void tst_MessagePage::longTitleKeepsNavigationInView()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, cut);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    KelvoTest_MessageChannel::Message message = MessageTestSite::message(1, "b");
+    message.title = title;
+    site.channel.put(message);
+    KelvoMessageForm* page = site.page();
+    page->resize(900, 600);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    ItemGetter* getter = site.getter();
+    QVERIFY(getter->requestList(false));
+    QVERIFY(site.waitForList(getter));
+    page->updateContent(getter->item(1));
+    auto* label = page->findChild<QLabel*>("ftitle");
+    QCOMPARE(label->property("title").toString(), title);
+    // The title's label, "上一篇" and "下一篇" all within the page.
+    QTRY_VERIFY(page->width() <= 900);
+    for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(page->findChild<QPushButton*>("btn_prev")),
+                            static_cast<QWidget*>(page->findChild<QPushButton*>("btn_next"))}) {
+        const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        QVERIFY2(page->rect().contains(inPage), widget->objectName().toLatin1());
+    }
+    QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
+    if (!cut)
+        QCOMPARE(label->text(), title);
 }
 
 QTEST_MAIN(tst_MessagePage)

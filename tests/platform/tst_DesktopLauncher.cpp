@@ -3,8 +3,10 @@
 #include "KelvoTest_StderrCapture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,18 +26,35 @@ private slots:
     void secretsStayOffTheTerminal();
     void loggableAddressesLoseTheirSecrets_data();
     void loggableAddressesLoseTheirSecrets();
+    void tokensReachTheOpenerThroughOwnersPage_data();
+    void tokensReachTheOpenerThroughOwnersPage();
+    void forwardingPageIsTheOwnersAlone();
 
 private:
     // An opener that writes its argument to a file and then, as browsers
     // and openers do, everything to its standard output and error.
     QString writeOpener(const QString& name, bool executable);
+    // What the opener was handed, once it ran.
+    QString handed(const QString& opener);
 
     QTemporaryDir m_folder;
+    // The user's runtime folder during the test.
+    QTemporaryDir m_runtime;
 };
 
 void tst_DesktopLauncher::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+QString tst_DesktopLauncher::handed(const QString& opener)
+{
+    QFile argument(opener + ".opened");
+    if (!argument.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(argument.readAll());
 }
 
 QString tst_DesktopLauncher::writeOpener(const QString& name, bool executable)
@@ -98,9 +117,13 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
         QVERIFY2(messages.first().contains(QStringLiteral("http://127.0.0.1:9480/account/modpwd.aspx")),
                  qPrintable(messages.first()));
     } else {
-        QFile argument(opener + ".opened");
-        QVERIFY(argument.open(QIODevice::ReadOnly));
-        QCOMPARE(QUrl(QString::fromUtf8(argument.readAll())), kPage);
+        // The digest reaches the browser through the forwarding page only.
+        const QUrl page(handed(opener));
+        QVERIFY2(page.isLocalFile(), qPrintable(page.toString()));
+        QVERIFY(!page.toString().contains(kDigest));
+        QFile forward(page.toLocalFile());
+        QVERIFY(forward.open(QIODevice::ReadOnly));
+        QVERIFY(forward.readAll().contains(kPage.toString(QUrl::FullyEncoded).toHtmlEscaped().toUtf8()));
     }
     for (const QString& secret : {kDigest, QStringLiteral("pwd=")}) {
         QVERIFY2(!written.contains(secret.toUtf8()), written.constData());
@@ -126,6 +149,53 @@ void tst_DesktopLauncher::loggableAddressesLoseTheirSecrets()
     QFETCH(QString, url);
     QFETCH(QString, loggable);
     QCOMPARE(KelvoPlatform_DesktopLauncher::loggable(QUrl(url)), loggable);
+}
+
+void tst_DesktopLauncher::tokensReachTheOpenerThroughOwnersPage_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("forwarded");
+    QTest::newRow("digest in the query") << kPage.toString() << true;
+    QTest::newRow("token in the fragment") << "https://127.0.0.1/b#token=abc" << true;
+    QTest::newRow("user and password") << "http://demo:demo123@127.0.0.1/a" << true;
+    QTest::newRow("plain address as it stands") << "http://127.0.0.1:9480/c/d.html" << false;
+}
+
+void tst_DesktopLauncher::tokensReachTheOpenerThroughOwnersPage()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, forwarded);
+    const QString opener = writeOpener("recording-opener", true);
+    QFile::remove(opener + ".opened");
+    // A page that goes at once: its mode is read from the opener's side.
+    KelvoPlatform_DesktopLauncher launcher({opener}, 0);
+    QVERIFY(launcher.openUrl(QUrl(url)));
+    QTRY_VERIFY(!handed(opener).isEmpty());
+    const QUrl got(handed(opener));
+    if (!forwarded) {
+        QCOMPARE(got, QUrl(url));
+        return;
+    }
+    QVERIFY(got.isLocalFile());
+    QCOMPARE(QFileInfo(got.toLocalFile()).absolutePath(), QFileInfo(m_runtime.path()).absoluteFilePath());
+    for (const QString& secret : {kDigest, QStringLiteral("demo123"), QStringLiteral("token=")})
+        QVERIFY2(!got.toString().contains(secret), qPrintable(got.toString()));
+    // Removed after its lifetime, so no token stays behind on the disk.
+    QTRY_VERIFY(!QFile::exists(got.toLocalFile()));
+}
+
+void tst_DesktopLauncher::forwardingPageIsTheOwnersAlone()
+{
+    const QString opener = writeOpener("mode-opener", true);
+    QFile::remove(opener + ".opened");
+    KelvoPlatform_DesktopLauncher launcher({opener});
+    QVERIFY(launcher.openUrl(kPage));
+    QTRY_VERIFY(!handed(opener).isEmpty());
+    const QString path = QUrl(handed(opener)).toLocalFile();
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0600);
+    QVERIFY(QFile::remove(path));
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopLauncher)

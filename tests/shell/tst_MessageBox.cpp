@@ -1,6 +1,7 @@
 #include "KelvoAnalystUi_MessageBox.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_ReadTrap.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -38,6 +39,8 @@ private slots:
     void answers();
     void showsTextAndButtons_data();
     void showsTextAndButtons();
+    void hostileTextReadsNothing_data();
+    void hostileTextReadsNothing();
     void boxIsStyledFramedAndGoneAfterwards();
     void runsModallyWithoutAndOverItsWindow_data();
     void runsModallyWithoutAndOverItsWindow();
@@ -47,6 +50,9 @@ private slots:
     void recorderRecordsAndAnswersAsPreset();
     void recorderNestsAndLimitHolds();
     void recorderGoneBringsBackTheBox();
+
+private:
+    KelvoTest_ReadTrap m_trap;
 };
 
 void tst_MessageBox::initTestCase()
@@ -90,6 +96,30 @@ void tst_MessageBox::answers()
     QCOMPARE(helper.showMessage("question", withCancel), answer);
     QVERIFY(reached);
     QCOMPARE(helper.openBoxes(), 0);
+}
+
+void tst_MessageBox::hostileTextReadsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto& hostile : m_trap.hostileTexts())
+        QTest::newRow(qPrintable(hostile.first)) << hostile.second;
+}
+
+void tst_MessageBox::hostileTextReadsNothing()
+{
+    // Trade replies, registration and web-form answers come through the box.
+    QFETCH(QString, text);
+    m_trap.reset();
+    KelvoAnalystUi_MessageBoxHelper helper;
+    bool shown = false;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        box->grab();
+        shown = true;
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    QVERIFY(helper.showMessage(text, false));
+    QVERIFY(shown);
+    QVERIFY(!m_trap.opened());
 }
 
 void tst_MessageBox::showsTextAndButtons_data()

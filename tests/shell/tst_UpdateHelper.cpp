@@ -13,6 +13,7 @@
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
+#include "KelvoTest_ReadTrap.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
@@ -75,6 +76,8 @@ private slots:
     void installerAddress_data();
     void installerAddress();
     void walkToTheVerifiedInstaller();
+    void hostileReleaseNoteReadsNothing_data();
+    void hostileReleaseNoteReadsNothing();
     void failures_data();
     void failures();
     void cancelAbandonsTheDownload();
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<KelvoAnalystUi_MainWindow> m_window;
     std::unique_ptr<Responder> m_web;
     std::unique_ptr<KelvoTest_LauncherRecorder> m_launcher;
+    KelvoTest_ReadTrap m_trap;
 };
 
 void tst_UpdateHelper::init()
@@ -309,6 +313,34 @@ void tst_UpdateHelper::installerAddress()
     writeDescription(description);
     KelvoAnalyst_UpdateHelper helper;
     QCOMPARE(helper.installerAddress(), address);
+}
+
+void tst_UpdateHelper::hostileReleaseNoteReadsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    // A description is a few lines: the megabyte is no description at all.
+    for (const auto& hostile : m_trap.hostileTexts()) {
+        if (hostile.second.size() < 4096)
+            QTest::newRow(qPrintable(hostile.first)) << hostile.second;
+    }
+}
+
+void tst_UpdateHelper::hostileReleaseNoteReadsNothing()
+{
+    QFETCH(QString, text);
+    QByteArray description = newerDescription(QStringLiteral("0"));
+    description.replace(GbkCodec::fromUnicode(QStringLiteral("新版本: 更快的行情")), text.toLatin1());
+    m_web->setResponse(QString::fromLatin1(kDescriptionPath), Responder::ok(description));
+    m_trap.reset();
+    KelvoAnalyst_UpdateHelper helper;
+    bool noteShown = false;
+    runDialog(&helper, false, [&](KelvoAnalystUi_UpdateDlg* dialog) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        dialog->dialog()->grab();
+        noteShown = !dialog->releaseNote()->toPlainText().isEmpty();
+    });
+    QVERIFY(noteShown);
+    QVERIFY(!m_trap.opened());
 }
 
 void tst_UpdateHelper::walkToTheVerifiedInstaller()

@@ -7,6 +7,7 @@
 #include "QKelvoTrade.h"
 #include "TradeData.h"
 #include "TradeSettings.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,7 +116,7 @@ void QPeltClient_QuickTradeWindow::initQuoteTable(QTableWidget* table)
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             item->setForeground(Qt::black);
             item->setTextAlignment(Qt::AlignCenter);
-            item->setToolTip(texts.at(column));
+            item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(texts.at(column)));
             table->setItem(row, column, item);
         }
     }
@@ -153,7 +154,7 @@ void QPeltClient_QuickTradeWindow::updateQuotes(const QString& code)
             if (!item)
                 continue;
             item->setText(text);
-            item->setToolTip(text);
+            item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(text));
         }
     };
     const auto volume = [](qint32 value) { return QString::number(value) + unitText; };

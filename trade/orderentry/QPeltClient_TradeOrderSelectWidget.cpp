@@ -7,6 +7,7 @@
 #include "TradeLog.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -210,7 +211,7 @@ void QPeltClient_TradeOrderSelectWidget::fillRows(const QSharedPointer<tOrderSel
             QTableWidgetItem* item = table->item(r, column);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             item->setText(texts[column]);
-            item->setToolTip(texts[column] + QStringLiteral("\r\n"));
+            item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(texts[column] + QStringLiteral("\r\n")));
         }
         auto* stars = qobject_cast<QLabel*>(table->cellWidget(r, kStarColumn));
         setSheet(stars, QStringLiteral("border:0px;"));
@@ -271,7 +272,7 @@ void QPeltClient_TradeOrderSelectWidget::initQuoteTable(QTableWidget* table, con
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             item->setForeground(QColor(0, 0, 0, 255));
             item->setTextAlignment(Qt::AlignCenter);
-            item->setToolTip(cells[column]);
+            item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(cells[column]));
             table->setItem(row, column, item);
         }
     }
@@ -311,7 +312,7 @@ void QPeltClient_TradeOrderSelectWidget::writeQuoteRow(QTableWidget* table, int 
     for (int column = 0; column < 3; ++column) {
         QTableWidgetItem* item = table->item(row, column);
         item->setText(cells[column]);
-        item->setToolTip(cells[column]);
+        item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(cells[column]));
     }
 }
 

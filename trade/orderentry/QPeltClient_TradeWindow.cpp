@@ -6,6 +6,7 @@
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,11 +225,12 @@ void QPeltClient_TradeWindow::slot_merpInfoComboBox(const QString& text)
     showDetail(detail, feePerTonne(merpCode) ? QStringLiteral("吨") : QStringLiteral("克"),
                QStringLiteral("(交易补贴%1元/笔)"));
     const QString description = detail.SMDescription;
+    m_form.mDiscribtion->setTextFormat(Qt::PlainText);
     m_form.mDiscribtion->setText(description.size() > kDescriptionLine
                                      ? description.left(kDescriptionLine) + QStringLiteral("\r\n")
                                          + description.mid(kDescriptionLine)
                                      : description);
-    m_form.mDiscribtion->setToolTip(description);
+    m_form.mDiscribtion->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(description));
     m_form.m_Processorsname->clear();
     m_form.m_Processorsname->addItem(detail.MUName);
 }

@@ -9,6 +9,7 @@
 #include "TradeListingReader.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -339,7 +340,7 @@ void KelvoTrade_HoldTable::setCellText(int row, Column column, const QString& te
     item->setForeground(QColor(255, 255, 255, 255));
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     item->setText(text);
-    item->setToolTip(text);
+    item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(text));
     m_table->setItem(row, index, item);
 }
 

@@ -5,6 +5,7 @@
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -97,8 +98,8 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     setWindowTitle(QStringLiteral("修改止损价格"));
     m_code = code;
     m_isBuy = direction == QStringLiteral("买") ? 1 : 0;
-    m_merpCodeLabel->setText(code);
-    m_merpNameLabel->setText(name);
+    KelvoAnalystUi_SafeRichText::setLabelText(m_merpCodeLabel, code);
+    KelvoAnalystUi_SafeRichText::setLabelText(m_merpNameLabel, name);
     m_isBuyLabel->setText(direction);
 
     const auto merp = merpMap.constFind(code);

@@ -9,6 +9,7 @@
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -152,7 +153,7 @@ void QPeltClient_MerpClassShow::addRow(int row, const MerpDInfo& d)
         item->setForeground(QColor(15, 255, 23));
         item->setFont(QFont(QStringLiteral("微软雅黑"), 12));
         item->setTextAlignment(Qt::AlignCenter);
-        item->setToolTip(texts[column]);
+        item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(texts[column]));
         table->setItem(row, column, item);
     }
 

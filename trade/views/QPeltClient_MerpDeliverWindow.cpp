@@ -6,6 +6,7 @@
 #include "QKelvoTrade.h"
 #include "TradeData.h"
 #include "TradeSettings.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +95,7 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     m_direction = direction;
     m_number = number;
     m_kind = kind;
-    m_merpCodeLabel->setText(merpCode);
+    KelvoAnalystUi_SafeRichText::setLabelText(m_merpCodeLabel, merpCode);
     m_isBuyLabel->setText(direction);
     m_numberSpinBox->setValue(number);
 

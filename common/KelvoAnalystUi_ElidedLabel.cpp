@@ -1,0 +1,65 @@
+#include "KelvoAnalystUi_ElidedLabel.h"
+
+#include "KelvoAnalystUi_SafeRichText.h"
+
+#include <QFontMetrics>
+#include <QTextDocument>
+
+namespace {
+
+// No view is wider: the title's text is measured up to this many
+// characters, its markup up to a multiple of them.
+constexpr int kMeasuredChars = 4096;
+constexpr int kMarkupPerChar = 16;
+
+} // namespace
+
+KelvoAnalystUi_ElidedLabel::KelvoAnalystUi_ElidedLabel(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+void KelvoAnalystUi_ElidedLabel::setTitle(const QString& title)
+{
+    m_title = title;
+    const bool rich = Qt::mightBeRichText(title);
+    const int read = rich ? kMarkupPerChar * kMeasuredChars : kMeasuredChars;
+    m_whole = title.size() <= read;
+    const QString cut = title.left(read);
+    m_text = (rich ? KelvoAnalystUi_SafeRichText::plainText(cut) : cut).left(kMeasuredChars);
+    m_naturalWidth = fontMetrics().horizontalAdvance(m_text);
+    m_showsWhole = false;
+    apply();
+    updateGeometry();
+}
+
+QSize KelvoAnalystUi_ElidedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return QSize(m_naturalWidth + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height());
+}
+
+QSize KelvoAnalystUi_ElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void KelvoAnalystUi_ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    apply();
+}
+
+void KelvoAnalystUi_ElidedLabel::apply()
+{
+    const int width = contentsRect().width() - 2 * margin();
+    if (m_whole && m_naturalWidth <= width) {
+        if (!m_showsWhole)
+            KelvoAnalystUi_SafeRichText::setLabelText(this, m_title);
+        m_showsWhole = true;
+        return;
+    }
+    m_showsWhole = false;
+    setTextFormat(Qt::PlainText);
+    setText(fontMetrics().elidedText(m_text, Qt::ElideRight, qMax(0, width)));
+}

@@ -1,0 +1,199 @@
+#include "DemoProgram.h"
+#include "IForumInterface.h"
+#include "KelvoAnalystForum_Line.h"
+#include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_Widget.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "ItemGetter.h"
+#include "KelvoMessageForm.h"
+#include "KelvoMessageWidget.h"
+#include "KelvoTest_ForumSite.h"
+#include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_LauncherRecorder.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_MessageChannel.h"
+#include "KelvoTest_ReadTrap.h"
+
+#include <QApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The shipped program in process, logged in as demo against the
+// demonstration centre, with its forum and its message channel on loopback
+// servers that serve hostile texts (images, style sheets and backgrounds
+// naming a file and a named pipe outside the data folder, links, a
+// megabyte of markup): the panels fill, both notices show without covering
+// each other, and neither file is opened.
+class tst_WholeProgramHostileServers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void panelsAndNoticesReadNothing();
+
+private:
+    void check(KelvoAnalystUi_MainWindow* window);
+
+    QTemporaryDir m_runtime;
+    KelvoTest_ReadTrap m_trap;
+    KelvoTest_HttpResponder m_http;
+    KelvoTest_ForumSite m_forum{QStringLiteral("/forum/")};
+    std::unique_ptr<KelvoTest_MessageChannel> m_channel;
+    DemoProgram m_demo;
+};
+
+void tst_WholeProgramHostileServers::initTestCase()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    m_channel.reset(new KelvoTest_MessageChannel(m_http.url(QString()), QStringLiteral("/message/")));
+    m_http.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
+        return m_forum.answer(target, response) || m_channel->answer(target, response);
+    });
+    // A message list reply holds a megabyte at most: 400,000 characters of
+    // title; the forum gets the megabyte.
+    const QList<QPair<QString, QString>> texts = m_trap.hostileTexts();
+    const QList<QPair<QString, QString>> messageTexts = m_trap.hostileTexts(400000);
+    QList<KelvoTest_ForumSite::Board> boards;
+    for (int i = 0; i < 3; ++i)
+        boards.append({2 + i, 1 + i, texts.at(i).second, QString(), false, 0});
+    boards.append({20, 9, texts.at(3).second, QString(), true, 0});
+    m_forum.setBoards(boards);
+    m_forum.setCategories({{5, texts.at(4).second, QString(), 0}});
+    int id = 100;
+    for (int i = 0; i < texts.size(); ++i) {
+        const auto& text = texts.at(i);
+        for (int fid : {2, 3, 20}) {
+            KelvoTest_ForumSite::Topic topic;
+            topic.id = ++id;
+            topic.fid = fid;
+            topic.title = text.second;
+            topic.dt = QDateTime::currentDateTime();
+            m_forum.addTopic(topic);
+        }
+        m_forum.addNews({++id, 5, text.second, QDateTime::currentDateTime()});
+        KelvoTest_MessageChannel::Message message;
+        message.id = id;
+        message.dt = QDateTime::currentDateTime();
+        message.title = messageTexts.at(i).second;
+        message.shortmsg = QStringLiteral("s");
+        message.body = messageTexts.at(i).second.toUtf8();
+        m_channel->put(message);
+    }
+
+    m_demo.load(QStringLiteral(KELVO_CONFIGS_XML));
+    if (QTest::currentTestFailed())
+        return;
+    m_demo.settings.messageIntervalMs = 0;
+    const QString forum = QStringLiteral("<url>http://127.0.0.1:9480/forum/</url>");
+    const QString channel = QStringLiteral("<url>http://127.0.0.1:9480/message/</url><port>9480</port>");
+    QVERIFY(m_demo.xml.contains(forum) && m_demo.xml.contains(channel));
+    m_demo.xml.replace(forum, QStringLiteral("<url>%1</url>").arg(m_http.url(QStringLiteral("/forum/"))));
+    m_demo.xml.replace(channel, QStringLiteral("<url>%1</url><port>%2</port>")
+                                    .arg(m_channel->url())
+                                    .arg(m_http.port()));
+    m_demo.start();
+    if (QTest::currentTestFailed())
+        return;
+    KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
+}
+
+namespace {
+
+QList<QWidget*> openNotices()
+{
+    QList<QWidget*> notices;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("KelvoMessageNotifyRightBottomWidget") && window->isVisible())
+            notices.append(window);
+    }
+    return notices;
+}
+
+int shownRows(QWidget* panel)
+{
+    int rows = 0;
+    for (KelvoAnalystForum_Line* row : panel->findChildren<KelvoAnalystForum_Line*>())
+        rows += row->isHidden() ? 0 : 1;
+    return rows;
+}
+
+} // namespace
+
+void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
+{
+    auto* page = window->findChild<KelvoAnalystForum_MainWindow*>();
+    QVERIFY(page);
+    QList<QWidget*> panels;
+    for (const char* name : {"w0", "w1", "w2"})
+        panels.append(page->findChild<KelvoAnalystForum_Widget*>(QLatin1String(name)));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return shownRows(panels[0]) > 0 && shownRows(panels[1]) > 0 && shownRows(panels[2]) > 0; }, 20000));
+    // A new message on the channel, as a push makes the channel ask for
+    // its newest: the message's notice.
+    KelvoMessageForm* messages = window->messagePage();
+    QVERIFY(messages);
+    KelvoTest_MessageChannel::Message message;
+    message.id = 998;
+    message.dt = QDateTime::currentDateTime();
+    message.title = m_trap.hostileTexts(400000).last().second;
+    message.shortmsg = QStringLiteral("s");
+    message.body = message.title.toUtf8();
+    m_channel->put(message);
+    for (KelvoMessageWidget* channel : messages->findChildren<KelvoMessageWidget*>())
+        QVERIFY(channel->getter()->requestList(true));
+    QVERIFY(QTest::qWaitFor(
+        [] {
+            const QList<QWidget*> notices = openNotices();
+            return notices.size() == 1 && notices.first()->findChild<QTextEdit*>();
+        },
+        20000));
+
+    // A new topic on a board the first panel shows, as the centre announces
+    // it: the forum's notice joins the message's.
+    KelvoTest_ForumSite::Topic topic;
+    topic.id = 999;
+    topic.fid = 2;
+    topic.title = m_trap.hostileTexts().last().second;
+    topic.dt = QDateTime::currentDateTime();
+    m_forum.addTopic(topic);
+    IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+    QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 2; }, 20000));
+    // Both slid in: where each rests, apart and on the screen.
+    QList<QRect> rests;
+    for (QWidget* notice : openNotices()) {
+        QVERIFY(QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, 10000));
+        const QRect rest = notice->property("noticeRestingPlace").toRect();
+        QVERIFY2(notice->geometry() == rest,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 rests at %5,%6 %7x%8")
+                                .arg(notice->x()).arg(notice->y()).arg(notice->width()).arg(notice->height())
+                                .arg(rest.x()).arg(rest.y()).arg(rest.width()).arg(rest.height())));
+        rests.append(rest);
+        notice->grab();
+    }
+    QVERIFY(!rests[0].intersects(rests[1]));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(screen.contains(rests[0]) && screen.contains(rests[1]));
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers.png"));
+
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    QVERIFY(QTest::qWaitFor([&answered] { return answered; }, 10000));
+    QVERIFY(!m_trap.opened());
+}
+
+void tst_WholeProgramHostileServers::panelsAndNoticesReadNothing()
+{
+    KelvoTest_MessageBoxRecorder boxes;
+    KelvoTest_LauncherRecorder launcher;
+    m_trap.reset();
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { check(window); }, 60000);
+    QVERIFY(!m_trap.opened());
+}
+
+QTEST_MAIN(tst_WholeProgramHostileServers)
+#include "tst_WholeProgramHostileServers.moc"

@@ -1,0 +1,71 @@
+#include "ItemGetter.h"
+#include "KelvoMessageForm.h"
+#include "KelvoMessageNotifyHelper.h"
+#include "KelvoMessageNotifyRightBottomWidget.h"
+#include "KelvoMessageNotifyWidget.h"
+#include "KelvoTest_DataHome.h"
+#include "KelvoTest_ReadTrap.h"
+#include "MessageTestSite.h"
+
+#include <QTimer>
+#include <QtTest>
+
+// Everything a message server names: the title in the channel's list, the
+// page and the notice, and the body in the page and the viewer.
+class tst_MessageServerText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostileTextsReadNothing_data();
+    void hostileTextsReadNothing();
+
+private:
+    KelvoTest_ReadTrap m_trap;
+};
+
+void tst_MessageServerText::hostileTextsReadNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    // A list reply holds a megabyte at most: 400,000 characters of title.
+    for (const auto& hostile : m_trap.hostileTexts(400000))
+        QTest::newRow(qPrintable(hostile.first)) << hostile.second;
+}
+
+void tst_MessageServerText::hostileTextsReadNothing()
+{
+    QFETCH(QString, text);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    KelvoTest_MessageChannel::Message message = MessageTestSite::message(1, text.toUtf8());
+    message.title = text;
+    site.channel.put(message);
+    site.http.setResponse("/message/query.php?count=10", KelvoTest_HttpResponder::ok(site.channel.listReply({message})));
+    m_trap.reset();
+
+    KelvoMessageForm* page = site.page();
+    page->resize(900, 600);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    ItemGetter* getter = site.getter();
+    QVERIFY(getter->requestList(true));
+    QVERIFY(site.waitForList(getter));
+    QCOMPARE(page->notifyHelper()->notices().size(), 1);
+    KelvoMessageNotifyRightBottomWidget* notice = page->notifyHelper()->notices().first();
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    notice->grab();
+    page->updateContent(getter->item(1));
+    QTRY_COMPARE(int(getter->item(1)->state), int(KelvoMessageItemData::Checked));
+    page->updateContent(getter->item(1));
+    page->grab();
+    page->notifyHelper()->showViewer(getter->item(1));
+    page->notifyHelper()->viewer()->grab();
+
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QVERIFY(!m_trap.opened());
+}
+
+QTEST_MAIN(tst_MessageServerText)
+#include "tst_MessageServerText.moc"
