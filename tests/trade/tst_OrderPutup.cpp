@@ -1,5 +1,6 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
+#include "QPeltClient_TradeInterface.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,6 +26,7 @@ private slots:
     void withoutVarietyStillTakes();
     void refusedContractSendsNothing();
     void closedUnderTheContractSendsNothing();
+    void takeWhileLinkDownSaysItWasNotSent();
 
 private:
     // An AG01 listing of 40 open at 100.04 by "lister", id 77, variety 5.
@@ -225,6 +227,25 @@ void tst_OrderPutup::closedUnderTheContractSendsNothing()
     putup.okButton()->click();
     QVERIFY(!putup.sent());
     QVERIFY(m_f->settledOrders().isEmpty());
+}
+
+void tst_OrderPutup::takeWhileLinkDownSaysItWasNotSent()
+{
+    QPeltClient_TradeInterface* link = m_f->f.session()->link();
+    // Reconnection counts down in steps of 1 ms here: 2000 steps keep the
+    // link down for the press.
+    link->setReconnectSecs(2000);
+    m_f->f.server.server().drop(0);
+    QTRY_VERIFY(!link->isConnected());
+    m_f->messages.clear();
+    const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
+    QPeltClient_OrderPutup putup;
+    setListing(putup, true);
+    putup.show();
+    putup.okButton()->click();
+    QVERIFY(!putup.sent());
+    QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
+    QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
 }
 
 QTEST_MAIN(tst_OrderPutup)
