@@ -5,7 +5,6 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
 #include "QPeltClient_OrderSelectWidget.h"
-#include "QPeltClient_TradeInterface.h"
 #include "QPeltClient_TradeOrderSelectWidget.h"
 #include "QPeltClient_TradeWindow.h"
 
@@ -645,12 +644,7 @@ void tst_ListingTables::immediateTakeWhileLinkDownSaysItWasNotSent()
     QPeltClient_OrderSelectWidget table;
     table.setMerpCode("AG01", 5);
     reply(false, QJsonArray{listing(77, "AG01", 101.5, 6)});
-    QPeltClient_TradeInterface* link = m_f->f.session()->link();
-    // Reconnection counts down in steps of 1 ms here: 2000 steps keep the
-    // link down for the press.
-    link->setReconnectSecs(2000);
-    m_f->f.server.server().drop(0);
-    QTRY_VERIFY(!link->isConnected());
+    QVERIFY(m_f->dropLink());
     QSignalSpy sent(&table, &KelvoTrade_ListingWidget::takeSent);
     QPushButton* take = qobject_cast<QPushButton*>(table.sellTable()->cellWidget(0, 5));
     QVERIFY(take);

@@ -604,12 +604,7 @@ void tst_OrderProcedure::answerWithoutResult()
 void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
 {
     auto dialog = openDialog();
-    QPeltClient_TradeInterface* link = m_f->f.session()->link();
-    // Reconnection counts down in steps of 1 ms here: 2000 steps keep the
-    // link down for the press.
-    link->setReconnectSecs(2000);
-    m_f->f.server.server().drop(0);
-    QTRY_VERIFY(!link->isConnected());
+    QVERIFY(m_f->dropLink());
     const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
     m_f->messages.clear();
     buy(*dialog, 100.03);

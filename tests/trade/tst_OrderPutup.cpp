@@ -1,6 +1,5 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
-#include "QPeltClient_TradeInterface.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -231,12 +230,7 @@ void tst_OrderPutup::closedUnderTheContractSendsNothing()
 
 void tst_OrderPutup::takeWhileLinkDownSaysItWasNotSent()
 {
-    QPeltClient_TradeInterface* link = m_f->f.session()->link();
-    // Reconnection counts down in steps of 1 ms here: 2000 steps keep the
-    // link down for the press.
-    link->setReconnectSecs(2000);
-    m_f->f.server.server().drop(0);
-    QTRY_VERIFY(!link->isConnected());
+    QVERIFY(m_f->dropLink());
     m_f->messages.clear();
     const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
     QPeltClient_OrderPutup putup;
