@@ -3,6 +3,7 @@
 #include "KelvoTest_TradeMessages.h"
 #include "KelvoTest_WaitFor.h"
 #include "OrderContract.h"
+#include "QPeltClient_TradeInterface.h"
 #include "TradeSessionFixture.h"
 #include "TradeSettings.h"
 
@@ -121,6 +122,16 @@ public:
         f.session()->orderSelect(QStringLiteral("fence"), QString(), 1);
         f.server.waitForCommand(0, QStringLiteral("fence"), fences + 1, 5000);
         return orders();
+    }
+    // Drops the session's trade connection and keeps the link down for the
+    // presses that follow (reconnection counts down in steps of 1 ms here:
+    // 2000 steps); true once the link is down.
+    bool dropLink()
+    {
+        QPeltClient_TradeInterface* link = f.session()->link();
+        link->setReconnectSecs(2000);
+        f.server.server().drop(0);
+        return kelvoTestWaitFor([link] { return !link->isConnected(); }, 5000);
     }
     // The session's answer to an add_order.
     void answer(int result) { f.server.push(0, "add_order", QJsonObject{{"result", result}}); }

@@ -4,8 +4,41 @@
 #include "TradeSettings.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+
+enum PageSource { ServedPage, RefusedConnection, NoWebAddress, NothingAsked };
+
+// Points the contract address at source and asks dialog for a contract;
+// returns once the dialog's page has finished whatever load it began.
+bool askForContract(QPeltClient_IndentureDialog& dialog, KelvoTest_HttpResponder& web, PageSource source)
+{
+    if (source == NothingAsked)
+        return true;
+    QString address = web.url(QStringLiteral("/merp/agreement.aspx?"));
+    if (source == RefusedConnection) {
+        // A port of loopback nobody listens on once the probe is gone.
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return false;
+        address = QStringLiteral("http://127.0.0.1:%1/merp/agreement.aspx?").arg(probe.serverPort());
+    } else if (source == NoWebAddress) {
+        address = QStringLiteral("file:///etc/hostname?");
+    }
+    const QString kept = AgreementUrl;
+    AgreementUrl = address;
+    QSignalSpy finished(dialog.webView(), &QWebView::loadFinished);
+    dialog.setOrderPrefix("BL", 5);
+    dialog.setIndentureInfo("AG01", "白银", true, 1, 12.5, 0, "", "", "", "", "", 0, 0, 0, 0, 0, 0, false, "");
+    AgreementUrl = kept;
+    return source == NoWebAddress || finished.wait(10000) || !finished.isEmpty();
+}
+
+} // namespace
 
 // The contract dialog: the address it composes, the page it loads, how it
 // answers and its size.
@@ -21,6 +54,8 @@ private slots:
     void onlyAWebAddressLoads();
     void answersOnce_data();
     void answersOnce();
+    void agreedOnlyOnceThePageLoaded_data();
+    void agreedOnlyOnceThePageLoaded();
     void fixedSize();
 };
 
@@ -106,7 +141,10 @@ void tst_IndentureDialog::answersOnce()
 {
     QFETCH(QString, button);
     QFETCH(int, result);
+    KelvoTest_HttpResponder web;
+    web.setDefaultResponse(KelvoTest_HttpResponder::ok("<html><body>contract</body></html>"));
     QPeltClient_IndentureDialog dialog;
+    QVERIFY(askForContract(dialog, web, ServedPage));
     QPushButton* ok = dialog.findChild<QPushButton*>("pushButton");
     QPushButton* cancel = dialog.findChild<QPushButton*>("pushButton_2");
     QCOMPARE(ok->text(), QStringLiteral("确定"));
@@ -121,6 +159,38 @@ void tst_IndentureDialog::answersOnce()
     if (button != QLatin1String("mCloseBtn")) {
         QVERIFY(!ok->isEnabled());
         QVERIFY(!cancel->isEnabled());
+    }
+}
+
+void tst_IndentureDialog::agreedOnlyOnceThePageLoaded_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("agreeable");
+    QTest::newRow("the centre's page loaded") << int(ServedPage) << true;
+    QTest::newRow("connection refused") << int(RefusedConnection) << false;
+    QTest::newRow("no web address: the page stays blank") << int(NoWebAddress) << false;
+    QTest::newRow("nothing asked yet: blank") << int(NothingAsked) << false;
+}
+
+void tst_IndentureDialog::agreedOnlyOnceThePageLoaded()
+{
+    QFETCH(int, source);
+    QFETCH(bool, agreeable);
+    KelvoTest_HttpResponder web;
+    web.setDefaultResponse(KelvoTest_HttpResponder::ok("<html><body>contract</body></html>"));
+    QPeltClient_IndentureDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(askForContract(dialog, web, PageSource(source)));
+    QPushButton* ok = dialog.findChild<QPushButton*>("pushButton");
+    QCOMPARE(ok->isEnabled(), agreeable);
+    // Enter is 确定's: it agrees exactly when the button may.
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QCOMPARE(dialog.isVisible(), !agreeable);
+    QCOMPARE(dialog.result(), agreeable ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    if (!agreeable) {
+        ok->click();
+        QVERIFY(dialog.isVisible());
     }
 }
 

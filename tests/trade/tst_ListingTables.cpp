@@ -53,6 +53,7 @@ private slots:
     void pagesOfARow_data();
     void pagesOfARow();
     void immediateTakeSendsTheOpenQuantityOnce();
+    void immediateTakeWhileLinkDownSaysItWasNotSent();
     void immediateTakeOfBadListings_data();
     void immediateTakeOfBadListings();
     void hostShowsTheTakeAndCloses_data();
@@ -636,6 +637,22 @@ void tst_ListingTables::immediateTakeSendsTheOpenQuantityOnce()
     QVERIFY(take->isEnabled());
     take->click();
     QCOMPARE(m_f->settledOrders().size(), 2);
+}
+
+void tst_ListingTables::immediateTakeWhileLinkDownSaysItWasNotSent()
+{
+    QPeltClient_OrderSelectWidget table;
+    table.setMerpCode("AG01", 5);
+    reply(false, QJsonArray{listing(77, "AG01", 101.5, 6)});
+    QVERIFY(m_f->dropLink());
+    QSignalSpy sent(&table, &KelvoTrade_ListingWidget::takeSent);
+    QPushButton* take = qobject_cast<QPushButton*>(table.sellTable()->cellWidget(0, 5));
+    QVERIFY(take);
+    take->click();
+    // Nothing to await: the button stays for another try.
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(take->isEnabled());
+    QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
 }
 
 void tst_ListingTables::immediateTakeOfBadListings_data()

@@ -3,6 +3,7 @@
 #include "OrderProcedure.h"
 #include "QPeltClient_TradeWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -43,6 +44,12 @@ private slots:
     void classicDialogWithoutQuoteSwitchesWholly();
     void answerWithoutResult();
     void orderPressedWhileLinkDownIsNeverSent();
+    void recheckAfterQuestion_data();
+    void recheckAfterQuestion();
+    void closeHoldsItsPositionsCode_data();
+    void closeHoldsItsPositionsCode();
+    void closeUnderAnotherCodeIsNeverSent_data();
+    void closeUnderAnotherCodeIsNeverSent();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -597,19 +604,151 @@ void tst_OrderProcedure::answerWithoutResult()
 void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
 {
     auto dialog = openDialog();
-    QPeltClient_TradeInterface* link = m_f->f.session()->link();
-    // Reconnection counts down in steps of 1 ms here: 2000 steps keep the
-    // link down for the press.
-    link->setReconnectSecs(2000);
-    m_f->f.server.server().drop(0);
-    QTRY_VERIFY(!link->isConnected());
+    QVERIFY(m_f->dropLink());
+    const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
+    m_f->messages.clear();
     buy(*dialog, 100.03);
-    QVERIFY(dialog->busy());
+    // Told at once, nothing awaited: no reply timer, the buttons back.
+    QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
+    QVERIFY(!dialog->busy());
+    QVERIFY(!dialog->replyTimer()->isActive());
+    QVERIFY(dialog->form().m_buyPushButton->isEnabled());
+    QVERIFY(dialog->form().m_sellPushButton->isEnabled());
+    QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
     // The next connection logs in again and sends nothing else of ours.
     QVERIFY(m_f->f.server.waitForCommand(1, "login", 1, 10000));
     QTest::qWait(300);
     QCOMPARE(m_f->f.server.count(1, "add_order"), 0);
     QCOMPARE(m_f->f.server.count(0, "add_order"), 0);
+}
+
+void tst_OrderProcedure::recheckAfterQuestion_data()
+{
+    QTest::addColumn<int>("isBuy");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<float>("movedBid");
+    QTest::addColumn<float>("movedAsk");
+    QTest::addColumn<bool>("sent");
+    // Pressed at the synced prices: a buy at the bid, a sell at the ask.
+    QTest::newRow("bid falls away from a buy") << 1 << 100.03 << 99.9f << 100.05f << true;
+    QTest::newRow("ask rises away from a sell") << 0 << 100.05 << 100.03f << 100.2f << true;
+    QTest::newRow("an offer comes down to the buy") << 1 << 100.03 << 99.9f << 100.03f << false;
+    QTest::newRow("an offer comes below the buy") << 1 << 100.03 << 99.8f << 99.9f << false;
+    QTest::newRow("a bid comes up to the sell") << 0 << 100.05 << 100.05f << 100.2f << false;
+}
+
+void tst_OrderProcedure::recheckAfterQuestion()
+{
+    QFETCH(int, isBuy);
+    QFETCH(double, price);
+    QFETCH(float, movedBid);
+    QFETCH(float, movedAsk);
+    QFETCH(bool, sent);
+    auto dialog = openDialog();
+    QVERIFY(dialog->form().m_synCheckBox->isChecked());
+    QCOMPARE((isBuy == 1 ? dialog->form().m_buyPriceDoubleSpinBox : dialog->form().m_sellPriceDoubleSpinBox)->value(),
+             price);
+    m_f->messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+        if (message.question) {
+            OrderDialogFixture::quote("AG01", movedBid, movedAsk);
+            m_f->f.session()->emitListSignals();
+        }
+    });
+    (isBuy == 1 ? dialog->form().m_buyPushButton : dialog->form().m_sellPushButton)->click();
+    m_f->messages.setOnShow({});
+    const QList<QJsonObject> orders = m_f->settledOrders();
+    QCOMPARE(orders.size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(orders.at(0).value("price").toDouble(), price);
+    QCOMPARE(m_f->messages.texts().contains("您的挂单价已有满足条件的挂牌，请摘牌成交！"), !sent);
+}
+
+namespace {
+
+enum CloseDialog { ClassicDialog, OrderDialogStyle0 };
+
+std::unique_ptr<KelvoTrade_OrderDialog> closingDialog(int which, const CPositionsDTO& position)
+{
+    const QString name = merpMap.value(position.mmcode).mpname;
+    std::unique_ptr<KelvoTrade_OrderDialog> dialog;
+    if (which == ClassicDialog) {
+        auto* classic = new KelvoTradeWindow;
+        dialog.reset(classic);
+        classic->positionIsBuy = position.Isbuy ? 1 : 0;
+        classic->setMerpInfo(position.mmcode, name, 3);
+    } else {
+        auto* order = new QPeltClient_TradeWindow(0, 0, nullptr, QString());
+        dialog.reset(order);
+        order->positionIsBuy = position.Isbuy ? 1 : 0;
+        order->setMerpInfo(position.mmcode, name, 3, QString());
+    }
+    dialog->setOrderKind(1);
+    dialog->setMaxNumber(position.number);
+    dialog->positionId = position.id;
+    return dialog;
+}
+
+} // namespace
+
+void tst_OrderProcedure::closeHoldsItsPositionsCode_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("classic dialog") << int(ClassicDialog);
+    QTest::newRow("order dialog of style 0") << int(OrderDialogStyle0);
+}
+
+void tst_OrderProcedure::closeHoldsItsPositionsCode()
+{
+    QFETCH(int, which);
+    CPositionsDTO position;
+    position.id = 1234;
+    position.Isbuy = true;
+    position.mmcode = "AG01";
+    position.number = 2;
+    positionList = {position};
+    auto dialog = closingDialog(which, position);
+    dialog->show();
+    QComboBox* names = dialog->form().m_mpNameComoBox;
+    QVERIFY(!names->isEnabled());
+    // The other 白银 chosen anyway (as a still enabled box let the user).
+    const int other = names->findData("AG09");
+    QVERIFY(other >= 0);
+    names->setCurrentIndex(other);
+    QVERIFY(QMetaObject::invokeMethod(names, "activated", Q_ARG(int, other)));
+    QCOMPARE(dialog->code(), QString("AG01"));
+    QCOMPARE(names->currentData().toString(), QString("AG01"));
+    dialog->form().m_sellPushButton->click();
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("mmcode").toString(), QString("AG01"));
+    QCOMPARE(sent.at(0).value("posid").toInt(), 1234);
+    QCOMPARE(sent.at(0).value("doadverse").toInt(), 1);
+}
+
+void tst_OrderProcedure::closeUnderAnotherCodeIsNeverSent_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("the position's own code") << "AG01" << 1 << true;
+    QTest::newRow("another code for the position") << "AG09" << 1 << false;
+    QTest::newRow("an opening order names any code") << "AG09" << 0 << true;
+}
+
+void tst_OrderProcedure::closeUnderAnotherCodeIsNeverSent()
+{
+    QFETCH(QString, code);
+    QFETCH(int, kind);
+    QFETCH(bool, sent);
+    CPositionsDTO position;
+    position.id = 1234;
+    position.mmcode = "AG01";
+    positionList = {position};
+    const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
+    QCOMPARE(m_f->f.session()->slot_addOrder(code, 0, 1, 100.03, kind, 1234, 0, 0, 1, 0, 0, 0, -1, 5, "银条", -1),
+             sent);
+    QCOMPARE(m_f->settledOrders().size(), sent ? 1 : 0);
+    QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends + (sent ? 1 : 0));
 }
 
 QTEST_MAIN(tst_OrderProcedure)

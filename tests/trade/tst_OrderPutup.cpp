@@ -25,6 +25,7 @@ private slots:
     void withoutVarietyStillTakes();
     void refusedContractSendsNothing();
     void closedUnderTheContractSendsNothing();
+    void takeWhileLinkDownSaysItWasNotSent();
 
 private:
     // An AG01 listing of 40 open at 100.04 by "lister", id 77, variety 5.
@@ -225,6 +226,20 @@ void tst_OrderPutup::closedUnderTheContractSendsNothing()
     putup.okButton()->click();
     QVERIFY(!putup.sent());
     QVERIFY(m_f->settledOrders().isEmpty());
+}
+
+void tst_OrderPutup::takeWhileLinkDownSaysItWasNotSent()
+{
+    QVERIFY(m_f->dropLink());
+    m_f->messages.clear();
+    const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
+    QPeltClient_OrderPutup putup;
+    setListing(putup, true);
+    putup.show();
+    putup.okButton()->click();
+    QVERIFY(!putup.sent());
+    QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
+    QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
 }
 
 QTEST_MAIN(tst_OrderPutup)

@@ -352,10 +352,11 @@ void tst_QuickTradeWindow::listingRecheckedAfterTheContract()
     auto dialog = openQuick();
     dialog->form().m_synCheckBox->setChecked(false);
     dialog->form().m_buyPriceDoubleSpinBox->setValue(100.03);
-    // The bid falls while the contract is read: the buy now meets a listing.
+    // An offer comes down to the buy while the contract is read: the buy now
+    // meets a listing (a bid falling away meets none).
     setContractRunner([this](QWidget*, const QString& prefix, int smId, const IndentureInfo& info) {
         m_f->contracts.append({prefix, smId, info});
-        OrderDialogFixture::quote("AG01", 100.01f, 100.05f);
+        OrderDialogFixture::quote("AG01", 100.01f, 100.03f);
         return true;
     });
     dialog->form().m_buyPushButton->click();

@@ -314,27 +314,29 @@ void tst_TradeDispatcher::senders_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QJsonObject>("para");
     QTest::addColumn<QString>("logLine");
+    // An order not sent is logged as not sent: the user is told so at once.
+    QTest::addColumn<bool>("loggedWithoutLink");
 
     const qint64 uid = TradeSessionFixture::kUid;
     QTest::newRow("stop-loss change") << Sender([](QKelvoTrade* s) { s->slot_changePositionPrice(8, 1.5, 9.25); })
                                       << "update_position"
                                       << "data" << QJsonObject{{"loss", 1.5}, {"posid", 8}, {"profit", 9.25}}
-                                      << "-->>---发送update_position信息<<---";
+                                      << "-->>---发送update_position信息<<---" << true;
     QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { s->slot_deliver("AG01", 1, 3, 8, 2); }) << "delivery"
                               << "data"
                               << QJsonObject{{"Isbuy", 1},  {"address", 2}, {"clidoid", "111111"}, {"mmcode", "AG01"},
                                              {"number", 3}, {"posid", 8},   {"user", uid}}
-                              << "-->>---发送delivery信息<<---";
+                              << "-->>---发送delivery信息<<---" << true;
     QTest::newRow("delivery without insurance")
         << Sender([](QKelvoTrade* s) { s->slot_deliver("CU02", 0, 1, 9); }) << "delivery"
         << "data" << QJsonObject{{"Isbuy", 0},  {"address", 0}, {"clidoid", "111111"}, {"mmcode", "CU02"},
                                  {"number", 1}, {"posid", 9},   {"user", uid}}
-        << "-->>---发送delivery信息<<---";
+        << "-->>---发送delivery信息<<---" << true;
     QTest::newRow("listing query") << Sender([](QKelvoTrade* s) { s->orderSelect("select_dorder_sell", "AG01", 0); })
                                    << "select_dorder_sell"
                                    << "diary"
                                    << QJsonObject{{"Isbuy", 0}, {"length", 8}, {"mcode", "AG01"}, {"start", 0}}
-                                   << "---<<--发送 orderSelect-----<<-------";
+                                   << "---<<--发送 orderSelect-----<<-------" << true;
     QTest::newRow("add_order without address, position 0")
         << Sender([](QKelvoTrade* s) { s->slot_addOrder("AG01", 0, 1.0, 2.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "x"); })
         << "add_order"
@@ -343,7 +345,7 @@ void tst_TradeDispatcher::senders_data()
                        {"errorPrice", 0}, {"loss", 0},     {"makertype", 0},     {"matchid", 0},   {"mmcode", "AG01"},
                        {"modetype", 0},   {"number", 1.0}, {"posid", 0},         {"price", 2.0},   {"profit", 0},
                        {"udtype", 0},     {"user", uid},   {"username", "user1"}}
-        << "-->>发送下订单信息---->>";
+        << "-->>发送下订单信息---->>" << false;
 }
 
 void tst_TradeDispatcher::senders()
@@ -353,6 +355,7 @@ void tst_TradeDispatcher::senders()
     QFETCH(QString, tag);
     QFETCH(QJsonObject, para);
     QFETCH(QString, logLine);
+    QFETCH(bool, loggedWithoutLink);
 
     const auto f = loggedIn();
     QVERIFY(f);
@@ -366,12 +369,12 @@ void tst_TradeDispatcher::senders()
     QCOMPARE(request.para, para);
     QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 1);
 
-    // Without a link nothing is sent, but the step is logged.
+    // Without a link nothing is sent; the step is logged, but for an order.
     f->root->sendCommand(CmdCancelLogin, QVariant());
     send(f->session());
     QVERIFY(f->server.server().waitForClosed(0));
     QCOMPARE(f->server.count(0, bc), 1);
-    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 2);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), loggedWithoutLink ? 2 : 1);
 }
 
 void tst_TradeDispatcher::listingReplies_data()

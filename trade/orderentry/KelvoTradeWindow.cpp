@@ -44,7 +44,8 @@ OrderProcedure::Rules classicRules()
 } // namespace
 
 KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
-    : KelvoTrade_OrderDialog(parent, OrderForm::ClassicForm, Look{QSize(769, 560), QSize(367, 289), &rememberedExpanded})
+    : KelvoTrade_OrderDialog(parent, OrderForm::ClassicForm,
+                             Look{QSize(769, 560), QSize(367, 289), &rememberedExpanded}, QuotePricing::OtherSide)
     , listingTable(new QPeltClient_OrderSelectWidget(m_form.widget_MerpTableInfo))
 {
     m_form.horizontalLayout_26->addWidget(listingTable);
@@ -64,17 +65,6 @@ void KelvoTradeWindow::setMerpInfo(const QString& code, const QString& name, int
 {
     fillCommodities(code, name);
     showQuoted(code);
-}
-
-void KelvoTradeWindow::showQuoted(const QString& code)
-{
-    // Without a quote the dialog still switches to the commodity, at 0:
-    // never one code at another's prices.
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (quote)
-        showMerp(code, quote->levelsB[0].price, quote->levelsA[0].price);
-    else
-        showMerp(code, 0, 0);
 }
 
 void KelvoTradeWindow::showMerp(const QString& code, double buy, double sell)
@@ -120,11 +110,12 @@ void KelvoTradeWindow::slot_UpdataPrice()
     if (!m_form.m_synCheckBox->isChecked())
         return;
     const QString code = chosenCode();
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (!quote)
+    double buy = 0;
+    double sell = 0;
+    if (!quotedPrices(code, &buy, &sell))
         return;
-    sellPrice = quote->levelsA[0].price;
-    buyPrice = quote->levelsB[0].price;
+    buyPrice = buy;
+    sellPrice = sell;
     if (!merpMap.contains(code))
         return;
     showCode(code);
@@ -145,6 +136,7 @@ void KelvoTradeWindow::setOrderKind(int kind)
         return;
     }
     m_form.m_pjLabel->setText(QStringLiteral("平仓单"));
+    m_form.m_mpNameComoBox->setEnabled(false);
     const bool hideBuy = positionIsBuy != 0;
     (hideBuy ? m_form.m_buyPushButton : m_form.m_sellPushButton)->setEnabled(false);
     const QList<QWidget*> side = hideBuy

@@ -6,8 +6,9 @@ class QPeltClient_OrderSelectWidget;
 
 // The classic order dialog of builds without F_USE_MEROC: a parentless
 // dialog with the kind row and the maximum quantities, orders of 0 to 99 at
-// a time, no day limit, no listing-price check and no contract; an order of
-// a variety without merchandise id is not sent.
+// a time priced to meet the other side, no day limit, no listing-price
+// check and no contract; an order of a variety without merchandise id is
+// not sent.
 class KelvoTradeWindow : public KelvoTrade_OrderDialog
 {
     Q_OBJECT
@@ -33,12 +34,9 @@ protected:
     void paintEvent(QPaintEvent*) override { }
     int orderAddress() const override { return 0; }
     void photoWithoutDetail() override;
+    void showMerp(const QString& code, double buy, double sell) override;
 
 private:
-    // Prices a commodity at its quote (the buy side at the first sell
-    // level), or at 0 without one.
-    void showQuoted(const QString& code);
-    void showMerp(const QString& code, double buy, double sell);
     void setMerpCode(const QString& code);
     void showMaxLots();
 

@@ -27,8 +27,9 @@ QString feeText(double value)
 
 } // namespace
 
-KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look)
-    : QDialog(parent)
+KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look,
+                                               QuotePricing pricing)
+    : KelvoTrade_OrderEntryDialog(parent, pricing)
     , m_look(look)
 {
     registerOrderImages();
@@ -41,20 +42,23 @@ KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Varia
 
 void KelvoTrade_OrderDialog::connectAll(const OrderProcedure::Rules& rules)
 {
-    m_procedure = new OrderProcedure(this, {m_form.m_buyPushButton, m_form.m_sellPushButton}, rules);
+    startProcedure({m_form.m_buyPushButton, m_form.m_sellPushButton}, rules);
     connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &KelvoTrade_OrderDialog::slot_sellPriceChange);
     connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &KelvoTrade_OrderDialog::slot_buyPriceChange);
     connect(m_form.m_buyPushButton, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_addOrderBuy);
     connect(m_form.m_sellPushButton, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_addOrderSell);
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
+    if (QKelvoTrade* session = QKelvoTrade::instance())
         connect(session, &QKelvoTrade::signal_UpPriceData, this, &KelvoTrade_OrderDialog::slot_UpdataPrice);
-        connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
-                &KelvoTrade_OrderDialog::slot_addOrderResult);
-    }
-    connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int index) { slot_ChangeMerpCode(m_form.m_mpNameComoBox->itemText(index)); });
+    connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        // A close names its position's code: the commodity stays.
+        if (orderKind == 1) {
+            showCode(merpCode);
+            return;
+        }
+        slot_ChangeMerpCode(m_form.m_mpNameComoBox->itemText(index));
+    });
     connect(m_form.Btn_Expand, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_Expand);
     connect(m_form.Btn_LookMerpPhoto, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_LookMerpPhoto);
     // The other detail combos change only as the variety's detail is shown.
@@ -70,26 +74,6 @@ void KelvoTrade_OrderDialog::setMaxNumber(int number)
     m_form.m_sellNumberSpinBox->setValue(number);
 }
 
-QTimer* KelvoTrade_OrderDialog::replyTimer() const
-{
-    return m_procedure->replyTimer();
-}
-
-bool KelvoTrade_OrderDialog::busy() const
-{
-    return m_procedure->busy();
-}
-
-void KelvoTrade_OrderDialog::slot_sellPriceChange(double value)
-{
-    sellPrice = value;
-}
-
-void KelvoTrade_OrderDialog::slot_buyPriceChange(double value)
-{
-    buyPrice = value;
-}
-
 void KelvoTrade_OrderDialog::slot_addOrderBuy()
 {
     placeOrder(1);
@@ -100,25 +84,14 @@ void KelvoTrade_OrderDialog::slot_addOrderSell()
     placeOrder(0);
 }
 
-void KelvoTrade_OrderDialog::placeOrder(int isBuy)
+int KelvoTrade_OrderDialog::orderQuantity(int isBuy, bool) const
 {
-    // Read once: the quote sync may move the boxes while the user answers.
-    OrderProcedure::Order order;
-    order.code = merpCode;
-    order.isBuy = isBuy;
-    order.quantity = (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
-    order.price = isBuy == 1 ? buyPrice : sellPrice;
-    order.kind = orderKind;
-    order.positionId = positionId;
-    order.address = orderAddress();
-    order.varietyId = currentVarietyId();
-    order.varietyName = m_form.m_merpComboBox->currentText();
-    m_procedure->place(order);
+    return (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
 }
 
-void KelvoTrade_OrderDialog::slot_addOrderResult(int result)
+QString KelvoTrade_OrderDialog::orderVarietyName() const
 {
-    m_procedure->takeResult(result);
+    return m_form.m_merpComboBox->currentText();
 }
 
 void KelvoTrade_OrderDialog::slot_Expand()

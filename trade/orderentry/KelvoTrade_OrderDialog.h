@@ -1,22 +1,19 @@
 #pragma once
 
+#include "KelvoTrade_OrderEntryDialog.h"
 #include "MerpDInfo.h"
 #include "OrderForm.h"
-#include "OrderProcedure.h"
 
-#include <QDialog>
 #include <QMap>
 #include <QSize>
 #include <QString>
 
-class QTimer;
-
 // What the two order dialogs share: the order form, the commodity combo
 // whose entries carry their codes, the varieties and the detail panel,
-// expanding, the photo and the order procedure with its result and timer.
-// QPeltClient_TradeWindow and KelvoTradeWindow state their differences.
-// Modal, on the opener's stack, run with exec(). GUI thread only.
-class KelvoTrade_OrderDialog : public QDialog
+// expanding and the photo. QPeltClient_TradeWindow and KelvoTradeWindow
+// state their differences. Modal, on the opener's stack, run with exec().
+// GUI thread only.
+class KelvoTrade_OrderDialog : public KelvoTrade_OrderEntryDialog
 {
     Q_OBJECT
 
@@ -31,30 +28,17 @@ public:
     };
 
     // Sets the kind (0 opens, 1 closes); a close shows only the side that
-    // closes the position of side positionIsBuy.
+    // closes the position of side positionIsBuy and holds its commodity.
     virtual void setOrderKind(int kind) = 0;
     // Puts number into both quantity boxes, held to their range.
     virtual void setMaxNumber(int number);
 
     OrderForm& form() { return m_form; }
-    OrderProcedure* procedure() const { return m_procedure; }
-    QTimer* replyTimer() const;
-    bool busy() const;
-    QString code() const { return merpCode; }
-
-    // Set by the opener before setOrderKind: 1 when the position to close
-    // was bought.
-    int positionIsBuy = 0;
-    // Id of the position to close, sent as postionID.
-    int positionId = 0;
 
 public slots:
-    void slot_sellPriceChange(double value);
-    void slot_buyPriceChange(double value);
     void slot_addOrderBuy();
     void slot_addOrderSell();
     void slot_Expand();
-    void slot_addOrderResult(int result);
     void slot_LookMerpPhoto();
     void slot_SetCheckBox();
     virtual void slot_ChangeMerpCode(const QString& name) = 0;
@@ -62,13 +46,14 @@ public slots:
     virtual void slot_UpdataPrice() = 0;
 
 protected:
-    KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look);
+    KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look, QuotePricing pricing);
 
     // Connects the form, the session and the procedure; called by the
     // subclass's constructor once its state is set.
     void connectAll(const OrderProcedure::Rules& rules);
-    // The address argument of an order.
-    virtual int orderAddress() const = 0;
+    int orderQuantity(int isBuy, bool atBestQuote) const override;
+    int orderVarietyId() const override { return currentVarietyId(); }
+    QString orderVarietyName() const override;
     // Photo of a variety without merchandise detail.
     virtual void photoWithoutDetail() { }
 
@@ -97,14 +82,6 @@ protected:
     void showDetail(const MerpDInfo& detail, const QString& feeUnit, const QString& qualityText);
 
     OrderForm m_form;
-    OrderProcedure* m_procedure = nullptr;
     Look m_look;
-    QString merpCode;
-    int orderKind = 0;
-    double buyPrice = 0;
-    double sellPrice = 0;
     QMap<int, int> varietyIds;
-
-private:
-    void placeOrder(int isBuy);
 };

@@ -74,7 +74,7 @@ bool OrderProcedure::place(const Order& order)
         tell(QStringLiteral("你今天该品种的下单次数已满!"));
         return false;
     }
-    if (refusedByListing(order))
+    if (refusedByListing(order, ListingRule::BeyondOwnSide))
         return false;
     if (!m_rules.contractFirst && !confirmed(order))
         return false;
@@ -93,17 +93,21 @@ bool OrderProcedure::place(const Order& order)
     }
     if (m_rules.contractFirst && !confirmed(order))
         return false;
-    // The quote may have moved while the question or the contract was open.
-    if (dialogClosed() || refusedByListing(order))
+    // A listing may have come to meet the price while the question or the
+    // contract was open.
+    if (dialogClosed() || refusedByListing(order, ListingRule::MetByOtherSide))
         return false;
 
+    if (m_rules.setCurrentOrderCode)
+        session->currentOrderCode = order.code;
+    if (!session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0,
+                                0, 1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address)) {
+        tell(orderNotSentText());
+        return false;
+    }
     ++m_awaited;
     m_lastKind = order.kind;
     setButtonsEnabled(false);
-    if (m_rules.setCurrentOrderCode)
-        session->currentOrderCode = order.code;
-    session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0, 0, 1,
-                           0, 0, 0, -1, order.varietyId, order.varietyName, order.address);
     m_timer->start(replyTimeoutMs());
     return true;
 }
@@ -174,23 +178,25 @@ void OrderProcedure::timeout()
     setButtonsEnabled(true);
 }
 
-bool OrderProcedure::refusedByListing(const Order& order) const
+bool OrderProcedure::refusedByListing(const Order& order, ListingRule rule) const
 {
     if (!m_rules.listingCheck || order.atBestQuote)
         return false;
     const QSharedPointer<tPriceDataT> quote = priceMap.value(order.code);
     if (!quote)
         return false;
+    const bool buy = order.isBuy == 1;
+    // At the press a price beyond the first level of its own side; later
+    // only a listing of the other side meets it (the offer a buy would pay,
+    // the bid a sell would get): its own side moving away meets nothing.
+    const bool otherSide = rule == ListingRule::MetByOtherSide;
+    const float level = buy != otherSide ? quote->levelsA[0].price : quote->levelsB[0].price;
+    if (!(level > 0))
+        return false;
     const int decimals = merpMap.value(order.code).mpprecision;
     const qint64 price = inDecimals(order.price, decimals);
-    bool conflict = false;
-    if (order.isBuy == 1) {
-        const double level = quote->levelsA[0].price;
-        conflict = level > 0 && price > inDecimals(level, decimals);
-    } else {
-        const double level = quote->levelsB[0].price;
-        conflict = level > 0 && price < inDecimals(level, decimals);
-    }
+    const qint64 at = inDecimals(level, decimals);
+    const bool conflict = otherSide ? (buy ? price >= at : price <= at) : (buy ? price > at : price < at);
     if (conflict)
         tell(QStringLiteral("您的挂单价已有满足条件的挂牌，请摘牌成交！"));
     return conflict;

@@ -88,7 +88,11 @@ public:
 
 private:
     void timeout();
-    bool refusedByListing(const Order& order) const;
+    // The check at the press refuses a price beyond the first level of its
+    // own side; the check once the question and the contract are answered,
+    // a price that a listing of the other side now meets.
+    enum class ListingRule { BeyondOwnSide, MetByOtherSide };
+    bool refusedByListing(const Order& order, ListingRule rule) const;
     bool confirmed(const Order& order) const;
     bool contractAgreed(const Order& order) const;
     bool dialogClosed() const;

@@ -56,6 +56,12 @@ QPeltClient_IndentureDialog::QPeltClient_IndentureDialog(QWidget* parent)
     // After the form's own connections: accept() or reject() runs first.
     connect(pushButton, &QPushButton::clicked, this, &QPeltClient_IndentureDialog::slot_onClick);
     connect(pushButton_2, &QPushButton::clicked, this, &QPeltClient_IndentureDialog::slot_onClick);
+    // A contract is agreed to as read: 确定 (and Enter, its default) waits
+    // for the centre's page to have loaded.
+    pushButton->setDefault(true);
+    pushButton->setEnabled(false);
+    connect(m_webView, &QWebView::loadStarted, this, [this] { pushButton->setEnabled(false); });
+    connect(m_webView, &QWebView::loadFinished, this, &QPeltClient_IndentureDialog::slot_pageLoaded);
 }
 
 QPeltClient_IndentureDialog::~QPeltClient_IndentureDialog() = default;
@@ -98,6 +104,13 @@ QString QPeltClient_IndentureDialog::indentureAddress(const QString& agreementUr
 
 void QPeltClient_IndentureDialog::slot_onClick()
 {
+    m_answered = true;
     pushButton->setEnabled(false);
     pushButton_2->setEnabled(false);
+}
+
+void QPeltClient_IndentureDialog::slot_pageLoaded(bool ok)
+{
+    // The blank page the view starts with is no contract.
+    pushButton->setEnabled(ok && !m_answered && KelvoAnalystUi_WebPage::isWebUrl(m_webView->url()));
 }

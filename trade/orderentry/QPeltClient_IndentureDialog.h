@@ -10,8 +10,9 @@ class QVBoxLayout;
 
 // The centre's contract of one order or position as a web page, with 确定
 // and 取消. The order dialogs run it with exec() (Accepted lets the order
-// go on); the holdings tables show it for reading. Each dialog answers
-// once: both buttons are disabled after the first click. GUI thread only.
+// go on); the holdings tables show it for reading. 确定 is enabled once the
+// page has loaded. Each dialog answers once: both buttons are disabled
+// after the first click. GUI thread only.
 class QPeltClient_IndentureDialog : public QDialog
 {
     Q_OBJECT
@@ -40,10 +41,12 @@ public:
 
 private slots:
     void slot_onClick();
+    void slot_pageLoaded(bool ok);
 
 private:
     QString m_prefix;
     int m_id = 0;
+    bool m_answered = false;
     QVBoxLayout* verticalLayout_2 = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     KelvoAnalystUi_WebView* m_webView = nullptr;

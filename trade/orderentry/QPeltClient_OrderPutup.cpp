@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "OrderContract.h"
 #include "OrderImages.h"
+#include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
@@ -116,9 +117,10 @@ void QPeltClient_OrderPutup::slot_OK()
     QKelvoTrade* session = QKelvoTrade::instance();
     if (agreed && !m_finished && session) {
         session->currentOrderCode = merpCode;
-        session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0, listingId, varietyId,
-                               listingComname, 0);
-        m_sent = true;
+        m_sent = session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0, listingId,
+                                        varietyId, listingComname, 0);
+        if (!m_sent)
+            session->showMessage(orderNotSentText());
     }
     close();
 }

@@ -1,5 +1,6 @@
 #include "QPeltClient_OrderSelectWidget.h"
 
+#include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeLog.h"
 
@@ -139,8 +140,11 @@ void QPeltClient_OrderSelectWidget::slot_BtnClicked()
     if (!session)
         return;
     // One press, one take: the button comes back with the next fill.
+    if (!session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, listing->price, 0, 0, 0, 0, 2, 0,
+                                0, 0, listing->id, varietyId, listing->SMName, 0)) {
+        session->showMessage(orderNotSentText());
+        return;
+    }
     button->setEnabled(false);
-    session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, listing->price, 0, 0, 0, 0, 2, 0, 0, 0,
-                           listing->id, varietyId, listing->SMName, 0);
     emit takeSent();
 }

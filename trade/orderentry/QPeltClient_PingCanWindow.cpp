@@ -46,8 +46,10 @@ QString confirmSheet()
 
 } // namespace
 
+// A close that buys pays the first sell price, one that sells gets the
+// first buy price.
 QPeltClient_PingCanWindow::QPeltClient_PingCanWindow(QWidget* parent)
-    : QDialog(parent)
+    : KelvoTrade_OrderEntryDialog(parent, QuotePricing::OtherSide)
 {
     m_form.setupUi(this);
     m_form.label_18->setText(unitText);
@@ -64,18 +66,15 @@ QPeltClient_PingCanWindow::QPeltClient_PingCanWindow(QWidget* parent)
     // A position closes under its own code alone.
     m_form.m_mpNameComoBox->setEnabled(false);
 
-    m_procedure = new OrderProcedure(this, {m_form.mOK, m_form.mCanncel}, closeRules());
+    startProcedure({m_form.mOK, m_form.mCanncel}, closeRules());
     connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &QPeltClient_PingCanWindow::slot_sellPriceChange);
     connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &QPeltClient_PingCanWindow::slot_buyPriceChange);
     connect(m_form.mOK, &QPushButton::clicked, this, &QPeltClient_PingCanWindow::slot_addOrderBuy);
     connect(m_form.mCanncel, &QPushButton::clicked, this, &QDialog::close);
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
+    if (QKelvoTrade* session = QKelvoTrade::instance())
         connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_PingCanWindow::slot_UpdataPrice);
-        connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
-                &QPeltClient_PingCanWindow::slot_addOrderResult);
-    }
     connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { slot_ChangeMerpCode(m_form.m_mpNameComoBox->itemText(index)); });
     connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_PingCanWindow::slot_setprice);
@@ -114,24 +113,13 @@ void QPeltClient_PingCanWindow::selectMerp(const QString& code, const QString& n
     showQuoted(code);
 }
 
-void QPeltClient_PingCanWindow::showQuoted(const QString& code)
+void QPeltClient_PingCanWindow::showMerp(const QString& code, double buy, double sell)
 {
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (quote)
-        showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
-    else
-        showMerp(code, 0, 0);
-}
-
-void QPeltClient_PingCanWindow::showMerp(const QString& code, double p, double q)
-{
-    // A close that buys pays the first sell price, one that sells gets the
-    // first buy price.
     setMerpCode(code);
     if (!merpMap.contains(code))
         return;
     showCommodity(m_form.m_mpNameComoBox, code);
-    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, q, p);
+    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
 }
 
 void QPeltClient_PingCanWindow::setMerpCode(const QString& code)
@@ -160,27 +148,16 @@ void QPeltClient_PingCanWindow::slot_UpdataPrice()
     if (!m_form.m_synCheckBox->isChecked())
         return;
     const QString code = m_form.m_mpNameComoBox->currentData().toString();
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (!quote)
+    double buy = 0;
+    double sell = 0;
+    if (!quotedPrices(code, &buy, &sell))
         return;
-    buyPrice = quote->levelsB[0].price;
-    sellPrice = quote->levelsA[0].price;
+    buyPrice = buy;
+    sellPrice = sell;
     if (!merpMap.contains(code))
         return;
     showCommodity(m_form.m_mpNameComoBox, code);
-    const double buy = buyPrice;
-    const double sell = sellPrice;
     setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
-}
-
-void QPeltClient_PingCanWindow::slot_sellPriceChange(double value)
-{
-    sellPrice = value;
-}
-
-void QPeltClient_PingCanWindow::slot_buyPriceChange(double value)
-{
-    buyPrice = value;
 }
 
 void QPeltClient_PingCanWindow::slot_addOrderBuy()
@@ -198,22 +175,17 @@ void QPeltClient_PingCanWindow::slot_addOrderSell()
     placeOrder(0);
 }
 
-void QPeltClient_PingCanWindow::placeOrder(int isBuy)
+int QPeltClient_PingCanWindow::orderQuantity(int isBuy, bool) const
 {
-    OrderProcedure::Order order;
-    order.code = merpCode;
-    order.isBuy = isBuy;
-    order.quantity = (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
-    order.price = isBuy == 1 ? buyPrice : sellPrice;
-    order.kind = orderKind;
-    order.positionId = positionId;
-    order.address = addressValue;
-    order.varietyId = varietyIds.value(m_form.m_merpComboBox->currentIndex(), -1);
-    order.varietyName = m_form.m_merpComboBox->currentText();
-    m_procedure->place(order);
+    return (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
 }
 
-void QPeltClient_PingCanWindow::slot_addOrderResult(int result)
+int QPeltClient_PingCanWindow::orderVarietyId() const
 {
-    m_procedure->takeResult(result);
+    return varietyIds.value(m_form.m_merpComboBox->currentIndex(), -1);
+}
+
+QString QPeltClient_PingCanWindow::orderVarietyName() const
+{
+    return m_form.m_merpComboBox->currentText();
 }

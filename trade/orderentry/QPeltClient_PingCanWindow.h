@@ -1,18 +1,17 @@
 #pragma once
 
-#include "OrderProcedure.h"
+#include "KelvoTrade_OrderEntryDialog.h"
 #include "PingCanForm.h"
 
-#include <QDialog>
 #include <QMap>
 #include <QString>
 
 // The close-position dialog: shows the side that closes a held position
-// (the sell row for a bought one), priced at the opposite first level and
-// kept in step with the quotes, and sends one close order on "确定" without
+// (the sell row for a bought one), priced to meet the other side's first
+// level and kept in step with the quotes, and sends one close order on "确定" without
 // a question or a contract; a result 1 closes it silently. The commodity is
 // the position's and cannot be changed. Modal, on the opener's stack.
-class QPeltClient_PingCanWindow : public QDialog
+class QPeltClient_PingCanWindow : public KelvoTrade_OrderEntryDialog
 {
     Q_OBJECT
 
@@ -29,40 +28,28 @@ public:
     void setMaxNumber(int number);
 
     PingCanForm& form() { return m_form; }
-    OrderProcedure* procedure() const { return m_procedure; }
-    bool busy() const { return m_procedure->busy(); }
-    QString code() const { return merpCode; }
 
-    // Set by the opener: the address argument (-1 unless set), 1 when the
-    // position was bought (before setOrderKind), the position's id.
+    // Set by the opener: the address argument; -1 unless set.
     int addressValue = -1;
-    int positionIsBuy = 0;
-    int positionId = 0;
 
 public slots:
-    void slot_sellPriceChange(double value);
-    void slot_buyPriceChange(double value);
     void slot_addOrderBuy();
     void slot_addOrderSell();
     void slot_ChangeMerpCode(const QString& name);
-    void slot_addOrderResult(int result);
     void slot_UpdataPrice();
     void slot_setprice(int state);
 
+protected:
+    int orderQuantity(int isBuy, bool atBestQuote) const override;
+    int orderAddress() const override { return addressValue; }
+    int orderVarietyId() const override;
+    QString orderVarietyName() const override;
+    void showMerp(const QString& code, double buy, double sell) override;
+
 private:
-    void placeOrder(int isBuy);
     void selectMerp(const QString& code, const QString& name);
-    // The commodity at its quote's prices, or at 0 without one.
-    void showQuoted(const QString& code);
-    // Shows code with a close's prices: the buy row at q, the sell row at p.
-    void showMerp(const QString& code, double p, double q);
     void setMerpCode(const QString& code);
 
     PingCanForm m_form;
-    OrderProcedure* m_procedure = nullptr;
-    QString merpCode;
-    int orderKind = 0;
-    double buyPrice = 0;
-    double sellPrice = 0;
     QMap<int, int> varietyIds;
 };

@@ -17,21 +17,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QtMath>
 
 namespace {
 
 constexpr int kQuoteRows = 3;
 
 const char kQuickProperty[] = "Quicky";
-
-// A quote as the commodity shows it: the float level widened to double is
-// 100.0499954 for 100.05, and an order goes out at the price shown.
-double shownPrice(float price, int decimals)
-{
-    const double scale = qPow(10.0, qBound(0, decimals, 8));
-    return qRound64(double(price) * scale) / scale;
-}
 
 OrderProcedure::Rules quickRules()
 {
@@ -47,7 +38,7 @@ OrderProcedure::Rules quickRules()
 } // namespace
 
 QPeltClient_QuickTradeWindow::QPeltClient_QuickTradeWindow(QWidget* parent)
-    : QDialog(parent)
+    : KelvoTrade_OrderEntryDialog(parent, QuotePricing::OwnSide)
 {
     registerOrderImages();
     m_form.setupUi(this);
@@ -72,13 +63,9 @@ QPeltClient_QuickTradeWindow::QPeltClient_QuickTradeWindow(QWidget* parent)
     if (CompanyName == QLatin1String("jx"))
         m_form.m_synCheckBox->setChecked(false);
 
-    m_procedure = new OrderProcedure(
-        this, {m_form.mBtnBuy, m_form.mBtnSell, m_form.m_buyPushButton, m_form.m_sellPushButton}, quickRules());
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
-        connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
-                &QPeltClient_QuickTradeWindow::slot_addOrderResult);
+    startProcedure({m_form.mBtnBuy, m_form.mBtnSell, m_form.m_buyPushButton, m_form.m_sellPushButton}, quickRules());
+    if (QKelvoTrade* session = QKelvoTrade::instance())
         connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_QuickTradeWindow::slot_UpdataPrice);
-    }
     m_form.mBtnBuy->setProperty(kQuickProperty, true);
     m_form.mBtnSell->setProperty(kQuickProperty, true);
     m_form.m_buyPushButton->setProperty(kQuickProperty, false);
@@ -176,15 +163,6 @@ void QPeltClient_QuickTradeWindow::selectMerp(const QString& code, const QString
     showQuoted(code);
 }
 
-void QPeltClient_QuickTradeWindow::showQuoted(const QString& code)
-{
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (quote)
-        showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
-    else
-        showMerp(code, 0, 0);
-}
-
 void QPeltClient_QuickTradeWindow::showMerp(const QString& code, double buy, double sell)
 {
     if (!merpMap.contains(code))
@@ -234,67 +212,44 @@ void QPeltClient_QuickTradeWindow::slot_UpdataPrice()
     if (!m_form.m_synCheckBox->isChecked())
         return;
     const QString code = chosenCode();
-    if (const QSharedPointer<tPriceDataT> quote = priceMap.value(code)) {
-        sellPrice = quote->levelsB[0].price;
-        buyPrice = quote->levelsA[0].price;
+    double buy = 0;
+    double sell = 0;
+    if (quotedPrices(code, &buy, &sell)) {
+        buyPrice = buy;
+        sellPrice = sell;
     }
     if (!merpMap.contains(code))
         return;
-    const double buy = buyPrice;
-    const double sell = sellPrice;
-    showMerp(code, buy, sell);
-}
-
-void QPeltClient_QuickTradeWindow::slot_buyPriceChange(double value)
-{
-    buyPrice = value;
-}
-
-void QPeltClient_QuickTradeWindow::slot_sellPriceChange(double value)
-{
-    sellPrice = value;
+    showMerp(code, buyPrice, sellPrice);
 }
 
 void QPeltClient_QuickTradeWindow::slot_OrderBuy()
 {
-    placeOrder(1);
+    placePressed(1);
 }
 
 void QPeltClient_QuickTradeWindow::slot_OrderSell()
 {
-    placeOrder(0);
+    placePressed(0);
 }
 
-void QPeltClient_QuickTradeWindow::placeOrder(int isBuy)
+void QPeltClient_QuickTradeWindow::placePressed(int isBuy)
 {
     const QObject* button = sender();
-    const bool quick = button && button->property(kQuickProperty).toBool();
-    // Read once: a price push may move the boxes while the contract is read.
-    OrderProcedure::Order order;
-    order.code = merpCode;
-    order.isBuy = isBuy;
-    order.atBestQuote = quick;
-    if (quick)
-        order.quantity = m_form.Sbox_num->value();
-    else
-        order.quantity = (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(merpCode);
-    if (quick) {
-        if (quote)
-            order.price = shownPrice(isBuy == 1 ? quote->levelsB[0].price : quote->levelsA[0].price,
-                                     merpMap.value(merpCode).mpprecision);
-    } else if (quote || !m_form.m_synCheckBox->isChecked()) {
-        order.price = isBuy == 1 ? buyPrice : sellPrice;
-    }
-    order.kind = 0;
-    order.positionId = 0;
-    order.address = -1;
-    order.varietyId = smId;
-    order.varietyName = orderComname;
-    m_procedure->place(order);
+    placeOrder(isBuy, button && button->property(kQuickProperty).toBool());
 }
 
-void QPeltClient_QuickTradeWindow::slot_addOrderResult(int result)
+int QPeltClient_QuickTradeWindow::orderQuantity(int isBuy, bool atBestQuote) const
 {
-    m_procedure->takeResult(result);
+    if (atBestQuote)
+        return m_form.Sbox_num->value();
+    return (isBuy == 1 ? m_form.m_buyNumberSpinBox : m_form.m_sellNumberSpinBox)->value();
+}
+
+double QPeltClient_QuickTradeWindow::orderPrice(int isBuy) const
+{
+    // Synced to a commodity without a quote, the boxes hold no price of it.
+    if (priceMap.value(merpCode).isNull() && m_form.m_synCheckBox->isChecked())
+        return 0;
+    return KelvoTrade_OrderEntryDialog::orderPrice(isBuy);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "OrderProcedure.h"
+#include "KelvoTrade_OrderEntryDialog.h"
 #include "QuickTradeForm.h"
 
-#include <QDialog>
 #include <QString>
 
 class QTableWidget;
@@ -11,9 +10,10 @@ class QTableWidget;
 // The quick order dialog: one press in the quick zone opens a position at
 // the best opposite quote (a buy at the first sell level, a sell at the
 // first buy level); the listing zone places a buy or a sell at a price of
-// one's own. Every order opens a position under the commodity's variety
-// smId, the contract before the question. Modal, on the opener's stack.
-class QPeltClient_QuickTradeWindow : public QDialog
+// one's own, priced beside the best listing of its own side. Every order
+// opens a position under the commodity's variety smId, the contract before
+// the question. Modal, on the opener's stack.
+class QPeltClient_QuickTradeWindow : public KelvoTrade_OrderEntryDialog
 {
     Q_OBJECT
 
@@ -26,40 +26,38 @@ public:
     void setSmId(int id);
 
     QuickTradeForm& form() { return m_form; }
-    OrderProcedure* procedure() const { return m_procedure; }
-    bool busy() const { return m_procedure->busy(); }
-    QString code() const { return merpCode; }
     int varietyId() const { return smId; }
 
 public slots:
     void slot_OrderBuy();
     void slot_OrderSell();
-    void slot_addOrderResult(int result);
     void slot_UpdataPrice();
     void slot_ChangeMerpCode(const QString& name);
-    void slot_buyPriceChange(double value);
-    void slot_sellPriceChange(double value);
     void slot_setprice(int state);
 
+protected:
+    int orderQuantity(int isBuy, bool atBestQuote) const override;
+    double orderPrice(int isBuy) const override;
+    int orderAddress() const override { return -1; }
+    int orderVarietyId() const override { return smId; }
+    QString orderVarietyName() const override { return orderComname; }
+    // The listing zone at the prices given; nothing changes for a code
+    // without merchandise.
+    void showMerp(const QString& code, double buy, double sell) override;
+
 private:
-    void placeOrder(int isBuy);
+    // The order of the pressed button, at the best quote from the quick zone.
+    void placePressed(int isBuy);
     // The level-1 quotes and both quote tables of code; nothing changes for
     // a code without merchandise.
     void updateQuotes(const QString& code);
     void selectMerp(const QString& code, const QString& name);
-    // The listing zone at code's quote, or at 0 without one.
-    void showQuoted(const QString& code);
-    void showMerp(const QString& code, double buy, double sell);
     // The code of the current commodity entry.
     QString chosenCode() const;
     void findSmId(const QString& code);
     void initQuoteTable(QTableWidget* table);
 
     QuickTradeForm m_form;
-    OrderProcedure* m_procedure = nullptr;
-    QString merpCode;
     int smId = -1;
     QString orderComname;
-    double buyPrice = 0;
-    double sellPrice = 0;
 };

@@ -50,7 +50,8 @@ OrderProcedure::Rules tradeWindowRules(bool closeStyle)
 
 QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* parent, const QString& text)
     : KelvoTrade_OrderDialog(parent, OrderForm::OrderDialogForm,
-                             Look{QSize(1200, 600), QSize(400, 270), &rememberedExpanded})
+                             Look{QSize(1200, 600), QSize(400, 270), &rememberedExpanded},
+                             style == 0 ? QuotePricing::OtherSide : QuotePricing::OwnSide)
     , closeStyle(style == 0)
     , listingTable(new QPeltClient_TradeOrderSelectWidget(m_form.widget_MerpTableInfo))
 {
@@ -127,6 +128,7 @@ void QPeltClient_TradeWindow::setOrderKind(int kind)
     orderKind = kind;
     if (kind != 1)
         return;
+    m_form.m_mpNameComoBox->setEnabled(false);
     const bool hideSell = positionIsBuy == 0;
     QPushButton* closed = hideSell ? m_form.m_sellPushButton : m_form.m_buyPushButton;
     closed->setEnabled(false);
@@ -147,25 +149,13 @@ void QPeltClient_TradeWindow::selectMerp(const QString& code, const QString& nam
     showQuoted(code);
 }
 
-void QPeltClient_TradeWindow::showQuoted(const QString& code)
+void QPeltClient_TradeWindow::showMerp(const QString& code, double buy, double sell)
 {
-    // Without a quote the dialog still switches to the commodity, at 0.
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (quote)
-        showMerp(code, quote->levelsA[0].price, quote->levelsB[0].price);
-    else
-        showMerp(code, 0, 0);
-}
-
-void QPeltClient_TradeWindow::showMerp(const QString& code, double p, double q)
-{
-    if (closeStyle)
-        qSwap(p, q);
     setMerpCode(code);
     if (!merpMap.contains(code))
         return;
     showCode(code);
-    setPrices(code, p, q);
+    setPrices(code, buy, sell);
 }
 
 void QPeltClient_TradeWindow::setMerpCode(const QString& code)
@@ -201,13 +191,12 @@ void QPeltClient_TradeWindow::slot_UpdataPrice()
     if (!m_form.m_synCheckBox->isChecked())
         return;
     const QString code = chosenCode();
-    const QSharedPointer<tPriceDataT> quote = priceMap.value(code);
-    if (!quote)
+    double buy = 0;
+    double sell = 0;
+    if (!quotedPrices(code, &buy, &sell))
         return;
-    buyPrice = quote->levelsA[0].price;
-    sellPrice = quote->levelsB[0].price;
-    if (closeStyle)
-        qSwap(buyPrice, sellPrice);
+    buyPrice = buy;
+    sellPrice = sell;
     if (!merpMap.contains(code))
         return;
     showCode(code);

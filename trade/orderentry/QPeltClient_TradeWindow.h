@@ -5,7 +5,8 @@
 class QPeltClient_TradeOrderSelectWidget;
 
 // The order dialog of builds with F_USE_MEROC: style 1 trades a commodity,
-// style 0 closes a held position (prices swapped, no listing-price check,
+// its listings priced beside the best of their own side; style 0 closes a
+// held position, priced to meet the other side (no listing-price check,
 // always collapsed). Expanded it shows the merchandise detail with its
 // description and the listing tables. Runs the whole order
 // procedure: day limit, listing-price check, contract.
@@ -41,12 +42,10 @@ public slots:
 protected:
     void paintEvent(QPaintEvent*) override { }
     int orderAddress() const override { return addressValue; }
+    void showMerp(const QString& code, double buy, double sell) override;
 
 private:
     void selectMerp(const QString& code, const QString& name);
-    // The commodity at its quote's prices, or at 0 without one.
-    void showQuoted(const QString& code);
-    void showMerp(const QString& code, double p, double q);
     void setMerpCode(const QString& code);
     void setCloseImages();
 

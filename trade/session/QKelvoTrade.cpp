@@ -135,10 +135,9 @@ void QKelvoTrade::dropLink()
     m_link = nullptr;
 }
 
-void QKelvoTrade::send(const QPeltClient_Request& request)
+bool QKelvoTrade::send(const QPeltClient_Request& request)
 {
-    if (m_link)
-        m_link->sendRequest(request.message());
+    return m_link && m_link->sendRequest(request.message());
 }
 
 void QKelvoTrade::emitListSignals()
@@ -307,16 +306,29 @@ void QKelvoTrade::slot_deleteOrder(uint orderID)
     writeTradeLog(QStringLiteral("-->>---发送del_order信息<<---"));
 }
 
-void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString, int address)
 {
+    // The server closes the position of the id whatever code comes with it.
+    if (doadverse == 1) {
+        for (const CPositionsDTO& position : qAsConst(positionList)) {
+            if (position.id == postionID && position.mmcode != mpCode) {
+                writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
+                return false;
+            }
+        }
+    }
     QPeltClient_AddOrderRequestQ request;
     request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,
                          modetype, makertype, mudtype, errorPrice, matchid, commodity, m_userName, address);
     request.clidoid = QString::number(postionID);
-    send(request);
+    if (!send(request)) {
+        writeTradeLog(QStringLiteral("-->>交易连接未连通,下订单信息未发送---->>"));
+        return false;
+    }
     writeTradeLog(QStringLiteral("-->>发送下订单信息---->>"));
+    return true;
 }
 
 void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,

@@ -133,7 +133,9 @@ public slots:
     void slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure);
     void slot_deliver(QString merpCode, int isBuy, int number, int positionID);
     void slot_deleteOrder(uint orderID);
-    void slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+    // True when the request went out on a standing link. A close (doadverse
+    // 1) of a listed position under another code is never sent.
+    bool slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                        double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
                        int matchid, int commodity, QString comname, int address);
     void slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
@@ -146,8 +148,8 @@ public slots:
 
 private:
     void buildPages();
-    // Sends request on the link; dropped without a link.
-    void send(const QPeltClient_Request& request);
+    // Sends request on the link; dropped, false, without a standing link.
+    bool send(const QPeltClient_Request& request);
     void onLogin(const QString& para);
     // Replaces the positions, orders and funds with those of an account
     // reply's Para.
