@@ -145,9 +145,13 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     m_ui->RegisterCaptChar->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,6}$")), m_ui->RegisterCaptChar));
 
-    auto* enter = new QShortcut(QKeySequence(QStringLiteral("Enter")), this);
-    enter->setContext(Qt::WindowShortcut);
-    connect(enter, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
+    // Return does what the keypad's Enter does; nothing else in the dialog
+    // takes either key.
+    for (const char* key : {"Enter", "Return"}) {
+        auto* shortcut = new QShortcut(QKeySequence(QLatin1String(key)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
+    }
 
     // Without its password (no keyring) a remembered automatic login waits
     // for the user.

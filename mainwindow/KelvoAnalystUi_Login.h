@@ -56,7 +56,7 @@ public:
 
 public slots:
     void slot_TradeLoginEnd(int code, QVariant para);
-    // The keypad's Enter key logs in from the sign-in page while idle.
+    // Return or the keypad's Enter logs in from the sign-in page while idle.
     void slot_ShortcutEnter();
     // A demo account from the plug-in fills both edits.
     void slot_ProTradeCmd(int code, QVariant para);
