@@ -153,9 +153,22 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
     }
 
+    // The keyring answers later; the dialog works meanwhile.
+    connect(m_ui->UserNameEdit, &QLineEdit::textEdited, this, [this] { m_nameTyped = true; });
+    m_userData->loadPasswords(this, [this] { passwordsLoaded(); });
+}
+
+void KelvoAnalystUi_Login::passwordsLoaded()
+{
+    // What the user typed meanwhile stays.
+    if (!m_nameTyped && !m_ui->UserPwdEdit->isModified())
+        m_userData->fillFields();
+    else if (m_ui->UserPwdEdit->text().isEmpty() && !m_ui->UserPwdEdit->isModified())
+        m_ui->UserPwdEdit->setText(m_userData->passwordOf(m_ui->UserNameEdit->text()));
     // Without its password (no keyring) a remembered automatic login waits
     // for the user.
-    if (m_autoLogin && m_ui->chk_autologin->isChecked() && !m_ui->UserPwdEdit->text().isEmpty())
+    if (m_autoLogin && m_loginState == Idle && m_ui->chk_autologin->isChecked()
+        && !m_ui->UserPwdEdit->text().isEmpty())
         slot_LoginReq();
 }
 
