@@ -68,10 +68,12 @@ void tst_WholeProgramAccounts::tradingTitleButtonsLeftOut()
     // 快速交易 (15), 交易 (10) and 交易面板 (9) would do nothing here; the
     // others stay.
     QList<int> funcs;
+    m_demo.config->loadDocument();
     const QDomElement buttons = m_demo.config->titleBtnsNode();
     for (QDomElement btn = buttons.firstChildElement(QStringLiteral("btn")); !btn.isNull();
          btn = btn.nextSiblingElement(QStringLiteral("btn")))
         funcs.append(btn.firstChildElement(QStringLiteral("func")).text().toInt());
+    m_demo.config->releaseDocument();
     QCOMPARE(funcs, (QList<int>{16, 12, 11, 11}));
 }
 
