@@ -154,17 +154,22 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     }
 
     // The keyring answers later; the dialog works meanwhile.
-    connect(m_ui->UserNameEdit, &QLineEdit::textEdited, this, [this] { m_nameTyped = true; });
-    m_userData->loadPasswords(this, [this] { passwordsLoaded(); });
+    const QString shownName = m_ui->UserNameEdit->text();
+    m_userData->loadPasswords(this, [this, shownName] { passwordsLoaded(shownName); });
 }
 
-void KelvoAnalystUi_Login::passwordsLoaded()
+void KelvoAnalystUi_Login::passwordsLoaded(const QString& shownName)
 {
-    // What the user typed meanwhile stays.
-    if (!m_nameTyped && !m_ui->UserPwdEdit->isModified())
-        m_userData->fillFields();
-    else if (m_ui->UserPwdEdit->text().isEmpty() && !m_ui->UserPwdEdit->isModified())
-        m_ui->UserPwdEdit->setText(m_userData->passwordOf(m_ui->UserNameEdit->text()));
+    // What was typed or filled in meanwhile stays.
+    if (m_ui->UserPwdEdit->text().isEmpty()) {
+        if (m_ui->UserNameEdit->text() == shownName)
+            m_userData->fillFields();
+        else if (!m_userData->passwordOf(m_ui->UserNameEdit->text()).isEmpty()) {
+            // As if the user left the name now.
+            m_ui->UserNameEdit->setModified(true);
+            slot_usernameEditEnd();
+        }
+    }
     // Without its password (no keyring) a remembered automatic login waits
     // for the user.
     if (m_autoLogin && m_loginState == Idle && m_ui->chk_autologin->isChecked()

@@ -90,9 +90,10 @@ protected:
 
 private:
     void initUi();
-    // The remembered passwords came from the keyring: they fill what the
-    // user has not typed, and a remembered automatic login starts.
-    void passwordsLoaded();
+    // The remembered passwords came from the keyring: with the password
+    // still empty they fill in, and a remembered automatic login starts.
+    // shownName is the name the dialog showed when it asked.
+    void passwordsLoaded(const QString& shownName);
     // The advertisement image, and its refresh from the centre.
     void showAdvertisement();
     bool checkInput();
@@ -115,7 +116,6 @@ private:
     int m_keySequencePos = 0;
     QTimeLine m_countDown;
     bool m_autoLogin;
-    bool m_nameTyped = false;
     int m_loginState = Idle;
     // Counts the login links this dialog started; what an earlier one
     // queued is told apart by it.
