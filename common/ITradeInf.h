@@ -22,6 +22,7 @@ enum TradeCommand {
 enum TradeResponse {
     RespMessage = 3,         // [text], or [text, pointer to a bool answer] for a yes/no question
     RespSimulantAccount = 4, // [user name, password] of a new demo account
+    RespPasswordChanged = 5, // [user name, new password] after the account's password changed
 };
 
 // Entries of the CmdPriceData list. Prices are QMetaType::Float made from the

@@ -145,13 +145,35 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     m_ui->RegisterCaptChar->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,6}$")), m_ui->RegisterCaptChar));
 
-    auto* enter = new QShortcut(QKeySequence(QStringLiteral("Enter")), this);
-    enter->setContext(Qt::WindowShortcut);
-    connect(enter, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
+    // Return does what the keypad's Enter does; nothing else in the dialog
+    // takes either key.
+    for (const char* key : {"Enter", "Return"}) {
+        auto* shortcut = new QShortcut(QKeySequence(QLatin1String(key)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
+    }
 
+    // The keyring answers later; the dialog works meanwhile.
+    const QString shownName = m_ui->UserNameEdit->text();
+    m_userData->loadPasswords(this, [this, shownName] { passwordsLoaded(shownName); });
+}
+
+void KelvoAnalystUi_Login::passwordsLoaded(const QString& shownName)
+{
+    // What was typed or filled in meanwhile stays.
+    if (m_ui->UserPwdEdit->text().isEmpty()) {
+        if (m_ui->UserNameEdit->text() == shownName)
+            m_userData->fillFields();
+        else if (!m_userData->passwordOf(m_ui->UserNameEdit->text()).isEmpty()) {
+            // As if the user left the name now.
+            m_ui->UserNameEdit->setModified(true);
+            slot_usernameEditEnd();
+        }
+    }
     // Without its password (no keyring) a remembered automatic login waits
     // for the user.
-    if (m_autoLogin && m_ui->chk_autologin->isChecked() && !m_ui->UserPwdEdit->text().isEmpty())
+    if (m_autoLogin && m_loginState == Idle && m_ui->chk_autologin->isChecked()
+        && !m_ui->UserPwdEdit->text().isEmpty())
         slot_LoginReq();
 }
 

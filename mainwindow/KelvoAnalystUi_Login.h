@@ -56,7 +56,7 @@ public:
 
 public slots:
     void slot_TradeLoginEnd(int code, QVariant para);
-    // The keypad's Enter key logs in from the sign-in page while idle.
+    // Return or the keypad's Enter logs in from the sign-in page while idle.
     void slot_ShortcutEnter();
     // A demo account from the plug-in fills both edits.
     void slot_ProTradeCmd(int code, QVariant para);
@@ -90,6 +90,10 @@ protected:
 
 private:
     void initUi();
+    // The remembered passwords came from the keyring: with the password
+    // still empty they fill in, and a remembered automatic login starts.
+    // shownName is the name the dialog showed when it asked.
+    void passwordsLoaded(const QString& shownName);
     // The advertisement image, and its refresh from the centre.
     void showAdvertisement();
     bool checkInput();

@@ -2,7 +2,7 @@
 
 #include "DirBase.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoPlatform_Keyring.h"
+#include "KelvoPlatform_KeyringQueue.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 
 #include <QCheckBox>
@@ -73,33 +73,49 @@ void KelvoAnalystUi_Login::UserData::load()
         return;
     lastUser = last;
     autoLoginUser = automatic;
-    KelvoPlatform_Keyring* keyring = KelvoPlatform_Keyring::current();
-    const bool keyringOpen = keyring->isAvailable();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        // A password a former build left in the file counts until the next
-        // save moves it to the keyring.
-        QString password = it.value();
-        if (password.isEmpty() && keyringOpen)
-            password = keyring->find(pinyin(), it.key());
-        passwords.insert(it.key(), password.isNull() ? QString(QLatin1String("")) : password);
+        // A password a former build left in the file counts; the next save
+        // moves it to the keyring.
+        passwords.insert(it.key(), it.value().isNull() ? QString(QLatin1String("")) : it.value());
     }
+}
+
+void KelvoAnalystUi_Login::UserData::loadPasswords(QObject* receiver, std::function<void()> loaded)
+{
+    m_written.clear();
+    KelvoPlatform_KeyringQueue::instance()->find(
+        pinyin(), passwords.keys(), receiver, [this, loaded](const QMap<QString, QString>& found) {
+            for (auto it = found.cbegin(); it != found.cend(); ++it) {
+                if (m_written.contains(it.key()))
+                    continue;
+                m_kept.insert(it.key(), it.value());
+                if (passwords.value(it.key()).isEmpty())
+                    passwords.insert(it.key(), it.value());
+            }
+            m_loaded = true;
+            loaded();
+        });
 }
 
 void KelvoAnalystUi_Login::UserData::save()
 {
     if (DirBase::path().isEmpty())
         return;
-    KelvoPlatform_Keyring* keyring = KelvoPlatform_Keyring::current();
+    KelvoPlatform_KeyringQueue* keyring = KelvoPlatform_KeyringQueue::instance();
     QMap<QString, QString> blanks;
-    const bool keyringOpen = keyring->isAvailable();
     for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
         blanks.insert(it.key(), QString(QLatin1String("")));
-        if (!keyringOpen)
+        const QString& password = it.value();
+        if (password == m_kept.value(it.key()) && (password.isEmpty() || m_kept.contains(it.key())))
             continue;
-        if (it.value().isEmpty())
+        m_written.insert(it.key());
+        if (password.isEmpty()) {
             keyring->remove(pinyin(), it.key());
-        else
-            keyring->store(pinyin(), it.key(), it.value());
+            m_kept.remove(it.key());
+        } else {
+            keyring->store(pinyin(), it.key(), password);
+            m_kept.insert(it.key(), password);
+        }
     }
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
@@ -111,9 +127,20 @@ void KelvoAnalystUi_Login::UserData::save()
         file.commit();
 }
 
+void KelvoAnalystUi_Login::UserData::passwordChanged(const QString& user, const QString& password)
+{
+    if (!user.isEmpty() && !password.isEmpty())
+        KelvoPlatform_KeyringQueue::instance()->replace(pinyin(), user, password);
+}
+
 void KelvoAnalystUi_Login::UserData::fillDialog()
 {
     setCompleter(m_ui->UserNameEdit);
+    fillFields();
+}
+
+void KelvoAnalystUi_Login::UserData::fillFields()
+{
     m_ui->chk_autologin->setChecked(!autoLoginUser.isEmpty());
     QString user = autoLoginUser.isEmpty() ? lastUser : autoLoginUser;
     if (user.isEmpty() && !visitor())
@@ -163,8 +190,14 @@ void KelvoAnalystUi_Login::UserData::prepareLogin()
     const QString user = m_ui->UserNameEdit->text();
     if (!m_ui->chk_autologin->isChecked())
         autoLoginUser.clear();
-    if (!m_ui->chk_remember->isChecked())
+    if (!m_ui->chk_remember->isChecked()) {
         passwords.insert(user, QString(QLatin1String("")));
+        // Forgotten before the keyring answered: what it holds goes too.
+        if (!m_loaded && !m_written.contains(user)) {
+            m_written.insert(user);
+            KelvoPlatform_KeyringQueue::instance()->remove(pinyin(), user);
+        }
+    }
     addToCompleter(user);
     save();
 }

@@ -11,6 +11,7 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperCenerShow.h"
 #include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_Login_UserData.h"
 #include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoAnalystUi_MainWindow_ForumHelper.h"
 #include "KelvoAnalystUi_MainWindow_LeftBtnHelper.h"
@@ -413,9 +414,16 @@ void KelvoAnalystUi_MainWindow::slot_CreateTitleBtn(QPushButton** out, int prior
 
 void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
 {
-    if (code != RespMessage || paras.userType() != QMetaType::QVariantList)
+    if (paras.userType() != QMetaType::QVariantList)
         return;
     const QVariantList list = paras.toList();
+    // The next automatic login uses the account's new password.
+    if (code == RespPasswordChanged && list.size() >= 2) {
+        KelvoAnalystUi_Login::UserData::passwordChanged(list.at(0).toString(), list.at(1).toString());
+        return;
+    }
+    if (code != RespMessage)
+        return;
     if (list.isEmpty())
         return;
     const QString text = list.at(0).toString();

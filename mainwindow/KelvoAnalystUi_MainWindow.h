@@ -136,7 +136,8 @@ public slots:
 
 private slots:
     // The plug-in's requests (RespMessage): [text] is told, [text, answer]
-    // asks yes or no and writes the answer through the bool pointer.
+    // asks yes or no and writes the answer through the bool pointer;
+    // RespPasswordChanged replaces the user's remembered password.
     void slot_ProTradeCmd(int code, QVariant paras);
 
 protected:

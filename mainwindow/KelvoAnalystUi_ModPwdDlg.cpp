@@ -1,6 +1,7 @@
 #include "KelvoAnalystUi_ModPwdDlg.h"
 
 #include "GbkCodec.h"
+#include "KelvoAnalystUi_Login_UserData.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
@@ -101,12 +102,16 @@ void KelvoAnalystUi_ModPwdDlg::slot_OnBtnOkClicked()
     const QString oldWire = KelvoAnalyst_ConfigHelper::flagSet(F_USE_MD5_LOGIN)
         ? md5HexLower(GbkCodec::fromUnicode(oldPassword))
         : oldPassword;
+    m_sentPassword = newPassword;
     link->changePassword(oldWire, newPassword);
 }
 
 void KelvoAnalystUi_ModPwdDlg::slot_ModPwdMsg(int nRst)
 {
     if (nRst == 0) {
+        // The next automatic login or relogin uses the new password.
+        const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+        KelvoAnalystUi_Login::UserData::passwordChanged(config ? config->userName : QString(), m_sentPassword);
         showBox(QStringLiteral("密码修改成功"));
         close();
     } else if (nRst == 3) {

@@ -37,4 +37,6 @@ private:
     Ui_KelvoAnalystUi_ModPwdDlg m_ui;
     bool m_dragging = false;
     QPoint m_lastPosition;
+    // The new password of the request sent last.
+    QString m_sentPassword;
 };

@@ -30,9 +30,8 @@ KelvoAnalystUi_TrayIco::KelvoAnalystUi_TrayIco(QObject* parent)
     m_icon->setIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
     if (const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance())
         m_icon->setToolTip(config->name);
-    // Without a tray on the desktop the icon would only warn.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_icon->show();
+    // Shown for the whole run: without a tray yet, it docks when one appears.
+    m_icon->show();
     connect(m_icon, &QSystemTrayIcon::activated, this, &KelvoAnalystUi_TrayIco::slot_IconActivated);
 
     const struct

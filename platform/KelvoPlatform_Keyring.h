@@ -8,7 +8,8 @@
 // one secret per (build's folder name, user name). By default the desktop's
 // Secret Service on the session bus; without a session bus there is no
 // keyring (nothing is stored, nothing found) and no bus is started. A test
-// installs a keyring of its own. GUI thread only.
+// installs a keyring of its own. Installed on the GUI thread; its calls run
+// on the keyring queue's thread (KelvoPlatform_KeyringQueue), one at a time.
 class PLATFORM_EXPORT KelvoPlatform_Keyring
 {
 public:

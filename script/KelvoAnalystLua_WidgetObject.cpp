@@ -279,11 +279,24 @@ bool KelvoAnalystLua_WidgetObject::isAlive() const
     // is reached through Qt's exported accessor.
     if (!m_widget)
         return false;
+    if (m_closingForOwner)
+        return !qt_qwidget_data(m_widget)->in_destructor;
     for (QWidget* widget = m_widget; widget; widget = widget->parentWidget()) {
         if (qt_qwidget_data(widget)->in_destructor)
             return false;
     }
     return true;
+}
+
+void KelvoAnalystLua_WidgetObject::closeForOwner()
+{
+    if (!m_widget)
+        return;
+    QPointer<KelvoAnalystLua_WidgetObject> alive = this;
+    m_closingForOwner = true;
+    m_widget->close();
+    if (alive)
+        m_closingForOwner = false;
 }
 
 KelvoAnalystLua_WidgetObject* KelvoAnalystLua_WidgetObject::find(int ref)

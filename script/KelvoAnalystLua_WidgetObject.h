@@ -60,6 +60,10 @@ public:
     // and no function finds it, so no script acts on a widget half gone (a
     // child made under it crashes).
     bool isAlive() const;
+    // Closes the widget as the page that holds it ends: the widget itself
+    // still stands, so its own callbacks ("onClose", "onHide") run although
+    // a parent's destruction has begun.
+    void closeForOwner();
 
     // The living object of a reference number, or null.
     static KelvoAnalystLua_WidgetObject* find(int ref);
@@ -100,6 +104,7 @@ private:
     QTimer m_repaintTimer;
     int m_luaRef = LUA_NOREF;
     lua_State* m_lua = nullptr;
+    bool m_closingForOwner = false;
 
     static QMap<int, KelvoAnalystLua_WidgetObject*> sObjects;
     static QMap<int, int> sEventIndex;

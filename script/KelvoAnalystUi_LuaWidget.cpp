@@ -22,10 +22,11 @@ KelvoAnalystUi_LuaWidget::KelvoAnalystUi_LuaWidget(const QByteArray& path, QWidg
 
 KelvoAnalystUi_LuaWidget::~KelvoAnalystUi_LuaWidget()
 {
-    // The script sees "onClose" here; the content then goes with the page as
-    // its child, and the script sees "onEnd".
+    // The script sees "onClose" here, also when the page goes with a window
+    // being destroyed; the content then goes with the page as its child, and
+    // the script sees "onEnd".
     if (m_luaObject && m_luaObject->widget())
-        m_luaObject->widget()->close();
+        m_luaObject->closeForOwner();
     // QWidget's destructor deletes the content when this page is a plain
     // QWidget already: its end must not reach this class's slot then.
     if (m_luaObject && m_luaObject->widget())

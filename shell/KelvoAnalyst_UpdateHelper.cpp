@@ -418,7 +418,8 @@ void KelvoAnalyst_UpdateHelper::installerFetched(bool error)
     // a whole download, not a genuine one.
     const QString expected = iniText(settings()->value(QStringLiteral("update/md5")));
     if (QString::fromLatin1(digest.result().toHex()) == expected) {
-        m_dialog->showFinish(QStringLiteral("点击\"完成\"按钮启动更新程序"));
+        // 完成 opens the update folder and quits; the user runs the installer.
+        m_dialog->showFinish(QStringLiteral("点击\"完成\"按钮打开更新文件夹并退出程序，请运行其中的安装文件完成更新"));
         m_updateFlags |= InstallerReady;
         m_dialog->btnLeft()->setEnabled(true);
     } else {

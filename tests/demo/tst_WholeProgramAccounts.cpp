@@ -11,6 +11,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
+#include <QDomElement>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -43,6 +44,7 @@ class tst_WholeProgramAccounts : public QObject
 
 private slots:
     void initTestCase();
+    void tradingTitleButtonsLeftOut();
     void registerLoginChangePasswordLoginAgain();
 
 private:
@@ -59,6 +61,20 @@ void tst_WholeProgramAccounts::initTestCase()
     QVERIFY(!m_demo.xml.contains(QLatin1String("trade0")));
     QVERIFY(!m_demo.config->testFlag(F_TRADING_ENABLED));
     QVERIFY(m_demo.config->testFlag(F_USE_REGISTER));
+}
+
+void tst_WholeProgramAccounts::tradingTitleButtonsLeftOut()
+{
+    // 快速交易 (15), 交易 (10) and 交易面板 (9) would do nothing here; the
+    // others stay.
+    QList<int> funcs;
+    m_demo.config->loadDocument();
+    const QDomElement buttons = m_demo.config->titleBtnsNode();
+    for (QDomElement btn = buttons.firstChildElement(QStringLiteral("btn")); !btn.isNull();
+         btn = btn.nextSiblingElement(QStringLiteral("btn")))
+        funcs.append(btn.firstChildElement(QStringLiteral("func")).text().toInt());
+    m_demo.config->releaseDocument();
+    QCOMPARE(funcs, (QList<int>{16, 12, 11, 11}));
 }
 
 void tst_WholeProgramAccounts::registerLoginChangePasswordLoginAgain()

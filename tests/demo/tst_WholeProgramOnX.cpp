@@ -38,6 +38,9 @@ private slots:
     // Under a window manager: the failed login's box opens centred on the
     // login dialog, wherever the user moved it.
     void underAWindowManagerTheBoxOpensOverTheDialog();
+    // No tray when the program starts: a tray started later receives the
+    // program's icon.
+    void aTrayStartedLaterReceivesTheIcon();
 
 private:
     // openbox on the test's display, once it manages the screen.
@@ -668,6 +671,36 @@ void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
     QVERIFY(xdotool({"click", "1"}));
     QVERIFY(QTest::qWaitFor([&] { return focusIs(window); }, 10000));
     photograph(kFolder + "/tst_WholeProgramOnX-raised.png");
+}
+
+void tst_WholeProgramOnX::aTrayStartedLaterReceivesTheIcon()
+{
+    QVERIFY(startCentre());
+    m_program.setProcessEnvironment(childEnvironment());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-late-tray-KelvoAnalyst.log");
+    m_program.start(kBin + "/KelvoAnalyst", QStringList());
+    QVERIFY(m_program.waitForStarted(10000));
+    QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "no window of the program took the focus");
+    QVERIFY(trayWindow().isEmpty());
+
+    QVERIFY2(startTray(), "trayer did not start");
+    const QString tray = trayWindow();
+    // The icon is a small window of the program inside the tray.
+    const auto docked = [&] {
+        const QRect place = geometryOf(tray);
+        const QByteArray found = runTool(QStringLiteral("xdotool"),
+                                         {"search", "--onlyvisible", "--pid", QString::number(m_program.processId())});
+        for (const QByteArray& id : found.trimmed().split('\n')) {
+            const QRect icon = geometryOf(QString::fromLatin1(id));
+            if (icon.width() >= 16 && icon.width() < 100 && place.contains(icon.center()))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(docked, 15000), "the tray holds no icon of the program");
+    photograph(kFolder + "/tst_WholeProgramOnX-late-tray.png");
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
 }
 
 QTEST_GUILESS_MAIN(tst_WholeProgramOnX)

@@ -68,8 +68,8 @@ private slots:
     void lateTradeAnswersStartNothing_data();
     void lateTradeAnswersStartNothing();
     void tradeAnswerForAnotherDialogIsIgnored();
-    void keypadEnterLogsInReturnDoesNot_data();
-    void keypadEnterLogsInReturnDoesNot();
+    void keypadEnterAndReturnLogIn_data();
+    void keypadEnterAndReturnLogIn();
     void enterWhileLoggingInDoesNothing();
     void keysBeforeTheFirstActivationReachTheEdits();
     void buttonsByFlags_data();
@@ -513,17 +513,17 @@ void tst_Login::tradeAnswerForAnotherDialogIsIgnored()
     QVERIFY(!linksStarted());
 }
 
-void tst_Login::keypadEnterLogsInReturnDoesNot_data()
+void tst_Login::keypadEnterAndReturnLogIn_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("logsIn");
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
-    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
     QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
 }
 
-void tst_Login::keypadEnterLogsInReturnDoesNot()
+void tst_Login::keypadEnterAndReturnLogIn()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);

@@ -313,8 +313,9 @@ void tst_LoginRegister::pagesResetTheForm()
     typePhone(kPhone);
     fill(QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("123456"));
     QVERIFY(!form()->SendRegisterBtn->isEnabled());
-    // The keypad's Enter does nothing on this page.
+    // The keypad's Enter and Return do nothing on this page.
     QTest::keyClick(m_dialog.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
     QCOMPARE(m_boxes->count(), 0);
 }

@@ -1,11 +1,14 @@
 #include "DataManagerFixture.h"
 #include "DirBase.h"
+#include "ITradeInf.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_Login_UserData.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "Ui_KelvoAnalystUi_Login.h"
+#include "Ui_KelvoAnalystUi_ModPwdDlg.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -69,6 +72,11 @@ private slots:
     void completerOffersRememberedUsers();
     void automaticLoginDuringConstruction_data();
     void automaticLoginDuringConstruction();
+    void aLoginWritesOnlyWhatChanged_data();
+    void aLoginWritesOnlyWhatChanged();
+    void aHeldKeyringNeverHoldsTheDialog();
+    void aChangedPasswordLogsInNextTime_data();
+    void aChangedPasswordLogsInNextTime();
 
 private:
     QString filePath() const { return DirBase::filePath(QStringLiteral("userdata.data")); }
@@ -118,6 +126,7 @@ void tst_LoginUserData::reopen(bool autoLogin)
 {
     m_dialog.reset();
     m_dialog.reset(new KelvoAnalystUi_Login(autoLogin));
+    QTRY_VERIFY(m_dialog->userData()->passwordsLoaded());
 }
 
 void tst_LoginUserData::remember(const QString& last, const QString& automatic, const Passwords& passwords)
@@ -135,7 +144,7 @@ void tst_LoginUserData::fileIsByteExactWithoutPasswords()
     const QByteArray expected = streamed("V01") + streamed("u1") + streamed(QString()) + QByteArray::fromHex("00000002")
         + streamed("u2") + streamed("") + streamed("u1") + streamed("");
     QCOMPARE(readFile(filePath()), expected);
-    QCOMPARE(m_keyring->secrets,
+    QCOMPARE(m_keyring->secrets(),
              (QMap<KelvoTest_MemoryKeyring::Key, QString>{{{"kelvotest", "u1"}, QStringLiteral("p1-secret")}}));
 
     reopen();
@@ -169,7 +178,7 @@ void tst_LoginUserData::formerPasswordsMoveToTheKeyring()
     QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("old-clear"));
     m_dialog->userData()->save();
     QVERIFY(!readFile(filePath()).contains(streamed("old-clear")));
-    QCOMPARE(m_keyring->find("kelvotest", "u1"), QStringLiteral("old-clear"));
+    QCOMPARE(m_keyring->secret("kelvotest", "u1"), QStringLiteral("old-clear"));
 }
 
 void tst_LoginUserData::fillDialog_data()
@@ -266,7 +275,7 @@ void tst_LoginUserData::prepareAndCommit()
     QCOMPARE(data->autoLoginUser, autoUser);
     QCOMPARE(data->lastUser, lastUser);
     QCOMPARE(data->passwords, passwords);
-    QCOMPARE(m_keyring->find("kelvotest", "u1"), passwords.value("u1").isEmpty() ? QString() : passwords.value("u1"));
+    QCOMPARE(m_keyring->secret("kelvotest", "u1"), passwords.value("u1").isEmpty() ? QString() : passwords.value("u1"));
 }
 
 void tst_LoginUserData::boxesCouple_data()
@@ -374,6 +383,107 @@ void tst_LoginUserData::automaticLoginDuringConstruction()
         QCOMPARE(para.value("username").toString(), QStringLiteral("u1"));
         QCOMPARE(para.value("password").toString(), QStringLiteral("p1"));
     }
+}
+
+void tst_LoginUserData::aLoginWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QStringList>("writes");
+    // Remembered before: u8 and u9 with their passwords.
+    QTest::newRow("a new user remembered") << "u1" << "pw" << true << QStringList{"store u1"};
+    QTest::newRow("a new user not remembered") << "u1" << "pw" << false << QStringList();
+    QTest::newRow("a remembered user, the same password") << "u9" << "p9" << true << QStringList();
+    QTest::newRow("a remembered user, another password") << "u9" << "p9b" << true << QStringList{"store u9"};
+    QTest::newRow("a remembered user forgotten") << "u9" << "p9" << false << QStringList{"remove u9"};
+}
+
+void tst_LoginUserData::aLoginWritesOnlyWhatChanged()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, remember);
+    QFETCH(QStringList, writes);
+    this->remember("u9", QString(), Passwords{{"u8", "p8"}, {"u9", "p9"}});
+    reopen();
+    m_keyring->takeWrites();
+    form()->UserNameEdit->setText(user);
+    form()->UserPwdEdit->setText(password);
+    form()->chk_remember->setChecked(remember);
+    form()->chk_autologin->setChecked(false);
+    QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
+    QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_keyring->takeWrites(), writes);
+    QCOMPARE(m_keyring->secret("kelvotest", "u8"), QStringLiteral("p8"));
+}
+
+void tst_LoginUserData::aHeldKeyringNeverHoldsTheDialog()
+{
+    // A locked keyring: every call waits for the user to unlock it.
+    remember("u1", "u1", Passwords{{"u1", "p1"}});
+    m_keyring->hold();
+    m_dialog.reset(new KelvoAnalystUi_Login(true));
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QTRY_COMPARE(m_keyring->waitingCalls(), 1);
+
+    // Meanwhile the dialog answers the user.
+    QCOMPARE(form()->UserNameEdit->text(), QStringLiteral("u1"));
+    QVERIFY(form()->UserPwdEdit->text().isEmpty());
+    QVERIFY(form()->chk_autologin->isChecked());
+    QVERIFY(!form()->chk_remember->isChecked());
+    QTest::mouseClick(form()->chk_autologin, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(!form()->chk_autologin->isChecked());
+    QTest::mouseClick(form()->chk_autologin, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(form()->chk_autologin->isChecked());
+    QVERIFY(form()->chk_remember->isChecked());
+    QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
+
+    // Unlocked: the password comes in and the automatic login starts.
+    m_keyring->release();
+    QTRY_COMPARE(form()->UserPwdEdit->text(), QStringLiteral("p1"));
+    QVERIFY(m_centre->login().waitForRequests(0, 1));
+    const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
+    QCOMPARE(para.value("password").toString(), QStringLiteral("p1"));
+}
+
+void tst_LoginUserData::aChangedPasswordLogsInNextTime_data()
+{
+    QTest::addColumn<bool>("plugin");
+    QTest::newRow("the password dialog") << false;
+    QTest::newRow("the plug-in's demo-account form") << true;
+}
+
+void tst_LoginUserData::aChangedPasswordLogsInNextTime()
+{
+    QFETCH(bool, plugin);
+    remember("u1", "u1", Passwords{{"u1", "p1"}, {"u2", "p2"}});
+    reopen(true);
+    QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+    if (plugin) {
+        const QVariant account = QVariantList{"u1", "p1-new"};
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "slot_ProTradeCmd", Q_ARG(int, RespPasswordChanged),
+                                          Q_ARG(QVariant, account)));
+    } else {
+        m_centre->login().setPasswordChangeResult(0);
+        KelvoAnalystUi_ModPwdDlg change;
+        change.form()->mLineEditOldPwd->setText(QStringLiteral("p1"));
+        change.form()->mLineEditNewPwd1->setText(QStringLiteral("p1-new"));
+        change.form()->mLineEditNewPwd2->setText(QStringLiteral("p1-new"));
+        QTest::mouseClick(change.form()->mButtonPwdOk, Qt::LeftButton);
+        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("密码修改成功")});
+    }
+    QCOMPARE(m_keyring->secret("kelvotest", "u1"), QStringLiteral("p1-new"));
+    QCOMPARE(m_keyring->secret("kelvotest", "u2"), QStringLiteral("p2"));
+
+    // The next automatic login sends the new password.
+    const int connections = m_centre->login().server().connectionCount();
+    reopen(true);
+    QVERIFY(m_centre->login().waitForRequests(connections, 1));
+    const QJsonObject para = m_centre->login().requestObjects(connections).first().value("para").toObject();
+    QCOMPARE(para.value("username").toString(), QStringLiteral("u1"));
+    QCOMPARE(para.value("password").toString(), QStringLiteral("p1-new"));
 }
 
 int main(int argc, char* argv[])

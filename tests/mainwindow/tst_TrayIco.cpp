@@ -103,7 +103,9 @@ void tst_TrayIco::rowsInMenuOrder()
     QCOMPARE(rows, (QStringList{"显示", "重新登录", "更新", "退出"}));
     QCOMPARE(acts, (QList<int>{0, 2, 1, 3}));
     QCOMPARE(tray()->icon()->contextMenu(), tray()->menu());
-    QCOMPARE(tray()->icon()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+    // Shown without a tray too (none here): it docks when one appears.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    QVERIFY(tray()->icon()->isVisible());
 }
 
 void tst_TrayIco::disableCounts_data()

@@ -37,6 +37,8 @@ private slots:
     void closedContentLeavesThePageEmpty();
     void contentNeverShowsAsAWindow();
     void destructorClosesThenEnds();
+    void endWithTheWindowHoldingThePage_data();
+    void endWithTheWindowHoldingThePage();
 
 private:
     // Market 3 with C5 and C6 in the data pool.
@@ -377,6 +379,40 @@ void tst_ScriptPages::destructorClosesThenEnds()
     }
     QVERIFY(!KelvoAnalystLua_GraphWindow::instance());
     QCOMPARE(m_script->logged(), QByteArray("onClose;onEnd"));
+}
+
+void tst_ScriptPages::endWithTheWindowHoldingThePage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("log");
+
+    // At the program's end the page goes with the main window.
+    QTest::newRow("the content closes, then ends") << QString() << QByteArray("onClose;onEnd");
+    // A widget under the content is hidden as the window goes: its last
+    // hide must not make a child under it.
+    QTest::newRow("a last hide under the dying window makes nothing")
+        << "Inner = class(Widget)\n"
+           "function Inner:onHide() note('hide') made = make(Label, self) end\n"
+           "function Inner:onEnd() note('inner end') end\n"
+           "TrendWindow = {new = function() trend = make(Page) inner = make(Inner, trend) return trend end}"
+        << QByteArray("onClose;onEnd;inner end");
+}
+
+void tst_ScriptPages::endWithTheWindowHoldingThePage()
+{
+    QFETCH(QString, code);
+    QFETCH(QByteArray, log);
+
+    QCOMPARE(m_script->run(code), QByteArray());
+    auto* window = new QWidget;
+    auto* page = new KelvoAnalystUi_TrendWindow(window);
+    QVERIFY(page->luaObject());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    m_script->logged();
+    delete window;
+    QCOMPARE(m_script->logged(), log);
+    QCOMPARE(m_script->value("made == nil"), QByteArray("true"));
 }
 
 QTEST_MAIN(tst_ScriptPages)

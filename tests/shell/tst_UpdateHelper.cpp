@@ -372,7 +372,9 @@ void tst_UpdateHelper::walkToTheVerifiedInstaller()
         QCOMPARE(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageProgress));
         QVERIFY(!dialog->btnLeft()->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
-        QCOMPARE(dialog->labFinish()->text(), QStringLiteral("点击\"完成\"按钮启动更新程序"));
+        // The text says what 完成 does: the folder opens and the program quits.
+        QCOMPARE(dialog->labFinish()->text(),
+                 QStringLiteral("点击\"完成\"按钮打开更新文件夹并退出程序，请运行其中的安装文件完成更新"));
         QCOMPARE(dialog->btnLeft()->text(), QStringLiteral("完成"));
         QCOMPARE(dialog->progressBar()->value(), 100);
         QVERIFY(dialog->btnLeft()->isEnabled());

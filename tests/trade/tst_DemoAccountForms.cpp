@@ -325,12 +325,17 @@ void tst_DemoAccountForms::passwordAnswers_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("A") << QByteArray(R"({"result":"A"})") << QStringList{"非法操作"} << false;
-    QTest::newRow("B") << QByteArray(R"({"result":"B"})") << QStringList{"修改密码\r\n原始密码输入错误"} << false;
-    QTest::newRow("T") << QByteArray(R"({"result":"T"})") << QStringList{"密码修改完成"} << true;
-    QTest::newRow("lower-case t") << QByteArray(R"({"result":"t"})") << QStringList{} << false;
-    QTest::newRow("not JSON") << QByteArray("T") << QStringList{} << false;
-    QTest::newRow("empty") << QByteArray() << QStringList{} << false;
+    // What the host is told to remember: the new password after "T" only.
+    QTest::addColumn<QList<QVariantList>>("remembered");
+    const QList<QVariantList> none;
+    QTest::newRow("A") << QByteArray(R"({"result":"A"})") << QStringList{"非法操作"} << false << none;
+    QTest::newRow("B") << QByteArray(R"({"result":"B"})") << QStringList{"修改密码\r\n原始密码输入错误"} << false
+                       << none;
+    QTest::newRow("T") << QByteArray(R"({"result":"T"})") << QStringList{"密码修改完成"} << true
+                       << QList<QVariantList>{QVariantList{"moni01", "b"}};
+    QTest::newRow("lower-case t") << QByteArray(R"({"result":"t"})") << QStringList{} << false << none;
+    QTest::newRow("not JSON") << QByteArray("T") << QStringList{} << false << none;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << false << none;
 }
 
 void tst_DemoAccountForms::passwordAnswers()
@@ -338,7 +343,9 @@ void tst_DemoAccountForms::passwordAnswers()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, messages);
     QFETCH(bool, closes);
+    QFETCH(QList<QVariantList>, remembered);
     TradeSessionFixture f;
+    f.login(QStringLiteral("moni01"));
     f.web.setDefaultResponse(KelvoTest_HttpResponder::ok(body));
     QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
     QVERIFY(form);
@@ -352,6 +359,12 @@ void tst_DemoAccountForms::passwordAnswers()
         QVERIFY(enabled(form, "m_changePasswordPushButton"));
         QVERIFY(enabled(form, "m_cancelPushButton"));
     }
+    QList<QVariantList> told;
+    for (const auto& response : f.responses) {
+        if (response.first == RespPasswordChanged)
+            told.append(response.second);
+    }
+    QCOMPARE(told, remembered);
 }
 
 void tst_DemoAccountForms::stalledPasswordChange()

@@ -171,6 +171,11 @@ void QKelvoTrade::slot_simulate(QString username, QString password)
     emit siganl_SendCmd(RespSimulantAccount, QVariantList{username, password});
 }
 
+void QKelvoTrade::passwordChanged(const QString& password)
+{
+    emit siganl_SendCmd(RespPasswordChanged, QVariantList{m_userName, password});
+}
+
 void QKelvoTrade::openAccountPage()
 {
     if (CTradeConfig::isTestUser()) {

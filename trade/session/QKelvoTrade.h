@@ -60,6 +60,8 @@ public:
     static bool showTradeMessage(const QString& text, bool question = false);
 
     void openSimulantApply();
+    // Tells the host the user's new password, for the one it remembers.
+    void passwordChanged(const QString& password);
     // The account page in the browser, or the demo-account password form for
     // a test user.
     void openAccountPage();

@@ -118,6 +118,7 @@ void QPeltClient_ChangePasswordWindow::slot_changePassword()
     get(m_requestBase + QStringLiteral("flag=23&logname=") + tradeQueryValue(user) + QStringLiteral("&oldpwd=")
         + tradeQueryValue(md5HexDashed(oldPassword)) + QStringLiteral("&newpwd=")
         + tradeQueryValue(md5HexDashed(newPassword)));
+    m_sentPassword = newPassword;
     enableButtons(false);
 }
 
@@ -130,6 +131,9 @@ void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
     } else if (result == QLatin1String("B")) {
         tell(QStringLiteral("修改密码\r\n原始密码输入错误"));
     } else if (result == QLatin1String("T")) {
+        // The host's remembered password follows.
+        if (QKelvoTrade* session = QKelvoTrade::instance())
+            session->passwordChanged(m_sentPassword);
         tell(QStringLiteral("密码修改完成"));
         close();
     }

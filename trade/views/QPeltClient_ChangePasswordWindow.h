@@ -29,6 +29,8 @@ private:
     void enableButtons(bool enabled);
 
     QString m_requestBase;
+    // The new password of the request sent last.
+    QString m_sentPassword;
     QLineEdit* m_olePasswordLineEdit = nullptr;
     QLineEdit* m_newPasswordLineEdit1 = nullptr;
     QLineEdit* m_newPasswordLineEdit = nullptr;
