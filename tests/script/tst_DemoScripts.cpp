@@ -23,6 +23,8 @@
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -67,6 +69,7 @@ private slots:
     void periodsOfTheCommodityInView();
     void crosshairFollowsADraggedFigure();
     void figuresStayInThePriceArea();
+    void paletteShowsItsTextsWhole();
     void chartAxesAndReadout_data();
     void chartAxesAndReadout();
     void chartMenuKindsMoveThePeriodBar();
@@ -766,6 +769,48 @@ void tst_DemoScripts::figuresStayInThePriceArea()
     }
     QVERIFY2(inside >= area.height() / 2, qPrintable(QString::number(inside)));
     QCOMPARE(outside, 0);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+// The palette in its strip beside the charts: every label and every colour
+// name of its lists shown whole.
+void tst_DemoScripts::paletteShowsItsTextsWhole()
+{
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(1000, 700);
+    page.setOneGraphInfo(6, {7, "AU"});
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget* palette = KelvoAnalystLua_WidgetObject::find(value("chart.palette.__ref").toInt())->widget();
+    QVERIFY(palette);
+    const QList<QLabel*> labels = palette->findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 6);
+    for (QLabel* label : labels)
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    const QList<QComboBox*> boxes = palette->findChildren<QComboBox*>();
+    QCOMPARE(boxes.size(), 4);
+    for (QComboBox* box : boxes) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        int needed = 0;
+        QString widest;
+        for (int i = 0; i < box->count(); ++i) {
+            const int icon = box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4;
+            const int width = icon + box->fontMetrics().horizontalAdvance(box->itemText(i));
+            if (width > needed) {
+                needed = width;
+                widest = box->itemText(i);
+            }
+        }
+        QVERIFY2(field.width() >= needed, qPrintable(QStringLiteral("%1: %2 needs %3 of %4")
+                                                         .arg(box->objectName(), widest)
+                                                         .arg(needed)
+                                                         .arg(field.width())));
+    }
     QCOMPARE(capture.text(), QByteArray());
 }
 

@@ -788,7 +788,8 @@ local BUTTON_STYLE = "QPushButton { background: #202020; color: #c0c0c0; border:
     .. " QPushButton:hover { background: #2c2c3c; color: #ffffff; }"
     .. " QPushButton:checked { background: #34345a; color: #ffff00; border-color: #7070c0; }"
 
-local PALETTE_W = 136
+-- Wide enough for the longest colour name of its lists.
+local PALETTE_W = 232
 
 local ChartPage = K.subclass(_G["widget.meta"])
 
