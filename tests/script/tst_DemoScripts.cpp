@@ -729,8 +729,8 @@ void tst_DemoScripts::crosshairFollowsADraggedFigure()
 }
 
 // A steep straight line runs on to the chart's edges, a spiral winds out
-// past them; drawn, they stay in the price area: nothing of them on the
-// axis, the title, or the volume.
+// past them; drawn, they stay in the price area and its legend row:
+// nothing of them on the axis, the title, or the volume.
 void tst_DemoScripts::figuresStayInThePriceArea()
 {
     addQuoteMarket();
@@ -756,8 +756,9 @@ void tst_DemoScripts::figuresStayInThePriceArea()
     drag("LINE", QPoint(300, 100), QPoint(310, 200));
     drag("HILEXS", QPoint(600, 150), QPoint(640, 190));
 
-    const QRect area(0, value("chart.charts[1].view.top").toInt(), value("chart.charts[1].view.plotW").toInt(),
-                     value("chart.charts[1].view.priceH").toInt());
+    // The price area with the legend row over it, below the 20-pixel title.
+    const int bottom = value("chart.charts[1].view.top + chart.charts[1].view.priceH").toInt();
+    const QRect area(0, 20, value("chart.charts[1].view.plotW").toInt(), bottom - 20);
     const QImage picture = chart->grab().toImage();
     int inside = 0;
     int outside = 0;

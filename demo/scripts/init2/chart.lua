@@ -579,9 +579,9 @@ function GraphWidget:paintFigures(painter, view)
     A.__setSpace(pool, self.spacing)
     A.__setPriceAtPerPix(pool, perPix)
     A.__setPriceAtY0(pool, view.hi + view.top * perPix)
-    -- Lines running on to the chart's edge stop at the price area, off the
-    -- axis and the volume.
-    painter:__setcliprect(Rect.new({0, view.top, view.plotW, view.priceH}))
+    -- Lines running on to the chart's edge stop at the price area and the
+    -- legend row over it, off the title, the axis and the volume.
+    painter:__setcliprect(Rect.new({0, TITLE_H, view.plotW, view.top + view.priceH - TITLE_H}))
     A.__draw(pool, painter, self)
     A.__drawForeground(pool, painter)
     painter:__setcliprect(Rect.new({0, 0, view.w, view.h}), NO_CLIP)
