@@ -17,6 +17,9 @@ class KelvoAnalystUi_HelperSelfDialog : public QObject
 public:
     explicit KelvoAnalystUi_HelperSelfDialog(QWidget* dialog);
 
+    // The head band's height: the dialog's content starts below it.
+    int headHeight() const { return m_headPixmap.height(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -15,6 +15,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -42,7 +43,13 @@ KelvoAnalystUi_Choose::KelvoAnalystUi_Choose(bool quick, QWidget* parent)
         m_normal->setupUi(this);
         m_lineEdit = m_normal->lineEdit;
         m_list = m_normal->content;
-        new KelvoAnalystUi_HelperSelfDialog(this);
+        const int head = (new KelvoAnalystUi_HelperSelfDialog(this))->headHeight();
+        // The caption and the edit line start below the head band, which
+        // shows the title.
+        QMargins margins = m_normal->verticalLayout->contentsMargins();
+        margins.setTop(margins.top() + head);
+        m_normal->verticalLayout->setContentsMargins(margins);
+        resize(width(), height() + head);
     }
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/main.qss")));
     m_validator = new Validator(m_list, m_lineEdit, m_list);

@@ -28,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,6 +48,9 @@ const int kDeleteLinkMs = 5;
 const int kCountDownMs = 60000;
 const int kPhoneDigits = 11;
 const int kCaptchaDigits = 6;
+// The check-code button's captions, its count-down at its widest.
+const char* const kCheckSumCaptions[] = {"发送验证码", "正在获取验证码", "已发送,60", "获取验证码失败(重试)"};
+const int kCaptionPadding = 16;
 
 KelvoAnalyst_ConfigHelper* config()
 {
@@ -73,6 +77,18 @@ KelvoAnalyst_DataManagerUi* windows()
 {
     KelvoAnalyst_DataManager* manager = dataManager();
     return manager ? manager->ui() : nullptr;
+}
+
+// One width for every caption of the check-code button, the longest shown
+// whole: the row keeps still while the button counts down.
+void fitCheckSumCaptions(QPushButton* button)
+{
+    button->ensurePolished();
+    const QFontMetrics metrics(button->font());
+    int widest = 0;
+    for (const char* caption : kCheckSumCaptions)
+        widest = qMax(widest, metrics.horizontalAdvance(QString::fromUtf8(caption)));
+    button->setFixedWidth(widest + kCaptionPadding);
 }
 
 } // namespace
@@ -109,6 +125,7 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
                 &QWidget::showNormal);
     }
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/login.qss")));
+    fitCheckSumCaptions(m_ui->CheckSumBtn);
     new KelvoAnalystUi_HelperCenerShow(this);
     new KelvoAnalystUi_HelperMover(this, -1);
     showAdvertisement();

@@ -155,7 +155,9 @@ QWidget* Ui_KelvoAnalystUi_MainWindow::makeCent(QWidget* parent)
 
     left = new QWidget(cent);
     left->setObjectName(QStringLiteral("left"));
-    left->setMinimumWidth(18);
+    // A column of one character, whatever the tabs read: the pages beside
+    // it keep their place from group to group.
+    left->setFixedWidth(26);
     verticalLayout = new QVBoxLayout(left);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setSpacing(1);

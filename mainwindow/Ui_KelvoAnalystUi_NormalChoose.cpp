@@ -22,6 +22,11 @@ const char kListStyle[] = "#content{border:1px solid #7f9db9;}"
                           "QScrollBar::handle:vertical:hover{background:#7e7e7e;}"
                           "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;}";
 
+// White on a ground dark enough to read it.
+const char kOkStyle[] = "QPushButton{color:white;background:#3a96a4;border:none;padding:4px 18px;}"
+                        "QPushButton:hover{background:#4bb0be;}"
+                        "QPushButton:pressed{background:#31818e;}";
+
 } // namespace
 
 void Ui_KelvoAnalystUi_NormalChoose::setupUi(QDialog* dialog)
@@ -63,7 +68,7 @@ void Ui_KelvoAnalystUi_NormalChoose::setupUi(QDialog* dialog)
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_pushButton_ok = new QPushButton(QStringLiteral("确定"), frame);
     m_pushButton_ok->setObjectName(QStringLiteral("m_pushButton_ok"));
-    m_pushButton_ok->setStyleSheet(QStringLiteral("color:white;"));
+    m_pushButton_ok->setStyleSheet(QString::fromLatin1(kOkStyle));
     horizontalLayout->addWidget(m_pushButton_ok);
     m_pushButton_ca = new QPushButton(QStringLiteral("取消"), frame);
     m_pushButton_ca->setObjectName(QStringLiteral("m_pushButton_ca"));

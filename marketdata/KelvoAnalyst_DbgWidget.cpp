@@ -3,6 +3,8 @@
 #include "DirBase.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
+#include "KelvoAnalystUi_GbkStyleSheet.h"
+#include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "RemoveDirTree.h"
 #include "Ui_KelvoAnalyst_DbgWidget.h"
 
@@ -45,6 +47,9 @@ KelvoAnalyst_DbgWidget::KelvoAnalyst_DbgWidget(QWidget* parent)
     , m_ui(new Ui_KelvoAnalyst_DbgWidget)
 {
     m_ui->setupUi(this);
+    // The program's frame: its head band fills the form's free top 30 pixels.
+    new KelvoAnalystUi_HelperSelfDialog(this);
+    setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/selfbtn.qss")));
     // A click on "清除" empties the fields before its own slot runs.
     for (QLineEdit* edit : {m_ui->edt_priceIp, m_ui->edt_pricePort, m_ui->edt_graphIp, m_ui->edt_graphPort})
         connect(m_ui->btn_clear, &QPushButton::clicked, edit, &QLineEdit::clear);

@@ -30,7 +30,7 @@ void Ui_KelvoAnalyst_DbgWidget::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("KelvoAnalyst_DbgWidget"));
     dialog->resize(472, 347);
-    dialog->setWindowTitle(QStringLiteral("Form"));
+    dialog->setWindowTitle(QStringLiteral("服务器设置"));
 
     Btn_clean = named(new QPushButton(QStringLiteral("清除缓存数据"), dialog), "Btn_clean");
     Btn_clean->setGeometry(360, 30, 101, 41);

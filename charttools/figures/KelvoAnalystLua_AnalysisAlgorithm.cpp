@@ -86,6 +86,9 @@ KelvoAnalystLua_AnalysisAlgorithm::KelvoAnalystLua_AnalysisAlgorithm(QWidget* pa
     layout->addLayout(grid);
 
     auto* form = new QFormLayout;
+    // A field too wide to stand beside its label goes under it: the strip
+    // beside the charts is narrow, and side by side both would be cut.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->setHorizontalSpacing(2);
     form->setVerticalSpacing(2);
     m_name = new QLineEdit(this);

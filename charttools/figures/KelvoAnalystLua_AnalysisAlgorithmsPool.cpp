@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <cmath>
@@ -116,6 +117,7 @@ KelvoAnalystLua_AnalysisAlgorithmsPool::~KelvoAnalystLua_AnalysisAlgorithmsPool(
 void KelvoAnalystLua_AnalysisAlgorithmsPool::buildContextMenu()
 {
     m_contextMenu = new QMenu;
+    m_contextMenu->installEventFilter(this);
     connect(m_contextMenu->addAction(QStringLiteral("属性")), &QAction::triggered, this,
             &KelvoAnalystLua_AnalysisAlgorithmsPool::showPropertySlot);
     m_contextMenu->addSeparator();
@@ -139,6 +141,22 @@ void KelvoAnalystLua_AnalysisAlgorithmsPool::addDeleteAllAction()
     connect(action, &QAction::triggered, this, &KelvoAnalystLua_AnalysisAlgorithmsPool::deleteAllElementsSlot);
     m_contextMenu->insertAction(m_deleteAllBefore, action);
     m_deleteAllAction = action;
+}
+
+bool KelvoAnalystLua_AnalysisAlgorithmsPool::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt matches no shortcut of an action that lives in a popup menu only:
+    // the open menu takes its Delete key here, closes and deletes.
+    if (watched == m_contextMenu && event->type() == QEvent::KeyPress && m_deleteAllAction) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int typed = key->key() | int(key->modifiers() & ~Qt::KeypadModifier);
+        if (m_deleteAllAction->isEnabled() && QKeySequence(typed) == m_deleteAllAction->shortcut()) {
+            m_contextMenu->hide();
+            m_deleteAllAction->trigger();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KelvoAnalystLua_AnalysisAlgorithmsPool::setType(int type)

@@ -86,6 +86,9 @@ public:
     // the pool's life; null before.
     KelvoAnalystLua_AnalysisAlgorithmsSettingDialog* propertyDialog() const { return m_dialog; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void showPropertySlot();
     void deleteAElementSlot();

@@ -9,6 +9,9 @@ KelvoAnalystUi_ColorComboBox::KelvoAnalystUi_ColorComboBox(QWidget* parent)
     , ui(new Ui::KelvoAnalystUi_ColorComboBox)
 {
     ui->setupUi(this);
+    // A border of its own leaves the swatch to the style sheet alone: the
+    // platform's button would paint its colour as a pale bevel.
+    setStyleSheet(QStringLiteral("QPushButton#pushButton{border:1px solid #808080;}"));
     // The whole "#rrggbb" name shows.
     ui->lineEdit->setMinimumWidth(ui->lineEdit->fontMetrics().horizontalAdvance(QStringLiteral("#dddddd")) + 10);
 }

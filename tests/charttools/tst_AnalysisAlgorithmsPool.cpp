@@ -415,10 +415,13 @@ void tst_AnalysisAlgorithmsPool::menuCommands_data()
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("requests");
 
-    // Three segments: the first two selected, the menu over the second.
+    // Three segments: the first two selected, the menu over the second. An
+    // entry "key:" is a key typed into the open menu instead.
     QTest::newRow("属性 repaints after its dialog") << "属性" << "110" << 3 << 1;
     QTest::newRow("删除 deletes the one under the menu") << "删除(&D)" << "10" << 2 << 1;
     QTest::newRow("删除全部所选 deletes every selected one") << "删除全部所选" << "0" << 1 << 1;
+    QTest::newRow("Delete typed into the menu deletes every selected one and closes it")
+        << "key:Delete" << "0" << 1 << 1;
     QTest::newRow("反选全部 inverts the selection") << "反选全部" << "001" << 3 << 1;
     QTest::newRow("取消选择 deselects the one under the menu") << "取消选择(&U)" << "100" << 3 << 1;
 }
@@ -438,8 +441,13 @@ void tst_AnalysisAlgorithmsPool::menuCommands()
     const int before = repaints();
     bool wasCurrent = false;
     whenDialogOpens([](QDialog* dialog) { dialog->reject(); });
+    bool openAfterKey = false;
     whenMenuOpens([&](QMenu* menu) {
         wasCurrent = pool.current() == pool.objects().value(1);
+        if (entry.startsWith("key:")) {
+            QTest::keyClick(menu, Qt::Key(QKeySequence(entry.mid(4))[0]));
+            openAfterKey = menu->isVisible();
+        }
         for (QAction* action : menu->actions()) {
             if (action->text() == entry)
                 action->trigger();
@@ -448,6 +456,7 @@ void tst_AnalysisAlgorithmsPool::menuCommands()
     });
     QVERIFY(pool.showContextMenu(QPoint(60, 50)));
     QVERIFY(wasCurrent);
+    QVERIFY(!openAfterKey);
     QCOMPARE(this->selection(&pool), selection);
     QCOMPARE(pool.objects().size(), left);
     QVERIFY(pool.objects().contains(third));

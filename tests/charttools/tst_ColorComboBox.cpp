@@ -79,6 +79,9 @@ void tst_ColorComboBox::setColorShowsTheName()
     QCOMPARE(m_editor->color().isValid(), colour.isValid());
     QCOMPARE(edit()->text(), name);
     QCOMPARE(swatch()->styleSheet(), QStringLiteral("background-color:") + name);
+    // The swatch is painted in the colour itself, not a paler shade of it.
+    const QImage painted = swatch()->grab().toImage();
+    QCOMPARE(QColor(painted.pixel(painted.rect().center())).name(), name);
 }
 
 void tst_ColorComboBox::typedNames_data()

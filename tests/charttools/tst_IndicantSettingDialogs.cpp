@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -158,12 +159,12 @@ void tst_IndicantSettingDialogs::everyKind_data()
     QTest::newRow("LMA") << "kelvo.idcLMA" << "KelvoAnalystUi_IDCMASettingDialog" << "LMA 低移动平均线设置"
                          << QSize(352, 202) << ma << 135;
     QTest::newRow("DMA") << "kelvo.idcDMA" << "KelvoAnalystUi_IDCDMASettingDialog" << "DMA 平均线差设置"
-                         << QSize(293, 182)
+                         << QSize(370, 200)
                          << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 10.0, 50.0, 10.0}) << 46;
     QTest::newRow("ROC") << "kelvo.idcROC" << "KelvoAnalystUi_IDCROCSettingDialog" << "ROC 变动速率设置"
-                         << QSize(278, 173) << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 6.0}) << 38;
+                         << QSize(370, 200) << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 6.0}) << 38;
     QTest::newRow("MACD") << "kelvo.idcMACD" << "KelvoAnalystUi_IDCMACDSettingDialog"
-                          << "MACD 指数平滑异同移动平均线" << QSize(318, 207)
+                          << "MACD 指数平滑异同移动平均线" << QSize(410, 264)
                           << parameterBlob({QColor(Qt::white), QColor(Qt::yellow), 12.0, 26.0, 9.0}) << 46;
 }
 
@@ -185,6 +186,9 @@ void tst_IndicantSettingDialogs::everyKind()
         QCOMPARE(dialog->size(), size);
         QCOMPARE(dialog->minimumSize(), size);
         QCOMPARE(dialog->maximumSize(), size);
+        // Every label whole: the formulas are read by their signs.
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
         const Qt::WindowFlags flags = dialog->windowFlags();
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));

@@ -11,11 +11,14 @@
 #include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_TextInk.h"
 #include "tLoginMarket.h"
 #include "tMerp.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMutex>
 #include <QScrollBar>
 #include <QTimer>
@@ -139,6 +142,7 @@ private slots:
     void selectionAfterRelogin();
     void chooseFromScript_data();
     void chooseFromScript();
+    void normalChooserReadable();
 
 private:
     // The worker's results, as the GUI thread receives them.
@@ -560,6 +564,26 @@ void tst_Chooser::chooseFromScript()
     QCOMPARE(KelvoTest_Lua::valueText(L, expression), result.isEmpty() ? poolCodes().at(0).toLatin1() : result);
     QVERIFY(accepted);
     QVERIFY(!openChooser());
+}
+
+// The dialog's own frame paints its title in a band 30 pixels high: the
+// caption and the edit line start below it, and "确定" reads white on a
+// dark ground.
+void tst_Chooser::normalChooserReadable()
+{
+    KelvoAnalystUi_Choose dialog(false, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* name : {"label", "lineEdit"}) {
+        auto* widget = dialog.findChild<QWidget*>(QLatin1String(name));
+        QVERIFY(widget);
+        QVERIFY2(widget->mapTo(&dialog, QPoint(0, 0)).y() >= 30, name);
+    }
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("m_pushButton_ok"));
+    QVERIFY(ok);
+    const QImage picture = ok->grab().toImage();
+    const int contrast = KelvoTest_TextInk::contrast(picture, picture.rect().adjusted(3, 3, -3, -3));
+    QVERIFY2(contrast >= 100, qPrintable(QString::number(contrast)));
 }
 
 int main(int argc, char* argv[])

@@ -4,8 +4,10 @@
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_RegisterServer.h"
+#include "KelvoTest_TextInk.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -38,6 +40,8 @@ private slots:
     void checkSumReplies_data();
     void checkSumReplies();
     void countDownCaptions();
+    void checkSumCaptionsReadWhole_data();
+    void checkSumCaptionsReadWhole();
     void submitChecks_data();
     void submitChecks();
     void registerReplies_data();
@@ -194,6 +198,40 @@ void tst_LoginRegister::countDownCaptions()
     QTRY_COMPARE(countDown->state(), QTimeLine::NotRunning);
     QCOMPARE(form()->CheckSumBtn->text(), QStringLiteral("发送验证码"));
     QVERIFY(form()->CheckSumBtn->isEnabled());
+}
+
+void tst_LoginRegister::checkSumCaptionsReadWhole_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("waiting for a number") << QStringLiteral("发送验证码") << false;
+    QTest::newRow("offered") << QStringLiteral("发送验证码") << true;
+    QTest::newRow("asking") << QStringLiteral("正在获取验证码") << false;
+    QTest::newRow("counting down") << QStringLiteral("已发送,60") << false;
+    QTest::newRow("failed") << QStringLiteral("获取验证码失败(重试)") << true;
+}
+
+// The check-code button in each of its states: the same width, its caption
+// whole inside it and clear of its ground.
+void tst_LoginRegister::checkSumCaptionsReadWhole()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+    QPushButton* button = form()->CheckSumBtn;
+    form()->page1->layout()->activate();
+    const int width = button->width();
+    button->setText(caption);
+    button->setEnabled(enabled);
+    form()->page1->layout()->activate();
+    QCOMPARE(button->width(), width);
+    const QImage picture = button->grab().toImage();
+    const QRect ink = KelvoTest_TextInk::inkBox(picture, 60);
+    QVERIFY2(ink.isValid(), "no caption to be seen");
+    QVERIFY2(ink.left() >= 2 && ink.right() <= picture.width() - 3,
+             qPrintable(QStringLiteral("ink %1 to %2 of %3").arg(ink.left()).arg(ink.right()).arg(picture.width())));
+    const int contrast = KelvoTest_TextInk::contrast(picture, picture.rect());
+    QVERIFY2(contrast >= 100, qPrintable(QString::number(contrast)));
 }
 
 void tst_LoginRegister::submitChecks_data()

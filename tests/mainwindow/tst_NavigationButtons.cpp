@@ -142,6 +142,7 @@ private slots:
     void messageClasses();
     void translatedCaption();
     void dispatchMovesTheTabs();
+    void pagesKeepTheirPlaceFromGroupToGroup();
 
 private:
     void makeWindow(unsigned int flags);
@@ -444,6 +445,24 @@ void tst_NavigationButtons::dispatchMovesTheTabs()
     ui()->btn_trend->click();
     QCOMPARE(ui()->lbtn0->text(), QStringLiteral("参考行情汇总"));
     QVERIFY(ui()->lbtn0->isChecked());
+}
+
+// The tabs read downwards, one character a line: their captions' lengths
+// do not move the pages beside them.
+void tst_NavigationButtons::pagesKeepTheirPlaceFromGroupToGroup()
+{
+    m_window->resize(1000, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QList<int> lefts;
+    for (int func : {FUNC_TREND, FUNC_KLINE, FUNC_MORE_PERIOD, FUNC_TREND}) {
+        m_window->leftBtnHelper()->select(func);
+        // The tabs' layout first, then the row it stands in.
+        for (int level = 0; level < 3; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        lefts << ui()->widget->x();
+    }
+    QCOMPARE(lefts, (QList<int>{lefts.first(), lefts.first(), lefts.first(), lefts.first()}));
 }
 
 int main(int argc, char* argv[])

@@ -54,6 +54,7 @@ private slots:
     void clearTakesTheOverridesBack();
     void cleanEmptiesTheCache_data();
     void cleanEmptiesTheCache();
+    void titledAndFramedAsTheProgramsDialogs();
 
 private:
     void click(QPushButton* button);
@@ -80,6 +81,23 @@ void tst_DbgWidget::click(QPushButton* button)
     const int before = m_answerer->boxes.size();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(m_answerer->boxes.size(), before + 1);
+}
+
+// Its title says what it is; the program's frame (a head band with a close
+// button) and its buttons' look.
+void tst_DbgWidget::titledAndFramedAsTheProgramsDialogs()
+{
+    KelvoAnalyst_DbgWidget dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("服务器设置"));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    auto* close = dialog.findChild<QPushButton*>(QStringLiteral("mCloseBtn"));
+    QVERIFY(close);
+    QCOMPARE(close->geometry().topRight(), QPoint(dialog.width() - 1, 0));
+    QPushButton* button = dialog.form()->btn_setting;
+    const QImage picture = button->grab().toImage();
+    QCOMPARE(QColor(picture.pixel(picture.width() / 2, 0)), QColor(0x8a, 0x8a, 0x8a));
 }
 
 void tst_DbgWidget::setting_data()

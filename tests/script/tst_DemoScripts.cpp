@@ -23,6 +23,8 @@
 #include "tMerp.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -60,6 +62,14 @@ private slots:
     void selfSelectKeptAcrossARestart();
     void arrowKeysMoveTheFocusAndEnterOpensTheChart();
     void chartPageSwitchesBetweenKLineAndTimeSharing();
+    void kLineChartAskedForWithoutAPeriod_data();
+    void kLineChartAskedForWithoutAPeriod();
+    void oneChartSwitchesThroughTheDispatcher_data();
+    void oneChartSwitchesThroughTheDispatcher();
+    void periodsOfTheCommodityInView();
+    void crosshairFollowsADraggedFigure();
+    void figuresStayInThePriceArea();
+    void paletteShowsItsTextsWhole();
     void chartAxesAndReadout_data();
     void chartAxesAndReadout();
     void chartMenuKindsMoveThePeriodBar();
@@ -597,6 +607,210 @@ void tst_DemoScripts::chartPageSwitchesBetweenKLineAndTimeSharing()
         QCOMPARE(value("chart.charts[1].info.merp:__code() .. chart.charts[1].period"), QByteArray("AU6"));
         page.resize(800, 600);
         page.grab();
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::kLineChartAskedForWithoutAPeriod_data()
+{
+    QTest::addColumn<QList<int>>("periods");
+    QTest::addColumn<int>("shown");
+
+    // Period 11 is what the K线 button and tab ask for.
+    QTest::newRow("after the time-sharing chart: the day chart") << QList<int>{9, 11} << 6;
+    QTest::newRow("after a 5-minute chart and the time-sharing chart: 5 minutes") << QList<int>{1, 9, 11} << 1;
+    QTest::newRow("on a week chart: the week chart") << QList<int>{7, 11} << 7;
+}
+
+void tst_DemoScripts::kLineChartAskedForWithoutAPeriod()
+{
+    QFETCH(QList<int>, periods);
+    QFETCH(int, shown);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    for (int period : periods)
+        page.setOneGraphInfo(period, {7, "AU"});
+    QCOMPARE(value("chart.charts[1].period"), QByteArray::number(shown));
+    QCOMPARE(value(QStringLiteral("chart.buttons[%1]:__ischecked()").arg(shown)), QByteArray("true"));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::oneChartSwitchesThroughTheDispatcher_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("func");
+    QTest::addColumn<int>("period");
+
+    // From a 5-minute chart of AU.
+    QTest::newRow("period bar 日线") << "chart:setPeriod(kelvo.day)" << 3 << 6;
+    QTest::newRow("period bar 分时") << "chart:setPeriod(kelvo.fs)" << 4 << 9;
+    QTest::newRow("menu 分时图") << "chart.charts[1]:processContextMenu(1)" << 4 << 9;
+    QTest::newRow("menu K线图") << "chart.charts[1]:processContextMenu(2)" << 3 << 6;
+    QTest::newRow("F5") << "chart:changeKlineOrFenshi()" << 4 << 9;
+}
+
+// The left tabs and the way back follow the dispatcher: a period the page's
+// one chart switches to goes through it. The double takes the call without
+// showing anything, so the page switches itself as well; a busy dispatcher
+// drops it, and the page switches alone.
+void tst_DemoScripts::oneChartSwitchesThroughTheDispatcher()
+{
+    QFETCH(QString, step);
+    QFETCH(int, func);
+    QFETCH(int, period);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    for (bool busy : {false, true}) {
+        page.setOneGraphInfo(1, {7, "AU"});
+        m_ui.funcs.clear();
+        m_ui.busy = busy;
+        QCOMPARE(KelvoTest_Lua::run(L(), step), QByteArray());
+        QCOMPARE(value("chart.charts[1].period .. chart.charts[1].info.merp:__code()"),
+                 QByteArray::number(period) + "AU");
+        QCOMPARE(value(QStringLiteral("chart.buttons[%1]:__ischecked()").arg(period)), QByteArray("true"));
+        QCOMPARE(m_ui.funcs.size(), busy ? 0 : 1);
+        if (!busy) {
+            QCOMPARE(m_ui.funcs.at(0).func, func);
+            QCOMPARE(m_ui.funcs.at(0).para.toList(), QVariantList({7, QStringLiteral("AU"), period}));
+        }
+    }
+    m_ui.busy = false;
+    // The periods of nine charts stay the page's own business.
+    page.setMorePeriodInfo({7, "AU", 6});
+    m_ui.funcs.clear();
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart:setPeriod(kelvo.week)"), QByteArray());
+    QCOMPARE(m_ui.funcs.size(), 0);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::periodsOfTheCommodityInView()
+{
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    // The 多周期同列 tab names no commodity.
+    page.setOneGraphInfo(6, {7, "AU"});
+    page.setMorePeriodInfo({});
+    QCOMPARE(value("#chart.charts"), QByteArray("9"));
+    QByteArray codes;
+    for (int i = 1; i <= 9; ++i)
+        codes += value(QStringLiteral("chart.charts[%1].info.merp and chart.charts[%1].info.merp:__code()").arg(i));
+    QCOMPARE(codes, QByteArray("AUAUAUAUAUAUAUAUAU"));
+    QCOMPARE(value("chart.charts[1].period .. chart.charts[9].period"), QByteArray("08"));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::crosshairFollowsADraggedFigure()
+{
+    addQuoteMarket();
+    setBars(merp9("UP"), 6, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 86400, false);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(6, {9, "UP"});
+    page.grab();
+    QWidget* palette = KelvoAnalystLua_WidgetObject::find(value("chart.palette.__ref").toInt())->widget();
+    QWidget* chart = KelvoAnalystLua_WidgetObject::find(value("chart.charts[1].__ref").toInt())->widget();
+    QVERIFY(palette && chart);
+    // A segment drawn from bar 5 (8 pixels a bar): the crosshair stands on
+    // each bar the drag reaches.
+    QTest::mouseClick(palette->findChild<QPushButton*>("SEGMENT"), Qt::LeftButton);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, QPoint(36, 100));
+    for (int x : {100, 156}) {
+        QMouseEvent move(QEvent::MouseMove, QPoint(x, 150), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        QCOMPARE(value("chart.charts[1].cross - chart.charts[1].view.first"), QByteArray::number(x / 8));
+    }
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, QPoint(156, 150));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+// A steep straight line runs on to the chart's edges, a spiral winds out
+// past them; drawn, they stay in the price area and its legend row:
+// nothing of them on the axis, the title, or the volume.
+void tst_DemoScripts::figuresStayInThePriceArea()
+{
+    addQuoteMarket();
+    setBars(merp9("UP"), 6, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 86400, false);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(800, 600);
+    page.setOneGraphInfo(6, {9, "UP"});
+    page.grab();
+    QWidget* palette = KelvoAnalystLua_WidgetObject::find(value("chart.palette.__ref").toInt())->widget();
+    QWidget* chart = KelvoAnalystLua_WidgetObject::find(value("chart.charts[1].__ref").toInt())->widget();
+    QVERIFY(palette && chart);
+    palette->findChild<QComboBox*>("comboBox")->setCurrentText(QStringLiteral("magenta"));
+    // And a golden spiral beside the axis, winding out past it.
+    const auto drag = [&](const char* tool, const QPoint& from, const QPoint& to) {
+        QTest::mouseClick(palette->findChild<QPushButton*>(tool), Qt::LeftButton);
+        QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    };
+    drag("LINE", QPoint(300, 100), QPoint(310, 200));
+    drag("HILEXS", QPoint(600, 150), QPoint(640, 190));
+
+    // The price area with the legend row over it, below the 20-pixel title.
+    const int bottom = value("chart.charts[1].view.top + chart.charts[1].view.priceH").toInt();
+    const QRect area(0, 20, value("chart.charts[1].view.plotW").toInt(), bottom - 20);
+    const QImage picture = chart->grab().toImage();
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) == qRgb(255, 0, 255))
+                ++(area.contains(x, y) ? inside : outside);
+        }
+    }
+    QVERIFY2(inside >= area.height() / 2, qPrintable(QString::number(inside)));
+    QCOMPARE(outside, 0);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+// The palette in its strip beside the charts: every label and every colour
+// name of its lists shown whole.
+void tst_DemoScripts::paletteShowsItsTextsWhole()
+{
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(1000, 700);
+    page.setOneGraphInfo(6, {7, "AU"});
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget* palette = KelvoAnalystLua_WidgetObject::find(value("chart.palette.__ref").toInt())->widget();
+    QVERIFY(palette);
+    const QList<QLabel*> labels = palette->findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 6);
+    for (QLabel* label : labels)
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    const QList<QComboBox*> boxes = palette->findChildren<QComboBox*>();
+    QCOMPARE(boxes.size(), 4);
+    for (QComboBox* box : boxes) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        int needed = 0;
+        QString widest;
+        for (int i = 0; i < box->count(); ++i) {
+            const int icon = box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4;
+            const int width = icon + box->fontMetrics().horizontalAdvance(box->itemText(i));
+            if (width > needed) {
+                needed = width;
+                widest = box->itemText(i);
+            }
+        }
+        QVERIFY2(field.width() >= needed, qPrintable(QStringLiteral("%1: %2 needs %3 of %4")
+                                                         .arg(box->objectName(), widest)
+                                                         .arg(needed)
+                                                         .arg(field.width())));
     }
     QCOMPARE(capture.text(), QByteArray());
 }

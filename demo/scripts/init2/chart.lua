@@ -174,6 +174,8 @@ local LABEL_BACK = Color.new({60, 60, 90})
 local UP_VOLUME = Color.new({150, 50, 50})
 local DOWN_VOLUME = Color.new({30, 130, 60})
 local DELETE_KEY = 0x01000007
+-- QPainter's clip operation that ends clipping.
+local NO_CLIP = 0
 -- The lower pane holds the volume and an oscillator one above the other
 -- from this height on, else the oscillator alone.
 local SPLIT_H = 140
@@ -577,8 +579,12 @@ function GraphWidget:paintFigures(painter, view)
     A.__setSpace(pool, self.spacing)
     A.__setPriceAtPerPix(pool, perPix)
     A.__setPriceAtY0(pool, view.hi + view.top * perPix)
+    -- Lines running on to the chart's edge stop at the price area and the
+    -- legend row over it, off the title, the axis and the volume.
+    painter:__setcliprect(Rect.new({0, TITLE_H, view.plotW, view.top + view.priceH - TITLE_H}))
     A.__draw(pool, painter, self)
     A.__drawForeground(pool, painter)
+    painter:__setcliprect(Rect.new({0, 0, view.w, view.h}), NO_CLIP)
 end
 
 -- The bar index under x and the start time of a bar index, both counted on
@@ -667,14 +673,12 @@ function GraphWidget:onToolTip(pos)
     return pool and A.__toolTip(pool, pos[1], pos[2]) or ""
 end
 
--- The crosshair follows the mouse over the bars, unless a figure is dragged.
+-- The crosshair follows the mouse over the bars, also while a figure is
+-- dragged.
 function GraphWidget:onMouseMove(pos)
     if self.pressed then
         local pool = self:pool()
-        if pool and A.__mouseMove(pool, pos[1], pos[2], self) then
-            self:__needupdate(0)
-            return
-        end
+        if pool and A.__mouseMove(pool, pos[1], pos[2], self) then self:__needupdate(0) end
     end
     local view = self.view
     if not view or view.count == 0 then return end
@@ -784,7 +788,8 @@ local BUTTON_STYLE = "QPushButton { background: #202020; color: #c0c0c0; border:
     .. " QPushButton:hover { background: #2c2c3c; color: #ffffff; }"
     .. " QPushButton:checked { background: #34345a; color: #ffff00; border-color: #7070c0; }"
 
-local PALETTE_W = 136
+-- Wide enough for the longest colour name of its lists.
+local PALETTE_W = 232
 
 local ChartPage = K.subclass(_G["widget.meta"])
 
@@ -813,6 +818,8 @@ function MainWindow.new()
     self.pools = {}
     self.layoutCount = 1
     self.period = kelvo.day
+    -- The K-line period to show where none is named.
+    self.klinePeriod = kelvo.day
     self:buildPeriodBar()
     self.palette = ToolPalette.new(setmetatable({page = self}, ToolPalette), self)
     self:loadIndicators()
@@ -938,15 +945,27 @@ local function findMerp(market, code)
     end
 end
 
+-- A period outside 0-9 keeps the page's, but asks for a K-line chart: the
+-- time-sharing chart gives way to the K-line period shown last.
 function ChartPage:setOneGraphInfo(period, market, code)
-    if period and period >= 0 and period <= kelvo.fs then self.period = period end
+    if period and period >= 0 and period <= kelvo.fs then
+        self.period = period
+    elseif self.period == kelvo.fs then
+        self.period = self.klinePeriod
+    end
+    if self.period ~= kelvo.fs then self.klinePeriod = self.period end
+    self.single = true
     self:clearCharts()
-    self.charts[1] = GraphWidget.create(self, findMerp(market, code), self.period)
+    local merp = findMerp(market, code)
+    -- The commodity in view is the one the KÏß button and the tabs go on with.
+    if merp then LuaControl.__selectmerp(merp) end
+    self.charts[1] = GraphWidget.create(self, merp, self.period)
     self:markPeriod(self.period)
     self:grid(1)
 end
 
 function ChartPage:setMoreMerpInfo(n, layout, merps)
+    self.single = false
     self:clearCharts()
     for i = 1, layout do
         self.charts[i] = GraphWidget.create(self, merps[i], self.period)
@@ -954,30 +973,45 @@ function ChartPage:setMoreMerpInfo(n, layout, merps)
     self:grid(layout)
 end
 
+-- The commodity the page shows, else the focused one.
+function ChartPage:merpInView()
+    local chart = self.lastChart or self.charts[1]
+    return chart and chart.info.merp or LuaControl.__currentmerp()
+end
+
+-- Without a commodity named, the nine periods of the one in view.
 function ChartPage:setMorePeriodInfo(market, code, period)
     if period and period >= 0 and period <= kelvo.fs then self.period = period end
-    local merp = findMerp(market, code)
+    local merp
+    if market then merp = findMerp(market, code) else merp = self:merpInView() end
+    self.single = false
     self:clearCharts()
     for p = 0, 8 do self.charts[#self.charts + 1] = GraphWidget.create(self, merp, p) end
     self:markPeriod(self.period)
     self:grid(9)
 end
 
+-- The page's one chart goes through the main window's dispatcher, which
+-- shows it anew and moves the left tabs and the way back with it; the
+-- charts change here when the dispatcher does not take it (while it runs,
+-- or without a main window).
 function ChartPage:setPeriod(p)
+    local chart = self.single and self.charts[1]
+    local merp = chart and chart.info.merp
+    if merp and not LuaControl.__indofunc() then
+        LuaControl.__onemerp(merp:__market(), merp:__code(), p)
+        if self.charts[1] ~= chart then return end
+    end
     self.period = p
+    if p ~= kelvo.fs then self.klinePeriod = p end
     self:markPeriod(p)
     for _, chart in ipairs(self.charts) do chart:setMerp(chart.info.merp, p) end
 end
 
 function ChartPage:changeKlineOrFenshi()
     local chart = self.charts[1]
-    if not chart then return end
-    local period = kelvo.fs
-    if chart.period == kelvo.fs then
-        period = self.period ~= kelvo.fs and self.period or kelvo.day
-    end
-    chart:setMerp(chart.info.merp, period)
-    self:markPeriod(period)
+    if not chart or not self.single then return end
+    self:setPeriod(chart.period == kelvo.fs and self.klinePeriod or kelvo.fs)
 end
 
 function ChartPage:onKeyPress(key)
