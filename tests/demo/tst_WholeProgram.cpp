@@ -709,7 +709,7 @@ void tst_WholeProgram::updateDialogFetchesTheCentrePackage()
         update->dialog()->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-update.png"));
         update->btnLeft()->click();
         QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
-        QCOMPARE(update->labFinish()->text(), QStringLiteral("点击\"完成\"按钮启动更新程序"));
+        QCOMPARE(update->labFinish()->text(), QStringLiteral("点击\"完成\"按钮打开更新文件夹并退出程序，请运行其中的安装文件完成更新"));
         update->btnLeft()->click();
         walked = true;
     });
