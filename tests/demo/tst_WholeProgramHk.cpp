@@ -36,6 +36,7 @@ private slots:
 
 private:
     void checkCharts(KelvoAnalystUi_MainWindow* window);
+    void checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au);
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
@@ -114,6 +115,48 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
                             10000));
     QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-day.png"));
+    checkMinutes(window, au);
+}
+
+void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au)
+{
+    // The 60-minute chart walks back through the earlier days' minute
+    // databases until it has enough bars or no day is left, then rests.
+    window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 4});
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "4"; }, 5000));
+    // The centre keeps a little over a day of minutes: the walk goes on
+    // through days without rows until none is left, and then rests.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return au->hksItem->test(tHKSMerpItem::MinuteLoaded) && au->hksItem->state() == tHKSMerpItem::Idle; },
+        60000));
+
+    // Each minute database asked for once; yesterday's has rows, and each
+    // earlier bar lies on the local day its database is named by.
+    QStringList asked;
+    for (const QString& target : m_demo.centre->web().requests()) {
+        if (target.startsWith(QStringLiteral("/db/MG/")))
+            asked << target;
+    }
+    QCOMPARE(QSet<QString>(asked.begin(), asked.end()).size(), asked.size());
+    QSet<QDate> days;
+    for (const QString& target : qAsConst(asked))
+        days.insert(QDate::fromString(target.section('/', 3, 3), QStringLiteral("yyyy-MM-dd")));
+    const QDate today = QDate::currentDate();
+    QVERIFY(days.contains(today.addDays(-1)));
+    int yesterday = 0;
+    for (const QSharedPointer<tBar>& bar : au->histories.value(0)) {
+        const QDate day = bar->time.date();
+        QVERIFY2(day == today || days.contains(day), qPrintable(bar->time.toString(Qt::ISODate)));
+        yesterday += day == today.addDays(-1) ? 1 : 0;
+    }
+    QVERIFY(yesterday > 0);
+    int todayHours = 0;
+    for (const QSharedPointer<tBar>& bar : au->histories.value(4))
+        todayHours += bar->time.date() == today ? 1 : 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));
+    QTest::qWait(300);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min.png"));
 }
 
 void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
@@ -122,8 +165,9 @@ void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
     DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); }, 90000);
     if (QTest::currentTestFailed())
         return;
-    // The login file is the centre's.
+    // The login file is the centre's, and its version dates were kept.
     QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("loginfile.txt")));
+    QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("graphdata/dataversions.data")));
 }
 
 QTEST_MAIN(tst_WholeProgramHk)
