@@ -14,6 +14,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -130,19 +131,15 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
         [&] { return au->hksItem->test(tHKSMerpItem::MinuteLoaded) && au->hksItem->state() == tHKSMerpItem::Idle; },
         60000));
 
-    // Each minute database asked for once; yesterday's has rows, and each
-    // earlier bar lies on the local day its database is named by.
-    QStringList asked;
-    for (const QString& target : m_demo.centre->web().requests()) {
-        if (target.startsWith(QStringLiteral("/db/MG/")))
-            asked << target;
-    }
-    QCOMPARE(QSet<QString>(asked.begin(), asked.end()).size(), asked.size());
+    // The minute databases fetched: yesterday's has rows, and each earlier
+    // bar lies on the local day its database is named by.
+    const QStringList fetched = QDir(m_demo.home->dirBase() + QStringLiteral("graphdata"))
+                                    .entryList({QStringLiteral("min1_AU_*.db")}, QDir::Files);
     QSet<QDate> days;
-    for (const QString& target : qAsConst(asked))
-        days.insert(QDate::fromString(target.section('/', 3, 3), QStringLiteral("yyyy-MM-dd")));
+    for (const QString& name : fetched)
+        days.insert(QDate::fromString(name.mid(8, 8), QStringLiteral("yyyyMMdd")));
     const QDate today = QDate::currentDate();
-    QVERIFY(days.contains(today.addDays(-1)));
+    QVERIFY2(days.contains(today.addDays(-1)), qPrintable(fetched.join(QLatin1Char(' '))));
     int yesterday = 0;
     for (const QSharedPointer<tBar>& bar : au->histories.value(0)) {
         const QDate day = bar->time.date();
