@@ -3,9 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// Bar boundaries on the centre's clock: seconds since 1970 counted in the
-// centre's local time, eight hours ahead of UTC, so that whole days,
-// weeks (from Sunday) and months fall on that clock's midnights. Periods
+// Bar boundaries on the centre's clock: seconds since 1970 counted on that
+// clock (eight hours ahead of UTC, or the local wall clock in HK-stock
+// mode), so that whole days, weeks (from Sunday) and months fall on that
+// clock's midnights. Periods
 // are the market model's (BarPeriod); time-sharing gives the points of the
 // current day, one a minute.
 class KelvoDemo_BarClock

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr qint64 kClockAheadMsecs = 8 * 3600 * 1000;
+// The version of the HK-stock chart databases: since this date their days
+// are the machine's local days. A client whose cached databases carry
+// another date drops them once.
+const QDate kHkDataDate(2026, 12, 13);
 // What may wait unsent for one client before its next messages are dropped.
 constexpr qint64 kBacklogLimit = 2 * 1024 * 1024;
 // Bars a history reply holds at most, and time-sharing points (a day's
@@ -106,8 +110,10 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         return answerWeb(target, response);
     });
     publishWeb();
-    if (settings.hkStock)
+    if (settings.hkStock) {
+        m_market.setHkDataDate(kHkDataDate);
         m_market.setHkStock(&m_web, [this](int id) { return m_hk.snapshot(id); });
+    }
     seedLedger();
 
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -118,6 +124,11 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
 qint64 KelvoDemo_Centre::nowMsecs()
 {
     return QDateTime::currentMSecsSinceEpoch() + kClockAheadMsecs;
+}
+
+qint64 KelvoDemo_Centre::clockMsecs() const
+{
+    return m_settings.hkStock ? KelvoDemo_HkStock::clockMsecs() : nowMsecs();
 }
 
 bool KelvoDemo_Centre::start()
@@ -156,7 +167,7 @@ bool KelvoDemo_Centre::start()
 
 void KelvoDemo_Centre::tick()
 {
-    const QList<KelvoDemo_Market::Quote> quotes = m_prices.step(nowMsecs());
+    const QList<KelvoDemo_Market::Quote> quotes = m_prices.step(clockMsecs());
     for (const KelvoDemo_Market::Quote& quote : quotes) {
         if (!quote.words.isEmpty())
             m_ledger.setPrice(quote.code, double(KelvoTest_MarketFrames::floatOf(quote.words.at(0))));
@@ -167,7 +178,7 @@ void KelvoDemo_Centre::tick()
     }
     QByteArray frames;
     QList<qint32> changed;
-    const qint64 now = nowMsecs() / 1000;
+    const qint64 now = clockMsecs() / 1000;
     for (const KelvoDemo_Market::Quote& quote : quotes) {
         frames += m_market.quoteFrame(quote.market, quote.code, quote.words);
         // Level 1 of the bids (word 9) and of the offers (word 15).
@@ -195,6 +206,8 @@ QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) con
         return {KelvoTest_LoginServer::loginReply(int(result))};
     QJsonObject servers = m_market.loginPara();
     servers.insert(QStringLiteral("version"), m_settings.version);
+    // The login link's clock is the wire's, eight hours ahead of UTC, in
+    // either mode.
     const qint64 now = nowMsecs();
     return {KelvoTest_LoginServer::loginReply(0, m_accounts.find(name)->uid, servers),
             KelvoTest_LoginServer::serverTime(now / 1000)};
@@ -235,7 +248,7 @@ int KelvoDemo_Centre::answerPasswordChange(const QJsonObject& request)
 QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
 {
     if (m_settings.hkStock)
-        return m_hk.answer(request, nowMsecs() / 1000);
+        return m_hk.answer(request, clockMsecs() / 1000);
     if (request.value(QStringLiteral("cmdCode")).toString() != QLatin1String("7002"))
         return QByteArray();
     const int period = KelvoDemo_BarClock::periodOfName(request.value(QStringLiteral("time")).toString());
@@ -243,7 +256,7 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
         return QByteArray();
     const int market = request.value(QStringLiteral("marketID")).toInt();
     const QString code = request.value(QStringLiteral("mpCode")).toString();
-    const qint64 now = nowMsecs() / 1000;
+    const qint64 now = clockMsecs() / 1000;
 
     QList<KelvoTest_MarketFrames::Bar> bars;
     const QString endTime = request.value(QStringLiteral("EndTime")).toString();
@@ -271,7 +284,7 @@ KelvoDemo_Ledger::Account KelvoDemo_Centre::seededAccount() const
         const QJsonObject entry = merchandise.toObject();
         commodities.insert(entry.value(QStringLiteral("mpcode")).toString(), entry.value(QStringLiteral("mpid")).toInt());
     }
-    const qint64 now = nowMsecs() / 1000;
+    const qint64 now = clockMsecs() / 1000;
     return KelvoDemo_Ledger::demoAccount(
         now, [this, now](const QString& code) { return m_prices.pathPrice(code, now); },
         [&commodities](const QString& code) { return commodities.value(code); });
@@ -280,7 +293,7 @@ KelvoDemo_Ledger::Account KelvoDemo_Centre::seededAccount() const
 void KelvoDemo_Centre::seedLedger()
 {
     // Until the first quotes the prices are those of the paths.
-    const qint64 now = nowMsecs() / 1000;
+    const qint64 now = clockMsecs() / 1000;
     for (const QJsonValue& merchandise : tradeMerchandise()) {
         const QString code = merchandise.toObject().value(QStringLiteral("mpcode")).toString();
         m_ledger.setPrice(code, m_prices.pathPrice(code, now));
@@ -376,7 +389,7 @@ bool KelvoDemo_Centre::answerTrade(int connection, const KelvoTest_TradeServer::
     if (request.bc == QLatin1String("login")) {
         const QString name = request.para.value(QStringLiteral("loginname")).toString();
         const QString password = request.para.value(QStringLiteral("loginpwd")).toString();
-        const QString now = serverTimeText(nowMsecs());
+        const QString now = serverTimeText(clockMsecs());
         // The connection acts for the account logged in on it alone.
         m_trade.bindAccount(connection, -1);
         switch (m_accounts.checkTradeLogin(name, password)) {
@@ -467,7 +480,7 @@ bool KelvoDemo_Centre::answerOrder(int connection, const QJsonObject& request, Q
         } else if (adverse != 0) {
             return false;
         } else {
-            result = m_ledger.openOrder(qint32(uid), request, nowMsecs() / 1000);
+            result = m_ledger.openOrder(qint32(uid), request, clockMsecs() / 1000);
         }
     }
     *para = QJsonObject{{"user", user},
@@ -553,7 +566,7 @@ bool KelvoDemo_Centre::answerWeb(const QString& target, KelvoTest_HttpResponder:
     if (answerDemoAccount(target, response) || answerProductPage(target, response)
         || answerListerPage(target, response))
         return true;
-    if (m_settings.hkStock && m_hk.database(target, nowMsecs() / 1000, response))
+    if (m_settings.hkStock && m_hk.database(target, clockMsecs() / 1000, response))
         return true;
     // The holder's name of a trade account: ...?Username=<name>.
     const QString prefix = m_settings.userNamePath + QStringLiteral("?Username=");

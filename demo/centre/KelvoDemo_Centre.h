@@ -59,8 +59,14 @@ public:
     // it walk again.
     void holdPrice(const QString& code, double price) { m_prices.holdPrice(code, price); }
 
-    // The centre's clock: milliseconds since 1970 eight hours ahead of UTC.
+    // The plain path's clock: milliseconds since 1970 eight hours ahead of
+    // UTC.
     static qint64 nowMsecs();
+    // The clock of quotes, bars and trade records: nowMsecs(), or in
+    // HK-stock mode the machine's local wall clock, by which the client
+    // names trading days (its quote times are seconds since 1970 shown in
+    // local time).
+    qint64 clockMsecs() const;
 
 private:
     void tick();

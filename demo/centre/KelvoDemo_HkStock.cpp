@@ -14,21 +14,25 @@ namespace {
 
 using Frames = KelvoTest_MarketFrames;
 
-constexpr qint64 kClockAheadSecs = 8 * 3600;
 constexpr int kDayBars = 300;
 constexpr int kDayMinutes = 1440;
 const QString kRequestTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// Seconds of the centre's clock (the local wall clock) as seconds since 1970.
 quint32 epochOf(qint64 serverSecs)
 {
-    return quint32(serverSecs - kClockAheadSecs);
+    const QDateTime wall = QDateTime::fromSecsSinceEpoch(serverSecs, Qt::UTC);
+    return quint32(QDateTime(wall.date(), wall.time(), Qt::LocalTime).toSecsSinceEpoch());
 }
 
 // A request time (the client's local time) as seconds of the centre's clock.
 qint64 serverSecsOf(const QString& text)
 {
-    const QDateTime t = QDateTime::fromString(text, kRequestTime);
-    return t.isValid() ? t.toSecsSinceEpoch() + kClockAheadSecs : -1;
+    QDateTime t = QDateTime::fromString(text, kRequestTime);
+    if (!t.isValid())
+        return -1;
+    t.setTimeSpec(Qt::UTC);
+    return t.toSecsSinceEpoch();
 }
 
 float floatOf(const Frames::QuoteWords& words, int word)
@@ -42,6 +46,12 @@ QByteArray filler(const QByteArray& block)
 }
 
 } // namespace
+
+qint64 KelvoDemo_HkStock::clockMsecs()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
+}
 
 KelvoDemo_HkStock::KelvoDemo_HkStock(const KelvoDemo_Market& prices, const KelvoTest_MarketCentre& centre)
     : m_prices(prices)

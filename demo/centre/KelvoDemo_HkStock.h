@@ -17,12 +17,17 @@ class KelvoTest_MarketCentre;
 // day's time-sharing points, day bars and ticks in blocks (each after a
 // filler byte) for the chart-data requests, and the chart databases made on
 // demand from the made-up histories. Block and database times are seconds
-// since 1970 (the centre's clock runs eight hours ahead of UTC).
-// Thread-safe.
+// since 1970; the centre's clock in this mode is the machine's local wall
+// clock, so its days (day bars, the days of the minute databases) are the
+// local days the client names them by, in any time zone. Thread-safe.
 class KelvoDemo_HkStock
 {
 public:
     KelvoDemo_HkStock(const KelvoDemo_Market& prices, const KelvoTest_MarketCentre& centre);
+
+    // The centre's clock in this mode: the local wall clock as milliseconds
+    // counted from 1970-01-01 00:00 of that clock.
+    static qint64 clockMsecs();
 
     // Keeps a round's quotes and gives their trade records by id.
     QList<QPair<int, QByteArray>> trades(const QList<KelvoDemo_Market::Quote>& quotes);

@@ -16,7 +16,7 @@
 // the paths and ending at the live price. The live state is a few numbers a
 // commodity and histories are never stored, so the size stays the same
 // however long the centre runs. Times are seconds of the centre's clock
-// (eight hours ahead of UTC). Thread-safe.
+// (KelvoDemo_Centre::clockMsecs). Thread-safe.
 class KelvoDemo_Market
 {
 public:

@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoAnalyst_HksFileLocks.h"
 #include "KelvoAnalyst_ServerTimeSync.h"
+#include "Tovi_Flag.h"
 #include "Tovi_HttpDownload.h"
 #include "Tovi_LongLinkInterface.h"
 #include "WholeFile.h"
@@ -71,8 +72,13 @@ KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::tThreadCmdPara(int kind, int map
 
 KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::~tThreadCmdPara()
 {
-    exitFlag = true;
+    raiseExitFlag();
     wait();
+}
+
+void KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::raiseExitFlag()
+{
+    toviSetFlag(&m_exitFlag, true);
 }
 
 KelvoAnalyst_HKSGraphCommander::tGetFSCmdPara::tGetFSCmdPara(int mapID, const QString& code, int market)
@@ -106,7 +112,7 @@ void KelvoAnalyst_HKSGraphCommander::tGetDayCmdPara::run()
             const bool fresh = newest.isValid() && newest.daysTo(QDateTime::currentDateTime()) < 30;
             if (!fresh) {
                 qCDebug(lcMarketData) << "本地数据库文件不可用,重新获取";
-                if (!download(KelvoAnalyst_HksCache::dayDatabaseUrl(m_dbUrl, market, code), path, &exitFlag))
+                if (!download(KelvoAnalyst_HksCache::dayDatabaseUrl(m_dbUrl, market, code), path, exitFlag()))
                     failed = 1;
             }
         }
@@ -138,7 +144,7 @@ void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
                 continue;
             const QString url = KelvoAnalyst_HksCache::minuteDatabaseUrl(m_dbUrl, market, code, day.date());
             qCDebug(lcMarketData) << "开始获取分钟数据" << url;
-            if (!download(url, path, &exitFlag))
+            if (!download(url, path, exitFlag()))
                 failed = 1;
         }
     }
@@ -158,7 +164,7 @@ KelvoAnalyst_HKSGraphCommander::~KelvoAnalyst_HKSGraphCommander()
 {
     QMutexLocker locker(&m_mutex);
     for (const QSharedPointer<tThreadCmdPara>& record : qAsConst(m_requests))
-        record->exitFlag = true;
+        record->raiseExitFlag();
 }
 
 int KelvoAnalyst_HKSGraphCommander::nextSession()
@@ -237,7 +243,7 @@ void KelvoAnalyst_HKSGraphCommander::onLoopStart()
         QMutexLocker locker(&m_mutex);
         m_writeQueue.clear();
         for (const QSharedPointer<tThreadCmdPara>& record : qAsConst(m_requests))
-            record->exitFlag = true;
+            record->raiseExitFlag();
         dropped.swap(m_requests);
     }
     // Waited for outside the mutex: the GUI thread may be queueing.

@@ -54,8 +54,8 @@ public:
         const int mapID;
         const QString code;
         const int market;
-        // Set to make a running download give up.
-        bool exitFlag = false;
+        // Makes a running download give up; any thread.
+        void raiseExitFlag();
         // Set once the record may be sent.
         QAtomicInt ready;
         const int kind;
@@ -68,6 +68,12 @@ public:
 
     protected:
         tThreadCmdPara(int kind, int mapID, const QString& code, int market);
+        // Read by the download in this record's thread, raised from others:
+        // only through the network library's atomic flag calls.
+        const bool* exitFlag() const { return &m_exitFlag; }
+
+    private:
+        bool m_exitFlag = false;
     };
     class tGetFSCmdPara : public tThreadCmdPara
     {

@@ -76,10 +76,14 @@ bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp
         const auto days = merp->histories.constFind(BarPeriod::Day);
         if (days == merp->histories.constEnd() || item->dayIndex < 0 || item->dayIndex >= days->size())
             return false;
+        // A day still pending is not asked for again.
+        if (item->minuteFrom.isValid() && !(days->at(item->dayIndex)->time < item->minuteFrom))
+            return false;
         QList<QDateTime> wanted;
         for (int i = item->dayIndex; i >= 0 && wanted.size() < kMinuteDays[period]; --i)
             wanted.append(days->at(i)->time);
         item->minuteRequest = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, wanted);
+        item->minuteFrom = wanted.last();
     } else {
         return false;
     }
@@ -144,6 +148,7 @@ void KelvoAnalyst_HKSHelper::release(KelvoAnalyst_DataPool& pool, tMerp* merp)
     item->word &= quint16(~unsigned(tHKSMerpItem::DataFlags));
     item->fsRequest = -1;
     item->dayRequest = -1;
+    item->minuteFrom = QDateTime();
     merp->histories.clear();
 }
 
@@ -165,7 +170,9 @@ void KelvoAnalyst_HKSHelper::slot_GraphNetStateChange()
     if ((link && link->isConnected()) || !pool)
         return;
     pool->forEachMerp([](tMerp* merp, void*, bool*) {
-        if (merp->hksItem && merp->hksItem->state() == tHKSMerpItem::Requesting)
+        if (merp->hksItem && merp->hksItem->state() == tHKSMerpItem::Requesting) {
             merp->hksItem->setState(tHKSMerpItem::Idle);
+            merp->hksItem->minuteFrom = QDateTime();
+        }
     }, nullptr);
 }

@@ -249,6 +249,9 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                 pauseRequests("获取日图数据失败,锁住http接口");
             } else {
                 item->set(tHKSMerpItem::DayLoaded);
+                // A new walk through the earlier days starts with these bars.
+                item->minuteFrom = QDateTime();
+                item->dayIndex = -1;
                 if (!series.bars.isEmpty()) {
                     QMap<int, Bars> days;
                     derivePeriods(merp, series.bars, days, kDayTable, 3);
@@ -263,7 +266,6 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                     }
                     const QDateTime today = merpCurrentTime(pool, merp, true);
                     const Bars& dayBars = historyOf(merp, BarPeriod::Day);
-                    item->dayIndex = -1;
                     for (int i = dayBars.size() - 1; i >= 0; --i) {
                         if (dayBars.at(i)->time < today) {
                             item->dayIndex = i;
@@ -276,13 +278,17 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
     } else if (series.sessionNum == item->minuteRequest) {
         if (requesting) {
             item->setState(tHKSMerpItem::Idle);
+            // An empty day counts as loaded: the walk goes on below the
+            // earliest day asked for, so no day is asked for twice.
+            QDateTime day = item->minuteFrom;
+            item->minuteFrom = QDateTime();
             if (!series.valid) {
                 pauseRequests("获取分钟数据失败,锁住http接口");
             } else {
-                if (item->dayIndex < 0)
-                    item->set(tHKSMerpItem::MinuteLoaded);
                 if (!series.bars.isEmpty()) {
-                    const QDateTime day = barStartTime(merp, series.bars.first()->time, BarPeriod::Day, true);
+                    const QDateTime first = barStartTime(merp, series.bars.first()->time, BarPeriod::Day, true);
+                    if (!day.isValid() || first < day)
+                        day = first;
                     QMap<int, Bars> minutes;
                     derivePeriods(merp, series.bars, minutes, kMinuteTable, 6);
                     for (auto it = minutes.begin(); it != minutes.end(); ++it) {
@@ -294,15 +300,18 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                         }
                         h = v + h;
                     }
-                    const auto dayBars = merp->histories.constFind(BarPeriod::Day);
-                    if (dayBars != merp->histories.constEnd()) {
-                        while (item->dayIndex >= 0 && item->dayIndex < dayBars->size()
-                               && !(dayBars->at(item->dayIndex)->time < day))
-                            --item->dayIndex;
-                        if (item->dayIndex >= dayBars->size())
-                            item->dayIndex = dayBars->size() - 1;
-                    }
                 }
+                const auto dayBars = merp->histories.constFind(BarPeriod::Day);
+                if (day.isValid() && dayBars != merp->histories.constEnd()) {
+                    while (item->dayIndex >= 0 && item->dayIndex < dayBars->size()
+                           && !(dayBars->at(item->dayIndex)->time < day))
+                        --item->dayIndex;
+                    if (item->dayIndex >= dayBars->size())
+                        item->dayIndex = dayBars->size() - 1;
+                }
+                // No earlier day is left: the walk is done.
+                if (item->dayIndex < 0)
+                    item->set(tHKSMerpItem::MinuteLoaded);
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 // The HK-stock side of a commodity: the requests of its chart data and
@@ -34,6 +35,9 @@ struct tHKSMerpItem
     // The day (index into the day history) whose minute bars are wanted
     // next; -1 when none.
     int dayIndex = -1;
+    // The earliest day of the minute request still out; invalid when none.
+    // Its answer moves dayIndex below it, bars or none.
+    QDateTime minuteFrom;
     int fbfjRequest = -1;
     // Bits 0-4 the state (a signed 5-bit value), then the flags.
     quint16 word = 0;

@@ -13,6 +13,7 @@
 #include "TradeSessionFixture.h"
 #include "tOrderAnswer.h"
 #include "tReplyEnvelope.h"
+#include "ZoneGuard.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -33,8 +34,12 @@ private slots:
     void ordersOfTheLoggedInAccountOnly();
     void listingsAnsweredAndTaken();
     void waitingOrderFilledByTheWalkIsPushed();
+    void hkStockOrderStampedByTheQuotesClock();
 
 private:
+    // A centre (in HK-stock mode or not) and the simulation user logged in
+    // through the plug-in.
+    void startCentre(bool hkStock);
     // add_order through the session: code, side, quantity, price, modetype,
     // matchid; the result.
     int order(const QString& code, int isBuy, double number, double price, int modetype = 1, int matchid = -1);
@@ -52,7 +57,14 @@ void tst_DemoTrading::initTestCase()
 
 void tst_DemoTrading::init()
 {
-    m_centre.reset(new KelvoDemo_Centre(m_settings));
+    startCentre(false);
+}
+
+void tst_DemoTrading::startCentre(bool hkStock)
+{
+    KelvoDemo_Settings settings = m_settings;
+    settings.hkStock = hkStock;
+    m_centre.reset(new KelvoDemo_Centre(settings));
     QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
     KelvoTest_TradeConfig::Options options;
     options.serverList = false;
@@ -180,6 +192,27 @@ void tst_DemoTrading::waitingOrderFilledByTheWalkIsPushed()
     QVERIFY(orderList.isEmpty());
     QCOMPARE(positionList.size(), 1);
     QCOMPARE(positionList.at(0).price, 5999.99);
+}
+
+void tst_DemoTrading::hkStockOrderStampedByTheQuotesClock()
+{
+    // HK-stock quotes are seconds since 1970 the client shows in local time:
+    // on a machine in UTC an order placed now reads the local time now (it
+    // waits: this mode's quotes walk no orders).
+    const ZoneGuard zone("UTC");
+    m_root.reset();
+    m_config.reset();
+    m_centre.reset();
+    TradeSessionFixture::clearTradeData();
+    startCentre(true);
+    if (QTest::currentTestFailed())
+        return;
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+    QCOMPARE(order("AG", 1, 1, 1e6), 1);
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(orderList.size(), 1);
+    const QDateTime placed = QDateTime::fromString(orderList.at(0).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY2(placed.isValid() && before <= placed && placed <= after, qPrintable(orderList.at(0).time));
 }
 
 QTEST_MAIN(tst_DemoTrading)

@@ -14,6 +14,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,6 +37,7 @@ private slots:
 
 private:
     void checkCharts(KelvoAnalystUi_MainWindow* window);
+    void checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au);
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
@@ -114,6 +116,44 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
                             10000));
     QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-day.png"));
+    checkMinutes(window, au);
+}
+
+void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au)
+{
+    // The 60-minute chart walks back through the earlier days' minute
+    // databases until it has enough bars or no day is left, then rests.
+    window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 4});
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "4"; }, 5000));
+    // The centre keeps a little over a day of minutes: the walk goes on
+    // through days without rows until none is left, and then rests.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return au->hksItem->test(tHKSMerpItem::MinuteLoaded) && au->hksItem->state() == tHKSMerpItem::Idle; },
+        60000));
+
+    // The minute databases fetched: yesterday's has rows, and each earlier
+    // bar lies on the local day its database is named by.
+    const QStringList fetched = QDir(m_demo.home->dirBase() + QStringLiteral("graphdata"))
+                                    .entryList({QStringLiteral("min1_AU_*.db")}, QDir::Files);
+    QSet<QDate> days;
+    for (const QString& name : fetched)
+        days.insert(QDate::fromString(name.mid(8, 8), QStringLiteral("yyyyMMdd")));
+    const QDate today = QDate::currentDate();
+    QVERIFY2(days.contains(today.addDays(-1)), qPrintable(fetched.join(QLatin1Char(' '))));
+    int yesterday = 0;
+    for (const QSharedPointer<tBar>& bar : au->histories.value(0)) {
+        const QDate day = bar->time.date();
+        QVERIFY2(day == today || days.contains(day), qPrintable(bar->time.toString(Qt::ISODate)));
+        yesterday += day == today.addDays(-1) ? 1 : 0;
+    }
+    QVERIFY(yesterday > 0);
+    int todayHours = 0;
+    for (const QSharedPointer<tBar>& bar : au->histories.value(4))
+        todayHours += bar->time.date() == today ? 1 : 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));
+    QTest::qWait(300);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min.png"));
 }
 
 void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
@@ -122,8 +162,9 @@ void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
     DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); }, 90000);
     if (QTest::currentTestFailed())
         return;
-    // The login file is the centre's.
+    // The login file is the centre's, and its version dates were kept.
     QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("loginfile.txt")));
+    QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("graphdata/dataversions.data")));
 }
 
 QTEST_MAIN(tst_WholeProgramHk)

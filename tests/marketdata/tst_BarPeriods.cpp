@@ -47,8 +47,9 @@ QMap<int, QList<int>> sessions(const QString& name)
 
 } // namespace
 
-// Runs in TZ=Asia/Shanghai (set by the test environment) unless a case
-// switches the zone itself.
+// Runs in the zone the test environment sets (Asia/Shanghai, and UTC in a
+// second run) unless a case switches the zone itself: the rules hold in
+// the machine's local time, whatever it is.
 class tst_BarPeriods : public QObject
 {
     Q_OBJECT
@@ -74,7 +75,7 @@ private:
 
 void tst_BarPeriods::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
+    QVERIFY(!qgetenv("TZ").isEmpty());
     m_config.reset(new KelvoAnalyst_ConfigHelper(QStringLiteral("no-such-Configs.xml")));
 }
 
@@ -274,11 +275,13 @@ void tst_BarPeriods::outsideInput()
 
 void tst_BarPeriods::utcInputIsTakenInLocalTime()
 {
-    // 2024-05-07 17:30 UTC is 01:30 on the 8th in the centre's zone.
+    // 2024-05-07 17:30 UTC is 01:30 on the 8th in the centre's zone, and
+    // still the 7th in UTC: bars start on the local clock.
     tMerp merp(nullptr);
     const QDateTime utc(QDate(2024, 5, 7), QTime(17, 30), Qt::UTC);
-    QCOMPARE(barStartTime(&merp, utc, 6, false), at("2024-05-08 00:00:00"));
-    QCOMPARE(barStartTime(&merp, utc, 4, false), at("2024-05-08 01:00:00"));
+    const QDateTime local = utc.toLocalTime();
+    QCOMPARE(barStartTime(&merp, utc, 6, false), QDateTime(local.date(), QTime(0, 0)));
+    QCOMPARE(barStartTime(&merp, utc, 4, false), QDateTime(local.date(), QTime(local.time().hour(), 0)));
 }
 
 void tst_BarPeriods::localDaysUnderDaylightSaving_data()

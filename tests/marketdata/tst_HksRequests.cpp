@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QtTest>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -35,6 +36,17 @@ QByteArray dayDatabase(const QString& scratch, int daysAgo, const QString& code 
     return fileBytes(scratch);
 }
 
+// True while a record's stop flag is a plain bool that any thread may
+// write with no atomic store (the download thread reads it meanwhile).
+template <typename T, typename = void>
+struct PlainExitFlag : std::false_type
+{
+};
+template <typename T>
+struct PlainExitFlag<T, std::void_t<decltype(std::declval<T&>().exitFlag = true)>> : std::true_type
+{
+};
+
 QSharedPointer<tGraphData> seriesAt(const KelvoTest_SignalWaiter& waiter, int i)
 {
     return waiter.at(i).value(0).value<QSharedPointer<tGraphData>>();
@@ -53,6 +65,7 @@ private slots:
     void runningDownloadHoldsBackLaterRequests();
     void sessionNumbersReachTheDecoderInSendOrder();
     void reconnectCancelsDownloadsAndEmptiesTheQueue();
+    void stopFlagIsRaisedAtomically();
     void dayDatabaseAge_data();
     void dayDatabaseAge();
     void failedDownloadKeepsTheOldDatabase();
@@ -178,6 +191,12 @@ void tst_HksRequests::reconnectCancelsDownloadsAndEmptiesTheQueue()
     QVERIFY(ticks.wait(1));
     QCOMPARE(ticks.at(0).value(0).value<QSharedPointer<tFBFJData>>()->sessionNum, -1);
     QVERIFY(series.stays(0));
+}
+
+void tst_HksRequests::stopFlagIsRaisedAtomically()
+{
+    QVERIFY(!PlainExitFlag<Commander::tThreadCmdPara>::value);
+    QVERIFY(!PlainExitFlag<Commander::tGetMinuteCmdPara>::value);
 }
 
 void tst_HksRequests::dayDatabaseAge_data()

@@ -1,11 +1,16 @@
 #include "DataManagerFixture.h"
 #include "KelvoAnalystLua_GraphWidget.h"
+#include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
+#include "KelvoAnalyst_HksCache.h"
+#include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_HttpResponder.h"
 #include "tMerp.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
@@ -35,6 +40,9 @@ private slots:
     void burstMakesOnePassAndSameSetSendsNothing();
     void hiddenChartReleasesItsCommodity();
     void minuteRequestTakesTheDaysBelowDayIndex();
+    void minuteWalkAsksEachDayOnce_data();
+    void minuteWalkAsksEachDayOnce();
+    void noEarlierDayAsksNoMinutes();
 
 private:
     Result start();
@@ -231,6 +239,94 @@ void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
     QCOMPARE(m_web->requests().mid(before), expected);
     // One request at a time.
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 4));
+}
+
+void tst_HksSubscription::minuteWalkAsksEachDayOnce_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("emptyDay");
+    QTest::addColumn<int>("requests");
+    // Three earlier days, the oldest first; one of them has no rows.
+    QTest::newRow("5 minutes, a day a request: empty day between full ones") << 1 << 1 << 3;
+    QTest::newRow("5 minutes, a day a request: earliest day empty") << 1 << 0 << 3;
+    QTest::newRow("60 minutes, ten days a request: earliest day empty") << 4 << 0 << 1;
+}
+
+void tst_HksSubscription::minuteWalkAsksEachDayOnce()
+{
+    QFETCH(int, period);
+    QFETCH(int, emptyDay);
+    QFETCH(int, requests);
+    QVERIFY(start());
+    tMerp* ag = merp("AG");
+    tHKSMerpItem& item = *ag->hksItem;
+    item.setState(2);
+    item.set(tHKSMerpItem::FsLoaded);
+    item.set(tHKSMerpItem::DayLoaded);
+    // The minute databases are in the cache already: nothing is downloaded.
+    QList<QDate> days;
+    for (int i = 3; i >= 1; --i)
+        days << QDate::currentDate().addDays(-i);
+    for (int k = 0; k < days.size(); ++k) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = QDateTime(days.at(k), QTime(0, 0));
+        ag->histories[6].append(bar);
+        QVector<KelvoTest_BarDatabase::Bar> rows;
+        if (k != emptyDay) {
+            rows.append({QDateTime(days.at(k), QTime(10, 0)), 1, 2, 3, 0.5, 10, 20});
+            rows.append({QDateTime(days.at(k), QTime(10, 1)), 2, 2, 3, 1, 10, 20});
+        }
+        QVERIFY(KelvoTest_BarDatabase::write(KelvoAnalyst_HksCache::minuteDatabasePath(1, "AG", days.at(k)), 1, "AG",
+                                             rows));
+    }
+    item.dayIndex = days.size() - 1;
+
+    // As the chart does on every repaint: ask while idle until nothing more
+    // is queued. A walk that asks for a day again never ends.
+    int asked = 0;
+    while (asked <= requests && KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period)) {
+        ++asked;
+        QTRY_COMPARE(item.state(), 2);
+    }
+    QCOMPARE(asked, requests);
+    QVERIFY(item.test(tHKSMerpItem::MinuteLoaded));
+    QVERIFY(!KelvoAnalyst_DataPool::refreshTimer()->isActive());
+    for (int k = 0; k < days.size(); ++k) {
+        int bars = 0;
+        for (const QSharedPointer<tBar>& bar : ag->histories.value(0))
+            bars += bar->time.date() == days.at(k) ? 1 : 0;
+        QCOMPARE(bars, k == emptyDay ? 0 : 2);
+    }
+}
+
+void tst_HksSubscription::noEarlierDayAsksNoMinutes()
+{
+    // A day database without rows: today's bar (built from the day's points)
+    // is the only day, so there is no earlier day whose minutes to ask for,
+    // whatever an earlier walk left in dayIndex.
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("day.db"));
+    QVERIFY(KelvoTest_BarDatabase::write(path, 1, "AG", {}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_web->setResponse("/db/DG/1_AG.db", KelvoTest_HttpResponder::ok(file.readAll()));
+    QVERIFY(start());
+    tMerp* ag = merp("AG");
+    tHKSMerpItem& item = *ag->hksItem;
+    item.setState(2);
+    item.set(tHKSMerpItem::FsLoaded);
+    auto today = QSharedPointer<tBar>::create(false);
+    today->time = QDateTime(QDate::currentDate(), QTime(0, 0));
+    ag->histories[6].append(today);
+    item.dayIndex = 0;
+
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+    QTRY_VERIFY(item.test(tHKSMerpItem::DayLoaded));
+    QCOMPARE(item.state(), 2);
+    const int requests = m_web->requests().size();
+    QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+    QCOMPARE(item.state(), 2);
+    QCOMPARE(m_web->requests().size(), requests);
 }
 
 int main(int argc, char* argv[])

@@ -88,6 +88,13 @@ void KelvoTest_MarketCentre::setHkStock(KelvoTest_HttpResponder* web, const Snap
     web->setResponse("/hk/login.json", KelvoTest_HttpResponder::ok(hkLoginFile()));
 }
 
+void KelvoTest_MarketCentre::setHkDataDate(const QDate& date)
+{
+    m_hkDataDate = date;
+    if (m_hkWeb)
+        m_hkWeb->setResponse("/hk/login.json", KelvoTest_HttpResponder::ok(hkLoginFile()));
+}
+
 QByteArray KelvoTest_MarketCentre::hkLoginFile() const
 {
     QJsonArray markets;
@@ -101,6 +108,8 @@ QByteArray KelvoTest_MarketCentre::hkLoginFile() const
             merps.append(merp);
         }
         market.insert("merplist", merps);
+        if (m_hkDataDate.isValid())
+            market.insert("dd", m_hkDataDate.toString("yyyy-MM-dd"));
         markets.append(market);
     }
     const QJsonObject sessions{{"index", 1},

@@ -5,6 +5,7 @@
 #include "KelvoTest_TcpServer.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QPair>
 #include <QJsonObject>
@@ -89,8 +90,12 @@ public:
     using SnapshotMaker = std::function<QByteArray(int id)>;
     void setHkStock(KelvoTest_HttpResponder* web, const SnapshotMaker& snapshot = SnapshotMaker());
     bool isHkStock() const { return m_hkWeb != nullptr; }
+    // The version date ("dd") every market of the login file carries from
+    // now on; none when invalid (the default).
+    void setHkDataDate(const QDate& date);
     // The login file (GBK JSON): the markets' definitions with their
-    // commodities' ids, and one trading-hour record, every day 00:00-23:59.
+    // commodities' ids and version dates, and one trading-hour record, every
+    // day 00:00-23:59.
     QByteArray hkLoginFile() const;
     // The commodity's id; 0 for one the centre does not know.
     int hkId(int market, const QString& code) const;
@@ -131,6 +136,7 @@ private:
     QSet<int> m_subscribed;
     HistoryHandler m_historyHandler;
     KelvoTest_HttpResponder* m_hkWeb = nullptr;
+    QDate m_hkDataDate;
     SnapshotMaker m_snapshot;
     QHash<int, QSet<int>> m_hkSubscriptions;
 };
