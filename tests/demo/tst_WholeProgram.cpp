@@ -1021,7 +1021,7 @@ void tst_WholeProgram::checkTradeActions()
     QTest::keyClicks(edit, loss);
     seen = boxes.count();
     QTest::mouseClick(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")), Qt::LeftButton);
-    const QString shownLoss = QString::number(loss.toDouble(), 'g', 6);
+    const QString shownLoss = loss;
     QVERIFY(QTest::qWaitFor(
         [&] {
             const int now = rowOf(ordinary, codeColumn, QStringLiteral("AG"));

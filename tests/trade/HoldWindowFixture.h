@@ -7,8 +7,9 @@
 #include <QTableWidget>
 
 // A trade session (root with recorded windows) and the trade data the
-// holdings tables read: merchandise AG01 (10 a lot) and CU02, their details
-// (SMid 5 with 30 delivery days, SMid 6 without), and the server's time.
+// holdings tables read: merchandise AG01 (10 a lot, prices with 2 decimals)
+// and CU02 alike, their details (SMid 5 with 30 delivery days, SMid 6
+// without), and the server's time.
 // Tables are built inside the configuration's load, as the session does.
 class HoldWindowFixture : public TradeSessionFixture
 {
@@ -23,6 +24,7 @@ public:
         ag.mpcode = QStringLiteral("AG01");
         ag.mpname = QStringLiteral("白银");
         ag.mpamount = 10;
+        ag.mpprecision = 2;
         merpMap.insert(ag.mpcode, ag);
         CMerpDTO cu = ag;
         cu.mpid = 2;

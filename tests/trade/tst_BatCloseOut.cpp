@@ -33,7 +33,8 @@ private slots:
     void resultTexts_data();
     void resultTexts();
     void noTickedRow();
-    void secondPressSendsAgain();
+    void secondPressSendsWhatDidNotClose_data();
+    void secondPressSendsWhatDidNotClose();
     void forbiddenAccount();
     void noQuoteSendsNothing();
     void rightClickMenu_data();
@@ -44,6 +45,9 @@ private:
     static void recordBox(const QString& title, const QString& text) { boxes << title + ": " + text; }
     static QStringList column(const QPeltClient_BatCloseOutWindow& window, int column);
     static void untick(QPeltClient_BatCloseOutWindow& window, int row);
+    // Each row's tick: "ticked", "unticked", "sending" (ticked, disabled)
+    // or "closed" (unticked, disabled).
+    static QStringList ticks(const QPeltClient_BatCloseOutWindow& window);
     static void quote(const QString& code, float bid, float offer);
     // A logged-in session whose account holds positions (see positions()).
     static bool logIn(HoldWindowFixture& f);
@@ -96,6 +100,21 @@ void tst_BatCloseOut::untick(QPeltClient_BatCloseOutWindow& window, int row)
     QCheckBox* tick = qobject_cast<QCheckBox*>(window.table()->cellWidget(row, 0));
     QVERIFY(tick);
     tick->setChecked(false);
+}
+
+QStringList tst_BatCloseOut::ticks(const QPeltClient_BatCloseOutWindow& window)
+{
+    QStringList states;
+    for (int row = 0; row < window.table()->rowCount(); ++row) {
+        const QCheckBox* tick = qobject_cast<QCheckBox*>(window.table()->cellWidget(row, 0));
+        if (!tick)
+            states << QStringLiteral("<none>");
+        else if (tick->isEnabled())
+            states << (tick->isChecked() ? QStringLiteral("ticked") : QStringLiteral("unticked"));
+        else
+            states << (tick->isChecked() ? QStringLiteral("sending") : QStringLiteral("closed"));
+    }
+    return states;
 }
 
 void tst_BatCloseOut::quote(const QString& code, float bid, float offer)
@@ -168,6 +187,12 @@ void tst_BatCloseOut::listing()
     positionList << stray;
     QPeltClient_BatCloseOutWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("批量平仓"));
+    // The title strip says it too.
+    const QWidget* strip = window.findChild<QWidget*>("widget");
+    QVERIFY(strip);
+    const QList<QLabel*> stripLabels = strip->findChildren<QLabel*>();
+    QCOMPARE(stripLabels.size(), 1);
+    QCOMPARE(stripLabels.at(0)->text(), QStringLiteral("批量平仓"));
     window.setCloseInfo(code, side, mode);
     QCOMPARE(column(window, 0), ids);
     QCOMPARE(column(window, 2), quantities);
@@ -189,25 +214,30 @@ void tst_BatCloseOut::closingPrice_data()
 {
     QTest::addColumn<QString>("side");
     QTest::addColumn<int>("precision");
+    QTest::addColumn<float>("bid");
+    QTest::addColumn<float>("offer");
     QTest::addColumn<QString>("label");
-    QTest::newRow("buys sell at the bid") << "买" << 2 << "10.25";
-    QTest::newRow("sells buy at the offer") << "卖" << 2 << "10.75";
-    QTest::newRow("rounded to the commodity's precision") << "买" << 1 << "10.30";
-    QTest::newRow("whole prices") << "卖" << 0 << "11.00";
+    QTest::newRow("buys sell at the bid") << "买" << 2 << 10.25f << 10.75f << "10.25";
+    QTest::newRow("sells buy at the offer") << "卖" << 2 << 10.25f << 10.75f << "10.75";
+    QTest::newRow("rounded to the commodity's precision") << "买" << 1 << 10.25f << 10.75f << "10.3";
+    QTest::newRow("whole prices") << "卖" << 0 << 10.25f << 10.75f << "11";
+    QTest::newRow("seven digits written whole") << "买" << 2 << 60000.55f << 60001.f << "60000.55";
 }
 
 void tst_BatCloseOut::closingPrice()
 {
     QFETCH(QString, side);
     QFETCH(int, precision);
+    QFETCH(float, bid);
+    QFETCH(float, offer);
     QFETCH(QString, label);
     HoldWindowFixture f;
     merpMap["AG01"].mpprecision = precision;
     positionList = positions();
     QPeltClient_BatCloseOutWindow window;
     window.setCloseInfo("AG01", "卖", 0);
-    QCOMPARE(window.findChild<QLabel*>("Label_EqOderBuy")->text(), QStringLiteral("0.00"));
-    quote("AG01", 10.25f, 10.75f);
+    QCOMPARE(window.findChild<QLabel*>("Label_EqOderBuy")->text(), QString::number(0.0, 'f', precision));
+    quote("AG01", bid, offer);
     QPeltClient_BatCloseOutWindow priced;
     priced.setCloseInfo("AG01", side, 0);
     QCOMPARE(priced.findChild<QLabel*>("Label_EqOderBuy")->text(), label);
@@ -215,7 +245,7 @@ void tst_BatCloseOut::closingPrice()
     quote("AG01", 20.f, 21.f);
     f.session()->emitListSignals();
     QCOMPARE(priced.findChild<QLabel*>("Label_EqOderBuy")->text(),
-             side == "买" ? QStringLiteral("20.00") : QStringLiteral("21.00"));
+             QString::number(side == "买" ? 20.0 : 21.0, 'f', precision));
 }
 
 void tst_BatCloseOut::pressSendsOneCloseOrderPerTickedRow_data()
@@ -290,7 +320,8 @@ void tst_BatCloseOut::resultsFindTheirRows()
     emit f.session()->signal_addOrderResult(1, QStringLiteral("99"));
     emit f.session()->signal_addOrderResult(1, QStringLiteral("11"));
     QCOMPARE(column(window, 6), (QStringList{"下单成功", "用户余额不足"}));
-    QCOMPARE(window.findChild<QCheckBox*>()->isChecked(), true);
+    // The closed row is unticked and disabled; the refused one may go again.
+    QCOMPARE(ticks(window), (QStringList{"closed", "ticked"}));
 }
 
 void tst_BatCloseOut::resultTexts_data()
@@ -342,19 +373,53 @@ void tst_BatCloseOut::noTickedRow()
     QCOMPARE(boxes.size(), 2);
 }
 
-void tst_BatCloseOut::secondPressSendsAgain()
+void tst_BatCloseOut::secondPressSendsWhatDidNotClose_data()
 {
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QStringList>("ticksAfter");
+    QTest::addColumn<QList<int>>("sentAgain");
+    QTest::newRow("both closed: nothing goes again")
+        << 0 << QStringList{"下单成功", "下单成功"} << QStringList{"closed", "closed"} << QList<int>{};
+    QTest::newRow("a refused row goes again, alone")
+        << 12 << QStringList{"下单成功", "商品数量不足"} << QStringList{"closed", "ticked"} << QList<int>{12};
+}
+
+void tst_BatCloseOut::secondPressSendsWhatDidNotClose()
+{
+    QFETCH(int, refused);
+    QFETCH(QStringList, results);
+    QFETCH(QStringList, ticksAfter);
+    QFETCH(QList<int>, sentAgain);
     HoldWindowFixture f;
     QVERIFY(logIn(f));
+    f.server.setHandler([refused](int, const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
+        if (request.bc != QLatin1String("add_order"))
+            return false;
+        const QString clidoid = request.para.value("clidoid").toString();
+        *para = QJsonObject{{"result", clidoid == QString::number(refused) ? 4 : 1}, {"clidoid", clidoid}};
+        return true;
+    });
     quote("AG01", 10.25f, 10.75f);
     QPeltClient_BatCloseOutWindow window;
     window.setCloseInfo("AG01", "买", 0);
     QPushButton* press = window.findChild<QPushButton*>("Btn_AllEqOder");
     press->click();
-    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6).count("下单成功") == 2; }, 5000));
+    // While the orders are on their way their rows cannot be sent again.
+    QCOMPARE(ticks(window), (QStringList{"sending", "sending"}));
     press->click();
-    QCOMPARE(column(window, 6), (QStringList{"正在平仓...", "正在平仓..."}));
-    QVERIFY(f.server.waitForCommand(0, "add_order", 4));
+    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6) == results; }, 5000));
+    QCOMPARE(ticks(window), ticksAfter);
+    press->click();
+    // A request sent after the press arrives after whatever the press sent.
+    const int loads = f.server.count(0, "load_userinfo");
+    f.session()->slot_loadUserInfo();
+    QVERIFY(f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    QList<int> posids;
+    for (const QJsonObject& order : closeOrders(f))
+        posids << order.value("posid").toInt();
+    QCOMPARE(posids, QList<int>({11, 12}) + sentAgain);
+    QVERIFY(boxes.isEmpty());
 }
 
 void tst_BatCloseOut::forbiddenAccount()

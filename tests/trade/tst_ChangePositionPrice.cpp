@@ -17,6 +17,8 @@ private slots:
     void spanRefusal();
     void sends_data();
     void sends();
+    void untouchedPriceIsSentAsShown_data();
+    void untouchedPriceIsSentAsShown();
     void noQuoteDoesNothing();
     void decimalsOfTheCommodity();
     void answers_data();
@@ -41,12 +43,12 @@ void tst_ChangePositionPrice::spanRefusal_data()
     QTest::addColumn<double>("current");
     QTest::addColumn<double>("span");
     QTest::addColumn<QString>("refusal");
-    const QString head = QStringLiteral("止损价格必须与现价跨度5\n");
+    const QString head = QStringLiteral("止损价格必须与现价跨度5.00\n");
     QTest::newRow("buy exactly the span below") << true << 95.0 << 100.0 << 5.0 << "";
-    QTest::newRow("buy too close") << true << 96.0 << 100.0 << 5.0 << head + "当前建议价格小于95";
-    QTest::newRow("buy above the price") << true << 101.0 << 100.0 << 5.0 << head + "当前建议价格小于95";
+    QTest::newRow("buy too close") << true << 96.0 << 100.0 << 5.0 << head + "当前建议价格小于95.00";
+    QTest::newRow("buy above the price") << true << 101.0 << 100.0 << 5.0 << head + "当前建议价格小于95.00";
     QTest::newRow("sell exactly the span above") << false << 105.0 << 100.0 << 5.0 << "";
-    QTest::newRow("sell too close") << false << 104.0 << 100.0 << 5.0 << head + "当前建议价格大于105";
+    QTest::newRow("sell too close") << false << 104.0 << 100.0 << 5.0 << head + "当前建议价格大于105.00";
     QTest::newRow("0 clears unchecked") << true << 0.0 << 100.0 << 5.0 << "";
     // The quote comes as a float: 3650.37f is 3650.3701171875.
     QTest::newRow("a float quote, buy the span away") << true << 3650.32 << double(3650.37f) << 0.05 << "";
@@ -54,6 +56,12 @@ void tst_ChangePositionPrice::spanRefusal_data()
     QTest::newRow("a float quote, sell too close")
         << false << 3650.41 << double(3650.37f) << 0.05
         << QStringLiteral("止损价格必须与现价跨度0.05\n当前建议价格大于3650.42");
+    // Six significant digits would suggest 18789.5, a price the span refuses.
+    QTest::newRow("a suggestion written whole")
+        << false << 18789.45 << double(18789.42f) << 0.05
+        << QStringLiteral("止损价格必须与现价跨度0.05\n当前建议价格大于18789.47");
+    QTest::newRow("a span finer than the prices")
+        << true << 100.0 << 100.0 << 0.005 << QStringLiteral("止损价格必须与现价跨度0.005\n当前建议价格小于99.995");
 }
 
 void tst_ChangePositionPrice::spanRefusal()
@@ -73,9 +81,9 @@ void tst_ChangePositionPrice::sends_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<double>("sent");
     QTest::newRow("buy 95") << "买" << "95" << "" << 95.0;
-    QTest::newRow("buy 96") << "买" << "96" << "止损价格必须与现价跨度5\n当前建议价格小于95" << -1.0;
+    QTest::newRow("buy 96") << "买" << "96" << "止损价格必须与现价跨度5.00\n当前建议价格小于95.00" << -1.0;
     QTest::newRow("sell 105") << "卖" << "105" << "" << 105.0;
-    QTest::newRow("sell 104") << "卖" << "104" << "止损价格必须与现价跨度5\n当前建议价格大于105" << -1.0;
+    QTest::newRow("sell 104") << "卖" << "104" << "止损价格必须与现价跨度5.00\n当前建议价格大于105.00" << -1.0;
     QTest::newRow("empty clears") << "卖" << "" << "" << 0.0;
 }
 
@@ -93,7 +101,7 @@ void tst_ChangePositionPrice::sends()
     QCOMPARE(window->findChild<QLabel*>("m_merpCodeLabel")->text(), QStringLiteral("AG01"));
     QCOMPARE(window->findChild<QLabel*>("m_merpNameLabel")->text(), QStringLiteral("白银"));
     QCOMPARE(window->findChild<QLabel*>("m_isBuyLabel")->text(), direction);
-    QCOMPARE(priceEdit(window)->text(), QStringLiteral("93.5"));
+    QCOMPARE(priceEdit(window)->text(), QStringLiteral("93.50"));
     priceEdit(window)->clear();
     QTest::keyClicks(priceEdit(window), typed);
     QTest::mouseClick(changeButton(window), Qt::LeftButton);
@@ -111,6 +119,37 @@ void tst_ChangePositionPrice::sends()
     QCOMPARE(para.value("posid").toInt(), 7);
     QCOMPARE(para.value("loss").toDouble(), sent);
     QCOMPARE(para.value("profit").toDouble(), 0.0);
+}
+
+void tst_ChangePositionPrice::untouchedPriceIsSentAsShown_data()
+{
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<float>("current");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("seven digits, two decimals") << 2 << 60000.55 << 60100.f << "60000.55";
+    QTest::newRow("a whole price keeps its decimals") << 2 << 60000.0 << 60100.f << "60000.00";
+    QTest::newRow("three decimals") << 3 << 1234.567 << 1300.f << "1234.567";
+    QTest::newRow("no decimals") << 0 << 612345.0 << 700000.f << "612345";
+}
+
+void tst_ChangePositionPrice::untouchedPriceIsSentAsShown()
+{
+    QFETCH(int, precision);
+    QFETCH(double, loss);
+    QFETCH(float, current);
+    QFETCH(QString, shown);
+    PositionActionsFixture f;
+    QVERIFY(f.start());
+    merpMap["AG01"].mpprecision = precision;
+    HoldWindowFixture::quote("AG01", current);
+    QPeltClient_ChangePositionPrice* window = open("买", loss);
+    QCOMPARE(priceEdit(window)->text(), shown);
+    // 修改 without typing leaves the stop-loss where it was.
+    QTest::mouseClick(changeButton(window), Qt::LeftButton);
+    QVERIFY(f.server.waitForCommand(0, "update_position"));
+    QCOMPARE(f.sent("update_position").at(0).para.value("loss").toDouble(), loss);
+    QVERIFY(f.messages().isEmpty());
 }
 
 void tst_ChangePositionPrice::noQuoteDoesNothing()

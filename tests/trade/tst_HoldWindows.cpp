@@ -24,7 +24,9 @@ private slots:
     void rowsPerTable();
     void cellTexts_data();
     void cellTexts();
-    void priceFormatChangesOnTheFirstRefresh();
+    void pricesAtTheCommodityDecimals_data();
+    void pricesAtTheCommodityDecimals();
+    void valuesWithoutAQuote();
     void unitOfQz();
     void rowsFollowTheLists();
     void daysToDelivery_data();
@@ -99,7 +101,7 @@ void tst_HoldWindows::cellTexts()
     const KelvoTrade_HoldTable* window = valueInsured ? static_cast<KelvoTrade_HoldTable*>(insured.get()) : hold.get();
     QCOMPARE(window->table()->rowCount(), 1);
     const QStringList expected{"7",  "白银", "AG01", "银条", marketValue, isBuy ? "买" : "卖", "2024-03-01 10:00:00",
-                               "25天", "u7", "10.25", "10", "10", "3", floating, "9.5"};
+                               "25天", "u7", "10.25", "10.00", "10.00", "3", floating, "9.50"};
     QStringList texts;
     for (int c = Column::ORDER_ID; c <= Column::PRICE_STOP_LOSS; ++c)
         texts.append(HoldWindowFixture::cell(*window, 0, Column(c)));
@@ -121,30 +123,69 @@ void tst_HoldWindows::cellTexts()
     QCOMPARE(HoldWindowFixture::button(*window, 0, Column::T5_CLOSE_POSITION)->focusPolicy(), Qt::NoFocus);
 }
 
-void tst_HoldWindows::priceFormatChangesOnTheFirstRefresh()
+void tst_HoldWindows::pricesAtTheCommodityDecimals_data()
+{
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<float>("mark");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("loss");
+    // Now, build, average and stop-loss prices.
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("seven digits, two decimals")
+        << 2 << 60120.25f << 60010.5 << 60000.55 << QStringList{"60120.25", "60010.50", "60010.50", "60000.55"};
+    QTest::newRow("whole prices keep their decimals")
+        << 2 << 36.f << 10.0 << 0.0 << QStringList{"36.00", "10.00", "10.00", "0.00"};
+    QTest::newRow("three decimals") << 3 << 6137.625f << 6137.23 << 6100.125
+                                    << QStringList{"6137.625", "6137.230", "6137.230", "6100.125"};
+    QTest::newRow("no decimals") << 0 << 612345.f << 612340.0 << 600000.0
+                                 << QStringList{"612345", "612340", "612340", "600000"};
+}
+
+void tst_HoldWindows::pricesAtTheCommodityDecimals()
+{
+    QFETCH(int, precision);
+    QFETCH(float, mark);
+    QFETCH(double, price);
+    QFETCH(double, loss);
+    QFETCH(QStringList, texts);
+    HoldWindowFixture f;
+    merpMap["AG01"].mpprecision = precision;
+    HoldWindowFixture::quote("AG01", mark);
+    const auto hold = f.window<QTradeHoldWindow>();
+    CPositionsDTO p = HoldWindowFixture::position(7, 1);
+    p.price = price;
+    p.firstprice = price;
+    p.loss = loss;
+    const auto prices = [&] {
+        QStringList shown;
+        for (Column c : {Column::NOW_PRICE, Column::BUILD_PRICE, Column::AVG_PRICE, Column::PRICE_STOP_LOSS})
+            shown << HoldWindowFixture::cell(*hold, 0, c);
+        return shown;
+    };
+    // The row's first writing and every refresh write the same.
+    f.show({p});
+    QCOMPARE(prices(), texts);
+    f.show({p});
+    QCOMPARE(prices(), texts);
+    HoldWindowFixture::quote("AG01", mark + 1);
+    f.show({p});
+    QCOMPARE(prices().mid(1), texts.mid(1));
+    QCOMPARE(prices().at(0), QString::number(double(mark + 1), 'f', precision));
+}
+
+void tst_HoldWindows::valuesWithoutAQuote()
 {
     HoldWindowFixture f;
     const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
-    const auto hold = f.window<QTradeHoldWindow>();
     f.show({HoldWindowFixture::position(7, 1, 2)});
-    // Without a quote: value 0.00, price 0.
+    // Without a quote: value and price 0.
     QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::MARKET_VALUE), QStringLiteral("0.00"));
-    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::NOW_PRICE), QStringLiteral("0"));
-    f.show(positionList);
-    QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::NOW_PRICE), QStringLiteral("0.00"));
-
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::NOW_PRICE), QStringLiteral("0.00"));
     HoldWindowFixture::quote("AG01", 36.5f);
-    const auto fresh = f.window<QPeltClient_ValueInsuredPositionWindow>();
     f.show(positionList);
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::NOW_PRICE), QStringLiteral("36.5"));
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::BUILD_PRICE), QStringLiteral("10"));
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::MARKET_VALUE), QStringLiteral("730.00"));
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::NOW_PRICE), QStringLiteral("36.50"));
     QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::MARKET_VALUE), QStringLiteral("730.00"));
-    f.show(positionList);
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::NOW_PRICE), QStringLiteral("36.50"));
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::BUILD_PRICE), QStringLiteral("10.00"));
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::AVG_PRICE), QStringLiteral("10.00"));
-    QCOMPARE(HoldWindowFixture::cell(*fresh, 0, Column::FLOATING_LOSS), QStringLiteral("0.00"));
+    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::FLOATING_LOSS), QStringLiteral("0.00"));
     // The contract button keeps the price of the row's making.
     QCOMPARE(HoldWindowFixture::button(*insured, 0, Column::VIEW_BUSSINESS_CONTRACT)->property("nowprice").toDouble(),
              0.0);

@@ -49,7 +49,8 @@ class tst_IndentureDialog : public QObject
 private slots:
     void address_data();
     void address();
-    void loadsTheCentresPage();
+    void pageAtTheCommodityDecimals_data();
+    void pageAtTheCommodityDecimals();
     void onlyAWebAddressLoads_data();
     void onlyAWebAddressLoads();
     void answersOnce_data();
@@ -62,28 +63,21 @@ private slots:
 void tst_IndentureDialog::address_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("price");
     QTest::addColumn<bool>("isListing");
     QTest::addColumn<QString>("query");
     const QString holder = QStringLiteral("%E7%94%A8%E6%88%B7%E7%94%B2");
-    QTest::newRow("a position") << "u1" << 3650.5 << false << "id=27&u=u1&n=" + holder + "&t=BL&p=3650.5";
+    QTest::newRow("a position") << "u1" << "3650.50" << false << "id=27&u=u1&n=" + holder + "&t=BL&p=3650.50";
     QTest::newRow("a listing puts its lister before the price")
-        << "u1" << 3650.5 << true << "id=27&u=u1&n=" + holder + "&t=BL&lu=m8&p=3650.5";
-    QTest::newRow("a whole price has no decimals") << "u1" << 3650.0 << false << "id=27&u=u1&n=" + holder + "&t=BL&p=3650";
-    QTest::newRow("a fraction") << "u1" << 0.25 << false << "id=27&u=u1&n=" + holder + "&t=BL&p=0.25";
-    // "+" would read as a blank in a query: it is encoded as every value is.
-    QTest::newRow("seven digits go exponential") << "u1" << 2000000.0 << false
-                                                 << "id=27&u=u1&n=" + holder + "&t=BL&p=2e%2B06";
-    QTest::newRow("six significant digits") << "u1" << 1234567.0 << false
-                                            << "id=27&u=u1&n=" + holder + "&t=BL&p=1.23457e%2B06";
-    QTest::newRow("a user with & stays one value") << "a&b" << 1.0 << false
+        << "u1" << "3650.50" << true << "id=27&u=u1&n=" + holder + "&t=BL&lu=m8&p=3650.50";
+    QTest::newRow("a user with & stays one value") << "a&b" << "1" << false
                                                    << "id=27&u=a%26b&n=" + holder + "&t=BL&p=1";
 }
 
 void tst_IndentureDialog::address()
 {
     QFETCH(QString, user);
-    QFETCH(double, price);
+    QFETCH(QString, price);
     QFETCH(bool, isListing);
     QFETCH(QString, query);
     const QString base = QStringLiteral("http://127.0.0.1:9480/merp/agreement.aspx?");
@@ -92,16 +86,32 @@ void tst_IndentureDialog::address()
              base + query);
 }
 
-void tst_IndentureDialog::loadsTheCentresPage()
+void tst_IndentureDialog::pageAtTheCommodityDecimals_data()
 {
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two decimals") << 2 << 12.5 << "12.50";
+    // Six significant digits would ask for a contract at 60000.6.
+    QTest::newRow("seven digits") << 2 << 60000.55 << "60000.55";
+    QTest::newRow("no exponent") << 2 << 2000000.0 << "2000000.00";
+    QTest::newRow("three decimals") << 3 << 1234.567 << "1234.567";
+}
+
+void tst_IndentureDialog::pageAtTheCommodityDecimals()
+{
+    QFETCH(int, precision);
+    QFETCH(double, price);
+    QFETCH(QString, shown);
     TradeSessionFixture f;
     f.web.setDefaultResponse(KelvoTest_HttpResponder::ok("<html><body>contract</body></html>"));
     QVERIFY(f.loginAndLoad());
+    merpMap["AG01"].mpprecision = precision;
     QPeltClient_IndentureDialog dialog;
     dialog.setOrderPrefix("SL", 5);
-    dialog.setIndentureInfo("AG01", "白银", false, 3, 12.5, 0, "", "30", "", "", "", 0, 0, 0, 0, 0, 0.003, false,
+    dialog.setIndentureInfo("AG01", "白银", false, 3, price, 0, "", "30", "", "", "", 0, 0, 0, 0, 0, 0.003, false,
                             "ignored");
-    const QString target = QStringLiteral("/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=SL&p=12.5");
+    const QString target = QStringLiteral("/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=SL&p=") + shown;
     QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, 10000),
              qPrintable(f.web.requests().join(' ')));
     QTRY_COMPARE_WITH_TIMEOUT(dialog.webView()->url().toString(QUrl::FullyEncoded), f.web.url(target), 10000);

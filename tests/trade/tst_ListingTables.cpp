@@ -33,6 +33,8 @@ private slots:
     void rowOrder();
     void wdListsSystemListings();
     void quantityAndPriceTexts();
+    void pricesWholeInAWideColumn_data();
+    void pricesWholeInAWideColumn();
     void starsOfALevel_data();
     void starsOfALevel();
     void otherCodeCachedAndShownWithoutQuery_data();
@@ -201,6 +203,38 @@ void tst_ListingTables::quantityAndPriceTexts()
     unitText.clear();
     QCOMPARE(qz.sellTable()->item(0, 6)->text(), QString("12手"));
     QCOMPARE(qz.sellQuotes()->item(0, 2)->text(), QString("0手"));
+}
+
+void tst_ListingTables::pricesWholeInAWideColumn_data()
+{
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("four digits, two decimals") << 2 << 6137.23 << "6137.23";
+    QTest::newRow("seven digits, two decimals") << 2 << 60000.55 << "60000.55";
+    QTest::newRow("three decimals") << 3 << 123456.789 << "123456.789";
+    QTest::newRow("no decimals") << 0 << 1234567.0 << "1234567";
+}
+
+void tst_ListingTables::pricesWholeInAWideColumn()
+{
+    QFETCH(int, precision);
+    QFETCH(double, price);
+    QFETCH(QString, text);
+    merpMap["AG01"].mpprecision = precision;
+    QPeltClient_TradeOrderSelectWidget table;
+    QPeltClient_OrderSelectWidget classicTable;
+    table.setMerpCode("AG01", 5, 0);
+    classicTable.setMerpCode("AG01", 5);
+    reply(false, QJsonArray{listing(1, "AG01", price, 3), listing(2, "AG01", 6137.62, 3)});
+    const QList<QPair<QTableWidget*, int>> cells{{table.sellTable(), 5}, {classicTable.sellTable(), 3}};
+    for (const auto& [shown, priceColumn] : cells) {
+        QCOMPARE(shown->item(0, priceColumn)->text(), text);
+        // Room for the text and the cell's margins: nothing is cut short.
+        const int needed = shown->fontMetrics().horizontalAdvance(text) + 6;
+        QVERIFY2(shown->columnWidth(priceColumn) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(shown->columnWidth(priceColumn)).arg(needed)));
+    }
 }
 
 void tst_ListingTables::starsOfALevel_data()

@@ -115,21 +115,25 @@ void tst_OrderWindow::cellTexts_data()
     QTest::addColumn<int>("isbuy");
     QTest::addColumn<int>("adverse");
     QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("price");
     QTest::addColumn<QStringList>("texts");
     // id, name, code, kind, time, type, price, number, left, trade info,
     // stop-loss, stop-win (no cells), cancel (a button).
     QTest::newRow("an opening buy")
-        << "wd" << 1 << 0 << "AG01"
-        << QStringList{"11", "白银", "AG01", "银条", "2024-03-06 09:30:00", "买", "3650.5", "2", "2", "建仓", "-", "-", "-"};
+        << "wd" << 1 << 0 << "AG01" << 3650.5
+        << QStringList{"11", "白银", "AG01", "银条", "2024-03-06 09:30:00", "买", "3650.50", "2", "2", "建仓", "-", "-", "-"};
     QTest::newRow("a closing sell in hands")
-        << "qz" << 0 << 1 << "AG01"
-        << QStringList{"11", "白银", "AG01", "银条", "2024-03-06 09:30:00", "卖", "3650.5", "2手", "2手", "平仓", "-", "-", "-"};
+        << "qz" << 0 << 1 << "AG01" << 3650.5
+        << QStringList{"11", "白银", "AG01", "银条", "2024-03-06 09:30:00", "卖", "3650.50", "2手", "2手", "平仓", "-", "-", "-"};
     QTest::newRow("unknown type and kind leave empty cells")
-        << "wd" << 2 << -1 << "AG01"
-        << QStringList{"11", "白银", "AG01", "银条", "2024-03-06 09:30:00", "", "3650.5", "2", "2", "", "-", "-", "-"};
+        << "wd" << 2 << -1 << "AG01" << 3650.5
+        << QStringList{"11", "白银", "AG01", "银条", "2024-03-06 09:30:00", "", "3650.50", "2", "2", "", "-", "-", "-"};
     QTest::newRow("a code not traded has no name")
-        << "wd" << 1 << 0 << "ZZ99"
-        << QStringList{"11", "", "ZZ99", "银条", "2024-03-06 09:30:00", "买", "3650.5", "2", "2", "建仓", "-", "-", "-"};
+        << "wd" << 1 << 0 << "ZZ99" << 3650.5
+        << QStringList{"11", "", "ZZ99", "银条", "2024-03-06 09:30:00", "买", "3650.50", "2", "2", "建仓", "-", "-", "-"};
+    QTest::newRow("seven digits written whole")
+        << "wd" << 1 << 0 << "CU02" << 15964.61
+        << QStringList{"11", "铜", "CU02", "银条", "2024-03-06 09:30:00", "买", "15964.61", "2", "2", "建仓", "-", "-", "-"};
 }
 
 void tst_OrderWindow::cellTexts()
@@ -138,12 +142,15 @@ void tst_OrderWindow::cellTexts()
     QFETCH(int, isbuy);
     QFETCH(int, adverse);
     QFETCH(QString, code);
+    QFETCH(double, price);
     QFETCH(QStringList, texts);
     KelvoTest_TradeConfig::Options options;
     options.companyName = company;
     HoldWindowFixture f(options);
     const auto window = f.window<QPeltClient_OrderWindow>();
-    showOrders(f, {order(11, isbuy, adverse, code)});
+    COrderDTO shown = order(11, isbuy, adverse, code);
+    shown.price = price;
+    showOrders(f, {shown});
     QCOMPARE(window->table()->rowCount(), 1);
     QCOMPARE(rowTexts(*window, 0), texts);
     QCOMPARE(window->table()->rowHeight(0), 20);

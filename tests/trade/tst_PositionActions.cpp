@@ -123,7 +123,7 @@ void tst_PositionActions::stopLoss()
     QCOMPARE(label(window, "m_merpNameLabel"), QStringLiteral("白银"));
     QCOMPARE(label(window, "m_isBuyLabel"), QStringLiteral("卖"));
     QLineEdit* edit = window->findChild<QLineEdit*>();
-    QCOMPARE(edit->text(), QStringLiteral("93.5"));
+    QCOMPARE(edit->text(), QStringLiteral("93.50"));
     edit->setText("110");
     QTest::mouseClick(window->findChild<QPushButton*>("m_changePushButton"), Qt::LeftButton);
     QVERIFY(f.server.waitForCommand(0, "update_position"));
@@ -155,7 +155,7 @@ void tst_PositionActions::contract_data()
     QTest::addColumn<QString>("price");
     QTest::newRow("a buy") << true << true << "BL" << "101.25";
     QTest::newRow("a sell") << false << true << "SL" << "101.25";
-    QTest::newRow("a row made before the first quote") << true << false << "BL" << "120";
+    QTest::newRow("a row made before the first quote") << true << false << "BL" << "120.00";
 }
 
 void tst_PositionActions::contract()

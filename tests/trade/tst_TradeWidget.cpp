@@ -1,5 +1,8 @@
 #include "TradeSessionFixture.h"
 
+#include "KelvoTest_WaitFor.h"
+#include "QPeltClient_OrderWindow.h"
+#include "QTradeHoldWindow.h"
 #include "TradeSettings.h"
 
 #include <QFile>
@@ -28,6 +31,7 @@ private slots:
     void placeholdersStandInForTheWindows();
     void shippedViewsFollowTheAccount_data();
     void shippedViewsFollowTheAccount();
+    void aNewLoginShowsOnlyItsAccount();
 
 private:
     static std::unique_ptr<TradeSessionFixture> fixture(const QString& companyName, const QString& otherFun)
@@ -299,11 +303,13 @@ void tst_TradeWidget::shippedViewsFollowTheAccount()
                                           {"number", 0},
                                           {"bjnumber", 2}}});
     f->server.setAnswer("load_userinfo", account);
-    // Ten a lot, so a quote moves the floating value.
+    // Ten a lot, so a quote moves the floating value; prices with two
+    // decimals.
     QJsonArray merchandise = TradeSessionFixture::merlist();
     for (QJsonValueRef entry : merchandise) {
         QJsonObject merp = entry.toObject();
         merp.insert("mpamount", 10);
+        merp.insert("mpprecision", 2);
         entry = merp;
     }
     f->server.setAnswer("login", KelvoTest_TradeServer::loginAccepted(
@@ -340,6 +346,77 @@ void tst_TradeWidget::shippedViewsFollowTheAccount()
     QTableWidget* ordinary = trade->findChild<QTableWidget*>("m_positionTableWidget");
     QCOMPARE(ordinary->item(0, 9)->text(), QStringLiteral("90.00"));
     QCOMPARE(ordinary->item(0, 13)->text(), QStringLiteral("-300.00"));
+}
+
+void tst_TradeWidget::aNewLoginShowsOnlyItsAccount()
+{
+    TradeSessionFixture f;
+    QJsonArray merchandise = TradeSessionFixture::merlist();
+    for (QJsonValueRef entry : merchandise) {
+        QJsonObject merp = entry.toObject();
+        merp.insert("mpprecision", 2);
+        entry = merp;
+    }
+    f.server.setAnswer("login", KelvoTest_TradeServer::loginAccepted(
+                                    TradeSessionFixture::kUid, QStringLiteral("张三,6222000011112222,0,3"), merchandise,
+                                    QJsonArray{QJsonObject{{"mtid", 3}, {"mtname", "M3"}}}));
+    // Both accounts have a position 1 and an order 11.
+    const auto account = [](const QString& code, bool isBuy, const QString& time, double orderPrice, double balance) {
+        return QJsonObject{
+            {"user", TradeSessionFixture::kUid},
+            {"price", balance},
+            {"positionlist", QJsonArray{QJsonObject{{"id", 1},
+                                                    {"Isbuy", isBuy},
+                                                    {"mmcode", code},
+                                                    {"price", 100},
+                                                    {"number", 3},
+                                                    {"time", time}}}},
+            {"orderlist", QJsonArray{QJsonObject{{"id", 11},
+                                                 {"mmcode", code},
+                                                 {"isbuy", isBuy ? 1 : 0},
+                                                 {"price", orderPrice},
+                                                 {"time", time},
+                                                 {"number", 2},
+                                                 {"oddnumber", 2}}}}};
+    };
+    f.server.setAnswer("load_userinfo", account("AG01", true, "2024-03-01 10:00:00", 3650.5, 1000));
+    f.root.reset();
+    f.root.reset(new KelvoTradeSystem);
+    QVERIFY(f.loginAndLoad());
+    QWidget* trade = f.root->widgetFor(nullptr, 0);
+    auto* hold = trade->findChild<QTradeHoldWindow*>();
+    auto* orders = trade->findChild<QPeltClient_OrderWindow*>();
+    QVERIFY(hold && orders);
+    const auto holding = [hold] {
+        QStringList texts;
+        for (KelvoTrade_HoldTable::Column c : {KelvoTrade_HoldTable::PRODUCT_ID, KelvoTrade_HoldTable::ORDER_TYPE,
+                                               KelvoTrade_HoldTable::TIME}) {
+            const QTableWidgetItem* item = hold->table()->item(0, hold->column(c));
+            texts << (item ? item->text() : QString());
+        }
+        return hold->table()->rowCount() == 1 ? texts : QStringList();
+    };
+    const auto pending = [orders] {
+        QStringList texts;
+        for (const char* key : {"OW_PRODUCT_ID", "OW_ORDER_TYPE", "OW_ORDER_PRICE", "OW_PROCESS_TIME"}) {
+            const QTableWidgetItem* item = orders->table()->item(0, orders->columnIndex(QLatin1String(key)));
+            texts << (item ? item->text() : QString());
+        }
+        return orders->table()->rowCount() == 1 ? texts : QStringList();
+    };
+    QCOMPARE(holding(), (QStringList{"AG01", "买", "2024-03-01 10:00:00"}));
+    QCOMPARE(pending(), (QStringList{"AG01", "买", "3650.50", "2024-03-01 10:00:00"}));
+
+    // 切换用户: another account logs in on the same session.
+    f.server.setAnswer("load_userinfo", account("CU02", false, "2024-03-05 11:00:00", 15964.61, 2000));
+    const QStringList secondHolding{"CU02", "卖", "2024-03-05 11:00:00"};
+    const QStringList secondPending{"CU02", "卖", "15964.61", "2024-03-05 11:00:00"};
+    f.root->sendCommand(CmdLogin, QVariantList{"user2", "p2"});
+    // Until its account comes, nothing of the first is on view.
+    QCOMPARE(hold->table()->rowCount(), 0);
+    QCOMPARE(orders->table()->rowCount(), 0);
+    QVERIFY2(kelvoTestWaitFor([&] { return holding() == secondHolding && pending() == secondPending; }, 5000),
+             qPrintable(holding().join(' ') + " / " + pending().join(' ')));
 }
 
 void tst_TradeWidget::placeholdersStandInForTheWindows()

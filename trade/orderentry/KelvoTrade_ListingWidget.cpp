@@ -129,3 +129,11 @@ QString KelvoTrade_ListingWidget::fixed(double value, int decimals)
 {
     return QStringLiteral("%1").arg(value, 0, 'f', decimals);
 }
+
+void KelvoTrade_ListingWidget::widenToFit(QTableWidget* table, int column)
+{
+    // Never narrower: the tables refill every few seconds and must not jump.
+    const int wanted = static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(column);
+    if (wanted > table->columnWidth(column))
+        table->setColumnWidth(column, wanted);
+}

@@ -54,8 +54,10 @@ protected:
     static bool takeable(const tOrderSelectInfo& listing, const QString& code);
     // A shown quantity's whole part as int, held to 0 .. INT_MAX.
     static int wholeQuantity(double number);
-    // A price or quantity as "%1" with decimals in fixed notation.
+    // A quantity as "%1" with decimals in fixed notation.
     static QString fixed(double value, int decimals);
+    // Widens column of table to its widest text, so no price is cut short.
+    static void widenToFit(QTableWidget* table, int column);
 
     QMap<QString, QSharedPointer<tOrderSelectInfoResponse>> buyReplies;
     QMap<QString, QSharedPointer<tOrderSelectInfoResponse>> sellReplies;

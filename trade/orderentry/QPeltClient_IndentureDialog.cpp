@@ -6,6 +6,7 @@
 #include "KelvoTrade_ButtonStyle.h"
 #include "KelvoLogging.h"
 #include "QKelvoTrade.h"
+#include "TradePriceText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
 
@@ -72,7 +73,7 @@ void QPeltClient_IndentureDialog::setOrderPrefix(const QString& prefix, int id)
     m_id = id;
 }
 
-void QPeltClient_IndentureDialog::setIndentureInfo(const QString&, const QString&, bool, int, double price, int,
+void QPeltClient_IndentureDialog::setIndentureInfo(const QString& code, const QString&, bool, int, double price, int,
                                                    const QString&, const QString&, const QString&, const QString&,
                                                    const QString&, double, double, double, double, double, double,
                                                    bool isListing, const QString& lister)
@@ -80,8 +81,9 @@ void QPeltClient_IndentureDialog::setIndentureInfo(const QString&, const QString
     const QKelvoTrade* session = QKelvoTrade::instance();
     const QString user = session ? session->userName() : QString();
     const QString holder = session ? session->holderName : QString();
-    const QUrl url(indentureAddress(AgreementUrl, m_id, user, holder, m_prefix, price, isListing, lister),
-                   QUrl::StrictMode);
+    const QUrl url(
+        indentureAddress(AgreementUrl, m_id, user, holder, m_prefix, priceText(code, price), isListing, lister),
+        QUrl::StrictMode);
     // Only the centre's web address is loaded; any other leaves the page blank.
     if (!url.isValid() || !KelvoAnalystUi_WebPage::isWebUrl(url)) {
         qCWarning(lcTrade) << "contract address refused:" << url.scheme();
@@ -91,14 +93,14 @@ void QPeltClient_IndentureDialog::setIndentureInfo(const QString&, const QString
 }
 
 QString QPeltClient_IndentureDialog::indentureAddress(const QString& agreementUrl, int id, const QString& user,
-                                                      const QString& holder, const QString& prefix, double price,
-                                                      bool isListing, const QString& lister)
+                                                      const QString& holder, const QString& prefix,
+                                                      const QString& price, bool isListing, const QString& lister)
 {
     QString query = QStringLiteral("id=%1&u=%2&n=%3&t=%4").arg(id).arg(tradeQueryValue(user), tradeQueryValue(holder),
                                                                      tradeQueryValue(prefix));
     if (isListing)
         query += QStringLiteral("&lu=") + tradeQueryValue(lister);
-    query += QStringLiteral("&p=") + tradeQueryValue(QString::number(price, 'g', 6));
+    query += QStringLiteral("&p=") + tradeQueryValue(price);
     return agreementUrl + query;
 }
 

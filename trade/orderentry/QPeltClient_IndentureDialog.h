@@ -24,8 +24,9 @@ public:
     // prefix: "BL"/"SL" (positions, trade windows) or "BD"/"SD" (listings),
     // B for a buy; id: the merchandise (contract) id.
     void setOrderPrefix(const QString& prefix, int id);
-    // Loads the contract page of the stored prefix and id at price; of the
-    // other arguments only isListing and lister change the page asked for.
+    // Loads the contract page of the stored prefix and id at price, written
+    // at code's decimals; of the other arguments only isListing and lister
+    // change the page asked for.
     void setIndentureInfo(const QString& code, const QString& merpClass, bool isBuy, int number, double price,
                           int reserved, const QString& pack, const QString& days, const QString& quality,
                           const QString& address, const QString& merpName, double processCost, double freight,
@@ -33,9 +34,11 @@ public:
                           const QString& lister);
 
     // The page's address: agreementUrl (ending in "?") followed by
-    // id, u, n, t, [lu,] p, every value percent-encoded; p as printf's %g.
+    // id, u, n, t, [lu,] p, every value percent-encoded; p is the price's
+    // text.
     static QString indentureAddress(const QString& agreementUrl, int id, const QString& user, const QString& holder,
-                                    const QString& prefix, double price, bool isListing, const QString& lister);
+                                    const QString& prefix, const QString& price, bool isListing,
+                                    const QString& lister);
 
     KelvoAnalystUi_WebView* webView() const { return m_webView; }
 

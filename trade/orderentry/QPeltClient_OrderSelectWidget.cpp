@@ -3,6 +3,7 @@
 #include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeLog.h"
+#include "TradePriceText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kRowHeight = 25;
+constexpr int kPriceColumn = 3;
 constexpr int kTakeColumn = 5;
 
 QHBoxLayout* titleRow(QWidget* parent, const char* name, const char* labelName, const QString& text,
@@ -100,8 +102,8 @@ void QPeltClient_OrderSelectWidget::fillRows(const QSharedPointer<tOrderSelectIn
         if (!listing)
             continue;
         fillMerpName(*listing);
-        const QString texts[] = {listing->mmcode, listing->mpname, listing->ip, fixed(listing->price, 2),
-                                 fixed(listing->oddnumber, 2)};
+        const QString texts[] = {listing->mmcode, listing->mpname, listing->ip,
+                                 priceText(listing->mmcode, listing->price), fixed(listing->oddnumber, 2)};
         for (int column = 0; column < kTakeColumn; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -115,6 +117,7 @@ void QPeltClient_OrderSelectWidget::fillRows(const QSharedPointer<tOrderSelectIn
         connect(take, &QPushButton::clicked, this, &QPeltClient_OrderSelectWidget::slot_BtnClicked);
         table->setCellWidget(r, kTakeColumn, take);
     }
+    widenToFit(table, kPriceColumn);
 }
 
 void QPeltClient_OrderSelectWidget::slot_BtnClicked()

@@ -6,6 +6,7 @@
 #include "OrderLooks.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 #include "TradeSettings.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 
@@ -130,7 +131,7 @@ void QPeltClient_QuickTradeWindow::updateQuotes(const QString& code)
     if (merp == merpMap.constEnd())
         return;
     const int decimals = merp->mpprecision;
-    const auto price = [decimals](float value) { return QString::number(value, 'f', decimals); };
+    const auto price = [decimals](float value) { return priceText(value, decimals); };
     m_form.LblBuy->setText(price(quote.levelsA[0].price));
     m_form.LblSell->setText(price(quote.levelsB[0].price));
 

@@ -5,6 +5,7 @@
 #include "QPeltClient_OrderPutup.h"
 #include "TradeData.h"
 #include "TradeLog.h"
+#include "TradePriceText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
 #include "KelvoAnalystUi_SafeRichText.h"
@@ -203,7 +204,7 @@ void QPeltClient_TradeOrderSelectWidget::fillRows(const QSharedPointer<tOrderSel
                                  listing.SMName,
                                  listing.username,
                                  QString(),
-                                 fixed(listing.price, 2),
+                                 priceText(listing.mmcode, listing.price),
                                  withUnit(QString::number(std::trunc(listing.oddnumber), 'f', 0))};
         for (int column = 0; column < kTakeColumn; ++column) {
             if (column == kStarColumn)
@@ -232,6 +233,7 @@ void QPeltClient_TradeOrderSelectWidget::fillRows(const QSharedPointer<tOrderSel
         take->setProperty("mid", listing.commodity);
         take->setProperty("username", listing.username);
     }
+    widenToFit(table, kPriceColumn);
 }
 
 void QPeltClient_TradeOrderSelectWidget::ensureRows(QTableWidget* table, int n)
@@ -308,7 +310,7 @@ void QPeltClient_TradeOrderSelectWidget::updateQuotes(const QString& code)
 void QPeltClient_TradeOrderSelectWidget::writeQuoteRow(QTableWidget* table, int row, const QString& label,
                                                         double price, int volume, int decimals)
 {
-    const QString cells[] = {label, fixed(price, decimals), withUnit(QString::number(volume))};
+    const QString cells[] = {label, priceText(price, decimals), withUnit(QString::number(volume))};
     for (int column = 0; column < 3; ++column) {
         QTableWidgetItem* item = table->item(row, column);
         item->setText(cells[column]);

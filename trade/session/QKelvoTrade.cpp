@@ -59,6 +59,7 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
                 SLOT(slot_ChangeRiskLabel()));
         connect(this, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), m_form.lab_risk,
                 SLOT(slot_ChangeRiskLabel()));
+        connect(this, SIGNAL(signal_accountReset()), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
     }
 
     if (config)
@@ -123,7 +124,19 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_link->setHeartSecs(10);
     m_userName = user;
     m_password = password;
+    startAfresh();
     m_link->loginAndStart(host, port, user, password);
+}
+
+void QKelvoTrade::startAfresh()
+{
+    // The views match rows by id, and two accounts share ids: nothing of
+    // the previous account may stay on view for the new one to update.
+    positionList.clear();
+    orderList.clear();
+    bankRoll = BankRoll();
+    heldTotal = 0;
+    emit signal_accountReset();
 }
 
 void QKelvoTrade::dropLink()

@@ -40,7 +40,8 @@ public:
     ~QKelvoTrade() override;
 
     // Replaces the trade link with a new one on host:port whose first message,
-    // on every connection, is the login of user.
+    // on every connection, is the login of user; the account views start
+    // empty.
     void login(const QString& user, const QString& password, int port, const QString& host);
     // Deletes the link; what it had queued is ignored from now on.
     void dropLink();
@@ -126,6 +127,9 @@ signals:
     // answer through answer before it returns (connect directly).
     void signal_Message(const QString& text, bool question, bool* answer);
     void signal_UpPriceData();
+    // A trade login began: positions, orders and funds are empty until its
+    // account comes, and the views drop every row they show.
+    void signal_accountReset();
     void signal_OrderSelectInfoResponse(QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy);
 
 public slots:
@@ -150,6 +154,9 @@ public slots:
 
 private:
     void buildPages();
+    // Empties the account's positions, orders and funds and tells the views:
+    // each trade login starts from nothing.
+    void startAfresh();
     // Sends request on the link; dropped, false, without a standing link.
     bool send(const QPeltClient_Request& request);
     void onLogin(const QString& para);

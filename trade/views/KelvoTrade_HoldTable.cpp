@@ -8,6 +8,7 @@
 #include "TradeData.h"
 #include "TradeListingReader.h"
 #include "TradeLog.h"
+#include "TradePriceText.h"
 #include "TradeSettings.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 
@@ -145,6 +146,7 @@ void KelvoTrade_HoldTable::connectSession(const char* rightMenuSlot)
                 SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
         connect(session, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), this,
                 SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
+        connect(session, &QKelvoTrade::signal_accountReset, this, &KelvoTrade_HoldTable::clearTableWidget);
     }
     connect(m_table, SIGNAL(itemPressed(QTableWidgetItem*)), this, rightMenuSlot);
     if (session)
@@ -233,16 +235,16 @@ bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position, int row)
     setCellText(row, PRODUCT_ID, position.mmcode);
     setCellText(row, MERP_KIND, merpKindName(position.commodity));
     setCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
-    setCellText(row, NOW_PRICE, general(mark));
-    setCellText(row, BUILD_PRICE, general(position.firstprice));
+    setCellText(row, NOW_PRICE, priceText(position.mmcode, mark));
+    setCellText(row, BUILD_PRICE, priceText(position.mmcode, position.firstprice));
     setCellText(row, ORDER_TYPE, position.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"));
     setCellText(row, TIME, position.time);
     setCellText(row, DAYS_DELIVERY, days);
     setCellText(row, USER_NAME, position.musername);
-    setCellText(row, AVG_PRICE, general(position.price));
+    setCellText(row, AVG_PRICE, priceText(position.mmcode, position.price));
     setCellText(row, HOLD_NUM, general(quantity) + unitText);
     setCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
-    setCellText(row, PRICE_STOP_LOSS, general(position.loss));
+    setCellText(row, PRICE_STOP_LOSS, priceText(position.mmcode, position.loss));
 
     addButton(row, CLOSE_POSITION, m_table, SLOT(slot_pingchang()), position);
     addButton(row, T5_CLOSE_POSITION, m_table, SLOT(slot_pingchang()), position);
@@ -280,17 +282,14 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     const double quantity = quantityOf(position);
     Row& state = m_rows[row];
     // Only the cells whose values changed are written again, so a quote of
-    // another commodity leaves the row as it is; the first refresh writes
-    // them all (the prices change their format).
-    const bool all = !state.refreshed;
-    const bool markChanged = all || state.mark != mark;
-    const bool quantityChanged = all || state.quantity != quantity;
-    const bool priceChanged = all || state.price != position.price;
-    const bool firstChanged = all || state.firstPrice != position.firstprice;
-    const bool lossChanged = all || state.loss != position.loss;
+    // another commodity leaves the row as it is.
+    const bool markChanged = state.mark != mark;
+    const bool quantityChanged = state.quantity != quantity;
+    const bool priceChanged = state.price != position.price;
+    const bool firstChanged = state.firstPrice != position.firstprice;
+    const bool lossChanged = state.loss != position.loss;
     if (!markChanged && !quantityChanged && !priceChanged && !firstChanged && !lossChanged)
         return;
-    state.refreshed = true;
     state.mark = mark;
     state.quantity = quantity;
     state.price = position.price;
@@ -300,11 +299,11 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     if (markChanged || quantityChanged)
         updateCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
     if (markChanged)
-        updateCellText(row, NOW_PRICE, fixed(mark));
+        updateCellText(row, NOW_PRICE, priceText(position.mmcode, mark));
     if (firstChanged)
-        updateCellText(row, BUILD_PRICE, fixed(position.firstprice));
+        updateCellText(row, BUILD_PRICE, priceText(position.mmcode, position.firstprice));
     if (priceChanged)
-        updateCellText(row, AVG_PRICE, fixed(position.price));
+        updateCellText(row, AVG_PRICE, priceText(position.mmcode, position.price));
     if (quantityChanged) {
         updateCellText(row, HOLD_NUM, general(quantity) + unitText);
         const QVariant num = m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number);
@@ -319,7 +318,7 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     if (markChanged || quantityChanged || priceChanged)
         updateCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
     if (lossChanged)
-        updateCellText(row, PRICE_STOP_LOSS, general(position.loss));
+        updateCellText(row, PRICE_STOP_LOSS, priceText(position.mmcode, position.loss));
 }
 
 QString KelvoTrade_HoldTable::floatingText(const CPositionsDTO& position, double mark, int amount) const

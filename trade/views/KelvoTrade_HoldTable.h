@@ -143,8 +143,6 @@ private:
         double price = 0;
         double firstPrice = 0;
         double loss = 0;
-        // Set by the first refresh, which changes the prices' format.
-        bool refreshed = false;
     };
 
     double quantityOf(const CPositionsDTO& position) const;

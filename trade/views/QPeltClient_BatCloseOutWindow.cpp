@@ -4,6 +4,7 @@
 #include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -83,6 +84,11 @@ void QPeltClient_BatCloseOutWindow::setupUi()
     QHBoxLayout* horizontalLayout_5 = new QHBoxLayout;
     horizontalLayout_5->setObjectName(QStringLiteral("horizontalLayout_5"));
     horizontalLayout_5->setContentsMargins(2, 0, 0, 0);
+    // The strip covers the frame's head: it carries the dialog's title.
+    QLabel* title = new QLabel(tr("批量平仓"), strip);
+    title->setObjectName(QStringLiteral("label_Title"));
+    title->setStyleSheet(QStringLiteral("background:transparent;color:white;font:bold 11pt;"));
+    horizontalLayout_5->addWidget(title);
     gridLayout->addLayout(horizontalLayout_5, 0, 0);
     verticalLayout_4->addWidget(strip);
 
@@ -189,7 +195,7 @@ void QPeltClient_BatCloseOutWindow::addRow(const CPositionsDTO& position, int ro
     table->setItem(row, 2, centred(quantity));
     table->resizeColumnToContents(3);
     table->setItem(row, 3, centred(position.Isbuy ? tr("买") : tr("卖")));
-    table->setItem(row, 4, centred(QStringLiteral("%1").arg(position.price, 0, 'f', 2)));
+    table->setItem(row, 4, centred(priceText(position.mmcode, position.price)));
     table->setItem(row, 5, centred(position.time));
     table->setColumnWidth(5, 150);
     QTableWidgetItem* status = new QTableWidgetItem;
@@ -205,13 +211,13 @@ double QPeltClient_BatCloseOutWindow::closingPrice() const
     // Buy positions close by selling at the bid, sell positions by buying
     // at the offer.
     const double level = double(isBuy ? (*quote)->levelsA[0].price : (*quote)->levelsB[0].price);
-    const double scale = std::pow(10.0, qBound(0, merpMap.value(mpCode).mpprecision, 8));
+    const double scale = std::pow(10.0, priceDecimals(mpCode));
     return std::round(level * scale) / scale;
 }
 
 void QPeltClient_BatCloseOutWindow::slot_UpdataPrice()
 {
-    Label_EqOderBuy->setText(QStringLiteral("%1").arg(closingPrice(), 0, 'f', 2));
+    Label_EqOderBuy->setText(priceText(mpCode, closingPrice()));
 }
 
 void QPeltClient_BatCloseOutWindow::RequestEqOder()
@@ -219,10 +225,12 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
     QKelvoTrade* session = QKelvoTrade::instance();
     if (!session || session->accountState == 2)
         return;
+    // A row whose order is on its way or closed has its tick disabled: it
+    // is never sent twice.
     QList<int> ticked;
     for (int row = 0, rows = table_Eqoder->rowCount(); row < rows; ++row) {
-        const QCheckBox* tick = qobject_cast<QCheckBox*>(table_Eqoder->cellWidget(row, 0));
-        if (tick && tick->isChecked() && row < positions.size())
+        const QCheckBox* tick = tickOf(row);
+        if (tick && tick->isEnabled() && tick->isChecked() && row < positions.size())
             ticked.append(row);
     }
     if (ticked.isEmpty()) {
@@ -239,6 +247,7 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
     for (int row : qAsConst(ticked)) {
         requested = true;
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
+        tickOf(row)->setEnabled(false);
         const CPositionsDTO position = positions.at(row);
         // The position's own quantity, whole or fractional.
         const double number = mode == 1 ? position.bjnumber : double(position.number);
@@ -256,6 +265,18 @@ void QPeltClient_BatCloseOutWindow::slot_addOrderResult(int result, QString clid
         return;
     if (QTableWidgetItem* status = table_Eqoder->item(*row, kStatusColumn))
         status->setText(resultText(result));
+    // A closed row is done with; a refused one may be sent again.
+    if (QCheckBox* tick = tickOf(*row)) {
+        if (result == 1)
+            tick->setChecked(false);
+        else
+            tick->setEnabled(true);
+    }
+}
+
+QCheckBox* QPeltClient_BatCloseOutWindow::tickOf(int row) const
+{
+    return qobject_cast<QCheckBox*>(table_Eqoder->cellWidget(row, 0));
 }
 
 QString QPeltClient_BatCloseOutWindow::resultText(int code)

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -14,9 +15,9 @@ class QTableWidget;
 // The batch close-out: the positions of one commodity and one direction,
 // each row ticked, the closing price in large type, and on "批量平仓" one
 // close order per ticked row through the session; each row shows its
-// order's progress and result. Mode 0 lists ordinary holdings (number), mode
-// 1 value-insured ones (bjnumber). Modal on its opener's stack. GUI thread
-// only.
+// order's progress and result, and a closed row is unticked and disabled.
+// Mode 0 lists ordinary holdings (number), mode 1 value-insured ones
+// (bjnumber). Modal on its opener's stack. GUI thread only.
 class QPeltClient_BatCloseOutWindow final : public QDialog
 {
     Q_OBJECT
@@ -48,6 +49,8 @@ private:
     void setupUi();
     void rebuildPositions();
     void addRow(const CPositionsDTO& position, int row);
+    // The tick of a row; null for a row without one.
+    QCheckBox* tickOf(int row) const;
     // The level-1 price the listed positions close at, rounded to the
     // commodity's precision; 0 without a quote.
     double closingPrice() const;

@@ -2,10 +2,11 @@
 
 #include "CenterOnScreen.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
-#include "KelvoAnalystUi_SafeRichText.h"
+#include "TradePriceText.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -40,11 +41,6 @@ QLabel* addLine(QVBoxLayout* layout, const QString& caption, QWidget* parent, co
     line->addWidget(value);
     layout->addLayout(line);
     return value;
-}
-
-QString general(double value)
-{
-    return QString::number(value, 'g', 6);
 }
 
 } // namespace
@@ -112,7 +108,7 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     // Prices are typed with a decimal point, whatever the desktop's locale.
     m_validator->setLocale(QLocale::c());
     m_lowePriceLineEdit->setValidator(m_validator);
-    m_lowePriceLineEdit->setText(general(lowePrice));
+    m_lowePriceLineEdit->setText(priceText(lowePrice, m_precision));
 
     QKelvoTrade* session = QKelvoTrade::instance();
     if (session)
@@ -140,11 +136,11 @@ QString QPeltClient_ChangePositionPrice::spanRefusal(bool isBuy, double price, d
     const double steps = std::round(span * scale);
     const double now = std::round(current * scale);
     const double asked = std::round(price * scale);
-    const QString head = QStringLiteral("止损价格必须与现价跨度%1\n").arg(general(span));
+    const QString head = QStringLiteral("止损价格必须与现价跨度%1\n").arg(priceText(steps / scale, decimals));
     if (isBuy && now - asked < steps)
-        return head + QStringLiteral("当前建议价格小于%1").arg(general((now - steps) / scale));
+        return head + QStringLiteral("当前建议价格小于%1").arg(priceText((now - steps) / scale, decimals));
     if (!isBuy && asked - now < steps)
-        return head + QStringLiteral("当前建议价格大于%1").arg(general((now + steps) / scale));
+        return head + QStringLiteral("当前建议价格大于%1").arg(priceText((now + steps) / scale, decimals));
     return QString();
 }
 

@@ -3,6 +3,7 @@
 #include "QKelvoTrade.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,8 +75,10 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     loadColumns();
 
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (session)
+    if (session) {
         connect(session, &QKelvoTrade::signal_orderListChange, this, &QPeltClient_OrderWindow::slot_showOrderList);
+        connect(session, &QKelvoTrade::signal_accountReset, this, &QPeltClient_OrderWindow::slot_clearTableWidget);
+    }
     connect(m_orderTableWidget, &QTableWidget::cellDoubleClicked, this,
             &QPeltClient_OrderWindow::slot_showDeleteOrderWindow);
     if (session) {
@@ -154,7 +157,7 @@ void QPeltClient_OrderWindow::addOrderRow(const COrderDTO& order)
     setCellText(row, MERP_KIND, detail == merpDInfoMap.constEnd() ? QString() : detail->SMName);
     setCellText(row, PROCESS_TIME, order.time);
     setCellText(row, ORDER_TYPE, type);
-    setCellText(row, ORDER_PRICE, QString::number(order.price, 'g', 6));
+    setCellText(row, ORDER_PRICE, priceText(order.mmcode, order.price));
     setCellText(row, ORDER_NUM, quantityText(order.number));
     setCellText(row, LEFT_NUM, quantityText(order.oddnumber));
     setCellText(row, TRADE_INFO, tradeInfo);

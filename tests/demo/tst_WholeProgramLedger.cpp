@@ -1,0 +1,436 @@
+#include "DemoProgram.h"
+#include "KelvoAnalystUi_Login.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_Market.h"
+#include "KelvoTest_MenuWatch.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "Ui_KelvoAnalystUi_MainWindow.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+
+// The shipped program in process with a "jx" copy of the build's
+// configuration, against the centre on free ports, logged in as the
+// demonstration user. After each trade action every price and money figure
+// of the holdings, pending orders and funds is compared with the centre's
+// ledger, the account as its load_userinfo answers: the windows show what
+// the ledger holds, at the commodity's decimals. The plug-in's windows are
+// found by their names (its classes live in the plug-in).
+class tst_WholeProgramLedger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowsAgreeWithTheLedger();
+
+private:
+    // A table of the trade panel read as rows keyed by their id column,
+    // each row its cells under the headers asked for.
+    using Rows = QMap<QString, QStringList>;
+
+    void trade(KelvoAnalystUi_MainWindow* window);
+    void cancelAnOrder();
+    void keepAndMoveAStopLoss();
+    void deliverALot();
+    void closeInABatch(KelvoAnalystUi_MainWindow* window);
+
+    // What the windows show against what the ledger holds, one line per
+    // figure that differs; empty when they agree.
+    QStringList differences() const;
+    // Waits until the windows agree with the ledger; fails the test with the
+    // differences left when they never do.
+    void expectAgreement(const char* after);
+
+    static QString price(double value);
+    static QString money(double value) { return QString::number(value, 'f', 2); }
+    static int columnOf(const QTableWidget* table, const QString& header);
+    static Rows rows(const QTableWidget* table, const QString& idHeader, const QStringList& headers);
+    static QWidget* shown(const char* className);
+    void clickTab(const QString& title);
+    int rowOfCode(const QString& code) const;
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_folder;
+    DemoProgram m_program;
+    qint32 m_uid = 0;
+    KelvoTest_MessageBoxRecorder* m_boxes = nullptr;
+    QWidget* m_panel = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QTableWidget* m_ordinary = nullptr;
+    QTableWidget* m_insured = nullptr;
+    QTableWidget* m_orders = nullptr;
+    QTableWidget* m_funds = nullptr;
+};
+
+void tst_WholeProgramLedger::initTestCase()
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QFile shipped(QStringLiteral(KELVO_CONFIGS_XML));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QString xml = GbkCodec::toUnicode(shipped.readAll());
+    QVERIFY(xml.contains(QLatin1String("CompanyName=\"wd\"")));
+    // "jx" offers the batch close-out on the holdings' right click.
+    xml.replace(QLatin1String("CompanyName=\"wd\""), QLatin1String("CompanyName=\"jx\""));
+    const QString path = m_folder.filePath(QStringLiteral("Configs-jx.xml"));
+    QFile copy(path);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(GbkCodec::fromUnicode(xml));
+    copy.close();
+    m_program.start(path);
+    KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
+    const KelvoDemo_Accounts accounts(QString(), QString(), false);
+    m_uid = accounts.find(KelvoDemo_Accounts::kDemoUser)->uid;
+}
+
+QString tst_WholeProgramLedger::price(double value)
+{
+    // The centre's merchandise all has prices with two decimals.
+    return QString::number(value, 'f', 2);
+}
+
+int tst_WholeProgramLedger::columnOf(const QTableWidget* table, const QString& header)
+{
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (table->horizontalHeaderItem(column) && table->horizontalHeaderItem(column)->text() == header)
+            return column;
+    }
+    return -1;
+}
+
+tst_WholeProgramLedger::Rows tst_WholeProgramLedger::rows(const QTableWidget* table, const QString& idHeader,
+                                                         const QStringList& headers)
+{
+    Rows found;
+    const auto text = [table](int row, int column) {
+        const QTableWidgetItem* item = column < 0 ? nullptr : table->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    };
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (const QString& header : headers)
+            cells << text(row, columnOf(table, header));
+        found.insert(text(row, columnOf(table, idHeader)), cells);
+    }
+    return found;
+}
+
+QWidget* tst_WholeProgramLedger::shown(const char* className)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->metaObject()->className() == QByteArray(className))
+            return window;
+    }
+    return nullptr;
+}
+
+void tst_WholeProgramLedger::clickTab(const QString& title)
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->tabText(i) == title)
+            QTest::mouseClick(m_tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, m_tabs->tabBar()->tabRect(i).center());
+    }
+    QCOMPARE(m_tabs->tabText(m_tabs->currentIndex()), title);
+}
+
+int tst_WholeProgramLedger::rowOfCode(const QString& code) const
+{
+    const int codes = columnOf(m_ordinary, QStringLiteral("分类码"));
+    for (int row = 0; row < m_ordinary->rowCount(); ++row) {
+        if (m_ordinary->item(row, codes) && m_ordinary->item(row, codes)->text() == code)
+            return row;
+    }
+    return -1;
+}
+
+QStringList tst_WholeProgramLedger::differences() const
+{
+    const QJsonObject account = m_program.centre->ledger().userInfo(m_uid);
+    // A "jx" build reads no opening price (建仓价) of the server's: only the
+    // shipped build's does, so that column is not compared here.
+    const QStringList heldHeaders{QStringLiteral("分类码"), QStringLiteral("成交类型"), QStringLiteral("成交时间 "),
+                                  QStringLiteral("现价"),   QStringLiteral("持仓价"),   QStringLiteral("止损价"),
+                                  QStringLiteral("市值"),   QStringLiteral("浮亏")};
+    Rows ordinary;
+    Rows insured;
+    for (const QJsonValue& value : account.value(QStringLiteral("positionlist")).toArray()) {
+        const QJsonObject p = value.toObject();
+        const QString code = p.value(QStringLiteral("mmcode")).toString();
+        const bool isBuy = p.value(QStringLiteral("Isbuy")).toBool();
+        const double mark = m_program.centre->ledger().price(code);
+        const double opened = p.value(QStringLiteral("price")).toDouble();
+        const auto cells = [&](double quantity, bool floats) {
+            // The floating figure counts whole hundredths of both prices.
+            const double markCents = std::round(mark * 100.0);
+            const double openedCents = std::round(opened * 100.0);
+            const double difference = isBuy ? markCents - openedCents : openedCents - markCents;
+            const double floating = floats ? difference * quantity / 100.0 : 0.0;
+            return QStringList{code,
+                               isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
+                               p.value(QStringLiteral("time")).toString(),
+                               price(mark),
+                               price(opened),
+                               price(p.value(QStringLiteral("loss")).toDouble()),
+                               money(mark * quantity),
+                               money(floating)};
+        };
+        const QString id = QString::number(p.value(QStringLiteral("id")).toInt());
+        const int number = p.value(QStringLiteral("number")).toInt();
+        const double bjnumber = p.value(QStringLiteral("bjnumber")).toDouble();
+        if (number != 0)
+            ordinary.insert(id, cells(number, true) << QString::number(number));
+        if (bjnumber != 0)
+            insured.insert(id, cells(bjnumber, false) << QString::number(bjnumber));
+    }
+    Rows pending;
+    for (const QJsonValue& value : account.value(QStringLiteral("orderlist")).toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString code = o.value(QStringLiteral("mmcode")).toString();
+        pending.insert(QString::number(o.value(QStringLiteral("id")).toInt()),
+                       {code, o.value(QStringLiteral("time")).toString(),
+                        price(o.value(QStringLiteral("price")).toDouble()),
+                        QString::number(o.value(QStringLiteral("oddnumber")).toInt())});
+    }
+    const double orderFrozen = account.value(QStringLiteral("orderfreezing")).toDouble();
+    const double positionFrozen = account.value(QStringLiteral("positionsfreezing")).toDouble();
+    const QStringList funds{QStringLiteral("余额:") + money(account.value(QStringLiteral("price")).toDouble()),
+                            QStringLiteral("总冻结:") + money(orderFrozen + positionFrozen),
+                            QStringLiteral("委托冻结:") + money(orderFrozen),
+                            QStringLiteral("订单冻结:") + money(positionFrozen)};
+
+    QStringList wrong;
+    const auto compare = [&wrong](const QString& what, const Rows& windowRows, const Rows& ledgerRows) {
+        for (auto row = ledgerRows.cbegin(); row != ledgerRows.cend(); ++row) {
+            if (windowRows.value(row.key()) != row.value())
+                wrong << QStringLiteral("%1 %2: shown [%3], ledger [%4]")
+                             .arg(what, row.key(), windowRows.value(row.key()).join(QLatin1Char('|')),
+                                  row.value().join(QLatin1Char('|')));
+        }
+        for (auto row = windowRows.cbegin(); row != windowRows.cend(); ++row) {
+            if (!ledgerRows.contains(row.key()))
+                wrong << QStringLiteral("%1 %2: shown, not in the ledger").arg(what, row.key());
+        }
+    };
+    compare(QStringLiteral("holding"),
+            rows(m_ordinary, QStringLiteral("ID"), QStringList(heldHeaders) << QStringLiteral("持仓数")), ordinary);
+    compare(QStringLiteral("value-insured"),
+            rows(m_insured, QStringLiteral("ID"), QStringList(heldHeaders) << QStringLiteral("保价数")), insured);
+    compare(QStringLiteral("order"),
+            rows(m_orders, QStringLiteral("编号"),
+                 {QStringLiteral("分类码"), QStringLiteral("订立时间"), QStringLiteral("订立价格"),
+                  QStringLiteral("未成交量")}),
+            pending);
+    QStringList shownFunds;
+    for (const QPoint& cell : {QPoint(0, 0), QPoint(1, 0), QPoint(1, 1), QPoint(1, 2)}) {
+        const QTableWidgetItem* item = m_funds->item(cell.x(), cell.y());
+        shownFunds << (item ? item->text() : QString());
+    }
+    if (shownFunds != funds)
+        wrong << QStringLiteral("funds: shown [%1], ledger [%2]").arg(shownFunds.join('|'), funds.join('|'));
+    return wrong;
+}
+
+void tst_WholeProgramLedger::expectAgreement(const char* after)
+{
+    QStringList wrong;
+    const bool agreed = QTest::qWaitFor(
+        [&] {
+            wrong = differences();
+            return wrong.isEmpty();
+        },
+        10000);
+    QVERIFY2(agreed, qPrintable(QStringLiteral("after %1:\n").arg(QLatin1String(after)) + wrong.join('\n')));
+}
+
+void tst_WholeProgramLedger::cancelAnOrder()
+{
+    clickTab(QStringLiteral("挂牌信息"));
+    const int before = m_orders->rowCount();
+    QVERIFY(before > 0);
+    QTest::mouseClick(m_orders->cellWidget(0, columnOf(m_orders, QStringLiteral("撤单"))), Qt::LeftButton);
+    QWidget* confirmation = shown("QPeltClient_DeleteOrderWindow");
+    QVERIFY(confirmation);
+    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return m_orders->rowCount() == before - 1; }, 10000));
+    expectAgreement("a cancel");
+}
+
+void tst_WholeProgramLedger::keepAndMoveAStopLoss()
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const auto lossOf = [this](const QString& code) {
+        for (const QJsonValue& value :
+             m_program.centre->ledger().userInfo(m_uid).value(QStringLiteral("positionlist")).toArray()) {
+            const QJsonObject p = value.toObject();
+            if (p.value(QStringLiteral("mmcode")).toString() == code && p.value(QStringLiteral("number")).toInt() > 0)
+                return p.value(QStringLiteral("loss")).toDouble();
+        }
+        return -1.0;
+    };
+    const auto change = [this](const QString& code, const QString& typed) {
+        const int row = rowOfCode(code);
+        QVERIFY(row >= 0);
+        QTest::mouseClick(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("预约保价"))),
+                          Qt::LeftButton);
+        QWidget* window = shown("QPeltClient_ChangePositionPrice");
+        QVERIFY(window);
+        auto* edit = window->findChild<QLineEdit*>(QStringLiteral("m_lowePriceLineEdit"));
+        // The window offers the stop-loss the table shows.
+        QCOMPARE(edit->text(), m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("止损价")))->text());
+        if (!typed.isEmpty()) {
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+        }
+        const int boxes = m_boxes->count();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("m_changePushButton")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !shown("QPeltClient_ChangePositionPrice"); }, 10000));
+        QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("修改止损止盈成功!")});
+    };
+
+    // A five-digit price typed whole is the stop-loss the ledger keeps.
+    const double now = m_program.centre->ledger().price(QStringLiteral("CU"));
+    const QString typed = price(std::floor(now * 0.9) + 0.55);
+    change(QStringLiteral("CU"), typed);
+    if (QTest::currentTestFailed())
+        return;
+    const double moved = lossOf(QStringLiteral("CU"));
+    QCOMPARE(price(moved), typed);
+    expectAgreement("a stop-loss moved");
+
+    // 修改 as offered keeps it where the ledger has it.
+    change(QStringLiteral("CU"), QString());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(lossOf(QStringLiteral("CU")), moved);
+    expectAgreement("a stop-loss kept");
+}
+
+void tst_WholeProgramLedger::deliverALot()
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("AL"));
+    QVERIFY(row >= 0);
+    const int held = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt();
+    QVERIFY(held > 1);
+    QTest::mouseClick(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("申请提前交割"))),
+                      Qt::LeftButton);
+    QWidget* delivery = shown("QPeltClient_MerpDeliverWindow");
+    QVERIFY(delivery);
+    QSpinBox* quantity = delivery->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("1"));
+    QCOMPARE(quantity->value(), 1);
+    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int now = rowOfCode(QStringLiteral("AL"));
+            return now >= 0
+                && m_ordinary->item(now, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt() == held - 1;
+        },
+        10000));
+    expectAgreement("a delivery");
+}
+
+void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("AG"));
+    QVERIFY(row >= 0);
+    const QString averagePrice = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓价")))->text();
+    const double bid = m_program.centre->ledger().price(QStringLiteral("AG")) - 0.01;
+    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QStringList seen;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
+            return;
+        driver.stop();
+        QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
+        auto* closing = dialog->findChild<QLabel*>(QStringLiteral("Label_EqOderBuy"));
+        QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
+        // Its average price and the bid it closes at, as the ledger has them.
+        seen << table->item(0, 4)->text() << closing->text();
+        QTest::mouseClick(press, Qt::LeftButton);
+        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
+        seen << table->item(0, 6)->text();
+        // Closed: a second press sends nothing more.
+        QTest::mouseClick(press, Qt::LeftButton);
+        seen << table->item(0, 6)->text();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
+    });
+    driver.start(20);
+    const QRect cell = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
+    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QCOMPARE(seen, (QStringList{averagePrice, price(bid), QStringLiteral("下单成功"),
+                                QStringLiteral("下单成功")}));
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    expectAgreement("a batch close");
+}
+
+void tst_WholeProgramLedger::trade(KelvoAnalystUi_MainWindow* window)
+{
+    m_panel = window->tradePanel();
+    if (m_panel->isHidden())
+        window->tradePanelAction()->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return m_panel->isVisible(); }, 5000));
+    // The offscreen screen is 800 x 600: the window is made tall enough for
+    // every holdings row to take a click.
+    const int width = window->width();
+    window->showNormal();
+    window->resize(width, 1000);
+    QVERIFY(QTest::qWaitFor([&] { return window->windowHandle()->height() >= 1000; }, 5000));
+    m_tabs = m_panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    m_ordinary = m_panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    m_insured = m_panel->findChild<QTableWidget*>(QStringLiteral("m_ValuepositionTableWidget"));
+    m_orders = m_panel->findChild<QTableWidget*>(QStringLiteral("m_orderTableWidget"));
+    m_funds = m_panel->findChild<QTableWidget*>(QStringLiteral("BWTable"));
+    QVERIFY(m_tabs && m_ordinary && m_insured && m_orders && m_funds);
+    // Every price held where it stands, so the windows' last quote and the
+    // ledger's price are one.
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities) {
+            const double now = m_program.centre->ledger().price(commodity.code);
+            m_program.centre->holdPrice(commodity.code, std::round(now * 100.0) / 100.0);
+        }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_ordinary->rowCount() > 0 && m_orders->rowCount() > 0; }, 10000));
+    expectAgreement("the login");
+    if (!QTest::currentTestFailed())
+        cancelAnOrder();
+    if (!QTest::currentTestFailed())
+        keepAndMoveAStopLoss();
+    if (!QTest::currentTestFailed())
+        deliverALot();
+    if (!QTest::currentTestFailed())
+        closeInABatch(window);
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger.png"));
+}
+
+void tst_WholeProgramLedger::windowsAgreeWithTheLedger()
+{
+    KelvoTest_MessageBoxRecorder boxes(true);
+    m_boxes = &boxes;
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { trade(window); }, 60000);
+    m_boxes = nullptr;
+}
+
+QTEST_MAIN(tst_WholeProgramLedger)
+#include "tst_WholeProgramLedger.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Prices as the trade windows write them: whole, in fixed notation, at the
+// decimals of their commodity (its mpprecision), so what a window shows or
+// pre-fills is the price the centre sent and a press sends it back unchanged.
+
+// The decimals of code's prices: its mpprecision held to 0 .. 8; 2 for a
+// code the account may not trade.
+int priceDecimals(const QString& code);
+// price with decimals digits after the point ("" for NaN or infinity).
+QString priceText(double price, int decimals);
+// price at code's decimals.
+QString priceText(const QString& code, double price);
