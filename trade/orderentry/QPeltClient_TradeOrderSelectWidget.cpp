@@ -1,5 +1,6 @@
 #include "QPeltClient_TradeOrderSelectWidget.h"
 
+#include "CenterOnScreen.h"
 #include "KelvoPlatform_Launcher.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_OrderPutup.h"
@@ -351,6 +352,7 @@ void QPeltClient_TradeOrderSelectWidget::slot_BtnClicked()
         return;
     }
     QPeltClient_OrderPutup putup(nullptr);
+    openOver(&putup, this);
     putup.setListing(wholeQuantity(open), code, price, isBuy, id, mid, comname, username);
     putup.exec();
     if (putup.sent())

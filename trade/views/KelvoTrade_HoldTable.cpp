@@ -1,5 +1,6 @@
 #include "KelvoTrade_HoldTable.h"
 
+#include "CenterOnScreen.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_IndentureDialog.h"
@@ -450,6 +451,7 @@ void KelvoTrade_HoldTable::openDeliverWindow(const Row& row, int quantity)
     QPeltClient_MerpDeliverWindow* window = new QPeltClient_MerpDeliverWindow(
         row.code, row.isBuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.id,
         m_variant.valueInsured ? 2 : 0, nullptr);
+    openOver(window, this);
     window->raise();
     window->show();
 }
@@ -467,6 +469,7 @@ void KelvoTrade_HoldTable::showChangePositionPrice(QObject* button)
         state.code, merpMap.value(state.code).mpname, state.isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
         state.loss, nullptr);
     window->setPositionID(state.id);
+    openOver(window, this);
     window->raise();
     window->show();
 }
@@ -511,6 +514,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
                              nowPrice, 0, detail.SPPack, QString::number(detail.SDDays),
                              detail.SQQuality, detail.SAAddr, detail.SMName, detail.SMCost, detail.SACost,
                              detail.SQCost, detail.SPCost, dealCost, 0.001 * number, false, QString());
+    openOver(dialog, this);
     dialog->show();
     dialog->raise();
 }
