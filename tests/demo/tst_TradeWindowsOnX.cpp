@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // The shipped program in process on a virtual X display of 1600 x 900 under
 // a window manager (openbox), against the centre on free ports: the order
@@ -39,10 +42,15 @@ private:
     // tries the steps in turn every 50 ms, also inside the dialogs it
     // opens, until the last is done or the time is up.
     void clickTitleButton(QWidget* window, int func, const QList<Step>& steps);
+    // Clicks `button` through the X server and steps as above.
+    void clickAndStep(QWidget* button, const QList<Step>& steps);
     static void photograph(const QString& name);
-    void orderDialog(QWidget* window);
-    void collapsedOrderDialogExpands(QWidget* window);
-    void quickDialog(QWidget* window);
+    void orderDialog(KelvoAnalystUi_MainWindow* window);
+    void collapsedOrderDialogExpands(KelvoAnalystUi_MainWindow* window);
+    void quickDialog(KelvoAnalystUi_MainWindow* window);
+    // A holding's stop-loss window (a window without a dialog's modal
+    // loop) and the box its change brings.
+    void stopLossWindow(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     DemoProgram m_program;
@@ -120,6 +128,10 @@ void tst_TradeWindowsOnX::tradeWindowsStayOverTheirWindow()
 {
     DemoProgram::runAsDemoUser(
         [this](KelvoAnalystUi_MainWindow* window) {
+            // However the checks end, the program's close question is
+            // answered yes.
+            const std::unique_ptr<void, std::function<void(void*)>> atEnd(
+                this, [this](void*) { m_boxes.reset(new KelvoTest_MessageBoxRecorder(true)); });
             const QRect screen = window->screen()->availableGeometry();
             QVERIFY(QTest::qWaitFor([&] { return window->isMaximized() && screen.contains(window->frameGeometry()); },
                                     10000));
@@ -127,15 +139,13 @@ void tst_TradeWindowsOnX::tradeWindowsStayOverTheirWindow()
             if (panel->isHidden())
                 window->tradePanelAction()->trigger();
             QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
-            orderDialog(window);
-            collapsedOrderDialogExpands(window);
-            quickDialog(window);
-            QTableWidget* holdings = panel->findChild<QTableWidget*>(QStringLiteral("m_ValuepositionTableWidget"));
-            QVERIFY(holdings);
-            QVERIFY(QTest::qWaitFor([&] { return holdings->rowCount() > 0; }, 10000));
-            photograph(QStringLiteral("holdings"));
-            // The program's close question, answered yes.
-            m_boxes.reset(new KelvoTest_MessageBoxRecorder(true));
+            for (const auto check : {&tst_TradeWindowsOnX::stopLossWindow, &tst_TradeWindowsOnX::orderDialog,
+                                     &tst_TradeWindowsOnX::collapsedOrderDialogExpands,
+                                     &tst_TradeWindowsOnX::quickDialog}) {
+                (this->*check)(window);
+                if (QTest::currentTestFailed())
+                    return;
+            }
         },
         60000);
 }
@@ -153,6 +163,11 @@ void tst_TradeWindowsOnX::clickTitleButton(QWidget* window, int func, const QLis
             button = each;
     }
     QVERIFY2(button, qPrintable(QString::number(func)));
+    clickAndStep(button, steps);
+}
+
+void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps)
+{
     int next = 0;
     QString photo;
     QTimer probe;
@@ -173,7 +188,7 @@ void tst_TradeWindowsOnX::clickTitleButton(QWidget* window, int func, const QLis
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
 }
 
-void tst_TradeWindowsOnX::orderDialog(QWidget* window)
+void tst_TradeWindowsOnX::orderDialog(KelvoAnalystUi_MainWindow* window)
 {
     // The order dialog over the main window, centred on it; its question
     // box over the dialog while the dialog stays over the main window.
@@ -216,13 +231,13 @@ void tst_TradeWindowsOnX::orderDialog(QWidget* window)
              return !remembered->isChecked() && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
          }});
     QVERIFY2(dialog, "no order dialog came over the main window");
-    QCOMPARE(title, QStringLiteral("交易区"));
-    QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
     QVERIFY2(boxOnTop, "the question did not stay over the dialog over the main window");
     QVERIFY2(dialogStays, "the dialog went behind the main window");
+    QCOMPARE(title, QStringLiteral("交易区"));
+    QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
 }
 
-void tst_TradeWindowsOnX::collapsedOrderDialogExpands(QWidget* window)
+void tst_TradeWindowsOnX::collapsedOrderDialogExpands(KelvoAnalystUi_MainWindow* window)
 {
     // Opened collapsed in the middle, then expanded: all of it on the
     // screen, its close button included.
@@ -263,7 +278,7 @@ void tst_TradeWindowsOnX::collapsedOrderDialogExpands(QWidget* window)
     QVERIFY2(screen.contains(closeButton), qPrintable(place(closeButton)));
 }
 
-void tst_TradeWindowsOnX::quickDialog(QWidget* window)
+void tst_TradeWindowsOnX::quickDialog(KelvoAnalystUi_MainWindow* window)
 {
     // The quick dialog and its contract, which comes before the question:
     // declined, no order goes out.
@@ -299,9 +314,71 @@ void tst_TradeWindowsOnX::quickDialog(QWidget* window)
                  && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
          }});
     QVERIFY2(dialog, "no quick dialog came over the main window");
+    QVERIFY2(contractOnTop, "the contract did not stay over the quick dialog over the main window");
     QCOMPARE(title, QStringLiteral("快速交易"));
     QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
-    QVERIFY2(contractOnTop, "the contract did not stay over the quick dialog over the main window");
+}
+
+void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
+{
+    QWidget* panel = window->tradePanel();
+    QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    QTableWidget* holdings = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QVERIFY(tabs && holdings);
+    const int page = tabs->indexOf(panel->findChild<QWidget*>(QStringLiteral("m_positionTabWidget")));
+    // Clicked again while the tab bar has not taken the click.
+    for (int attempt = 0; attempt < 5 && tabs->currentIndex() != page; ++attempt) {
+        QVERIFY(KelvoTest_XWindows::click(tabs->tabBar()->mapToGlobal(tabs->tabBar()->tabRect(page).center())));
+        static_cast<void>(QTest::qWaitFor([&] { return tabs->currentIndex() == page; }, 3000));
+    }
+    QCOMPARE(tabs->currentIndex(), page);
+    QVERIFY(QTest::qWaitFor([&] { return holdings->isVisible() && holdings->rowCount() > 0; }, 10000));
+    int column = -1;
+    for (int c = 0; c < holdings->columnCount(); ++c) {
+        if (holdings->horizontalHeaderItem(c) && holdings->horizontalHeaderItem(c)->text() == QStringLiteral("预约保价"))
+            column = c;
+    }
+    QVERIFY(column >= 0);
+    holdings->scrollTo(holdings->model()->index(0, column));
+    photograph(QStringLiteral("holdings"));
+
+    QWidget* stopLoss = nullptr;
+    QWidget* box = nullptr;
+    bool windowOnTop = false;
+    bool boxOnTop = false;
+    QRect frame;
+    clickAndStep(holdings->cellWidget(0, column),
+                 {[&](QString* photo) {
+                      stopLoss = modal("QPeltClient_ChangePositionPrice");
+                      if (!stopLoss || KelvoTest_XWindows::stackIndex(xWindow(stopLoss)) < 0)
+                          return false;
+                      windowOnTop = stackedAbove(stopLoss, window);
+                      frame = stopLoss->frameGeometry();
+                      *photo = QStringLiteral("stop-loss");
+                      return true;
+                  },
+                  [&](QString*) {
+                      return clickOn(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")));
+                  },
+                  // A refusal of the price or the centre's answer.
+                  [&](QString* photo) {
+                      box = modal("KelvoAnalystUi_MessageBox");
+                      if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
+                          return false;
+                      boxOnTop = stackedAbove(box, stopLoss) && stackedAbove(stopLoss, window);
+                      *photo = QStringLiteral("stop-loss-box");
+                      return true;
+                  },
+                  [&](QString*) { return answerNo(box); },
+                  [&](QString*) {
+                      if (modal("KelvoAnalystUi_MessageBox"))
+                          return false;
+                      QWidget* still = modal("QPeltClient_ChangePositionPrice");
+                      return !still || clickOn(still->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")));
+                  }});
+    QVERIFY2(windowOnTop, "the stop-loss window did not come over the main window");
+    QVERIFY2(boxOnTop, "the box did not stay over the stop-loss window over the main window");
+    QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
 }
 
 QTEST_MAIN(tst_TradeWindowsOnX)
