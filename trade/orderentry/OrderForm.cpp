@@ -62,7 +62,9 @@ void OrderForm::setupUi(QDialog* dialog, Variant variant)
     QGridLayout* outer = new QGridLayout(dialog);
     outer->setObjectName(QStringLiteral("gridLayout_2"));
     outer->setSpacing(0);
-    outer->setContentsMargins(3, 18, 3, classic ? 1 : 15);
+    // Below the frame's 30-pixel head band, whose title image the white
+    // widgets would cover.
+    outer->setContentsMargins(3, 30, 3, classic ? 1 : 15);
 
     title = named<QWidget>(dialog, "title");
     QHBoxLayout* titleLayout = new QHBoxLayout(title);
