@@ -3,7 +3,10 @@
 #include "QPeltClient_TradeWindow.h"
 
 #include <QImage>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
@@ -18,6 +21,7 @@ private slots:
     void cleanup();
     void headBandLeftFree_data();
     void headBandLeftFree();
+    void quantitiesAndListingHeadersReadWhole();
     void photoButtonShowsItsCaption_data();
     void photoButtonShowsItsCaption();
 
@@ -104,6 +108,26 @@ void tst_OrderDialogLooks::photoButtonShowsItsCaption()
         }
     }
     QVERIFY2(same * 10 > shown.width() * shown.height() * 9, qPrintable(QString::number(same)));
+}
+
+void tst_OrderDialogLooks::quantitiesAndListingHeadersReadWhole()
+{
+    auto dialog = make(false);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    for (QSpinBox* quantity : {dialog->form().m_buyNumberSpinBox, dialog->form().m_sellNumberSpinBox}) {
+        quantity->setValue(99999);
+        QVERIFY2(quantity->sizeHint().width() <= quantity->width(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(quantity->sizeHint().width()).arg(quantity->width())));
+    }
+    for (const char* name : {"buytable", "selltable"}) {
+        const QTableWidget* listing = dialog->findChild<QTableWidget*>(QLatin1String(name));
+        QVERIFY(listing);
+        const QHeaderView* header = listing->horizontalHeader();
+        for (int c = 0; c < listing->columnCount(); ++c)
+            QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c),
+                     qPrintable(listing->horizontalHeaderItem(c)->text()));
+    }
 }
 
 QTEST_MAIN(tst_OrderDialogLooks)

@@ -126,6 +126,9 @@ void QPeltClient_TradeOrderSelectWidget::buildForm()
         // A price is read whole; the short code gives it the room.
         listing->setColumnWidth(0, 46);
         listing->setColumnWidth(kPriceColumn, 80);
+        // Every header read whole.
+        for (int c = 0; c < listing->columnCount(); ++c)
+            listing->setColumnWidth(c, qMax(listing->columnWidth(c), listing->horizontalHeader()->sectionSizeHint(c)));
     }
     mBuyWidget = table(this, "mBuyWidget", quoteHeaders);
     mSellWidget = table(this, "mSellWidget", quoteHeaders);
