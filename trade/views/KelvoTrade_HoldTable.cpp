@@ -193,6 +193,19 @@ void KelvoTrade_HoldTable::showPositionsList(const QList<CPositionsDTO>& list)
             m_rowOfId.insert(position.id, m_rows.size() - 1);
         }
     }
+    widenToContents();
+}
+
+void KelvoTrade_HoldTable::widenToContents()
+{
+    // No header, time or button caption is cut: a column narrower than
+    // what it shows takes the room it needs.
+    const QAbstractItemView* view = m_table;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        const int needed = qMax(m_table->horizontalHeader()->sectionSizeHint(c), view->sizeHintForColumn(c));
+        if (!m_table->isColumnHidden(c) && m_table->columnWidth(c) < needed)
+            m_table->setColumnWidth(c, needed);
+    }
 }
 
 void KelvoTrade_HoldTable::indexRows()
@@ -583,4 +596,5 @@ void KelvoTrade_HoldTable::resizeEvent(QResizeEvent* event)
         for (int i = 0; i < count; ++i)
             m_table->setColumnWidth(i, i == 6 ? quotient + 55 : quotient + m_variant.narrowAdd);
     }
+    widenToContents();
 }
