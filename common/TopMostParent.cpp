@@ -1,5 +1,6 @@
 #include "TopMostParent.h"
 
+#include <QApplication>
 #include <QWidget>
 
 QWidget* topMostParent(QWidget* w)
@@ -10,4 +11,17 @@ QWidget* topMostParent(QWidget* w)
     while (top && top->parentWidget())
         top = top->parentWidget();
     return top;
+}
+
+QWidget* openerWindow(QWidget* from)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (from) {
+        QWidget* top = topMostParent(from);
+        QWidget* holder = top ? top : from;
+        if (holder->isVisible())
+            return holder;
+    }
+    return QApplication::activeWindow();
 }

@@ -13,17 +13,26 @@
 
 namespace {
 
-// The box opens over the window in use: the active window (the dialog the
-// user works in, such as the login dialog while the main window waits
-// hidden, though the box belongs to the main window), else its parent's
-// window when that is shown, else the middle of the screen.
-void centreOverWindowInUse(QDialog* box, QWidget* parent)
+// The window the box belongs to and stays above: the modal window in use
+// (a dialog whose question this is, the program's or the trading
+// plug-in's), else the active window (the dialog the user works in, such as
+// the login dialog while the main window waits hidden, though the box
+// belongs to the main window), else its parent's window.
+QWidget* windowInUse(QWidget* parent)
 {
-    QWidget* reference = QApplication::activeWindow();
-    if (!reference || reference == box || !reference->isVisible())
-        reference = parent ? parent->window() : nullptr;
-    if (reference && !reference->isVisible())
-        reference = nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible())
+        return active;
+    return parent ? parent->window() : nullptr;
+}
+
+// The box opens in the middle of that window when it is shown, else in the
+// middle of the screen.
+void centreOver(QDialog* box, QWidget* owner)
+{
+    QWidget* reference = owner && owner->isVisible() ? owner : nullptr;
     QRect area;
     if (reference) {
         area = reference->frameGeometry();
@@ -66,9 +75,10 @@ void KelvoAnalystUi_MessageBox::setText(const QString& text, bool withCancel)
 bool KelvoAnalystUi_MessageBox::ask(const QString& text, bool withCancel, QWidget* parent)
 {
     // On the heap and watched: the parent may go while the box waits.
-    QPointer<KelvoAnalystUi_MessageBox> box = new KelvoAnalystUi_MessageBox(parent);
+    QWidget* owner = windowInUse(parent);
+    QPointer<KelvoAnalystUi_MessageBox> box = new KelvoAnalystUi_MessageBox(owner);
     box->setText(text, withCancel);
-    centreOverWindowInUse(box, parent);
+    centreOver(box, owner);
     const int result = box->exec();
     delete box;
     return result != 0;

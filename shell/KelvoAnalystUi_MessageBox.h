@@ -20,8 +20,10 @@ public:
     // Without Cancel only the OK button shows.
     void setText(const QString& text, bool withCancel);
 
-    // Shows a box modally over `parent` and deletes it again; true when OK
-    // was pressed (Cancel, the close button, Escape and closing give false).
+    // Shows a box modally over the window in use (the modal or active
+    // window, else `parent`'s), so it stays above the window that asks, and
+    // deletes it again; true when OK was pressed (Cancel, the close button,
+    // Escape and closing give false).
     static bool ask(const QString& text, bool withCancel, QWidget* parent);
 
 private:

@@ -7,7 +7,8 @@
 class KelvoAnalystUi_MessageBoxRunner;
 
 // The program's one way to tell the user something or ask yes or no: one
-// modal box per call, over the window the helper belongs to (its Qt parent).
+// modal box per call, over the window in use, else over the window the
+// helper belongs to (its Qt parent).
 // Calls made while boxes are open nest; beyond eleven open boxes a call is
 // refused, since a program that stacks that many has gone wrong.
 class KelvoAnalystUi_MessageBoxHelper : public QObject, public Singleton<KelvoAnalystUi_MessageBoxHelper>

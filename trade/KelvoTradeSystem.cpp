@@ -227,7 +227,6 @@ void KelvoTradeSystem::openTradeDialog(const QVariantList& list, bool quick)
             dialog.flag = 0;
         } else {
             dialog.kind = KelvoTrade_Windows::KelvoTradeWindow;
-            dialog.parent = nullptr;
         }
     }
     m_windows.runOrderDialog(dialog);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 
@@ -46,6 +47,7 @@ private slots:
     void runsModallyWithoutAndOverItsWindow();
     void centredOnTheWindowInUse_data();
     void centredOnTheWindowInUse();
+    void belongsToTheModalWindowInUse();
     void elevenNestedBoxesOpenTheTwelfthIsRefused();
     void recorderRecordsAndAnswersAsPreset();
     void recorderNestsAndLimitHolds();
@@ -252,6 +254,38 @@ void tst_MessageBox::centredOnTheWindowInUse()
                             .arg(boxFrame.y())
                             .arg(boxFrame.width())
                             .arg(boxFrame.height())));
+}
+
+void tst_MessageBox::belongsToTheModalWindowInUse()
+{
+    // An order dialog's question: the box belongs to the dialog, so the
+    // window system keeps it above the dialog, and the dialog above the
+    // main window, while the user reads the price being confirmed.
+    QWidget window;
+    window.setGeometry(0, 0, 700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    KelvoAnalystUi_MessageBoxHelper helper(&window);
+    QDialog dialog(&window);
+    dialog.setGeometry(380, 260, 360, 240);
+    QWidget* parent = nullptr;
+    QWindow* transient = nullptr;
+    QRect boxFrame;
+    QTimer::singleShot(0, &dialog, [&] {
+        whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+            parent = box->parentWidget();
+            transient = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            boxFrame = box->frameGeometry();
+            box->findChild<QPushButton*>("btn_ok")->click();
+        });
+        helper.showMessage(QStringLiteral("是否确定买入?"), true);
+        dialog.reject();
+    });
+    dialog.exec();
+    QCOMPARE(parent, &dialog);
+    QCOMPARE(transient, dialog.windowHandle());
+    QVERIFY2((boxFrame.center() - dialog.frameGeometry().center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box at %1,%2").arg(boxFrame.x()).arg(boxFrame.y())));
 }
 
 void tst_MessageBox::elevenNestedBoxesOpenTheTwelfthIsRefused()

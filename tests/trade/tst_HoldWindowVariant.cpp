@@ -3,6 +3,7 @@
 #include "QTradeHoldWindow.h"
 
 #include <QPointer>
+#include <QHeaderView>
 #include <QtTest>
 
 using Column = KelvoTrade_HoldTable::Column;
@@ -110,9 +111,13 @@ void tst_HoldWindowVariant::widths()
     hold->show();
     QVERIFY(QTest::qWaitForWindowExposed(hold.get()));
     QTRY_COMPARE(hold->table()->width(), width);
-    QCOMPARE(hold->table()->columnWidth(0), each);
-    QCOMPARE(hold->table()->columnWidth(6), time);
-    QCOMPARE(hold->table()->columnWidth(18), each);
+    // The proportional width, or the room a longer header needs.
+    const auto room = [&](int c, int width) {
+        return qMax(width, hold->table()->horizontalHeader()->sectionSizeHint(c));
+    };
+    QCOMPARE(hold->table()->columnWidth(0), room(0, each));
+    QCOMPARE(hold->table()->columnWidth(6), room(6, time));
+    QCOMPARE(hold->table()->columnWidth(18), room(18, each));
 }
 
 QTEST_MAIN(tst_HoldWindowVariant)

@@ -467,9 +467,13 @@ void tst_HoldWindows::valueInsuredWidths()
     QVERIFY(QTest::qWaitForWindowExposed(insured.get()));
     QTRY_COMPARE(insured->table()->width(), width);
     QCOMPARE(insured->visibleColumnCount(), 16);
-    QCOMPARE(insured->table()->columnWidth(1), each);
-    QCOMPARE(insured->table()->columnWidth(6), time);
-    QCOMPARE(insured->table()->columnWidth(19), each);
+    // The proportional width, or the room a longer header needs.
+    const auto room = [&](int c, int width) {
+        return qMax(width, insured->table()->horizontalHeader()->sectionSizeHint(c));
+    };
+    QCOMPARE(insured->table()->columnWidth(1), room(1, each));
+    QCOMPARE(insured->table()->columnWidth(6), room(6, time));
+    QCOMPARE(insured->table()->columnWidth(19), room(19, each));
     QVERIFY(insured->table()->isColumnHidden(0));
 }
 

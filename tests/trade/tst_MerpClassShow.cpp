@@ -258,7 +258,7 @@ void tst_MerpClassShow::orderDialogs()
     QCOMPARE(dialog.market, 3);
     QCOMPARE(dialog.orderKind, 0);
     const bool plain = kind == KelvoTrade_Windows::KelvoTradeWindow;
-    QCOMPARE(dialog.parent, plain ? nullptr : &host);
+    QCOMPARE(dialog.parent, &host);
     QCOMPARE(dialog.detail, plain ? QString() : QStringLiteral("银条"));
     QCOMPARE(dialog.smId, quick ? 5 : -1);
     if (kind == KelvoTrade_Windows::QPeltClient_TradeWindow) {

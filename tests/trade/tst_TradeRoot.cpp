@@ -232,18 +232,16 @@ void tst_TradeRoot::openTradeOpensTheConfiguredDialog_data()
 {
     QTest::addColumn<bool>("meroc");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<bool>("parented");
-    QTest::newRow("flag 0x2 clear: KelvoTradeWindow without parent")
-        << false << int(KelvoTrade_Windows::KelvoTradeWindow) << false;
+    // Both open over the window holding the trade widget.
+    QTest::newRow("flag 0x2 clear: KelvoTradeWindow") << false << int(KelvoTrade_Windows::KelvoTradeWindow);
     QTest::newRow("flag 0x2 set: QPeltClient_TradeWindow of style 1")
-        << true << int(KelvoTrade_Windows::QPeltClient_TradeWindow) << true;
+        << true << int(KelvoTrade_Windows::QPeltClient_TradeWindow);
 }
 
 void tst_TradeRoot::openTradeOpensTheConfiguredDialog()
 {
     QFETCH(bool, meroc);
     QFETCH(int, kind);
-    QFETCH(bool, parented);
 
     m_f->config.config().setFlag(F_USE_MEROC, meroc);
     QWidget page;
@@ -259,7 +257,7 @@ void tst_TradeRoot::openTradeOpensTheConfiguredDialog()
     QCOMPARE(m_f->ui.dialogs.size(), 1);
     const KelvoTrade_Windows::OrderDialog dialog = m_f->ui.dialogs.at(0);
     QCOMPARE(int(dialog.kind), kind);
-    QCOMPARE(dialog.parent, parented ? &page : nullptr);
+    QCOMPARE(dialog.parent, &page);
     QCOMPARE(dialog.code, QStringLiteral("AG01"));
     QCOMPARE(dialog.name, QStringLiteral("白银"));
     QCOMPARE(dialog.market, 9);

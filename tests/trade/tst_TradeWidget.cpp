@@ -234,7 +234,7 @@ void tst_TradeWidget::openOrderDialog()
     QCOMPARE(f->ui.dialogs.size(), 1);
     const KelvoTrade_Windows::OrderDialog dialog = f->ui.dialogs.at(0);
     QCOMPARE(int(dialog.kind), kind);
-    QCOMPARE(dialog.parent, kind == KelvoTrade_Windows::KelvoTradeWindow ? nullptr : &window);
+    QCOMPARE(dialog.parent, &window);
     QCOMPARE(dialog.code, QStringLiteral("AG01"));
     QCOMPARE(dialog.name, QStringLiteral("白银"));
     QCOMPARE(dialog.market, 3);

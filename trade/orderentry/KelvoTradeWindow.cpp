@@ -1,5 +1,6 @@
 #include "KelvoTradeWindow.h"
 
+#include "OrderLooks.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_OrderSelectWidget.h"
 #include "TradeCalculations.h"
@@ -55,6 +56,13 @@ KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
     m_form.label_Title->setStyleSheet(QStringLiteral("color: #807f7f;"));
     m_form.m_buyPushButton->setStyleSheet(buttonSheet(QStringLiteral("TradeBuy")));
     m_form.m_sellPushButton->setStyleSheet(buttonSheet(QStringLiteral("TradeSell")));
+    m_form.Btn_LookMerpPhoto->setStyleSheet(orderPhotoButtonSheet());
+    m_form.m_synCheckBox->setStyleSheet(orderCheckBoxSheet());
+    m_form.checkBox_DefaultFlag->setStyleSheet(orderCheckBoxSheet());
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setStyleSheet(orderComboBoxSheet());
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        box->setStyleSheet(orderSpinBoxSheet());
     connectAll(classicRules());
     // An immediate take from the listing tables is answered here.
     connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, [this] { m_procedure->expectAnswer(0); });

@@ -62,7 +62,9 @@ void OrderForm::setupUi(QDialog* dialog, Variant variant)
     QGridLayout* outer = new QGridLayout(dialog);
     outer->setObjectName(QStringLiteral("gridLayout_2"));
     outer->setSpacing(0);
-    outer->setContentsMargins(3, 18, 3, classic ? 1 : 15);
+    // Below the frame's 30-pixel head band, whose title image the white
+    // widgets would cover.
+    outer->setContentsMargins(3, 30, 3, classic ? 1 : 15);
 
     title = named<QWidget>(dialog, "title");
     QHBoxLayout* titleLayout = new QHBoxLayout(title);
@@ -111,8 +113,9 @@ void OrderForm::setupUi(QDialog* dialog, Variant variant)
         number = named<QSpinBox>(left, numberBox);
         number->setRange(0, classic ? 99 : 99999);
         number->setValue(1);
+        // Room for the largest quantity, five digits here.
         if (!classic)
-            number->setMinimumSize(60, 22);
+            number->setMinimumSize(qMax(60, number->sizeHint().width()), 22);
         max = named<QLabel>(left, maxLabel);
         max->setStyleSheet(QStringLiteral("color: rgb(85, 85, 255);"));
         push = named<QPushButton>(left, button);

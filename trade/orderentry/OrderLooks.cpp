@@ -30,6 +30,22 @@ QString orderCheckBoxSheet()
                           "QCheckBox::indicator:checked { image: url(:/res/Trade/Checked_Box.png); }");
 }
 
+QString orderSpinBoxSheet()
+{
+    return QStringLiteral("QAbstractSpinBox::up-arrow { image: url(:/images/Spinbox-Normal-Up.png); } "
+                          "QAbstractSpinBox::up-arrow:pressed { image: url(:/images/SpinBox-Press-Up.png); } "
+                          "QAbstractSpinBox::down-arrow { image: url(:/images/Spinbox-Normal-Down.png); } "
+                          "QAbstractSpinBox::down-arrow:pressed { image: url(:/images/SpinBox-Press-Down.png); }");
+}
+
+QString orderPhotoButtonSheet()
+{
+    return QStringLiteral("QPushButton { color: white; font: 16px \"微软雅黑\"; border-image: "
+                          "url(:/res/Trade/LookMerpPhoto_Normal.png);} QPushButton:hover {border-image: "
+                          "url(:/res/Trade/LookMerpPhoto_Hover.png);} QPushButton:pressed {border-image: "
+                          "url(:/res/Trade/LookMerpPhoto_Press.png);}");
+}
+
 QString orderComboBoxSheet()
 {
     return QStringLiteral("QComboBox { border: 1px solid #a0a0a0; } QComboBox::drop-down { border: 0px; } "

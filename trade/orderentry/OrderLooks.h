@@ -14,3 +14,7 @@ QString orderButtonSheet(const char* stem, const char* normal, const char* hover
 QString orderCheckBoxSheet();
 // A grey-bordered combo box with the trade drop-down images.
 QString orderComboBoxSheet();
+// The spin boxes' arrow images.
+QString orderSpinBoxSheet();
+// The photo button: its caption is in its images.
+QString orderPhotoButtonSheet();

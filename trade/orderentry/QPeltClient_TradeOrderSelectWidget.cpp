@@ -1,5 +1,6 @@
 #include "QPeltClient_TradeOrderSelectWidget.h"
 
+#include "CenterOnScreen.h"
 #include "KelvoPlatform_Launcher.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_OrderPutup.h"
@@ -127,6 +128,9 @@ void QPeltClient_TradeOrderSelectWidget::buildForm()
         // A price is read whole; the short code gives it the room.
         listing->setColumnWidth(0, 46);
         listing->setColumnWidth(kPriceColumn, 80);
+        // Every header read whole.
+        for (int c = 0; c < listing->columnCount(); ++c)
+            listing->setColumnWidth(c, qMax(listing->columnWidth(c), listing->horizontalHeader()->sectionSizeHint(c)));
     }
     mBuyWidget = table(this, "mBuyWidget", quoteHeaders);
     mSellWidget = table(this, "mSellWidget", quoteHeaders);
@@ -354,6 +358,7 @@ void QPeltClient_TradeOrderSelectWidget::slot_BtnClicked()
         return;
     }
     QPeltClient_OrderPutup putup(nullptr);
+    openOver(&putup, this);
     putup.setListing(wholeQuantity(open), code, price, isBuy, id, mid, comname, username);
     putup.exec();
     if (putup.sent())

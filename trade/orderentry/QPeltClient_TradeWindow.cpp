@@ -33,12 +33,6 @@ bool feePerTonne(const QString& code)
     return false;
 }
 
-const QString kSpinSheet = QStringLiteral(
-    "QAbstractSpinBox::up-arrow { image: url(:/images/Spinbox-Normal-Up.png); } "
-    "QAbstractSpinBox::up-arrow:pressed { image: url(:/images/SpinBox-Press-Up.png); } "
-    "QAbstractSpinBox::down-arrow { image: url(:/images/Spinbox-Normal-Down.png); } "
-    "QAbstractSpinBox::down-arrow:pressed { image: url(:/images/SpinBox-Press-Down.png); }");
-
 OrderProcedure::Rules tradeWindowRules(bool closeStyle)
 {
     OrderProcedure::Rules rules;
@@ -63,17 +57,13 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
     titleFont.setPointSize(11);
     m_form.label_Title->setFont(titleFont);
     m_form.label_Title->setStyleSheet(QStringLiteral("color: #807f7f;"));
-    m_form.Btn_LookMerpPhoto->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; font: 16px \"微软雅黑\"; border-image: "
-                       "url(:/res/Trade/LookMerpPhoto_Normal.png);} QPushButton:hover {border-image: "
-                       "url(:/res/Trade/LookMerpPhoto_Hover.png);} QPushButton:pressed {border-image: "
-                       "url(:/res/Trade/LookMerpPhoto_Press.png);}"));
+    m_form.Btn_LookMerpPhoto->setStyleSheet(orderPhotoButtonSheet());
     m_form.m_synCheckBox->setStyleSheet(orderCheckBoxSheet());
     m_form.checkBox_DefaultFlag->setStyleSheet(orderCheckBoxSheet());
     for (QComboBox* box : findChildren<QComboBox*>())
         box->setStyleSheet(orderComboBoxSheet());
     for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
-        box->setStyleSheet(kSpinSheet);
+        box->setStyleSheet(orderSpinBoxSheet());
 
     connectAll(tradeWindowRules(closeStyle));
     // A take from the listing table is answered here.

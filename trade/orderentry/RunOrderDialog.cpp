@@ -1,5 +1,6 @@
 #include "RunOrderDialog.h"
 
+#include "CenterOnScreen.h"
 #include "KelvoTradeWindow.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "QPeltClient_QuickTradeWindow.h"
@@ -10,6 +11,7 @@ void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
     switch (dialog.kind) {
     case KelvoTrade_Windows::QPeltClient_TradeWindow: {
         QPeltClient_TradeWindow window(dialog.style, dialog.flag, dialog.parent, dialog.text);
+        openOver(&window, dialog.parent);
         if (dialog.style == 0) {
             window.useCloseImages = dialog.t5Close;
             window.positionIsBuy = dialog.buyPosition;
@@ -26,7 +28,8 @@ void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
         return;
     }
     case KelvoTrade_Windows::KelvoTradeWindow: {
-        ::KelvoTradeWindow window;
+        ::KelvoTradeWindow window(dialog.parent);
+        openOver(&window, dialog.parent);
         if (dialog.orderKind != 0) {
             window.positionIsBuy = dialog.buyPosition;
             window.setMerpInfo(dialog.code, dialog.name, dialog.market);
@@ -42,6 +45,7 @@ void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
     }
     case KelvoTrade_Windows::QPeltClient_QuickTradeWindow: {
         ::QPeltClient_QuickTradeWindow window(dialog.parent);
+        openOver(&window, dialog.parent);
         window.setMerpInfo(dialog.code, dialog.name, dialog.market, dialog.detail);
         window.setSmId(dialog.smId);
         window.exec();
@@ -49,6 +53,7 @@ void runOrderDialog(const KelvoTrade_Windows::OrderDialog& dialog)
     }
     case KelvoTrade_Windows::QPeltClient_PingCanWindow: {
         ::QPeltClient_PingCanWindow window(dialog.parent);
+        openOver(&window, dialog.parent);
         window.addressValue = dialog.address;
         window.positionIsBuy = dialog.buyPosition;
         window.setMerpInfo(dialog.code, dialog.name, dialog.market, QString());

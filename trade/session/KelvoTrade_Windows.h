@@ -34,7 +34,8 @@ public:
     struct OrderDialog
     {
         OrderDialogKind kind = KelvoTradeWindow;
-        // The dialog's parent (topMostParent of the opener; may be null).
+        // The window it is opened from (topMostParent of the opener; may be
+        // null); the dialog opens over it, or over the window in use.
         QWidget* parent = nullptr;
         // Constructor arguments of QPeltClient_TradeWindow.
         int style = 0;

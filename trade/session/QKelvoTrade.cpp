@@ -230,6 +230,7 @@ void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, 
         dialog.text = text;
     } else {
         dialog.kind = KelvoTrade_Windows::KelvoTradeWindow;
+        dialog.parent = topMostParent(from);
     }
     m_windows.runOrderDialog(dialog);
 }

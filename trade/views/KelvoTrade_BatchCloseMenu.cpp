@@ -1,5 +1,6 @@
 #include "KelvoTrade_BatchCloseMenu.h"
 
+#include "CenterOnScreen.h"
 #include "QPeltClient_BatCloseOutWindow.h"
 #include "TradeSettings.h"
 
@@ -38,6 +39,7 @@ void runBatchCloseMenu(QTableWidgetItem* item, int codeColumn, int sideColumn, i
     if (!chosen || chosen->property("type").toInt() != 1)
         return;
     QPeltClient_BatCloseOutWindow dialog(nullptr);
+    openOver(&dialog, table);
     dialog.setCloseInfo(code, side, mode);
     dialog.exec();
 }

@@ -1,5 +1,6 @@
 #include "KelvoTrade_HoldTable.h"
 
+#include "CenterOnScreen.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_IndentureDialog.h"
@@ -194,6 +195,19 @@ void KelvoTrade_HoldTable::showPositionsList(const QList<CPositionsDTO>& list)
         } else if (addPositionRow(position, m_rows.size())) {
             m_rowOfId.insert(position.id, m_rows.size() - 1);
         }
+    }
+    widenToContents();
+}
+
+void KelvoTrade_HoldTable::widenToContents()
+{
+    // No header, time or button caption is cut: a column narrower than
+    // what it shows takes the room it needs.
+    const QAbstractItemView* view = m_table;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        const int needed = qMax(m_table->horizontalHeader()->sectionSizeHint(c), view->sizeHintForColumn(c));
+        if (!m_table->isColumnHidden(c) && m_table->columnWidth(c) < needed)
+            m_table->setColumnWidth(c, needed);
     }
 }
 
@@ -450,6 +464,7 @@ void KelvoTrade_HoldTable::openDeliverWindow(const Row& row, int quantity)
     QPeltClient_MerpDeliverWindow* window = new QPeltClient_MerpDeliverWindow(
         row.code, row.isBuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.id,
         m_variant.valueInsured ? 2 : 0, nullptr);
+    openOver(window, this);
     window->raise();
     window->show();
 }
@@ -467,6 +482,7 @@ void KelvoTrade_HoldTable::showChangePositionPrice(QObject* button)
         state.code, merpMap.value(state.code).mpname, state.isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
         state.loss, nullptr);
     window->setPositionID(state.id);
+    openOver(window, this);
     window->raise();
     window->show();
 }
@@ -511,6 +527,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
                              nowPrice, 0, detail.SPPack, QString::number(detail.SDDays),
                              detail.SQQuality, detail.SAAddr, detail.SMName, detail.SMCost, detail.SACost,
                              detail.SQCost, detail.SPCost, dealCost, 0.001 * number, false, QString());
+    openOver(dialog, this);
     dialog->show();
     dialog->raise();
 }
@@ -579,4 +596,5 @@ void KelvoTrade_HoldTable::resizeEvent(QResizeEvent* event)
         for (int i = 0; i < count; ++i)
             m_table->setColumnWidth(i, i == 6 ? quotient + 55 : quotient + m_variant.narrowAdd);
     }
+    widenToContents();
 }

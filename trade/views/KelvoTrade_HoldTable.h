@@ -128,6 +128,8 @@ protected:
     void clearTableWidget();
 
     void resizeEvent(QResizeEvent* event) override;
+    // Widens the columns whose header or cells would be cut.
+    void widenToContents();
 
 private:
     // What a row shows, kept with it: its record's id and the values its

@@ -1,5 +1,6 @@
 #include "KelvoTrade_ViewWindows.h"
 
+#include "CenterOnScreen.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "QPeltClient_ChangePasswordWindow.h"
@@ -55,6 +56,7 @@ void KelvoTrade_ViewWindows::openSimulantApplyWindow(QKelvoTrade* session)
     QPeltClient_SimulantApplyWindow* form = new QPeltClient_SimulantApplyWindow;
     if (session)
         QObject::connect(form, &QPeltClient_SimulantApplyWindow::signal_simulate, session, &QKelvoTrade::slot_simulate);
+    openOver(form, session);
     form->show();
     form->raise();
 }
@@ -62,6 +64,7 @@ void KelvoTrade_ViewWindows::openSimulantApplyWindow(QKelvoTrade* session)
 void KelvoTrade_ViewWindows::openChangePasswordWindow()
 {
     QPeltClient_ChangePasswordWindow* form = new QPeltClient_ChangePasswordWindow;
+    openOver(form, QKelvoTrade::instance());
     form->show();
     form->raise();
 }

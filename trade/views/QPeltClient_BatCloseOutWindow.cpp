@@ -1,5 +1,6 @@
 #include "QPeltClient_BatCloseOutWindow.h"
 
+#include "CenterOnScreen.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "OrderResultText.h"
 #include "QKelvoTrade.h"
@@ -24,7 +25,9 @@ const int kStatusColumn = 6;
 
 void messageBox(const QString& title, const QString& text)
 {
-    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    openOver(&box, nullptr);
+    box.exec();
 }
 
 QPeltClient_BatCloseOutWindow::InformationBox informationBox = &messageBox;

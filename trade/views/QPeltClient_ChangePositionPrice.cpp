@@ -1,6 +1,5 @@
 #include "QPeltClient_ChangePositionPrice.h"
 
-#include "CenterOnScreen.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ButtonStyle.h"
@@ -89,7 +88,6 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     verticalLayout_2->addLayout(verticalLayout);
 
     new KelvoAnalystUi_HelperSelfDialog(this);
-    centerOnScreen(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("修改止损价格"));
     m_code = code;

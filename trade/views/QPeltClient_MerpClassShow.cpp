@@ -227,7 +227,7 @@ void QPeltClient_MerpClassShow::slot_StartTrade()
         dialog.detail = codeName;
     } else {
         dialog.kind = KelvoTrade_Windows::KelvoTradeWindow;
-        dialog.parent = nullptr;
+        dialog.parent = topMostParent(this);
     }
     m_windows.runOrderDialog(dialog);
 }

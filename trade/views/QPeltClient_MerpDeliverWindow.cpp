@@ -1,6 +1,5 @@
 #include "QPeltClient_MerpDeliverWindow.h"
 
-#include "CenterOnScreen.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
@@ -85,7 +84,6 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     label_2->setText(unitText);
     new KelvoAnalystUi_HelperSelfDialog(this);
     m_deliverPushButton->resize(100, 24);
-    centerOnScreen(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("申请交割"));
     m_positionID = positionID;

@@ -1,5 +1,6 @@
 #include "QPeltClient_OrderWindow.h"
 
+#include "CenterOnScreen.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "TradeData.h"
@@ -222,6 +223,7 @@ void QPeltClient_OrderWindow::confirmCancel(int row)
         return;
     QPeltClient_DeleteOrderWindow* window = new QPeltClient_DeleteOrderWindow(this, nullptr);
     window->setOrderID(orderIdOfRow(row));
+    openOver(window, this);
     window->show();
     window->raise();
 }

@@ -1,0 +1,385 @@
+#include "DemoProgram.h"
+#include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalyst_DispatcherUi.h"
+#include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoTest_MemoryKeyring.h"
+#include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_XWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// The shipped program in process on a virtual X display of 1600 x 900 under
+// a window manager (openbox), against the centre on free ports: the order
+// and quick dialogs opened from the title bar's buttons and their question
+// box, all clicked through the X server. The window manager's stacking says
+// what the user sees on top; a window or box of the trading plug-in stays
+// above the window it was opened from.
+class tst_TradeWindowsOnX : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void tradeWindowsStayOverTheirWindow();
+
+private:
+    // One step of a run: true once done; it may name a picture to take
+    // before the next step.
+    using Step = std::function<bool(QString* photo)>;
+    // Clicks the shown title-bar button of `func` through the X server and
+    // tries the steps in turn every 50 ms, also inside the dialogs it
+    // opens, until the last is done or the time is up.
+    void clickTitleButton(QWidget* window, int func, const QList<Step>& steps);
+    // Clicks `button` through the X server and steps as above.
+    void clickAndStep(QWidget* button, const QList<Step>& steps);
+    static void photograph(const QString& name);
+    void orderDialog(KelvoAnalystUi_MainWindow* window);
+    void collapsedOrderDialogExpands(KelvoAnalystUi_MainWindow* window);
+    void quickDialog(KelvoAnalystUi_MainWindow* window);
+    // A holding's stop-loss window (a window without a dialog's modal
+    // loop) and the box its change brings.
+    void stopLossWindow(KelvoAnalystUi_MainWindow* window);
+
+    QTemporaryDir m_runtime;
+    DemoProgram m_program;
+    KelvoTest_MemoryKeyring m_keyring;
+    QProcess m_windowManager;
+    std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
+};
+
+namespace {
+
+const QString kPictures = QStringLiteral(KELVO_PICTURE_FOLDER "/tst_TradeWindowsOnX-");
+
+quint64 xWindow(const QWidget* widget)
+{
+    return widget ? quint64(widget->winId()) : 0;
+}
+
+// A click through the X server on the middle of a widget.
+bool clickOn(const QWidget* widget)
+{
+    return widget && KelvoTest_XWindows::click(widget->mapToGlobal(widget->rect().center()));
+}
+
+QString place(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The shown modal window of that object name, null when another is in use.
+QWidget* modal(const char* objectName)
+{
+    QWidget* widget = QApplication::activeModalWidget();
+    return widget && widget->isVisible() && widget->objectName() == QLatin1String(objectName) ? widget : nullptr;
+}
+
+// The window manager stacks `upper` above `lower`, both managed.
+bool stackedAbove(const QWidget* upper, const QWidget* lower)
+{
+    const QList<quint64> stack = KelvoTest_XWindows::stacking();
+    const int top = stack.indexOf(xWindow(upper));
+    const int bottom = stack.indexOf(xWindow(lower));
+    return top >= 0 && bottom >= 0 && top > bottom;
+}
+
+// Cancel where the box asks, else OK.
+bool answerNo(QWidget* box)
+{
+    QPushButton* cancel = box->findChild<QPushButton*>(QStringLiteral("btn_cancel"));
+    return clickOn(cancel->isVisible() ? cancel : box->findChild<QPushButton*>(QStringLiteral("btn_ok")));
+}
+
+bool centredOn(const QRect& inner, const QRect& outer)
+{
+    return (inner.center() - outer.center()).manhattanLength() <= 2;
+}
+
+} // namespace
+
+void tst_TradeWindowsOnX::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (xvfb-run)");
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QVERIFY2(KelvoTest_XWindows::startWindowManager(m_windowManager), "openbox did not take the display");
+    m_program.start(QStringLiteral(KELVO_CONFIGS_XML));
+    KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
+}
+
+void tst_TradeWindowsOnX::cleanupTestCase()
+{
+    m_windowManager.terminate();
+    m_windowManager.waitForFinished(10000);
+}
+
+void tst_TradeWindowsOnX::tradeWindowsStayOverTheirWindow()
+{
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            // However the checks end, the program's close question is
+            // answered yes.
+            const std::unique_ptr<void, std::function<void(void*)>> atEnd(
+                this, [this](void*) { m_boxes.reset(new KelvoTest_MessageBoxRecorder(true)); });
+            const QRect screen = window->screen()->availableGeometry();
+            QVERIFY(QTest::qWaitFor([&] { return window->isMaximized() && screen.contains(window->frameGeometry()); },
+                                    10000));
+            QWidget* panel = window->tradePanel();
+            if (panel->isHidden())
+                window->tradePanelAction()->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+            for (const auto check : {&tst_TradeWindowsOnX::stopLossWindow, &tst_TradeWindowsOnX::orderDialog,
+                                     &tst_TradeWindowsOnX::collapsedOrderDialogExpands,
+                                     &tst_TradeWindowsOnX::quickDialog}) {
+                (this->*check)(window);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        },
+        60000);
+}
+
+void tst_TradeWindowsOnX::photograph(const QString& name)
+{
+    KelvoTest_XWindows::run(QStringLiteral("import"), {"-window", "root", "png:" + kPictures + name + ".png"});
+}
+
+void tst_TradeWindowsOnX::clickTitleButton(QWidget* window, int func, const QList<Step>& steps)
+{
+    QPushButton* button = nullptr;
+    for (QPushButton* each : window->findChildren<QPushButton*>()) {
+        if (each->isVisible() && each->property("func").toInt() == func)
+            button = each;
+    }
+    QVERIFY2(button, qPrintable(QString::number(func)));
+    clickAndStep(button, steps);
+}
+
+void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps)
+{
+    int next = 0;
+    QString photo;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        // A picture asked for at the last tick, now that what it shows has
+        // painted.
+        if (!photo.isEmpty()) {
+            photograph(photo);
+            photo.clear();
+        } else if (next < steps.size() && steps.at(next)(&photo)) {
+            ++next;
+        }
+    });
+    probe.start(50);
+    QVERIFY(clickOn(button));
+    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, 60000), qPrintable(QString::number(next)));
+    // The dialog has gone again.
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+}
+
+void tst_TradeWindowsOnX::orderDialog(KelvoAnalystUi_MainWindow* window)
+{
+    // The order dialog over the main window, centred on it; its question
+    // box over the dialog while the dialog stays over the main window.
+    QWidget* dialog = nullptr;
+    QString title;
+    QRect frame;
+    bool boxOnTop = false;
+    bool dialogStays = false;
+    QCheckBox* remembered = nullptr;
+    clickTitleButton(
+        window, FUNC_TRADE,
+        {[&](QString* photo) {
+             dialog = modal("QPeltClient_TradeWindow");
+             if (!dialog || !stackedAbove(dialog, window))
+                 return false;
+             title = KelvoTest_XWindows::title(xWindow(dialog));
+             frame = dialog->frameGeometry();
+             *photo = QStringLiteral("order");
+             return true;
+         },
+         [&](QString*) { return clickOn(dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"))); },
+         [&](QString* photo) {
+             QWidget* box = modal("KelvoAnalystUi_MessageBox");
+             if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
+                 return false;
+             boxOnTop = stackedAbove(box, dialog) && stackedAbove(dialog, window);
+             *photo = QStringLiteral("order-question");
+             return true;
+         },
+         [&](QString*) { return answerNo(QApplication::activeModalWidget()); },
+         [&](QString*) {
+             if (!modal("QPeltClient_TradeWindow"))
+                 return false;
+             dialogStays = stackedAbove(dialog, window);
+             // Later order dialogs open collapsed.
+             remembered = dialog->findChild<QCheckBox*>(QStringLiteral("checkBox_DefaultFlag"));
+             return clickOn(remembered);
+         },
+         [&](QString*) {
+             return !remembered->isChecked() && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+         }});
+    QVERIFY2(dialog, "no order dialog came over the main window");
+    QVERIFY2(boxOnTop, "the question did not stay over the dialog over the main window");
+    QVERIFY2(dialogStays, "the dialog went behind the main window");
+    QCOMPARE(title, QStringLiteral("交易区"));
+    QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
+}
+
+void tst_TradeWindowsOnX::collapsedOrderDialogExpands(KelvoAnalystUi_MainWindow* window)
+{
+    // Opened collapsed in the middle, then expanded: all of it on the
+    // screen, its close button included.
+    const QRect screen = window->screen()->availableGeometry();
+    QWidget* dialog = nullptr;
+    QRect collapsed;
+    QRect expanded;
+    QRect closeButton;
+    QCheckBox* remembered = nullptr;
+    clickTitleButton(
+        window, FUNC_TRADE,
+        {[&](QString*) {
+             dialog = modal("QPeltClient_TradeWindow");
+             if (!dialog || !stackedAbove(dialog, window))
+                 return false;
+             collapsed = dialog->frameGeometry();
+             return clickOn(dialog->findChild<QPushButton*>(QStringLiteral("Btn_Expand")));
+         },
+         [&](QString* photo) {
+             if (dialog->width() <= collapsed.width())
+                 return false;
+             expanded = dialog->frameGeometry();
+             const QWidget* close = dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn"));
+             closeButton = QRect(close->mapToGlobal(QPoint(0, 0)), close->size());
+             *photo = QStringLiteral("order-expanded");
+             return true;
+         },
+         // Checked again, for the dialogs that follow.
+         [&](QString*) {
+             remembered = dialog->findChild<QCheckBox*>(QStringLiteral("checkBox_DefaultFlag"));
+             return clickOn(remembered);
+         },
+         [&](QString*) {
+             return remembered->isChecked() && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+         }});
+    QVERIFY2(centredOn(collapsed, window->frameGeometry()), qPrintable(place(collapsed)));
+    QVERIFY2(screen.contains(expanded), qPrintable(place(expanded) + " on " + place(screen)));
+    QVERIFY2(screen.contains(closeButton), qPrintable(place(closeButton)));
+}
+
+void tst_TradeWindowsOnX::quickDialog(KelvoAnalystUi_MainWindow* window)
+{
+    // The quick dialog and its contract, which comes before the question:
+    // declined, no order goes out.
+    QWidget* dialog = nullptr;
+    QString title;
+    QRect frame;
+    bool contractOnTop = false;
+    clickTitleButton(
+        window, FUNC_QUICK_TRADE,
+        {[&](QString* photo) {
+             dialog = modal("QPeltClient_QuickTradeWindow");
+             if (!dialog || !stackedAbove(dialog, window))
+                 return false;
+             title = KelvoTest_XWindows::title(xWindow(dialog));
+             frame = dialog->frameGeometry();
+             *photo = QStringLiteral("quick");
+             return true;
+         },
+         [&](QString*) { return clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mBtnBuy"))); },
+         [&](QString* photo) {
+             QWidget* contract = modal("QPeltClient_IndentureDialog");
+             if (!contract || KelvoTest_XWindows::stackIndex(xWindow(contract)) < 0)
+                 return false;
+             contractOnTop = stackedAbove(contract, dialog) && stackedAbove(dialog, window);
+             *photo = QStringLiteral("quick-contract");
+             return true;
+         },
+         [&](QString*) {
+             return clickOn(QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("pushButton_2")));
+         },
+         [&](QString*) {
+             return modal("QPeltClient_QuickTradeWindow")
+                 && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+         }});
+    QVERIFY2(dialog, "no quick dialog came over the main window");
+    QVERIFY2(contractOnTop, "the contract did not stay over the quick dialog over the main window");
+    QCOMPARE(title, QStringLiteral("快速交易"));
+    QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
+}
+
+void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
+{
+    QWidget* panel = window->tradePanel();
+    QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    QTableWidget* holdings = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    QVERIFY(tabs && holdings);
+    const int page = tabs->indexOf(panel->findChild<QWidget*>(QStringLiteral("m_positionTabWidget")));
+    // Clicked again while the tab bar has not taken the click.
+    for (int attempt = 0; attempt < 5 && tabs->currentIndex() != page; ++attempt) {
+        QVERIFY(KelvoTest_XWindows::click(tabs->tabBar()->mapToGlobal(tabs->tabBar()->tabRect(page).center())));
+        static_cast<void>(QTest::qWaitFor([&] { return tabs->currentIndex() == page; }, 3000));
+    }
+    QCOMPARE(tabs->currentIndex(), page);
+    QVERIFY(QTest::qWaitFor([&] { return holdings->isVisible() && holdings->rowCount() > 0; }, 10000));
+    int column = -1;
+    for (int c = 0; c < holdings->columnCount(); ++c) {
+        if (holdings->horizontalHeaderItem(c) && holdings->horizontalHeaderItem(c)->text() == QStringLiteral("预约保价"))
+            column = c;
+    }
+    QVERIFY(column >= 0);
+    holdings->scrollTo(holdings->model()->index(0, column));
+    photograph(QStringLiteral("holdings"));
+
+    QWidget* stopLoss = nullptr;
+    QWidget* box = nullptr;
+    bool windowOnTop = false;
+    bool boxOnTop = false;
+    QRect frame;
+    clickAndStep(holdings->cellWidget(0, column),
+                 {[&](QString* photo) {
+                      stopLoss = modal("QPeltClient_ChangePositionPrice");
+                      if (!stopLoss || KelvoTest_XWindows::stackIndex(xWindow(stopLoss)) < 0)
+                          return false;
+                      windowOnTop = stackedAbove(stopLoss, window);
+                      frame = stopLoss->frameGeometry();
+                      *photo = QStringLiteral("stop-loss");
+                      return true;
+                  },
+                  [&](QString*) {
+                      return clickOn(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")));
+                  },
+                  // A refusal of the price or the centre's answer.
+                  [&](QString* photo) {
+                      box = modal("KelvoAnalystUi_MessageBox");
+                      if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
+                          return false;
+                      boxOnTop = stackedAbove(box, stopLoss) && stackedAbove(stopLoss, window);
+                      *photo = QStringLiteral("stop-loss-box");
+                      return true;
+                  },
+                  [&](QString*) { return answerNo(box); },
+                  [&](QString*) {
+                      if (modal("KelvoAnalystUi_MessageBox"))
+                          return false;
+                      QWidget* still = modal("QPeltClient_ChangePositionPrice");
+                      return !still || clickOn(still->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")));
+                  }});
+    QVERIFY2(windowOnTop, "the stop-loss window did not come over the main window");
+    QVERIFY2(boxOnTop, "the box did not stay over the stop-loss window over the main window");
+    QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
+}
+
+QTEST_MAIN(tst_TradeWindowsOnX)
+#include "tst_TradeWindowsOnX.moc"

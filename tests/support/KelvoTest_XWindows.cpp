@@ -1,0 +1,62 @@
+#include "KelvoTest_XWindows.h"
+
+#include <QtTest>
+
+bool KelvoTest_XWindows::startWindowManager(QProcess& process)
+{
+    process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    return process.waitForStarted(10000)
+        && QTest::qWaitFor(
+               [] {
+                   return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+               },
+               15000);
+}
+
+QList<quint64> KelvoTest_XWindows::stacking()
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x200003, 0x400005"
+    const QByteArray out = run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QList<quint64> windows;
+    const int hash = out.indexOf('#');
+    if (hash < 0)
+        return windows;
+    for (const QByteArray& id : out.mid(hash + 1).split(',')) {
+        bool ok = false;
+        const quint64 value = id.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            windows.append(value);
+    }
+    return windows;
+}
+
+int KelvoTest_XWindows::stackIndex(quint64 window)
+{
+    return stacking().indexOf(window);
+}
+
+QString KelvoTest_XWindows::title(quint64 window)
+{
+    // "_NET_WM_NAME(UTF8_STRING) = "交易区""
+    const QByteArray out = run(QStringLiteral("xprop"), {"-id", QString::number(window), "_NET_WM_NAME"});
+    const int start = out.indexOf('"');
+    const int end = out.lastIndexOf('"');
+    return start >= 0 && end > start ? QString::fromUtf8(out.mid(start + 1, end - start - 1)) : QString();
+}
+
+bool KelvoTest_XWindows::click(const QPoint& at, int button)
+{
+    return !run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                                            QString::number(button)})
+                .isNull();
+}
+
+QByteArray KelvoTest_XWindows::run(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(15000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QByteArray();
+    const QByteArray out = tool.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
