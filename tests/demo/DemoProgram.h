@@ -20,6 +20,25 @@
 #include <functional>
 #include <memory>
 
+// The shipped configuration (CompanyName "wd") with another CompanyName,
+// written into folder; empty when it cannot be read or written.
+inline QString configsOfCompany(const QString& configsXml, const QString& company, const QTemporaryDir& folder)
+{
+    QFile shipped(configsXml);
+    if (!shipped.open(QIODevice::ReadOnly))
+        return QString();
+    QString xml = GbkCodec::toUnicode(shipped.readAll());
+    const QString wd = QStringLiteral("CompanyName=\"wd\"");
+    if (!xml.contains(wd))
+        return QString();
+    xml.replace(wd, QStringLiteral("CompanyName=\"%1\"").arg(company));
+    const QString path = folder.filePath(QStringLiteral("Configs-%1.xml").arg(company));
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(GbkCodec::fromUnicode(xml)) < 0)
+        return QString();
+    return path;
+}
+
 // A build's configuration (a GBK Configs.xml) run in process against the
 // demonstration centre on free loopback ports: the centre serves what the
 // configuration asks for, the configuration is copied with the centre's

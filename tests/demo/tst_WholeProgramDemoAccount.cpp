@@ -56,16 +56,8 @@ private:
 void tst_WholeProgramDemoAccount::initTestCase()
 {
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    QFile shipped(QStringLiteral(KELVO_CONFIGS_XML));
-    QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QString xml = GbkCodec::toUnicode(shipped.readAll());
-    QVERIFY(xml.contains(QLatin1String("CompanyName=\"wd\"")));
-    xml.replace(QLatin1String("CompanyName=\"wd\""), QLatin1String("CompanyName=\"jx\""));
-    const QString path = m_folder.filePath(QStringLiteral("Configs-jx.xml"));
-    QFile copy(path);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(GbkCodec::fromUnicode(xml));
-    copy.close();
+    const QString path = configsOfCompany(QStringLiteral(KELVO_CONFIGS_XML), QStringLiteral("jx"), m_folder);
+    QVERIFY(!path.isEmpty());
     m_program.start(path);
     KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
 }
