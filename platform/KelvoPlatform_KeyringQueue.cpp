@@ -5,12 +5,22 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
+namespace {
+
+QPointer<KelvoPlatform_KeyringQueue> sQueue;
+
+} // namespace
+
 KelvoPlatform_KeyringQueue* KelvoPlatform_KeyringQueue::instance()
 {
-    static QPointer<KelvoPlatform_KeyringQueue> queue;
-    if (!queue)
-        queue = new KelvoPlatform_KeyringQueue;
-    return queue;
+    if (!sQueue)
+        sQueue = new KelvoPlatform_KeyringQueue;
+    return sQueue;
+}
+
+void KelvoPlatform_KeyringQueue::end()
+{
+    delete sQueue;
 }
 
 KelvoPlatform_KeyringQueue::KelvoPlatform_KeyringQueue()

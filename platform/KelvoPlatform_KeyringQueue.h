@@ -19,8 +19,8 @@ class KelvoPlatform_Keyring;
 // keyring that waits for its service, or for the user to unlock it, never
 // holds up the GUI. Each call goes to the keyring installed when it was
 // queued; answers come back on the GUI thread, to a receiver still alive.
-// The queue lives until the application ends, which waits for the calls
-// still queued. Called on the GUI thread.
+// The queue lives until end() or the application ends, either of which
+// waits for the calls still queued. Called on the GUI thread.
 class PLATFORM_EXPORT KelvoPlatform_KeyringQueue : public QObject
 {
     Q_OBJECT
@@ -41,6 +41,9 @@ public:
 
     // Blocks until every queued call has run.
     void waitUntilIdle();
+    // Ends the queue and its thread once the calls still queued have run;
+    // a later instance() starts a new one.
+    static void end();
 
 private:
     KelvoPlatform_KeyringQueue();

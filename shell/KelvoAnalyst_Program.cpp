@@ -10,6 +10,7 @@
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Desktop.h"
+#include "KelvoPlatform_KeyringQueue.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -91,4 +92,6 @@ void KelvoAnalyst_Program::shutDown()
     m_guard.reset();
     m_scriptHost.reset();
     m_webActions.reset();
+    // The passwords a login stored are written before the program ends.
+    KelvoPlatform_KeyringQueue::end();
 }
