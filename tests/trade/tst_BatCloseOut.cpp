@@ -411,10 +411,11 @@ void tst_BatCloseOut::secondPressSendsWhatDidNotClose()
     QVERIFY(kelvoTestWaitFor([&] { return column(window, 6) == results; }, 5000));
     QCOMPARE(ticks(window), ticksAfter);
     press->click();
-    // A request sent after the press arrives after whatever the press sent.
-    const int loads = f.server.count(0, "load_userinfo");
-    f.session()->slot_loadUserInfo();
-    QVERIFY(f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    // A request sent after the press arrives after whatever the press sent;
+    // a listing query, since every order answer asks for the account again.
+    const int queries = f.server.count(0, "select_dorder_buy");
+    f.session()->orderSelect(QStringLiteral("select_dorder_buy"), QStringLiteral("AG01"), 0);
+    QVERIFY(f.server.waitForCommand(0, "select_dorder_buy", queries + 1));
     QList<int> posids;
     for (const QJsonObject& order : closeOrders(f))
         posids << order.value("posid").toInt();
