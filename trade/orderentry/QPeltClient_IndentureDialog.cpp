@@ -65,7 +65,12 @@ QPeltClient_IndentureDialog::QPeltClient_IndentureDialog(QWidget* parent)
     connect(m_webView, &QWebView::loadFinished, this, &QPeltClient_IndentureDialog::slot_pageLoaded);
 }
 
-QPeltClient_IndentureDialog::~QPeltClient_IndentureDialog() = default;
+QPeltClient_IndentureDialog::~QPeltClient_IndentureDialog()
+{
+    // The page, going with the children, still reports its load: the dialog,
+    // already half gone, no longer answers it.
+    m_webView->disconnect(this);
+}
 
 void QPeltClient_IndentureDialog::setOrderPrefix(const QString& prefix, int id)
 {
