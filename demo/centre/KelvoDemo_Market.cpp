@@ -239,8 +239,10 @@ double KelvoDemo_Market::bestPrice(const QString& code, bool bid) const
     for (const Live& live : m_live) {
         if (live.code != code || live.last <= 0)
             continue;
+        // A held price counts from the moment it is held, not from the next step.
+        const double last = m_held.value(code, live.last);
         // The quote carries it as a float.
-        const float level = float(bid ? live.last - kTick : live.last + kTick);
+        const float level = float(bid ? last - kTick : last + kTick);
         return qRound64(double(level) * 100.0) / 100.0;
     }
     return 0;

@@ -180,7 +180,6 @@ void tst_DemoTrading::waitingOrderFilledByTheWalkIsPushed()
 {
     // SR held at 6000.00: bid 5999.99, offer 6000.01.
     m_centre->holdPrice(QStringLiteral("SR"), 6000.0);
-    QTest::qWait(200);
     QCOMPARE(order("SR", 1, 1, 5999.99), 1);
     QCOMPARE(orderList.size(), 1);
     QVERIFY(positionList.isEmpty());

@@ -34,6 +34,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
+#include <QAbstractAnimation>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -324,10 +325,12 @@ bool agreeSoon(QWidget* contract)
 void chooseInFirstRowMenu(QWidget* window, QWidget* quotes, const QString& entry)
 {
     QStringList entries;
-    for (int attempt = 0; attempt < 10 && !entries.contains(entry); ++attempt) {
-        QTest::qWait(300);
-        entries = rightClickMenu(window, rowCentre(quotes, window, 1), entry);
-    }
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            entries = rightClickMenu(window, rowCentre(quotes, window, 1), entry);
+            return entries.contains(entry);
+        },
+        10000));
 }
 
 } // namespace
@@ -366,7 +369,6 @@ void tst_WholeProgram::checkQuotePage()
     QVERIFY(QTest::qWaitFor([&] { return KelvoTest_QuotePicture(page->grab().toImage()).rowsPart(area) != before; },
                             10000));
     // The picture kept is the live one.
-    QTest::qWait(500);
     page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
 }
 
@@ -814,7 +816,7 @@ void tst_WholeProgram::checkMessages()
     QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("title"))->text(), newest.title);
     QVERIFY(QTest::qWaitFor([&] { return byPosition.size() < list->findChildren<KelvoMessageWidgetItem*>().size(); },
                             5000));
-    QTest::qWait(1100);
+    QVERIFY(QTest::qWaitFor([&] { return !notice->findChild<QAbstractAnimation*>(); }, 10000));
     notice->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-notice.png"));
 
     QPointer<QWidget> going = notice;
@@ -855,7 +857,6 @@ void tst_WholeProgram::checkForum()
                 && (panels[2]->isHidden() || !rowsOf(panels[2]).isEmpty());
         },
         10000));
-    QTest::qWait(200);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum.png"));
 
     // The centre's next post comes through the login link's push.
@@ -868,7 +869,7 @@ void tst_WholeProgram::checkForum()
             return notice && notice->findChild<QLabel*>(QStringLiteral("title"))->text() == newest.title;
         },
         10000));
-    QTest::qWait(1100);
+    QVERIFY(QTest::qWaitFor([&] { return !notice->findChild<QAbstractAnimation*>(); }, 10000));
     notice->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum-notice.png"));
     KelvoTest_LauncherRecorder launcher;
     QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("btn_view")), Qt::LeftButton);
@@ -927,7 +928,6 @@ void tst_WholeProgram::checkTradeAccount()
     const int now = columnOf(ordinary, QStringLiteral("现价"));
     const QStringList before = columnTexts(ordinary, now);
     QVERIFY(QTest::qWaitFor([&] { return columnTexts(ordinary, now) != before; }, 10000));
-    QTest::qWait(100);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-account.png"));
 }
 
@@ -994,7 +994,6 @@ void tst_WholeProgram::checkTradeActions()
     QWidget* confirmation = shownWindow("QPeltClient_DeleteOrderWindow");
     QVERIFY(confirmation);
     QCOMPARE(confirmation->windowTitle(), QStringLiteral("撤单"));
-    QTest::qWait(100);
     confirmation->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-cancel-confirmation.png"));
     int seen = boxes.count();
     QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
@@ -1075,7 +1074,6 @@ void tst_WholeProgram::checkTradeActions()
     QCOMPARE(field("u"), QStringLiteral("demo"));
     QCOMPARE(field("n"), QStringLiteral("演示用户"));
     QCOMPARE(field("id"), QString::number(agCommodity()));
-    QTest::qWait(100);
     contract->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-contract.png"));
     QTest::mouseClick(contract->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
     QVERIFY(!shownWindow("QPeltClient_IndentureDialog"));
@@ -1140,8 +1138,11 @@ void tst_WholeProgram::buyFromTheQuotePage()
     QCOMPARE(price, 5799.99);
     QCOMPARE(boxes.texts().mid(shown), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
 
-    // Pending: nothing held yet, until the offer comes down to the price.
-    QTest::qWait(500);
+    // Pending: listed, nothing held yet, until the offer comes down to the price.
+    QTableWidget* orders = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_orderTableWidget"));
+    QVERIFY(orders);
+    QVERIFY(QTest::qWaitFor([&] { return !orders->findItems(QStringLiteral("5799.99"), Qt::MatchExactly).isEmpty(); },
+                            10000));
     QCOMPARE(ordinary->rowCount(), held);
     m_demo.centre->holdPrice(QStringLiteral("AG"), 5799.95);
     QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, 10000));
@@ -1149,7 +1150,6 @@ void tst_WholeProgram::buyFromTheQuotePage()
     // The fee: 0.5 per thousand of 5799.99.
     const auto balance = [funds] { return funds->item(0, 0)->text().mid(3).toDouble(); };
     QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5799.99 * 0.5 / 1000)) < 0.006; }, 5000));
-    QTest::qWait(200);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-bought.png"));
 }
 
@@ -1216,7 +1216,6 @@ void tst_WholeProgram::quickBuyThenClose()
     QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1 && boughtRow() >= 0; }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5800.01 * fee)) < 0.006; }, 5000));
     ordinary->scrollToItem(ordinary->item(boughtRow(), priceColumn));
-    QTest::qWait(200);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick-bought.png"));
 
     // Its "保价结算": the close-position dialog sells it at the bid, silently.
@@ -1250,7 +1249,6 @@ void tst_WholeProgram::quickBuyThenClose()
     const double after = before - 5800.01 * fee - 5799.99 * fee - 0.02;
     QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - after) < 0.006; }, 5000));
     m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
-    QTest::qWait(200);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-closed.png"));
 }
 

@@ -215,7 +215,6 @@ void tst_WholeProgramDemoAccount::checkClassWindow(KelvoAnalystUi_MainWindow* wi
     QVERIFY(QTest::qWaitFor([&] { return table->rowCount() == 10; }, 5000));
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("白银标准品"));
     QVERIFY(!table->item(0, 3)->text().isEmpty());
-    QTest::qWait(100);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramDemoAccount-class.png"));
 }
 
