@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -19,10 +21,32 @@ constexpr int kDayMinutes = 1440;
 const QString kRequestTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 // Seconds of the centre's clock (the local wall clock) as seconds since 1970.
+// A wall time the local clock skips (a spring-forward gap) is taken forward
+// to the first minute after the gap, so a day's bars keep their order.
 quint32 epochOf(qint64 serverSecs)
 {
     const QDateTime wall = QDateTime::fromSecsSinceEpoch(serverSecs, Qt::UTC);
-    return quint32(QDateTime(wall.date(), wall.time(), Qt::LocalTime).toSecsSinceEpoch());
+    QDateTime local;
+    for (int minute = 0; minute <= kDayMinutes; ++minute) {
+        const QDateTime shifted = wall.addSecs(60 * minute);
+        local = QDateTime(shifted.date(), shifted.time(), Qt::LocalTime);
+        if (local.isValid() && local.date() == shifted.date() && local.time() == shifted.time())
+            break;
+    }
+    return quint32(local.toSecsSinceEpoch());
+}
+
+// Volumes accumulated over the day, oldest bar first: what intraday series
+// carry, each bar's volume then being its total less the one before.
+QVector<double> dayTotals(const QList<Frames::Bar>& oldestFirst)
+{
+    QVector<double> totals;
+    double total = 0.0;
+    for (const Frames::Bar& bar : oldestFirst) {
+        total += double(bar.volume);
+        totals.append(total);
+    }
+    return totals;
 }
 
 // A request time (the client's local time) as seconds of the centre's clock.
@@ -130,13 +154,17 @@ QByteArray KelvoDemo_HkStock::answer(const QJsonObject& request, qint64 nowSecs)
     QByteArray records;
     int count = 0;
     if (request.value(QStringLiteral("graphType")).toInt() == 0) {
-        for (int i = points.size() - 1; i >= 0; --i) {
-            const Frames::Bar& p = points.at(i);
+        // The day's points, oldest first, for the day's totals.
+        QList<Frames::Bar> day = points;
+        std::reverse(day.begin(), day.end());
+        const QVector<double> totals = dayTotals(day);
+        for (int i = 0; i < day.size(); ++i) {
+            const Frames::Bar& p = day.at(i);
             if (p.serverSecs < from)
                 continue;
             // The amount over the volume is the average price, kept in open.
-            records += Frames::hksBar({epochOf(p.serverSecs), p.close, p.close, p.high, p.low, float(p.volume),
-                                       p.open * float(p.volume)});
+            records += Frames::hksBar({epochOf(p.serverSecs), p.close, p.close, p.high, p.low, float(totals.at(i)),
+                                       p.open * float(totals.at(i))});
             ++count;
         }
         return filler(Frames::hksBarBlock(0, quint16(id), quint32(count), records));
@@ -172,24 +200,29 @@ bool KelvoDemo_HkStock::database(const QString& target, qint64 nowSecs, KelvoTes
 
     QVector<KelvoTest_BarDatabase::Bar> rows;
     const qint64 today = nowSecs - (nowSecs % 86400);
-    QList<Frames::Bar> bars;
-    qint64 dayStart = 0;
     if (isDay) {
         // Finished days only: today's bar comes from the time-sharing points.
-        bars = m_prices.bars(market, code, BarPeriod::Day, nowSecs, today, kDayBars);
+        const QList<Frames::Bar> bars = m_prices.bars(market, code, BarPeriod::Day, nowSecs, today, kDayBars);
+        for (int i = bars.size() - 1; i >= 0; --i) {
+            const Frames::Bar& b = bars.at(i);
+            rows.append({QDateTime::fromSecsSinceEpoch(epochOf(b.serverSecs)), b.open, b.close, b.high, b.low,
+                         double(b.volume), double(b.close) * b.volume});
+        }
     } else {
         const QDate date = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
-        dayStart = QDateTime(date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        const qint64 dayStart = QDateTime(date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
         if (!date.isValid() || dayStart >= today)
             return false;
-        bars = m_prices.bars(market, code, BarPeriod::Minute, nowSecs, dayStart + 86400, kDayMinutes);
-    }
-    for (int i = bars.size() - 1; i >= 0; --i) {
-        const Frames::Bar& b = bars.at(i);
-        if (!isDay && b.serverSecs < dayStart)
-            continue;
-        rows.append({QDateTime::fromSecsSinceEpoch(epochOf(b.serverSecs)), b.open, b.close, b.high, b.low,
-                     double(b.volume), double(b.close) * b.volume});
+        // A finished day whole, as far back as the day bars reach.
+        const QList<Frames::Bar> bars = dayStart < today - qint64(kDayBars) * 86400
+            ? QList<Frames::Bar>()
+            : m_prices.dayMinutes(market, code, dayStart, nowSecs);
+        const QVector<double> totals = dayTotals(bars);
+        for (int i = 0; i < bars.size(); ++i) {
+            const Frames::Bar& b = bars.at(i);
+            rows.append({QDateTime::fromSecsSinceEpoch(epochOf(b.serverSecs)), b.open, b.close, b.high, b.low,
+                         totals.at(i), double(b.close) * totals.at(i)});
+        }
     }
     static QAtomicInt made;
     const QString file = m_folder.filePath(QStringLiteral("db%1.db").arg(made.fetchAndAddRelaxed(1)));

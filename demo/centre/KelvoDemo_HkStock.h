@@ -16,7 +16,9 @@ class KelvoTest_MarketCentre;
 // snapshots and trade records of the live quotes by commodity id, the
 // day's time-sharing points, day bars and ticks in blocks (each after a
 // filler byte) for the chart-data requests, and the chart databases made on
-// demand from the made-up histories. Block and database times are seconds
+// demand from the made-up histories (a finished day's minute database whole;
+// minute and time-sharing volumes accumulated over the day, as intraday
+// series carry them). Block and database times are seconds
 // since 1970; the centre's clock in this mode is the machine's local wall
 // clock, so its days (day bars, the days of the minute databases) are the
 // local days the client names them by, in any time zone. Thread-safe.

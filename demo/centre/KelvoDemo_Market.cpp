@@ -233,6 +233,20 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QS
     return bars;
 }
 
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::dayMinutes(int market, const QString& code, qint64 dayStart,
+                                                                  qint64 now) const
+{
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(market, code);
+    if (index < 0)
+        return {};
+    const qint64 end = qMin(KelvoDemo_BarClock::nextStart(BarPeriod::Day, dayStart), now + 1);
+    QList<Frames::Bar> minutes;
+    for (qint64 start = dayStart; start < end; start = KelvoDemo_BarClock::nextStart(BarPeriod::Minute, start))
+        minutes.append(bar(m_live.at(index), BarPeriod::Minute, start, now));
+    return minutes;
+}
+
 double KelvoDemo_Market::bestPrice(const QString& code, bool bid) const
 {
     QMutexLocker lock(&m_mutex);

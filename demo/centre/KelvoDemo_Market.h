@@ -56,6 +56,10 @@ public:
     // that start before the bar that holds `before` (none for period 9).
     // Nothing for an unknown commodity or period.
     QList<Frames::Bar> bars(int market, const QString& code, int period, qint64 now, qint64 before, int count) const;
+    // The minute bars of the day that starts at `dayStart` (a midnight of
+    // the centre's clock) up to `now`, oldest first, each with its own
+    // volume; nothing for an unknown commodity.
+    QList<Frames::Bar> dayMinutes(int market, const QString& code, qint64 dayStart, qint64 now) const;
     bool contains(int market, const QString& code) const;
     // The price path of a commodity (any market) at secs, to the tick, which
     // the live price walks close around; 0 for an unknown code.

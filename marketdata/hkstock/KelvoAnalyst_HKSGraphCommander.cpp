@@ -122,10 +122,14 @@ void KelvoAnalyst_HKSGraphCommander::tGetDayCmdPara::run()
 
 KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::tGetMinuteCmdPara(int mapID, const QString& code, int market,
                                                                      const QString& dbUrl,
-                                                                     const QList<QDateTime>& days)
+                                                                     const QList<QDateTime>& days,
+                                                                     const QList<QDate>& unfinished,
+                                                                     const KelvoAnalyst_ServerTimeSync* clock)
     : tThreadCmdPara(Minute, mapID, code, market)
     , days(days)
     , m_dbUrl(dbUrl)
+    , m_unfinished(unfinished)
+    , m_clock(clock)
 {
 }
 
@@ -139,13 +143,30 @@ void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
                 failed = 1;
                 break;
             }
-            // A finished day does not change: a database once here stays.
-            if (QFile::exists(path))
-                continue;
-            const QString url = KelvoAnalyst_HksCache::minuteDatabaseUrl(m_dbUrl, market, code, day.date());
-            qCDebug(lcMarketData) << "开始获取分钟数据" << url;
-            if (!download(url, path, exitFlag()))
-                failed = 1;
+            Bars read;
+            // A finished day does not change: its database once here stays.
+            if (m_unfinished.contains(day.date())
+                || !KelvoAnalyst_HksCache::readDatabase(path, market, code, &read)) {
+                // Damaged, or no database at all (a server that answered
+                // with something else): it would fail every time.
+                if (QFile::exists(path) && !m_unfinished.contains(day.date())) {
+                    qCDebug(lcMarketData) << "minute database unreadable, fetched again" << path;
+                    QFile::remove(path);
+                }
+                const QString url = KelvoAnalyst_HksCache::minuteDatabaseUrl(m_dbUrl, market, code, day.date());
+                qCDebug(lcMarketData) << "开始获取分钟数据" << url;
+                read.clear();
+                // The other days are fetched all the same, for the next try.
+                if (!download(url, path, exitFlag())
+                    || !KelvoAnalyst_HksCache::readDatabase(path, market, code, &read)) {
+                    failed = 1;
+                    continue;
+                }
+                KelvoAnalyst_HksCache::markFetched(
+                    path, m_clock ? m_clock->currentTime() : QDateTime::currentDateTime());
+            }
+            // The days are asked for latest first.
+            bars = read + bars;
         }
     }
     ready = 1;
@@ -210,9 +231,9 @@ int KelvoAnalyst_HKSGraphCommander::queueDay(int mapID, const QString& code, int
 }
 
 int KelvoAnalyst_HKSGraphCommander::queueMinute(int mapID, const QString& code, int market,
-                                                const QList<QDateTime>& days)
+                                                const QList<QDateTime>& days, const QList<QDate>& unfinished)
 {
-    return queue(new tGetMinuteCmdPara(mapID, code, market, m_dbUrl, days));
+    return queue(new tGetMinuteCmdPara(mapID, code, market, m_dbUrl, days, unfinished, m_clock));
 }
 
 int KelvoAnalyst_HKSGraphCommander::queueFBFJ(int mapID, const QString& code, int market, const QDateTime& time,
@@ -397,20 +418,9 @@ void KelvoAnalyst_HKSGraphCommander::readMinuteDatabases(const tGetMinuteCmdPara
 {
     auto series = QSharedPointer<tGraphData>::create(record.mapID, 0);
     series->sessionNum = record.session;
-    series->valid = false;
-    if (!record.failed.loadAcquire()) {
-        const KelvoAnalyst_HksFileLocks::Holder lock(record.market, record.mapID);
-        for (const QDateTime& day : record.days) {
-            Bars bars;
-            if (KelvoAnalyst_HksCache::readDatabase(
-                    KelvoAnalyst_HksCache::minuteDatabasePath(record.market, record.code, day.date()), record.market,
-                    record.code, &bars)) {
-                series->valid = true;
-                // The days are asked for latest first.
-                series->bars = bars + series->bars;
-            }
-        }
-    }
+    series->valid = !record.failed.loadAcquire();
+    if (series->valid)
+        series->bars = record.bars;
     m_sink->graphData(series);
 }
 

@@ -93,18 +93,28 @@ public:
     private:
         const QString m_dbUrl;
     };
+    // The minute databases of some days, latest first. A cached one is read
+    // unless its day had not ended when it was fetched (`unfinished`); one
+    // missing, unfinished or that does not open or query is fetched again,
+    // once, and marked with the centre's time of the fetch. Only a fresh
+    // copy that fails too fails the record.
     class tGetMinuteCmdPara : public tThreadCmdPara
     {
     public:
         tGetMinuteCmdPara(int mapID, const QString& code, int market, const QString& dbUrl,
-                          const QList<QDateTime>& days);
+                          const QList<QDateTime>& days, const QList<QDate>& unfinished,
+                          const KelvoAnalyst_ServerTimeSync* clock);
         const QList<QDateTime> days;
+        // The days' bars in time order; whole once ready, unless failed.
+        Bars bars;
 
     protected:
         void run() override;
 
     private:
         const QString m_dbUrl;
+        const QList<QDate> m_unfinished;
+        const KelvoAnalyst_ServerTimeSync* const m_clock;
     };
     class tGetFBFJCmdPara : public tThreadCmdPara
     {
@@ -127,7 +137,10 @@ public:
     // GUI thread: queue a record and return its session number.
     int queueFS(int mapID, const QString& code, int market, const QDateTime& tradingDay, int openMinute);
     int queueDay(int mapID, const QString& code, int market);
-    int queueMinute(int mapID, const QString& code, int market, const QList<QDateTime>& days);
+    // `unfinished`: days whose cached database was fetched before the day
+    // ended, fetched again.
+    int queueMinute(int mapID, const QString& code, int market, const QList<QDateTime>& days,
+                    const QList<QDate>& unfinished = {});
     int queueFBFJ(int mapID, const QString& code, int market, const QDateTime& time, const QDateTime& tradingDay);
     // GUI thread: a cache file to write, whole, in the link's thread.
     void queueCacheWrite(int mapID, bool isTimeSharing, const QSharedPointer<QByteArray>& data,

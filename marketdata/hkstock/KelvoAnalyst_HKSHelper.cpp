@@ -13,7 +13,6 @@
 
 #include <QDebug>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace {
 
@@ -32,6 +31,16 @@ KelvoAnalyst_HksReplySink::Items lastOf(const KelvoAnalyst_HksReplySink::Items& 
 bool hasSessionsOn(const tMerp& merp, const QDateTime& tradingDay)
 {
     return !merp.sessions.value(tradingDay.date().dayOfWeek()).isEmpty();
+}
+
+// A day's minute database is final once fetched after the day ended on the
+// centre's clock (the fetch marks it with that time); a copy from while the
+// day ran lacks its later hours. True when none is cached: nothing to redo.
+bool fetchedAfterItsDay(const tMerp& merp, const QDateTime& day)
+{
+    const QDateTime fetched
+        = KelvoAnalyst_HksCache::fetchedAt(KelvoAnalyst_HksCache::minuteDatabasePath(merp.marketId, merp.code, day.date()));
+    return !fetched.isValid() || day < barStartTime(&merp, fetched, BarPeriod::Day, true);
 }
 
 } // namespace
@@ -61,7 +70,7 @@ bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp
     KelvoAnalyst_HKSGraphCommander* commander = connectedCommander();
     if (!item || item->state() != tHKSMerpItem::Idle || !commander || item->test(tHKSMerpItem::NoQuote))
         return false;
-    const bool paused = KelvoAnalyst_DataPool::refreshTimer()->isActive();
+    const bool paused = KelvoAnalyst_HksMerge::requestsPaused(*item);
     if (!item->test(tHKSMerpItem::FsLoaded)) {
         const QDateTime tradingDay = KelvoAnalyst_HksMerge::merpCurrentTime(pool, merp, true);
         const QList<int> sessions = merp->sessions.value(tradingDay.date().dayOfWeek());
@@ -80,9 +89,14 @@ bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp
         if (item->minuteFrom.isValid() && !(days->at(item->dayIndex)->time < item->minuteFrom))
             return false;
         QList<QDateTime> wanted;
-        for (int i = item->dayIndex; i >= 0 && wanted.size() < kMinuteDays[period]; --i)
+        QList<QDate> unfinished;
+        for (int i = item->dayIndex; i >= 0 && wanted.size() < kMinuteDays[period]; --i) {
             wanted.append(days->at(i)->time);
-        item->minuteRequest = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, wanted);
+            if (!fetchedAfterItsDay(*merp, days->at(i)->time))
+                unfinished.append(days->at(i)->time.date());
+        }
+        item->minuteRequest
+            = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, wanted, unfinished);
         item->minuteFrom = wanted.last();
     } else {
         return false;

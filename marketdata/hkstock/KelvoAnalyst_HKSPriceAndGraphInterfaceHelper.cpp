@@ -64,7 +64,8 @@ void KelvoAnalyst_HKSPriceAndGraphInterfaceHelper::slot_StartSubscrib()
     m_subscribed = ui->visibleChartMerps();
     const QSet<int> added = m_subscribed - old;
     const QSet<int> removed = old - m_subscribed;
-    if (!m_subscribed.isEmpty() && (!added.isEmpty() || !removed.isEmpty())) {
+    // An empty set is sent too: it ends the quotes of the last chart gone.
+    if (!added.isEmpty() || !removed.isEmpty()) {
         const QByteArray request = subscription(m_subscribed);
         qCDebug(lcMarketData) << "subscribe" << m_subscribed.size() << request;
         m_commander->pushSet(m_subscribed);

@@ -12,7 +12,8 @@ class Tovi_LongLinkInterface;
 // The HK-stock side of a quote or chart-data link: the decoder's state
 // (link thread) and, on the quote link, the subscription to the
 // commodities that visible charts show. A pass finds those commodities and
-// sends the set ("7004" by "mapID") when it changed; chart changes restart
+// sends the set ("7004" by "mapID", empty when no chart is left) when it
+// changed; chart changes restart
 // a single-shot timer, so a burst of them makes one pass. A new
 // connection subscribes the full set again. GUI thread, but for the
 // decoder's state.

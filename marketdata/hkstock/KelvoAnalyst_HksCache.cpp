@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -258,6 +259,19 @@ bool readDatabase(const QString& path, int market, const QString& code, Bars* ba
         bars->append(bar);
     }
     return true;
+}
+
+void markFetched(const QString& path, const QDateTime& centreTime)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(centreTime, QFileDevice::FileModificationTime);
+}
+
+QDateTime fetchedAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified() : QDateTime();
 }
 
 QDateTime newestBarTime(const QString& path, int market, const QString& code)

@@ -57,6 +57,11 @@ bool readTicks(const QByteArray& bytes, Items* ticks, Items* priceSteps);
 // of its own, the table ("<market>_<code>") quoted as a name; false when
 // it does not open or the query fails.
 bool readDatabase(const QString& path, int market, const QString& code, Bars* bars);
+// Marks a downloaded database with the centre's time of the fetch (as its
+// modification time), by which a day's copy is known to be final.
+void markFetched(const QString& path, const QDateTime& centreTime);
+// The centre's time a database was fetched at; invalid when it is missing.
+QDateTime fetchedAt(const QString& path);
 // The newest bar's time; invalid when the database has none or cannot be
 // read.
 QDateTime newestBarTime(const QString& path, int market, const QString& code);

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -108,12 +109,39 @@ void reportDisorder(tMerp* merp)
     }
 }
 
-void pauseRequests(const char* line)
+// The charts' repaint (and so their next requests) in `msecs` or sooner.
+void wakeWithin(qint64 msecs)
 {
-    qCDebug(lcMarketData) << line;
     QTimer* timer = KelvoAnalyst_DataPool::refreshTimer();
+    if (timer->isActive() && timer->remainingTime() <= msecs)
+        return;
     timer->setSingleShot(true);
-    timer->start(kRetryPauseMs);
+    timer->start(int(msecs));
+}
+
+// The latest day of the minute request out: the day history's day at
+// dayIndex; invalid when there is none.
+QDateTime latestDayAsked(const tMerp* merp, const tHKSMerpItem& item)
+{
+    const auto days = merp->histories.constFind(BarPeriod::Day);
+    if (days == merp->histories.constEnd() || item.dayIndex < 0 || item.dayIndex >= days->size())
+        return QDateTime();
+    return days->at(item.dayIndex)->time;
+}
+
+// Only bars of the trading days asked for are taken: one dated elsewhere (a
+// damaged row, a clock gone wrong) would end the walk through the earlier
+// days there and stand at the chart's front.
+void dropBarsOutside(const tMerp* merp, const QDateTime& earliest, const QDateTime& latest, Bars* bars)
+{
+    if (!earliest.isValid() || !latest.isValid())
+        return;
+    bars->erase(std::remove_if(bars->begin(), bars->end(),
+                               [&](const QSharedPointer<tBar>& bar) {
+                                   const QDateTime day = barStartTime(merp, bar->time, BarPeriod::Day, true);
+                                   return day < earliest || latest < day;
+                               }),
+                bars->end());
 }
 
 } // namespace
@@ -246,7 +274,7 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
         if (requesting) {
             item->setState(tHKSMerpItem::Idle);
             if (!series.valid) {
-                pauseRequests("获取日图数据失败,锁住http接口");
+                pauseRequests(item, "获取日图数据失败,锁住http接口");
             } else {
                 item->set(tHKSMerpItem::DayLoaded);
                 // A new walk through the earlier days starts with these bars.
@@ -283,8 +311,9 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
             QDateTime day = item->minuteFrom;
             item->minuteFrom = QDateTime();
             if (!series.valid) {
-                pauseRequests("获取分钟数据失败,锁住http接口");
+                pauseRequests(item, "获取分钟数据失败,锁住http接口");
             } else {
+                dropBarsOutside(merp, day, latestDayAsked(merp, *item), &series.bars);
                 if (!series.bars.isEmpty()) {
                     const QDateTime first = barStartTime(merp, series.bars.first()->time, BarPeriod::Day, true);
                     if (!day.isValid() || first < day)
@@ -347,6 +376,22 @@ void KelvoAnalyst_HksMerge::derivePeriods(const tMerp* merp, const Bars& bars, Q
             }
         }
     }
+}
+
+void KelvoAnalyst_HksMerge::pauseRequests(tHKSMerpItem* item, const char* line)
+{
+    qCDebug(lcMarketData) << line;
+    item->retryAt.setRemainingTime(kRetryPauseMs);
+    wakeWithin(kRetryPauseMs);
+}
+
+bool KelvoAnalyst_HksMerge::requestsPaused(const tHKSMerpItem& item)
+{
+    const qint64 left = item.retryAt.remainingTime();
+    if (left == 0)
+        return false;
+    wakeWithin(left);
+    return true;
 }
 
 QDateTime KelvoAnalyst_HksMerge::merpCurrentTime(const KelvoAnalyst_DataPool& pool, const tMerp* merp,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 // The HK-stock side of a commodity: the requests of its chart data and
@@ -39,6 +40,9 @@ struct tHKSMerpItem
     // Its answer moves dayIndex below it, bars or none.
     QDateTime minuteFrom;
     int fbfjRequest = -1;
+    // After a failed download the commodity's day and minute requests wait
+    // until this expires (expired when none).
+    QDeadlineTimer retryAt;
     // Bits 0-4 the state (a signed 5-bit value), then the flags.
     quint16 word = 0;
 

@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -26,7 +28,9 @@
 // this process against the demonstration centre in its HK-stock mode on
 // free loopback ports: demo / demo123 logs in through the login file, a
 // chart subscribes its commodity by id and fills from the block stream,
-// the day chart from the downloaded chart database.
+// the day chart from the downloaded chart database, the 60-minute chart
+// from the earlier days' minute databases (a damaged and an empty one in
+// the cache fetched again).
 class tst_WholeProgramHk : public QObject
 {
     Q_OBJECT
@@ -38,9 +42,12 @@ private slots:
 private:
     void checkCharts(KelvoAnalystUi_MainWindow* window);
     void checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au);
+    void checkVolumes();
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
+    // The newest time-sharing point of the day's reply.
+    qint64 m_pointsUntil = 0;
 };
 
 void tst_WholeProgramHk::initTestCase()
@@ -55,6 +62,19 @@ namespace {
 QByteArray scriptValue(const QString& expression)
 {
     return KelvoTest_Lua::valueText(KelvoAnalystLua_ScriptHost::instance()->interpreter(), expression);
+}
+
+QString minutePath(const DemoProgram& demo, const QDate& day)
+{
+    return demo.home->dirBase() + QStringLiteral("graphdata/min1_AU_%1.db").arg(day.toString("yyyyMMdd"));
+}
+
+// Minutes of a local day: 1380 to 1500 where the clock changes.
+int minutesOf(const QDate& day)
+{
+    return int((QDateTime(day.addDays(1), QTime(0, 0)).toSecsSinceEpoch()
+                - QDateTime(day, QTime(0, 0)).toSecsSinceEpoch())
+               / 60);
 }
 
 KelvoAnalystLua_GraphWidget* shownChart(KelvoAnalystUi_MainWindow* window)
@@ -103,6 +123,7 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
     // The day's ticks are listed from the tick reply.
     QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::FbfjLoaded); }, 10000));
     QVERIFY(!au->ticks.items.isEmpty());
+    m_pointsUntil = au->histories.value(9).last()->time.toSecsSinceEpoch();
     QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-timesharing.png"));
 
@@ -121,32 +142,51 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
 
 void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au)
 {
+    // The cache already holds yesterday's minute database damaged (bytes
+    // that are no database) and the day before's empty: each is fetched
+    // again, once.
+    const QDate today = QDate::currentDate();
+    const QList<QDate> damaged{today.addDays(-1), today.addDays(-2)};
+    {
+        QFile bytes(minutePath(m_demo, damaged.at(0)));
+        QVERIFY(bytes.open(QIODevice::WriteOnly));
+        bytes.write(QByteArray(4096, '\x5a'));
+        QFile empty(minutePath(m_demo, damaged.at(1)));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+
     // The 60-minute chart walks back through the earlier days' minute
     // databases until it has enough bars or no day is left, then rests.
     window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 4});
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "4"; }, 5000));
-    // The centre keeps a little over a day of minutes: the walk goes on
-    // through days without rows until none is left, and then rests.
     QVERIFY(QTest::qWaitFor(
-        [&] { return au->hksItem->test(tHKSMerpItem::MinuteLoaded) && au->hksItem->state() == tHKSMerpItem::Idle; },
+        [&] {
+            return au->hksItem->state() == tHKSMerpItem::Idle
+                && (au->hksItem->test(tHKSMerpItem::MinuteLoaded) || au->histories.value(4).size() >= 240);
+        },
         60000));
+    QVERIFY(!au->hksItem->retryAt.remainingTime());
 
-    // The minute databases fetched: yesterday's has rows, and each earlier
-    // bar lies on the local day its database is named by.
+    // The minute databases fetched: every earlier bar lies on the local day
+    // its database is named by, and each finished day is whole.
     const QStringList fetched = QDir(m_demo.home->dirBase() + QStringLiteral("graphdata"))
                                     .entryList({QStringLiteral("min1_AU_*.db")}, QDir::Files);
     QSet<QDate> days;
     for (const QString& name : fetched)
         days.insert(QDate::fromString(name.mid(8, 8), QStringLiteral("yyyyMMdd")));
-    const QDate today = QDate::currentDate();
-    QVERIFY2(days.contains(today.addDays(-1)), qPrintable(fetched.join(QLatin1Char(' '))));
-    int yesterday = 0;
+    QHash<QDate, int> minutes;
     for (const QSharedPointer<tBar>& bar : au->histories.value(0)) {
         const QDate day = bar->time.date();
         QVERIFY2(day == today || days.contains(day), qPrintable(bar->time.toString(Qt::ISODate)));
-        yesterday += day == today.addDays(-1) ? 1 : 0;
+        ++minutes[day];
     }
-    QVERIFY(yesterday > 0);
+    QVERIFY2(days.size() >= 10, qPrintable(fetched.join(QLatin1Char(' '))));
+    for (const QDate& day : qAsConst(days))
+        QVERIFY2(minutes.value(day) == minutesOf(day),
+                 qPrintable(QStringLiteral("%1: %2 minutes").arg(day.toString(Qt::ISODate)).arg(minutes.value(day))));
+    for (const QDate& day : damaged)
+        QVERIFY(QFileInfo(minutePath(m_demo, day)).size() > 4096);
+
     int todayHours = 0;
     for (const QSharedPointer<tBar>& bar : au->histories.value(4))
         todayHours += bar->time.date() == today ? 1 : 0;
@@ -154,6 +194,52 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
         [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));
     QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min.png"));
+    checkVolumes();
+}
+
+void tst_WholeProgramHk::checkVolumes()
+{
+    // What the scripts read: a finished 60-minute bar's volume is the sum of
+    // its minutes' volumes, and no minute of the day's points shows 0.
+    const qint64 today = QDateTime(QDate::currentDate(), QTime(0, 0)).toSecsSinceEpoch();
+    const QString chunk = QStringLiteral(R"(
+        local merp = chartPage.charts[1].info.merp
+        local function bars(period)
+            local list = {}
+            local it = merp:__iterator(period)
+            while it and it:__valid() do
+                local d = it:__data()
+                table.insert(list, 1, {d[6], d[5]})
+                if not it:__previous() then break end
+            end
+            return list
+        end
+        local minutes, hours = bars(0), bars(4)
+        local first = minutes[1] and minutes[1][1] or 0
+        hkChecked, hkMismatch, hkZeroMinutes = 0, "", 0
+        for i = 1, #hours - 1 do
+            local from, to = hours[i][1], hours[i + 1][1]
+            if from > first and to <= %1 then
+                local sum = 0
+                for _, m in ipairs(minutes) do
+                    if m[1] >= from and m[1] < to then sum = sum + m[2] end
+                end
+                hkChecked = hkChecked + 1
+                if sum ~= hours[i][2] then
+                    hkMismatch = hkMismatch .. from .. ": " .. hours[i][2] .. " not " .. sum .. "; "
+                end
+            end
+        end
+        for _, m in ipairs(minutes) do
+            if m[1] >= %1 and m[1] < %2 and m[2] == 0 then hkZeroMinutes = hkZeroMinutes + 1 end
+        end
+    )")
+                              .arg(today)
+                              .arg(m_pointsUntil);
+    QCOMPARE(KelvoTest_Lua::run(KelvoAnalystLua_ScriptHost::instance()->interpreter(), chunk), QByteArray());
+    QVERIFY2(scriptValue("hkChecked").toInt() >= 200, scriptValue("hkChecked").constData());
+    QCOMPARE(scriptValue("hkMismatch"), QByteArray());
+    QCOMPARE(scriptValue("hkZeroMinutes"), QByteArray("0"));
 }
 
 void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()

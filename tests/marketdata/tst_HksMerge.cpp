@@ -96,6 +96,7 @@ private slots:
     void failedDownloadPausesRequests_data();
     void failedDownloadPausesRequests();
     void minuteBarsGoBeforeTheHeldOnes();
+    void minuteBarsOutsideTheDaysAskedAreDropped();
 
 private:
     tMerp* ag() const { return m_market->ag(); }
@@ -328,6 +329,11 @@ void tst_HksMerge::failedDownloadPausesRequests()
     QVERIFY(timer->isActive());
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->interval(), 60000);
+    QVERIFY(Merge::requestsPaused(item));
+    // Only the commodity whose download failed waits.
+    const tMerp* au = m_market->pool()->merpById(11);
+    QVERIFY(au && au->hksItem);
+    QVERIFY(!Merge::requestsPaused(*au->hksItem));
     QCOMPARE(item.state(), 2);
     QVERIFY(!item.test(tHKSMerpItem::DayLoaded));
     QCOMPARE(item.dayIndex, 4);
@@ -354,6 +360,32 @@ void tst_HksMerge::minuteBarsGoBeforeTheHeldOnes()
     QCOMPARE(item.dayIndex, 0);
     QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
     QCOMPARE(item.state(), 2);
+}
+
+void tst_HksMerge::minuteBarsOutsideTheDaysAskedAreDropped()
+{
+    // Yesterday's minutes asked for; a row dated 1970 (a spring-forward
+    // time the server got wrong) is no bar of that day.
+    tHKSMerpItem& item = *ag()->hksItem;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    ag()->histories[6] = {bar(midnight.addDays(-2), 1), bar(midnight.addDays(-1), 2), bar(midnight, 3)};
+    ag()->histories[0] = {bar(kNine, 50)};
+    item.setState(3);
+    item.minuteRequest = 8;
+    item.dayIndex = 1;
+    item.minuteFrom = midnight.addDays(-1);
+    const QDateTime yesterday = kNine.addDays(-1);
+    tGraphData minutes = series(0, 8,
+                                {bar(QDateTime::fromSecsSinceEpoch(18000), 9), bar(yesterday, 5),
+                                 bar(yesterday.addSecs(60), 6), bar(midnight.addDays(3), 7)});
+    Merge::mergeGraphData(*m_market->pool(), ag(), minutes);
+    const auto& history = ag()->histories.value(0);
+    QCOMPARE(history.size(), 3);
+    QCOMPARE(history.first()->time, yesterday);
+    QCOMPARE(history.last()->close, 50.0);
+    // The walk goes on with the day before.
+    QCOMPARE(item.dayIndex, 0);
+    QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
 }
 
 int main(int argc, char* argv[])

@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
 #include "KelvoAnalyst_HksCache.h"
+#include "KelvoAnalyst_HksMerge.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_HttpResponder.h"
 #include "tMerp.h"
@@ -20,6 +21,42 @@ using Result = QSharedPointer<KelvoAnalyst_JsonParserLogin>;
 int count7004(const QByteArray& bytes)
 {
     return bytes.count("\"cmdCode\":\"7004\"");
+}
+
+// A minute database of `rows` bars on `day` from 10:00, as the server sends it.
+QByteArray minuteDatabase(const QString& code, const QDate& day, int rows)
+{
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("min.db"));
+    QVector<KelvoTest_BarDatabase::Bar> bars;
+    for (int i = 0; i < rows; ++i)
+        bars.append({QDateTime(day, QTime(10, i)), 1, 2, 3, 0.5, 10.0 * (i + 1), 20});
+    if (!KelvoTest_BarDatabase::write(path, 1, code, bars))
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int barsOn(const tMerp* merp, const QDate& day)
+{
+    int bars = 0;
+    for (const QSharedPointer<tBar>& bar : merp->histories.value(0))
+        bars += bar->time.date() == day ? 1 : 0;
+    return bars;
+}
+
+// A commodity idle with its time-sharing points and day bars in, whose
+// next minute request is for `day`.
+void readyForMinutesOf(tMerp* merp, const QDate& day)
+{
+    tHKSMerpItem& item = *merp->hksItem;
+    item.setState(2);
+    item.set(tHKSMerpItem::FsLoaded);
+    item.set(tHKSMerpItem::DayLoaded);
+    auto bar = QSharedPointer<tBar>::create(false);
+    bar->time = QDateTime(day, QTime(0, 0));
+    merp->histories[6] = {bar};
+    item.dayIndex = 0;
 }
 
 } // namespace
@@ -43,6 +80,9 @@ private slots:
     void minuteWalkAsksEachDayOnce_data();
     void minuteWalkAsksEachDayOnce();
     void noEarlierDayAsksNoMinutes();
+    void cachedMinuteDatabaseFetchedAgainOnce_data();
+    void cachedMinuteDatabaseFetchedAgainOnce();
+    void failedMinutesHoldBackOnlyTheirCommodity();
 
 private:
     Result start();
@@ -203,13 +243,19 @@ void tst_HksSubscription::hiddenChartReleasesItsCommodity()
     QCOMPARE(merp("AU")->hksItem->word, quint16(0));
     QVERIFY(merp("AU")->histories.isEmpty());
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[") + QByteArray::number(ag) + "]}"));
-    // The last chart gone: nothing is sent, the commodity still released.
-    const int sent = count7004(m_centre->quotes().received(0));
+    // The last chart gone: the empty set ends the quotes, the commodity is
+    // released.
+    QTRY_COMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
     m_f->ui.charts = {};
+    helper()->slot_StartSubscrib();
+    QCOMPARE(merp("AG")->hksItem->state(), 0);
+    QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[]}")));
+    QTRY_VERIFY(m_centre->hkSubscription(0).isEmpty());
+    // Nothing new to say: no second empty set.
+    const int sent = count7004(m_centre->quotes().received(0));
     helper()->slot_StartSubscrib();
     QTest::qWait(200);
     QCOMPARE(count7004(m_centre->quotes().received(0)), sent);
-    QCOMPARE(merp("AG")->hksItem->state(), 0);
 }
 
 void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
@@ -327,6 +373,98 @@ void tst_HksSubscription::noEarlierDayAsksNoMinutes()
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
     QCOMPARE(item.state(), 2);
     QCOMPARE(m_web->requests().size(), requests);
+}
+
+void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce_data()
+{
+    QTest::addColumn<QByteArray>("cached");
+    // Hours into the next day the cached copy was fetched; negative: while
+    // the day still ran.
+    QTest::addColumn<int>("fetchedHours");
+    QTest::addColumn<bool>("serverCopyGood");
+    QTest::addColumn<int>("downloads");
+    QTest::addColumn<int>("bars");
+    const QDate day = QDate::currentDate().addDays(-2);
+    const QByteArray whole = minuteDatabase("AG", day, 3);
+    const QByteArray partial = minuteDatabase("AG", day, 1);
+    QTest::newRow("final copy: read from the cache") << whole << 12 << true << 0 << 3;
+    QTest::newRow("random bytes: fetched again") << QByteArray("\x13\x37 not a database, 200 OK anyway") << 1
+                                                 << true << 1 << 3;
+    QTest::newRow("empty file: fetched again") << QByteArray() << 1 << true << 1 << 3;
+    QTest::newRow("fetched while its day ran: fetched again") << partial << -8 << true << 1 << 3;
+    QTest::newRow("fresh copy bad too: one download, then the pause") << QByteArray("garbage") << 1 << false << 1 << 0;
+}
+
+void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
+{
+    QFETCH(QByteArray, cached);
+    QFETCH(int, fetchedHours);
+    QFETCH(bool, serverCopyGood);
+    QFETCH(int, downloads);
+    QFETCH(int, bars);
+    const QDate day = QDate::currentDate().addDays(-2);
+    const QString target = QStringLiteral("/db/MG/%1/1_AG.db").arg(day.toString("yyyy-MM-dd"));
+    m_web->setResponse(target, KelvoTest_HttpResponder::ok(serverCopyGood ? minuteDatabase("AG", day, 3)
+                                                                           : QByteArray("<html>busy</html>")));
+    QVERIFY(start());
+    const QString path = KelvoAnalyst_HksCache::minuteDatabasePath(1, "AG", day);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(cached), qint64(cached.size()));
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime(day.addDays(1), QTime(0, 0)).addSecs(3600 * fetchedHours),
+                                 QFileDevice::FileModificationTime));
+    }
+    tMerp* ag = merp("AG");
+    tHKSMerpItem& item = *ag->hksItem;
+    readyForMinutesOf(ag, day);
+
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+    QTRY_COMPARE(item.state(), 2);
+    QCOMPARE(m_web->requests().count(target), downloads);
+    QCOMPARE(barsOn(ag, day), bars);
+    QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), serverCopyGood);
+    // A failure of the fresh copy pauses the commodity: no request again at
+    // once, so no download either.
+    QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+    QCOMPARE(KelvoAnalyst_HksMerge::requestsPaused(item), !serverCopyGood);
+    QCOMPARE(m_web->requests().count(target), downloads);
+    if (serverCopyGood && downloads > 0) {
+        // The fresh copy is final now: the next walk reads it from the cache.
+        KelvoAnalyst_HKSHelper::release(*m_f->pool(), ag);
+        readyForMinutesOf(ag, day);
+        QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+        QTRY_COMPARE(item.state(), 2);
+        QCOMPARE(barsOn(ag, day), 3);
+        QCOMPARE(m_web->requests().count(target), downloads);
+    }
+}
+
+void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
+{
+    // AG's minute database fails (the server answers 404); AU's day request
+    // goes out all the same, and AG asks again once its minute is over.
+    QVERIFY(start());
+    const QDate day = QDate::currentDate().addDays(-1);
+    tMerp* ag = merp("AG");
+    readyForMinutesOf(ag, day);
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+    QTRY_COMPARE(ag->hksItem->state(), 2);
+    QVERIFY(KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
+    QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+    QVERIFY(KelvoAnalyst_DataPool::refreshTimer()->isActive());
+
+    tMerp* au = merp("AU");
+    au->hksItem->setState(2);
+    au->hksItem->set(tHKSMerpItem::FsLoaded);
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), au, 6));
+    QCOMPARE(au->hksItem->state(), 3);
+
+    ag->hksItem->retryAt.setRemainingTime(0);
+    QVERIFY(!KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
+    QTRY_COMPARE(au->hksItem->state(), 2);
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
 }
 
 int main(int argc, char* argv[])
