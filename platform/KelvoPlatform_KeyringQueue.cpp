@@ -32,12 +32,35 @@ namespace {
 
 QPointer<KelvoPlatform_KeyringQueue> sQueue;
 
+// The threads of ended queues whose call the keyring still held; each is
+// deleted once found finished. Never freed, so none counts as leaked.
+QList<QThread*>& abandonedThreads()
+{
+    static auto* threads = new QList<QThread*>;
+    return *threads;
+}
+
+void deleteFinishedThreads()
+{
+    QList<QThread*>& threads = abandonedThreads();
+    for (auto it = threads.begin(); it != threads.end();) {
+        if ((*it)->isFinished()) {
+            delete *it;
+            it = threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 } // namespace
 
 KelvoPlatform_KeyringQueue* KelvoPlatform_KeyringQueue::instance()
 {
-    if (!sQueue)
+    if (!sQueue) {
+        deleteFinishedThreads();
         sQueue = new KelvoPlatform_KeyringQueue;
+    }
     return sQueue;
 }
 
@@ -98,10 +121,11 @@ void KelvoPlatform_KeyringQueue::close(std::function<void()> afterLastCall)
             thread->quit();
         },
         Qt::QueuedConnection);
-    // A call the keyring still holds keeps the thread; it goes once it returns.
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     if (thread->wait(deadline))
         delete thread;
+    else
+        abandonedThreads().append(thread);
+    deleteFinishedThreads();
 }
 
 void KelvoPlatform_KeyringQueue::post(const QString& label, std::function<void(KelvoPlatform_Keyring*)> call)
