@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
 #include "Md5.h"
+#include "Tovi_Flag.h"
 #include "Tovi_Http.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "WholeFile.h"
@@ -33,7 +34,7 @@ KelvoAnalystUi_LoginAdvHelper::KelvoAnalystUi_LoginAdvHelper(QObject* parent)
 
 KelvoAnalystUi_LoginAdvHelper::~KelvoAnalystUi_LoginAdvHelper()
 {
-    m_stopFlag = true;
+    toviSetFlag(&m_stopFlag, true);
     wait();
 }
 
@@ -84,7 +85,7 @@ void KelvoAnalystUi_LoginAdvHelper::run()
 {
     QDir().mkpath(cachePath(QString()));
     const QByteArray digest = fetchDigest(cachePath(QStringLiteral("md5.txt")));
-    if (digest.isEmpty() || m_stopFlag)
+    if (digest.isEmpty() || toviFlagRaised(&m_stopFlag))
         return;
     const QString imageFile = cachePath(QStringLiteral("adv.png"));
     QFile cached(imageFile);

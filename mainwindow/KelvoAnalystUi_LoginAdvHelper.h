@@ -36,7 +36,8 @@ private slots:
 private:
     QByteArray fetchDigest(const QString& md5File);
 
-    // Read by the fetches of the thread, set by the destructor.
+    // Read by the fetches of the thread, set by the destructor: only through
+    // the network library's atomic flag calls.
     bool m_stopFlag = false;
     bool m_imageUpdated = false;
     QString m_advUrl;

@@ -3,29 +3,30 @@
 #include "KelvoPlatformExport.h"
 
 #include <QMap>
-#include <QMutex>
 #include <QObject>
-#include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-#include <QWaitCondition>
 
 #include <functional>
 
 class KelvoPlatform_Keyring;
+class QThread;
 
 // Runs the keyring's calls one after another on a thread of their own: a
 // keyring that waits for its service, or for the user to unlock it, never
 // holds up the GUI. Each call goes to the keyring installed when it was
 // queued; answers come back on the GUI thread, to a receiver still alive.
-// The queue lives until end() or the application ends, either of which
-// waits for the calls still queued. Called on the GUI thread.
+// The queue lives until end() or the application ends. Called on the GUI
+// thread.
 class PLATFORM_EXPORT KelvoPlatform_KeyringQueue : public QObject
 {
     Q_OBJECT
 
 public:
+    // How long end() gives the calls still queued.
+    static const int kEndWaitMs = 1500;
+
     static KelvoPlatform_KeyringQueue* instance();
     ~KelvoPlatform_KeyringQueue() override;
 
@@ -41,19 +42,25 @@ public:
 
     // Blocks until every queued call has run.
     void waitUntilIdle();
-    // Ends the queue and its thread once the calls still queued have run;
-    // a later instance() starts a new one.
-    static void end();
+    // Ends the queue within kEndWaitMs whatever the keyring does: the calls
+    // still queued then are dropped, and every write among them is logged.
+    // afterLastCall runs once no call of the queue can run any more: before
+    // end() returns, or on the queue's thread when a call the keyring still
+    // holds returns. A later instance() starts a new queue.
+    static void end(std::function<void()> afterLastCall = {});
 
 private:
+    struct Calls;
+
     KelvoPlatform_KeyringQueue();
     // Runs call on the queue's thread with the keyring, or with null when
-    // it is not available.
-    void post(std::function<void(KelvoPlatform_Keyring*)> call);
+    // it is not available; label names a write for the log ("store <user>"),
+    // empty for a lookup.
+    void post(const QString& label, std::function<void(KelvoPlatform_Keyring*)> call);
+    void close(std::function<void()> afterLastCall);
 
-    QThread m_thread;
+    QThread* m_thread;
     QObject* m_worker;
-    QMutex m_mutex;
-    QWaitCondition m_idle;
-    int m_pending = 0;
+    // Shared with the calls, which may outlive the queue.
+    QSharedPointer<Calls> m_calls;
 };

@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   libqt5webkit5-dev qttools5-dev qttools5-dev-tools
+  # Qt's own dialogs (colour, file) in the program's language.
+  qttranslations5-l10n
   liblua5.2-dev libjsoncpp-dev
   # The pinyin initials table is generated from the Unihan readings.
   unicode-data libbz2-dev

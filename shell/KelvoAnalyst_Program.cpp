@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
+#include <QLockFile>
 
 KelvoAnalyst_Program::KelvoAnalyst_Program(const QString& scriptFolder)
     : m_scriptFolder(scriptFolder)
@@ -89,9 +90,16 @@ void KelvoAnalyst_Program::shutDown()
     // stand; the script host takes the market model and its links with it.
     m_mainWindow.reset();
     sSingleProcessHandler = nullptr;
+    // The lock outlives the guard: no later copy starts while a keyring call
+    // of this one may still reach the user's passwords.
+    const QSharedPointer<QLockFile> lock = m_guard ? m_guard->takeLock() : nullptr;
     m_guard.reset();
     m_scriptHost.reset();
     m_webActions.reset();
-    // The passwords a login stored are written before the program ends.
-    KelvoPlatform_KeyringQueue::end();
+    // The passwords a login stored get a short while; a hung keyring never
+    // holds the end of the program.
+    KelvoPlatform_KeyringQueue::end([lock] {
+        if (lock)
+            lock->unlock();
+    });
 }

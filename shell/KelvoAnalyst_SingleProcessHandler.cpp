@@ -8,6 +8,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <utility>
+
 KelvoAnalyst_SingleProcessHandler* sSingleProcessHandler = nullptr;
 
 namespace {
@@ -59,6 +61,11 @@ void KelvoAnalyst_SingleProcessHandler::startWatchDog()
 {
     if (m_lock && m_lock->isLocked())
         m_watchDog->start();
+}
+
+QSharedPointer<QLockFile> KelvoAnalyst_SingleProcessHandler::takeLock()
+{
+    return QSharedPointer<QLockFile>(std::exchange(m_lock, nullptr));
 }
 
 QString KelvoAnalyst_SingleProcessHandler::runtimeFolder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSharedPointer>
 #include <QString>
 
 class KelvoAnalyst_WatchDog;
@@ -27,6 +28,10 @@ public:
     bool isFirstInstance();
     // Listens for later copies; only the first copy does.
     void startWatchDog();
+    // Hands the lock over (null when there is none): the guard then goes
+    // without releasing it, and no later copy starts until the caller
+    // drops it or this process ends.
+    QSharedPointer<QLockFile> takeLock();
 
     // The folder both names live in: the user's runtime folder.
     static QString runtimeFolder();

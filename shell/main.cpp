@@ -3,6 +3,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_Fonts.h"
 #include "KelvoAnalyst_Program.h"
+#include "KelvoAnalyst_QtTranslations.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Desktop.h"
 #include "Tovi_TcpSocket.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
     // Before anything reads the data location, which follows this name.
     QApplication::setApplicationName(QStringLiteral("Analyst"));
 
+    KelvoAnalyst_QtTranslations::install(&app);
     QTranslator translator;
     const QString translation = QStringLiteral(":/selfconf/translate.qm");
     if (QDir::home().exists(translation) && translator.load(translation, QString(), QString(), QString()))

@@ -111,9 +111,10 @@ bool centredOn(const QRect& inner, const QRect& outer)
 
 void tst_TradeWindowsOnX::initTestCase()
 {
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (xvfb-run)");
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (tests/support/with-xvfb.sh)");
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    QVERIFY2(KelvoTest_XWindows::startWindowManager(m_windowManager), "openbox did not take the display");
+    const QString managerFailure = KelvoTest_XWindows::startWindowManager(m_windowManager);
+    QVERIFY2(managerFailure.isEmpty(), qPrintable("openbox did not take the display: " + managerFailure));
     m_program.start(QStringLiteral(KELVO_CONFIGS_XML));
     KelvoAnalystUi_MainWindow::TradeHelper::setPluginFolder(QStringLiteral(KELVO_BIN_DIR "/plugins"));
 }

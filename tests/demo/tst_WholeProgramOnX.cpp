@@ -14,7 +14,7 @@
 #include <xcb/xcb.h>
 
 // The shipped program and the demonstration centre as processes on an X
-// display (the test runs under xvfb-run): the login typed in with an X input
+// display (the test runs on a virtual display of its own): the login typed in with an X input
 // tool, the screen photographed from outside, and the quote page looked for
 // in the picture by its colours alone. The processes know nothing of the
 // test; both end by their pids.
@@ -43,8 +43,9 @@ private slots:
     void aTrayStartedLaterReceivesTheIcon();
 
 private:
-    // openbox on the test's display, once it manages the screen.
-    bool startWindowManager();
+    // openbox on the test's display, once it manages the screen; otherwise
+    // what stood in its way (the display, the screen's owner, its end).
+    QString startWindowManager();
     // Types demo and the password into the focused login dialog and
     // presses keypad Enter.
     void typeDemoLogin(const QString& password = QStringLiteral("demo123"));
@@ -155,6 +156,8 @@ public:
     }
 
     bool isOpen() const { return m_root != XCB_NONE && m_selection != XCB_NONE && m_check != XCB_NONE; }
+    // The connection's error (xcb_connection_has_error), 0 when there is none.
+    int error() const { return xcb_connection_has_error(m_connection.get()); }
 
     xcb_window_t selectionOwner() const
     {
@@ -203,7 +206,7 @@ private:
 
 void tst_WholeProgramOnX::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under xvfb-run");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run on X (tests/support/with-xvfb.sh)");
     QVERIFY(m_home.isValid());
     QVERIFY(QFileInfo(kBin + "/KelvoAnalyst").isExecutable());
     QVERIFY(QFileInfo(kBin + "/KelvoDemoCentre").isExecutable());
@@ -376,20 +379,33 @@ void tst_WholeProgramOnX::typeDemoLogin(const QString& password)
     QVERIFY(xdotool({"key", "KP_Enter"}));
 }
 
-bool tst_WholeProgramOnX::startWindowManager()
+QString tst_WholeProgramOnX::startWindowManager()
 {
+    const QString display = qEnvironmentVariable("DISPLAY");
     const WindowManagerProbe probe;
     if (!probe.isOpen())
-        return false;
+        return QStringLiteral("display %1 could not be opened (connection error %2)").arg(display).arg(probe.error());
     // An earlier test's manager lets go of the screen when the display
     // server has seen it end; the new one would find it still there.
     if (!QTest::qWaitFor([&] { return probe.selectionOwner() == XCB_NONE; }, 30000))
-        return false;
+        return QStringLiteral("window 0x%1 still owns the screen of display %2")
+            .arg(probe.selectionOwner(), 0, 16)
+            .arg(display);
     m_windowManager.setProcessEnvironment(childEnvironment());
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
-    return m_windowManager.waitForStarted(10000)
-        && QTest::qWaitFor([&] { return probe.isManaged() || m_windowManager.state() == QProcess::NotRunning; }, 60000)
-        && m_windowManager.state() == QProcess::Running && probe.isManaged();
+    if (!m_windowManager.waitForStarted(10000))
+        return QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
+    static_cast<void>(QTest::qWaitFor([&] { return probe.isManaged() || m_windowManager.state() == QProcess::NotRunning; }, 60000));
+    if (m_windowManager.state() == QProcess::NotRunning)
+        return QStringLiteral("openbox ended with %1 on display %2: %3")
+            .arg(m_windowManager.exitCode())
+            .arg(display, QString::fromLocal8Bit(m_windowManager.readAll()));
+    if (!probe.isManaged())
+        return QStringLiteral("openbox runs on display %1, the screen's owner is window 0x%2")
+            .arg(display)
+            .arg(probe.selectionOwner(), 0, 16);
+    return QString();
 }
 
 void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
@@ -514,7 +530,8 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
 
 void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
 {
-    QVERIFY2(startWindowManager(), "openbox did not take the display");
+    const QString managerFailure = startWindowManager();
+    QVERIFY2(managerFailure.isEmpty(), qPrintable("openbox did not take the display: " + managerFailure));
     QRect area;
     logInAsDemo(QStringLiteral("tst_WholeProgramOnX-openbox"), &area);
     if (QTest::currentTestFailed())
@@ -589,7 +606,8 @@ void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
 
 void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
 {
-    QVERIFY2(startWindowManager(), "openbox did not take the display");
+    const QString managerFailure = startWindowManager();
+    QVERIFY2(managerFailure.isEmpty(), qPrintable("openbox did not take the display: " + managerFailure));
     // A wrong password fails whether a centre answers (other test runs may
     // hold the build's login port) or the port refuses.
     m_program.setProcessEnvironment(childEnvironment());

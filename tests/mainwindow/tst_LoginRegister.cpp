@@ -7,6 +7,8 @@
 #include "KelvoTest_TextInk.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +44,10 @@ private slots:
     void countDownCaptions();
     void checkSumCaptionsReadWhole_data();
     void checkSumCaptionsReadWhole();
+    void disabledButtonsLookDisabledAndRead_data();
+    void disabledButtonsLookDisabledAndRead();
+    void keyboardFocusIsMarked_data();
+    void keyboardFocusIsMarked();
     void submitChecks_data();
     void submitChecks();
     void registerReplies_data();
@@ -56,6 +62,8 @@ private:
     // Types the number, asks for a code and waits for the answer.
     void getCheckSum(const QByteArray& reply);
     void fill(const QString& password, const QString& repeat, const QString& captcha);
+    // The dialog's widget of that name, on its page, the page shown.
+    QWidget* shownWidget(const QString& name);
 
     std::unique_ptr<DataManagerFixture> m_f;
     std::unique_ptr<KelvoTest_RegisterServer> m_server;
@@ -232,6 +240,83 @@ void tst_LoginRegister::checkSumCaptionsReadWhole()
              qPrintable(QStringLiteral("ink %1 to %2 of %3").arg(ink.left()).arg(ink.right()).arg(picture.width())));
     const int contrast = KelvoTest_TextInk::contrast(picture, picture.rect());
     QVERIFY2(contrast >= 100, qPrintable(QString::number(contrast)));
+}
+
+QWidget* tst_LoginRegister::shownWidget(const QString& name)
+{
+    QWidget* widget = m_dialog->findChild<QWidget*>(name);
+    if (!widget)
+        return nullptr;
+    for (QWidget* page : {form()->page0, form()->page1}) {
+        if (page->isAncestorOf(widget))
+            form()->stackedWidget->setCurrentWidget(page);
+    }
+    form()->stackedWidget->currentWidget()->layout()->activate();
+    return widget;
+}
+
+void tst_LoginRegister::disabledButtonsLookDisabledAndRead_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"UserLoginBtn", "VisitorUserLoginBtn", "RegisterIdBtn", "CheckSumBtn", "SendRegisterBtn",
+                             "CancelRegisterBtn"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every filled button of the dialog, disabled: on another ground than when
+// enabled, its caption clear of it.
+void tst_LoginRegister::disabledButtonsLookDisabledAndRead()
+{
+    QFETCH(QString, name);
+    QWidget* button = shownWidget(name);
+    QVERIFY(button);
+    button->setEnabled(true);
+    const QRgb enabled = KelvoTest_TextInk::ground(button->grab().toImage());
+    button->setEnabled(false);
+    const QImage picture = button->grab().toImage();
+    const QRgb disabled = KelvoTest_TextInk::ground(picture);
+    const int apart = qAbs(qRed(enabled) - qRed(disabled)) + qAbs(qGreen(enabled) - qGreen(disabled))
+        + qAbs(qBlue(enabled) - qBlue(disabled));
+    QVERIFY2(apart >= 60, qPrintable(QStringLiteral("ground %1 enabled, %2 disabled")
+                                         .arg(enabled & 0xffffff, 6, 16)
+                                         .arg(disabled & 0xffffff, 6, 16)));
+    const int contrast = KelvoTest_TextInk::contrast(picture, picture.rect());
+    QVERIFY2(contrast >= 100, qPrintable(QString::number(contrast)));
+}
+
+void tst_LoginRegister::keyboardFocusIsMarked_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"chk_remember", "chk_autologin", "UserLoginBtn", "VisitorUserLoginBtn",
+                             "RegisterIdBtn", "CheckSumBtn", "SendRegisterBtn", "CancelRegisterBtn"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Tabbed to, each button and check box shows the user where the keyboard is.
+void tst_LoginRegister::keyboardFocusIsMarked()
+{
+    QFETCH(QString, name);
+    QWidget* target = shownWidget(name);
+    QVERIFY(target);
+    target->setEnabled(true);
+    QLineEdit* start = form()->stackedWidget->currentWidget()->findChild<QLineEdit*>();
+    QVERIFY(start);
+    start->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+    const QImage unfocused = target->grab().toImage();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), target);
+    const QImage focused = target->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x)
+            changed += qAbs(qGray(focused.pixel(x, y)) - qGray(unfocused.pixel(x, y))) >= 60;
+    }
+    // A mark that stands out, not a faint line or a stray pixel: at least
+    // a line along the widget, clearly lighter or darker.
+    QVERIFY2(changed >= target->width() / 2, qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
 }
 
 void tst_LoginRegister::submitChecks_data()

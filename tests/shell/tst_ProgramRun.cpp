@@ -7,9 +7,12 @@
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoPlatform_KeyringQueue.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MarketCentre.h"
+#include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
@@ -17,13 +20,16 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -64,6 +70,7 @@ private slots:
     void cancelledLoginEndsWithZeroInOrder();
     void visitorLoginShowsTheWindowMaximized();
     void laterCopyEndsWithZeroAndBuildsNoDialog();
+    void aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn();
     // Last: its quit is left queued to the application.
     void requiredUpdateRunsTheForcedDialogAndEnds();
 
@@ -216,6 +223,57 @@ void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
     QCOMPARE(driver.done(), 0);
     QVERIFY(!KelvoAnalystUi_MainWindow::instance());
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+}
+
+void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
+{
+    // The keyring's service hangs: a password a login stored is still on its
+    // way, another waits behind it.
+    KelvoTest_MemoryKeyring keyring;
+    keyring.hold();
+    KelvoPlatform_KeyringQueue::instance()->store(QStringLiteral("kelvorun"), QStringLiteral("u1"),
+                                                  QStringLiteral("secret-one"));
+    KelvoPlatform_KeyringQueue::instance()->store(QStringLiteral("kelvorun"), QStringLiteral("u2"),
+                                                  QStringLiteral("secret-two"));
+    QTRY_COMPARE(keyring.waitingCalls(), 1);
+    // Only so that an end that waits for the keyring fails instead of hanging.
+    QSemaphore ended;
+    std::thread rescue([&] {
+        if (!ended.tryAcquire(1, 60000))
+            keyring.release();
+    });
+
+    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->form()->BtnClose->click(); }});
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QVERIFY(!program.start());
+    QString log;
+    QElapsedTimer clock;
+    {
+        KelvoTest_DebugCapture capture;
+        clock.start();
+        program.finish();
+        log = capture.text();
+    }
+    const qint64 endMs = clock.elapsed();
+    ended.release();
+    rescue.join();
+    QCOMPARE(keyring.waitingCalls(), 1);
+    QVERIFY2(endMs < KelvoPlatform_KeyringQueue::kEndWaitMs + 3000, qPrintable(QString::number(endMs)));
+    QVERIFY2(log.contains(QStringLiteral("dropped: \"store u2\"")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("secret-")));
+
+    // While the keyring may still write, a later copy hands over and ends.
+    const QString lockPath = KelvoAnalyst_SingleProcessHandler::lockFilePath(QStringLiteral("kelvorun"));
+    QVERIFY(QFile::exists(lockPath));
+    KelvoAnalyst_SingleProcessHandler later(QStringLiteral("kelvorun"), 100);
+    QTest::ignoreMessage(QtDebugMsg, "KelvoAnalyst is already running!");
+    QVERIFY(!later.isFirstInstance());
+
+    // Once the keyring's call is back, nothing of the program can reach it.
+    keyring.release();
+    QTRY_VERIFY(!QFile::exists(lockPath));
+    QCOMPARE(keyring.takeWrites(), QStringList({"store u1"}));
+    QVERIFY(later.isFirstInstance());
 }
 
 void tst_ProgramRun::requiredUpdateRunsTheForcedDialogAndEnds()

@@ -2,15 +2,24 @@
 
 #include <QtTest>
 
-bool KelvoTest_XWindows::startWindowManager(QProcess& process)
+QString KelvoTest_XWindows::startWindowManager(QProcess& process)
 {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    return process.waitForStarted(10000)
-        && QTest::qWaitFor(
-               [] {
-                   return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-               },
-               15000);
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("openbox did not start: ") + process.errorString();
+    const auto managed = [] {
+        return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+    };
+    if (QTest::qWaitFor([&] { return managed() || process.state() == QProcess::NotRunning; }, 15000)
+        && process.state() == QProcess::Running)
+        return QString();
+    if (process.state() == QProcess::NotRunning)
+        return QStringLiteral("openbox ended with %1 on display %2: %3")
+            .arg(process.exitCode())
+            .arg(display, QString::fromLocal8Bit(process.readAll()));
+    return QStringLiteral("openbox runs on display %1 and manages nothing").arg(display);
 }
 
 QList<quint64> KelvoTest_XWindows::stacking()

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-// The X display a test runs on (under xvfb-run), seen and driven from
+// The X display a test runs on (its own virtual display, tests/support/with-xvfb.sh), seen and driven from
 // outside the program as a user's window manager and mouse would: the
 // window manager's stacking of the managed windows, a window's title as the
 // window system shows it, and clicks through the X server.
@@ -15,8 +15,9 @@ class KelvoTest_XWindows
 {
 public:
     // Starts openbox on the display into `process` and waits until it
-    // manages the screen.
-    static bool startWindowManager(QProcess& process);
+    // manages the screen: empty then, otherwise what went wrong (openbox's
+    // end and output, the display).
+    static QString startWindowManager(QProcess& process);
     // The managed windows from the bottom to the top, as the window manager
     // stacks them (_NET_CLIENT_LIST_STACKING); empty when it cannot tell.
     static QList<quint64> stacking();

@@ -16,7 +16,11 @@ QString buttonStyle(const QString& objectName, const char* const colours[6])
         + QStringLiteral("{font-size:11pt;color:white;border-width:0px;border-radius:1px;height:21px;"
                          "min-width:65px;padding-left:4px;padding-right:4px;}")
         + gradient(id, colours[0], colours[1]) + gradient(id + QStringLiteral(":hover:!pressed"), colours[2], colours[3])
-        + gradient(id + QStringLiteral(":pressed"), colours[4], colours[5]);
+        + gradient(id + QStringLiteral(":pressed"), colours[4], colours[5])
+        // Disabled it is grey, so it never looks as if it answered a click.
+        + id + QStringLiteral(":disabled{background:rgb(110,116,114);color:rgb(245,245,245);}")
+        // Where the keyboard is.
+        + id + QStringLiteral(":focus{border:2px dotted white;}");
 }
 
 } // namespace
