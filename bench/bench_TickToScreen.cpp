@@ -5,7 +5,10 @@
 // server to the end of the first paint that shows it or a later quote of
 // its commodity. Reported: median and 99th percentile, the same up to the
 // quote's application to the market model, paints a second and the
-// shortest time between the starts of two paints.
+// shortest time between the starts of two paints. Then the program at rest
+// (links up, page shown, no quote): wake-ups a second of all its threads
+// and of the GUI thread, and CPU, beside an empty QApplication measured
+// first in the same run.
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
@@ -20,14 +23,19 @@
 #include "KelvoTest_UiDouble.h"
 #include "tMerp.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -141,6 +149,65 @@ double percentile(QVector<qint64> values, double p)
     return double(values.at(index)) / 1e6;
 }
 
+// A thread's voluntary context switches: each is the thread going to
+// sleep, so as many wake-ups follow. Summed over the process's threads.
+qint64 sleeps()
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            static const QByteArray key("voluntary_ctxt_switches:");
+            if (line.startsWith(key))
+                total += line.mid(key.size()).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+double cpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+struct Rest
+{
+    double wakeups = 0;
+    double guiWakeups = 0;
+    double cpuPercent = 0;
+};
+
+// The process running its event loop for ms with nothing sent to it.
+Rest atRest(int ms)
+{
+    int blocks = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&blocks] { ++blocks; });
+    const qint64 sleeps0 = sleeps();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(counting);
+    Rest rest;
+    rest.wakeups = double(sleeps() - sleeps0) / seconds;
+    rest.guiWakeups = double(blocks) / seconds;
+    rest.cpuPercent = (cpuSeconds() - cpu0) / seconds * 100.0;
+    return rest;
+}
+
+constexpr int kRestMs = 5000;
+// The empty QApplication, measured before anything else is made.
+Rest emptyApplication;
+
 void tickToScreen(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -194,6 +261,22 @@ void paintQuoteTable(benchmark::State& state)
 }
 BENCHMARK(paintQuoteTable)->Unit(benchmark::kMillisecond);
 
+// The program at rest after the flood, beside the empty application.
+void restWithoutQuotes(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTest::qWait(500);
+        const Rest rest = atRest(kRestMs);
+        state.counters["wakeups_per_s"] = rest.wakeups;
+        state.counters["gui_wakeups_per_s"] = rest.guiWakeups;
+        state.counters["cpu_percent"] = rest.cpuPercent;
+        state.counters["empty_wakeups_per_s"] = emptyApplication.wakeups;
+        state.counters["empty_gui_wakeups_per_s"] = emptyApplication.guiWakeups;
+        state.counters["empty_cpu_percent"] = emptyApplication.cpuPercent;
+    }
+}
+BENCHMARK(restWithoutQuotes)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,6 +284,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    emptyApplication = atRest(kRestMs);
     KelvoTest_DataHome home;
     KelvoAnalyst_ConfigHelper config(QStringLiteral("no-such-Configs.xml"));
     // The program's own default: the scripts installed beside it.

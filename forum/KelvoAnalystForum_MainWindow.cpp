@@ -139,6 +139,9 @@ void KelvoAnalystForum_MainWindow::showWhenBothIn()
 {
     if (!mForumReplied || !mNewsReplied)
         return;
+    // Loading is over either way: a wheel left turning on the hidden page
+    // would wake the program 25 times a second for good.
+    ui->pi->stopAnimation();
     if (mForumOk) {
         ui->stackedWidget->setCurrentWidget(ui->page1);
         ui->w2->setVisible(mHasPrivacy);
@@ -146,7 +149,6 @@ void KelvoAnalystForum_MainWindow::showWhenBothIn()
     } else {
         ui->btn_retry->show();
         ui->lab_retry->show();
-        ui->pi->stopAnimation();
     }
 }
 

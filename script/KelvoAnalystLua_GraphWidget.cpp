@@ -52,8 +52,24 @@ QSet<int> KelvoAnalystLua_GraphWidget::visibleMerps(const QWidget* root)
     return merps;
 }
 
+void KelvoAnalystLua_GraphWidget::setWatchQuotes(bool on)
+{
+    m_watchQuotes = on;
+}
+
 void KelvoAnalystLua_GraphWidget::slot_newPrice(int merpIndex)
 {
     if (merpIndex == m_merpIndex)
         update();
+    if (m_watchQuotes && !m_quotesQueued) {
+        m_quotesQueued = true;
+        QMetaObject::invokeMethod(this, &KelvoAnalystLua_GraphWidget::tellQuotes, Qt::QueuedConnection);
+    }
+}
+
+void KelvoAnalystLua_GraphWidget::tellQuotes()
+{
+    m_quotesQueued = false;
+    if (m_watchQuotes)
+        emit signal_quotesArrived();
 }

@@ -5,7 +5,9 @@
 
 // A chart area of the chart page: the scripts paint it in "onPaint"; it
 // keeps the number of the commodity it shows and repaints when chart data
-// or a link's connection changes, and on quotes of its own commodity.
+// or a link's connection changes, and on quotes of its own commodity. A
+// page that shows many commodities watches the quotes of all of them
+// instead of polling the market model.
 class KelvoAnalystLua_GraphWidget : public QWidget
 {
     Q_OBJECT
@@ -21,10 +23,21 @@ public:
     void setMerp(int merpIndex);
     // The commodities that the visible chart areas under `root` show.
     static QSet<int> visibleMerps(const QWidget* root);
+    // While on, signal_quotesArrived follows quotes of any commodity.
+    void setWatchQuotes(bool on);
 
 public slots:
     void slot_newPrice(int merpIndex);
 
+signals:
+    // Quotes arrived while watching: once for all that one pass of the
+    // event loop applied, so a flood costs one call a pass and rest none.
+    void signal_quotesArrived();
+
 private:
+    void tellQuotes();
+
     int m_merpIndex = -1;
+    bool m_watchQuotes = false;
+    bool m_quotesQueued = false;
 };

@@ -2,7 +2,9 @@
 
 #include "KelvoAnalystLua_WidgetObject.h"
 
-// A chart area ("gw.meta") that takes focus by click, tab and wheel.
+// A chart area ("gw.meta") that takes focus by click, tab and wheel; while
+// it watches quotes ("__watchquotes"), "onQuotes" runs after each pass of
+// the event loop that applied any.
 class KelvoAnalystLua_WidgetObjetGraphWidget : public KelvoAnalystLua_WidgetObject
 {
     Q_OBJECT
@@ -12,4 +14,7 @@ public:
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
+
+private:
+    void deliverQuotes();
 };

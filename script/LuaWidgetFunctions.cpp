@@ -54,6 +54,14 @@ int setMerp(lua_State* L)
     return 0;
 }
 
+int watchQuotes(lua_State* L)
+{
+    const bool on = lua_toboolean(L, 2);
+    if (KelvoAnalystLua_GraphWidget* chart = self<KelvoAnalystLua_GraphWidget>(L))
+        chart->setWatchQuotes(on);
+    return 0;
+}
+
 template <class W>
 int setText(lua_State* L)
 {
@@ -281,6 +289,7 @@ const luaL_Reg* graphFunctions()
     static const std::vector<luaL_Reg> list = withShared({
         {"new", newObject<KelvoAnalystLua_WidgetObjetGraphWidget>},
         {"__setmerp", setMerp},
+        {"__watchquotes", watchQuotes},
     });
     return list.data();
 }

@@ -5,6 +5,7 @@
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoTest_WaitFor.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -22,6 +23,13 @@ QList<QWidget*> notices()
             found.append(widget);
     }
     return found;
+}
+
+// The loading wheel holds no timer: it has stopped turning.
+bool wheelStopped(const QWidget* page)
+{
+    const QWidget* wheel = page->findChild<QWidget*>(QStringLiteral("pi"));
+    return wheel && QAbstractEventDispatcher::instance()->registeredTimers(const_cast<QWidget*>(wheel)).isEmpty();
 }
 
 QString noticeTitle(QWidget* notice)
@@ -75,6 +83,8 @@ void tst_ForumPage::loadsThreePanels()
     QVERIFY(first.contains("/forum/admin/queryforum.ashx?uid=7"));
     QVERIFY(first.contains("/forum/admin/newshandler.ashx?action=category"));
     QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+    // The loading wheel stops with the page it turns on.
+    QVERIFY(wheelStopped(site.page));
 
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     KelvoAnalystForum_Widget* w1 = site.panel("w1");
@@ -125,6 +135,7 @@ void tst_ForumPage::failedBoardListOffersRetry()
     QCOMPARE(site.requestCount("admin/queryforum.ashx"), 2);
     QCOMPARE(site.requestCount("admin/newshandler.ashx?action=category"), 2);
     QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+    QVERIFY(wheelStopped(site.page));
 }
 
 void tst_ForumPage::withoutPrivateBoards()

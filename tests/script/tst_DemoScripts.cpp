@@ -22,6 +22,7 @@
 #include "tLoginMerp.h"
 #include "tMerp.h"
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QLabel>
 #include <QStyleOptionComboBox>
@@ -83,6 +84,7 @@ private slots:
     void oscillatorSharesTheLowerPaneWithTheVolume();
     void indicatorsFollowTheBarsAndStayChosen();
     void quotePageUnderAQuoteFlood();
+    void quotePageRestsUntilAQuoteArrives();
 
 private:
     lua_State* L() const { return KelvoAnalystLua_ScriptHost::instance()->interpreter(); }
@@ -1339,6 +1341,37 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
         QCOMPARE(float(merps[i]->lastPrice()), last[i]);
         QCOMPARE(value(QStringLiteral("lastShown[%1]").arg(i + 1)).toDouble(), double(last[i]));
     }
+}
+
+void tst_DemoScripts::quotePageRestsUntilAQuoteArrives()
+{
+    // No timer wakes the shown page while nothing changes; a quote of a
+    // shown row still reaches the screen, and the page rests again.
+    addQuoteMarket();
+    applyQuote(merp9("UP"), {10.5, 10, 10, 11, 9, 100});
+    KelvoAnalystUi_TrendWindow page;
+    exposeContent(page, "trend");
+    page.setMarketsInfo();
+    page.setCurrentPage(1);
+    page.resize(1200, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_COMPARE(value("trend.shown[2] and trend.shown[2].last"), QByteArray("10.5"));
+    QWidget* content = page.luaObject()->widget();
+    const auto timersAtRest = [&] {
+        QList<QObject*> objects{&page, page.luaObject()};
+        objects << content << content->findChildren<QObject*>();
+        for (QObject* object : qAsConst(objects)) {
+            if (!QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty())
+                return object->metaObject()->className() + QByteArray(" holds a timer");
+        }
+        return QByteArray();
+    };
+    QCOMPARE(timersAtRest(), QByteArray());
+
+    applyQuote(merp9("UP"), {10.75, 10, 10, 11, 9, 101});
+    QTRY_COMPARE(value("trend.shown[2] and trend.shown[2].last"), QByteArray("10.75"));
+    QTRY_COMPARE(timersAtRest(), QByteArray());
 }
 
 void tst_DemoScripts::indicatorsFollowTheBarsAndStayChosen()

@@ -18,6 +18,7 @@ private slots:
     void setMerpWithWhatNamesNoCommodity();
     void repaints_data();
     void repaints();
+    void watchedQuotesReachOnQuotesOncePerPass();
 
 private:
     KelvoAnalyst_DataPool* pool() const { return KelvoAnalyst_DataPool::instance(); }
@@ -134,6 +135,34 @@ void tst_ScriptGraphWidget::repaints()
         QTest::qWait(50);
         QCOMPARE(m_script->value("paints"), QByteArray("0"));
     }
+}
+
+void tst_ScriptGraphWidget::watchedQuotesReachOnQuotesOncePerPass()
+{
+    QCOMPARE(m_script->run("quotes = 0\n"
+                           "function C:onQuotes() quotes = quotes + 1 end"),
+             QByteArray());
+    pool()->announcePriceChange(6);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_script->value("quotes"), QByteArray("0"));
+
+    // Any commodity's quotes, one call for all that arrived together.
+    QCOMPARE(m_script->run("chart:__watchquotes(true)"), QByteArray());
+    for (int merp : {5, 6, 6})
+        pool()->announcePriceChange(merp);
+    QTRY_COMPARE(m_script->value("quotes"), QByteArray("1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_script->value("quotes"), QByteArray("1"));
+    pool()->announcePriceChange(6);
+    QTRY_COMPARE(m_script->value("quotes"), QByteArray("2"));
+
+    // Off again, also for quotes already on their way.
+    pool()->announcePriceChange(6);
+    QCOMPARE(m_script->run("chart:__watchquotes(false)"), QByteArray());
+    QCoreApplication::processEvents();
+    pool()->announcePriceChange(5);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_script->value("quotes"), QByteArray("2"));
 }
 
 QTEST_MAIN(tst_ScriptGraphWidget)

@@ -283,7 +283,7 @@ void tst_WidgetCreation::afterCloseEveryFunctionReturnsNothing_data()
                                                        "__pagestep()",        "__setrange(0, 5)", "__range()",
                                                        "__value()",           "__setvalue(3)"};
     QTest::newRow("pi.meta") << "Spinner" << shared + QStringList{"__startanimation()", "__stopanimation()"};
-    QTest::newRow("gw.meta") << "Chart" << shared + QStringList{"__setmerp({})"};
+    QTest::newRow("gw.meta") << "Chart" << shared + QStringList{"__setmerp({})", "__watchquotes(true)"};
     QTest::newRow("aa.meta") << "Palette" << shared + QStringList{"__getconf()"};
 }
 

@@ -100,7 +100,7 @@ void tst_WidgetFunctions::everyTableHasTheSharedFunctions_data()
                                               "__pagestep", "__setrange",       "__range",       "__value",
                                               "__setvalue"};
     QTest::newRow("pi.meta") << "pi.meta" << QStringList{"new", "__startanimation", "__stopanimation"};
-    QTest::newRow("gw.meta") << "gw.meta" << QStringList{"new", "__setmerp"};
+    QTest::newRow("gw.meta") << "gw.meta" << QStringList{"new", "__setmerp", "__watchquotes"};
     QTest::newRow("aa.meta") << "aa.meta" << QStringList{"new", "__getconf"};
 }
 

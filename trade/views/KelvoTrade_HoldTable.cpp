@@ -1,6 +1,7 @@
 #include "KelvoTrade_HoldTable.h"
 
 #include "CenterOnScreen.h"
+#include "KelvoTrade_ColumnWidener.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_IndentureDialog.h"
@@ -121,6 +122,7 @@ KelvoTrade_HoldTable::KelvoTrade_HoldTable(const Variant& variant, QWidget* pare
 
     m_columns.read(variant.columnTag);
     m_visibleColumnCount = m_columns.apply(m_table);
+    m_widener = new KelvoTrade_ColumnWidener(m_table);
     for (int c = 0; c < ColumnCount; ++c)
         m_column[c] = variant.cache->index(key(Column(c)), m_columns);
     userNames = readMerpCodeUsers();
@@ -196,19 +198,6 @@ void KelvoTrade_HoldTable::showPositionsList(const QList<CPositionsDTO>& list)
             m_rowOfId.insert(position.id, m_rows.size() - 1);
         }
     }
-    widenToContents();
-}
-
-void KelvoTrade_HoldTable::widenToContents()
-{
-    // No header, time or button caption is cut: a column narrower than
-    // what it shows takes the room it needs.
-    const QAbstractItemView* view = m_table;
-    for (int c = 0; c < m_table->columnCount(); ++c) {
-        const int needed = qMax(m_table->horizontalHeader()->sectionSizeHint(c), view->sizeHintForColumn(c));
-        if (!m_table->isColumnHidden(c) && m_table->columnWidth(c) < needed)
-            m_table->setColumnWidth(c, needed);
-    }
 }
 
 void KelvoTrade_HoldTable::indexRows()
@@ -266,6 +255,7 @@ bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position, int row)
     addButton(row, MODIFY_PRICE_STOP_LOSS, this, SLOT(slot_showChangePositionPrice()), position);
     if (QPushButton* contract = addButton(row, VIEW_BUSSINESS_CONTRACT, this, SLOT(slot_showIndenture()), position))
         contract->setProperty("nowprice", mark);
+    m_widener->rowAdded(row);
     return true;
 }
 
@@ -363,8 +353,10 @@ void KelvoTrade_HoldTable::updateCellText(int row, Column column, const QString&
     if (index < 0)
         return;
     QTableWidgetItem* item = m_table->item(row, index);
-    if (item && item->text() != text)
-        item->setText(text);
+    if (!item || item->text() == text)
+        return;
+    item->setText(text);
+    m_widener->textChanged(row, index, text);
 }
 
 int KelvoTrade_HoldTable::rowOfButton(const QObject* button, Column column) const
@@ -538,6 +530,7 @@ void KelvoTrade_HoldTable::clearTableWidget()
     m_table->setRowCount(0);
     m_rows.clear();
     m_rowOfId.clear();
+    m_widener->measureAll();
 }
 
 bool KelvoTrade_HoldTable::isT5Reached(const QString& timeText, QString* remainingText)
@@ -596,5 +589,5 @@ void KelvoTrade_HoldTable::resizeEvent(QResizeEvent* event)
         for (int i = 0; i < count; ++i)
             m_table->setColumnWidth(i, i == 6 ? quotient + 55 : quotient + m_variant.narrowAdd);
     }
-    widenToContents();
+    m_widener->apply();
 }

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QWidget>
 
+class KelvoTrade_ColumnWidener;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -127,9 +128,10 @@ protected:
     void showIndenture(QObject* button);
     void clearTableWidget();
 
+    // No header, time or button caption is cut: after the widths follow
+    // the table's, a column narrower than what it shows takes the room it
+    // needs.
     void resizeEvent(QResizeEvent* event) override;
-    // Widens the columns whose header or cells would be cut.
-    void widenToContents();
 
 private:
     // What a row shows, kept with it: its record's id and the values its
@@ -168,6 +170,9 @@ private:
     QLabel* label = nullptr;
     QPushButton* Btn_Refresh = nullptr;
     QTableWidget* m_table = nullptr;
+    // Widens a column when a row is added or a text may have outgrown it,
+    // never by measuring every cell on a quote.
+    KelvoTrade_ColumnWidener* m_widener = nullptr;
 
     QStringList userNames;
     // 0 close button, 1 T+5 button, 2 value-insured: the last close asked.

@@ -5,10 +5,10 @@
 local K = PageKit
 local TAB_H = 26
 local ROW = 22
--- The page looks for changed rows every POLL_MS and paints them at most
--- once a frame, so a quote waits at most a frame for the screen.
+-- The page hears of quotes from the market model ("onQuotes") and paints
+-- changed rows at most once a frame, so a quote waits at most a frame for
+-- the screen; with no quote arriving the page does nothing at all.
 local FRAME_MS = 33
-local POLL_MS = 8
 
 -- 一个市场的行情表 ------------------------------------------------------
 
@@ -126,18 +126,18 @@ function TrendWindow.new()
     self.shown = {}
     self.tabs = {}
     self.paintedAt = 0
-    self:__starttimer(POLL_MS)
+    self:__watchquotes(true)
     return self
 end
 
--- Only a shown page looks for changes.
+-- Only a shown page looks for changes; showing it paints every row.
 function TrendPage:onShow()
     self.paintAsked = false
-    self:__starttimer(POLL_MS)
+    self:__watchquotes(true)
 end
 
 function TrendPage:onHide()
-    self:__stoptimer()
+    self:__watchquotes(false)
 end
 
 local function sortedMarkets()
@@ -214,10 +214,10 @@ function TrendPage:rowsShown()
     return math.max(1, math.floor((size[2] - TAB_H - ROW) / ROW))
 end
 
--- Compares what each shown row was painted from with its commodity now;
--- one repaint covers every row that changed since the last paint, a frame
--- after it at the earliest.
-function TrendPage:onTimer()
+-- After quotes arrived: compares what each shown row was painted from
+-- with its commodity now; one repaint covers every row that changed since
+-- the last paint, a frame after it at the earliest.
+function TrendPage:onQuotes()
     -- A paint asked for already shows every change up to its start.
     if self.paintAsked then return end
     local market = self:table()
