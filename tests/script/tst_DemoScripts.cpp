@@ -77,6 +77,7 @@ private slots:
     void chosenCommodityIsTheOneInView();
     void commoditiesPageStartsWithTheMarketInView();
     void gridHeadersFitTheirCharts();
+    void timeLabelsShownWhole_data();
     void timeLabelsShownWhole();
     void crosshairFollowsADraggedFigure();
     void figuresStayInThePriceArea();
@@ -975,10 +976,20 @@ void tst_DemoScripts::gridHeadersFitTheirCharts()
     QCOMPARE(capture.text(), QByteArray());
 }
 
+void tst_DemoScripts::timeLabelsShownWhole_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("default font") << 0;
+    // Dates wider than the least step between two labels.
+    QTest::newRow("14 pt") << 14;
+}
+
 // A day chart of many bars at widths that bring a date near the right
-// edge: every date on the time axis is written whole inside the chart.
+// edge: every date on the time axis is written whole inside the chart,
+// clear of the one before.
 void tst_DemoScripts::timeLabelsShownWhole()
 {
+    QFETCH(int, pointSize);
     addQuoteMarket();
     QList<double> closes;
     for (int i = 0; i < 200; ++i)
@@ -987,6 +998,11 @@ void tst_DemoScripts::timeLabelsShownWhole()
     KelvoTest_StderrCapture capture;
     KelvoAnalystLua_GraphWindow page;
     exposeContent(page, "chart");
+    if (pointSize > 0) {
+        QFont font = page.font();
+        font.setPointSize(pointSize);
+        page.setFont(font);
+    }
     for (int width = 700; width < 796; width += 6) {
         page.resize(width, 600);
         page.setOneGraphInfo(6, {9, "UP"});
@@ -996,17 +1012,23 @@ void tst_DemoScripts::timeLabelsShownWhole()
         const QPoint origin = chart->mapTo(&page, QPoint(0, 0));
         const int timeTop = origin.y() + value("chart.charts[1].view.timeTop").toInt();
         int labels = 0;
+        int lastEnd = INT_MIN;
         for (const DrawnText& text : texts) {
             if (text.at.y() <= timeTop)
                 continue;
             ++labels;
+            QVERIFY2(text.at.x() > lastEnd, qPrintable(QStringLiteral("%1 at %2 over the one before, to %3")
+                                                           .arg(text.text)
+                                                           .arg(text.at.x())
+                                                           .arg(lastEnd)));
             const int right = text.at.x() + metrics.horizontalAdvance(text.text);
+            lastEnd = right;
             QVERIFY2(
                 right <= origin.x() + chart->width(),
                 qPrintable(
                     QStringLiteral("%1 ends at %2 of %3").arg(text.text).arg(right - origin.x()).arg(chart->width())));
         }
-        QVERIFY2(labels >= 4, qPrintable(QString::number(labels)));
+        QVERIFY2(labels >= 3, qPrintable(QString::number(labels)));
     }
     QCOMPARE(capture.text(), QByteArray());
 }
@@ -1083,7 +1105,7 @@ void tst_DemoScripts::figuresStayInThePriceArea()
 }
 
 // The palette in its strip beside the charts: every label and every colour
-// name of its lists shown whole.
+// name of its lists shown whole, and so is every button of the period bar.
 void tst_DemoScripts::paletteShowsItsTextsWhole()
 {
     KelvoTest_StderrCapture capture;
@@ -1099,6 +1121,16 @@ void tst_DemoScripts::paletteShowsItsTextsWhole()
     QVERIFY(labels.size() >= 6);
     for (QLabel* label : labels)
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    // The period bar's buttons: the text inside the padding (6 pixels) and
+    // the border (1) on either side.
+    for (int period = 0; period <= 9; ++period) {
+        auto* button = qobject_cast<QPushButton*>(
+            KelvoAnalystLua_WidgetObject::find(value(QStringLiteral("chart.buttons[%1].__ref").arg(period)).toInt())
+                ->widget());
+        QVERIFY(button);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - 14,
+                 qPrintable(button->text()));
+    }
     const QList<QComboBox*> boxes = palette->findChildren<QComboBox*>();
     QCOMPARE(boxes.size(), 4);
     for (QComboBox* box : boxes) {
@@ -1151,21 +1183,25 @@ void tst_DemoScripts::chartMenuKindsMoveThePeriodBar()
 void tst_DemoScripts::chartAxesAndReadout_data()
 {
     QTest::addColumn<int>("period");
-    QTest::addColumn<QStringList>("timeLabels");
+    // The first label of the time axis, then the form of the others: how
+    // many fit depends on the font.
+    QTest::addColumn<QString>("firstTime");
+    QTest::addColumn<QString>("laterTimes");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("readout");
 
-    QTest::newRow("day chart") << 6 << QStringList{"2024-03-01", "2024-03-13", "2024-03-25"}
+    QTest::newRow("day chart") << 6 << "2024-03-01" << "^2024-03-\\d\\d$"
                                << QStringLiteral("上涨  日线")
                                << QStringLiteral("2024-03-29  开 24.00  高 25.00  低 23.50  收 24.50  量 1028");
-    QTest::newRow("minute chart") << 0 << QStringList{"03-01 09:00", "09:14", "09:28"} << QStringLiteral("上涨  1分")
+    QTest::newRow("minute chart") << 0 << "03-01 09:00" << "^09:\\d\\d$" << QStringLiteral("上涨  1分")
                                   << QStringLiteral("2024-03-01 09:28  开 24.00  高 25.00  低 23.50  收 24.50  量 100");
 }
 
 void tst_DemoScripts::chartAxesAndReadout()
 {
     QFETCH(int, period);
-    QFETCH(QStringList, timeLabels);
+    QFETCH(QString, firstTime);
+    QFETCH(QString, laterTimes);
     QFETCH(QString, title);
     QFETCH(QString, readout);
     addQuoteMarket();
@@ -1193,7 +1229,9 @@ void tst_DemoScripts::chartAxesAndReadout()
         else if (text.at.x() == plotWidth + 6)
             prices << text.text.toDouble();
     }
-    QCOMPARE(times, timeLabels);
+    QVERIFY2(times.size() >= 2 && times.first() == firstTime, qPrintable(times.join('|')));
+    for (const QString& time : times.mid(1))
+        QVERIFY2(QRegularExpression(laterTimes).match(time).hasMatch(), qPrintable(time));
     // Price labels on the right at a round step, covering the bars.
     std::sort(prices.begin(), prices.end());
     QVERIFY2(prices.size() >= 3, qPrintable(QString::number(prices.size())));

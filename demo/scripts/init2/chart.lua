@@ -167,6 +167,8 @@ end
 local TITLE_H = 20
 local TIME_H = 18
 local AXIS_W = 70
+-- The least room between two labels of the time axis.
+local LABEL_GAP = 12
 local MIN_SPACING, MAX_SPACING = 2, 40
 local INK = Color.new({200, 200, 200})
 local CROSS = Color.new({150, 150, 150})
@@ -429,18 +431,19 @@ end
 
 function GraphWidget:paintTimeAxis(painter, view, bars)
     local gap = isDayOrLonger(self.period) and 90 or 110
-    local lastX, previous = -math.huge, nil
+    local lastX, lastEnd, previous = -math.huge, -math.huge, nil
     for i = view.first, view.last do
         local x = self:xOf(i)
-        if x - lastX >= gap then
+        -- A label is written whole or not at all, clear of the one before
+        -- in any font, and none runs off the chart.
+        if x - lastX >= gap and x >= lastEnd + LABEL_GAP then
             local label = GraphWidget.timeLabel(self.period, bars[i][6], previous)
             local width = painter:__strwidth(label)
-            -- A label is written whole or not at all: none runs off the chart.
             if x + 2 + width > view.w then break end
             painter:__setpen(K.DIM)
             painter:__drawline(x, view.timeTop, x, view.timeTop + 4)
-            K.text(painter, x + 2, view.timeTop + 2, math.max(gap, width), TIME_H - 2, label, K.LEFT, K.DIM)
-            lastX, previous = x, bars[i][6]
+            K.text(painter, x + 2, view.timeTop + 2, width, TIME_H - 2, label, K.LEFT, K.DIM)
+            lastX, lastEnd, previous = x, x + 2 + width, bars[i][6]
         end
     end
 end
@@ -907,7 +910,7 @@ function ChartPage:buildPeriodBar()
     for p = 0, kelvo.fs do
         local button = _G["btn.meta"].new(setmetatable({}, class), self)
         button:__settext(K.periodName(p))
-        button:__setgeometry(Rect.new({4 + p * 56, 3, 52, BAR_H - 6}))
+        button:__setgeometry(Rect.new({4 + p * 64, 3, 60, BAR_H - 6}))
         button:__setstylesheet(BUTTON_STYLE)
         button.onClick = function() self:setPeriod(p) end
         self.buttons[p] = button
