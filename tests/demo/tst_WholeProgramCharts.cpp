@@ -211,15 +211,17 @@ void tst_WholeProgramCharts::chooseCommodity(const QString& code, const std::fun
         auto* chooser = qobject_cast<KelvoAnalystUi_Choose*>(dialog);
         QVERIFY(chooser);
         // The edit line takes a key while rows are listed.
-        QVERIFY(QTest::qWaitFor([&] { return chooser->list()->rowCount() > 0; }, 5000));
-        QTest::keyClicks(chooser->lineEdit(), code.toLower());
-        const bool found = QTest::qWaitFor(
-            [&] { return chooser->selectedMerp() && chooser->selectedMerp()->code == code; }, 5000);
+        const bool listed = QTest::qWaitFor([&] { return chooser->list()->rowCount() > 0; }, 5000);
+        if (listed)
+            QTest::keyClicks(chooser->lineEdit(), code.toLower());
+        const bool found = listed
+            && QTest::qWaitFor([&] { return chooser->selectedMerp() && chooser->selectedMerp()->code == code; }, 5000);
         if (!found) {
-            qWarning() << "chooser:" << chooser->lineEdit()->text() << chooser->list()->rowCount()
-                       << (chooser->selectedMerp() ? chooser->selectedMerp()->code : QString());
+            // Closed, so the program goes on to its end.
             dialog->reject();
-            return;
+            QFAIL(qPrintable(QStringLiteral("'%1' typed, %2 rows")
+                                 .arg(chooser->lineEdit()->text())
+                                 .arg(chooser->list()->rowCount())));
         }
         chosen = true;
         QTest::keyClick(chooser, Qt::Key_Return);
