@@ -50,21 +50,28 @@ function TrendMarket.textFunc2()
     return " 交易 "
 end
 
--- Puts quick trade first in a context menu. The class keeps its own menu
--- functions under the same names with a leading "_"; `id` is the entry's id
--- and `merpOf` finds the commodity of an instance.
+-- Puts quick trade first in a context menu of a commodity, when a trading
+-- plug-in takes it. The class keeps its own menu functions under the same
+-- names with a leading "_"; `id` is the entry's id and `merpOf` finds the
+-- commodity of an instance.
 local function addQuickTrade(class, genName, processName, id, merpOf)
     local savedGen = "_" .. genName
     local savedProcess = "_" .. processName
     class[savedGen] = class[genName]
     class[savedProcess] = class[processName]
+    -- Without the entry its id is the class's own.
+    local function offered(self)
+        return merpOf(self) and LuaControl.__istradeenable()
+    end
     class[genName] = function(self, pos, menu)
-        menu:addaction(" 快速交易", id, qt.red)
+        if offered(self) then
+            menu:addaction(" 快速交易", id, qt.red)
+        end
         return self[savedGen](self, pos, menu)
     end
     class[processName] = function(self, r)
         local result = self[savedProcess](self, r)
-        if r == id then
+        if r == id and offered(self) then
             merpOf(self):__Quicklystarttrade()
         end
         return result

@@ -6,6 +6,7 @@
 #include "KelvoAnalystUi_Choose.h"
 #include "KelvoAnalystUi_ChooseWidget.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoDemo_Market.h"
 #include "KelvoTest_DialogWatch.h"
@@ -14,6 +15,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_TextInk.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
+#include "tMerp.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QWidgetAction>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -52,8 +55,10 @@ QAction* entry(QMenu* menu, const QString& text)
 
 // The shipped program without its trading section in this process, against
 // the demonstration centre on free ports: the chart page's left tabs name
-// what its charts show, whichever way the user switches them, and the
-// chooser dialog it opens reads well.
+// what its charts show, whichever way the user switches them, they go on
+// with the commodity in view, the multi-commodity page is filled on a first
+// run and kept for the next, no menu offers trading, and the chooser dialog
+// it opens reads well.
 class tst_WholeProgramCharts : public QObject
 {
     Q_OBJECT
@@ -61,15 +66,31 @@ class tst_WholeProgramCharts : public QObject
 private slots:
     void initTestCase();
     void tabsFollowTheCharts();
+    void commoditiesPageKeptAcrossARestart();
 
 private:
     void checkCharts(KelvoAnalystUi_MainWindow* window);
+    // 白银 from the quotes, 铜 chosen on its chart: every tab, title button
+    // and F5 go on with 铜; then the multi-commodity page on a first run.
+    void followTheCommodityInView(KelvoAnalystUi_MainWindow* window);
+    void checkCommoditiesPage(KelvoAnalystUi_MainWindow* window, const QByteArray& expected);
     // Right-clicks the shown chart and clicks the menu's entry `text`.
     void chooseInChartMenu(KelvoAnalystUi_MainWindow* window, const QString& text);
+    // Right-clicks at `at` over the window and clicks the menu's entry
+    // `text`; the menu's entries go to `entries`.
+    void chooseInMenu(KelvoAnalystUi_MainWindow* window, const QPoint& at, const QString& text,
+                      QStringList* entries = nullptr);
+    // Chooses the commodity of `code` in the chooser dialog that `open` opens.
+    void chooseCommodity(const QString& code, const std::function<void()>& open);
     KelvoAnalystLua_GraphWidget* shownChart(KelvoAnalystUi_MainWindow* window) const;
     // Waits until the one chart shows AU at `period` and the tab `tab` is
     // the checked one.
     bool showsOneChart(KelvoAnalystUi_MainWindow* window, int period, QPushButton* tab) const;
+    // The same for the commodity of `code`.
+    bool showsOneChart(KelvoAnalystUi_MainWindow* window, const QByteArray& code, int period, QPushButton* tab) const;
+    // Waits until the page's charts show `expected` (code and period of
+    // each, "-" for none) under the checked tab `tab`.
+    bool showsCharts(KelvoAnalystUi_MainWindow* window, const QByteArray& expected, QPushButton* tab) const;
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
@@ -93,6 +114,22 @@ void tst_WholeProgramCharts::tabsFollowTheCharts()
     m_watches.reset();
 }
 
+// The second start of the program with the same data folder.
+void tst_WholeProgramCharts::commoditiesPageKeptAcrossARestart()
+{
+    m_watches.reset(new QObject);
+    KelvoTest_MessageBoxRecorder boxes(true);
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+            lua_rawgeti(L, LUA_REGISTRYINDEX, window->form()->main->luaObject()->luaRef());
+            lua_setglobal(L, "chartPage");
+            checkCommoditiesPage(window, "CU6 AL6 ZN6 PT6");
+        },
+        90000);
+    m_watches.reset();
+}
+
 KelvoAnalystLua_GraphWidget* tst_WholeProgramCharts::shownChart(KelvoAnalystUi_MainWindow* window) const
 {
     for (KelvoAnalystLua_GraphWidget* chart : window->form()->main->findChildren<KelvoAnalystLua_GraphWidget*>()) {
@@ -104,7 +141,27 @@ KelvoAnalystLua_GraphWidget* tst_WholeProgramCharts::shownChart(KelvoAnalystUi_M
 
 bool tst_WholeProgramCharts::showsOneChart(KelvoAnalystUi_MainWindow* window, int period, QPushButton* tab) const
 {
-    const QByteArray expected = "1 AU " + QByteArray::number(period);
+    return showsOneChart(window, "AU", period, tab);
+}
+
+bool tst_WholeProgramCharts::showsCharts(KelvoAnalystUi_MainWindow* window, const QByteArray& expected,
+                                         QPushButton* tab) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            return scriptValue("(function() local s = {} for i, c in ipairs(chartPage.charts) do "
+                               "s[i] = (c.info.merp and c.info.merp:__code() or '-') .. c.period end "
+                               "return table.concat(s, ' ') end)()")
+                == expected
+                && tab->isChecked() && window->form()->stack->currentWidget() == window->form()->main;
+        },
+        10000);
+}
+
+bool tst_WholeProgramCharts::showsOneChart(KelvoAnalystUi_MainWindow* window, const QByteArray& code, int period,
+                                           QPushButton* tab) const
+{
+    const QByteArray expected = "1 " + code + " " + QByteArray::number(period);
     return QTest::qWaitFor(
         [&] {
             return scriptValue("#chartPage.charts .. ' ' .. chartPage.charts[1].info.merp:__code() .. ' ' .. "
@@ -119,8 +176,22 @@ void tst_WholeProgramCharts::chooseInChartMenu(KelvoAnalystUi_MainWindow* window
 {
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
+    chooseInMenu(window, chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2)), text);
+}
+
+void tst_WholeProgramCharts::chooseInMenu(KelvoAnalystUi_MainWindow* window, const QPoint& at, const QString& text,
+                                          QStringList* entries)
+{
     bool clicked = false;
     KelvoTest_MenuWatch::whenOpens(m_watches.get(), [&](QMenu* menu) {
+        if (entries) {
+            entries->clear();
+            for (QAction* action : menu->actions()) {
+                const auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+                const auto* label = widgetAction ? qobject_cast<QLabel*>(widgetAction->defaultWidget()) : nullptr;
+                *entries << (label ? label->text() : action->text());
+            }
+        }
         QAction* action = entry(menu, text);
         if (!action) {
             menu->close();
@@ -129,9 +200,124 @@ void tst_WholeProgramCharts::chooseInChartMenu(KelvoAnalystUi_MainWindow* window
         clicked = true;
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
     });
-    const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
     QVERIFY2(QTest::qWaitFor([&] { return clicked; }, 5000), qPrintable(text));
+}
+
+void tst_WholeProgramCharts::chooseCommodity(const QString& code, const std::function<void()>& open)
+{
+    bool chosen = false;
+    KelvoTest_DialogWatch::whenOpens(m_watches.get(), [&](QDialog* dialog) {
+        auto* chooser = qobject_cast<KelvoAnalystUi_Choose*>(dialog);
+        QVERIFY(chooser);
+        // The edit line takes a key while rows are listed.
+        const bool listed = QTest::qWaitFor([&] { return chooser->list()->rowCount() > 0; }, 5000);
+        if (listed)
+            QTest::keyClicks(chooser->lineEdit(), code.toLower());
+        const bool found = listed
+            && QTest::qWaitFor([&] { return chooser->selectedMerp() && chooser->selectedMerp()->code == code; }, 5000);
+        if (!found) {
+            // Closed, so the program goes on to its end.
+            dialog->reject();
+            QFAIL(qPrintable(QStringLiteral("'%1' typed, %2 rows")
+                                 .arg(chooser->lineEdit()->text())
+                                 .arg(chooser->list()->rowCount())));
+        }
+        chosen = true;
+        QTest::keyClick(chooser, Qt::Key_Return);
+    });
+    open();
+    QVERIFY2(QTest::qWaitFor([&] { return chosen; }, 10000), qPrintable(code));
+}
+
+void tst_WholeProgramCharts::followTheCommodityInView(KelvoAnalystUi_MainWindow* window)
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+    const QStringList trading{QStringLiteral("交易"), QStringLiteral(" 快速交易")};
+    const auto noTradeEntry = [&](const QStringList& entries) {
+        for (const QString& text : trading) {
+            if (entries.contains(text))
+                return false;
+        }
+        return !entries.isEmpty();
+    };
+
+    // 白银, the first row of the quote table: its menu's K线图.
+    click(window, ui->btn_trend);
+    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    QStringList entries;
+    chooseInMenu(window, ui->trend->mapTo(window, QPoint(40, 26 + 22 + 11)), QStringLiteral("K线图"), &entries);
+    QVERIFY2(noTradeEntry(entries), qPrintable(entries.join('|')));
+    QVERIFY(showsOneChart(window, "AG", 6, ui->lbtn1));
+
+    // 选择商品... on its chart: 铜, under the same tab.
+    KelvoAnalystLua_GraphWidget* chart = shownChart(window);
+    QVERIFY(chart);
+    const QPoint onChart = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() / 2));
+    chooseCommodity(QStringLiteral("CU"),
+                    [&] { chooseInMenu(window, onChart, QStringLiteral("选择商品..."), &entries); });
+    QVERIFY2(noTradeEntry(entries), qPrintable(entries.join('|')));
+    QVERIFY(showsOneChart(window, "CU", 6, ui->lbtn1));
+
+    // The tabs, the title button K线 and F5 go on with 铜.
+    click(window, ui->lbtn0);
+    QVERIFY(showsOneChart(window, "CU", 9, ui->lbtn0));
+    click(window, ui->btn_kline);
+    QVERIFY(showsOneChart(window, "CU", 6, ui->lbtn1));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+    QVERIFY(showsOneChart(window, "CU", 9, ui->lbtn0));
+    click(window, ui->lbtn1);
+    QVERIFY(showsOneChart(window, "CU", 6, ui->lbtn1));
+    click(window, ui->lbtn2);
+    QVERIFY(showsCharts(window, "CU0 CU1 CU2 CU3 CU4 CU5 CU6 CU7 CU8", ui->lbtn2));
+    // No period of the bar is marked over nine periods; 日线 opens 铜's day
+    // chart under K线图.
+    const QStringList periods{"1分", "5分", "15分", "30分", "60分", "4小时", "日线", "周线", "月线", "分时"};
+    QPushButton* day = nullptr;
+    int bar = 0;
+    for (QPushButton* button : ui->main->findChildren<QPushButton*>()) {
+        if (!periods.contains(button->text()))
+            continue;
+        ++bar;
+        QVERIFY2(!button->isChecked(), qPrintable(button->text()));
+        if (button->text() == QStringLiteral("日线"))
+            day = button;
+    }
+    QCOMPARE(bar, periods.size());
+    QVERIFY(day);
+    ui->main->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-periods-cu.png"));
+    click(window, day);
+    QVERIFY(showsOneChart(window, "CU", 6, ui->lbtn1));
+    QVERIFY(day->isChecked());
+
+    // 多品种同列 on a first run: 铜's market; 铂金 chosen for its empty
+    // fourth chart is kept for the next start.
+    click(window, ui->btn_trend);
+    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    checkCommoditiesPage(window, "CU6 AL6 ZN6 -6");
+    QWidget* fourth = KelvoAnalystLua_WidgetObject::find(scriptValue("chartPage.charts[4].__ref").toInt())->widget();
+    QVERIFY(fourth);
+    const QPoint onFourth = fourth->mapTo(window, QPoint(fourth->width() / 3, fourth->height() / 2));
+    chooseCommodity(QStringLiteral("PT"),
+                    [&] { chooseInMenu(window, onFourth, QStringLiteral("选择商品..."), &entries); });
+    QVERIFY(showsCharts(window, "CU6 AL6 ZN6 PT6", ui->lbtn1));
+    QVERIFY2(noTradeEntry(entries), qPrintable(entries.join('|')));
+    ui->main->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-commodities.png"));
+}
+
+// The quote page's left tab 多品种同列 shows `expected`.
+void tst_WholeProgramCharts::checkCommoditiesPage(KelvoAnalystUi_MainWindow* window, const QByteArray& expected)
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+    if (ui->stack->currentWidget() != ui->trend) {
+        click(window, ui->btn_trend);
+        QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    }
+    QCOMPARE(ui->lbtn1->text(), QStringLiteral("多品种同列"));
+    click(window, ui->lbtn1);
+    QVERIFY2(showsCharts(window, expected, ui->lbtn1), scriptValue("#chartPage.charts").constData());
 }
 
 void tst_WholeProgramCharts::checkCharts(KelvoAnalystUi_MainWindow* window)
@@ -211,6 +397,8 @@ void tst_WholeProgramCharts::checkCharts(KelvoAnalystUi_MainWindow* window)
     QVERIFY(QTest::qWaitFor([&] { return chooserSeen; }, 10000));
     QVERIFY(showsOneChart(window, 6, ui->lbtn1));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-chart.png"));
+
+    followTheCommodityInView(window);
 }
 
 QTEST_MAIN(tst_WholeProgramCharts)

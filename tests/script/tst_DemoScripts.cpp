@@ -3,11 +3,13 @@
 #include "IndicantConfigFile.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystLua_IndicantConfigHelper.h"
+#include "KelvoAnalystLua_MoreMerpConfig.h"
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_FocusMerpHelper.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_DialogWatch.h"
 #include "KelvoTest_DispatcherDouble.h"
@@ -54,6 +56,8 @@ private slots:
     void marketTableOfIdOneShowsTheLatestPrice();
     void quickTradeHeadsBothMenus_data();
     void quickTradeHeadsBothMenus();
+    void noTradeEntryWithoutATradingPlugin_data();
+    void noTradeEntryWithoutATradingPlugin();
     void chartMenuChoosesACommodity_data();
     void chartMenuChoosesACommodity();
     void quotePageListsTheMarket();
@@ -68,6 +72,14 @@ private slots:
     void oneChartSwitchesThroughTheDispatcher_data();
     void oneChartSwitchesThroughTheDispatcher();
     void periodsOfTheCommodityInView();
+    void gridChartsOpenTheOneChart_data();
+    void gridChartsOpenTheOneChart();
+    void chosenCommodityIsTheOneInView_data();
+    void chosenCommodityIsTheOneInView();
+    void commoditiesPageStartsWithTheMarketInView();
+    void gridHeadersFitTheirCharts();
+    void timeLabelsShownWhole_data();
+    void timeLabelsShownWhole();
     void crosshairFollowsADraggedFigure();
     void figuresStayInThePriceArea();
     void paletteShowsItsTextsWhole();
@@ -94,6 +106,14 @@ private:
     // Market 9 of four commodities with two decimals, after market 7.
     void addQuoteMarket();
     tMerp* merp9(const QString& code) const;
+    // The commodity code and period of each chart of the page "chart", "-"
+    // for no commodity: "AU6 AG6".
+    QByteArray shownCharts() const;
+    // The period bar's checked period, "none" when none is.
+    QByteArray checkedPeriod() const;
+    // Empties the multi-commodity layout store and its file.
+    void emptyLayoutStore();
+    QVector<KelvoAnalystLua_MoreMerpConfig::Entry> recordedLayout() const;
 
     std::unique_ptr<KelvoTest_DataHome> m_home;
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
@@ -290,6 +310,37 @@ tMerp* tst_DemoScripts::merp9(const QString& code) const
     return m_market->pool()->findMerp(9, code);
 }
 
+QByteArray tst_DemoScripts::shownCharts() const
+{
+    return value("(function() local s = {} for i, c in ipairs(chart.charts) do "
+                 "s[i] = (c.info.merp and c.info.merp:__code() or '-') .. c.period end "
+                 "return table.concat(s, ' ') end)()");
+}
+
+QByteArray tst_DemoScripts::checkedPeriod() const
+{
+    return value("(function() for p = 0, kelvo.fs do if chart.buttons[p]:__ischecked() then return p end end "
+                 "return 'none' end)()");
+}
+
+void tst_DemoScripts::emptyLayoutStore()
+{
+    // An empty file reads as an empty list.
+    QFile file(m_home->dirBase() + "moremerp.data");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    KelvoAnalystLua_MoreMerpConfig::instance()->load();
+    QCOMPARE(KelvoAnalystLua_MoreMerpConfig::instance()->count(), 0);
+}
+
+QVector<KelvoAnalystLua_MoreMerpConfig::Entry> tst_DemoScripts::recordedLayout() const
+{
+    QFile file(m_home->dirBase() + "moremerp.data");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return KelvoAnalystLua_MoreMerpConfig::decode(file.readAll());
+}
+
 void tst_DemoScripts::marketTableOfIdOneShowsTheLatestPrice()
 {
     const QString names = "(function(t) local n = {} for i, c in ipairs(t.columns) do n[i] = c.name end "
@@ -342,6 +393,34 @@ void tst_DemoScripts::quickTradeHeadsBothMenus()
     QCOMPARE(m_trade.commands.size(), 2);
     QCOMPARE(m_trade.commands.at(1).cmd, int(CmdOpenTrade));
     QCOMPARE(m_trade.commands.at(1).paras.toList().value(1).toString(), QString("AG"));
+}
+
+void tst_DemoScripts::noTradeEntryWithoutATradingPlugin_data()
+{
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("chart") << "setmetatable({info = {merp = ag}}, GraphWidget)"
+                           << QStringList{"分时图", "K线图", "指标设置", "选择商品..."};
+    QTest::newRow("chart without a commodity")
+        << "setmetatable({info = {}}, GraphWidget)" << QStringList{"分时图", "K线图", "指标设置", "选择商品..."};
+    // 加入自选 or 删除自选 follows.
+    QTest::newRow("quote row") << "TrendGraphLine.new(ag)" << QStringList{"分时图", "K线图"};
+}
+
+// A build without a trading plug-in, or one whose plug-in did not load.
+void tst_DemoScripts::noTradeEntryWithoutATradingPlugin()
+{
+    QFETCH(QString, make);
+    QFETCH(QStringList, entries);
+    m_ui.trade = nullptr;
+    QCOMPARE(KelvoTest_Lua::run(L(),
+                                "item = " + make
+                                    + "\nmenu = PageKit.Menu.new()\nitem:genContextMenu(nil, menu)\n"
+                                      "texts = {} for i, e in ipairs(menu[3]) do texts[i] = e[2] end"),
+             QByteArray());
+    const QStringList texts = GbkCodec::toUnicode(value("table.concat(texts, '|')")).split(QLatin1Char('|'));
+    QCOMPARE(texts.mid(0, entries.size()), entries);
+    QVERIFY2(!texts.join(QString()).contains(QStringLiteral("交易")), qPrintable(texts.join('|')));
 }
 
 void tst_DemoScripts::chartMenuChoosesACommodity_data()
@@ -679,11 +758,6 @@ void tst_DemoScripts::oneChartSwitchesThroughTheDispatcher()
         }
     }
     m_ui.busy = false;
-    // The periods of nine charts stay the page's own business.
-    page.setMorePeriodInfo({7, "AU", 6});
-    m_ui.funcs.clear();
-    QCOMPARE(KelvoTest_Lua::run(L(), "chart:setPeriod(kelvo.week)"), QByteArray());
-    QCOMPARE(m_ui.funcs.size(), 0);
     QCOMPARE(capture.text(), QByteArray());
 }
 
@@ -701,6 +775,263 @@ void tst_DemoScripts::periodsOfTheCommodityInView()
         codes += value(QStringLiteral("chart.charts[%1].info.merp and chart.charts[%1].info.merp:__code()").arg(i));
     QCOMPARE(codes, QByteArray("AUAUAUAUAUAUAUAUAU"));
     QCOMPARE(value("chart.charts[1].period .. chart.charts[9].period"), QByteArray("08"));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::gridChartsOpenTheOneChart_data()
+{
+    QTest::addColumn<bool>("periodsPage");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("func");
+    QTest::addColumn<int>("period");
+
+    QTest::newRow("periods: bar 周线") << true << "chart:setPeriod(kelvo.week)" << 3 << 7;
+    QTest::newRow("periods: bar 分时") << true << "chart:setPeriod(kelvo.fs)" << 4 << 9;
+    QTest::newRow("periods: menu K线图 of the 5分 chart") << true << "chart.charts[2]:processContextMenu(2)" << 3 << 6;
+    QTest::newRow("periods: menu 分时图") << true << "chart.charts[7]:processContextMenu(1)" << 4 << 9;
+    QTest::newRow("commodities: menu 分时图 of AU's chart")
+        << false << "chart.charts[2]:processContextMenu(1)" << 4 << 9;
+    QTest::newRow("commodities: menu K线图 of AU's chart")
+        << false << "chart.charts[2]:processContextMenu(2)" << 3 << 6;
+}
+
+// On the grids a period asked for opens the commodity's one chart through
+// the dispatcher, which moves the tabs with it; the grid never turns into
+// charts its tab does not name. A busy dispatcher drops it: nothing changes.
+void tst_DemoScripts::gridChartsOpenTheOneChart()
+{
+    QFETCH(bool, periodsPage);
+    QFETCH(QString, step);
+    QFETCH(int, func);
+    QFETCH(int, period);
+    KelvoTest_StderrCapture capture;
+    emptyLayoutStore();
+    KelvoAnalyst_FocusMerpHelper::instance()->selectMerp(m_market->au());
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(1000, 700);
+    for (bool busy : {false, true}) {
+        if (periodsPage)
+            page.setMorePeriodInfo({7, "AU"});
+        else
+            page.setMoreMerpInfo(0);
+        const QByteArray before = shownCharts();
+        QCOMPARE(before, periodsPage ? QByteArray("AU0 AU1 AU2 AU3 AU4 AU5 AU6 AU7 AU8") : QByteArray("AG6 AU6 -6 -6"));
+        QCOMPARE(checkedPeriod(), periodsPage ? QByteArray("none") : QByteArray("6"));
+        m_ui.funcs.clear();
+        m_ui.busy = busy;
+        QCOMPARE(KelvoTest_Lua::run(L(), step), QByteArray());
+        QCOMPARE(shownCharts(), before);
+        QCOMPARE(checkedPeriod(), periodsPage ? QByteArray("none") : QByteArray("6"));
+        QCOMPARE(m_ui.funcs.size(), busy ? 0 : 1);
+        if (!busy) {
+            QCOMPARE(m_ui.funcs.at(0).func, func);
+            QCOMPARE(m_ui.funcs.at(0).para.toList(), QVariantList({7, QStringLiteral("AU"), period}));
+        }
+    }
+    m_ui.busy = false;
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::chosenCommodityIsTheOneInView_data()
+{
+    QTest::addColumn<QString>("pageKind");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("chartIndex");
+    QTest::addColumn<QByteArray>("shown");
+    // The dispatcher's call: K-line chart of AU, day.
+    QTest::addColumn<bool>("dispatched");
+    QTest::addColumn<QStringList>("recorded");
+
+    QTest::newRow("one chart: through the dispatcher")
+        << "one" << false << 1 << QByteArray("AU6") << true << QStringList();
+    QTest::newRow("one chart, dispatcher busy") << "one" << true << 1 << QByteArray("AU6") << false << QStringList();
+    QTest::newRow("commodities: the chart takes it, the layout is recorded")
+        << "merps" << false << 3 << QByteArray("AG6 AU6 AU6 -6") << false << QStringList{"7 AG", "7 AU", "7 AU"};
+    QTest::newRow("periods: its nine periods")
+        << "periods" << false << 5 << QByteArray("AU0 AU1 AU2 AU3 AU4 AU5 AU6 AU7 AU8") << false << QStringList();
+}
+
+// 选择商品... makes the chosen commodity the one in view, so the left tabs,
+// the title buttons and F5 that go by it open it next.
+void tst_DemoScripts::chosenCommodityIsTheOneInView()
+{
+    QFETCH(QString, pageKind);
+    QFETCH(bool, busy);
+    QFETCH(int, chartIndex);
+    QFETCH(QByteArray, shown);
+    QFETCH(bool, dispatched);
+    QFETCH(QStringList, recorded);
+    KelvoTest_StderrCapture capture;
+    emptyLayoutStore();
+    KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
+    focus->selectMerp(m_market->ag());
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(1000, 700);
+    if (pageKind == "one")
+        page.setOneGraphInfo(6, {7, "AG"});
+    else if (pageKind == "merps")
+        page.setMoreMerpInfo(0);
+    else
+        page.setMorePeriodInfo({7, "AG"});
+    QCOMPARE(focus->currentMerp(), m_market->ag());
+    m_ui.chosen = m_market->au();
+    m_ui.busy = busy;
+    QCOMPARE(KelvoTest_Lua::run(L(), QStringLiteral("chart.charts[%1]:processContextMenu(3)").arg(chartIndex)),
+             QByteArray());
+    m_ui.busy = false;
+    QCOMPARE(m_ui.choosings, 1);
+    QCOMPARE(focus->currentMerp(), m_market->au());
+    QCOMPARE(shownCharts(), shown);
+    QCOMPARE(m_ui.funcs.size(), dispatched ? 1 : 0);
+    if (dispatched) {
+        QCOMPARE(m_ui.funcs.at(0).func, 3);
+        QCOMPARE(m_ui.funcs.at(0).para.toList(), QVariantList({7, QStringLiteral("AU"), 6}));
+    }
+    QStringList layout;
+    for (const auto& entry : recordedLayout())
+        layout << QStringLiteral("%1 %2").arg(entry.first).arg(entry.second);
+    QCOMPARE(layout, recorded);
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+// A first run has no recorded layout: the page shows the first commodities
+// of the market in view, says how to fill a chart left empty, and keeps
+// what the user chose there for the next start.
+void tst_DemoScripts::commoditiesPageStartsWithTheMarketInView()
+{
+    addQuoteMarket();
+    KelvoTest_StderrCapture capture;
+    emptyLayoutStore();
+    KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(1000, 700);
+    focus->selectMerp(merp9("UP"));
+    page.setMoreMerpInfo(0);
+    QCOMPARE(shownCharts(), QByteArray("LV6 UP6 DN6 NQ6"));
+    focus->selectMerp(m_market->au());
+    page.setMoreMerpInfo(0);
+    QCOMPARE(shownCharts(), QByteArray("AG6 AU6 -6 -6"));
+    QCOMPARE(joined(drawnTexts(page)).count(QStringLiteral("右键菜单“选择商品...”选择此图的商品")), 2);
+
+    focus->selectMerp(merp9("UP"));
+    page.setMoreMerpInfo(0);
+    // The charts the page closed go as the event loop runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_ui.chosen = m_market->au();
+    QCOMPARE(KelvoTest_Lua::run(L(), "chart.charts[2]:processContextMenu(3)"), QByteArray());
+    QCOMPARE(shownCharts(), QByteArray("LV6 AU6 DN6 NQ6"));
+    const QVector<KelvoAnalystLua_MoreMerpConfig::Entry> expected{{9, "LV"}, {7, "AU"}, {9, "DN"}, {9, "NQ"}};
+    QCOMPARE(recordedLayout(), expected);
+    // The next start reads the file; the market in view no longer matters.
+    KelvoAnalystLua_MoreMerpConfig::instance()->load();
+    focus->selectMerp(m_market->ag());
+    page.setMoreMerpInfo(0);
+    QCOMPARE(shownCharts(), QByteArray("LV6 AU6 DN6 NQ6"));
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+// The nine charts of the periods page side by side on a 1600-pixel screen:
+// each header line ends inside its own chart and still shows the close.
+void tst_DemoScripts::gridHeadersFitTheirCharts()
+{
+    addQuoteMarket();
+    for (int period = 0; period <= 8; ++period) {
+        const bool days = period >= 6;
+        setBars(merp9("UP"), period, QDateTime(QDate(2024, 3, 1), days ? QTime(0, 0) : QTime(9, 0)), days ? 86400 : 60,
+                !days);
+    }
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    page.resize(1600, 840);
+    page.setMorePeriodInfo({9, "UP"});
+    const QList<DrawnText> texts = drawnTexts(page);
+    const QFontMetrics metrics
+        = KelvoAnalystLua_WidgetObject::find(value("chart.charts[1].__ref").toInt())->widget()->fontMetrics();
+    for (int i = 1; i <= 9; ++i) {
+        const QRect area(value(QStringLiteral("chart.charts[%1]:__pos()[1]").arg(i)).toInt(),
+                         value(QStringLiteral("chart.charts[%1]:__pos()[2]").arg(i)).toInt(),
+                         value(QStringLiteral("chart.charts[%1]:__size()[1]").arg(i)).toInt(),
+                         value(QStringLiteral("chart.charts[%1]:__size()[2]").arg(i)).toInt());
+        QVERIFY2(area.width() < 500, qPrintable(QString::number(area.width())));
+        QStringList header;
+        for (const DrawnText& text : texts) {
+            if (!area.contains(text.at) || text.at.y() > area.top() + 20)
+                continue;
+            header << text.text;
+            const int right = text.at.x() + metrics.horizontalAdvance(text.text);
+            QVERIFY2(right <= area.right() - 3,
+                     qPrintable(QStringLiteral("chart %1: '%2' ends at %3 of %4")
+                                    .arg(i)
+                                    .arg(text.text)
+                                    .arg(right - area.left())
+                                    .arg(area.width())));
+        }
+        // Drawn in runs of one script each.
+        const QString line = header.join(QString());
+        QVERIFY2(line.startsWith(QStringLiteral("上涨  ")) && line.contains(QStringLiteral("收 25.00")),
+                 qPrintable(line));
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::timeLabelsShownWhole_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("default font") << 0;
+    // Dates wider than the least step between two labels.
+    QTest::newRow("14 pt") << 14;
+}
+
+// A day chart of many bars at widths that bring a date near the right
+// edge: every date on the time axis is written whole inside the chart,
+// clear of the one before.
+void tst_DemoScripts::timeLabelsShownWhole()
+{
+    QFETCH(int, pointSize);
+    addQuoteMarket();
+    QList<double> closes;
+    for (int i = 0; i < 200; ++i)
+        closes << 20 + i % 7;
+    setCloses(merp9("UP"), closes);
+    KelvoTest_StderrCapture capture;
+    KelvoAnalystLua_GraphWindow page;
+    exposeContent(page, "chart");
+    if (pointSize > 0) {
+        QFont font = page.font();
+        font.setPointSize(pointSize);
+        page.setFont(font);
+    }
+    for (int width = 700; width < 796; width += 6) {
+        page.resize(width, 600);
+        page.setOneGraphInfo(6, {9, "UP"});
+        const QList<DrawnText> texts = drawnTexts(page);
+        QWidget* chart = KelvoAnalystLua_WidgetObject::find(value("chart.charts[1].__ref").toInt())->widget();
+        const QFontMetrics metrics = chart->fontMetrics();
+        const QPoint origin = chart->mapTo(&page, QPoint(0, 0));
+        const int timeTop = origin.y() + value("chart.charts[1].view.timeTop").toInt();
+        int labels = 0;
+        int lastEnd = INT_MIN;
+        for (const DrawnText& text : texts) {
+            if (text.at.y() <= timeTop)
+                continue;
+            ++labels;
+            QVERIFY2(text.at.x() > lastEnd, qPrintable(QStringLiteral("%1 at %2 over the one before, to %3")
+                                                           .arg(text.text)
+                                                           .arg(text.at.x())
+                                                           .arg(lastEnd)));
+            const int right = text.at.x() + metrics.horizontalAdvance(text.text);
+            lastEnd = right;
+            QVERIFY2(
+                right <= origin.x() + chart->width(),
+                qPrintable(
+                    QStringLiteral("%1 ends at %2 of %3").arg(text.text).arg(right - origin.x()).arg(chart->width())));
+        }
+        QVERIFY2(labels >= 3, qPrintable(QString::number(labels)));
+    }
     QCOMPARE(capture.text(), QByteArray());
 }
 
@@ -776,7 +1107,7 @@ void tst_DemoScripts::figuresStayInThePriceArea()
 }
 
 // The palette in its strip beside the charts: every label and every colour
-// name of its lists shown whole.
+// name of its lists shown whole, and so is every button of the period bar.
 void tst_DemoScripts::paletteShowsItsTextsWhole()
 {
     KelvoTest_StderrCapture capture;
@@ -792,6 +1123,16 @@ void tst_DemoScripts::paletteShowsItsTextsWhole()
     QVERIFY(labels.size() >= 6);
     for (QLabel* label : labels)
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    // The period bar's buttons: the text inside the padding (6 pixels) and
+    // the border (1) on either side.
+    for (int period = 0; period <= 9; ++period) {
+        auto* button = qobject_cast<QPushButton*>(
+            KelvoAnalystLua_WidgetObject::find(value(QStringLiteral("chart.buttons[%1].__ref").arg(period)).toInt())
+                ->widget());
+        QVERIFY(button);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - 14,
+                 qPrintable(button->text()));
+    }
     const QList<QComboBox*> boxes = palette->findChildren<QComboBox*>();
     QCOMPARE(boxes.size(), 4);
     for (QComboBox* box : boxes) {
@@ -844,21 +1185,25 @@ void tst_DemoScripts::chartMenuKindsMoveThePeriodBar()
 void tst_DemoScripts::chartAxesAndReadout_data()
 {
     QTest::addColumn<int>("period");
-    QTest::addColumn<QStringList>("timeLabels");
+    // The first label of the time axis, then the form of the others: how
+    // many fit depends on the font.
+    QTest::addColumn<QString>("firstTime");
+    QTest::addColumn<QString>("laterTimes");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("readout");
 
-    QTest::newRow("day chart") << 6 << QStringList{"2024-03-01", "2024-03-13", "2024-03-25"}
+    QTest::newRow("day chart") << 6 << "2024-03-01" << "^2024-03-\\d\\d$"
                                << QStringLiteral("上涨  日线")
                                << QStringLiteral("2024-03-29  开 24.00  高 25.00  低 23.50  收 24.50  量 1028");
-    QTest::newRow("minute chart") << 0 << QStringList{"03-01 09:00", "09:14", "09:28"} << QStringLiteral("上涨  1分")
+    QTest::newRow("minute chart") << 0 << "03-01 09:00" << "^09:\\d\\d$" << QStringLiteral("上涨  1分")
                                   << QStringLiteral("2024-03-01 09:28  开 24.00  高 25.00  低 23.50  收 24.50  量 100");
 }
 
 void tst_DemoScripts::chartAxesAndReadout()
 {
     QFETCH(int, period);
-    QFETCH(QStringList, timeLabels);
+    QFETCH(QString, firstTime);
+    QFETCH(QString, laterTimes);
     QFETCH(QString, title);
     QFETCH(QString, readout);
     addQuoteMarket();
@@ -868,7 +1213,8 @@ void tst_DemoScripts::chartAxesAndReadout()
     KelvoTest_StderrCapture capture;
     KelvoAnalystLua_GraphWindow page;
     exposeContent(page, "chart");
-    page.resize(800, 600);
+    // Wide enough for the whole read-out line beside the title.
+    page.resize(1200, 600);
     page.setOneGraphInfo(period, {9, "UP"});
     QList<DrawnText> texts = drawnTexts(page);
     QCOMPARE(value(QStringLiteral("chart.buttons[%1]:__ischecked()").arg(period)), QByteArray("true"));
@@ -885,7 +1231,9 @@ void tst_DemoScripts::chartAxesAndReadout()
         else if (text.at.x() == plotWidth + 6)
             prices << text.text.toDouble();
     }
-    QCOMPARE(times, timeLabels);
+    QVERIFY2(times.size() >= 2 && times.first() == firstTime, qPrintable(times.join('|')));
+    for (const QString& time : times.mid(1))
+        QVERIFY2(QRegularExpression(laterTimes).match(time).hasMatch(), qPrintable(time));
     // Price labels on the right at a round step, covering the bars.
     std::sort(prices.begin(), prices.end());
     QVERIFY2(prices.size() >= 3, qPrintable(QString::number(prices.size())));

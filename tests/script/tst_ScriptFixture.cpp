@@ -1,7 +1,9 @@
 #include "GbkCodec.h"
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoTest_DispatcherDouble.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_TradeDouble.h"
 #include "LuaCall.h"
 #include "LuaStack.h"
 
@@ -185,15 +187,20 @@ void tst_ScriptFixture::quickTradeMenuEntry_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("process");
     QTest::addColumn<int>("quickId");
+    QTest::addColumn<bool>("trading");
     QTest::addColumn<QByteArray>("menu");
 
     const QByteArray quick = GbkCodec::fromUnicode(QStringLiteral(" 快速交易"));
+    const QByteArray chart = GbkCodec::fromUnicode(QStringLiteral("分时图:1:3|K线图:2:3"));
+    const QByteArray line = GbkCodec::fromUnicode(QStringLiteral("分时图:1:3"));
     QTest::newRow("chart") << "GraphWidget"
-                           << "processContextMenu" << 500
-                           << quick + ":500:7|" + GbkCodec::fromUnicode(QStringLiteral("分时图:1:3|K线图:2:3"));
+                           << "processContextMenu" << 500 << true << quick + ":500:7|" + chart;
     QTest::newRow("time-sharing line") << "TrendGraphLine"
-                                       << "proContextMenu" << 9
-                                       << quick + ":9:7|" + GbkCodec::fromUnicode(QStringLiteral("分时图:1:3"));
+                                       << "proContextMenu" << 9 << true << quick + ":9:7|" + line;
+    QTest::newRow("chart without a trading plug-in") << "GraphWidget"
+                                                     << "processContextMenu" << 500 << false << chart;
+    QTest::newRow("time-sharing line without a trading plug-in") << "TrendGraphLine"
+                                                                 << "proContextMenu" << 9 << false << line;
 }
 
 void tst_ScriptFixture::quickTradeMenuEntry()
@@ -201,9 +208,14 @@ void tst_ScriptFixture::quickTradeMenuEntry()
     QFETCH(QString, className);
     QFETCH(QString, process);
     QFETCH(int, quickId);
+    QFETCH(bool, trading);
     QFETCH(QByteArray, menu);
 
-    QVERIFY(m_host->runString(
+    KelvoTest_TradeDouble trade;
+    KelvoTest_DispatcherDouble window;
+    window.trade = trading ? &trade : nullptr;
+    KelvoAnalyst_DispatcherUi::setCurrent(&window);
+    const bool ran = m_host->runString(
         QString("local log = {}\n"
                 "local merp = {__Quicklystarttrade = function() log[#log + 1] = 'quick' end}\n"
                 "local widget = %1.new(merp)\n"
@@ -219,9 +231,11 @@ void tst_ScriptFixture::quickTradeMenuEntry()
                 "%1._%2 = saved\n"
                 "processLog = table.concat(log, ',') .. ';' .. widget.lastChoice")
             .arg(className, process)
-            .arg(quickId)));
+            .arg(quickId));
+    KelvoAnalyst_DispatcherUi::setCurrent(nullptr);
+    QVERIFY(ran);
     QCOMPARE(text("menuText"), menu);
-    QCOMPARE(text("processLog"), QString("saved 1,saved %1,quick;%1").arg(quickId).toLatin1());
+    QCOMPARE(text("processLog"), QString("saved 1,saved %1%2;%1").arg(quickId).arg(trading ? ",quick" : "").toLatin1());
 }
 
 int main(int argc, char* argv[])

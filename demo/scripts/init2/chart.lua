@@ -167,6 +167,8 @@ end
 local TITLE_H = 20
 local TIME_H = 18
 local AXIS_W = 70
+-- The least room between two labels of the time axis.
+local LABEL_GAP = 12
 local MIN_SPACING, MAX_SPACING = 2, 40
 local INK = Color.new({200, 200, 200})
 local CROSS = Color.new({150, 150, 150})
@@ -174,6 +176,7 @@ local LABEL_BACK = Color.new({60, 60, 90})
 local UP_VOLUME = Color.new({150, 50, 50})
 local DOWN_VOLUME = Color.new({30, 130, 60})
 local DELETE_KEY = 0x01000007
+local EMPTY_HINT = "右键菜单“选择商品...”选择此图的商品"
 -- QPainter's clip operation that ends clipping.
 local NO_CLIP = 0
 -- The lower pane holds the volume and an oscillator one above the other
@@ -277,12 +280,20 @@ function GraphWidget.timeLabel(period, t, previous)
     return os.date("%H:%M", t)
 end
 
--- The read-out line of a bar.
-function GraphWidget:readout(bar)
+-- The read-out line of a bar: its time, prices and volume, or as many of
+-- them from the close backwards as `fits` (a text's width against the room
+-- left beside the title) allows; a narrow chart of a grid keeps the close.
+function GraphWidget:readout(bar, fits)
     local decimals = K.decimals(self.info.merp)
     local when = isDayOrLonger(self.period) and os.date("%Y-%m-%d", bar[6]) or os.date("%Y-%m-%d %H:%M", bar[6])
-    return string.format("%s  开 %s  高 %s  低 %s  收 %s  量 %d", when, K.number(bar[1], decimals),
-        K.number(bar[2], decimals), K.number(bar[3], decimals), K.number(bar[4], decimals), bar[5])
+    local prices = string.format("开 %s  高 %s  低 %s  收 %s", K.number(bar[1], decimals),
+        K.number(bar[2], decimals), K.number(bar[3], decimals), K.number(bar[4], decimals))
+    local volume = string.format("  量 %d", bar[5])
+    local forms = {when .. "  " .. prices .. volume, prices .. volume, prices, "收 " .. K.number(bar[4], decimals)}
+    for _, text in ipairs(forms) do
+        if not fits or fits(text) then return text end
+    end
+    return ""
 end
 
 function GraphWidget:title()
@@ -349,7 +360,11 @@ function GraphWidget:onPaint(painter)
     local w, h = size[1], size[2]
     K.fill(painter, 0, 0, w, h, K.BACK)
     local merp = self.info.merp
-    if not merp then return end
+    if not merp then
+        -- An empty chart says how it gets a commodity.
+        K.text(painter, 4, 0, w - 8, TITLE_H, EMPTY_HINT, K.LEFT, K.DIM)
+        return
+    end
     local title = self:title()
     K.text(painter, 4, 0, w - 8, TITLE_H, title, K.LEFT, K.TITLE)
     local bars = self:bars()
@@ -384,9 +399,10 @@ function GraphWidget:onPaint(painter)
     self:paintFigures(painter, view)
     local cross = self.cross and bars[self.cross]
     if cross then self:paintCrosshair(painter, view, y) end
-    local readout = self:readout(cross or bars[#bars])
     local x = 4 + painter:__strwidth(title) + 24
-    K.text(painter, x, 0, w - x - 4, TITLE_H, readout, K.LEFT, INK)
+    local room = w - x - 4
+    local readout = self:readout(cross or bars[#bars], function(text) return painter:__strwidth(text) <= room end)
+    K.text(painter, x, 0, room, TITLE_H, readout, K.LEFT, INK)
     if self.hk then self:paintTicks(painter, view) end
 end
 
@@ -415,15 +431,19 @@ end
 
 function GraphWidget:paintTimeAxis(painter, view, bars)
     local gap = isDayOrLonger(self.period) and 90 or 110
-    local lastX, previous = -math.huge, nil
+    local lastX, lastEnd, previous = -math.huge, -math.huge, nil
     for i = view.first, view.last do
         local x = self:xOf(i)
-        if x - lastX >= gap and x + gap / 2 <= view.plotW + AXIS_W then
+        -- A label is written whole or not at all, clear of the one before
+        -- in any font, and none runs off the chart.
+        if x - lastX >= gap and x >= lastEnd + LABEL_GAP then
             local label = GraphWidget.timeLabel(self.period, bars[i][6], previous)
+            local width = painter:__strwidth(label)
+            if x + 2 + width > view.w then break end
             painter:__setpen(K.DIM)
             painter:__drawline(x, view.timeTop, x, view.timeTop + 4)
-            K.text(painter, x + 2, view.timeTop + 2, gap, TIME_H - 2, label, K.LEFT, K.DIM)
-            lastX, previous = x, bars[i][6]
+            K.text(painter, x + 2, view.timeTop + 2, width, TIME_H - 2, label, K.LEFT, K.DIM)
+            lastX, lastEnd, previous = x, x + 2 + width, bars[i][6]
         end
     end
 end
@@ -650,9 +670,11 @@ function GraphWidget:paintCrosshair(painter, view, y)
 end
 
 -- A left press goes to the drawing pool first: it creates, picks or
--- deselects figures; the chart becomes the one the palette arms.
+-- deselects figures; the chart becomes the one the palette arms, and its
+-- commodity the one in view.
 function GraphWidget:onMousePress(pos, left, modifiers)
     if type(self.page) == "table" then self.page.lastChart = self end
+    if self.info.merp then LuaControl.__selectmerp(self.info.merp) end
     local pool = self:pool()
     if not pool or not left then return end
     self.pressed = true
@@ -728,7 +750,8 @@ function GraphWidget:onKeyPress(key)
 end
 
 function GraphWidget:genContextMenu(pos, menu)
-    menu:addaction("交易", 4, qt.white)
+    -- Trade entries only where a trading plug-in takes them.
+    if self.info.merp and LuaControl.__istradeenable() then menu:addaction("交易", 4, qt.white) end
     menu:addaction("分时图", 1, qt.white)
     menu:addaction("K线图", 2, qt.white)
     -- A menu table of its own is a submenu entry.
@@ -741,13 +764,27 @@ function GraphWidget:genContextMenu(pos, menu)
 end
 
 -- The page's only chart switches as the period bar does, so the bar's
--- checked button names what the chart shows.
+-- checked button names what the chart shows; a chart of a grid opens its
+-- commodity's one chart of the period, as the quote rows do.
 function GraphWidget:switchPeriod(period)
     local page = self.page
-    if type(page) == "table" and #page.charts == 1 and page.charts[1] == self then
+    if type(page) ~= "table" or not page.charts then
+        self:setMerp(self.info.merp, period)
+    elseif page.mode == "one" then
         page:setPeriod(period)
     else
-        self:setMerp(self.info.merp, period)
+        page:openChart(self.info.merp, period)
+    end
+end
+
+-- The commodity chosen for this chart becomes the one in view; the page
+-- decides how it shows it.
+function GraphWidget:showChosen(merp)
+    local page = self.page
+    if type(page) == "table" and page.charts then
+        page:chartChose(self, merp)
+    else
+        self:setMerp(merp, self.period)
     end
 end
 
@@ -755,11 +792,10 @@ function GraphWidget:processContextMenu(r)
     if r == 1 then self:switchPeriod(kelvo.fs)
     elseif r == 2 then self:switchPeriod(kelvo.day)
     elseif r == 3 then
-        -- The commodity chosen in the chooser dialog takes this chart.
         local merp = LuaControl.__choosemerp()
-        if merp then self:setMerp(merp, self.period) end
+        if merp then self:showChosen(merp) end
     elseif r == 4 then
-        self.info.merp:__starttrade()
+        if self.info.merp then self.info.merp:__starttrade() end
     elseif INDICATORS[r - INDICATOR_MENU] and type(self.page) == "table" then
         self.page:indicatorSetting(INDICATORS[r - INDICATOR_MENU])
     elseif r == VOLUME_MENU and type(self.page) == "table" then
@@ -874,7 +910,7 @@ function ChartPage:buildPeriodBar()
     for p = 0, kelvo.fs do
         local button = _G["btn.meta"].new(setmetatable({}, class), self)
         button:__settext(K.periodName(p))
-        button:__setgeometry(Rect.new({4 + p * 56, 3, 52, BAR_H - 6}))
+        button:__setgeometry(Rect.new({4 + p * 64, 3, 60, BAR_H - 6}))
         button:__setstylesheet(BUTTON_STYLE)
         button.onClick = function() self:setPeriod(p) end
         self.buttons[p] = button
@@ -885,9 +921,23 @@ function ChartPage:buildPeriodBar()
     self:markPeriod(self.period)
 end
 
+-- nil marks none: the nine charts of the periods page show a period each.
 function ChartPage:markPeriod(period)
     local button = self.buttons[period]
-    if button then button:__setchecked(true) end
+    if button then
+        button:__setchecked(true)
+        return
+    end
+    -- An exclusive group keeps its checked button; a button made uncheckable
+    -- loses its check.
+    for p = 0, kelvo.fs do
+        local other = self.buttons[p]
+        if other:__ischecked() then
+            other:__setcheckable(false)
+            other:__setcheckable(true)
+            other:__needupdate(0)
+        end
+    end
 end
 
 -- The rectangle the charts share: the page below the period bar, but for
@@ -954,7 +1004,7 @@ function ChartPage:setOneGraphInfo(period, market, code)
         self.period = self.klinePeriod
     end
     if self.period ~= kelvo.fs then self.klinePeriod = self.period end
-    self.single = true
+    self.mode = "one"
     self:clearCharts()
     local merp = findMerp(market, code)
     -- The commodity in view is the one the K线 button and the tabs go on with.
@@ -965,18 +1015,20 @@ function ChartPage:setOneGraphInfo(period, market, code)
 end
 
 function ChartPage:setMoreMerpInfo(n, layout, merps)
-    self.single = false
+    self.mode = "merps"
     self:clearCharts()
     for i = 1, layout do
         self.charts[i] = GraphWidget.create(self, merps[i], self.period)
     end
+    self:markPeriod(self.period)
     self:grid(layout)
 end
 
--- The commodity the page shows, else the focused one.
+-- The focused commodity: the one the user opened, chose or pressed last;
+-- else the page's first chart's.
 function ChartPage:merpInView()
-    local chart = self.lastChart or self.charts[1]
-    return chart and chart.info.merp or LuaControl.__currentmerp()
+    local chart = self.charts[1]
+    return LuaControl.__currentmerp() or chart and chart.info.merp
 end
 
 -- Without a commodity named, the nine periods of the one in view.
@@ -984,19 +1036,50 @@ function ChartPage:setMorePeriodInfo(market, code, period)
     if period and period >= 0 and period <= kelvo.fs then self.period = period end
     local merp
     if market then merp = findMerp(market, code) else merp = self:merpInView() end
-    self.single = false
+    if merp then LuaControl.__selectmerp(merp) end
+    self.mode = "periods"
     self:clearCharts()
     for p = 0, 8 do self.charts[#self.charts + 1] = GraphWidget.create(self, merp, p) end
-    self:markPeriod(self.period)
+    self:markPeriod(nil)
     self:grid(9)
+end
+
+-- A commodity's one chart of a period through the main window's
+-- dispatcher, under its tab; nothing while the dispatcher runs.
+function ChartPage:openChart(merp, period)
+    if merp and not LuaControl.__indofunc() then LuaControl.__onemerp(merp:__market(), merp:__code(), period) end
+end
+
+-- The one chart opens the chosen commodity through the dispatcher (the
+-- tabs and the way back follow it), the periods page shows its nine
+-- periods, a chart of the commodities page takes it and the page's layout
+-- is recorded for the next start.
+function ChartPage:chartChose(chart, merp)
+    if self.mode == "one" then
+        self:openChart(merp, chart.period)
+        if self.charts[1] ~= chart then return end
+    end
+    LuaControl.__selectmerp(merp)
+    if self.mode == "periods" then
+        self:setMorePeriodInfo(merp:__market(), merp:__code())
+        return
+    end
+    chart:setMerp(merp, chart.period)
+    if self.mode == "merps" then LuaControl.__savemoremerpconfigs() end
 end
 
 -- The page's one chart goes through the main window's dispatcher, which
 -- shows it anew and moves the left tabs and the way back with it; the
 -- charts change here when the dispatcher does not take it (while it runs,
--- or without a main window).
+-- or without a main window). On the periods page the bar opens the period's
+-- one chart, and marks nothing while the page stays.
 function ChartPage:setPeriod(p)
-    local chart = self.single and self.charts[1]
+    if self.mode == "periods" then
+        self:openChart(self:merpInView(), p)
+        if self.mode == "periods" then self:markPeriod(nil) end
+        return
+    end
+    local chart = self.mode == "one" and self.charts[1]
     local merp = chart and chart.info.merp
     if merp and not LuaControl.__indofunc() then
         LuaControl.__onemerp(merp:__market(), merp:__code(), p)
@@ -1010,7 +1093,7 @@ end
 
 function ChartPage:changeKlineOrFenshi()
     local chart = self.charts[1]
-    if not chart or not self.single then return end
+    if not chart or self.mode ~= "one" then return end
     self:setPeriod(chart.period == kelvo.fs and self.klinePeriod or kelvo.fs)
 end
 

@@ -87,7 +87,8 @@ function TrendGraphLine.new(merp)
 end
 
 function TrendGraphLine:genContextMenu(pos, menu)
-    menu:addaction("交易", 5, qt.white)
+    -- Trade entries only where a trading plug-in takes them.
+    if LuaControl.__istradeenable() then menu:addaction("交易", 5, qt.white) end
     menu:addaction("分时图", 1, qt.white)
     menu:addaction("K线图", 2, qt.white)
     if self.lw.merp:__isselfselect() then
