@@ -40,7 +40,7 @@ private slots:
     void on_btn_next_clicked();
 
 private:
-    static constexpr int kMaxUnbroken = 40;
+    static constexpr int kMaxUnbroken = 8;
     void showBody(const QString& body);
 
     QSharedPointer<KelvoMessageItemData> m_currentItem;

@@ -20,7 +20,7 @@ namespace {
 // measured, so a megabyte costs what a page does.
 constexpr int kMaxChars = 4000;
 // A run without a place to break is broken after this many characters.
-constexpr int kMaxUnbroken = 24;
+constexpr int kMaxUnbroken = 8;
 const QString kCutMark = QStringLiteral("…");
 
 // The window the box belongs to and stays above: the modal window in use
