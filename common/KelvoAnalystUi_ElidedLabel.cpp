@@ -17,6 +17,8 @@ constexpr int kMarkupPerChar = 16;
 KelvoAnalystUi_ElidedLabel::KelvoAnalystUi_ElidedLabel(QWidget* parent)
     : QLabel(parent)
 {
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(textInteractionFlags() & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
 }
 
 void KelvoAnalystUi_ElidedLabel::setTitle(const QString& title)
@@ -27,8 +29,15 @@ void KelvoAnalystUi_ElidedLabel::setTitle(const QString& title)
     m_whole = title.size() <= read;
     const QString cut = title.left(read);
     m_text = (rich ? KelvoAnalystUi_SafeRichText::plainText(cut) : cut).left(kMeasuredChars);
+    // One line: a title's lines would stand on each other in a row's height.
+    for (QChar& c : m_text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    m_text = m_text.trimmed();
     m_naturalWidth = fontMetrics().horizontalAdvance(m_text);
-    m_showsWhole = false;
+    setTextFormat(Qt::PlainText);
     apply();
     updateGeometry();
 }
@@ -54,12 +63,8 @@ void KelvoAnalystUi_ElidedLabel::apply()
 {
     const int width = contentsRect().width() - 2 * margin();
     if (m_whole && m_naturalWidth <= width) {
-        if (!m_showsWhole)
-            KelvoAnalystUi_SafeRichText::setLabelText(this, m_title);
-        m_showsWhole = true;
+        setText(m_text);
         return;
     }
-    m_showsWhole = false;
-    setTextFormat(Qt::PlainText);
     setText(fontMetrics().elidedText(m_text, Qt::ElideRight, qMax(0, width)));
 }

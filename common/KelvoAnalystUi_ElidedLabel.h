@@ -4,9 +4,10 @@
 #include <QString>
 
 // A label for a server's title in a view: it asks for the title's width
-// but takes any width its layout gives, showing the title through the inert
-// setter when it fits and else its text cut with "…" at the right, anew at
-// every resize. A title of a megabyte costs what a short one does.
+// but takes any width its layout gives, showing the title's text on one
+// line (markup shows as the text it holds, its lines joined) whole when it
+// fits and else cut with "…" at the right, anew at every resize. A title of
+// a megabyte costs what a short one does.
 class KelvoAnalystUi_ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -34,5 +35,4 @@ private:
     QString m_text;
     bool m_whole = true;
     int m_naturalWidth = 0;
-    bool m_showsWhole = false;
 };

@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpacerItem>
 #include <QWidget>
 
 void Ui_KelvoAnalystForum_Line::setupUi(QWidget* row)
@@ -29,11 +28,12 @@ void Ui_KelvoAnalystForum_Line::setupUi(QWidget* row)
     lab0 = label("lab0");
     lab1 = new KelvoAnalystUi_ElidedLabel(row);
     lab1->setObjectName(QStringLiteral("lab1"));
+    // The title takes the row's free width; only what does not fit is cut.
+    lab1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lab2 = label("lab2");
     lab3 = label("lab3");
     horizontalLayout->addWidget(lab0);
-    horizontalLayout->addWidget(lab1);
+    horizontalLayout->addWidget(lab1, 1);
     horizontalLayout->addWidget(lab2);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     horizontalLayout->addWidget(lab3);
 }

@@ -1,9 +1,11 @@
 // The JSON string escaper: the input, read as UTF-16 code units (any
 // sequence, surrogates alone included), escaped into a message and parsed
-// back through UTF-8 and through GBK, is the same text.
+// back through UTF-8 and through GBK, is the same text, read alike by Qt's
+// parser and the program's JSON reader.
 #include "FuzzSupport.h"
 #include "GbkCodec.h"
 #include "JsonEscaper.h"
+#include "JsonReader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(error.error == QJsonParseError::NoError);
         FUZZ_CHECK(document.object().size() == 1);
         FUZZ_CHECK(document.object().value(QStringLiteral("v")).toString() == text);
+        FUZZ_CHECK(JsonReader::parse(bytes) == document);
     }
     return 0;
 }

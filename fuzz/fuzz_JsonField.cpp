@@ -3,6 +3,7 @@
 // back as the number, and access outside a container reads missing.
 #include "FuzzSupport.h"
 #include "JsonField.h"
+#include "JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,7 +60,7 @@ void checkField(const JsonField& field, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(KelvoFuzz::bytesOf(data, size));
+    const QJsonDocument document = JsonReader::parse(KelvoFuzz::bytesOf(data, size));
     if (document.isObject())
         checkField(JsonField(document.object()), 0);
     else if (document.isArray())

@@ -3,6 +3,7 @@
 // 1-7, and every market of the reply's list is built.
 #include "FuzzSupport.h"
 #include "JsonField.h"
+#include "JsonReader.h"
 #include "KelvoAnalyst_JsonParserLogin.h"
 
 #include <QJsonDocument>
@@ -10,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(KelvoFuzz::bytesOf(data, size));
+    const QJsonDocument document = JsonReader::parse(KelvoFuzz::bytesOf(data, size));
     if (!document.isObject())
         return 0;
     const JsonField para(document.object());

@@ -4,6 +4,7 @@
 // the number 0; both readers agree on what counts as rst 0.
 #include "FuzzSupport.h"
 #include "GbkCodec.h"
+#include "JsonReader.h"
 #include "KelvoAnalystUi_LoginRegisterWire.h"
 
 #include <QJsonDocument>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(registered == (rst == 0));
     FUZZ_CHECK(rst == 0 || checksum.isEmpty());
 
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    const QJsonDocument document = JsonReader::parse(reply.toUtf8());
     const bool numericRst = document.isObject() && document.object().value(QStringLiteral("rst")).isDouble();
     FUZZ_CHECK(numericRst || rst == -1);
     return 0;

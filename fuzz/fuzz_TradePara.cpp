@@ -1,14 +1,14 @@
 // The Para of a trade reply (the input, UTF-8 text): read as an object
-// exactly when Qt's parser takes it as one, every member as the parser gave
+// exactly when the JSON reader takes it as one, every member as the parser gave
 // it, and the objects of every array member in array order. A Para that is
 // no object reads every key as missing.
 #include "FuzzSupport.h"
+#include "JsonReader.h"
 #include "TradePara.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 namespace {
 
@@ -47,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString para = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
     const JsonField object = readPara(para);
 
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(para.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const QJsonDocument document = JsonReader::parse(para.toUtf8());
+    if (!document.isObject()) {
         checkMissing(object);
         for (const char* key : {"orderlist", "positionlist", "result", "rst"})
             checkMissing(object[QString::fromLatin1(key)]);

@@ -6,6 +6,7 @@
 // from the body up to its first NUL.
 #include "FuzzSupport.h"
 #include "JsonField.h"
+#include "JsonReader.h"
 #include "TradeWebReplies.h"
 
 #include <QJsonArray>
@@ -80,13 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QMap<qint32, MerpDInfo> details = readMerpDetails(body);
     const QMap<QString, qint32> counts = readDayOrderCounts(body);
 
-    // Qt's parser alone decides what the body holds.
-    const QJsonDocument document = QJsonDocument::fromJson(body);
+    // The JSON reader alone decides what the body holds.
+    const QJsonDocument document = JsonReader::parse(body);
     checkDetails(details, listed(document, "mer"));
     checkCounts(counts, listed(document, "MList"));
 
     const int nul = body.indexOf('\0');
-    const JsonField form(QJsonValue(QJsonDocument::fromJson(nul < 0 ? body : body.left(nul)).object()));
+    const JsonField form(QJsonValue(JsonReader::parse(nul < 0 ? body : body.left(nul)).object()));
     const SimulantAccountReply account = readSimulantAccount(body);
     FUZZ_CHECK(account.logname == form["logname"].toText());
     FUZZ_CHECK(account.logpwd == form["logpwd"].toText());

@@ -668,7 +668,7 @@ void KelvoAnalystUi_Login::keyPressEvent(QKeyEvent* event)
 void KelvoAnalystUi_Login::showBox(const QString& text)
 {
     if (KelvoAnalystUi_MessageBoxHelper* boxes = KelvoAnalystUi_MessageBoxHelper::instance())
-        boxes->showMessage(text, false);
+        boxes->showMessage(text, false, this);
 }
 
 ITradeInf* KelvoAnalystUi_Login::tradeInterface()

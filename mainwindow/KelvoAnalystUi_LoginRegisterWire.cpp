@@ -2,6 +2,7 @@
 
 #include "JsonEscaper.h"
 #include "JsonField.h"
+#include "JsonReader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +14,7 @@ const int kNoRst = -1;
 // The reply's "rst" when it is a number; kNoRst otherwise.
 int rstOf(const QString& reply, JsonField* message)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    const QJsonDocument document = JsonReader::parse(reply.toUtf8());
     if (!document.isObject())
         return kNoRst;
     *message = JsonField(document.object());

@@ -124,7 +124,7 @@ void KelvoAnalystUi_ModPwdDlg::slot_ModPwdMsg(int nRst)
 void KelvoAnalystUi_ModPwdDlg::showBox(const QString& text)
 {
     if (KelvoAnalystUi_MessageBoxHelper* boxes = KelvoAnalystUi_MessageBoxHelper::instance())
-        boxes->showMessage(text, false);
+        boxes->showMessage(text, false, this);
 }
 
 void KelvoAnalystUi_ModPwdDlg::mousePressEvent(QMouseEvent* event)

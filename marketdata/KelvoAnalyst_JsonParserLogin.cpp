@@ -3,6 +3,7 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
 #include "JsonField.h"
+#include "JsonReader.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
 #include "Md5.h"
@@ -117,7 +118,7 @@ bool KelvoAnalyst_JsonParserLogin::fileMd5Matches(const QString& path, const QSt
 JsonField KelvoAnalyst_JsonParserLogin::loginFileDefinitions(const QByteArray& bytes)
 {
     // Read as data, never run: anything but a JSON object defines nothing.
-    const QJsonDocument document = QJsonDocument::fromJson(GbkCodec::toUnicode(bytes).toUtf8());
+    const QJsonDocument document = JsonReader::parse(GbkCodec::toUnicode(bytes).toUtf8());
     if (!document.isObject())
         return JsonField();
     return JsonField(QJsonValue(document.object()));

@@ -2,9 +2,9 @@
 
 #include "GbkCodec.h"
 #include "JsonEscaper.h"
+#include "JsonReader.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QJsonObject>
 
 const QByteArray& KelvoAnalyst_LoginInterfaceWire::terminator()
 {
@@ -50,10 +50,10 @@ bool KelvoAnalyst_LoginInterfaceWire::decode(const QByteArray& message, QJsonObj
 {
     const int nul = message.indexOf('\0');
     const QByteArray text = nul < 0 ? message : message.left(nul);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(GbkCodec::toUnicode(text).toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = parseError.errorString();
+    QString parseError;
+    const QJsonDocument document = JsonReader::parse(GbkCodec::toUnicode(text).toUtf8(), &parseError);
+    if (document.isNull()) {
+        *error = parseError;
         return false;
     }
     if (!document.isObject()) {

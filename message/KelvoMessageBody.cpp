@@ -3,6 +3,7 @@
 #include "GbkCodec.h"
 
 #include <QFile>
+#include <QTextDocument>
 
 bool KelvoMessageBody::read(const QString& path, QString* text)
 {
@@ -17,4 +18,22 @@ bool KelvoMessageBody::read(const QString& path, QString* text)
         bytes.truncate(nul);
     *text = GbkCodec::toUnicode(bytes);
     return true;
+}
+
+QString KelvoMessageBody::cutMark()
+{
+    return QStringLiteral("……（正文过长，以下从略）");
+}
+
+QString KelvoMessageBody::shown(const QString& body)
+{
+    if (body.size() <= kMaxShown)
+        return body;
+    QString head = body.left(kMaxShown);
+    if (!Qt::mightBeRichText(head))
+        return head + QLatin1Char('\n') + cutMark();
+    const int tag = head.lastIndexOf(QLatin1Char('<'));
+    if (tag > 0)
+        head.truncate(tag);
+    return head + QStringLiteral("<p>") + cutMark() + QStringLiteral("</p>");
 }

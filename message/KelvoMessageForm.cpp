@@ -164,7 +164,7 @@ void KelvoMessageForm::updateContent(QSharedPointer<KelvoMessageItemData> item)
                 setWaitingState(false);
                 QString text;
                 if (KelvoMessageBody::read(m_currentItem->localFile, &text))
-                    m_ui->fcontent->setText(text);
+                    m_ui->fcontent->setText(KelvoMessageBody::shown(text));
             }
             break;
         case KelvoMessageItemData::Md5Failed:

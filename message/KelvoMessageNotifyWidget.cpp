@@ -1,17 +1,20 @@
 #include "KelvoMessageNotifyWidget.h"
 
 #include "ItemGetter.h"
+#include "KelvoAnalystUi_ElidedLabel.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoMessageBody.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoMessageUiParts.h"
+#include "TextBreaks.h"
 #include "Ui_KelvoMessageNotifyWidget.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 
 KelvoMessageNotifyWidget::KelvoMessageNotifyWidget(KelvoMessageNotifyHelper* helper, QWidget* parent)
@@ -65,14 +68,14 @@ void KelvoMessageNotifyWidget::showItem(QSharedPointer<KelvoMessageItemData> rec
     // the message is opened.
     if (getter && !(!record && state == KelvoMessageItemData::Md5Failed))
         state = getter->fetchItem(m_currentItem->id);
-    KelvoAnalystUi_SafeRichText::setLabelText(m_ui->title, m_currentItem->title);
+    m_ui->title->setTitle(m_currentItem->title);
     m_ui->time->setText(m_currentItem->dt.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     switch (state) {
     case KelvoMessageItemData::Checked:
         if (changed || m_waitIndicator) {
             QString text;
             if (KelvoMessageBody::read(m_currentItem->localFile, &text))
-                KelvoAnalystUi_SafeRichText::setLabelText(m_ui->content, text);
+                showBody(KelvoMessageBody::shown(text));
         }
         setWaitingState(false);
         break;
@@ -88,6 +91,16 @@ void KelvoMessageNotifyWidget::showItem(QSharedPointer<KelvoMessageItemData> rec
         break;
     }
     setNaviBtnState();
+}
+
+void KelvoMessageNotifyWidget::showBody(const QString& body)
+{
+    // A label wraps only where a text may break: a plain body gets places
+    // to break in its long words.
+    if (Qt::mightBeRichText(body))
+        KelvoAnalystUi_SafeRichText::setLabelText(m_ui->content, body);
+    else
+        KelvoAnalystUi_SafeRichText::setLabelText(m_ui->content, TextBreaks::breakable(body, kMaxUnbroken));
 }
 
 void KelvoMessageNotifyWidget::setNaviBtnState()
@@ -110,7 +123,7 @@ void KelvoMessageNotifyWidget::setWaitingState(bool waiting)
         m_waitIndicator = KelvoMessageUiParts::startSpinner(m_ui->content, Qt::black);
         // While a body downloads only the spinner shows.
         m_ui->content->clear();
-        m_ui->title->clear();
+        m_ui->title->setTitle(QString());
         m_ui->time->clear();
     } else {
         KelvoMessageUiParts::stopSpinner(m_waitIndicator);

@@ -40,6 +40,9 @@ private slots:
     void on_btn_next_clicked();
 
 private:
+    static constexpr int kMaxUnbroken = 8;
+    void showBody(const QString& body);
+
     QSharedPointer<KelvoMessageItemData> m_currentItem;
     Ui_KelvoMessageNotifyWidget* m_ui;
     KelvoMessageNotifyHelper* m_helper;

@@ -65,6 +65,8 @@ void Ui_KelvoMessageForm::setupUi(QWidget* form)
     fcontent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fcontent->setUndoRedoEnabled(false);
     fcontent->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A long word breaks at the page's edge instead of running off it.
+    fcontent->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     containerLayout->addWidget(fcontent);
     contentsLayout->addWidget(fcontainer);
 

@@ -1,5 +1,6 @@
 #include "Ui_KelvoMessageNotifyWidget.h"
 
+#include "KelvoAnalystUi_ElidedLabel.h"
 #include "KelvoMessageUiParts.h"
 
 #include <QFrame>
@@ -59,9 +60,11 @@ void Ui_KelvoMessageNotifyWidget::setupUi(QWidget* viewer)
     scrollAreaWidgetContents->setGeometry(QRect(0, 0, 784, 1029));
     auto* stack = new QVBoxLayout(scrollAreaWidgetContents);
 
-    title = new QLabel(scrollAreaWidgetContents);
+    title = new KelvoAnalystUi_ElidedLabel(scrollAreaWidgetContents);
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
+    // The title's width does not widen the viewer.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setText(QStringLiteral("TextLabel"));
     stack->addWidget(title);
     time = new QLabel(scrollAreaWidgetContents);

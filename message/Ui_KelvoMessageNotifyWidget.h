@@ -1,5 +1,6 @@
 #pragma once
 
+class KelvoAnalystUi_ElidedLabel;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -15,7 +16,7 @@ public:
     QVBoxLayout* verticalLayout = nullptr;
     QScrollArea* scrollArea = nullptr;
     QWidget* scrollAreaWidgetContents = nullptr;
-    QLabel* title = nullptr;
+    KelvoAnalystUi_ElidedLabel* title = nullptr;
     QLabel* time = nullptr;
     QFrame* line_2 = nullptr;
     QLabel* content = nullptr;

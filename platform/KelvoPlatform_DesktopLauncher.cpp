@@ -1,6 +1,8 @@
 #include "KelvoPlatform_DesktopLauncher.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -9,12 +11,45 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPlatform, "kelvo.platform", QtWarningMsg)
+
+namespace {
+
+const char kPagePrefix[] = "kelvo-page-";
+const char kPageSuffix[] = ".html";
+
+QString runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+} // namespace
 
 KelvoPlatform_DesktopLauncher::KelvoPlatform_DesktopLauncher(const QStringList& programs, int forwardLifetimeMs)
     : m_programs(programs)
     , m_forwardLifetimeMs(forwardLifetimeMs)
 {
+}
+
+KelvoPlatform_DesktopLauncher::~KelvoPlatform_DesktopLauncher()
+{
+    for (const QString& page : qAsConst(m_pages))
+        QFile::remove(page);
+}
+
+void KelvoPlatform_DesktopLauncher::removeStalePages()
+{
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-kForwardLifetimeMs);
+    const QStringList pattern{QLatin1String(kPagePrefix) + QLatin1Char('*') + QLatin1String(kPageSuffix)};
+    for (const QFileInfo& page : QDir(folder).entryInfoList(pattern, QDir::Files | QDir::Hidden)) {
+        if (page.lastModified().toUTC() < before)
+            QFile::remove(page.absoluteFilePath());
+    }
 }
 
 QStringList KelvoPlatform_DesktopLauncher::defaultPrograms()
@@ -32,13 +67,17 @@ bool KelvoPlatform_DesktopLauncher::carriesToken(const QUrl& url)
     return url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty();
 }
 
-QUrl KelvoPlatform_DesktopLauncher::forwardingPage(const QUrl& url) const
+QUrl KelvoPlatform_DesktopLauncher::forwardingPage(const QUrl& url)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = runtimeFolder();
     if (folder.isEmpty())
         return QUrl();
+    // Pages already removed by their timers leave the list.
+    m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(), [](const QString& page) { return !QFile::exists(page); }),
+                  m_pages.end());
     // A temporary file is made readable and writable by its owner alone.
-    QTemporaryFile page(folder + QStringLiteral("/kelvo-page-XXXXXX.html"));
+    QTemporaryFile page(folder + QLatin1Char('/') + QLatin1String(kPagePrefix) + QStringLiteral("XXXXXX")
+                        + QLatin1String(kPageSuffix));
     page.setAutoRemove(false);
     if (!page.open())
         return QUrl();
@@ -55,6 +94,7 @@ QUrl KelvoPlatform_DesktopLauncher::forwardingPage(const QUrl& url) const
     }
     const QString path = page.fileName();
     page.close();
+    m_pages.append(path);
     QTimer::singleShot(m_forwardLifetimeMs, QCoreApplication::instance(), [path] { QFile::remove(path); });
     return QUrl::fromLocalFile(path);
 }

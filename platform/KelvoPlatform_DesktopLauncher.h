@@ -12,7 +12,8 @@
 // An address with a query, a fragment or a user (where login tokens go)
 // never stands on the opener's command line, which every local user can
 // read: the opener gets a small page in the user's runtime folder, readable
-// by the user alone, that forwards to it and is removed after a while.
+// by the user alone, that forwards to it and is removed after a while, or
+// when the launcher goes at the program's end, whichever comes first.
 class PLATFORM_EXPORT KelvoPlatform_DesktopLauncher final : public KelvoPlatform_Launcher
 {
 public:
@@ -20,6 +21,10 @@ public:
     // or an absolute path) opens the pages.
     explicit KelvoPlatform_DesktopLauncher(const QStringList& programs = defaultPrograms(),
                                            int forwardLifetimeMs = kForwardLifetimeMs);
+    // Removes the forwarding pages it wrote that are still there.
+    ~KelvoPlatform_DesktopLauncher();
+    KelvoPlatform_DesktopLauncher(const KelvoPlatform_DesktopLauncher&) = delete;
+    KelvoPlatform_DesktopLauncher& operator=(const KelvoPlatform_DesktopLauncher&) = delete;
     // Long enough for a browser to start and read the page.
     static constexpr int kForwardLifetimeMs = 120000;
 
@@ -29,6 +34,10 @@ public:
     // Whether the address may carry a token: it has a user, a query or a
     // fragment.
     static bool carriesToken(const QUrl& url);
+    // Removes the forwarding pages in the user's runtime folder older than
+    // their lifetime, left by a run that ended without removing them (a
+    // crash); a running copy removes younger ones itself. Called at start.
+    static void removeStalePages();
 
     bool openUrl(const QUrl& url) override;
 
@@ -36,8 +45,10 @@ private:
     QString opener() const;
     // The forwarding page for url, or an empty address when it cannot be
     // written.
-    QUrl forwardingPage(const QUrl& url) const;
+    QUrl forwardingPage(const QUrl& url);
 
     QStringList m_programs;
     int m_forwardLifetimeMs;
+    // The pages written and perhaps not yet removed.
+    QStringList m_pages;
 };

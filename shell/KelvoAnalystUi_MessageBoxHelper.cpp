@@ -20,7 +20,7 @@ KelvoAnalystUi_MessageBoxHelper::KelvoAnalystUi_MessageBoxHelper(QObject* parent
 {
 }
 
-bool KelvoAnalystUi_MessageBoxHelper::showMessage(const QString& text, bool withCancel)
+bool KelvoAnalystUi_MessageBoxHelper::showMessage(const QString& text, bool withCancel, QWidget* over)
 {
     if (m_openBoxes > kMaxOpenBeforeRefusal) {
         qCDebug(lcShell).noquote() << QStringLiteral("弹的框框太多了,可能程序有问题,请仔细检查!!");
@@ -28,8 +28,8 @@ bool KelvoAnalystUi_MessageBoxHelper::showMessage(const QString& text, bool with
     }
     QWidget* window = qobject_cast<QWidget*>(parent());
     ++m_openBoxes;
-    const bool accepted
-        = g_runner ? g_runner->run(text, withCancel, window) : KelvoAnalystUi_MessageBox::ask(text, withCancel, window);
+    const bool accepted = g_runner ? g_runner->run(text, withCancel, over ? over : window)
+                                   : KelvoAnalystUi_MessageBox::ask(text, withCancel, window, over);
     --m_openBoxes;
     return accepted;
 }

@@ -4,11 +4,14 @@
 
 #include <QObject>
 
+class QWidget;
+
 class KelvoAnalystUi_MessageBoxRunner;
 
 // The program's one way to tell the user something or ask yes or no: one
-// modal box per call, over the window in use, else over the window the
-// helper belongs to (its Qt parent).
+// modal box per call, over the window it answers when the caller names it,
+// else over the window in use, else over the window the helper belongs to
+// (its Qt parent).
 // Calls made while boxes are open nest; beyond eleven open boxes a call is
 // refused, since a program that stacks that many has gone wrong.
 class KelvoAnalystUi_MessageBoxHelper : public QObject, public Singleton<KelvoAnalystUi_MessageBoxHelper>
@@ -20,7 +23,9 @@ public:
 
     // True when the user pressed OK; false for every other ending and for a
     // refused call.
-    bool showMessage(const QString& text, bool withCancel);
+    // `over` is the window the box answers, such as the dialog whose button
+    // was pressed.
+    bool showMessage(const QString& text, bool withCancel, QWidget* over = nullptr);
 
     // Boxes currently in their modal loop.
     int openBoxes() const { return m_openBoxes; }

@@ -10,6 +10,7 @@
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Desktop.h"
+#include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoPlatform_KeyringQueue.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ bool KelvoAnalyst_Program::start()
 bool KelvoAnalyst_Program::startFirstInstance()
 {
     m_guard->startWatchDog();
+    // Pages a crashed run left with a login token in them.
+    KelvoPlatform_DesktopLauncher::removeStalePages();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
     KelvoAnalyst_UpdateHelper::runAtStartUp(m_mainWindow.get());
 

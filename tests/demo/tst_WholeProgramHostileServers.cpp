@@ -3,7 +3,10 @@
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_Widget.h"
+#include "ITradeInf.h"
 #include "KelvoAnalystUi_MainWindow.h"
+#include "KelvoAnalystUi_MessageBox.h"
+#include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "ItemGetter.h"
 #include "KelvoMessageForm.h"
@@ -16,6 +19,8 @@
 #include "KelvoTest_ReadTrap.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTextEdit>
@@ -38,7 +43,11 @@ private slots:
 
 private:
     void check(KelvoAnalystUi_MainWindow* window);
+    // The program's real box for `text`, as the trading plug-in's message
+    // path shows it: on the work area, its button in reach.
+    void checkBox(KelvoAnalystUi_MainWindow* window, const QString& text);
 
+    KelvoTest_MessageBoxRecorder* m_boxes = nullptr;
     QTemporaryDir m_runtime;
     KelvoTest_ReadTrap m_trap;
     KelvoTest_HttpResponder m_http;
@@ -122,7 +131,46 @@ int shownRows(QWidget* panel)
     return rows;
 }
 
+// Whether a call queued to the GUI thread runs within a few frames.
+bool answersAtOnce()
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool answered = false;
+    QTimer::singleShot(0, qApp, [&answered] { answered = true; });
+    if (!QTest::qWaitFor([&answered] { return answered; }, 10000))
+        return false;
+    return waited.elapsed() < 250;
+}
+
 } // namespace
+
+void tst_WholeProgramHostileServers::checkBox(KelvoAnalystUi_MainWindow* window, const QString& text)
+{
+    QRect boxFrame;
+    QRect button;
+    bool answering = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget()); },
+                                10000));
+        auto* box = qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        answering = answersAtOnce();
+        boxFrame = box->frameGeometry();
+        auto* ok = box->findChild<QPushButton*>(QStringLiteral("btn_ok"));
+        button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        box->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-box.png"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QVERIFY(QMetaObject::invokeMethod(window, "slot_ProTradeCmd", Q_ARG(int, RespMessage),
+                                      Q_ARG(QVariant, QVariant(QVariantList{text}))));
+    const QRect workArea = window->screen()->availableGeometry();
+    QVERIFY(answering);
+    QVERIFY2(workArea.contains(boxFrame), qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                                                         .arg(boxFrame.x()).arg(boxFrame.y())
+                                                         .arg(boxFrame.width()).arg(boxFrame.height())));
+    QVERIFY(boxFrame.contains(button));
+}
 
 void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
 {
@@ -176,9 +224,31 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
         notice->grab();
     }
     QVERIFY(!rests[0].intersects(rests[1]));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(screen.contains(rests[0]) && screen.contains(rests[1]));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers.png"));
+
+    // The message of 400,000 characters opened on the page: the program
+    // keeps answering.
+    ItemGetter* getter = nullptr;
+    for (KelvoMessageWidget* channel : messages->findChildren<KelvoMessageWidget*>()) {
+        if (channel->getter()->item(998))
+            getter = channel->getter();
+    }
+    QVERIFY(getter);
+    getter->fetchItem(998);
+    messages->updateContent(getter->item(998));
+    QVERIFY(QTest::qWaitFor([&] { return getter->item(998)->state == KelvoMessageItemData::Checked; }, 20000));
+    messages->updateContent(getter->item(998));
+    messages->grab();
+    QVERIFY(answersAtOnce());
+
+    // A login reason of 900 characters and a trade refusal of 400,000,
+    // markup and all, in the program's own box.
+    KelvoAnalystUi_MessageBoxHelper::setRunner(nullptr);
+    checkBox(window, QStringLiteral("登录失败\n") + QString(900, QLatin1Char('x')));
+    checkBox(window, m_trap.hostileTexts(400000).last().second);
+    KelvoAnalystUi_MessageBoxHelper::setRunner(m_boxes);
 
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
@@ -189,6 +259,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
 void tst_WholeProgramHostileServers::panelsAndNoticesReadNothing()
 {
     KelvoTest_MessageBoxRecorder boxes;
+    m_boxes = &boxes;
     KelvoTest_LauncherRecorder launcher;
     m_trap.reset();
     DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { check(window); }, 60000);

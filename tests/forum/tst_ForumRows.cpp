@@ -68,6 +68,8 @@ private slots:
     void topicIcons();
     void greyedTitles_data();
     void greyedTitles();
+    void titlesTakeTheRowsWidth_data();
+    void titlesTakeTheRowsWidth();
     void timeTexts_data();
     void timeTexts();
     void rowsOpenPostsWithLogin();
@@ -147,6 +149,53 @@ void tst_ForumRows::greyedTitles()
     topic.title = title;
     row.setTopic(topic);
     QTEST(label(&row, "lab1")->isEnabled(), "enabled");
+}
+
+void tst_ForumRows::titlesTakeTheRowsWidth_data()
+{
+    QTest::addColumn<bool>("news");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    const QString fits = QStringLiteral("白银价格今日小幅上涨，市场交投活跃");
+    QTest::newRow("topic that fits: whole") << false << fits << fits;
+    QTest::newRow("news that fits: whole") << true << fits << fits;
+    QTest::newRow("markup on two lines: one line")
+        << false << QStringLiteral("<p>白银上涨</p><p>黄金下跌</p>") << QStringLiteral("白银上涨 黄金下跌");
+    QTest::newRow("topic too long: cut with the mark") << false << QString(400000, QChar(0x6c49)) << QString();
+    QTest::newRow("news too long: cut with the mark") << true << QString(400000, QLatin1Char('w')) << QString();
+}
+
+void tst_ForumRows::titlesTakeTheRowsWidth()
+{
+    // A row of a forum or news list gives its title all the width the
+    // other parts leave: a title is cut only when that is too little, and
+    // then ends in "…".
+    QFETCH(bool, news);
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    KelvoAnalystForum_Line row;
+    if (news) {
+        KelvoAnalystForum_News item;
+        item.title = title;
+        row.setNews(item);
+    } else {
+        KelvoAnalystForum_Topic item;
+        item.title = title;
+        row.setTopic(item);
+    }
+    row.resize(700, 28);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QLabel* lab1 = label(&row, "lab1");
+    QTRY_VERIFY(lab1->width() > 500);
+    QVERIFY(lab1->geometry().right() < row.width());
+    if (!shown.isEmpty()) {
+        QCOMPARE(lab1->text(), shown);
+        return;
+    }
+    QVERIFY(lab1->text().endsWith(QChar(0x2026)));
+    QVERIFY(lab1->fontMetrics().horizontalAdvance(lab1->text()) <= lab1->contentsRect().width());
+    QVERIFY(lab1->fontMetrics().horizontalAdvance(lab1->text()) > lab1->contentsRect().width() / 2);
 }
 
 void tst_ForumRows::timeTexts_data()

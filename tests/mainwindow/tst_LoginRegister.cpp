@@ -377,6 +377,8 @@ void tst_LoginRegister::registerReplies()
     QVERIFY(!form()->RegisterPhone->isEnabled());
     QTRY_COMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->texts().first(), ok ? QStringLiteral("注册成功") : QStringLiteral("注册失败"));
+    // Over the login dialog, not the main window waiting hidden.
+    QCOMPARE(m_boxes->boxes().first().parent, static_cast<QWidget*>(m_dialog.get()));
     QVERIFY(form()->RegisterPhone->isEnabled());
     QCOMPARE(form()->stackedWidget->currentWidget(), ok ? form()->page0 : form()->page1);
     QCOMPARE(form()->UserNameEdit->text(), ok ? kPhone : QString());

@@ -206,6 +206,9 @@ void tst_ModPwdDlg::answers()
     enter(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"));
     QVERIFY(answered.wait(1));
     QTRY_COMPARE(m_boxes->texts(), boxes);
+    // Each box opens over the dialog it answers.
+    for (const KelvoTest_MessageBoxRecorder::Box& box : m_boxes->boxes())
+        QCOMPARE(box.parent, static_cast<QWidget*>(m_dialog.get()));
     QTest::qWait(20);
     QCOMPARE(m_dialog->isVisible(), open);
     QCOMPARE(m_dialog->form()->mLineEditOldPwd->text(), oldLeft);

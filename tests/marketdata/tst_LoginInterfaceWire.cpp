@@ -1,6 +1,7 @@
 #include "GbkCodec.h"
 #include "KelvoAnalyst_LoginInterfaceWire.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -17,6 +18,19 @@ QByteArray bytes(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
+// The resident size in kB (VmRSS of /proc/self/status).
+qint64 residentKb()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_LoginInterfaceWire : public QObject
@@ -29,6 +43,7 @@ private slots:
     void framingAtEverySplitPoint();
     void decoding_data();
     void decoding();
+    void repeatedKeysLeaveNothingBehind();
     void reasonTexts_data();
     void reasonTexts();
     void requestTemplates();
@@ -100,6 +115,8 @@ void tst_LoginInterfaceWire::decoding_data()
     QTest::newRow("array") << QByteArray("[1,2]") << false << "";
     QTest::newRow("number") << QByteArray("102") << false << "";
     QTest::newRow("cut in the middle") << QByteArray("{\"cmd\":102,\"para\":{\"GIP\":\"127.") << false << "";
+    QTest::newRow("repeated key: refused")
+        << QByteArray("{\"cmd\":0,\"name\":[{}],\"name\":\"last\"}") << false << "";
 }
 
 void tst_LoginInterfaceWire::decoding()
@@ -113,6 +130,25 @@ void tst_LoginInterfaceWire::decoding()
     QCOMPARE(Wire::decode(message, &object, &error), valid);
     QCOMPARE(error.isEmpty(), valid);
     QCOMPARE(object.value("name").toString(), name);
+}
+
+void tst_LoginInterfaceWire::repeatedKeysLeaveNothingBehind()
+{
+    // A key repeated after an array or object value: a parser that drops the
+    // first value without freeing it grows by a few hundred bytes a message.
+    const QByteArray message("{\"cmd\":0,\"x\":[{}],\"x\":0,\"y\":{\"z\":[1,2,3]},\"y\":1}");
+    QJsonObject object;
+    QString error;
+    const qint64 before = residentKb();
+    QVERIFY(before > 0);
+    for (int i = 0; i < 100000; ++i)
+        Wire::decode(message, &object, &error);
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer freed blocks wait in quarantine; its leak check
+    // at exit catches a leak there instead.
+    const qint64 grown = residentKb() - before;
+    QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
+#endif
 }
 
 void tst_LoginInterfaceWire::reasonTexts_data()

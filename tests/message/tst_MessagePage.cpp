@@ -1,8 +1,10 @@
 #include "ItemGetter.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoMessageBody.h"
 #include "KelvoMessageForm.h"
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageNotifyRightBottomWidget.h"
+#include "KelvoMessageNotifyWidget.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -80,6 +84,8 @@ private slots:
     void labelTextLoadsNothing();
     void previousAndNextFollowHeldIds();
     void withdrawingMessageOnShowEmptiesView();
+    void longBodiesAreCutWithAMark_data();
+    void longBodiesAreCutWithAMark();
     void longTitleKeepsNavigationInView_data();
     void longTitleKeepsNavigationInView();
 };
@@ -379,20 +385,76 @@ void tst_MessagePage::withdrawingMessageOnShowEmptiesView()
     QCOMPARE(getter->items().keys(), QList<int>());
 }
 
+void tst_MessagePage::longBodiesAreCutWithAMark_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short body whole") << QByteArray("Notice: the market closes early tomorrow.") << false;
+    QTest::newRow("400,000 characters without a space") << QByteArray(400000, 'z') << true;
+    QTest::newRow("400,000 characters of markup")
+        << QByteArray("<p>") + QByteArray("<b>x</b>").repeated(50000) + QByteArray("</p>") << true;
+}
+
+void tst_MessagePage::longBodiesAreCutWithAMark()
+{
+    // Laying out a body of 400,000 characters held the program for
+    // seconds: the page and the viewer lay out a bounded part of it.
+    QFETCH(QByteArray, body);
+    QFETCH(bool, cut);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    site.channel.put(MessageTestSite::message(1, body));
+    KelvoMessageForm* page = site.page();
+    page->resize(900, 600);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    ItemGetter* getter = site.getter();
+    QVERIFY(getter->requestList(false));
+    QVERIFY(site.waitForList(getter));
+    page->updateContent(getter->item(1));
+    QTRY_COMPARE(int(getter->item(1)->state), int(KelvoMessageItemData::Checked));
+    page->updateContent(getter->item(1));
+    page->grab();
+    auto* content = page->findChild<QTextEdit*>("fcontent");
+    const QString onPage = content->toPlainText();
+    QVERIFY(content->document()->characterCount() <= KelvoMessageBody::kMaxShown + 64);
+    QCOMPARE(onPage.endsWith(KelvoMessageBody::cutMark()), cut);
+    if (!cut)
+        QCOMPARE(onPage, QString::fromUtf8(body));
+    // Nothing runs off the page's right edge.
+    QCOMPARE(content->horizontalScrollBar()->maximum(), 0);
+
+    page->notifyHelper()->showViewer(getter->item(1));
+    QWidget* viewer = page->notifyHelper()->viewer();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    viewer->grab();
+    auto* shown = viewer->findChild<QLabel*>("content");
+    QVERIFY(shown->text().size() <= 2 * KelvoMessageBody::kMaxShown);
+    QCOMPARE(shown->text().contains(KelvoMessageBody::cutMark()), cut);
+    // A plain body wraps within the viewer, long words too.
+    if (!body.startsWith('<'))
+        QVERIFY(shown->width() <= viewer->width());
+}
+
 void tst_MessagePage::longTitleKeepsNavigationInView_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("short title whole") << QStringLiteral("通知") << false;
-    QTest::newRow("400,000 characters") << QString(400000, QChar(0x4e00)) << true;
+    // What shows when nothing is cut.
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short title whole") << QStringLiteral("通知") << false << QStringLiteral("通知");
+    QTest::newRow("400,000 characters") << QString(400000, QChar(0x4e00)) << true << QString();
     QTest::newRow("long markup") << QStringLiteral("<b>") + QString(100000, QLatin1Char('x')) + QStringLiteral("</b>")
-                                 << true;
+                                 << true << QString();
+    QTest::newRow("markup of three lines on one line")
+        << QStringLiteral("<p>第一行</p><p>第二行</p><div>第三行</div>") << false << QStringLiteral("第一行 第二行 第三行");
 }
 
 void tst_MessagePage::longTitleKeepsNavigationInView()
 {
     QFETCH(QString, title);
     QFETCH(bool, cut);
+    QFETCH(QString, shown);
     KelvoTest_DataHome home;
     MessageTestSite site;
     KelvoTest_MessageChannel::Message message = MessageTestSite::message(1, "b");
@@ -416,8 +478,26 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
         QVERIFY2(page->rect().contains(inPage), widget->objectName().toLatin1());
     }
     QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
     if (!cut)
-        QCOMPARE(label->text(), title);
+        QCOMPARE(label->text(), shown);
+
+    // The viewer a notice opens shows the same title the same way, with
+    // its time and "上一篇"/"下一篇" in view.
+    page->notifyHelper()->showViewer(getter->item(1));
+    QWidget* viewer = page->notifyHelper()->viewer();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    auto* viewerTitle = viewer->findChild<QLabel*>("title");
+    QTRY_COMPARE(viewerTitle->property("title").toString(), title);
+    QTRY_VERIFY(viewer->width() <= viewer->screen()->availableGeometry().width());
+    for (const char* name : {"title", "time", "btn_prev", "btn_next"}) {
+        auto* widget = viewer->findChild<QWidget*>(name);
+        const QRect inViewer(widget->mapTo(viewer, QPoint(0, 0)), widget->size());
+        QVERIFY2(viewer->rect().contains(inViewer), name);
+    }
+    QCOMPARE(viewerTitle->text().endsWith(QChar(0x2026)), cut);
+    if (!cut)
+        QCOMPARE(viewerTitle->text(), shown);
 }
 
 QTEST_MAIN(tst_MessagePage)

@@ -2,6 +2,8 @@
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_StderrCapture.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,6 +31,9 @@ private slots:
     void tokensReachTheOpenerThroughOwnersPage_data();
     void tokensReachTheOpenerThroughOwnersPage();
     void forwardingPageIsTheOwnersAlone();
+    void pagesGoWithTheLauncher();
+    void stalePagesGoAtStart_data();
+    void stalePagesGoAtStart();
 
 private:
     // An opener that writes its argument to a file and then, as browsers
@@ -98,13 +103,19 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
     KelvoTest_StderrCapture stderrCapture;
     QStringList messages;
     bool opened = false;
+    QByteArray forwarded;
     {
         KelvoTest_DebugCapture debug;
         KelvoPlatform_DesktopLauncher launcher(programs);
         opened = launcher.openUrl(kPage);
         // The opener's own output would arrive while it runs.
-        if (!opener.isEmpty())
+        if (!opener.isEmpty()) {
             QTRY_VERIFY(QFile::exists(opener + ".opened"));
+            // Read while the launcher lives: the page goes with it.
+            QFile forward(QUrl(handed(opener)).toLocalFile());
+            if (forward.open(QIODevice::ReadOnly))
+                forwarded = forward.readAll();
+        }
         QTest::qWait(200);
         messages = debug.lines();
     }
@@ -121,9 +132,8 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
         const QUrl page(handed(opener));
         QVERIFY2(page.isLocalFile(), qPrintable(page.toString()));
         QVERIFY(!page.toString().contains(kDigest));
-        QFile forward(page.toLocalFile());
-        QVERIFY(forward.open(QIODevice::ReadOnly));
-        QVERIFY(forward.readAll().contains(kPage.toString(QUrl::FullyEncoded).toHtmlEscaped().toUtf8()));
+        QVERIFY(forwarded.contains(kPage.toString(QUrl::FullyEncoded).toHtmlEscaped().toUtf8()));
+        QVERIFY(!QFile::exists(page.toLocalFile()));
     }
     for (const QString& secret : {kDigest, QStringLiteral("pwd=")}) {
         QVERIFY2(!written.contains(secret.toUtf8()), written.constData());
@@ -196,6 +206,56 @@ void tst_DesktopLauncher::forwardingPageIsTheOwnersAlone()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), 0600);
     QVERIFY(QFile::remove(path));
+}
+
+void tst_DesktopLauncher::pagesGoWithTheLauncher()
+{
+    const QString opener = writeOpener("ending-opener", true);
+    QStringList pages;
+    {
+        // The program ends long before the pages' lifetime is over.
+        KelvoPlatform_DesktopLauncher launcher({opener});
+        for (const QString& url : {kPage.toString(), QStringLiteral("https://127.0.0.1/b#token=abc")}) {
+            QFile::remove(opener + ".opened");
+            QVERIFY(launcher.openUrl(QUrl(url)));
+            QTRY_VERIFY(!handed(opener).isEmpty());
+            pages.append(QUrl(handed(opener)).toLocalFile());
+            QVERIFY(QFile::exists(pages.last()));
+        }
+    }
+    for (const QString& page : qAsConst(pages))
+        QVERIFY2(!QFile::exists(page), qPrintable(page));
+}
+
+void tst_DesktopLauncher::stalePagesGoAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a page of a run that ended an hour ago") << "kelvo-page-aB3xYz.html" << 3600 << true;
+    QTest::newRow("a page just past its lifetime") << "kelvo-page-q1W2e3.html" << 125 << true;
+    QTest::newRow("a page a running copy still serves") << "kelvo-page-Zz9yX8.html" << 30 << false;
+    QTest::newRow("another program's file") << "other-page-aB3xYz.html" << 3600 << false;
+    QTest::newRow("a file that only starts alike") << "kelvo-page-aB3xYz.txt" << 3600 << false;
+}
+
+void tst_DesktopLauncher::stalePagesGoAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    const QString path = QDir(m_runtime.path()).filePath(name);
+    QFile page(path);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<!DOCTYPE html>");
+    QVERIFY(page.flush());
+    const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
+    QVERIFY(page.setFileTime(written, QFileDevice::FileModificationTime));
+    page.close();
+
+    KelvoPlatform_DesktopLauncher::removeStalePages();
+    QCOMPARE(!QFile::exists(path), removed);
+    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopLauncher)

@@ -48,6 +48,10 @@ private slots:
     void centredOnTheWindowInUse_data();
     void centredOnTheWindowInUse();
     void belongsToTheModalWindowInUse();
+    void longTextsFitTheWorkArea_data();
+    void longTextsFitTheWorkArea();
+    void centredOverTheWindowItAnswers_data();
+    void centredOverTheWindowItAnswers();
     void elevenNestedBoxesOpenTheTwelfthIsRefused();
     void recorderRecordsAndAnswersAsPreset();
     void recorderNestsAndLimitHolds();
@@ -286,6 +290,128 @@ void tst_MessageBox::belongsToTheModalWindowInUse()
     QCOMPARE(transient, dialog.windowHandle());
     QVERIFY2((boxFrame.center() - dialog.frameGeometry().center()).manhattanLength() <= 2,
              qPrintable(QStringLiteral("box at %1,%2").arg(boxFrame.x()).arg(boxFrame.y())));
+}
+
+void tst_MessageBox::longTextsFitTheWorkArea_data()
+{
+    QTest::addColumn<QString>("text");
+    // The text the box should show whole, or empty when it is cut or shown
+    // whole as the screen's height allows.
+    QTest::addColumn<QString>("whole");
+
+    const QString reason = QStringLiteral("登录失败\n") + QString(300, QLatin1Char('x'));
+    QTest::newRow("a login reason of 300 characters without a space") << reason << reason;
+    QTest::newRow("a login reason of 900 characters without a space")
+        << QStringLiteral("登录失败\n") + QString(900, QLatin1Char('x')) << QString();
+    const QString chinese = QString(200, QChar(0x767D));
+    QTest::newRow("200 Chinese characters") << chinese << chinese;
+    QTest::newRow("900 Chinese characters") << QString(900, QChar(0x767D)) << QString();
+    const QString words = QStringLiteral("price ").repeated(50);
+    QTest::newRow("50 words") << words << words;
+    QTest::newRow("400,000 characters without a space") << QString(400000, QLatin1Char('y')) << QString();
+    QTest::newRow("400,000 Chinese characters") << QString(400000, QChar(0x94F6)) << QString();
+    QTest::newRow("3,000 short lines") << QStringLiteral("line\n").repeated(3000) << QString();
+    QTest::newRow("emoji beyond the cut") << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100000) << QString();
+    const QString markup = QStringLiteral("<div style='margin:0'><span style='font-size:9pt'><b></b></span></div>").repeated(16)
+        + QStringLiteral("<p>交易被拒绝：账户余额不足，请充值后再试</p>");
+    QTest::newRow("20 characters in 1,100 of markup") << markup << QStringLiteral("交易被拒绝：账户余额不足，请充值后再试");
+}
+
+void tst_MessageBox::longTextsFitTheWorkArea()
+{
+    // A reason from the login server, a trade refusal or a registration
+    // reply: the box wraps and cuts it and stays on the work area with its
+    // buttons in reach.
+    QFETCH(QString, text);
+    QFETCH(QString, whole);
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    KelvoAnalystUi_MessageBoxHelper helper;
+    QRect boxFrame;
+    QList<QRect> buttons;
+    QString shown;
+    int labelWidth = 0;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        boxFrame = box->frameGeometry();
+        for (const char* name : {"btn_ok", "btn_cancel"}) {
+            auto* button = box->findChild<QPushButton*>(name);
+            buttons.append(button->isVisible() ? QRect(button->mapToGlobal(QPoint(0, 0)), button->size()) : QRect());
+        }
+        auto* label = box->findChild<QLabel*>("label");
+        shown = label->text().remove(QChar(0x200B));
+        labelWidth = label->width();
+        box->findChild<QPushButton*>("btn_cancel")->click();
+    });
+    QVERIFY(!helper.showMessage(text, true));
+
+    const QString where = QStringLiteral("box %1,%2 %3x%4").arg(boxFrame.x()).arg(boxFrame.y()).arg(boxFrame.width()).arg(boxFrame.height());
+    QVERIFY2(workArea.contains(boxFrame), qPrintable(where));
+    QVERIFY(labelWidth <= KelvoAnalystUi_MessageBox::kMaxTextWidth);
+    for (const QRect& button : qAsConst(buttons)) {
+        QVERIFY(!button.isEmpty());
+        QVERIFY2(boxFrame.contains(button), qPrintable(where));
+    }
+    if (!whole.isEmpty()) {
+        QVERIFY2(shown == whole, qPrintable(where + QStringLiteral(" shows ") + QString::number(shown.size()) + QStringLiteral(" characters, ending ") + shown.right(12)));
+        return;
+    }
+    if (shown == text)
+        return;
+    QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown.right(20)));
+    const QString begun = shown.left(shown.size() - 1);
+    QVERIFY(!begun.isEmpty());
+    QVERIFY(text.startsWith(begun));
+    // A cut never splits a character in two.
+    QVERIFY(!begun.back().isHighSurrogate());
+}
+
+void tst_MessageBox::centredOverTheWindowItAnswers_data()
+{
+    QTest::addColumn<QRect>("dialogPlace");
+    QTest::addColumn<bool>("otherActive");
+    QTest::newRow("the dialog that asks, another window active") << QRect(300, 200, 360, 240) << true;
+    QTest::newRow("the dialog that asks, nothing else") << QRect(100, 80, 420, 300) << false;
+    QTest::newRow("a dialog at the right edge: kept inside") << QRect(700, 420, 300, 200) << false;
+}
+
+void tst_MessageBox::centredOverTheWindowItAnswers()
+{
+    // The password dialog's "密码修改成功" and the login dialog's
+    // "注册成功" name their dialog; the box opens centred over it, at the
+    // size it is shown with, also when another window is in use.
+    QFETCH(QRect, dialogPlace);
+    QFETCH(bool, otherActive);
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget dialog;
+    dialog.setGeometry(dialogPlace);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QWidget other;
+    other.setGeometry(0, 0, 200, 150);
+    if (otherActive) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QWidget window;
+    KelvoAnalystUi_MessageBoxHelper helper(&window);
+    QRect boxFrame;
+    QWidget* parent = nullptr;
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* box) {
+        boxFrame = box->frameGeometry();
+        parent = box->parentWidget();
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    QVERIFY(helper.showMessage(QStringLiteral("密码修改成功"), false, &dialog));
+    QCOMPARE(parent, &dialog);
+    QVERIFY(workArea.contains(boxFrame));
+    const QRect inside = dialog.frameGeometry() & workArea;
+    const QPoint expected(qBound(workArea.left() + boxFrame.width() / 2, dialog.frameGeometry().center().x(),
+                                 workArea.right() - boxFrame.width() / 2),
+                          qBound(workArea.top() + boxFrame.height() / 2, dialog.frameGeometry().center().y(),
+                                 workArea.bottom() - boxFrame.height() / 2));
+    QVERIFY(!inside.isEmpty());
+    QVERIFY2((boxFrame.center() - expected).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4").arg(boxFrame.x()).arg(boxFrame.y()).arg(boxFrame.width()).arg(boxFrame.height())));
 }
 
 void tst_MessageBox::elevenNestedBoxesOpenTheTwelfthIsRefused()

@@ -1,14 +1,13 @@
 #include "TradePara.h"
 
-#include <QJsonDocument>
+#include "JsonReader.h"
+
 #include <QJsonObject>
-#include <QJsonParseError>
 
 JsonField readPara(const QString& para)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(para.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const QJsonDocument document = JsonReader::parse(para.toUtf8());
+    if (!document.isObject())
         return JsonField();
     return JsonField(document.object());
 }

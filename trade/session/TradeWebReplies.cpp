@@ -1,6 +1,7 @@
 #include "TradeWebReplies.h"
 
 #include "JsonField.h"
+#include "JsonReader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +12,7 @@ namespace {
 
 JsonField rootOf(const QByteArray& body)
 {
-    return JsonField(QJsonValue(QJsonDocument::fromJson(body).object()));
+    return JsonField(QJsonValue(JsonReader::parse(body).object()));
 }
 
 // A form's reply ends at its first NUL, as its text always did.

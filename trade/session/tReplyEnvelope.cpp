@@ -1,19 +1,17 @@
 #include "tReplyEnvelope.h"
 
 #include "JsonField.h"
+#include "JsonReader.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 void parseReplyEnvelope(tReplyEnvelope& envelope, const QString& text)
 {
     envelope = tReplyEnvelope();
     if (text.contains(QChar(0)))
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const QJsonDocument document = JsonReader::parse(text.toUtf8());
+    if (!document.isObject())
         return;
 
     const JsonField reply(document.object());

@@ -1,0 +1,115 @@
+#include "JsonReader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+class tst_JsonReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAsQtReads_data();
+    void readsAsQtReads();
+    void repeatedKeysAreRefused_data();
+    void repeatedKeysAreRefused();
+    void deepNestingIsRefusedWhole_data();
+    void deepNestingIsRefusedWhole();
+};
+
+void tst_JsonReader::readsAsQtReads_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("object") << QByteArray(R"({"cmd":102,"name":"x","ok":true,"none":null})");
+    QTest::newRow("array at the top") << QByteArray(R"([1,"a",[],{}])");
+    QTest::newRow("nested") << QByteArray(R"({"a":{"b":[{"c":[1,{"d":"e"}]}]}})");
+    QTest::newRow("numbers") << QByteArray(R"({"i":-42,"r":3512.2999999999997,"e":1.5e-7,"z":-0.0,"big":12345678901234567890})");
+    QTest::newRow("largest integers") << QByteArray(R"([9223372036854775807,-9223372036854775808,18446744073709551615])");
+    QTest::newRow("escapes") << QByteArray(R"({"s":"a\"b\\c\/d\n\t\u0041\u767d\ud83d\ude00"})");
+    QTest::newRow("nul inside a string") << QByteArray(R"({"a\u0000b":"c\u0000d"})");
+    QTest::newRow("utf-8 text") << QString::fromUtf8(R"({"名称":"白银"})").toUtf8();
+    QTest::newRow("white space around") << QByteArray(" \r\n{ \"a\" : 1 }\n ");
+    QTest::newRow("number at the top") << QByteArray("102");
+    QTest::newRow("text at the top") << QByteArray(R"("x")");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbage after") << QByteArray(R"({"a":1} x)");
+    QTest::newRow("second document") << QByteArray(R"({"a":1}{"b":2})");
+    QTest::newRow("comment") << QByteArray("{\"a\":1 /* x */}");
+    QTest::newRow("slash inside a string") << QByteArray(R"({"url":"http://127.0.0.1/a"})");
+    QTest::newRow("single quotes") << QByteArray("{'a':1}");
+    QTest::newRow("unquoted key") << QByteArray("{a:1}");
+    QTest::newRow("trailing comma") << QByteArray(R"({"a":1,})");
+    QTest::newRow("number out of range") << QByteArray(R"({"a":1e400})");
+    QTest::newRow("not a number") << QByteArray(R"({"a":NaN})");
+    QTest::newRow("cut in the middle") << QByteArray(R"({"cmd":102,"para":{"GIP":"127.)");
+}
+
+void tst_JsonReader::readsAsQtReads()
+{
+    QFETCH(QByteArray, text);
+    QJsonParseError qtError;
+    const QJsonDocument expected = QJsonDocument::fromJson(text, &qtError);
+    QString error;
+    const QJsonDocument read = JsonReader::parse(text, &error);
+    QCOMPARE(read.isNull(), expected.isNull());
+    QCOMPARE(error.isEmpty(), qtError.error == QJsonParseError::NoError);
+    QCOMPARE(read, expected);
+    QCOMPARE(QString::fromUtf8(read.toJson(QJsonDocument::Compact)),
+             QString::fromUtf8(expected.toJson(QJsonDocument::Compact)));
+}
+
+void tst_JsonReader::repeatedKeysAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("an array first, then a number") << QByteArray(R"({"cmd":0,"x":[{}],"x":0})") << false;
+    QTest::newRow("an object first") << QByteArray(R"({"a":{"b":7},"a":0})") << false;
+    QTest::newRow("two numbers") << QByteArray(R"({"a":1,"a":2})") << false;
+    QTest::newRow("the same key escaped") << QByteArray(R"({"ab":[1],"\u0061b":2})") << false;
+    QTest::newRow("in an inner object") << QByteArray(R"({"p":[{"k":{"z":1},"k":2}]})") << false;
+    QTest::newRow("the same key in two objects") << QByteArray(R"([{"a":[1]},{"a":[2]}])") << true;
+    QTest::newRow("the same key inside and outside") << QByteArray(R"({"a":{"a":{"a":1}}})") << true;
+    QTest::newRow("a value that reads as a key") << QByteArray(R"({"a":"b","b":"a"})") << true;
+    QTest::newRow("keys with quotes and commas") << QByteArray(R"({"a\",\"b":1,"a":2,"b":3})") << true;
+    QTest::newRow("keys differing in case") << QByteArray(R"({"A":[],"a":[]})") << true;
+}
+
+void tst_JsonReader::repeatedKeysAreRefused()
+{
+    // Qt's parser leaks the first value of a repeated key; such a text is
+    // refused before it gets there.
+    QFETCH(QByteArray, text);
+    QFETCH(bool, read);
+    QString error;
+    const QJsonDocument document = JsonReader::parse(text, &error);
+    QCOMPARE(!document.isNull(), read);
+    QCOMPARE(error.isEmpty(), read);
+    if (read)
+        QCOMPARE(document, QJsonDocument::fromJson(text));
+}
+
+void tst_JsonReader::deepNestingIsRefusedWhole_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("500 levels") << 500 << true;
+    QTest::newRow("2000 levels") << 2000 << false;
+    QTest::newRow("a million levels") << 1000000 << false;
+}
+
+void tst_JsonReader::deepNestingIsRefusedWhole()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, read);
+    const QByteArray text = QByteArray(depth, '{').replace("{", "{\"k\":") + "0" + QByteArray(depth, '}');
+    QString error;
+    QCOMPARE(!JsonReader::parse(text, &error).isNull(), read);
+    QCOMPARE(error.isEmpty(), read);
+    // Brackets inside strings do not count.
+    const QByteArray quoted = "[\"" + QByteArray(depth, '[') + "\"]";
+    QVERIFY(!JsonReader::parse(quoted).isNull());
+}
+
+QTEST_GUILESS_MAIN(tst_JsonReader)
+#include "tst_JsonReader.moc"
