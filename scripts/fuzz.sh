@@ -9,7 +9,7 @@
 # build-fuzz/fuzz/executions.tsv; fails when any harness failed.
 # Further arguments go to every harness, e.g. -jobs=... or -max_len=....
 #
-# Harnesses fuzz with leak detection off: Qt's own JSON parser leak
+# Harnesses fuzz with leak detection off: the system libraries' leaks
 # (tests/lsan.supp) can only be matched with the slow unwinder, at a tenth
 # of the speed or less, and memory a parser keeps from input to input (the
 # quote packet pool) sends libFuzzer into a whole leak scan after most

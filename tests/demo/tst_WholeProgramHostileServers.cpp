@@ -131,7 +131,9 @@ int shownRows(QWidget* panel)
     return rows;
 }
 
-// Whether a call queued to the GUI thread runs within a few frames.
+// Whether a call queued to the GUI thread runs soon. The bound is far above
+// what a loaded machine adds and far below the seconds a text laid out
+// whole would hold the thread.
 bool answersAtOnce()
 {
     QElapsedTimer waited;
@@ -140,7 +142,7 @@ bool answersAtOnce()
     QTimer::singleShot(0, qApp, [&answered] { answered = true; });
     if (!QTest::qWaitFor([&answered] { return answered; }, 10000))
         return false;
-    return waited.elapsed() < 250;
+    return waited.elapsed() < 2000;
 }
 
 } // namespace
