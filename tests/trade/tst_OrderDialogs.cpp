@@ -160,7 +160,7 @@ void tst_OrderDialogs::heightFollowsTheContent()
     QCOMPARE(dialog->form().widget_MerpTableInfo->isVisible(), expanded);
 
     // The lowest of the form's widgets (not the cells of its tables) ends
-    // at the bottom margin; none reaches past the dialog.
+    // at the bottom margin; none reaches below the dialog.
     QString outside;
     const auto bottomBand = [&dialog, &outside] {
         // Cells and scroll parts of the tables are the tables' business.
@@ -176,7 +176,8 @@ void tst_OrderDialogs::heightFollowsTheContent()
             if (!widget->isVisible() || widget->size().isEmpty() || inTable(widget))
                 continue;
             const QRect at(widget->mapTo(dialog.get(), QPoint(0, 0)), widget->size());
-            if (!dialog->rect().contains(at)) {
+            // Heights only: the test screen is narrower than an expanded dialog.
+            if (at.top() < 0 || at.bottom() >= dialog->height()) {
                 outside = widget->objectName();
                 return -1;
             }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QUrl>
 
@@ -146,10 +147,21 @@ void KelvoTrade_OrderDialog::fitSize()
     content->activate();
     const bool expanded = m_form.widget_MerpTableInfo->isVisibleTo(this);
     const QSize least = content->totalMinimumSize();
-    const int width = qMax(expanded ? m_look.expandedWidth : m_look.collapsedWidth, least.width());
-    const int height = qMax(content->totalSizeHint().height(), least.height());
-    if (size() != QSize(width, height) || minimumSize() != maximumSize())
-        setFixedSize(width, height);
+    // Widened for the content up to the work area at most: beyond it the
+    // content is squeezed, not cut off.
+    const QRect area = screen()->availableGeometry();
+    const int width = qMax(expanded ? m_look.expandedWidth : m_look.collapsedWidth, qMin(least.width(), area.width()));
+    const int height = qMin(qMax(content->totalSizeHint().height(), least.height()), area.height());
+    if (size() == QSize(width, height) && minimumSize() == maximumSize())
+        return;
+    // Placed over its opener already: it stays centred where it was, on
+    // the work area.
+    QRect placed(QPoint(0, 0), QSize(width, height));
+    placed.moveCenter(geometry().center());
+    setFixedSize(width, height);
+    if (testAttribute(Qt::WA_Moved))
+        move(qBound(area.left(), placed.left(), area.right() + 1 - width),
+             qBound(area.top(), placed.top(), area.bottom() + 1 - height));
 }
 
 bool KelvoTrade_OrderDialog::event(QEvent* event)

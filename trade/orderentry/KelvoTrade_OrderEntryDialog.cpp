@@ -16,7 +16,7 @@ namespace {
 
 // Whole digits a price box has room for at least, and beyond the prices
 // the commodity has shown.
-constexpr int kLeastPriceDigits = 6;
+constexpr int kLeastPriceDigits = 5;
 
 // The width box needs to show widest whole, measured as the box measures
 // the texts of its range.
@@ -61,7 +61,6 @@ void KelvoTrade_OrderEntryDialog::setOrderWidgets(QComboBox* commodities, QCheck
             &KelvoTrade_OrderEntryDialog::slot_buyPriceChange);
     if (QKelvoTrade* session = QKelvoTrade::instance())
         connect(session, &QKelvoTrade::signal_UpPriceData, this, &KelvoTrade_OrderEntryDialog::slot_UpdataPrice);
-    fitPriceBoxes(0);
 }
 
 void KelvoTrade_OrderEntryDialog::fitPriceBoxes(double highest)

@@ -91,7 +91,7 @@ protected:
     // what is shown, never a quote's unrounded float.
     void setPrices(const QString& code, double buy, double sell);
     // Both price boxes wide enough for a price a digit longer than highest
-    // (at least six whole digits) at their decimals.
+    // (at least five whole digits) at their decimals.
     void fitPriceBoxes(double highest);
     // A price push reached the dialog: its quote views follow.
     virtual void quotesPushed() { }
