@@ -2,6 +2,7 @@
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalyst_DispatcherUi.h"
 #include "KelvoDemo_Accounts.h"
 #include "KelvoDemo_Market.h"
 #include "KelvoTest_MenuWatch.h"
@@ -9,17 +10,22 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 // The shipped program in process with a "jx" copy of the build's
 // configuration, against the centre on free ports, logged in as the
@@ -46,6 +52,18 @@ private:
     void keepAndMoveAStopLoss();
     void deliverALot();
     void closeInABatch(KelvoAnalystUi_MainWindow* window);
+    void buyAtTheSyncedPrice(KelvoAnalystUi_MainWindow* window);
+    void takeAListing(KelvoAnalystUi_MainWindow* window);
+    void closeOnePosition();
+
+    // Presses `start`, then runs each step from the event loop as it comes
+    // true (the dialogs run their own loops meanwhile) until the last one
+    // has and no dialog is left; fails the test at the step that never did.
+    void stepThrough(QWidget* start, const QList<std::function<bool()>>& steps);
+    // The order dialog of the title bar's "交易" button.
+    QPushButton* tradeButton(KelvoAnalystUi_MainWindow* window) const;
+    // The ledger's records of a list ("orderlist", "positionlist") by id.
+    QMap<int, QJsonObject> ledgerRecords(const QString& list) const;
 
     // What the windows show against what the ledger holds, one line per
     // figure that differs; empty when they agree.
@@ -103,7 +121,7 @@ int tst_WholeProgramLedger::columnOf(const QTableWidget* table, const QString& h
 }
 
 tst_WholeProgramLedger::Rows tst_WholeProgramLedger::rows(const QTableWidget* table, const QString& idHeader,
-                                                         const QStringList& headers)
+                                                          const QStringList& headers)
 {
     Rows found;
     const auto text = [table](int row, int column) {
@@ -359,7 +377,8 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
         // Its average price and the bid it closes at, as the ledger has them.
         seen << table->item(0, 4)->text() << closing->text();
         QTest::mouseClick(press, Qt::LeftButton);
-        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
         seen << table->item(0, 6)->text();
         // Closed: a second press sends nothing more.
         QTest::mouseClick(press, Qt::LeftButton);
@@ -367,14 +386,233 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
     driver.start(20);
-    const QRect cell = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
+    const QRect cell
+        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
     const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
     QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QCOMPARE(seen, (QStringList{averagePrice, price(bid), QStringLiteral("下单成功"),
-                                QStringLiteral("下单成功")}));
+    QCOMPARE(seen, (QStringList{averagePrice, price(bid), QStringLiteral("下单成功"), QStringLiteral("下单成功")}));
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
     expectAgreement("a batch close");
+}
+
+void tst_WholeProgramLedger::stepThrough(QWidget* start, const QList<std::function<bool()>>& steps)
+{
+    int next = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (next < steps.size() && steps.at(next)())
+            ++next;
+    });
+    probe.start(50);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, 30000),
+             qPrintable(QStringLiteral("stopped before step %1").arg(next)));
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+}
+
+QPushButton* tst_WholeProgramLedger::tradeButton(KelvoAnalystUi_MainWindow* window) const
+{
+    for (QPushButton* each : window->findChildren<QPushButton*>()) {
+        if (each->isVisible() && each->property("func").toInt() == FUNC_TRADE)
+            return each;
+    }
+    return nullptr;
+}
+
+QMap<int, QJsonObject> tst_WholeProgramLedger::ledgerRecords(const QString& list) const
+{
+    QMap<int, QJsonObject> found;
+    for (const QJsonValue& value : m_program.centre->ledger().userInfo(m_uid).value(list).toArray())
+        found.insert(value.toObject().value(QStringLiteral("id")).toInt(), value.toObject());
+    return found;
+}
+
+namespace {
+
+// Clicks `button` from the event loop: a click made inside a step would run
+// the dialogs it opens inside the step, whose timer then never fires again.
+void clickSoon(QAbstractButton* button)
+{
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
+QWidget* modal(const char* objectName)
+{
+    QWidget* widget = QApplication::activeModalWidget();
+    return widget && widget->isVisible() && widget->objectName() == QLatin1String(objectName) ? widget : nullptr;
+}
+
+// Agrees to the contract once its page has loaded.
+bool agreeToTheContract()
+{
+    QWidget* contract = modal("QPeltClient_IndentureDialog");
+    auto* agree = contract ? contract->findChild<QPushButton*>(QStringLiteral("pushButton")) : nullptr;
+    if (!agree || !agree->isEnabled())
+        return false;
+    clickSoon(agree);
+    return true;
+}
+
+} // namespace
+
+void tst_WholeProgramLedger::buyAtTheSyncedPrice(KelvoAnalystUi_MainWindow* window)
+{
+    QPushButton* trade = tradeButton(window);
+    QVERIFY(trade);
+    const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
+    const int boxes = m_boxes->count();
+    // The session's price pushes, counted by name: its class lives in the
+    // plug-in.
+    QObject* session = nullptr;
+    QList<QObject*> objects = m_panel->findChildren<QObject*>();
+    objects << m_panel;
+    for (QObject* each : qAsConst(objects)) {
+        if (each->metaObject()->className() == QByteArray("QKelvoTrade"))
+            session = each;
+    }
+    QVERIFY(session);
+    QSignalSpy pushes(session, SIGNAL(signal_UpPriceData()));
+    QVERIFY(pushes.isValid());
+    QString code;
+    QString shown;
+    QWidget* dialog = nullptr;
+    int pushesAtSync = 0;
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     auto* sync = dialog->findChild<QCheckBox*>(QStringLiteral("m_synCheckBox"));
+                     auto* box = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("m_buyPriceDoubleSpinBox"));
+                     code = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))->currentData().toString();
+                     // Synced to the bid, as the contract page shows it.
+                     if (!sync->isChecked() || code.isEmpty()
+                         || box->text() != price(m_program.centre->ledger().price(code) - 0.01))
+                         return false;
+                     shown = box->text();
+                     pushesAtSync = pushes.count();
+                     return true;
+                 },
+                 [&] {
+                     // Quotes that show as before have come while it is open.
+                     if (pushes.count() < pushesAtSync + 2)
+                         return false;
+                     dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-order.png"));
+                     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")));
+                     return true;
+                 },
+                 agreeToTheContract});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+    // Pending at the bid: the ledger holds the very price shown.
+    QList<QJsonObject> added;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            added.clear();
+            const QMap<int, QJsonObject> now = ledgerRecords(QStringLiteral("orderlist"));
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                if (!before.contains(it.key()))
+                    added << it.value();
+            }
+            return !added.isEmpty();
+        },
+        10000));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
+    QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), shown.toDouble());
+    expectAgreement("a buy at the synced price");
+}
+
+void tst_WholeProgramLedger::takeAListing(KelvoAnalystUi_MainWindow* window)
+{
+    QPushButton* trade = tradeButton(window);
+    QVERIFY(trade);
+    const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("positionlist"));
+    const int boxes = m_boxes->count();
+    QString code;
+    QString listed;
+    stepThrough(trade,
+                {[&] {
+                     // The sell listings of the commodity, expanded.
+                     QWidget* dialog = modal("QPeltClient_TradeWindow");
+                     auto* sells = dialog ? dialog->findChild<QTableWidget*>(QStringLiteral("selltable")) : nullptr;
+                     if (!sells || !sells->isVisible() || sells->rowCount() == 0)
+                         return false;
+                     code = sells->item(0, 0)->text();
+                     listed = sells->item(0, 5)->text();
+                     clickSoon(qobject_cast<QPushButton*>(sells->cellWidget(0, 7)));
+                     return true;
+                 },
+                 [] {
+                     QWidget* putup = modal("QPeltClient_OrderPutup");
+                     if (!putup)
+                         return false;
+                     clickSoon(putup->findChild<QPushButton*>(QStringLiteral("Btn_OK")));
+                     return true;
+                 },
+                 agreeToTheContract});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("下单成功")});
+    // Filled at once at the listing's price as the table showed it.
+    QList<QJsonObject> added;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            added.clear();
+            const QMap<int, QJsonObject> now = ledgerRecords(QStringLiteral("positionlist"));
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                if (!before.contains(it.key()))
+                    added << it.value();
+            }
+            return !added.isEmpty();
+        },
+        10000));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
+    QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), listed.toDouble());
+    expectAgreement("a take");
+}
+
+void tst_WholeProgramLedger::closeOnePosition()
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("CU"));
+    QVERIFY(row >= 0);
+    const QString id = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("ID")))->text();
+    const int boxes = m_boxes->count();
+    auto* close
+        = qobject_cast<QPushButton*>(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("保价结算"))));
+    QVERIFY(close);
+    QString shown;
+    stepThrough(close,
+                {[&] {
+                     QWidget* dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     // The one side that closes the position.
+                     for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
+                         auto* press = dialog->findChild<QPushButton*>(QLatin1String(side));
+                         if (!press->isHidden() && press->isEnabled()) {
+                             clickSoon(press);
+                             return true;
+                         }
+                     }
+                     return false;
+                 },
+                 agreeToTheContract});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_boxes->texts().mid(boxes).value(1), QStringLiteral("下单成功"));
+    // Its ordinary quantity closed; a value-insured one stays.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QJsonObject held = ledgerRecords(QStringLiteral("positionlist")).value(id.toInt());
+            return held.value(QStringLiteral("number")).toInt() == 0;
+        },
+        10000));
+    expectAgreement("a close");
 }
 
 void tst_WholeProgramLedger::trade(KelvoAnalystUi_MainWindow* window)
@@ -413,6 +651,12 @@ void tst_WholeProgramLedger::trade(KelvoAnalystUi_MainWindow* window)
         deliverALot();
     if (!QTest::currentTestFailed())
         closeInABatch(window);
+    if (!QTest::currentTestFailed())
+        buyAtTheSyncedPrice(window);
+    if (!QTest::currentTestFailed())
+        takeAListing(window);
+    if (!QTest::currentTestFailed())
+        closeOnePosition();
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger.png"));
 }
 

@@ -8,11 +8,13 @@
 #include "QPeltClient_TradeOrderSelectWidget.h"
 #include "QPeltClient_TradeWindow.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <climits>
@@ -33,6 +35,8 @@ private slots:
     void rowOrder();
     void wdListsSystemListings();
     void quantityAndPriceTexts();
+    void serverTextsReachToolTipsInert_data();
+    void serverTextsReachToolTipsInert();
     void pricesWholeInAWideColumn_data();
     void pricesWholeInAWideColumn();
     void starsOfALevel_data();
@@ -62,8 +66,7 @@ private slots:
     void hostShowsTheTakeAndCloses();
 
 private:
-    static QJsonObject listing(int id, const QString& code, double price, double open,
-                               const QString& ip = "10.0.0.1");
+    static QJsonObject listing(int id, const QString& code, double price, double open, const QString& ip = "10.0.0.1");
     // The session reads a listing reply for side isBuy from the server.
     void reply(bool isBuy, const QJsonArray& listings);
     // A reply handed in as the session would, with any values.
@@ -88,9 +91,8 @@ void tst_ListingTables::cleanup()
 
 QJsonObject tst_ListingTables::listing(int id, const QString& code, double price, double open, const QString& ip)
 {
-    return QJsonObject{{"id", id},          {"ip", ip},           {"mmcode", code},
-                       {"number", open + 1}, {"oddnumber", open}, {"price", price},
-                       {"commodity", 5},     {"username", QString("u%1").arg(id)}};
+    return QJsonObject{{"id", id},          {"ip", ip},       {"mmcode", code}, {"number", open + 1},
+                       {"oddnumber", open}, {"price", price}, {"commodity", 5}, {"username", QString("u%1").arg(id)}};
 }
 
 void tst_ListingTables::reply(bool isBuy, const QJsonArray& listings)
@@ -160,9 +162,9 @@ void tst_ListingTables::wdListsSystemListings()
     CompanyName = "wd";
     QPeltClient_TradeOrderSelectWidget table;
     table.setMerpCode("AG01", 5, 0);
-    reply(false, QJsonArray{listing(1, "AG01", 100, 1), listing(2, "AG01", 101, 1, "SystemAuto"),
-                            listing(3, "AG01", 102, 1), listing(4, "AG01", 103, 1, "systemauto"),
-                            listing(5, "AG01", 104, 1)});
+    reply(false,
+          QJsonArray{listing(1, "AG01", 100, 1), listing(2, "AG01", 101, 1, "SystemAuto"), listing(3, "AG01", 102, 1),
+                     listing(4, "AG01", 103, 1, "systemauto"), listing(5, "AG01", 104, 1)});
     QCOMPARE(column(table.sellTable(), 5), (QStringList{"101.00", "103.00"}));
     const QImage three = QPixmap(":/images/threeStart.png").toImage();
     QVERIFY(!three.isNull());
@@ -203,6 +205,59 @@ void tst_ListingTables::quantityAndPriceTexts()
     unitText.clear();
     QCOMPARE(qz.sellTable()->item(0, 6)->text(), QString("12手"));
     QCOMPARE(qz.sellQuotes()->item(0, 2)->text(), QString("0手"));
+}
+
+void tst_ListingTables::serverTextsReachToolTipsInert_data()
+{
+    QTest::addColumn<bool>("classic");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("classic table, lister") << true << 2 << "ip";
+    QTest::newRow("classic table, name") << true << 1 << "mpname";
+    QTest::newRow("order dialog table, lister") << false << 3 << "username";
+    QTest::newRow("order dialog table, name") << false << 1 << "mpname";
+}
+
+void tst_ListingTables::serverTextsReachToolTipsInert()
+{
+    QFETCH(bool, classic);
+    QFETCH(int, column);
+    QFETCH(QString, key);
+
+    const QString image = QStringLiteral("<img src=\"file:///%1/seen.png\">").arg(QDir::tempPath());
+    if (key == QLatin1String("mpname"))
+        merpMap["AG01"].mpname = image;
+    QJsonObject listed = listing(1, "AG01", 100.07, 4, key == QLatin1String("ip") ? image : QStringLiteral("10.0.0.1"));
+    if (key == QLatin1String("username"))
+        listed.insert("username", image);
+
+    std::unique_ptr<QWidget> owner;
+    QTableWidget* sells = nullptr;
+    if (classic) {
+        auto* table = new QPeltClient_OrderSelectWidget;
+        table->setMerpCode("AG01", 5);
+        sells = table->sellTable();
+        owner.reset(table);
+    } else {
+        auto* table = new QPeltClient_TradeOrderSelectWidget;
+        table->setMerpCode("AG01", 5, 0);
+        sells = table->sellTable();
+        owner.reset(table);
+    }
+    reply(false, QJsonArray{listed});
+    QCOMPARE(sells->rowCount(), 1);
+    QCOMPARE(sells->item(0, column)->text(), image);
+    // The tool tip, read as a tool tip reads it, shows the text itself and
+    // holds no image.
+    const QString tip = sells->item(0, column)->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText().trimmed(), image);
+    QVERIFY(!shown.toHtml().contains(QLatin1String("<img")));
 }
 
 void tst_ListingTables::pricesWholeInAWideColumn_data()
@@ -492,10 +547,14 @@ void tst_ListingTables::takeWithoutReplyOrOutside_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("logged");
 
-    QTest::newRow("rows of another code") << "code" << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 1";
-    QTest::newRow("a row past the reply") << "row" << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 2";
-    QTest::newRow("a negative row") << "negative" << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 2";
-    QTest::newRow("no price") << "price" << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 2";
+    QTest::newRow("rows of another code") << "code"
+                                          << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 1";
+    QTest::newRow("a row past the reply") << "row"
+                                          << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 2";
+    QTest::newRow("a negative row") << "negative"
+                                    << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 2";
+    QTest::newRow("no price") << "price"
+                              << "QPeltClient_TradeOrderSelectWidget slot_BtnClicked 2";
 }
 
 void tst_ListingTables::takeWithoutReplyOrOutside()
@@ -775,9 +834,8 @@ void tst_ListingTables::hostShowsTheTakeAndCloses()
         window->setOrderKind(0);
         sell = window->listings()->sellTable();
         takeColumn = 7;
-        KelvoTest_DialogWatch::whenOpens(&watch, [](QDialog* putup) {
-            qobject_cast<QPeltClient_OrderPutup*>(putup)->okButton()->click();
-        });
+        KelvoTest_DialogWatch::whenOpens(
+            &watch, [](QDialog* putup) { qobject_cast<QPeltClient_OrderPutup*>(putup)->okButton()->click(); });
     }
     dialog->show();
     reply(false, QJsonArray{listing(5, "AG01", 100.06, 3)});

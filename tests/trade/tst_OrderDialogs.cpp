@@ -4,6 +4,7 @@
 #include "QPeltClient_TradeWindow.h"
 #include "RunOrderDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,6 +27,8 @@ private slots:
     void cleanup();
     void sizesAndRememberedExpansion_data();
     void sizesAndRememberedExpansion();
+    void heightFollowsTheContent_data();
+    void heightFollowsTheContent();
     void closeShowsOneSide_data();
     void closeShowsOneSide();
     void maxNumber_data();
@@ -60,19 +63,21 @@ void tst_OrderDialogs::cleanup()
 void tst_OrderDialogs::sizesAndRememberedExpansion_data()
 {
     QTest::addColumn<bool>("classic");
-    QTest::addColumn<QSize>("expanded");
-    QTest::addColumn<QSize>("collapsed");
+    QTest::addColumn<int>("expanded");
+    QTest::addColumn<int>("collapsed");
     QTest::addColumn<bool>("startsExpanded");
 
-    QTest::newRow("order dialog") << false << QSize(1200, 600) << QSize(400, 270) << true;
-    QTest::newRow("classic dialog") << true << QSize(769, 560) << QSize(367, 289) << false;
+    // Widths, widened where the content needs it; the heights follow the
+    // content.
+    QTest::newRow("order dialog") << false << 1200 << 400 << true;
+    QTest::newRow("classic dialog") << true << 769 << 367 << false;
 }
 
 void tst_OrderDialogs::sizesAndRememberedExpansion()
 {
     QFETCH(bool, classic);
-    QFETCH(QSize, expanded);
-    QFETCH(QSize, collapsed);
+    QFETCH(int, expanded);
+    QFETCH(int, collapsed);
     QFETCH(bool, startsExpanded);
 
     const auto make = [classic]() -> std::unique_ptr<KelvoTrade_OrderDialog> {
@@ -81,32 +86,109 @@ void tst_OrderDialogs::sizesAndRememberedExpansion()
         return std::unique_ptr<KelvoTrade_OrderDialog>(new QPeltClient_TradeWindow(1, 0, nullptr, QString()));
     };
     auto first = make();
-    QCOMPARE(first->size(), startsExpanded ? expanded : collapsed);
+    QVERIFY(first->width() >= (startsExpanded ? expanded : collapsed));
     QCOMPARE(first->form().checkBox_DefaultFlag->isChecked(), startsExpanded);
     QCOMPARE(first->form().widget_MerpInfo->isVisibleTo(first.get()), startsExpanded);
 
     // The expand button alone changes neither this default nor the box.
+    const QSize opened = first->size();
     first->form().Btn_Expand->click();
-    QCOMPARE(first->size(), startsExpanded ? collapsed : expanded);
-    QCOMPARE(make()->size(), startsExpanded ? expanded : collapsed);
+    QVERIFY(first->width() >= (startsExpanded ? collapsed : expanded));
+    QVERIFY(startsExpanded ? first->width() < opened.width() : first->width() > opened.width());
+    QCOMPARE(make()->size(), opened);
 
     // The box decides how later dialogs open; this one stays.
     const QSize now = first->size();
     first->form().checkBox_DefaultFlag->click();
     QCOMPARE(first->size(), now);
     auto second = make();
-    QCOMPARE(second->size(), startsExpanded ? collapsed : expanded);
+    QCOMPARE(second->size(), now);
     QCOMPARE(second->form().checkBox_DefaultFlag->isChecked(), !startsExpanded);
 
     if (!classic) {
         // A close dialog stays collapsed whatever is remembered.
         QPeltClient_TradeWindow::rememberedExpanded = true;
         QPeltClient_TradeWindow close(0, 0, nullptr, QString());
-        QCOMPARE(close.size(), collapsed);
+        QVERIFY(close.width() >= collapsed);
+        QVERIFY(close.form().widget_MerpTableInfo->isHidden());
         QVERIFY(close.form().Btn_Expand->isHidden());
         QVERIFY(close.form().label_5->isHidden());
         QVERIFY(!close.form().m_mpNameComoBox->isEnabled());
     }
+}
+
+void tst_OrderDialogs::heightFollowsTheContent_data()
+{
+    QTest::addColumn<bool>("classic");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<int>("bottomMargin");
+
+    QTest::newRow("order dialog, expanded") << false << 1 << true << 15;
+    QTest::newRow("order dialog, collapsed") << false << 1 << false << 15;
+    QTest::newRow("order dialog, T+5 close form") << false << 0 << false << 15;
+    QTest::newRow("classic dialog, expanded") << true << 1 << true << 1;
+    QTest::newRow("classic dialog, collapsed") << true << 1 << false << 1;
+    QTest::newRow("classic dialog, close form") << true << 0 << false << 1;
+}
+
+void tst_OrderDialogs::heightFollowsTheContent()
+{
+    QFETCH(bool, classic);
+    QFETCH(int, style);
+    QFETCH(bool, expanded);
+    QFETCH(int, bottomMargin);
+
+    std::unique_ptr<KelvoTrade_OrderDialog> dialog;
+    if (classic) {
+        KelvoTradeWindow::rememberedExpanded = expanded;
+        auto* d = new KelvoTradeWindow;
+        d->positionIsBuy = 1;
+        d->setMerpInfo("AG01", "白银", 3);
+        d->setOrderKind(style == 0 ? 1 : 0);
+        dialog.reset(d);
+    } else {
+        QPeltClient_TradeWindow::rememberedExpanded = expanded;
+        auto* d = new QPeltClient_TradeWindow(style, 0, nullptr, style == 0 ? QStringLiteral("平仓") : QString());
+        d->positionIsBuy = 1;
+        d->setMerpInfo("AG01", "白银", 3, QString());
+        d->setOrderKind(style == 0 ? 1 : 0);
+        dialog.reset(d);
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(dialog->form().widget_MerpTableInfo->isVisible(), expanded);
+
+    // The lowest of the form's widgets (not the cells of its tables) ends
+    // at the bottom margin; none reaches below the dialog.
+    QString outside;
+    const auto bottomBand = [&dialog, &outside] {
+        // Cells and scroll parts of the tables are the tables' business.
+        const auto inTable = [](const QWidget* widget) {
+            for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+                if (qobject_cast<const QAbstractItemView*>(up))
+                    return true;
+            }
+            return false;
+        };
+        int lowest = 0;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->size().isEmpty() || inTable(widget))
+                continue;
+            const QRect at(widget->mapTo(dialog.get(), QPoint(0, 0)), widget->size());
+            // Heights only: the test screen is narrower than an expanded dialog.
+            if (at.top() < 0 || at.bottom() >= dialog->height()) {
+                outside = widget->objectName();
+                return -1;
+            }
+            lowest = qMax(lowest, at.bottom() + 1);
+        }
+        return dialog->height() - lowest;
+    };
+    QTRY_VERIFY2(
+        bottomBand() >= 0 && bottomBand() <= bottomMargin + 6,
+        qPrintable(
+            QStringLiteral("%1 px below the content of %2 %3").arg(bottomBand()).arg(dialog->height()).arg(outside)));
 }
 
 void tst_OrderDialogs::closeShowsOneSide_data()
@@ -238,11 +320,21 @@ void tst_OrderDialogs::feeUnits_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("unit");
 
-    QTest::newRow("jx Cu10 per tonne") << "jx" << "Cu10" << "吨";
-    QTest::newRow("jx CU per tonne") << "jx" << "CU" << "吨";
-    QTest::newRow("qz Cu10 per gram") << "qz" << "Cu10" << "克";
-    QTest::newRow("qz CU10 per tonne") << "qz" << "CU10" << "吨";
-    QTest::newRow("others per gram") << "" << "CU10" << "克";
+    QTest::newRow("jx Cu10 per tonne") << "jx"
+                                       << "Cu10"
+                                       << "吨";
+    QTest::newRow("jx CU per tonne") << "jx"
+                                     << "CU"
+                                     << "吨";
+    QTest::newRow("qz Cu10 per gram") << "qz"
+                                      << "Cu10"
+                                      << "克";
+    QTest::newRow("qz CU10 per tonne") << "qz"
+                                       << "CU10"
+                                       << "吨";
+    QTest::newRow("others per gram") << ""
+                                     << "CU10"
+                                     << "克";
 }
 
 void tst_OrderDialogs::feeUnits()
@@ -264,9 +356,10 @@ void tst_OrderDialogs::descriptionBreaks_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("15 characters unbroken") << "一二三四五六七八九十一二三四五" << "一二三四五六七八九十一二三四五";
-    QTest::newRow("16 characters broken after 15")
-        << "一二三四五六七八九十一二三四五六" << "一二三四五六七八九十一二三四五\r\n六";
+    QTest::newRow("15 characters unbroken") << "一二三四五六七八九十一二三四五"
+                                            << "一二三四五六七八九十一二三四五";
+    QTest::newRow("16 characters broken after 15") << "一二三四五六七八九十一二三四五六"
+                                                   << "一二三四五六七八九十一二三四五\r\n六";
 }
 
 void tst_OrderDialogs::descriptionBreaks()
@@ -287,14 +380,24 @@ void tst_OrderDialogs::photo_data()
     QTest::addColumn<QString>("image");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("relative to the merchandise service") << "http://127.0.0.1:9480/merp/property?" << "a/b.jpg"
-                                                        << "http://127.0.0.1:9480/merp/a/b.jpg";
-    QTest::newRow("rooted path") << "http://127.0.0.1:9480/merp/property?" << "/pic/b.jpg"
+    QTest::newRow("relative to the merchandise service") << "http://127.0.0.1:9480/merp/property?"
+                                                         << "a/b.jpg"
+                                                         << "http://127.0.0.1:9480/merp/a/b.jpg";
+    QTest::newRow("rooted path") << "http://127.0.0.1:9480/merp/property?"
+                                 << "/pic/b.jpg"
                                  << "http://127.0.0.1:9480/pic/b.jpg";
-    QTest::newRow("https address") << "" << "https://127.0.0.1/x.png" << "https://127.0.0.1/x.png";
-    QTest::newRow("no picture") << "http://127.0.0.1/" << "" << "";
-    QTest::newRow("a program's path") << "" << "file:///bin/sh" << "";
-    QTest::newRow("relative without a service") << "" << "a/b.jpg" << "";
+    QTest::newRow("https address") << ""
+                                   << "https://127.0.0.1/x.png"
+                                   << "https://127.0.0.1/x.png";
+    QTest::newRow("no picture") << "http://127.0.0.1/"
+                                << ""
+                                << "";
+    QTest::newRow("a program's path") << ""
+                                      << "file:///bin/sh"
+                                      << "";
+    QTest::newRow("relative without a service") << ""
+                                                << "a/b.jpg"
+                                                << "";
 }
 
 void tst_OrderDialogs::photo()

@@ -145,6 +145,8 @@ private slots:
 
     void parameterTexts_data();
     void parameterTexts();
+    void realsReadBackTheSame_data();
+    void realsReadBackTheSame();
     void requestsNameTheirCommand_data();
     void requestsNameTheirCommand();
     void wholeEnvelopes_data();
@@ -218,6 +220,46 @@ void tst_TradeRequests::parameterTexts()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
+}
+
+void tst_TradeRequests::realsReadBackTheSame_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a sum one bit above 0.3") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("one bit below 3512.3") << 3512.2999999999997 << "3512.2999999999997";
+    QTest::newRow("an ordinary price stays short") << 3512.3 << "3512.3";
+    QTest::newRow("a price of two decimals") << 100.03 << "100.03";
+    QTest::newRow("a float quote widened") << double(63496.02f) << "63496.01953125";
+    QTest::newRow("a whole price stays a real") << 5300.0 << "5300.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("negative") << -0.5 << "-0.5";
+    QTest::newRow("tiny") << 1e-7 << "1e-7";
+    QTest::newRow("huge") << 1e21 << "1e+21";
+    QTest::newRow("seventeen digits") << 0.1 + 0.7 << "0.7999999999999999";
+}
+
+void tst_TradeRequests::realsReadBackTheSame()
+{
+    QFETCH(double, price);
+    QFETCH(QString, expected);
+
+    // Every real of every request goes through the one writer.
+    QPeltClient_changeLoweHighRequest request;
+    request.posid = 1;
+    request.loss = price;
+    request.profit = price;
+    const QString text = request.toJson();
+    QCOMPARE(text, QStringLiteral("{\"loss\":%1,\"posid\":1,\"profit\":%1}\n").arg(expected));
+    const QJsonObject read = objectOf(text);
+    QCOMPARE(read.value("loss").toDouble(), price);
+    QCOMPARE(read.value("profit").toDouble(), price);
+    // The envelope carries the same digits.
+    QVERIFY(objectOf(envelopeWith(request, {QStringLiteral("x"), QStringLiteral("-noen")}))
+                .value("para")
+                .toString()
+                .contains(QStringLiteral("\"loss\":") + expected + QLatin1Char(',')));
 }
 
 void tst_TradeRequests::requestsNameTheirCommand_data()

@@ -45,8 +45,8 @@ OrderProcedure::Rules classicRules()
 } // namespace
 
 KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
-    : KelvoTrade_OrderDialog(parent, OrderForm::ClassicForm,
-                             Look{QSize(769, 560), QSize(367, 289), &rememberedExpanded}, QuotePricing::OtherSide)
+    : KelvoTrade_OrderDialog(parent, OrderForm::ClassicForm, Look{769, 367, &rememberedExpanded},
+                             QuotePricing::OtherSide)
     , listingTable(new QPeltClient_OrderSelectWidget(m_form.widget_MerpTableInfo))
 {
     m_form.horizontalLayout_26->addWidget(listingTable);
@@ -113,21 +113,8 @@ void KelvoTradeWindow::slot_ChangeMerpCode(const QString&)
     showQuoted(chosenCode());
 }
 
-void KelvoTradeWindow::slot_UpdataPrice()
+void KelvoTradeWindow::pricesSynced()
 {
-    if (!m_form.m_synCheckBox->isChecked())
-        return;
-    const QString code = chosenCode();
-    double buy = 0;
-    double sell = 0;
-    if (!quotedPrices(code, &buy, &sell))
-        return;
-    buyPrice = buy;
-    sellPrice = sell;
-    if (!merpMap.contains(code))
-        return;
-    showCode(code);
-    setPrices(code, buyPrice, sellPrice);
     if (orderKind == 0)
         showMaxLots();
 }
@@ -148,12 +135,18 @@ void KelvoTradeWindow::setOrderKind(int kind)
     const bool hideBuy = positionIsBuy != 0;
     (hideBuy ? m_form.m_buyPushButton : m_form.m_sellPushButton)->setEnabled(false);
     const QList<QWidget*> side = hideBuy
-        ? QList<QWidget*>{m_form.label_3, m_form.label_6, m_form.m_buyPriceDoubleSpinBox, m_form.m_buyNumberSpinBox,
-                          m_form.m_buyPushButton, m_form.m_buyMAXLabel}
-        : QList<QWidget*>{m_form.label_4, m_form.label_7, m_form.m_sellPriceDoubleSpinBox, m_form.m_sellNumberSpinBox,
-                          m_form.m_sellPushButton, m_form.m_sellMAXLabel};
+        ? QList<QWidget*>{m_form.label_3,
+                          m_form.label_6,
+                          m_form.m_buyPriceDoubleSpinBox,
+                          m_form.m_buyNumberSpinBox,
+                          m_form.m_buyPushButton,
+                          m_form.m_buyMAXLabel}
+        : QList<QWidget*>{
+            m_form.label_4,          m_form.label_7,       m_form.m_sellPriceDoubleSpinBox, m_form.m_sellNumberSpinBox,
+            m_form.m_sellPushButton, m_form.m_sellMAXLabel};
     for (QWidget* widget : side)
         widget->hide();
+    fitSize();
 }
 
 void KelvoTradeWindow::setMaxNumber(int number)

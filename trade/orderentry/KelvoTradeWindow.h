@@ -28,13 +28,13 @@ public:
 public slots:
     void slot_ChangeMerpCode(const QString& name) override;
     void slot_merpInfoComboBox(const QString& text) override;
-    void slot_UpdataPrice() override;
 
 protected:
     void paintEvent(QPaintEvent*) override { }
     int orderAddress() const override { return 0; }
     void photoWithoutDetail() override;
     void showMerp(const QString& code, double buy, double sell) override;
+    void pricesSynced() override;
 
 private:
     void setMerpCode(const QString& code);

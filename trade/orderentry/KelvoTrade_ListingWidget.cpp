@@ -1,8 +1,10 @@
 #include "KelvoTrade_ListingWidget.h"
 
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "OrderImages.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -116,6 +118,17 @@ bool KelvoTrade_ListingWidget::takeable(const tOrderSelectInfo& listing, const Q
 {
     return listing.mmcode == code && std::isfinite(listing.price) && listing.price > 0
         && std::isfinite(listing.oddnumber) && std::isfinite(listing.number);
+}
+
+double KelvoTrade_ListingWidget::takePrice(const tOrderSelectInfo& listing)
+{
+    return shownPrice(listing.mmcode, listing.price);
+}
+
+void KelvoTrade_ListingWidget::setCellText(QTableWidgetItem* item, const QString& text)
+{
+    item->setText(text);
+    item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(text + QStringLiteral("\r\n")));
 }
 
 int KelvoTrade_ListingWidget::wholeQuantity(double number)

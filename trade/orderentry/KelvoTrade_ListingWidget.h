@@ -9,6 +9,7 @@
 
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 // What the two listing widgets share: the last listing reply per code and
 // side, the queries, the reply intake, the table and button styles and the
@@ -52,6 +53,11 @@ protected:
     // A listing that can be taken: of code, a finite positive price and a
     // finite quantity.
     static bool takeable(const tOrderSelectInfo& listing, const QString& code);
+    // The price a take of listing sends: the price its row shows.
+    static double takePrice(const tOrderSelectInfo& listing);
+    // A cell's text with its tool tip: the server's texts (codes, names,
+    // listers) reach a tool tip only as plain text.
+    static void setCellText(QTableWidgetItem* item, const QString& text);
     // A shown quantity's whole part as int, held to 0 .. INT_MAX.
     static int wholeQuantity(double number);
     // A quantity as "%1" with decimals in fixed notation.

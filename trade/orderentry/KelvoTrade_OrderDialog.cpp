@@ -12,9 +12,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QUrl>
 
@@ -43,14 +46,10 @@ KelvoTrade_OrderDialog::KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Varia
 void KelvoTrade_OrderDialog::connectAll(const OrderProcedure::Rules& rules)
 {
     startProcedure({m_form.m_buyPushButton, m_form.m_sellPushButton}, rules);
-    connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &KelvoTrade_OrderDialog::slot_sellPriceChange);
-    connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &KelvoTrade_OrderDialog::slot_buyPriceChange);
+    setOrderWidgets(m_form.m_mpNameComoBox, m_form.m_synCheckBox, m_form.m_buyPriceDoubleSpinBox,
+                    m_form.m_sellPriceDoubleSpinBox);
     connect(m_form.m_buyPushButton, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_addOrderBuy);
     connect(m_form.m_sellPushButton, &QPushButton::clicked, this, &KelvoTrade_OrderDialog::slot_addOrderSell);
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(session, &QKelvoTrade::signal_UpPriceData, this, &KelvoTrade_OrderDialog::slot_UpdataPrice);
     connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         // A close names its position's code: the commodity stays.
         if (orderKind == 1) {
@@ -128,11 +127,50 @@ void KelvoTrade_OrderDialog::setExpanded(bool on)
 {
     m_form.widget_MerpInfo->setVisible(on);
     m_form.widget_MerpTableInfo->setVisible(on);
-    m_form.Btn_Expand->setIcon(QIcon(on ? QStringLiteral(":/res/Trade/UnExpand.png")
-                                        : QStringLiteral(":/res/Trade/Expand.png")));
+    m_form.Btn_Expand->setIcon(
+        QIcon(on ? QStringLiteral(":/res/Trade/UnExpand.png") : QStringLiteral(":/res/Trade/Expand.png")));
     m_form.Btn_Expand->setIconSize(QSize(17, 17));
     m_form.Btn_Expand->setStyleSheet(QStringLiteral("border: 0px solid #aaaaaa;"));
-    setFixedSize(on ? m_look.expanded : m_look.collapsed);
+    fitSize();
+}
+
+void KelvoTrade_OrderDialog::fitSize()
+{
+    // Inner layouts first, now rather than at their posted requests: a row
+    // hidden in the left column changes what the dialog's layout measures.
+    const QList<QWidget*> inner = findChildren<QWidget*>();
+    for (auto widget = inner.crbegin(); widget != inner.crend(); ++widget) {
+        if (QLayout* own = (*widget)->layout())
+            own->activate();
+    }
+    QLayout* content = layout();
+    content->activate();
+    const bool expanded = m_form.widget_MerpTableInfo->isVisibleTo(this);
+    const QSize least = content->totalMinimumSize();
+    // Widened for the content up to the work area at most: beyond it the
+    // content is squeezed, not cut off.
+    const QRect area = screen()->availableGeometry();
+    const int width = qMax(expanded ? m_look.expandedWidth : m_look.collapsedWidth, qMin(least.width(), area.width()));
+    const int height = qMin(qMax(content->totalSizeHint().height(), least.height()), area.height());
+    if (size() == QSize(width, height) && minimumSize() == maximumSize())
+        return;
+    // Placed over its opener already: it stays centred where it was, on
+    // the work area.
+    QRect placed(QPoint(0, 0), QSize(width, height));
+    placed.moveCenter(geometry().center());
+    setFixedSize(width, height);
+    if (testAttribute(Qt::WA_Moved))
+        move(qBound(area.left(), placed.left(), area.right() + 1 - width),
+             qBound(area.top(), placed.top(), area.bottom() + 1 - height));
+}
+
+bool KelvoTrade_OrderDialog::event(QEvent* event)
+{
+    const bool handled = KelvoTrade_OrderEntryDialog::event(event);
+    // A row shown or hidden (a close's one side) changes the content.
+    if (event->type() == QEvent::LayoutRequest)
+        fitSize();
+    return handled;
 }
 
 void KelvoTrade_OrderDialog::restoreExpanded(bool on)
@@ -144,16 +182,6 @@ void KelvoTrade_OrderDialog::restoreExpanded(bool on)
 void KelvoTrade_OrderDialog::fillCommodities(const QString& code, const QString& name)
 {
     fillCommodityBox(m_form.m_mpNameComoBox, code, name);
-}
-
-QString KelvoTrade_OrderDialog::chosenCode() const
-{
-    return m_form.m_mpNameComoBox->currentData().toString();
-}
-
-void KelvoTrade_OrderDialog::showCode(const QString& code)
-{
-    showCommodity(m_form.m_mpNameComoBox, code);
 }
 
 void KelvoTrade_OrderDialog::fillVarieties(const QString& code, const QString& preferred)
@@ -180,11 +208,6 @@ MerpDInfo KelvoTrade_OrderDialog::lookupMerpInfo(int id)
     MerpDInfo missing;
     missing.SMid = -100;
     return merpDInfoMap.value(id, missing);
-}
-
-void KelvoTrade_OrderDialog::setPrices(const QString& code, double buy, double sell)
-{
-    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
 }
 
 void KelvoTrade_OrderDialog::showDetail(const MerpDInfo& detail, const QString& feeUnit, const QString& qualityText)

@@ -5,7 +5,6 @@
 #include "OrderForm.h"
 
 #include <QMap>
-#include <QSize>
 #include <QString>
 
 // What the two order dialogs share: the order form, the commodity combo
@@ -18,12 +17,13 @@ class KelvoTrade_OrderDialog : public KelvoTrade_OrderEntryDialog
     Q_OBJECT
 
 public:
-    // Size of the expanded and the collapsed dialog, and the state new
-    // dialogs open in (the process-wide rememberedExpanded).
+    // Width of the expanded and the collapsed dialog (the height follows
+    // the content), and the state new dialogs open in (the process-wide
+    // rememberedExpanded).
     struct Look
     {
-        QSize expanded;
-        QSize collapsed;
+        int expandedWidth;
+        int collapsedWidth;
         bool* rememberedExpanded;
     };
 
@@ -43,7 +43,6 @@ public slots:
     void slot_SetCheckBox();
     virtual void slot_ChangeMerpCode(const QString& name) = 0;
     virtual void slot_merpInfoComboBox(const QString& text) = 0;
-    virtual void slot_UpdataPrice() = 0;
 
 protected:
     KelvoTrade_OrderDialog(QWidget* parent, OrderForm::Variant variant, const Look& look, QuotePricing pricing);
@@ -57,17 +56,18 @@ protected:
     // Photo of a variety without merchandise detail.
     virtual void photoWithoutDetail() { }
 
+    bool event(QEvent* event) override;
+
     void setExpanded(bool on);
     void restoreExpanded(bool on);
+    // The width of the state, at least the content's, and the height the
+    // content asks: no empty band, nothing cut, whichever rows are shown.
+    void fitSize();
 
     // Fills the commodity combo with the merchandise in code order, each
     // entry carrying its code, and makes code's entry current (else the
     // entry named name, else the first).
     void fillCommodities(const QString& code, const QString& name);
-    // The code of the current commodity entry.
-    QString chosenCode() const;
-    // Makes code's entry current when it is listed.
-    void showCode(const QString& code);
     // Rebuilds varietyIds and the variety combo from the merchandise
     // details of code, selecting the entry named preferred when given.
     void fillVarieties(const QString& code, const QString& preferred = QString());
@@ -75,9 +75,6 @@ protected:
     int currentVarietyId() const;
     // The merchandise detail of id; SMid -100 with empty fields when none.
     static MerpDInfo lookupMerpInfo(int id);
-    // Decimals and step of code's merchandise on both price boxes, then
-    // the prices.
-    void setPrices(const QString& code, double buy, double sell);
     // The fee and delivery texts and the one-entry combos of detail.
     void showDetail(const MerpDInfo& detail, const QString& feeUnit, const QString& qualityText);
 

@@ -1,18 +1,43 @@
 #include "KelvoTrade_OrderEntryDialog.h"
 
+#include "OrderCommodities.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 
-#include <QtMath>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <algorithm>
 
 namespace {
 
-// A quote as the commodity shows it: the float level widened to double is
-// 100.0499954 for 100.05, and an order goes out at the price shown.
-double shownPrice(float price, int decimals)
+// Whole digits a price box has room for at least, and beyond the prices
+// the commodity has shown.
+constexpr int kLeastPriceDigits = 5;
+
+// The width box needs to show widest whole, measured as the box measures
+// the texts of its range.
+int priceBoxWidth(const QDoubleSpinBox* box, const QString& widest)
 {
-    const double scale = qPow(10.0, qBound(0, decimals, 8));
-    return qRound64(double(price) * scale) / scale;
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.buttonSymbols = box->buttonSymbols();
+    option.frame = box->hasFrame();
+    option.subControls
+        = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QSize text(box->fontMetrics().horizontalAdvance(widest + QLatin1Char(' ')) + 2, box->sizeHint().height());
+    return box->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, box).width();
+}
+
+// The widest price of whole digits at decimals.
+QString widestPrice(int digits, int decimals)
+{
+    const QString whole(digits, QLatin1Char('9'));
+    return decimals > 0 ? whole + QLatin1Char('.') + QString(decimals, QLatin1Char('9')) : whole;
 }
 
 } // namespace
@@ -21,6 +46,30 @@ KelvoTrade_OrderEntryDialog::KelvoTrade_OrderEntryDialog(QWidget* parent, QuoteP
     : QDialog(parent)
     , m_pricing(pricing)
 {
+}
+
+void KelvoTrade_OrderEntryDialog::setOrderWidgets(QComboBox* commodities, QCheckBox* sync, QDoubleSpinBox* buyBox,
+                                                  QDoubleSpinBox* sellBox)
+{
+    m_commodities = commodities;
+    m_sync = sync;
+    m_buyBox = buyBox;
+    m_sellBox = sellBox;
+    connect(sellBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &KelvoTrade_OrderEntryDialog::slot_sellPriceChange);
+    connect(buyBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &KelvoTrade_OrderEntryDialog::slot_buyPriceChange);
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        connect(session, &QKelvoTrade::signal_UpPriceData, this, &KelvoTrade_OrderEntryDialog::slot_UpdataPrice);
+}
+
+void KelvoTrade_OrderEntryDialog::fitPriceBoxes(double highest)
+{
+    // A digit more than the highest price seen, so a price typed that
+    // crosses the next power of ten still shows whole.
+    const int digits = qMax(kLeastPriceDigits, QString::number(qint64(qBound(0.0, highest, 1e15))).size() + 1);
+    for (QDoubleSpinBox* box : {m_buyBox, m_sellBox})
+        box->setMinimumWidth(priceBoxWidth(box, widestPrice(digits, box->decimals())));
 }
 
 void KelvoTrade_OrderEntryDialog::startProcedure(const QList<QAbstractButton*>& buttons,
@@ -66,8 +115,7 @@ void KelvoTrade_OrderEntryDialog::placeOrder(int isBuy, bool atBestQuote)
     order.quantity = orderQuantity(isBuy, atBestQuote);
     if (atBestQuote) {
         if (const QSharedPointer<tPriceDataT> quote = priceMap.value(merpCode))
-            order.price = shownPrice(isBuy == 1 ? quote->levelsB[0].price : quote->levelsA[0].price,
-                                     merpMap.value(merpCode).mpprecision);
+            order.price = shownPrice(merpCode, isBuy == 1 ? quote->levelsB[0].price : quote->levelsA[0].price);
     } else {
         order.price = orderPrice(isBuy);
     }
@@ -95,4 +143,51 @@ void KelvoTrade_OrderEntryDialog::showQuoted(const QString& code)
     double sell = 0;
     quotedPrices(code, &buy, &sell);
     showMerp(code, buy, sell);
+}
+
+QString KelvoTrade_OrderEntryDialog::chosenCode() const
+{
+    return m_commodities->currentData().toString();
+}
+
+void KelvoTrade_OrderEntryDialog::showCode(const QString& code)
+{
+    showCommodity(m_commodities, code);
+}
+
+void KelvoTrade_OrderEntryDialog::setPrices(const QString& code, double buy, double sell)
+{
+    const CMerpDTO merp = merpMap.value(code);
+    for (QDoubleSpinBox* box : {m_buyBox, m_sellBox}) {
+        box->setDecimals(priceDecimals(code));
+        box->setSingleStep(merp.mppicstep);
+    }
+    // Room for the commodity's prices at these decimals: no digit under the
+    // arrows, none scrolled out while typing.
+    double highest = qMax(buy, sell);
+    if (const QSharedPointer<tPriceDataT> quote = priceMap.value(code))
+        highest = std::max(
+            {highest, double(quote->levelsA[0].price), double(quote->levelsB[0].price), double(quote->markPrice)});
+    fitPriceBoxes(highest);
+    m_buyBox->setValue(buy);
+    m_sellBox->setValue(sell);
+    // The boxes tell only a change of their rounded value: a new float
+    // quote that shows as before must not replace the price shown.
+    buyPrice = m_buyBox->value();
+    sellPrice = m_sellBox->value();
+}
+
+void KelvoTrade_OrderEntryDialog::slot_UpdataPrice()
+{
+    quotesPushed();
+    if (!m_sync->isChecked())
+        return;
+    const QString code = chosenCode();
+    double buy = 0;
+    double sell = 0;
+    if (!quotedPrices(code, &buy, &sell) || !merpMap.contains(code))
+        return;
+    showCode(code);
+    setPrices(code, buy, sell);
+    pricesSynced();
 }

@@ -7,6 +7,9 @@
 #include <QString>
 
 class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QTimer;
 
 // What every order dialog shares: the order procedure with its buttons and
@@ -43,9 +46,17 @@ public slots:
     void slot_addOrderResult(int result);
     void slot_buyPriceChange(double value);
     void slot_sellPriceChange(double value);
+    // Every price push of the session: the dialog's quote views, then, with
+    // "同步最新价格" ticked, the shown commodity's prices in the boxes.
+    void slot_UpdataPrice();
 
 protected:
     KelvoTrade_OrderEntryDialog(QWidget* parent, QuotePricing pricing);
+
+    // The commodity combo (each entry carrying its code), the sync box and
+    // the price boxes of the dialog's form; connects the boxes to buyPrice
+    // and sellPrice and the session's price pushes to slot_UpdataPrice.
+    void setOrderWidgets(QComboBox* commodities, QCheckBox* sync, QDoubleSpinBox* buyBox, QDoubleSpinBox* sellBox);
 
     // Makes the procedure that disables buttons while an order is out and
     // takes the session's add-order results.
@@ -71,6 +82,21 @@ protected:
     // at another's prices.
     void showQuoted(const QString& code);
     virtual void showMerp(const QString& code, double buy, double sell) = 0;
+    // The code of the current commodity entry.
+    QString chosenCode() const;
+    // Makes code's entry current when it is listed.
+    void showCode(const QString& code);
+    // Decimals, step and width of code's merchandise on both price boxes,
+    // then the prices as the boxes show them: buyPrice and sellPrice hold
+    // what is shown, never a quote's unrounded float.
+    void setPrices(const QString& code, double buy, double sell);
+    // Both price boxes wide enough for a price a digit longer than highest
+    // (at least five whole digits) at their decimals.
+    void fitPriceBoxes(double highest);
+    // A price push reached the dialog: its quote views follow.
+    virtual void quotesPushed() { }
+    // The synced prices are shown.
+    virtual void pricesSynced() { }
 
     OrderProcedure* m_procedure = nullptr;
     QString merpCode;
@@ -80,4 +106,8 @@ protected:
 
 private:
     QuotePricing m_pricing;
+    QComboBox* m_commodities = nullptr;
+    QCheckBox* m_sync = nullptr;
+    QDoubleSpinBox* m_buyBox = nullptr;
+    QDoubleSpinBox* m_sellBox = nullptr;
 };

@@ -3,7 +3,6 @@
 #include "TradeData.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 
 void fillCommodityBox(QComboBox* box, const QString& code, const QString& name)
 {
@@ -34,15 +33,4 @@ QMap<int, int> varietiesOf(const QString& code, QStringList* names)
         names->append(detail.SMName);
     }
     return ids;
-}
-
-void setOrderPrices(QDoubleSpinBox* buyBox, QDoubleSpinBox* sellBox, const QString& code, double buy, double sell)
-{
-    const CMerpDTO merp = merpMap.value(code);
-    for (QDoubleSpinBox* box : {buyBox, sellBox}) {
-        box->setDecimals(merp.mpprecision);
-        box->setSingleStep(merp.mppicstep);
-    }
-    buyBox->setValue(buy);
-    sellBox->setValue(sell);
 }

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 class QComboBox;
-class QDoubleSpinBox;
 
 // The commodity, variety and price boxes the order dialogs share.
 
@@ -19,6 +18,3 @@ void showCommodity(QComboBox* box, const QString& code);
 // SMid, and their names in names. The dialogs keep the ids before they fill
 // their variety box, whose index changes read them.
 QMap<int, int> varietiesOf(const QString& code, QStringList* names);
-// Decimals and step of code's merchandise on both price boxes, then the
-// prices.
-void setOrderPrices(QDoubleSpinBox* buyBox, QDoubleSpinBox* sellBox, const QString& code, double buy, double sell);

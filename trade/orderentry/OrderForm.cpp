@@ -238,5 +238,4 @@ void OrderForm::setupUi(QDialog* dialog, Variant variant)
     columns->addWidget(widget_MerpTableInfo, 1);
     head->addLayout(columns);
     outer->addLayout(head, 0, 0);
-    outer->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
 }

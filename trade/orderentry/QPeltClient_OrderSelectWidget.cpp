@@ -105,9 +105,9 @@ void QPeltClient_OrderSelectWidget::fillRows(const QSharedPointer<tOrderSelectIn
         const QString texts[] = {listing->mmcode, listing->mpname, listing->ip,
                                  priceText(listing->mmcode, listing->price), fixed(listing->oddnumber, 2)};
         for (int column = 0; column < kTakeColumn; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
+            auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            item->setToolTip(texts[column] + QStringLiteral("\r\n"));
+            setCellText(item, texts[column]);
             table->setItem(r, column, item);
         }
         auto* take = new QPushButton(QStringLiteral("摘牌"));
@@ -143,8 +143,8 @@ void QPeltClient_OrderSelectWidget::slot_BtnClicked()
     if (!session)
         return;
     // One press, one take: the button comes back with the next fill.
-    if (!session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, listing->price, 0, 0, 0, 0, 2, 0,
-                                0, 0, listing->id, varietyId, listing->SMName, 0)) {
+    if (!session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, takePrice(*listing), 0, 0, 0, 0, 2,
+                                0, 0, 0, listing->id, varietyId, listing->SMName, 0)) {
         session->showMessage(orderNotSentText());
         return;
     }

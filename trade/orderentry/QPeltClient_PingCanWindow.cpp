@@ -67,14 +67,10 @@ QPeltClient_PingCanWindow::QPeltClient_PingCanWindow(QWidget* parent)
     m_form.m_mpNameComoBox->setEnabled(false);
 
     startProcedure({m_form.mOK, m_form.mCanncel}, closeRules());
-    connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &QPeltClient_PingCanWindow::slot_sellPriceChange);
-    connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &QPeltClient_PingCanWindow::slot_buyPriceChange);
+    setOrderWidgets(m_form.m_mpNameComoBox, m_form.m_synCheckBox, m_form.m_buyPriceDoubleSpinBox,
+                    m_form.m_sellPriceDoubleSpinBox);
     connect(m_form.mOK, &QPushButton::clicked, this, &QPeltClient_PingCanWindow::slot_addOrderBuy);
     connect(m_form.mCanncel, &QPushButton::clicked, this, &QDialog::close);
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_PingCanWindow::slot_UpdataPrice);
     connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { slot_ChangeMerpCode(m_form.m_mpNameComoBox->itemText(index)); });
     connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_PingCanWindow::slot_setprice);
@@ -118,8 +114,8 @@ void QPeltClient_PingCanWindow::showMerp(const QString& code, double buy, double
     setMerpCode(code);
     if (!merpMap.contains(code))
         return;
-    showCommodity(m_form.m_mpNameComoBox, code);
-    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
+    showCode(code);
+    setPrices(code, buy, sell);
 }
 
 void QPeltClient_PingCanWindow::setMerpCode(const QString& code)
@@ -133,7 +129,7 @@ void QPeltClient_PingCanWindow::setMerpCode(const QString& code)
 
 void QPeltClient_PingCanWindow::slot_ChangeMerpCode(const QString&)
 {
-    showQuoted(m_form.m_mpNameComoBox->currentData().toString());
+    showQuoted(chosenCode());
 }
 
 void QPeltClient_PingCanWindow::slot_setprice(int state)
@@ -141,23 +137,6 @@ void QPeltClient_PingCanWindow::slot_setprice(int state)
     if (state == Qt::Unchecked)
         return;
     showQuoted(merpCode);
-}
-
-void QPeltClient_PingCanWindow::slot_UpdataPrice()
-{
-    if (!m_form.m_synCheckBox->isChecked())
-        return;
-    const QString code = m_form.m_mpNameComoBox->currentData().toString();
-    double buy = 0;
-    double sell = 0;
-    if (!quotedPrices(code, &buy, &sell))
-        return;
-    buyPrice = buy;
-    sellPrice = sell;
-    if (!merpMap.contains(code))
-        return;
-    showCommodity(m_form.m_mpNameComoBox, code);
-    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
 }
 
 void QPeltClient_PingCanWindow::slot_addOrderBuy()

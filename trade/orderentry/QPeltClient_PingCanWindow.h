@@ -36,7 +36,6 @@ public slots:
     void slot_addOrderBuy();
     void slot_addOrderSell();
     void slot_ChangeMerpCode(const QString& name);
-    void slot_UpdataPrice();
     void slot_setprice(int state);
 
 protected:

@@ -1,6 +1,7 @@
 #include "QPeltClient_QuickTradeWindow.h"
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "OrderCommodities.h"
 #include "OrderImages.h"
 #include "OrderLooks.h"
@@ -8,7 +9,6 @@
 #include "TradeData.h"
 #include "TradePriceText.h"
 #include "TradeSettings.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,8 +65,8 @@ QPeltClient_QuickTradeWindow::QPeltClient_QuickTradeWindow(QWidget* parent)
         m_form.m_synCheckBox->setChecked(false);
 
     startProcedure({m_form.mBtnBuy, m_form.mBtnSell, m_form.m_buyPushButton, m_form.m_sellPushButton}, quickRules());
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_QuickTradeWindow::slot_UpdataPrice);
+    setOrderWidgets(m_form.m_mpNameComoBox, m_form.m_synCheckBox, m_form.m_buyPriceDoubleSpinBox,
+                    m_form.m_sellPriceDoubleSpinBox);
     m_form.mBtnBuy->setProperty(kQuickProperty, true);
     m_form.mBtnSell->setProperty(kQuickProperty, true);
     m_form.m_buyPushButton->setProperty(kQuickProperty, false);
@@ -75,10 +75,6 @@ QPeltClient_QuickTradeWindow::QPeltClient_QuickTradeWindow(QWidget* parent)
         connect(buy, &QPushButton::clicked, this, &QPeltClient_QuickTradeWindow::slot_OrderBuy);
     for (QPushButton* sell : {m_form.mBtnSell, m_form.m_sellPushButton})
         connect(sell, &QPushButton::clicked, this, &QPeltClient_QuickTradeWindow::slot_OrderSell);
-    connect(m_form.m_buyPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &QPeltClient_QuickTradeWindow::slot_buyPriceChange);
-    connect(m_form.m_sellPriceDoubleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &QPeltClient_QuickTradeWindow::slot_sellPriceChange);
     connect(m_form.m_mpNameComoBox, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { slot_ChangeMerpCode(m_form.m_mpNameComoBox->itemText(index)); });
     connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_QuickTradeWindow::slot_setprice);
@@ -168,13 +164,8 @@ void QPeltClient_QuickTradeWindow::showMerp(const QString& code, double buy, dou
 {
     if (!merpMap.contains(code))
         return;
-    showCommodity(m_form.m_mpNameComoBox, code);
-    setOrderPrices(m_form.m_buyPriceDoubleSpinBox, m_form.m_sellPriceDoubleSpinBox, code, buy, sell);
-}
-
-QString QPeltClient_QuickTradeWindow::chosenCode() const
-{
-    return m_form.m_mpNameComoBox->currentData().toString();
+    showCode(code);
+    setPrices(code, buy, sell);
 }
 
 void QPeltClient_QuickTradeWindow::findSmId(const QString& code)
@@ -207,21 +198,9 @@ void QPeltClient_QuickTradeWindow::slot_setprice(int state)
     showQuoted(merpCode);
 }
 
-void QPeltClient_QuickTradeWindow::slot_UpdataPrice()
+void QPeltClient_QuickTradeWindow::quotesPushed()
 {
     updateQuotes(merpCode);
-    if (!m_form.m_synCheckBox->isChecked())
-        return;
-    const QString code = chosenCode();
-    double buy = 0;
-    double sell = 0;
-    if (quotedPrices(code, &buy, &sell)) {
-        buyPrice = buy;
-        sellPrice = sell;
-    }
-    if (!merpMap.contains(code))
-        return;
-    showMerp(code, buyPrice, sellPrice);
 }
 
 void QPeltClient_QuickTradeWindow::slot_OrderBuy()

@@ -31,7 +31,6 @@ public:
 public slots:
     void slot_OrderBuy();
     void slot_OrderSell();
-    void slot_UpdataPrice();
     void slot_ChangeMerpCode(const QString& name);
     void slot_setprice(int state);
 
@@ -44,6 +43,7 @@ protected:
     // The listing zone at the prices given; nothing changes for a code
     // without merchandise.
     void showMerp(const QString& code, double buy, double sell) override;
+    void quotesPushed() override;
 
 private:
     // The order of the pressed button, at the best quote from the quick zone.
@@ -52,8 +52,6 @@ private:
     // a code without merchandise.
     void updateQuotes(const QString& code);
     void selectMerp(const QString& code, const QString& name);
-    // The code of the current commodity entry.
-    QString chosenCode() const;
     void findSmId(const QString& code);
     void initQuoteTable(QTableWidget* table);
 

@@ -1,6 +1,7 @@
 #include "QPeltClient_TradeOrderSelectWidget.h"
 
 #include "CenterOnScreen.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoPlatform_Launcher.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_OrderPutup.h"
@@ -9,7 +10,6 @@
 #include "TradePriceText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -87,9 +87,8 @@ void setSheet(QWidget* widget, const QString& sheet)
 // The star strip of a lister level; empty outside 1 .. 5.
 QString starImage(int level)
 {
-    static const char* const images[] = {":/images/oneStart.png", ":/images/towStart.png",
-                                         ":/images/threeStart.png", ":/images/fourStart.png",
-                                         ":/images/fiveStart.png"};
+    static const char* const images[] = {":/images/oneStart.png", ":/images/towStart.png", ":/images/threeStart.png",
+                                         ":/images/fourStart.png", ":/images/fiveStart.png"};
     if (level < 1 || level > 5)
         return QString();
     return QLatin1String(images[level - 1]);
@@ -215,8 +214,7 @@ void QPeltClient_TradeOrderSelectWidget::fillRows(const QSharedPointer<tOrderSel
                 continue;
             QTableWidgetItem* item = table->item(r, column);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            item->setText(texts[column]);
-            item->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(texts[column] + QStringLiteral("\r\n")));
+            setCellText(item, texts[column]);
         }
         auto* stars = qobject_cast<QLabel*>(table->cellWidget(r, kStarColumn));
         setSheet(stars, QStringLiteral("border:0px;"));
@@ -230,7 +228,7 @@ void QPeltClient_TradeOrderSelectWidget::fillRows(const QSharedPointer<tOrderSel
         take->setProperty("isBuy", isBuy);
         take->setProperty("row", r);
         take->setProperty("code", listing.mmcode);
-        take->setProperty("price", listing.price);
+        take->setProperty("price", takePrice(listing));
         take->setProperty("id", listing.id);
         take->setProperty("comname", listing.SMName);
         take->setProperty("oaddnumber", listing.oddnumber);
@@ -311,8 +309,8 @@ void QPeltClient_TradeOrderSelectWidget::updateQuotes(const QString& code)
     }
 }
 
-void QPeltClient_TradeOrderSelectWidget::writeQuoteRow(QTableWidget* table, int row, const QString& label,
-                                                        double price, int volume, int decimals)
+void QPeltClient_TradeOrderSelectWidget::writeQuoteRow(QTableWidget* table, int row, const QString& label, double price,
+                                                       int volume, int decimals)
 {
     const QString cells[] = {label, priceText(price, decimals), withUnit(QString::number(volume))};
     for (int column = 0; column < 3; ++column) {

@@ -1,12 +1,12 @@
 #include "QPeltClient_TradeWindow.h"
 
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "OrderLooks.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_TradeOrderSelectWidget.h"
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,8 +43,7 @@ OrderProcedure::Rules tradeWindowRules(bool closeStyle)
 } // namespace
 
 QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* parent, const QString& text)
-    : KelvoTrade_OrderDialog(parent, OrderForm::OrderDialogForm,
-                             Look{QSize(1200, 600), QSize(400, 270), &rememberedExpanded},
+    : KelvoTrade_OrderDialog(parent, OrderForm::OrderDialogForm, Look{1200, 400, &rememberedExpanded},
                              style == 0 ? QuotePricing::OtherSide : QuotePricing::OwnSide)
     , closeStyle(style == 0)
     , listingTable(new QPeltClient_TradeOrderSelectWidget(m_form.widget_MerpTableInfo))
@@ -86,8 +85,7 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
         restoreExpanded(rememberedExpanded);
         m_form.m_sellPushButton->setStyleSheet(
             orderButtonSheet("TradeSell", "_Normal", "_Hover", "_Press", "_Disabled"));
-        m_form.m_buyPushButton->setStyleSheet(
-            orderButtonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
+        m_form.m_buyPushButton->setStyleSheet(orderButtonSheet("TradeBuy", "_Normal", "_Hover", "_Press", "_Disabled"));
     }
     for (QComboBox* box : {m_form.m_Processorsname, m_form.m_numberDayComboBox, m_form.m_addressComboBox,
                            m_form.m_qualityComboBox, m_form.m_wrapperComboBox})
@@ -99,6 +97,7 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
     m_form.m_sellPushButton->setFocusPolicy(Qt::NoFocus);
     if (text == QLatin1String("平仓"))
         setCloseImages();
+    fitSize();
 }
 
 void QPeltClient_TradeWindow::setCloseImages()
@@ -123,14 +122,20 @@ void QPeltClient_TradeWindow::setOrderKind(int kind)
     QPushButton* closed = hideSell ? m_form.m_sellPushButton : m_form.m_buyPushButton;
     closed->setEnabled(false);
     const QList<QWidget*> side = hideSell
-        ? QList<QWidget*>{m_form.label_4, m_form.label_7, m_form.m_sellPriceDoubleSpinBox, m_form.m_sellNumberSpinBox,
-                          m_form.m_sellPushButton, m_form.m_sellMAXLabel}
-        : QList<QWidget*>{m_form.label_3, m_form.label_6, m_form.m_buyPriceDoubleSpinBox, m_form.m_buyNumberSpinBox,
-                          m_form.m_buyPushButton, m_form.m_buyMAXLabel};
+        ? QList<QWidget*>{m_form.label_4,
+                          m_form.label_7,
+                          m_form.m_sellPriceDoubleSpinBox,
+                          m_form.m_sellNumberSpinBox,
+                          m_form.m_sellPushButton,
+                          m_form.m_sellMAXLabel}
+        : QList<QWidget*>{
+            m_form.label_3,         m_form.label_6,      m_form.m_buyPriceDoubleSpinBox, m_form.m_buyNumberSpinBox,
+            m_form.m_buyPushButton, m_form.m_buyMAXLabel};
     for (QWidget* widget : side)
         widget->hide();
     if (useCloseImages)
         setCloseImages();
+    fitSize();
 }
 
 void QPeltClient_TradeWindow::selectMerp(const QString& code, const QString& name)
@@ -175,22 +180,9 @@ void QPeltClient_TradeWindow::slot_setprice(int state)
     showQuoted(merpCode);
 }
 
-void QPeltClient_TradeWindow::slot_UpdataPrice()
+void QPeltClient_TradeWindow::quotesPushed()
 {
     listingTable->updateQuotes();
-    if (!m_form.m_synCheckBox->isChecked())
-        return;
-    const QString code = chosenCode();
-    double buy = 0;
-    double sell = 0;
-    if (!quotedPrices(code, &buy, &sell))
-        return;
-    buyPrice = buy;
-    sellPrice = sell;
-    if (!merpMap.contains(code))
-        return;
-    showCode(code);
-    setPrices(code, buyPrice, sellPrice);
 }
 
 void QPeltClient_TradeWindow::slot_merpInfoComboBox(const QString& text)
@@ -205,10 +197,9 @@ void QPeltClient_TradeWindow::slot_merpInfoComboBox(const QString& text)
                QStringLiteral("(交易补贴%1元/笔)"));
     const QString description = detail.SMDescription;
     m_form.mDiscribtion->setTextFormat(Qt::PlainText);
-    m_form.mDiscribtion->setText(description.size() > kDescriptionLine
-                                     ? description.left(kDescriptionLine) + QStringLiteral("\r\n")
-                                         + description.mid(kDescriptionLine)
-                                     : description);
+    m_form.mDiscribtion->setText(description.size() > kDescriptionLine ? description.left(kDescriptionLine)
+                                         + QStringLiteral("\r\n") + description.mid(kDescriptionLine)
+                                                                       : description);
     m_form.mDiscribtion->setToolTip(KelvoAnalystUi_SafeRichText::plainToolTip(description));
     m_form.m_Processorsname->clear();
     m_form.m_Processorsname->addItem(detail.MUName);

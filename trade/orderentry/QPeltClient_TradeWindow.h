@@ -36,13 +36,13 @@ public:
 public slots:
     void slot_ChangeMerpCode(const QString& name) override;
     void slot_merpInfoComboBox(const QString& text) override;
-    void slot_UpdataPrice() override;
     void slot_setprice(int state);
 
 protected:
     void paintEvent(QPaintEvent*) override { }
     int orderAddress() const override { return addressValue; }
     void showMerp(const QString& code, double buy, double sell) override;
+    void quotesPushed() override;
 
 private:
     void selectMerp(const QString& code, const QString& name);

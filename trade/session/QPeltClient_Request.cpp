@@ -1,12 +1,15 @@
 #include "QPeltClient_Request.h"
 
 #include "GbkCodec.h"
+#include "JsonField.h"
 #include "Md5.h"
 #include "ParaTransform.h"
 #include "QPeltClient_TradeFraming.h"
 #include "TradeArguments.h"
 
 #include <json/json.h>
+
+#include <cmath>
 
 namespace {
 
@@ -20,6 +23,49 @@ const Json::StreamWriterBuilder& writerSettings()
         return builder;
     }();
     return settings;
+}
+
+// The writer prints every real at one precision: 16 digits change
+// 0.30000000000000004 into 0.3, 17 write 0.1 as 0.10000000000000001.
+std::string realText(double number)
+{
+    if (!std::isfinite(number))
+        return Json::writeString(writerSettings(), Json::Value(number));
+    std::string text = JsonField::numberText(number).toStdString();
+    // Still a real to its reader, as the writer marks it.
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+// value as the writer writes it, with the reals in their shortest form.
+std::string compactText(const Json::Value& value)
+{
+    switch (value.type()) {
+    case Json::realValue:
+        return realText(value.asDouble());
+    case Json::objectValue: {
+        // getMemberNames gives the writer's order: the keys' bytes.
+        std::string text = "{";
+        for (const std::string& key : value.getMemberNames()) {
+            if (text.size() > 1)
+                text += ',';
+            text += Json::writeString(writerSettings(), Json::Value(key)) + ':' + compactText(value[key]);
+        }
+        return text + '}';
+    }
+    case Json::arrayValue: {
+        std::string text = "[";
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            text += compactText(value[i]);
+        }
+        return text + ']';
+    }
+    default:
+        return Json::writeString(writerSettings(), value);
+    }
 }
 
 } // namespace
@@ -47,7 +93,7 @@ QByteArray QPeltClient_Request::message() const
 
 QString QPeltClient_Request::jsonText(const Json::Value& object)
 {
-    std::string text = Json::writeString(writerSettings(), object);
+    std::string text = compactText(object);
     text += '\n';
     return QString::fromUtf8(text.data(), int(text.size()));
 }

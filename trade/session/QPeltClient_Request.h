@@ -35,8 +35,9 @@ public:
     QByteArray message() const;
 
     // A JSON object as the trade wire writes it: compact, only quotes,
-    // backslashes and control characters escaped, reals with 16 significant
-    // digits; ended with a line feed. Its strings come from jsonString().
+    // backslashes and control characters escaped, reals in their shortest
+    // form that reads back as the same number (a whole real keeps its
+    // ".0"); ended with a line feed. Its strings come from jsonString().
     static QString jsonText(const Json::Value& object);
     // A text as the writer takes a string value (UTF-8, whole characters).
     static std::string jsonString(const QString& text);

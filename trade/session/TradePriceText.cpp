@@ -23,3 +23,15 @@ QString priceText(const QString& code, double price)
 {
     return priceText(price, priceDecimals(code));
 }
+
+double shownPrice(double price, int decimals)
+{
+    if (!std::isfinite(price))
+        return price;
+    return priceText(price, decimals).toDouble();
+}
+
+double shownPrice(const QString& code, double price)
+{
+    return shownPrice(price, priceDecimals(code));
+}

@@ -13,3 +13,8 @@ int priceDecimals(const QString& code);
 QString priceText(double price, int decimals);
 // price at code's decimals.
 QString priceText(const QString& code, double price);
+// The price a window shows for price, read back from its text: what a press
+// sends for it (a float quote widened to double is never sent as it is).
+// NaN and infinities stay as they are.
+double shownPrice(double price, int decimals);
+double shownPrice(const QString& code, double price);
