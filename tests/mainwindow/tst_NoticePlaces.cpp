@@ -107,6 +107,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<KelvoAnalyst_ConfigHelper> m_config;
     std::unique_ptr<KelvoMessageNotifyHelper> m_helper;
+    // Deleted before their helper, also when a row fails.
+    QList<QPointer<KelvoMessageNotifyRightBottomWidget>> m_notices;
 };
 
 void tst_NoticePlaces::init()
@@ -126,6 +128,9 @@ void tst_NoticePlaces::init()
 
 void tst_NoticePlaces::cleanup()
 {
+    for (const QPointer<KelvoMessageNotifyRightBottomWidget>& notice : qAsConst(m_notices))
+        delete notice;
+    m_notices.clear();
     m_helper.reset();
     m_config.reset();
     m_dir.reset();
@@ -137,6 +142,7 @@ QPointer<KelvoMessageNotifyRightBottomWidget> tst_NoticePlaces::openNotice(const
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
     record->title = title;
     auto* notice = new KelvoMessageNotifyRightBottomWidget(m_helper.get());
+    m_notices.append(notice);
     notice->showNotify(record);
     return notice;
 }
@@ -185,7 +191,6 @@ void tst_NoticePlaces::noticeLeavesClear()
     QVERIFY(notice->isVisible());
     QVERIFY(area().contains(KelvoMessageNotice::restOf(notice)));
     QTRY_COMPARE(notice->geometry(), KelvoMessageNotice::restOf(notice));
-    delete notice;
 }
 
 void tst_NoticePlaces::noticeWaitsForRoom()
@@ -203,7 +208,6 @@ void tst_NoticePlaces::noticeWaitsForRoom()
     dialog.reject();
     QTRY_VERIFY(notice->isVisible());
     QCOMPARE(KelvoMessageNotice::restOf(notice), KelvoMessageNotice::slideEnd(area(), notice->size()));
-    delete notice;
 }
 
 QTEST_MAIN(tst_NoticePlaces)
