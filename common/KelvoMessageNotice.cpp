@@ -2,23 +2,26 @@
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoAnalystUi_SafeRichText.h"
+#include "KelvoMessageNoticePlacer.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -32,6 +35,10 @@ constexpr int kManyLines = 10000;
 // Markup read per character shown when a long title is cut.
 constexpr int kMarkupPerChar = 16;
 const char* const kRestProperty = "noticeRestingPlace";
+const char* const kHomeProperty = "noticeHomeWindow";
+const char* const kKeepClearProperty = "noticeKeepsClear";
+const char* const kNoticeName = "KelvoMessageNotifyRightBottomWidget";
+const QChar kEllipsis(0x2026);
 
 // Widgets the user types into or clicks in a table: a notice keeps off them.
 bool takesInput(const QWidget* widget)
@@ -56,7 +63,7 @@ bool takesInput(const QWidget* widget)
 
 void KelvoMessageNotice::setupUi(QWidget* notice, Form* form, bool withContent)
 {
-    notice->setObjectName(QStringLiteral("KelvoMessageNotifyRightBottomWidget"));
+    notice->setObjectName(QLatin1String(kNoticeName));
     notice->setWindowTitle(QStringLiteral("Form"));
     notice->resize(250, withContent ? 153 : 162);
     notice->setMaximumWidth(250);
@@ -77,10 +84,11 @@ void KelvoMessageNotice::setupUi(QWidget* notice, Form* form, bool withContent)
     form->title->setWordWrap(true);
     // A word longer than a line is cut at the notice's edge instead of
     // widening the notice.
-    form->title->setMinimumWidth(1);
+    form->title->setMinimumSize(1, 1);
     form->title->setText(QStringLiteral("TextLabel"));
-    if (!withContent)
-        form->title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // The title takes all the height the other rows leave, so the lines
+    // fitted to it are the lines it shows.
+    form->title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     form->verticalLayout->addWidget(form->title);
 
     if (withContent) {
@@ -98,6 +106,7 @@ void KelvoMessageNotice::setupUi(QWidget* notice, Form* form, bool withContent)
     form->line->setObjectName(QStringLiteral("line"));
     form->line->setFrameShape(QFrame::HLine);
     form->line->setFrameShadow(QFrame::Sunken);
+    form->line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     form->verticalLayout->addWidget(form->line);
 
     auto* row = new QHBoxLayout();
@@ -143,63 +152,165 @@ int KelvoMessageNotice::maxHeight(const QSize& available)
     return available.height() - 2 * kMargin;
 }
 
-QSize KelvoMessageNotice::availableSize()
+void KelvoMessageNotice::setHomeWindow(QWidget* window, const QList<QWidget*>& titleControls)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize();
+    // Properties, not pointers: each library holds its own copy of this code.
+    window->setProperty(kHomeProperty, true);
+    for (QWidget* control : titleControls)
+        control->setProperty(kKeepClearProperty, true);
 }
 
-QString KelvoMessageNotice::fittedTitle(const QString& title, int height)
+QRect KelvoMessageNotice::workArea()
 {
-    // The characters the formula's lines hold at this height.
-    const int lines = height < 78 ? 0 : (height - 78) / 18;
-    const int fits = kLineChars * lines + kLineChars - 1;
-    if (title.size() <= fits)
-        return title;
+    const QScreen* screen = nullptr;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->property(kHomeProperty).toBool()) {
+            screen = window->screen();
+            break;
+        }
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QString KelvoMessageNotice::shownText(const QString& title)
+{
     // Cut before the markup is read, so a huge title costs no more than a
-    // short one; its text is then cut to the lines.
-    const QString cut = title.left(kMarkupPerChar * fits);
-    const QString text = Qt::mightBeRichText(cut) ? KelvoAnalystUi_SafeRichText::plainText(cut) : cut;
-    if (text.size() <= fits)
-        return text;
-    return text.left(qMax(0, fits - 1)) + QChar(0x2026);
+    // short one.
+    const QString cut = title.left(kMarkupPerChar * kMaxShownChars);
+    QString text = Qt::mightBeRichText(cut) ? KelvoAnalystUi_SafeRichText::plainText(cut) : cut;
+    if (text.size() > kMaxShownChars) {
+        text.truncate(kMaxShownChars);
+        if (text.at(text.size() - 1).isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+QString KelvoMessageNotice::fittedText(const QString& text, const QFont& font, const QSize& area)
+{
+    const QFontMetrics metrics(font);
+    const int width = qMax(1, area.width());
+    const int lines = qMax(1, area.height() / qMax(1, metrics.lineSpacing()));
+    QString flat = text;
+    flat.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& c : flat) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+        else if (c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    int lastStart = 0;
+    int end = 0;
+    layout.beginLayout();
+    // Only the lines that fit are laid out.
+    while (shown.size() < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lastStart = line.textStart();
+        end = line.textStart() + line.textLength();
+        shown.append(flat.mid(lastStart, line.textLength()).remove(QChar::LineSeparator));
+    }
+    layout.endLayout();
+    if (end >= flat.size()) {
+        for (QString& line : shown) {
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+        }
+        return shown.join(QLatin1Char('\n'));
+    }
+    // The last line that fits shows the rest of the text up to "…".
+    QString rest = flat.mid(lastStart, kMaxShownChars);
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    QString last = metrics.elidedText(rest, Qt::ElideRight, width);
+    if (last == rest) {
+        while (!last.isEmpty() && metrics.horizontalAdvance(last + kEllipsis) > width)
+            last.chop(1);
+        last += kEllipsis;
+    }
+    if (shown.isEmpty())
+        shown.append(last);
+    else
+        shown.last() = last;
+    for (int i = 0; i < shown.size() - 1; ++i) {
+        while (shown[i].endsWith(QLatin1Char(' ')))
+            shown[i].chop(1);
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 void KelvoMessageNotice::setTitle(Form* form, const QString& title, int height)
 {
-    const QString fitted = fittedTitle(title, height);
-    if (fitted == title) {
-        KelvoAnalystUi_SafeRichText::setLabelText(form->title, title);
-        return;
+    QLabel* label = form->title;
+    QWidget* notice = label->parentWidget();
+    // The label's area on a notice of this height, laid out before it shows
+    // with the fonts of the style sheet.
+    notice->ensurePolished();
+    label->clear();
+    form->verticalLayout->setGeometry(QRect(0, 0, notice->width(), height));
+    const QSize area = label->contentsRect().size();
+    const QString text = shownText(title);
+    const bool whole = text.size() < kMaxShownChars && title.size() <= kMarkupPerChar * kMaxShownChars;
+    // A text cut short ends in "…" even where its part fits.
+    const QString fitted = fittedText(whole ? text : text + kEllipsis, label->font(), area);
+    if (whole && !fitted.endsWith(kEllipsis) && Qt::mightBeRichText(title)) {
+        // Markup keeps its looks when its layout fits the label too.
+        KelvoAnalystUi_SafeRichText::setLabelText(label, title);
+        if (label->minimumSizeHint().width() <= area.width() && label->heightForWidth(area.width()) <= area.height())
+            return;
     }
-    form->title->setTextFormat(Qt::PlainText);
-    form->title->setText(fitted);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(fitted);
 }
 
-QRect KelvoMessageNotice::slideStart(const QSize& available, const QSize& notice)
+QRect KelvoMessageNotice::slideStart(const QRect& area, const QSize& notice)
 {
-    return QRect(QPoint(available.width() - kMargin - notice.width(), available.height()), notice);
+    return QRect(QPoint(area.right() + 1 - kMargin - notice.width(), area.bottom() + 1), notice);
 }
 
-QRect KelvoMessageNotice::slideEnd(const QSize& available, const QSize& notice)
+QRect KelvoMessageNotice::slideEnd(const QRect& area, const QSize& notice)
 {
-    return QRect(QPoint(available.width() - kMargin - notice.width(), available.height() - kMargin - notice.height()),
+    return QRect(QPoint(area.right() + 1 - kMargin - notice.width(), area.bottom() + 1 - kMargin - notice.height()),
                  notice);
 }
 
-QRect KelvoMessageNotice::restingPlace(const QSize& available, const QSize& notice, const QList<QRect>& avoid)
+std::optional<QRect> KelvoMessageNotice::restingPlace(const QRect& area, const QSize& notice, const QList<QRect>& avoid)
 {
-    const QRect home = slideEnd(available, notice);
-    for (QRect place = home; place.left() >= 0; place.translate(-(notice.width() + kMargin), 0)) {
+    const QRect home = slideEnd(area, notice);
+    for (QRect place = home; place.left() >= area.left(); place.translate(-(notice.width() + kMargin), 0)) {
         place.moveBottom(home.bottom());
-        while (place.top() >= 0) {
-            auto hit = std::find_if(avoid.begin(), avoid.end(), [&place](const QRect& r) { return r.intersects(place); });
+        while (place.top() >= area.top()) {
+            auto hit
+                = std::find_if(avoid.begin(), avoid.end(), [&place](const QRect& r) { return r.intersects(place); });
             if (hit == avoid.end())
                 return place;
             place.moveBottom(hit->top() - kMargin - 1);
         }
     }
-    return home;
+    return std::nullopt;
+}
+
+bool KelvoMessageNotice::isNotice(const QObject* window)
+{
+    return window->objectName() == QLatin1String(kNoticeName);
+}
+
+QRect KelvoMessageNotice::restOf(const QWidget* notice)
+{
+    return notice->property(kRestProperty).toRect();
+}
+
+void KelvoMessageNotice::setRest(QWidget* notice, const QRect& rest)
+{
+    notice->setProperty(kRestProperty, rest);
 }
 
 QList<QRect> KelvoMessageNotice::keptClear(const QWidget* notice)
@@ -208,15 +319,21 @@ QList<QRect> KelvoMessageNotice::keptClear(const QWidget* notice)
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == notice || !window->isVisible())
             continue;
-        if (window->objectName() == notice->objectName()) {
-            const QVariant rest = window->property(kRestProperty);
-            rects.append(rest.isValid() ? rest.toRect() : window->geometry());
+        if (isNotice(window)) {
+            const QRect rest = restOf(window);
+            rects.append(rest.isValid() ? rest : window->geometry());
             continue;
         }
-        if (window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup)
+        // The quick chooser, menus and list drops, and the dialog that holds
+        // all input: the whole window.
+        if (window->windowType() == Qt::Popup || window->isModal()) {
+            rects.append(window->frameGeometry());
+            continue;
+        }
+        if (window->windowType() == Qt::ToolTip)
             continue;
         for (QWidget* child : window->findChildren<QWidget*>()) {
-            if (child->isVisible() && takesInput(child))
+            if (child->isVisible() && (takesInput(child) || child->property(kKeepClearProperty).toBool()))
                 rects.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
         }
     }
@@ -225,12 +342,8 @@ QList<QRect> KelvoMessageNotice::keptClear(const QWidget* notice)
 
 void KelvoMessageNotice::slideIn(QWidget* notice)
 {
-    const QSize available = availableSize();
-    const QRect rest = restingPlace(available, notice->size(), keptClear(notice));
-    notice->setProperty(kRestProperty, rest);
-    auto* animation = new QPropertyAnimation(notice, "geometry", notice);
-    animation->setDuration(kSlideMs);
-    animation->setStartValue(QRect(QPoint(rest.x(), available.height()), notice->size()));
-    animation->setEndValue(rest);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    auto* placer = notice->findChild<KelvoMessageNoticePlacer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!placer)
+        placer = new KelvoMessageNoticePlacer(notice);
+    placer->place();
 }

@@ -5,7 +5,10 @@
 #include <QSize>
 #include <QString>
 #include <Qt>
+#include <optional>
 
+class QFont;
+class QObject;
 class QLabel;
 class QTextEdit;
 class QFrame;
@@ -13,9 +16,10 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// The notice that slides up at the bottom right of the screen, as the
-// message and the forum library both build it: its form, its window set-up
-// and its slide-in. The sizes are pure functions, so they are tested alone.
+// The notice that slides up at the bottom right of the work area, as the
+// message and the forum library both build it: its form, its window set-up,
+// its title and its place. The sizes and places are pure functions, so they
+// are tested alone.
 namespace KelvoMessageNotice {
 
 // The notice's form; `content` exists in the message build only (hidden).
@@ -34,37 +38,57 @@ void setupUi(QWidget* notice, Form* form, bool withContent);
 void setUpWindow(QWidget* notice);
 Qt::WindowFlags windowFlags();
 
-// The message build's height for a title of that many characters.
+// The message build's height for a title showing that many characters.
 int heightForTitle(int titleLength);
 // The same, at most `maxHeight` (the work area less the notice's margins).
 int heightForTitle(int titleLength, int maxHeight);
 // The tallest notice the available area holds with its margins.
 int maxHeight(const QSize& available);
-// The primary screen's available area (measured from the screen's origin).
-QSize availableSize();
-// The title as a notice of at most `height` shows it: whole when the
-// height's lines hold it, else its text cut to those lines, ending in "…".
-QString fittedTitle(const QString& title, int height);
-// Shows the fitted title in the form's title label, through the inert setter.
+
+// Marks the program's main window: notices rest on its screen and keep
+// clear of `titleControls` (its title bar's buttons and menu) while shown.
+void setHomeWindow(QWidget* window, const QList<QWidget*>& titleControls);
+// The available area of the main window's screen (the primary screen's
+// before there is one), in desktop coordinates.
+QRect workArea();
+
+// The text a title shows: the text of markup read without loading
+// anything, from its first part only, so a huge title costs what a short
+// one does. At most kMaxShownChars characters, more than any notice holds.
+constexpr int kMaxShownChars = 4096;
+QString shownText(const QString& title);
+// `text` as lines of `font` that fit `area`: wrapped between words, or
+// anywhere in a word longer than a line, joined by "\n"; when they do not
+// all fit, the last line that does ends in "…" within the width.
+QString fittedText(const QString& text, const QFont& font, const QSize& area);
+// Shows the title in the form's title label on a notice `height` tall: as
+// it stands (markup inert) when it fits the label, else its text fitted.
 void setTitle(Form* form, const QString& title, int height);
 
-// Where the slide starts and ends on an available area of `available`
-// (measured from the screen's origin).
-QRect slideStart(const QSize& available, const QSize& notice);
-QRect slideEnd(const QSize& available, const QSize& notice);
-// Where a notice comes to rest: bottom right as slideEnd, then moved up past
-// every rectangle in `avoid` it would cover (other notices, what the user
-// types into), then a column further left when the column is full. Where no
-// place is free it rests at slideEnd.
-QRect restingPlace(const QSize& available, const QSize& notice, const QList<QRect>& avoid);
-// What a notice now opening keeps clear of, in screen coordinates: the
-// resting places of the other notices and the input widgets (edit lines,
-// spin and combo boxes, editable text, buttons inside tables) of the
-// program's other visible windows.
+// Where the slide starts and ends on the available area `area`.
+QRect slideStart(const QRect& area, const QSize& notice);
+QRect slideEnd(const QRect& area, const QSize& notice);
+// Where a notice comes to rest in `area`: bottom right as slideEnd, then
+// moved up past every rectangle in `avoid` it would cover (other notices,
+// popups, modal dialogs, the main window's title controls, what the user
+// types into), then a column further left when the column is full. None
+// when no place in the area is free.
+std::optional<QRect> restingPlace(const QRect& area, const QSize& notice, const QList<QRect>& avoid);
+// What `notice` keeps clear of, in desktop coordinates: the resting places
+// of the other shown notices, every open popup and modal dialog, the main
+// window's title controls, and the input widgets (edit lines, spin and
+// combo boxes, editable text, buttons inside tables) of the program's other
+// visible windows.
 QList<QRect> keptClear(const QWidget* notice);
+// The place `notice` rests at or is bound for; null while it waits.
+QRect restOf(const QWidget* notice);
+void setRest(QWidget* notice, const QRect& rest);
+// Whether `window` is a notice (of either library).
+bool isNotice(const QObject* window);
 constexpr int kSlideMs = 1000;
-// Runs the slide on the primary screen's available area to its resting
-// place; the animation is the notice's and deletes itself when finished.
+// Shows the notice: it slides up to its resting place, or waits hidden
+// until a place is free. It moves off a popup, modal dialog or title
+// control that later opens over it.
 void slideIn(QWidget* notice);
 
 } // namespace KelvoMessageNotice

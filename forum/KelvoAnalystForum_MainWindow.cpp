@@ -82,12 +82,13 @@ void KelvoAnalystForum_MainWindow::refreshPanels(bool boardCommand, int id)
 void KelvoAnalystForum_MainWindow::showNotice(const QString& title, const QString& url)
 {
     auto* notice = new KelvoMessageNotifyRightBottomWidget();
+    // Closed (hidden now, deleted later) before the new one finds its
+    // place, which so is the old one's.
     for (KelvoMessageNotifyRightBottomWidget* old : qAsConst(mNotices))
-        old->deleteLater();
+        old->close();
     mNotices.insert(notice);
+    // It shows itself once it has a place.
     notice->showNotify(title, url);
-    notice->show();
-    notice->raise();
 }
 
 void KelvoAnalystForum_MainWindow::forgetNotice(KelvoMessageNotifyRightBottomWidget* notice)

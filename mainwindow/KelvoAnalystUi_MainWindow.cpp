@@ -40,6 +40,7 @@
 #include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoLogging.h"
 #include "KelvoMessageForm.h"
+#include "KelvoMessageNotice.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
@@ -113,6 +114,8 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     connectButtons();
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/main.qss")));
     new KelvoAnalystUi_HelperCenerShow(this);
+    KelvoMessageNotice::setHomeWindow(
+        this, {m_ui->btn_update, m_ui->btn_sysmenu, m_ui->btn_min, m_ui->btn_max, m_ui->btn_close});
     createQuickChooser();
 
     m_ui->btn_max->setAttribute(Qt::WA_Hover);

@@ -75,8 +75,8 @@ void KelvoMessageNotifyHelper::slot_FrontItemGetted(QList<int> lst)
     if (record->id <= readLastId(channelUrl(record)))
         return;
     auto* notice = new KelvoMessageNotifyRightBottomWidget(this);
+    // It shows itself once it has a place.
     notice->showNotify(record);
-    notice->show();
     qCDebug(lcMessage) << "KelvoMessageNotifyHelper: notice of message" << record->id;
     storeLastId(record);
     m_notices.insert(notice);
@@ -95,7 +95,7 @@ void KelvoMessageNotifyHelper::closeNoticesOf(const QSharedPointer<KelvoMessageI
 {
     for (KelvoMessageNotifyRightBottomWidget* notice : qAsConst(m_notices)) {
         if (notice->item() == record)
-            notice->deleteLater();
+            notice->close();
     }
 }
 

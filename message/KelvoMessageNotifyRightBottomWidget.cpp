@@ -32,8 +32,10 @@ void KelvoMessageNotifyRightBottomWidget::showNotify(QSharedPointer<KelvoMessage
 {
     m_item = record;
     const QString title = record ? record->title : QString();
-    const int height = KelvoMessageNotice::heightForTitle(
-        title.size(), KelvoMessageNotice::maxHeight(KelvoMessageNotice::availableSize()));
+    // Sized by the text the title shows, not by its markup.
+    const int height
+        = KelvoMessageNotice::heightForTitle(KelvoMessageNotice::shownText(title).size(),
+                                             KelvoMessageNotice::maxHeight(KelvoMessageNotice::workArea().size()));
     setMaximumHeight(height);
     resize(250, height);
     KelvoMessageNotice::setTitle(m_form, title, height);
@@ -47,5 +49,6 @@ void KelvoMessageNotifyRightBottomWidget::slot_LinkClicked()
     const QSharedPointer<KelvoMessageItemData> record = getter ? getter->item(m_item->id) : nullptr;
     if (record && m_helper)
         m_helper->showViewer(record);
-    deleteLater();
+    // Hidden at once, so no new notice keeps clear of it.
+    close();
 }

@@ -36,5 +36,6 @@ void KelvoMessageNotifyRightBottomWidget::slot_LinkClicked()
 {
     qCDebug(lcForum) << "KelvoMessageNotifyRightBottomWidget::slot_LinkClicked";
     forumOpenWithLogin(m_url);
-    deleteLater();
+    // Hidden at once, so no new notice keeps clear of it.
+    close();
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -256,10 +257,14 @@ void tst_ForumPage::secondNoticeReplacesFirst()
     site.page->showNotice(QStringLiteral("第一"), site.base() + "showtopic-1.aspx");
     QPointer<QWidget> first = notices().value(0);
     QVERIFY(first);
+    const QRect place = first->findChild<QPropertyAnimation*>()->endValue().toRect();
     site.page->showNotice(QStringLiteral("第二"), site.base() + "showtopic-2.aspx");
     QVERIFY(kelvoTestWaitFor([&] { return !first; }, 2000));
     QCOMPARE(notices().size(), 1);
-    QCOMPARE(noticeTitle(notices().first()), QStringLiteral("第二"));
+    QWidget* second = notices().first();
+    QCOMPARE(noticeTitle(second), QStringLiteral("第二"));
+    // In the first one's place, not a slot above it.
+    QTRY_COMPARE(second->geometry(), place);
     QCOMPARE(site.page->noticeCount(), 1);
     // Closing it through its frame leaves the page's set.
     notices().first()->close();

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -62,8 +64,12 @@ private slots:
     void noticeSlidesUpAtBottomRight();
     void longTitleStaysInWorkArea_data();
     void longTitleStaysInWorkArea();
+    void titleFitsItsNotice_data();
+    void titleFitsItsNotice();
     void restingPlaceKeepsClear_data();
     void restingPlaceKeepsClear();
+    void restingPlaceInWorkArea_data();
+    void restingPlaceInWorkArea();
     void noticesStackClearOfInput();
     void viewOpensViewerAndClosesNotice();
     void viewerRefreshLeavesFailedBodyAlone();
@@ -191,8 +197,12 @@ void tst_MessageNotices::noticeHeight()
 
 void tst_MessageNotices::noticeSlidesUpAtBottomRight()
 {
-    QCOMPARE(KelvoMessageNotice::slideStart(QSize(1920, 1040), QSize(250, 150)), QRect(1660, 1040, 250, 150));
-    QCOMPARE(KelvoMessageNotice::slideEnd(QSize(1920, 1040), QSize(250, 150)), QRect(1660, 880, 250, 150));
+    QCOMPARE(KelvoMessageNotice::slideStart(QRect(0, 0, 1920, 1040), QSize(250, 150)), QRect(1660, 1040, 250, 150));
+    QCOMPARE(KelvoMessageNotice::slideEnd(QRect(0, 0, 1920, 1040), QSize(250, 150)), QRect(1660, 880, 250, 150));
+    // A second screen right of the first, below a 60 px panel.
+    QCOMPARE(KelvoMessageNotice::slideStart(QRect(1920, 60, 1280, 964), QSize(250, 150)),
+             QRect(2940, 1024, 250, 150));
+    QCOMPARE(KelvoMessageNotice::slideEnd(QRect(1920, 60, 1280, 964), QSize(250, 150)), QRect(2940, 864, 250, 150));
 
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
     record->title = "t";
@@ -205,7 +215,8 @@ void tst_MessageNotices::noticeSlidesUpAtBottomRight()
     QVERIFY(slide);
     QCOMPARE(slide->duration(), 1000);
     QCOMPARE(slide->propertyName(), QByteArray("geometry"));
-    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(KelvoMessageNotice::workArea(), available);
     QCOMPARE(slide->endValue().toRect(), KelvoMessageNotice::slideEnd(available, QSize(250, 150)));
     delete notice;
 }
@@ -214,31 +225,25 @@ void tst_MessageNotices::longTitleStaysInWorkArea_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("height");
-    QTest::addColumn<int>("shown");
-    // On 1920 x 1040: at most 1020 pixels, 52 lines of 14 characters after
-    // the first, the last character giving way to "…".
-    QTest::newRow("formula below the bound") << 700 << 978 << 700;
-    QTest::newRow("last length the bound holds") << 741 << 1014 << 741;
-    QTest::newRow("just beyond") << 742 << 1020 << 741;
-    QTest::newRow("2700 characters") << 2700 << 1020 << 741;
-    QTest::newRow("400,000 characters") << 400000 << 1020 << 741;
+    // On 1920 x 1040: at most 1020 pixels.
+    QTest::newRow("formula below the bound") << 700 << 978;
+    QTest::newRow("last length the bound holds") << 741 << 1014;
+    QTest::newRow("just beyond") << 742 << 1020;
+    QTest::newRow("2700 characters") << 2700 << 1020;
+    QTest::newRow("400,000 characters") << 400000 << 1020;
 }
 
 void tst_MessageNotices::longTitleStaysInWorkArea()
 {
     QFETCH(int, length);
     QFETCH(int, height);
-    QFETCH(int, shown);
-    const QSize available(1920, 1040);
-    const int bound = KelvoMessageNotice::maxHeight(available);
+    const QRect available(0, 0, 1920, 1040);
+    const int bound = KelvoMessageNotice::maxHeight(available.size());
     QCOMPARE(KelvoMessageNotice::heightForTitle(length, bound), height);
     const QString title(length, QChar(0x4e00));
-    const QString fitted = KelvoMessageNotice::fittedTitle(title, height);
-    QCOMPARE(fitted.size(), shown);
-    QCOMPARE(fitted.endsWith(QChar(0x2026)), shown < length);
-    QVERIFY(KelvoMessageNotice::heightForTitle(fitted.size()) <= height);
+    QCOMPARE(KelvoMessageNotice::shownText(title).size(), qMin(length, KelvoMessageNotice::kMaxShownChars));
     const QRect rest = KelvoMessageNotice::slideEnd(available, QSize(250, height));
-    QVERIFY(QRect(QPoint(0, 0), available).contains(rest));
+    QVERIFY(available.contains(rest));
 
     // The notice on this screen: inside its work area, "查看" on it.
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
@@ -247,11 +252,11 @@ void tst_MessageNotices::longTitleStaysInWorkArea()
     auto* notice = new KelvoMessageNotifyRightBottomWidget(&helper);
     notice->showNotify(record);
     notice->show();
-    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     auto* slide = notice->findChild<QPropertyAnimation*>();
     QVERIFY(slide);
-    QVERIFY(QRect(QPoint(0, 0), screen).contains(slide->endValue().toRect()));
-    QVERIFY(notice->height() <= KelvoMessageNotice::maxHeight(screen));
+    QVERIFY(screen.contains(slide->endValue().toRect()));
+    QVERIFY(notice->height() <= KelvoMessageNotice::maxHeight(screen.size()));
     QVERIFY(notice->findChild<QLabel*>("title")->text().size() <= title.size());
     delete notice;
 
@@ -263,6 +268,74 @@ void tst_MessageNotices::longTitleStaysInWorkArea()
     QVERIFY(QTest::qWaitForWindowExposed(word));
     QCOMPARE(word->width(), 250);
     delete word;
+}
+
+void tst_MessageNotices::titleFitsItsNotice_data()
+{
+    QTest::addColumn<bool>("message");
+    QTest::addColumn<QString>("title");
+    // The message build's height; -1: the tallest the work area holds.
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("cut");
+    QString markup;
+    for (int i = 0; i < 20; ++i)
+        markup += QStringLiteral("<b><span style=\"color:#bd0d0d;font-weight:600\">新</span></b>");
+    const QList<std::tuple<const char*, QString, int, bool>> titles{
+        {"short", QStringLiteral("通知52"), 150, false},
+        {"20 characters in 1,100 of markup", markup, 150, false},
+        {"a word wider than the notice", QString(40, QLatin1Char('x')), 150, false},
+        {"400,000 characters", QString(400000, QChar(0x4e00)), -1, true},
+        {"400,000 letters of one word", QString(400000, QLatin1Char('W')), -1, true},
+        {"400,000 characters of words", QStringLiteral("word ").repeated(80000), -1, true},
+        {"400,000 characters of markup", QStringLiteral("<b>粗</b>").repeated(50000), -1, true},
+        {"100 lines of markup", QStringLiteral("<p>一</p>").repeated(100), 330, true},
+    };
+    for (const auto& [name, title, height, cut] : titles) {
+        QTest::newRow(qPrintable(QStringLiteral("message: ") + name)) << true << title << height << cut;
+        QTest::newRow(qPrintable(QStringLiteral("forum: ") + name)) << false << title << 162 << cut;
+    }
+}
+
+void tst_MessageNotices::titleFitsItsNotice()
+{
+    QFETCH(bool, message);
+    QFETCH(QString, title);
+    QFETCH(int, height);
+    QFETCH(bool, cut);
+    KelvoMessageNotifyHelper helper;
+    std::unique_ptr<QWidget> notice;
+    if (message) {
+        QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+        record->title = title;
+        auto* made = new KelvoMessageNotifyRightBottomWidget(&helper);
+        notice.reset(made);
+        made->showNotify(record);
+    } else {
+        // The forum's form keeps its height.
+        notice = std::make_unique<QWidget>();
+        KelvoMessageNotice::Form form;
+        KelvoMessageNotice::setupUi(notice.get(), &form, false);
+        KelvoMessageNotice::setTitle(&form, title, 162);
+        notice->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(notice.get()));
+    const int bound = KelvoMessageNotice::maxHeight(KelvoMessageNotice::workArea().size());
+    QCOMPARE(notice->height(), height < 0 ? bound : height);
+
+    // What the label shows fits it: no word wider, no line under the title
+    // bar or below "查看", and "…" where the title was cut.
+    auto* label = notice->findChild<QLabel*>("title");
+    QVERIFY(label->minimumSizeHint().width() <= label->width());
+    QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    QVERIFY(label->geometry().top() >= 40);
+    QVERIFY(label->geometry().bottom() < notice->findChild<QPushButton*>("btn_view")->geometry().top());
+    if (label->textFormat() == Qt::PlainText) {
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+    }
+    QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
+    QVERIFY(!label->text().isEmpty());
 }
 
 void tst_MessageNotices::restingPlaceKeepsClear_data()
@@ -287,16 +360,54 @@ void tst_MessageNotices::restingPlaceKeepsClear_data()
         << QList<QRect>{QRect(1700, 0, 100, 1040)} << QRect(QPoint(1400, 880), notice);
     QTest::newRow("something beside, not below: no move")
         << QList<QRect>{QRect(1000, 900, 100, 100)} << QRect(QPoint(1660, 880), notice);
+    QTest::newRow("the whole area taken: no place")
+        << QList<QRect>{QRect(0, 0, 1920, 1040)} << QRect();
 }
 
 void tst_MessageNotices::restingPlaceKeepsClear()
 {
     QFETCH(QList<QRect>, avoid);
     QFETCH(QRect, rest);
-    const QRect got = KelvoMessageNotice::restingPlace(QSize(1920, 1040), QSize(250, 150), avoid);
-    QCOMPARE(got, rest);
+    const QRect area(0, 0, 1920, 1040);
+    const std::optional<QRect> got = KelvoMessageNotice::restingPlace(area, QSize(250, 150), avoid);
+    QCOMPARE(got.value_or(QRect()), rest);
+    if (!got)
+        return;
+    QVERIFY(area.contains(*got));
     for (const QRect& rect : avoid)
-        QVERIFY(!got.intersects(rect));
+        QVERIFY(!got->intersects(rect));
+}
+
+void tst_MessageNotices::restingPlaceInWorkArea_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QList<QRect>>("avoid");
+    QTest::addColumn<QRect>("rest");
+    const QSize notice(250, 150);
+    // 1600 x 900 with a 60 px panel at the top.
+    const QRect paneled(0, 60, 1600, 840);
+    QTest::newRow("below a top panel: bottom right") << paneled << QList<QRect>{} << QRect(QPoint(1340, 740), notice);
+    QTest::newRow("below a top panel: a column ends under the panel")
+        << paneled << QList<QRect>{QRect(1340, 200, 250, 690)} << QRect(QPoint(1080, 740), notice);
+    QTest::newRow("below a top panel: stacked up to the panel")
+        << paneled << QList<QRect>{QRect(1340, 230, 250, 660)} << QRect(QPoint(1340, 70), notice);
+    QTest::newRow("second screen right of the first")
+        << QRect(1920, 0, 1280, 1024) << QList<QRect>{} << QRect(QPoint(2940, 864), notice);
+    QTest::newRow("second screen left of the first: columns run to its left edge")
+        << QRect(-1280, 0, 1280, 1024) << QList<QRect>{QRect(-700, 0, 700, 1024)} << QRect(QPoint(-1040, 864), notice);
+    QTest::newRow("second screen with a panel: taken up to it, no place")
+        << QRect(1920, 30, 1280, 994) << QList<QRect>{QRect(1920, 100, 1280, 924)} << QRect();
+}
+
+void tst_MessageNotices::restingPlaceInWorkArea()
+{
+    QFETCH(QRect, area);
+    QFETCH(QList<QRect>, avoid);
+    QFETCH(QRect, rest);
+    const std::optional<QRect> got = KelvoMessageNotice::restingPlace(area, QSize(250, 150), avoid);
+    QCOMPARE(got.value_or(QRect()), rest);
+    if (got)
+        QVERIFY(area.contains(*got));
 }
 
 void tst_MessageNotices::noticesStackClearOfInput()
