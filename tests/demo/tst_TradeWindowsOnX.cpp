@@ -347,6 +347,8 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
     bool windowOnTop = false;
     bool boxOnTop = false;
     QRect frame;
+    QRect boxFrame;
+    QRect answered;
     clickAndStep(holdings->cellWidget(0, column),
                  {[&](QString* photo) {
                       stopLoss = modal("QPeltClient_ChangePositionPrice");
@@ -366,6 +368,8 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                       if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
                           return false;
                       boxOnTop = stackedAbove(box, stopLoss) && stackedAbove(stopLoss, window);
+                      boxFrame = box->frameGeometry();
+                      answered = stopLoss->frameGeometry();
                       *photo = QStringLiteral("stop-loss-box");
                       return true;
                   },
@@ -378,6 +382,7 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                   }});
     QVERIFY2(windowOnTop, "the stop-loss window did not come over the main window");
     QVERIFY2(boxOnTop, "the box did not stay over the stop-loss window over the main window");
+    QVERIFY2(centredOn(boxFrame, answered), qPrintable(place(boxFrame) + " over " + place(answered)));
     QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
 }
 
