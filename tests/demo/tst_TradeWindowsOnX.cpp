@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -360,9 +361,11 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                       return true;
                   },
                   [&](QString*) {
+                      // A price far above a buy's current one: refused.
+                      stopLoss->findChild<QLineEdit*>(QStringLiteral("m_lowePriceLineEdit"))->setText("99999");
                       return clickOn(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")));
                   },
-                  // A refusal of the price or the centre's answer.
+                  // The refusal of the price.
                   [&](QString* photo) {
                       box = modal("KelvoAnalystUi_MessageBox");
                       if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
