@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -348,6 +349,8 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
     bool windowOnTop = false;
     bool boxOnTop = false;
     QRect frame;
+    QRect boxFrame;
+    QRect answered;
     clickAndStep(holdings->cellWidget(0, column),
                  {[&](QString* photo) {
                       stopLoss = modal("QPeltClient_ChangePositionPrice");
@@ -359,14 +362,18 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                       return true;
                   },
                   [&](QString*) {
+                      // A price far above a buy's current one: refused.
+                      stopLoss->findChild<QLineEdit*>(QStringLiteral("m_lowePriceLineEdit"))->setText("99999");
                       return clickOn(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")));
                   },
-                  // A refusal of the price or the centre's answer.
+                  // The refusal of the price.
                   [&](QString* photo) {
                       box = modal("KelvoAnalystUi_MessageBox");
                       if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
                           return false;
                       boxOnTop = stackedAbove(box, stopLoss) && stackedAbove(stopLoss, window);
+                      boxFrame = box->frameGeometry();
+                      answered = stopLoss->frameGeometry();
                       *photo = QStringLiteral("stop-loss-box");
                       return true;
                   },
@@ -379,6 +386,7 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                   }});
     QVERIFY2(windowOnTop, "the stop-loss window did not come over the main window");
     QVERIFY2(boxOnTop, "the box did not stay over the stop-loss window over the main window");
+    QVERIFY2(centredOn(boxFrame, answered), qPrintable(place(boxFrame) + " over " + place(answered)));
     QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
 }
 

@@ -41,6 +41,11 @@ class tst_WholeProgramLedger : public QObject
 private slots:
     void initTestCase();
     void windowsAgreeWithTheLedger();
+    // Each trade action but orders and takes with the trade server gone:
+    // the user is told at once, nothing reaches the ledger and the window
+    // gives its controls back; with the server back the same actions reach
+    // the ledger, a batch row not sent the first time included.
+    void tradeActionsWithTheLinkCut();
 
 private:
     // A table of the trade panel read as rows keyed by their id column,
@@ -48,6 +53,21 @@ private:
     using Rows = QMap<QString, QStringList>;
 
     void trade(KelvoAnalystUi_MainWindow* window);
+    // The trade panel shown and its tables found, the prices held, the
+    // windows agreeing with the ledger.
+    void openPanel(KelvoAnalystUi_MainWindow* window);
+    void actWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
+    // The trade server down, and the program's link with it; back up, and
+    // the program logged in on it again.
+    void cutTheLink(KelvoAnalystUi_MainWindow* window);
+    void restoreTheLink();
+    // Presses the shown `button` of a trade window while the link is down:
+    // the user is told `text` at once, and the window stays with the button
+    // enabled.
+    void pressUnsent(QWidget* window, const char* button, const QString& text);
+    void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
+    // The demonstration user's account as the centre seeds it.
+    void reseedAccount();
     void cancelAnOrder();
     void keepAndMoveAStopLoss();
     void deliverALot();
@@ -617,6 +637,26 @@ void tst_WholeProgramLedger::closeOnePosition()
 
 void tst_WholeProgramLedger::trade(KelvoAnalystUi_MainWindow* window)
 {
+    openPanel(window);
+    if (!QTest::currentTestFailed())
+        cancelAnOrder();
+    if (!QTest::currentTestFailed())
+        keepAndMoveAStopLoss();
+    if (!QTest::currentTestFailed())
+        deliverALot();
+    if (!QTest::currentTestFailed())
+        closeInABatch(window);
+    if (!QTest::currentTestFailed())
+        buyAtTheSyncedPrice(window);
+    if (!QTest::currentTestFailed())
+        takeAListing(window);
+    if (!QTest::currentTestFailed())
+        closeOnePosition();
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger.png"));
+}
+
+void tst_WholeProgramLedger::openPanel(KelvoAnalystUi_MainWindow* window)
+{
     m_panel = window->tradePanel();
     if (m_panel->isHidden())
         window->tradePanelAction()->trigger();
@@ -643,21 +683,6 @@ void tst_WholeProgramLedger::trade(KelvoAnalystUi_MainWindow* window)
     }
     QVERIFY(QTest::qWaitFor([&] { return m_ordinary->rowCount() > 0 && m_orders->rowCount() > 0; }, 10000));
     expectAgreement("the login");
-    if (!QTest::currentTestFailed())
-        cancelAnOrder();
-    if (!QTest::currentTestFailed())
-        keepAndMoveAStopLoss();
-    if (!QTest::currentTestFailed())
-        deliverALot();
-    if (!QTest::currentTestFailed())
-        closeInABatch(window);
-    if (!QTest::currentTestFailed())
-        buyAtTheSyncedPrice(window);
-    if (!QTest::currentTestFailed())
-        takeAListing(window);
-    if (!QTest::currentTestFailed())
-        closeOnePosition();
-    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger.png"));
 }
 
 void tst_WholeProgramLedger::windowsAgreeWithTheLedger()
@@ -666,6 +691,185 @@ void tst_WholeProgramLedger::windowsAgreeWithTheLedger()
     m_boxes = &boxes;
     DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { trade(window); }, 60000);
     m_boxes = nullptr;
+}
+
+void tst_WholeProgramLedger::reseedAccount()
+{
+    // The merchandise ids as the centre numbers them: in market order from 1.
+    QHash<QString, qint32> ids;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities)
+            ids.insert(commodity.code, ids.size() + 1);
+    }
+    KelvoDemo_Ledger& ledger = m_program.centre->ledger();
+    ledger.setAccount(m_uid, KelvoDemo_Ledger::demoAccount(
+                                 KelvoDemo_Centre::nowMsecs() / 1000,
+                                 [&ledger](const QString& code) { return ledger.price(code); },
+                                 [&ids](const QString& code) { return ids.value(code); }));
+}
+
+void tst_WholeProgramLedger::cutTheLink(KelvoAnalystUi_MainWindow* window)
+{
+    // The link counts down to its next attempt once it has lost the server.
+    QSignalSpy countdown(window->tradeHelper()->root(), SIGNAL(signal_ReconnectTimer(int)));
+    m_program.centre->trade().server().suspend();
+    QVERIFY(QTest::qWaitFor([&] { return countdown.count() > 0; }, 10000));
+}
+
+void tst_WholeProgramLedger::restoreTheLink()
+{
+    KelvoTest_TradeServer& server = m_program.centre->trade();
+    const int before = server.server().connectionCount();
+    QVERIFY(server.server().resume());
+    // Logged in again on a new connection, its account asked for.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (int connection : server.server().openConnections()) {
+                if (connection >= before && server.accountOf(connection) == m_uid)
+                    return true;
+            }
+            return false;
+        },
+        30000));
+}
+
+void tst_WholeProgramLedger::pressUnsent(QWidget* window, const char* button, const QString& text)
+{
+    QVERIFY(window);
+    QPushButton* press = nullptr;
+    for (QPushButton* each : window->findChildren<QPushButton*>(QLatin1String(button))) {
+        if (each->isVisible())
+            press = each;
+    }
+    QVERIFY(press && press->isEnabled());
+    const int boxes = m_boxes->count();
+    QTest::mouseClick(press, Qt::LeftButton);
+    QCOMPARE(m_boxes->texts().mid(boxes), QStringList{text});
+    QVERIFY(window->isVisible());
+    QVERIFY(press->isEnabled());
+}
+
+void tst_WholeProgramLedger::closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window)
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("AG"));
+    QVERIFY(row >= 0);
+    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QStringList seen;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
+            return;
+        driver.stop();
+        QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
+        QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
+        const auto tick = [table] {
+            const auto* box = qobject_cast<QCheckBox*>(table->cellWidget(0, 0));
+            return box && box->isEnabled() && box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("held");
+        };
+        const int boxes = m_boxes->count();
+        QTest::mouseClick(press, Qt::LeftButton);
+        seen << m_boxes->texts().mid(boxes) << table->item(0, 6)->text() << tick();
+        // The server back, the row not sent goes with the next press.
+        restoreTheLink();
+        QTest::mouseClick(press, Qt::LeftButton);
+        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
+        seen << table->item(0, 6)->text() << tick();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
+    });
+    driver.start(20);
+    const QRect cell = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
+    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QCOMPARE(seen, (QStringList{QStringLiteral("订单没有发出,请检查交易连接后重新下单."), QStringLiteral("没有发出"),
+                                QStringLiteral("ticked"), QStringLiteral("下单成功"), QStringLiteral("held")}));
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    expectAgreement("a batch close sent once the link was back");
+}
+
+void tst_WholeProgramLedger::actWithTheLinkCut(KelvoAnalystUi_MainWindow* window)
+{
+    openPanel(window);
+    if (QTest::currentTestFailed())
+        return;
+    const auto ledgerState = [this] {
+        const QJsonObject account = m_program.centre->ledger().userInfo(m_uid);
+        return QJsonObject{{"positionlist", account.value(QStringLiteral("positionlist"))},
+                           {"orderlist", account.value(QStringLiteral("orderlist"))},
+                           {"price", account.value(QStringLiteral("price"))}};
+    };
+    const QJsonObject before = ledgerState();
+    cutTheLink(window);
+    if (QTest::currentTestFailed())
+        return;
+
+    // 撤单 → 确定.
+    clickTab(QStringLiteral("挂牌信息"));
+    QTest::mouseClick(m_orders->cellWidget(0, columnOf(m_orders, QStringLiteral("撤单"))), Qt::LeftButton);
+    QWidget* confirmation = shown("QPeltClient_DeleteOrderWindow");
+    pressUnsent(confirmation, "m_okPushButton", QStringLiteral("撤单请求没有发出,请检查交易连接后重新撤单."));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")), Qt::LeftButton);
+
+    // 预约保价 → 修改.
+    clickTab(QStringLiteral("未保价订单"));
+    QTest::mouseClick(m_ordinary->cellWidget(rowOfCode(QStringLiteral("CU")), columnOf(m_ordinary, QStringLiteral("预约保价"))),
+                      Qt::LeftButton);
+    QWidget* stopLoss = shown("QPeltClient_ChangePositionPrice");
+    QVERIFY(stopLoss);
+    auto* edit = stopLoss->findChild<QLineEdit*>(QStringLiteral("m_lowePriceLineEdit"));
+    edit->selectAll();
+    QTest::keyClicks(edit, price(std::floor(m_program.centre->ledger().price(QStringLiteral("CU")) * 0.9)));
+    pressUnsent(stopLoss, "m_changePushButton", QStringLiteral("修改止损请求没有发出,请检查交易连接后重新修改."));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(stopLoss->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")), Qt::LeftButton);
+
+    // 申请提前交割 → 确定交割.
+    QTest::mouseClick(m_ordinary->cellWidget(rowOfCode(QStringLiteral("AL")), columnOf(m_ordinary, QStringLiteral("申请提前交割"))),
+                      Qt::LeftButton);
+    QWidget* delivery = shown("QPeltClient_MerpDeliverWindow");
+    pressUnsent(delivery, "m_deliverPushButton", QStringLiteral("交割申请没有发出,请检查交易连接后重新申请."));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("mCloseBtn")), Qt::LeftButton);
+
+    // 刷新订单信息.
+    pressUnsent(m_panel, "Btn_Refresh",
+                QStringLiteral("刷新请求没有发出,请检查交易连接后重新刷新."));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+    QCOMPARE(ledgerState(), before);
+    expectAgreement("the actions with the link cut");
+
+    // The server back: the row not sent, then the same actions, reach the
+    // ledger.
+    closeBatchWithTheLinkCut(window);
+    if (!QTest::currentTestFailed())
+        cancelAnOrder();
+    if (!QTest::currentTestFailed())
+        keepAndMoveAStopLoss();
+    if (!QTest::currentTestFailed())
+        deliverALot();
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-linkCut.png"));
+}
+
+void tst_WholeProgramLedger::tradeActionsWithTheLinkCut()
+{
+    reseedAccount();
+    KelvoTest_MessageBoxRecorder boxes(true);
+    m_boxes = &boxes;
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { actWithTheLinkCut(window); }, 60000);
+    m_boxes = nullptr;
+    // The server listens again, whatever happened.
+    QVERIFY(m_program.centre->trade().server().resume());
 }
 
 QTEST_MAIN(tst_WholeProgramLedger)

@@ -106,6 +106,18 @@ void KelvoTest_TcpServer::drop(int connection)
         worker, [worker, connection] { worker->drop(connection); }, Qt::QueuedConnection);
 }
 
+void KelvoTest_TcpServer::suspend()
+{
+    QMetaObject::invokeMethod(m_worker, &KelvoTest_TcpServerWorker::suspend, Qt::BlockingQueuedConnection);
+}
+
+bool KelvoTest_TcpServer::resume()
+{
+    bool listening = false;
+    QMetaObject::invokeMethod(m_worker, &KelvoTest_TcpServerWorker::resume, Qt::BlockingQueuedConnection, &listening);
+    return listening;
+}
+
 int KelvoTest_TcpServer::connectionCount() const
 {
     return m_worker->connectionCount();

@@ -84,6 +84,11 @@ public:
     void send(int connection, const Steps& steps);
     // Closes a connection at once, dropping what was not yet written.
     void drop(int connection);
+    // Closes every connection and stops listening, as a server that went
+    // down: a client's attempts are refused until resume() listens on the
+    // same port again (false when it could not).
+    void suspend();
+    bool resume();
 
     // Connections accepted so far.
     int connectionCount() const;

@@ -96,7 +96,8 @@ quint16 KelvoTest_TcpServerWorker::listen(quint16 port)
         m_addressInUse = m_server->serverError() == QAbstractSocket::AddressInUseError;
         return 0;
     }
-    return m_server->serverPort();
+    m_listenPort = m_server->serverPort();
+    return m_listenPort;
 }
 
 void KelvoTest_TcpServerWorker::shutdown()
@@ -162,6 +163,18 @@ void KelvoTest_TcpServerWorker::drop(int connection)
         return;
     found->queue.clear();
     found->socket->abort();
+}
+
+void KelvoTest_TcpServerWorker::suspend()
+{
+    m_server->close();
+    for (int connection : m_connections.keys())
+        drop(connection);
+}
+
+bool KelvoTest_TcpServerWorker::resume()
+{
+    return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, m_listenPort);
 }
 
 void KelvoTest_TcpServerWorker::onNewConnection()

@@ -38,6 +38,8 @@ public:
     void shutdown();
     void send(int connection, const KelvoTest_TcpServer::Steps& steps);
     void drop(int connection);
+    void suspend();
+    bool resume();
     int keptConnections() const { return m_connections.size(); }
 
     // Written by listen(), read once it has returned.
@@ -80,6 +82,7 @@ private:
     qint64 m_backlogLimit = 0;
 
     QTcpServer* m_server = nullptr;
+    quint16 m_listenPort = 0;
     QString m_listenError;
     bool m_addressInUse = false;
     QHash<int, Connection> m_connections;

@@ -28,6 +28,9 @@ public:
         : messages(f.root.get())
     {
         ok = f.loginAndLoad();
+        // The login's order delay (3 steps) would make every press wait on
+        // its timer; the tests of the delay set one of their own.
+        f.session()->orderDelay = 0;
         // The merchandise details arrive on their own; wait, then set ours.
         ok = ok && kelvoTestWaitFor(
                  [this] { return !merpDInfoMap.isEmpty() && !f.session()->dayOrderCounts.isEmpty(); }, 5000);
@@ -126,13 +129,7 @@ public:
     // Drops the session's trade connection and keeps the link down for the
     // presses that follow (reconnection counts down in steps of 1 ms here:
     // 2000 steps); true once the link is down.
-    bool dropLink()
-    {
-        QPeltClient_TradeInterface* link = f.session()->link();
-        link->setReconnectSecs(2000);
-        f.server.server().drop(0);
-        return kelvoTestWaitFor([link] { return !link->isConnected(); }, 5000);
-    }
+    bool dropLink() { return f.cutLink(); }
     // The session's answer to an add_order.
     void answer(int result) { f.server.push(0, "add_order", QJsonObject{{"result", result}}); }
 

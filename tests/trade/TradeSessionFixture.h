@@ -135,6 +135,35 @@ public:
         return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, 5000);
     }
 
+    // Drops the session's trade connection and keeps the link down for a
+    // while (its reconnection counts down 2000 steps of 1 ms); true once
+    // the link is down. linkBack() waits until it stands again, logged in
+    // and its account asked for.
+    bool cutLink()
+    {
+        QPeltClient_TradeInterface* link = session()->link();
+        const int connection = server.server().connectionCount() - 1;
+        link->setReconnectSecs(2000);
+        server.server().drop(connection);
+        return QTest::qWaitFor([link] { return !link->isConnected(); }, 5000);
+    }
+    bool linkBack()
+    {
+        QPeltClient_TradeInterface* link = session()->link();
+        const int connections = server.server().connectionCount();
+        return QTest::qWaitFor([&] { return link->isConnected() && server.server().connectionCount() > connections; },
+                               20000)
+            && server.waitForCommand(connections, QStringLiteral("load_userinfo"));
+    }
+    // Requests of bc on every connection so far.
+    int sentCount(const QString& bc)
+    {
+        int count = 0;
+        for (int connection = 0; connection < server.server().connectionCount(); ++connection)
+            count += server.count(connection, bc);
+        return count;
+    }
+
     // The whole trade log of the run.
     static QString tradeLog()
     {

@@ -309,6 +309,7 @@ void tst_BatCloseOut::pressSendsOneCloseOrderPerTickedRow()
 void tst_BatCloseOut::resultsFindTheirRows()
 {
     HoldWindowFixture f;
+    QVERIFY(f.loginAndLoad());
     positionList = positions();
     quote("AG01", 10.25f, 10.75f);
     QPeltClient_BatCloseOutWindow window;
@@ -350,6 +351,7 @@ void tst_BatCloseOut::resultTexts()
 void tst_BatCloseOut::noTickedRow()
 {
     HoldWindowFixture f;
+    QVERIFY(f.loginAndLoad());
     positionList = positions();
     quote("AG01", 10.25f, 10.75f);
     QPeltClient_BatCloseOutWindow window;

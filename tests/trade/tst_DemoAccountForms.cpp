@@ -3,6 +3,7 @@
 #include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_SimulantApplyWindow.h"
 #include "TradeSessionFixture.h"
+#include "TradeSettings.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ private slots:
     void passwordAnswers_data();
     void passwordAnswers();
     void stalledPasswordChange();
+    void requestNotSent_data();
+    void requestNotSent();
 
 private:
     static const QString kHandler;
@@ -384,6 +387,52 @@ void tst_DemoAccountForms::stalledPasswordChange()
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().contains("修改密码\r\n原始密码输入错误"); }, 5000));
     QVERIFY(form);
     QVERIFY(!form->isWaiting());
+}
+
+void tst_DemoAccountForms::requestNotSent_data()
+{
+    QTest::addColumn<bool>("application");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/simulate/handler.ashx?")
+                                .arg(KelvoTest_TcpServer::unusedPort());
+    const QString applicationText = QStringLiteral("开户申请没有发出,请检查网络后重新申请.");
+    const QString passwordText = QStringLiteral("修改密码请求没有发出,请检查网络后重新修改.");
+    QTest::newRow("application, service not configured") << true << QString() << applicationText;
+    QTest::newRow("application, service refuses") << true << refused << applicationText;
+    QTest::newRow("password, service not configured") << false << QString() << passwordText;
+    QTest::newRow("password, service refuses") << false << refused << passwordText;
+}
+
+void tst_DemoAccountForms::requestNotSent()
+{
+    // A request that never reached the service is said, and the form stays
+    // as it was for another try.
+    QFETCH(bool, application);
+    QFETCH(QString, service);
+    QFETCH(QString, message);
+    TradeSessionFixture f;
+    (application ? registerUrl : SimulateModpwdUrl) = service;
+    QPointer<KelvoTrade_WebForm> form;
+    const char* press = application ? "m_applyPushButton" : "m_changePasswordPushButton";
+    if (application) {
+        form = openApplication(f).data();
+        QVERIFY(form);
+        fill(form, kParticulars);
+    } else {
+        form = openPasswordChange().data();
+        QVERIFY(form);
+        fill(form, {{"m_olePasswordLineEdit", "old"}, {"m_newPasswordLineEdit1", "new"}, {"m_newPasswordLineEdit", "new"}});
+    }
+    form->setReplyIntervalMs(60000);
+    click(form, press);
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
+    QCOMPARE(f.messages(), QStringList{message});
+    QVERIFY(form);
+    QVERIFY(!form->isWaiting());
+    QVERIFY(enabled(form, press));
+    if (service.isEmpty())
+        QVERIFY(f.web.requests().filter(kHandler).isEmpty());
 }
 
 QTEST_MAIN(tst_DemoAccountForms)

@@ -32,6 +32,7 @@ private slots:
     void closeLimit_data();
     void closeLimit();
     void orderDelay();
+    void closingWhileWaitingDropsTheOrder();
     void results_data();
     void results();
     void successCounting_data();
@@ -346,19 +347,45 @@ void tst_OrderProcedure::closeLimit()
 
 void tst_OrderProcedure::orderDelay()
 {
+    // The delay runs while the program goes on: the press returns at once,
+    // the dialog shows it waits with its buttons disabled, and the order
+    // goes on (here to its question) once the delay has passed.
     auto dialog = openDialog();
+    QPushButton* buyButton = dialog->form().m_buyPushButton;
+    QPushButton* sellButton = dialog->form().m_sellPushButton;
     m_f->messages.setDefaultAnswer(false);
-    QElapsedTimer clock;
     m_f->f.session()->orderDelay = 3;
-    clock.start();
     buy(*dialog, 100.03);
-    QVERIFY(clock.elapsed() >= 300);
-    QCOMPARE(m_f->messages.questions().size(), 1);
+    QVERIFY(m_f->messages.questions().isEmpty());
+    QVERIFY(dialog->procedure()->waiting());
+    QVERIFY(!buyButton->isEnabled() && !sellButton->isEnabled());
+    QCOMPARE(dialog->cursor().shape(), Qt::BusyCursor);
+    // A press meanwhile starts nothing more.
+    dialog->procedure()->place(OrderProcedure::Order());
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.questions().size(), 1, 5000);
+    QVERIFY(!dialog->procedure()->waiting());
+    QVERIFY(buyButton->isEnabled() && sellButton->isEnabled());
+    QCOMPARE(dialog->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(m_f->settledOrders().isEmpty());
 
+    // Without a delay the press goes on at once.
     m_f->f.session()->orderDelay = 0;
-    clock.start();
     buy(*dialog, 100.03);
-    QVERIFY(clock.elapsed() < 300);
+    QCOMPARE(m_f->messages.questions().size(), 2);
+}
+
+void tst_OrderProcedure::closingWhileWaitingDropsTheOrder()
+{
+    auto dialog = openDialog();
+    m_f->f.session()->orderDelay = 3;
+    buy(*dialog, 100.03);
+    QVERIFY(dialog->procedure()->waiting());
+    dialog->reject();
+    QVERIFY(!dialog->procedure()->waiting());
+    QVERIFY(!dialog->procedure()->delayTimer()->isActive());
+    QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("下单等待中关闭窗口,订单未发送")));
+    QVERIFY(m_f->messages.all().isEmpty());
+    QVERIFY(m_f->settledOrders().isEmpty());
 }
 
 void tst_OrderProcedure::results_data()

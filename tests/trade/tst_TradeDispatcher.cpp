@@ -30,6 +30,8 @@ private slots:
     void listingReplies_data();
     void listingReplies();
     void orderCounters();
+    void orderDelayOfTheLogin_data();
+    void orderDelayOfTheLogin();
 
 private:
     static std::unique_ptr<TradeSessionFixture> loggedIn(const QString& companyName = QStringLiteral("wd"))
@@ -304,7 +306,7 @@ void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
     QVERIFY(changes.stays(1, 200));
 }
 
-using Sender = std::function<void(QKelvoTrade*)>;
+using Sender = std::function<bool(QKelvoTrade*)>;
 Q_DECLARE_METATYPE(Sender)
 
 void tst_TradeDispatcher::senders_data()
@@ -314,38 +316,52 @@ void tst_TradeDispatcher::senders_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QJsonObject>("para");
     QTest::addColumn<QString>("logLine");
-    // An order not sent is logged as not sent: the user is told so at once.
-    QTest::addColumn<bool>("loggedWithoutLink");
 
     const qint64 uid = TradeSessionFixture::kUid;
-    QTest::newRow("stop-loss change") << Sender([](QKelvoTrade* s) { s->slot_changePositionPrice(8, 1.5, 9.25); })
-                                      << "update_position"
-                                      << "data" << QJsonObject{{"loss", 1.5}, {"posid", 8}, {"profit", 9.25}}
-                                      << "-->>---发送update_position信息<<---" << true;
-    QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { s->slot_deliver("AG01", 1, 3, 8, 2); }) << "delivery"
+    QTest::newRow("account load") << Sender([](QKelvoTrade* s) { return s->slot_loadUserInfo(); }) << "load_userinfo"
+                                  << "data" << QJsonObject{{"info", 0}, {"user", uid}}
+                                  << "-->>发送加载用户信息<<---";
+    QTest::newRow("stop-loss change")
+        << Sender([](QKelvoTrade* s) { return s->slot_changePositionPrice(8, 1.5, 9.25); }) << "update_position"
+        << "data" << QJsonObject{{"loss", 1.5}, {"posid", 8}, {"profit", 9.25}}
+        << "-->>---发送update_position信息<<---";
+    QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { return s->slot_deliver("AG01", 1, 3, 8, 2); })
+                              << "delivery"
                               << "data"
                               << QJsonObject{{"Isbuy", 1},  {"address", 2}, {"clidoid", "111111"}, {"mmcode", "AG01"},
                                              {"number", 3}, {"posid", 8},   {"user", uid}}
-                              << "-->>---发送delivery信息<<---" << true;
+                              << "-->>---发送delivery信息<<---";
     QTest::newRow("delivery without insurance")
-        << Sender([](QKelvoTrade* s) { s->slot_deliver("CU02", 0, 1, 9); }) << "delivery"
+        << Sender([](QKelvoTrade* s) { return s->slot_deliver("CU02", 0, 1, 9); }) << "delivery"
         << "data" << QJsonObject{{"Isbuy", 0},  {"address", 0}, {"clidoid", "111111"}, {"mmcode", "CU02"},
                                  {"number", 1}, {"posid", 9},   {"user", uid}}
-        << "-->>---发送delivery信息<<---" << true;
-    QTest::newRow("listing query") << Sender([](QKelvoTrade* s) { s->orderSelect("select_dorder_sell", "AG01", 0); })
-                                   << "select_dorder_sell"
-                                   << "diary"
-                                   << QJsonObject{{"Isbuy", 0}, {"length", 8}, {"mcode", "AG01"}, {"start", 0}}
-                                   << "---<<--发送 orderSelect-----<<-------" << true;
+        << "-->>---发送delivery信息<<---";
+    QTest::newRow("cancel") << Sender([](QKelvoTrade* s) { return s->slot_deleteOrder(11); }) << "del_order"
+                            << "data" << QJsonObject{{"orderid", 11}, {"user", uid}}
+                            << "-->>---发送del_order信息<<---";
+    QTest::newRow("listing query")
+        << Sender([](QKelvoTrade* s) { return s->orderSelect("select_dorder_sell", "AG01", 0); })
+        << "select_dorder_sell"
+        << "diary" << QJsonObject{{"Isbuy", 0}, {"length", 8}, {"mcode", "AG01"}, {"start", 0}}
+        << "---<<--发送 orderSelect-----<<-------";
     QTest::newRow("add_order without address, position 0")
-        << Sender([](QKelvoTrade* s) { s->slot_addOrder("AG01", 0, 1.0, 2.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "x"); })
+        << Sender([](QKelvoTrade* s) { return s->slot_addOrder("AG01", 0, 1.0, 2.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "x"); })
         << "add_order"
         << "data"
         << QJsonObject{{"Isbuy", 0},      {"address", 0},  {"clidoid", "0"},     {"commodity", 0}, {"doadverse", 0},
                        {"errorPrice", 0}, {"loss", 0},     {"makertype", 0},     {"matchid", 0},   {"mmcode", "AG01"},
                        {"modetype", 0},   {"number", 1.0}, {"posid", 0},         {"price", 2.0},   {"profit", 0},
                        {"udtype", 0},     {"user", uid},   {"username", "user1"}}
-        << "-->>发送下订单信息---->>" << false;
+        << "-->>发送下订单信息---->>";
+    QTest::newRow("add_order with address")
+        << Sender([](QKelvoTrade* s) { return s->slot_addOrder("AG01", 1, 2.0, 3.0, 0, 0, 0, 0, 1, 0, 0, 0, -1, 5, "x", 2); })
+        << "add_order"
+        << "data"
+        << QJsonObject{{"Isbuy", 1},      {"address", 2},  {"clidoid", "0"},     {"commodity", 5}, {"doadverse", 0},
+                       {"errorPrice", 0}, {"loss", 0},     {"makertype", 0},     {"matchid", -1},  {"mmcode", "AG01"},
+                       {"modetype", 1},   {"number", 2.0}, {"posid", 0},         {"price", 3.0},   {"profit", 0},
+                       {"udtype", 0},     {"user", uid},   {"username", "user1"}}
+        << "-->>发送下订单信息---->>";
 }
 
 void tst_TradeDispatcher::senders()
@@ -355,26 +371,31 @@ void tst_TradeDispatcher::senders()
     QFETCH(QString, tag);
     QFETCH(QJsonObject, para);
     QFETCH(QString, logLine);
-    QFETCH(bool, loggedWithoutLink);
 
     const auto f = loggedIn();
     QVERIFY(f);
-    QVERIFY(!TradeSessionFixture::tradeLog().contains(logLine));
-    send(f->session());
-    QVERIFY(f->server.waitForCommand(0, bc));
-    const KelvoTest_TradeServer::Request request = f->server.requests(0).last();
+    const int sentBefore = f->server.count(0, bc);
+    const int loggedBefore = TradeSessionFixture::tradeLog().count(logLine);
+    QVERIFY(send(f->session()));
+    QVERIFY(f->server.waitForCommand(0, bc, sentBefore + 1));
+    KelvoTest_TradeServer::Request request;
+    for (const KelvoTest_TradeServer::Request& each : f->server.requests(0)) {
+        if (each.bc == bc)
+            request = each;
+    }
     QVERIFY2(request.ok(), qPrintable(request.error));
-    QCOMPARE(request.bc, bc);
     QCOMPARE(request.tag, tag);
     QCOMPARE(request.para, para);
-    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), 1);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), loggedBefore + 1);
 
-    // Without a link nothing is sent; the step is logged, but for an order.
+    // Without a link nothing is sent, the sender says so and the log names
+    // no send.
     f->root->sendCommand(CmdCancelLogin, QVariant());
-    send(f->session());
+    QVERIFY(!send(f->session()));
     QVERIFY(f->server.server().waitForClosed(0));
-    QCOMPARE(f->server.count(0, bc), 1);
-    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), loggedWithoutLink ? 2 : 1);
+    QCOMPARE(f->server.count(0, bc), sentBefore + 1);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(logLine), loggedBefore + 1);
+    QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("未发送")));
 }
 
 void tst_TradeDispatcher::listingReplies_data()
@@ -432,6 +453,32 @@ void tst_TradeDispatcher::orderCounters()
     QCOMPARE(session->dayOrderCounts.value("AG01"), 3);
     session->whenCancel(12);
     QCOMPARE(session->dayOrderCounts, (QMap<QString, qint32>{{"AG01", 3}}));
+}
+
+void tst_TradeDispatcher::orderDelayOfTheLogin_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("in range") << "a,b,0,7" << 7 << false;
+    QTest::newRow("a minute") << "a,b,0,600" << 600 << false;
+    QTest::newRow("past a minute") << "a,b,0,601" << 600 << true;
+    QTest::newRow("largest int") << "a,b,0,2147483647" << 600 << true;
+    QTest::newRow("negative") << "a,b,0,-5" << 0 << true;
+}
+
+void tst_TradeDispatcher::orderDelayOfTheLogin()
+{
+    // A server's delay no press could sit out is bounded to a minute, and
+    // the log says so.
+    QFETCH(QString, reason);
+    QFETCH(int, delay);
+    QFETCH(bool, logged);
+    TradeSessionFixture f;
+    f.server.setAnswer("login", TradeSessionFixture::accepted(reason));
+    QVERIFY(f.loginAndLoad());
+    QCOMPARE(f.session()->orderDelay, delay);
+    QCOMPARE(TradeSessionFixture::tradeLog().contains(QStringLiteral("超出范围,按%1计").arg(delay)), logged);
 }
 
 QTEST_MAIN(tst_TradeDispatcher)

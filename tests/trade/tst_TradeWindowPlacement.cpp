@@ -6,7 +6,9 @@
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_IndentureDialog.h"
+#include "QPeltClient_BatCloseOutWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
+#include "QPeltClient_OrderPutup.h"
 #include "QPeltClient_OrderWindow.h"
 #include "QPeltClient_SimulantApplyWindow.h"
 #include "QPeltClient_TradeWindow.h"
@@ -35,6 +37,8 @@ enum Opening {
     ClassicDialog,
     QuickDialog,
     ClosePositionDialog,
+    TakeQuantity,
+    BatchCloseOut,
 };
 Q_DECLARE_METATYPE(Opening)
 
@@ -160,6 +164,9 @@ void tst_TradeWindowPlacement::windowOpensOverItsOpener_data()
         << QuickDialog << "QPeltClient_QuickTradeWindow" << QStringLiteral("快速交易");
     QTest::newRow("close-position dialog")
         << ClosePositionDialog << "QPeltClient_PingCanWindow" << QStringLiteral("交易区");
+    QTest::newRow("take quantity of a listing") << TakeQuantity << "QPeltClient_OrderPutup" << QStringLiteral("摘牌");
+    QTest::newRow("batch close-out of the holdings")
+        << BatchCloseOut << "QPeltClient_BatCloseOutWindow" << QStringLiteral("批量平仓");
 }
 
 void tst_TradeWindowPlacement::windowOpensOverItsOpener()
@@ -367,6 +374,28 @@ void tst_TradeWindowPlacement::open(Opening opening, QWidget* opener, const std:
         dialog.buyPosition = 1;
         dialog.maxNumber = 3;
         break;
+    case TakeQuantity:
+    case BatchCloseOut: {
+        // Opened, as the listing table and the holdings' menu do, over the
+        // widget the user works in.
+        QWidget table(opener);
+        runModal(
+            [&] {
+                if (opening == TakeQuantity) {
+                    QPeltClient_OrderPutup putup(nullptr);
+                    openOver(&putup, &table);
+                    putup.setListing(2, QStringLiteral("AG01"), 100.5, true, 3, 5, QStringLiteral("银条"), "u1");
+                    putup.exec();
+                } else {
+                    QPeltClient_BatCloseOutWindow batch(nullptr);
+                    openOver(&batch, &table);
+                    batch.setCloseInfo(QStringLiteral("AG01"), QStringLiteral("买"), 0);
+                    batch.exec();
+                }
+            },
+            check);
+        return;
+    }
     }
     runModal([&] { KelvoTrade_ViewWindows().runOrderDialog(dialog); }, check);
 }

@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QThread>
 #include <QTimer>
 #include <QtMath>
 
@@ -34,24 +33,64 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
     , m_buttons(buttons)
     , m_rules(rules)
     , m_timer(new QTimer(this))
+    , m_delay(new QTimer(this))
 {
     m_timer->setInterval(replyTimeoutMs());
     connect(m_timer, &QTimer::timeout, this, &OrderProcedure::timeout);
-    connect(dialog, &QDialog::finished, this, [this] { m_closed = true; });
+    m_delay->setSingleShot(true);
+    connect(m_delay, &QTimer::timeout, this, &OrderProcedure::delayPassed);
+    connect(dialog, &QDialog::finished, this, [this] {
+        m_closed = true;
+        // The order that waits goes with its dialog.
+        if (m_delay->isActive()) {
+            m_delay->stop();
+            endDelay();
+            writeTradeLog(QStringLiteral("-->>下单等待中关闭窗口,订单未发送<<---"));
+        }
+    });
 }
 
 bool OrderProcedure::place(const Order& order)
 {
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (!session)
+    if (!session || m_delay->isActive())
         return false;
     if (session->accountKind == 4) {
         tell(QStringLiteral("代理账户禁止操作"));
         return false;
     }
-    if (session->orderDelay > 0)
-        QThread::msleep(static_cast<unsigned long>(session->orderDelay) * 100);
+    // The wait runs on a timer, the dialog showing it waits: the program
+    // goes on meanwhile.
+    const int delay = qBound(0, session->orderDelay, QKelvoTrade::maxOrderDelay()) * 100;
+    if (delay > 0) {
+        m_delayed = order;
+        setButtonsEnabled(false);
+        if (m_dialog)
+            m_dialog->setCursor(Qt::BusyCursor);
+        m_delay->start(delay);
+        return false;
+    }
+    return proceed(order);
+}
 
+void OrderProcedure::delayPassed()
+{
+    endDelay();
+    proceed(m_delayed);
+}
+
+void OrderProcedure::endDelay()
+{
+    if (m_dialog)
+        m_dialog->unsetCursor();
+    setButtonsEnabled(!busy());
+}
+
+bool OrderProcedure::proceed(const Order& order)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || dialogClosed())
+        return false;
     switch (checkOrderQuantity(order.code, order.quantity, order.isBuy == 1)) {
     case 1:
         tell(QStringLiteral("超过该商品最大下单手数！"));
@@ -202,6 +241,11 @@ bool OrderProcedure::refusedByListing(const Order& order, ListingRule rule) cons
     return conflict;
 }
 
+bool OrderProcedure::waiting() const
+{
+    return m_delay->isActive();
+}
+
 bool OrderProcedure::dialogClosed() const
 {
     return m_closed || !m_dialog;
@@ -209,7 +253,9 @@ bool OrderProcedure::dialogClosed() const
 
 void OrderProcedure::setButtonsEnabled(bool on)
 {
-    // The side a close order hides stays disabled.
+    // The side a close order hides stays disabled, and every button while
+    // an order waits out its delay.
+    on = on && !m_delay->isActive();
     for (QAbstractButton* button : qAsConst(m_buttons))
         button->setEnabled(on && !button->isHidden());
 }

@@ -72,7 +72,12 @@ public:
     // an order is out; they all outlive it (they are its parents).
     OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& buttons, const Rules& rules);
 
-    // Runs the procedure for one press; true when the order was sent.
+    // Runs the procedure for one press; true when the order was sent at
+    // once. With the session's order delay the press only starts the wait
+    // (waiting(): buttons disabled, a busy cursor on the dialog) and false
+    // is returned; the procedure goes on when the delay has passed, unless
+    // the dialog was closed meanwhile, which drops the order. A press while
+    // an order waits does nothing.
     bool place(const Order& order);
     // An order the dialog's listing table sent; its result is awaited here.
     void expectAnswer(int kind);
@@ -82,11 +87,18 @@ public:
     bool busy() const { return m_awaited > 0; }
     int awaited() const { return m_awaited; }
     QTimer* replyTimer() const { return m_timer; }
+    // The order delay's timer; active while an order waits.
+    QTimer* delayTimer() const { return m_delay; }
+    bool waiting() const;
 
     // The reply timer's period.
     static constexpr int replyTimeoutMs() { return 20000; }
 
 private:
+    // The procedure after the order delay.
+    bool proceed(const Order& order);
+    void delayPassed();
+    void endDelay();
     void timeout();
     // The check at the press refuses a price beyond the first level of its
     // own side; the check once the question and the contract are answered,
@@ -103,6 +115,8 @@ private:
     QList<QAbstractButton*> m_buttons;
     Rules m_rules;
     QTimer* m_timer;
+    QTimer* m_delay;
+    Order m_delayed;
     int m_awaited = 0;
     int m_lastKind = 0;
     bool m_closed = false;

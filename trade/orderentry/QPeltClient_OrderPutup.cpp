@@ -49,7 +49,7 @@ QPeltClient_OrderPutup::QPeltClient_OrderPutup(QWidget* parent)
 {
     registerOrderImages();
     setObjectName(QStringLiteral("QPeltClient_OrderPutup"));
-    setWindowTitle(QStringLiteral("QPeltClient_OrderPutup"));
+    setWindowTitle(QStringLiteral("摘牌"));
     resize(335, 195);
     label = placed<QLabel>(this, "label", QRect(90, 64, 54, 12));
     label->setText(QStringLiteral("摘牌数量："));

@@ -19,6 +19,7 @@
 #include "TradeListingReader.h"
 #include "TradeLog.h"
 #include "TradeLoginReader.h"
+#include "TradeNotSentText.h"
 #include "TradeQuit.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
@@ -283,46 +284,58 @@ void QKelvoTrade::slot_replyOrderNumeFinished(QNetworkReply* reply)
 
 // --- Request senders ---
 
-void QKelvoTrade::slot_loadUserInfo()
+bool QKelvoTrade::sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name)
+{
+    if (!send(request)) {
+        writeTradeLog(QStringLiteral("-->>交易连接未连通,") + name + QStringLiteral("信息未发送<<---"));
+        return false;
+    }
+    writeTradeLog(sentLine);
+    return true;
+}
+
+bool QKelvoTrade::slot_loadUserInfo()
 {
     QPeltClient_LoadUserInfoRequest request;
     request.user = tradeUserId;
     request.info = 0;
-    send(request);
-    writeTradeLog(QStringLiteral("-->>发送加载用户信息<<---"));
+    return sendLogged(request, QStringLiteral("-->>发送加载用户信息<<---"), QStringLiteral("加载用户"));
 }
 
-void QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
+void QKelvoTrade::slot_refreshAccount()
+{
+    if (!slot_loadUserInfo())
+        showMessage(tradeNotSentText(TradeAction::Refresh));
+}
+
+bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
 {
     QPeltClient_changeLoweHighRequest request;
     request.posid = positionID;
     request.loss = lowePrice;
     request.profit = highPrice;
-    send(request);
-    writeTradeLog(QStringLiteral("-->>---发送update_position信息<<---"));
+    return sendLogged(request, QStringLiteral("-->>---发送update_position信息<<---"), QStringLiteral("update_position"));
 }
 
-void QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
+bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
 {
     QPeltClient_MerpDeliverRequest request;
     request.setDeliverInfo(tradeUserId, merpCode, isBuy, number, ntyeInsure);
     request.posid = positionID;
-    send(request);
-    writeTradeLog(QStringLiteral("-->>---发送delivery信息<<---"));
+    return sendLogged(request, QStringLiteral("-->>---发送delivery信息<<---"), QStringLiteral("delivery"));
 }
 
-void QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID)
+bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID)
 {
-    slot_deliver(merpCode, isBuy, number, positionID, 0);
+    return slot_deliver(merpCode, isBuy, number, positionID, 0);
 }
 
-void QKelvoTrade::slot_deleteOrder(uint orderID)
+bool QKelvoTrade::slot_deleteOrder(uint orderID)
 {
     QPeltClient_DeleteOrderRequest request;
     request.user = tradeUserId;
     request.orderid = orderID;
-    send(request);
-    writeTradeLog(QStringLiteral("-->>---发送del_order信息<<---"));
+    return sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"));
 }
 
 bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
@@ -350,23 +363,22 @@ bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
     return true;
 }
 
-void QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString comname)
 {
-    slot_addOrder(mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice, modetype, makertype,
-                  mudtype, errorPrice, matchid, commodity, comname, 0);
+    return slot_addOrder(mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice, modetype,
+                         makertype, mudtype, errorPrice, matchid, commodity, comname, 0);
 }
 
-void QKelvoTrade::orderSelect(const QString& bc, const QString& mcode, int isBuy)
+bool QKelvoTrade::orderSelect(const QString& bc, const QString& mcode, int isBuy)
 {
     QPeltClient_OrderSelect request(bc);
     request.Isbuy = isBuy;
     request.length = 8;
     request.mcode = mcode;
     request.start = 0;
-    send(request);
-    writeTradeLog(QStringLiteral("---<<--发送 orderSelect-----<<-------"));
+    return sendLogged(request, QStringLiteral("---<<--发送 orderSelect-----<<-------"), bc);
 }
 
 void QKelvoTrade::whenEstablish()
@@ -449,7 +461,12 @@ void QKelvoTrade::onLogin(const QString& para)
         holderName = reply.reasonText1;
         cardNumber = reply.reasonText2;
         accountState = reply.tradeState;
-        orderDelay = reply.orderDelay;
+        orderDelay = qBound(0, reply.orderDelay, maxOrderDelay());
+        if (orderDelay != reply.orderDelay) {
+            const QString line = QStringLiteral("-->>下单延时%1超出范围,按%2计<<---").arg(reply.orderDelay).arg(orderDelay);
+            qCWarning(lcTrade).noquote() << line;
+            writeTradeLog(line);
+        }
         accountKind = reply.accountKind;
         tradeUserId = userId;
         serverTimeText = reply.time;

@@ -73,8 +73,9 @@ public:
 
     // Handles one message of the trade server.
     void dispatchReply(const QString& text);
-    // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell".
-    void orderSelect(const QString& bc, const QString& mcode, int isBuy);
+    // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell";
+    // true when it went out.
+    bool orderSelect(const QString& bc, const QString& mcode, int isBuy);
     // One more opened order today for currentOrderCode, when it is counted.
     void whenEstablish();
     // One less for the code of the pending order orderId, when it is counted.
@@ -99,6 +100,9 @@ public:
     QString cardNumber;      // second part
     qint32 accountState = 0; // third part; 2 forbids trade operations
     qint32 orderDelay = 0;   // fourth part; 100 ms steps before an order goes out
+    // The longest order delay taken from a login reply, in 100 ms steps (a
+    // minute); a value outside 0..this is bounded to it and logged.
+    static constexpr qint32 maxOrderDelay() { return 600; }
     qint32 accountKind = 0;  // 4: an agent account, which may not order
     bool loggedIn = false;
     // Today's open orders per commodity code, from the order-number service.
@@ -134,17 +138,22 @@ signals:
 
 public slots:
     void slot_PriceDataFromTrade(QSharedPointer<QString> text);
-    void slot_loadUserInfo();
-    void slot_changePositionPrice(int positionID, double lowePrice, double highPrice);
-    void slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure);
-    void slot_deliver(QString merpCode, int isBuy, int number, int positionID);
-    void slot_deleteOrder(uint orderID);
-    // True when the request went out on a standing link. A close (doadverse
-    // 1) of a listed position under another code is never sent.
+    // Every sender returns true when its request went out on a standing
+    // link; without one nothing is sent and the log says so.
+    bool slot_loadUserInfo();
+    // The user's own refresh: slot_loadUserInfo, and the user is told at
+    // once when it was not sent.
+    void slot_refreshAccount();
+    bool slot_changePositionPrice(int positionID, double lowePrice, double highPrice);
+    bool slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure);
+    bool slot_deliver(QString merpCode, int isBuy, int number, int positionID);
+    bool slot_deleteOrder(uint orderID);
+    // A close (doadverse 1) of a listed position under another code is
+    // never sent.
     bool slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                        double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
                        int matchid, int commodity, QString comname, int address);
-    void slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+    bool slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                        double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
                        int matchid, int commodity, QString comname);
     void slot_simulate(QString username, QString password);
@@ -159,6 +168,9 @@ private:
     void startAfresh();
     // Sends request on the link; dropped, false, without a standing link.
     bool send(const QPeltClient_Request& request);
+    // send, then the trade log: sentLine when it went out, else that the
+    // request `name` was not sent.
+    bool sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name);
     void onLogin(const QString& para);
     // Replaces the positions, orders and funds with those of an account
     // reply's Para.

@@ -153,7 +153,7 @@ void KelvoTrade_HoldTable::connectSession(const char* rightMenuSlot)
     }
     connect(m_table, SIGNAL(itemPressed(QTableWidgetItem*)), this, rightMenuSlot);
     if (session)
-        connect(Btn_Refresh, &QPushButton::clicked, session, &QKelvoTrade::slot_loadUserInfo);
+        connect(Btn_Refresh, &QPushButton::clicked, session, &QKelvoTrade::slot_refreshAccount);
 }
 
 void KelvoTrade_HoldTable::addDeliverAction()

@@ -24,19 +24,35 @@ void KelvoTrade_WebForm::frame()
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void KelvoTrade_WebForm::get(const QString& url)
+bool KelvoTrade_WebForm::get(const QString& url)
 {
+    const QUrl target(url, QUrl::TolerantMode);
+    const QString scheme = target.scheme();
+    if (!target.isValid() || target.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
     // The form's own timer says when it takes too long; the transfer itself
     // is never cut short.
-    m_manager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    m_manager->get(QNetworkRequest(target));
     m_waiting = true;
     m_timer->start(m_replyIntervalMs);
+    return true;
 }
 
-QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply)
+QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply, bool* sent)
 {
     m_waiting = false;
     m_timer->stop();
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProtocolUnknownError:
+        *sent = false;
+        break;
+    default:
+        *sent = true;
+        break;
+    }
     const QByteArray body = tradeWebReplyBody(reply);
     reply->deleteLater();
     return body;

@@ -31,11 +31,14 @@ protected:
     QNetworkAccessManager* manager() const { return m_manager; }
     QTimer* timer() const { return m_timer; }
     // GETs url (its query values already percent-encoded) without a
-    // transfer time-out, and starts waiting.
-    void get(const QString& url);
+    // transfer time-out, and starts waiting; false, nothing sent, for a url
+    // that is not http or https (a service left unconfigured).
+    bool get(const QString& url);
     // Ends the wait and takes the reply's body: empty after a network
     // error or a status outside 200-299. The reply is deleted later.
-    QByteArray finish(QNetworkReply* reply);
+    // sent is set false when the request never reached the server (no
+    // such host, connection refused).
+    QByteArray finish(QNetworkReply* reply, bool* sent);
     // Shows text through the session's message box.
     static void tell(const QString& text);
 

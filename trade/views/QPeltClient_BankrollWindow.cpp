@@ -45,8 +45,8 @@ QPeltClient_BankrollWindow::QPeltClient_BankrollWindow(QWidget* parent)
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
         connect(session, &QKelvoTrade::signal_bankRollChange, this, &QPeltClient_BankrollWindow::slot_bankRollChange);
         connect(session, &QKelvoTrade::signal_accountReset, this, [this] { slot_bankRollChange(bankRoll); });
-        connect(m_serverPushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_loadUserInfo);
-        connect(m_clientPushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_loadUserInfo);
+        connect(m_serverPushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_refreshAccount);
+        connect(m_clientPushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_refreshAccount);
     }
     BWTable->verticalHeader()->hide();
     BWTable->horizontalHeader()->hide();

@@ -247,18 +247,31 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         session->showMessage(QStringLiteral("暂无行情，不能平仓"));
         return;
     }
+    bool unsent = false;
     for (int row : qAsConst(ticked)) {
-        requested = true;
-        table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
-        tickOf(row)->setEnabled(false);
         const CPositionsDTO position = positions.at(row);
         // The position's own quantity, whole or fractional.
         const double number = mode == 1 ? position.bjnumber : double(position.number);
         const QString name = table_Eqoder->item(row, 1)->text();
-        session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1, position.id, 0, 0, 1, 0, 0,
-                               0, -1, position.commodity, name, mode == 1 ? 2 : 0);
+        // A row not sent keeps its tick for the next press.
+        if (!session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1, position.id, 0, 0, 1,
+                                    0, 0, 0, -1, position.commodity, name, mode == 1 ? 2 : 0)) {
+            table_Eqoder->item(row, kStatusColumn)->setText(notSentStatus());
+            unsent = true;
+            continue;
+        }
+        requested = true;
+        table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
+        tickOf(row)->setEnabled(false);
         rowByClidoid.insert(QString::number(position.id), row);
     }
+    if (unsent)
+        session->showMessage(orderNotSentText());
+}
+
+QString QPeltClient_BatCloseOutWindow::notSentStatus()
+{
+    return QStringLiteral("没有发出");
 }
 
 void QPeltClient_BatCloseOutWindow::slot_addOrderResult(int result, QString clidoid)

@@ -16,6 +16,8 @@ class QTableWidget;
 // each row ticked, the closing price in large type, and on "批量平仓" one
 // close order per ticked row through the session; each row shows its
 // order's progress and result, and a closed row is unticked and disabled.
+// A row whose order could not be sent says so and stays ticked, to be sent
+// by the next press; the user is told at once.
 // Mode 0 lists ordinary holdings (number), mode 1 value-insured ones
 // (bjnumber). Modal on its opener's stack. GUI thread only.
 class QPeltClient_BatCloseOutWindow final : public QDialog
@@ -37,6 +39,8 @@ public:
 
     // The text of an add_order result code in the status column.
     static QString resultText(int code);
+    // The status of a row whose order could not be sent.
+    static QString notSentStatus();
 
     QTableWidget* table() const { return table_Eqoder; }
 

@@ -3,6 +3,7 @@
 #include "KelvoTrade_ImageButtonStyle.h"
 #include "Md5.h"
 #include "QKelvoTrade.h"
+#include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
 
@@ -115,9 +116,12 @@ void QPeltClient_ChangePasswordWindow::slot_changePassword()
     }
     QKelvoTrade* session = QKelvoTrade::instance();
     const QString user = session ? session->userName() : QString();
-    get(m_requestBase + QStringLiteral("flag=23&logname=") + tradeQueryValue(user) + QStringLiteral("&oldpwd=")
-        + tradeQueryValue(md5HexDashed(oldPassword)) + QStringLiteral("&newpwd=")
-        + tradeQueryValue(md5HexDashed(newPassword)));
+    if (!get(m_requestBase + QStringLiteral("flag=23&logname=") + tradeQueryValue(user) + QStringLiteral("&oldpwd=")
+             + tradeQueryValue(md5HexDashed(oldPassword)) + QStringLiteral("&newpwd=")
+             + tradeQueryValue(md5HexDashed(newPassword)))) {
+        tell(tradeNotSentText(TradeAction::Password));
+        return;
+    }
     m_sentPassword = newPassword;
     enableButtons(false);
 }
@@ -125,7 +129,12 @@ void QPeltClient_ChangePasswordWindow::slot_changePassword()
 void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
 {
     enableButtons(true);
-    const QString result = readPasswordChangeResult(finish(reply));
+    bool sent = true;
+    const QString result = readPasswordChangeResult(finish(reply, &sent));
+    if (!sent) {
+        tell(tradeNotSentText(TradeAction::Password));
+        return;
+    }
     if (result == QLatin1String("A")) {
         tell(QStringLiteral("非法操作"));
     } else if (result == QLatin1String("B")) {

@@ -5,6 +5,7 @@
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradeNotSentText.h"
 #include "TradePriceText.h"
 
 #include <QDoubleValidator>
@@ -153,8 +154,12 @@ void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
         QKelvoTrade::showTradeMessage(refusal);
         return;
     }
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        session->slot_changePositionPrice(m_positionID, price, 0);
+    // Not sent, no answer will come: the button stays for another try.
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || !session->slot_changePositionPrice(m_positionID, price, 0)) {
+        QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::StopLoss));
+        return;
+    }
     m_changePushButton->setEnabled(false);
 }
 

@@ -13,7 +13,8 @@ class QVBoxLayout;
 // "修改止损价格": a new stop-loss price for one held position. A price
 // closer to the current price than the commodity's span is refused here;
 // otherwise the session sends it, and any answer is shown, reloads the
-// account and closes the window. Application-modal, top-level; deletes
+// account and closes the window. A price that could not be sent is said
+// at once and may be sent again. Application-modal, top-level; deletes
 // itself when closed. GUI thread only.
 class QPeltClient_ChangePositionPrice : public QWidget
 {

@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
+#include "TradeNotSentText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,8 +57,6 @@ QPeltClient_DeleteOrderWindow::QPeltClient_DeleteOrderWindow(QWidget*, QWidget* 
     // Shown without a parent and never waited for: it goes when it closes.
     setAttribute(Qt::WA_DeleteOnClose);
     connect(m_okPushButton, &QPushButton::clicked, this, &QPeltClient_DeleteOrderWindow::slot_deleteOrder);
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(this, &QPeltClient_DeleteOrderWindow::signal_deleteOrder, session, &QKelvoTrade::slot_deleteOrder);
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -65,6 +64,12 @@ QPeltClient_DeleteOrderWindow::~QPeltClient_DeleteOrderWindow() = default;
 
 void QPeltClient_DeleteOrderWindow::slot_deleteOrder()
 {
+    // Not sent, the order stays live: the window stays for another try.
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || !session->slot_deleteOrder(m_orderID)) {
+        QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Cancel));
+        return;
+    }
     emit signal_deleteOrder(m_orderID);
     close();
 }

@@ -8,7 +8,8 @@ class QPushButton;
 class QVBoxLayout;
 
 // The question "确定撤销订单？" before a pending order is cancelled: 确定
-// hands the id to the session and closes, 取消 or the title-bar close only
+// has the session send the cancel and closes; when it could not be sent
+// the user is told and the window stays. 取消 or the title-bar close only
 // close. Application-modal, top-level; deletes itself when closed.
 class QPeltClient_DeleteOrderWindow : public QWidget
 {
@@ -23,6 +24,7 @@ public:
     uint orderID() const { return m_orderID; }
 
 signals:
+    // The cancel of orderID went out.
     void signal_deleteOrder(uint orderID);
 
 private slots:

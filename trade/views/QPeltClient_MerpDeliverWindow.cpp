@@ -4,6 +4,7 @@
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 
@@ -125,8 +126,12 @@ void QPeltClient_MerpDeliverWindow::slot_startDelive()
     }
     const int quantity = m_numberSpinBox->value();
     const int isBuy = m_direction == QStringLiteral("买") || m_direction == QLatin1String("Buy") ? 1 : 0;
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        session->slot_deliver(m_merpCode, isBuy, quantity, m_positionID, m_kind);
+    // Not sent, no answer will come: nothing to wait for.
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || !session->slot_deliver(m_merpCode, isBuy, quantity, m_positionID, m_kind)) {
+        QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Delivery));
+        return;
+    }
     m_deliverPushButton->setEnabled(false);
     m_waiting = true;
     m_timer->start(m_replyIntervalMs);

@@ -13,7 +13,8 @@ class QVBoxLayout;
 // "申请交割": delivery of (part of) one held position. Sends through the
 // session, waits for its answer with a repeating reply timer (each expiry
 // re-enables the button and, still unanswered, says so) and shows the
-// result; success reloads the account and closes. Application-modal,
+// result; success reloads the account and closes. A request that could not
+// be sent is said at once, with nothing to wait for. Application-modal,
 // top-level; deletes itself when closed. GUI thread only.
 class QPeltClient_MerpDeliverWindow : public QWidget
 {

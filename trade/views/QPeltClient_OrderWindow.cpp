@@ -84,7 +84,7 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
             &QPeltClient_OrderWindow::slot_showDeleteOrderWindow);
     if (session) {
         connect(this, &QPeltClient_OrderWindow::signal_deleteOrder, session, &QKelvoTrade::slot_deleteOrder);
-        connect(pushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_loadUserInfo);
+        connect(pushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_refreshAccount);
         connect(this, &QPeltClient_OrderWindow::signal_loadUserInfo, session, &QKelvoTrade::slot_loadUserInfo);
     }
 }

@@ -1,6 +1,7 @@
 #include "QPeltClient_SimulantApplyWindow.h"
 
 #include "KelvoTrade_ImageButtonStyle.h"
+#include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
 
@@ -146,14 +147,22 @@ void QPeltClient_SimulantApplyWindow::slot_startApply()
         + tradeQueryValue(sex) + QStringLiteral("&pstcd=") + tradeQueryValue(postcode) + QStringLiteral("&uemail=")
         + tradeQueryValue(mail) + QStringLiteral("&fax=") + tradeQueryValue(fax) + QStringLiteral("&uaddr=")
         + tradeQueryValue(address);
-    get(m_requestBase + query);
+    if (!get(m_requestBase + query)) {
+        tell(tradeNotSentText(TradeAction::DemoAccount));
+        return;
+    }
     m_applyPushButton->setEnabled(false);
 }
 
 void QPeltClient_SimulantApplyWindow::slot_replyFinished(QNetworkReply* reply)
 {
     m_applyPushButton->setEnabled(true);
-    const SimulantAccountReply account = readSimulantAccount(finish(reply));
+    bool sent = true;
+    const SimulantAccountReply account = readSimulantAccount(finish(reply, &sent));
+    if (!sent) {
+        tell(tradeNotSentText(TradeAction::DemoAccount));
+        return;
+    }
     if (account.logname.isEmpty() || account.logname == QStringLiteral("未分配")) {
         tell(QStringLiteral("申请新开模拟帐户出错."));
         return;
