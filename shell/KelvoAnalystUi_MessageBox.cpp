@@ -6,6 +6,7 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoAnalystUi_SafeRichText.h"
+#include "KelvoAnalyst_ConfigHelper.h"
 #include "TextBreaks.h"
 
 #include <QApplication>
@@ -66,7 +67,9 @@ KelvoAnalystUi_MessageBox::KelvoAnalystUi_MessageBox(QWidget* parent)
     ui->btn_ok->resize(100, 24);
     ui->btn_cancel->resize(100, 24);
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/colorbtn.qss")));
-    setWindowTitle(QApplication::applicationDisplayName());
+    // The window list names the box after the program, as it does the main window.
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    setWindowTitle(config && !config->name.isEmpty() ? config->name : QApplication::applicationDisplayName());
     ui->label->setTextFormat(Qt::PlainText);
     ui->label->setWordWrap(true);
     ui->label->setTextInteractionFlags(Qt::TextSelectableByMouse);

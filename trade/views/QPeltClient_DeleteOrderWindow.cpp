@@ -54,7 +54,7 @@ QPeltClient_DeleteOrderWindow::QPeltClient_DeleteOrderWindow(QWidget*, QWidget* 
 
     new KelvoAnalystUi_HelperSelfDialog(this);
     setWindowTitle(tr("撤单"));
-    // Shown without a parent and never waited for: it goes when it closes.
+    // Opened over the pending orders and never waited for: it goes when it closes.
     setAttribute(Qt::WA_DeleteOnClose);
     connect(m_okPushButton, &QPushButton::clicked, this, &QPeltClient_DeleteOrderWindow::slot_deleteOrder);
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
