@@ -124,7 +124,6 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
     QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::FbfjLoaded); }, 10000));
     QVERIFY(!au->ticks.items.isEmpty());
     m_pointsUntil = au->histories.value(9).last()->time.toSecsSinceEpoch();
-    QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-timesharing.png"));
 
     // The day chart: the finished days come from the chart database.
@@ -135,7 +134,6 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 100; },
                             10000));
-    QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-day.png"));
     checkMinutes(window, au);
 }
@@ -192,7 +190,6 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
         todayHours += bar->time.date() == today ? 1 : 0;
     QVERIFY(QTest::qWaitFor(
         [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));
-    QTest::qWait(300);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min.png"));
     checkVolumes();
 }
