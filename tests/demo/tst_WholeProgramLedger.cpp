@@ -84,6 +84,8 @@ private:
     QPushButton* tradeButton(KelvoAnalystUi_MainWindow* window) const;
     // The ledger's records of a list ("orderlist", "positionlist") by id.
     QMap<int, QJsonObject> ledgerRecords(const QString& list) const;
+    // The records of a list whose ids `before` does not hold.
+    QList<QJsonObject> addedRecords(const QString& list, const QMap<int, QJsonObject>& before) const;
 
     // What the windows show against what the ledger holds, one line per
     // figure that differs; empty when they agree.
@@ -448,6 +450,18 @@ QMap<int, QJsonObject> tst_WholeProgramLedger::ledgerRecords(const QString& list
     return found;
 }
 
+QList<QJsonObject> tst_WholeProgramLedger::addedRecords(const QString& list,
+                                                        const QMap<int, QJsonObject>& before) const
+{
+    QList<QJsonObject> added;
+    const QMap<int, QJsonObject> now = ledgerRecords(list);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (!before.contains(it.key()))
+            added << it.value();
+    }
+    return added;
+}
+
 namespace {
 
 // Clicks `button` from the event loop: a click made inside a step would run
@@ -528,17 +542,7 @@ void tst_WholeProgramLedger::buyAtTheSyncedPrice(KelvoAnalystUi_MainWindow* wind
     QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
     // Pending at the bid: the ledger holds the very price shown.
     QList<QJsonObject> added;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            added.clear();
-            const QMap<int, QJsonObject> now = ledgerRecords(QStringLiteral("orderlist"));
-            for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                if (!before.contains(it.key()))
-                    added << it.value();
-            }
-            return !added.isEmpty();
-        },
-        10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(added = addedRecords(QStringLiteral("orderlist"), before)).isEmpty(); }, 10000));
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
     QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), shown.toDouble());
@@ -578,17 +582,7 @@ void tst_WholeProgramLedger::takeAListing(KelvoAnalystUi_MainWindow* window)
     QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("下单成功")});
     // Filled at once at the listing's price as the table showed it.
     QList<QJsonObject> added;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            added.clear();
-            const QMap<int, QJsonObject> now = ledgerRecords(QStringLiteral("positionlist"));
-            for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                if (!before.contains(it.key()))
-                    added << it.value();
-            }
-            return !added.isEmpty();
-        },
-        10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(added = addedRecords(QStringLiteral("positionlist"), before)).isEmpty(); }, 10000));
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
     QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), listed.toDouble());
