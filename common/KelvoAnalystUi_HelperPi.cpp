@@ -30,8 +30,9 @@ void KelvoAnalystUi_HelperPi::start()
 {
     if (!m_target)
         return;
-    if (m_timerId == -1)
-        m_timerId = startTimer(kDelayMs);
+    m_animated = true;
+    if (m_target->isVisible())
+        startTicking();
     repaintTarget();
 }
 
@@ -39,15 +40,20 @@ void KelvoAnalystUi_HelperPi::stop()
 {
     if (!m_target)
         return;
-    if (m_timerId != -1)
-        killTimer(m_timerId);
-    m_timerId = -1;
+    m_animated = false;
+    stopTicking();
     repaintTarget();
 }
 
 bool KelvoAnalystUi_HelperPi::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_target || event->type() != QEvent::Paint)
+    if (watched != m_target)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Show && isAnimated())
+        startTicking();
+    else if (event->type() == QEvent::Hide)
+        stopTicking();
+    if (event->type() != QEvent::Paint)
         return QObject::eventFilter(watched, event);
     if (!isAnimated())
         return false;
@@ -67,4 +73,18 @@ void KelvoAnalystUi_HelperPi::timerEvent(QTimerEvent* event)
 void KelvoAnalystUi_HelperPi::repaintTarget()
 {
     m_target->update();
+}
+
+void KelvoAnalystUi_HelperPi::startTicking()
+{
+    if (m_timerId == -1)
+        m_timerId = startTimer(kDelayMs);
+}
+
+void KelvoAnalystUi_HelperPi::stopTicking()
+{
+    if (m_timerId == -1)
+        return;
+    killTimer(m_timerId);
+    m_timerId = -1;
 }

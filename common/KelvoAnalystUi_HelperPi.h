@@ -6,7 +6,8 @@ class QWidget;
 
 // Paints the busy wheel over a widget in place of the widget's own painting,
 // without a widget of its own: black, one step every 40 ms, shown only while
-// turning. It lives as a child of the widget it paints.
+// turning. It lives as a child of the widget it paints, and its timer runs
+// only while that widget is visible.
 class KelvoAnalystUi_HelperPi : public QObject
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     // Turning continues from the current angle.
     void start();
     void stop();
-    bool isAnimated() const { return m_timerId != -1; }
+    bool isAnimated() const { return m_animated; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,8 +29,11 @@ protected:
 
 private:
     void repaintTarget();
+    void startTicking();
+    void stopTicking();
 
     QWidget* m_target = nullptr;
+    bool m_animated = false;
     int m_angle = 0;
     int m_timerId = -1;
 };

@@ -16,26 +16,28 @@ void QProgressIndicator::startAnimation()
 {
     if (isAnimated())
         return;
+    m_animated = true;
     m_angle = 0;
-    m_timerId = startTimer(m_delay);
+    if (isVisible())
+        startTicking();
 }
 
 void QProgressIndicator::stopAnimation()
 {
     if (!isAnimated())
         return;
-    killTimer(m_timerId);
-    m_timerId = -1;
+    m_animated = false;
+    stopTicking();
     update();
 }
 
 void QProgressIndicator::setAnimationDelay(int delay)
 {
     m_delay = delay;
-    if (!isAnimated())
+    if (m_timerId == -1)
         return;
-    killTimer(m_timerId);
-    m_timerId = startTimer(m_delay);
+    stopTicking();
+    startTicking();
 }
 
 void QProgressIndicator::setDisplayedWhenStopped(bool state)
@@ -68,6 +70,33 @@ void QProgressIndicator::timerEvent(QTimerEvent* event)
     }
     m_angle = (m_angle + 30) % 360;
     update();
+}
+
+void QProgressIndicator::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (isAnimated())
+        startTicking();
+}
+
+void QProgressIndicator::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    stopTicking();
+}
+
+void QProgressIndicator::startTicking()
+{
+    if (m_timerId == -1)
+        m_timerId = startTimer(m_delay);
+}
+
+void QProgressIndicator::stopTicking()
+{
+    if (m_timerId == -1)
+        return;
+    killTimer(m_timerId);
+    m_timerId = -1;
 }
 
 void QProgressIndicator::paintEvent(QPaintEvent*)

@@ -5,7 +5,8 @@
 
 // The busy wheel as a widget: twelve spokes stepping 30 degrees clockwise on
 // every tick of its timer. Drawn only while turning, unless
-// displayedWhenStopped is set.
+// displayedWhenStopped is set. The timer runs only while the wheel is
+// visible, so a turning wheel on a hidden page costs no wake-ups.
 class QProgressIndicator : public QWidget
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     void startAnimation();
     // Stopping a stopped wheel does nothing, not even a repaint.
     void stopAnimation();
-    bool isAnimated() const { return m_timerId != -1; }
+    bool isAnimated() const { return m_animated; }
 
     // A running wheel restarts its timer with the new interval and keeps its
     // angle; a stopped one uses it at the next start.
@@ -42,8 +43,14 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void startTicking();
+    void stopTicking();
+
+    bool m_animated = false;
     int m_angle = 0;
     int m_timerId = -1;
     int m_delay = 40;

@@ -1,3 +1,4 @@
+#include "KelvoAnalystUi_HelperPi.h"
 #include "QProgressIndicator.h"
 
 #include <QAbstractEventDispatcher>
@@ -5,7 +6,7 @@
 #include <QtTest>
 
 // The busy spinner widget: where it draws its spokes, how it starts, stops
-// and changes its pace.
+// and changes its pace; and that no busy wheel ticks while out of sight.
 class tst_ProgressIndicator : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ private slots:
     void delaySetWhileRunningRestartsTimerKeepingAngle();
     void stopRunningWheelRepaints();
     void stopStoppedWheelDoesNothing();
+    void wheelTicksOnlyWhileVisible_data();
+    void wheelTicksOnlyWhileVisible();
 };
 
 namespace {
@@ -41,15 +44,34 @@ protected:
     }
 };
 
+// Counts the timer events an object receives.
+class TickCounter : public QObject
+{
+public:
+    explicit TickCounter(QObject* object) { object->installEventFilter(this); }
+    int ticks = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++ticks;
+        return false;
+    }
+};
+
+enum WheelKind { WheelWidget, PaintedOverWidget };
+
 QList<QAbstractEventDispatcher::TimerInfo> timers(QObject* object)
 {
     return QAbstractEventDispatcher::instance()->registeredTimers(object);
 }
 
-// Running, with the leading spoke away from 0 degrees and a timer that will
-// not tick again during the test.
+// Shown and running, with the leading spoke away from 0 degrees and a timer
+// that will not tick again during the test.
 void turnAwayFromUp(QProgressIndicator& wheel)
 {
+    wheel.show();
     wheel.setAnimationDelay(10);
     wheel.startAnimation();
     QTRY_VERIFY(wheel.angle() != 0);
@@ -135,6 +157,7 @@ void tst_ProgressIndicator::stoppedWheelDrawsNothingUnlessAsked()
 void tst_ProgressIndicator::ticksStepThirtyDegrees()
 {
     QProgressIndicator wheel;
+    wheel.show();
     wheel.setAnimationDelay(5);
     wheel.startAnimation();
     QCOMPARE(wheel.angle(), 0);
@@ -162,6 +185,7 @@ void tst_ProgressIndicator::delaySetWhileStoppedAppliesAtNextStart()
     wheel.setAnimationDelay(120);
     QVERIFY(timers(&wheel).isEmpty());
     QVERIFY(!wheel.isAnimated());
+    wheel.show();
     wheel.startAnimation();
     QCOMPARE(timers(&wheel).size(), 1);
     QCOMPARE(timers(&wheel).first().interval, 120);
@@ -203,6 +227,73 @@ void tst_ProgressIndicator::stopStoppedWheelDoesNothing()
     QTest::qWait(50);
     QCOMPARE(counter.paints, 0);
     QVERIFY(!wheel.isAnimated());
+}
+
+void tst_ProgressIndicator::wheelTicksOnlyWhileVisible_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("onChild");
+
+    QTest::newRow("wheel widget, own window") << int(WheelWidget) << false;
+    QTest::newRow("wheel widget, in a window") << int(WheelWidget) << true;
+    QTest::newRow("painted over, own window") << int(PaintedOverWidget) << false;
+    QTest::newRow("painted over, in a window") << int(PaintedOverWidget) << true;
+}
+
+// Started while hidden, shown, hidden again: the wheel keeps turning in
+// name throughout, but its timer lives only while it can be seen.
+void tst_ProgressIndicator::wheelTicksOnlyWhileVisible()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, onChild);
+
+    QWidget window;
+    window.resize(80, 80);
+    QWidget* target = &window;
+    if (onChild) {
+        target = kind == WheelWidget ? new QProgressIndicator(&window) : new QWidget(&window);
+        target->setObjectName(QStringLiteral("busy"));
+        target->setGeometry(10, 10, 50, 50);
+    }
+    // Standing alone, the wheel widget is the window.
+    QScopedPointer<QProgressIndicator> ownWheel(kind == WheelWidget && !onChild ? new QProgressIndicator : nullptr);
+    if (ownWheel) {
+        target = ownWheel.data();
+        target->resize(50, 50);
+    }
+    QProgressIndicator* wheel = kind == WheelWidget ? static_cast<QProgressIndicator*>(target) : nullptr;
+    KelvoAnalystUi_HelperPi* helper = nullptr;
+    if (wheel) {
+        wheel->setAnimationDelay(5);
+        wheel->startAnimation();
+    } else {
+        helper = new KelvoAnalystUi_HelperPi(&window, onChild ? QStringLiteral("busy") : QString());
+        helper->start();
+    }
+    QObject* ticker = wheel ? static_cast<QObject*>(wheel) : helper;
+    QWidget* shown = target->window();
+    const auto animated = [&] { return wheel ? wheel->isAnimated() : helper->isAnimated(); };
+    TickCounter ticks(ticker);
+    PaintCounter paints(target);
+
+    QVERIFY(animated());
+    QVERIFY(timers(ticker).isEmpty());
+
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QCOMPARE(timers(ticker).size(), 1);
+    const int paintsAtShow = paints.paints;
+    QTRY_VERIFY(ticks.ticks >= 2);
+    QTRY_VERIFY(paints.paints > paintsAtShow + 1);
+
+    shown->hide();
+    QVERIFY(animated());
+    QVERIFY(timers(ticker).isEmpty());
+    const int ticksHidden = ticks.ticks;
+    const int paintsHidden = paints.paints;
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks.ticks, ticksHidden);
+    QCOMPARE(paints.paints, paintsHidden);
 }
 
 QTEST_MAIN(tst_ProgressIndicator)

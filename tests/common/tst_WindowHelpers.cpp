@@ -207,6 +207,7 @@ void tst_WindowHelpers::piTurns()
 {
     RedWidget busy;
     busy.resize(50, 50);
+    busy.show();
     auto* pi = new KelvoAnalystUi_HelperPi(&busy, QString());
     pi->start();
     const QImage first = busy.grab().toImage();
