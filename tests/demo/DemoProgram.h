@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DirBase.h"
 #include "GbkCodec.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_MainWindow.h"
@@ -121,6 +122,12 @@ struct DemoProgram
     // Logs in as demo / demo123 with keypad Enter in the login dialog.
     static void typeDemoLogin(KelvoAnalystUi_Login* dialog)
     {
+        // With trading the login goes on to the trade plug-in, which refuses
+        // it until its server list has come from the centre.
+        if (KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED)) {
+            QVERIFY(QTest::qWaitFor(
+                [] { return QFile::exists(DirBase::filePath(QStringLiteral("trade/SvrConfig.xml"))); }, 30000));
+        }
         dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
         dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
         dialog->activateWindow();
