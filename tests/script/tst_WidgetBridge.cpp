@@ -313,12 +313,13 @@ void tst_WidgetBridge::toolTip()
     QToolTip::hideText();
 }
 
+// A shown spinner's own timer reaches onTimer (a hidden one rests).
 void tst_WidgetBridge::timerOfTheSpinnerItself()
 {
     QCOMPARE(m_script->run("C = class(Spinner)\n"
                            "ticks = 0\n"
                            "function C:onTimer(...) ticks = ticks + 1; arguments = select('#', ...) end\n"
-                           "w = make(C, nil, true)\n"
+                           "w = make(C)\n"
                            "w:__startanimation()"),
              QByteArray());
     QTRY_VERIFY(m_script->value("ticks").toInt() >= 3);
