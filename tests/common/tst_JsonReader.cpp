@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 class tst_JsonReader : public QObject
 {
     Q_OBJECT
@@ -15,7 +18,20 @@ private slots:
     void repeatedKeysAreRefused();
     void deepNestingIsRefusedWhole_data();
     void deepNestingIsRefusedWhole();
+    void deepTextIsRefusedWithoutReadingOn_data();
+    void deepTextIsRefusedWithoutReadingOn();
 };
+
+namespace {
+
+// `text` with its NULs: a byte array from a literal stops at the first one.
+template <int N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+} // namespace
 
 void tst_JsonReader::readsAsQtReads_data()
 {
@@ -73,6 +89,20 @@ void tst_JsonReader::repeatedKeysAreRefused_data()
     QTest::newRow("a value that reads as a key") << QByteArray(R"({"a":"b","b":"a"})") << true;
     QTest::newRow("keys with quotes and commas") << QByteArray(R"({"a\",\"b":1,"a":2,"b":3})") << true;
     QTest::newRow("keys differing in case") << QByteArray(R"({"A":[],"a":[]})") << true;
+    // Qt keeps a leading U+FEFF and a NUL in a key, escaped or raw.
+    QTest::newRow("a leading U+FEFF escaped and raw")
+        << bytes("{\"\\uFEFFa\":{\"b\":7},\"\xEF\xBB\xBF" "a\":0}") << false;
+    QTest::newRow("a NUL escaped and raw") << bytes("{\"a\\u0000\":{\"b\":7},\"a\0\":0}") << false;
+    QTest::newRow("a key and the same with a leading U+FEFF")
+        << bytes("{\"\xEF\xBB\xBF" "a\":1,\"a\":2}") << true;
+    QTest::newRow("a key and the same with a NUL and more") << bytes("{\"ab\":1,\"ab\0z\":2}") << true;
+    QTest::newRow("a pair of surrogates escaped and raw")
+        << bytes("{\"\\ud83d\\ude00\":[1],\"\xF0\x9F\x98\x80\":2}") << false;
+    // Qt reads a backslash before a byte above 0x7F as two UTF-16 units.
+    QTest::newRow("a backslash before a byte above 0x7F, as Qt reads it")
+        << bytes("{\"\\\xC3\":[1],\"\\ud7bf\\udfc3\":2}") << false;
+    QTest::newRow("a backslash before a byte above 0x7F, and that character")
+        << bytes("{\"\\\xC3\":[1],\"\xC3\x83\":2}") << true;
 }
 
 void tst_JsonReader::repeatedKeysAreRefused()
@@ -91,24 +121,68 @@ void tst_JsonReader::repeatedKeysAreRefused()
 
 void tst_JsonReader::deepNestingIsRefusedWhole_data()
 {
+    QTest::addColumn<QByteArray>("opening");
+    QTest::addColumn<QByteArray>("closing");
     QTest::addColumn<int>("depth");
     QTest::addColumn<bool>("read");
-    QTest::newRow("500 levels") << 500 << true;
-    QTest::newRow("2000 levels") << 2000 << false;
-    QTest::newRow("a million levels") << 1000000 << false;
+    const QByteArray object = R"({"k":)";
+    QTest::newRow("500 levels") << object << QByteArray("}") << 500 << true;
+    QTest::newRow("1024 levels, Qt's limit") << object << QByteArray("}") << 1024 << true;
+    QTest::newRow("1025 levels") << object << QByteArray("}") << 1025 << false;
+    QTest::newRow("2000 levels") << object << QByteArray("}") << 2000 << false;
+    QTest::newRow("a million levels") << object << QByteArray("}") << 1000000 << false;
+    QTest::newRow("1024 arrays") << QByteArray("[") << QByteArray("]") << 1024 << true;
+    QTest::newRow("1025 arrays") << QByteArray("[") << QByteArray("]") << 1025 << false;
+    QTest::newRow("1024 levels of both") << QByteArray(R"([{"k":)") << QByteArray("}]") << 512 << true;
+    QTest::newRow("1026 levels of both") << QByteArray(R"([{"k":)") << QByteArray("}]") << 513 << false;
 }
 
 void tst_JsonReader::deepNestingIsRefusedWhole()
 {
+    QFETCH(QByteArray, opening);
+    QFETCH(QByteArray, closing);
     QFETCH(int, depth);
     QFETCH(bool, read);
-    const QByteArray text = QByteArray(depth, '{').replace("{", "{\"k\":") + "0" + QByteArray(depth, '}');
+    const QByteArray text = opening.repeated(depth) + "0" + closing.repeated(depth);
+    QCOMPARE(QJsonDocument::fromJson(text).isNull(), !read);
     QString error;
     QCOMPARE(!JsonReader::parse(text, &error).isNull(), read);
     QCOMPARE(error.isEmpty(), read);
     // Brackets inside strings do not count.
     const QByteArray quoted = "[\"" + QByteArray(depth, '[') + "\"]";
     QVERIFY(!JsonReader::parse(quoted).isNull());
+}
+
+void tst_JsonReader::deepTextIsRefusedWithoutReadingOn_data()
+{
+    QTest::addColumn<QByteArray>("opening");
+    QTest::newRow("objects") << QByteArray(R"({"k":)");
+    QTest::newRow("arrays") << QByteArray("[");
+    QTest::newRow("objects in arrays") << QByteArray(R"([{"k":)");
+    QTest::newRow("objects with more keys") << QByteArray(R"({"a":1,"b":[],"k":)");
+}
+
+void tst_JsonReader::deepTextIsRefusedWithoutReadingOn()
+{
+    // A text of the largest trade message nested far deeper than Qt reads,
+    // of which only the pages holding the first 1025 levels can be read: a
+    // reader that went on, keeping a record per level, would fault there.
+    QFETCH(QByteArray, opening);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t size = 4 << 20;
+    const size_t readable = (opening.size() * 1025 + page - 1) / page * page;
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    QVERIFY(mapping != MAP_FAILED);
+    char* const text = static_cast<char*>(mapping);
+    for (size_t at = 0; at < readable; ++at)
+        text[at] = opening.at(int(at % size_t(opening.size())));
+    QCOMPARE(mprotect(text + readable, size - readable, PROT_NONE), 0);
+
+    QString error;
+    const QJsonDocument document = JsonReader::parse(QByteArray::fromRawData(text, int(size)), &error);
+    munmap(mapping, size);
+    QVERIFY(document.isNull());
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_JsonReader)
