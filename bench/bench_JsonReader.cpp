@@ -1,0 +1,145 @@
+// The JSON reader of server replies against Qt's parser alone, on the
+// largest trade message (4 MB): a load_userinfo reply envelope as the link
+// hands it over, its "Para" text as the account reader gets it, and a text
+// nested a million levels deep. The reader's own cost is the difference.
+#include "GbkCodec.h"
+#include "JsonReader.h"
+#include "KelvoTest_TradeWire.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kLargestMessage = 4 << 20;
+
+// An account of `rows` positions and as many orders.
+QJsonObject account(int rows)
+{
+    QJsonArray positions;
+    QJsonArray orders;
+    for (int k = 0; k < rows; ++k) {
+        positions.append(QJsonObject{{"id", 500100 + k},
+                                     {"Isbuy", k % 2 == 0},
+                                     {"mmcode", QStringLiteral("AG%1").arg(9990 + k % 10)},
+                                     {"price", 5321.5 + k % 100},
+                                     {"number", 3 + k % 50},
+                                     {"loss", 5100.25},
+                                     {"commodity", 1201 + k % 10},
+                                     {"time", QStringLiteral("09:%1:12").arg(10 + k % 50)},
+                                     {"musername", QString::fromUtf8("张三丰")},
+                                     {"bjnumber", 0.0}});
+        orders.append(QJsonObject{{"id", 700200 + k},
+                                  {"price", 5330.5 + k % 100},
+                                  {"ip", QStringLiteral("10.0.0.%1").arg(k % 250)},
+                                  {"user", 100234},
+                                  {"mmcode", QStringLiteral("AG%1").arg(9990 + k % 10)},
+                                  {"time", QStringLiteral("10:%1:45").arg(10 + k % 50)},
+                                  {"isbuy", k % 2},
+                                  {"number", 2 + k % 50},
+                                  {"commodity", 1201 + k % 10},
+                                  {"oddnumber", 1 + k % 20},
+                                  {"adverse", 0},
+                                  {"matchid", -1},
+                                  {"modetype", 1},
+                                  {"udtype", 0}});
+    }
+    return QJsonObject{{"user", 100234},
+                       {"price", 100000.25},
+                       {"status", 1},
+                       {"outfreezing", 0.0},
+                       {"orderfreezing", 1200.5},
+                       {"positionsfreezing", 3400.75},
+                       {"positionlist", positions},
+                       {"orderlist", orders}};
+}
+
+// The envelope text as the reply reader parses it: the link's message
+// without its terminator, GBK read, in UTF-8.
+QByteArray envelopeText(const QJsonObject& para)
+{
+    QByteArray message = KelvoTest_TradeWire::reply(QStringLiteral("load_userinfo"), para, 100234);
+    message.chop(4);
+    return GbkCodec::toUnicode(message).toUtf8();
+}
+
+// The largest load_userinfo reply envelope.
+const QByteArray& largestEnvelope()
+{
+    static const QByteArray text = [] {
+        int rows = 1000;
+        const int bytesPerRows = envelopeText(account(rows)).size() / rows;
+        rows = kLargestMessage / bytesPerRows;
+        return envelopeText(account(rows));
+    }();
+    return text;
+}
+
+// Its "Para", as the account reader parses it.
+const QByteArray& largestPara()
+{
+    static const QByteArray text =
+        QJsonDocument::fromJson(largestEnvelope()).object().value("Para").toString().toUtf8();
+    return text;
+}
+
+// {"k":{"k":...0}} of the largest message's size.
+const QByteArray& deepText()
+{
+    static const QByteArray text = [] {
+        const int levels = kLargestMessage / 6;
+        return QByteArray(R"({"k":)").repeated(levels) + "0" + QByteArray(levels, '}');
+    }();
+    return text;
+}
+
+void label(benchmark::State& state, const QByteArray& text, bool read)
+{
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetLabel(QStringLiteral("%1 bytes, %2").arg(text.size()).arg(read ? "read" : "refused").toStdString());
+}
+
+void reader(benchmark::State& state, const QByteArray& (*text)())
+{
+    const QByteArray& input = text();
+    bool read = false;
+    for (auto _ : state) {
+        const QJsonDocument document = JsonReader::parse(input);
+        read = !document.isNull();
+        benchmark::DoNotOptimize(document);
+    }
+    label(state, input, read);
+}
+
+void qtParser(benchmark::State& state, const QByteArray& (*text)())
+{
+    const QByteArray& input = text();
+    bool read = false;
+    for (auto _ : state) {
+        const QJsonDocument document = QJsonDocument::fromJson(input);
+        read = !document.isNull();
+        benchmark::DoNotOptimize(document);
+    }
+    label(state, input, read);
+}
+
+BENCHMARK_CAPTURE(reader, tradeEnvelope, largestEnvelope)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(qtParser, tradeEnvelope, largestEnvelope)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reader, tradePara, largestPara)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(qtParser, tradePara, largestPara)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reader, deepText, deepText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(qtParser, deepText, deepText)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The switches are read from the application's arguments.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
