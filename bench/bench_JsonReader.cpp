@@ -6,8 +6,6 @@
 #include "JsonReader.h"
 #include "KelvoTest_TradeWire.h"
 
-#include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
@@ -15,47 +13,6 @@
 namespace {
 
 constexpr int kLargestMessage = 4 << 20;
-
-// An account of `rows` positions and as many orders.
-QJsonObject account(int rows)
-{
-    QJsonArray positions;
-    QJsonArray orders;
-    for (int k = 0; k < rows; ++k) {
-        positions.append(QJsonObject{{"id", 500100 + k},
-                                     {"Isbuy", k % 2 == 0},
-                                     {"mmcode", QStringLiteral("AG%1").arg(9990 + k % 10)},
-                                     {"price", 5321.5 + k % 100},
-                                     {"number", 3 + k % 50},
-                                     {"loss", 5100.25},
-                                     {"commodity", 1201 + k % 10},
-                                     {"time", QStringLiteral("09:%1:12").arg(10 + k % 50)},
-                                     {"musername", QString::fromUtf8("张三丰")},
-                                     {"bjnumber", 0.0}});
-        orders.append(QJsonObject{{"id", 700200 + k},
-                                  {"price", 5330.5 + k % 100},
-                                  {"ip", QStringLiteral("10.0.0.%1").arg(k % 250)},
-                                  {"user", 100234},
-                                  {"mmcode", QStringLiteral("AG%1").arg(9990 + k % 10)},
-                                  {"time", QStringLiteral("10:%1:45").arg(10 + k % 50)},
-                                  {"isbuy", k % 2},
-                                  {"number", 2 + k % 50},
-                                  {"commodity", 1201 + k % 10},
-                                  {"oddnumber", 1 + k % 20},
-                                  {"adverse", 0},
-                                  {"matchid", -1},
-                                  {"modetype", 1},
-                                  {"udtype", 0}});
-    }
-    return QJsonObject{{"user", 100234},
-                       {"price", 100000.25},
-                       {"status", 1},
-                       {"outfreezing", 0.0},
-                       {"orderfreezing", 1200.5},
-                       {"positionsfreezing", 3400.75},
-                       {"positionlist", positions},
-                       {"orderlist", orders}};
-}
 
 // The envelope text as the reply reader parses it: the link's message
 // without its terminator, GBK read, in UTF-8.
@@ -71,9 +28,9 @@ const QByteArray& largestEnvelope()
 {
     static const QByteArray text = [] {
         int rows = 1000;
-        const int bytesPerRows = envelopeText(account(rows)).size() / rows;
+        const int bytesPerRows = envelopeText(KelvoTest_TradeWire::accountPara(rows)).size() / rows;
         rows = kLargestMessage / bytesPerRows;
-        return envelopeText(account(rows));
+        return envelopeText(KelvoTest_TradeWire::accountPara(rows));
     }();
     return text;
 }
@@ -81,8 +38,8 @@ const QByteArray& largestEnvelope()
 // Its "Para", as the account reader parses it.
 const QByteArray& largestPara()
 {
-    static const QByteArray text =
-        QJsonDocument::fromJson(largestEnvelope()).object().value("Para").toString().toUtf8();
+    static const QByteArray text
+        = QJsonDocument::fromJson(largestEnvelope()).object().value("Para").toString().toUtf8();
     return text;
 }
 
@@ -135,11 +92,4 @@ BENCHMARK_CAPTURE(qtParser, deepText, deepText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // The switches are read from the application's arguments.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -8,8 +8,6 @@
 #include "tReplyEnvelope.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
@@ -74,43 +72,8 @@ BENCHMARK(encodeAddOrderBaseline);
 // it over: the envelope's text without its terminator.
 QString accountReply()
 {
-    QJsonArray positions;
-    QJsonArray orders;
-    for (int k = 0; k < 10; ++k) {
-        positions.append(QJsonObject{{"id", 500100 + k},
-                                     {"Isbuy", k % 2 == 0},
-                                     {"mmcode", QStringLiteral("AG%1").arg(9990 + k)},
-                                     {"price", 5321.5 + k},
-                                     {"number", 3 + k},
-                                     {"loss", 5100.25},
-                                     {"commodity", 1201 + k},
-                                     {"time", QStringLiteral("09:%1:12").arg(10 + k)},
-                                     {"musername", QString::fromUtf8("张三丰")},
-                                     {"bjnumber", 0.0}});
-        orders.append(QJsonObject{{"id", 700200 + k},
-                                  {"price", 5330.5 + k},
-                                  {"ip", QStringLiteral("10.0.0.%1").arg(k)},
-                                  {"user", 100234},
-                                  {"mmcode", QStringLiteral("AG%1").arg(9990 + k)},
-                                  {"time", QStringLiteral("10:%1:45").arg(10 + k)},
-                                  {"isbuy", k % 2},
-                                  {"number", 2 + k},
-                                  {"commodity", 1201 + k},
-                                  {"oddnumber", 1 + k},
-                                  {"adverse", 0},
-                                  {"matchid", -1},
-                                  {"modetype", 1},
-                                  {"udtype", 0}});
-    }
-    const QJsonObject account{{"user", 100234},
-                              {"price", 100000.25},
-                              {"status", 1},
-                              {"outfreezing", 0.0},
-                              {"orderfreezing", 1200.5},
-                              {"positionsfreezing", 3400.75},
-                              {"positionlist", positions},
-                              {"orderlist", orders}};
-    QByteArray message = KelvoTest_TradeWire::reply(QStringLiteral("load_userinfo"), account, 100234);
+    QByteArray message
+        = KelvoTest_TradeWire::reply(QStringLiteral("load_userinfo"), KelvoTest_TradeWire::accountPara(10), 100234);
     message.chop(4);
     return GbkCodec::toUnicode(message);
 }

@@ -89,17 +89,6 @@ private:
     uint m_high = 0;
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Appends the key text in [begin, end) as the UTF-16 units Qt's parser makes
 // of it. Raw bytes are kept: Qt refuses any text that is no valid UTF-8.
 void appendReadKey(std::string& out, const char* text, int begin, int end)
@@ -120,13 +109,13 @@ void appendReadKey(std::string& out, const char* text, int begin, int end)
         case 'n': writer.unit('\n'); break;
         case 'r': writer.unit('\r'); break;
         case 't': writer.unit('\t'); break;
-        case 'u': {
-            uint code = 0;
-            for (int digit = 0; digit < 4 && i < end && hexDigit(text[i]) >= 0; ++digit)
-                code = code << 4 | uint(hexDigit(text[i++]));
-            writer.unit(code);
+        case 'u':
+            // Qt refuses the text unless four hex digits follow.
+            if (end - i >= 4) {
+                writer.unit(QByteArray::fromRawData(text + i, 4).toUShort(nullptr, 16));
+                i += 4;
+            }
             break;
-        }
         default:
             if (escaped < 0x80) {
                 writer.unit(escaped);

@@ -4,6 +4,7 @@
 #include "KelvoTest_LoginServer.h"
 #include "Md5.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringList>
@@ -177,6 +178,46 @@ QString KelvoTest_TradeWire::paraText(const QJsonObject& para)
 QByteArray KelvoTest_TradeWire::reply(const QString& bc, const QJsonObject& para, int uid)
 {
     return reply(bc, paraText(para), uid);
+}
+
+QJsonObject KelvoTest_TradeWire::accountPara(int rows)
+{
+    QJsonArray positions;
+    QJsonArray orders;
+    for (int k = 0; k < rows; ++k) {
+        positions.append(QJsonObject{{"id", 500100 + k},
+                                     {"Isbuy", k % 2 == 0},
+                                     {"mmcode", QStringLiteral("AG%1").arg(9990 + k % 10)},
+                                     {"price", 5321.5 + k % 100},
+                                     {"number", 3 + k % 50},
+                                     {"loss", 5100.25},
+                                     {"commodity", 1201 + k % 10},
+                                     {"time", QStringLiteral("09:%1:12").arg(10 + k % 50)},
+                                     {"musername", QString::fromUtf8("张三丰")},
+                                     {"bjnumber", 0.0}});
+        orders.append(QJsonObject{{"id", 700200 + k},
+                                  {"price", 5330.5 + k % 100},
+                                  {"ip", QStringLiteral("10.0.0.%1").arg(k % 250)},
+                                  {"user", 100234},
+                                  {"mmcode", QStringLiteral("AG%1").arg(9990 + k % 10)},
+                                  {"time", QStringLiteral("10:%1:45").arg(10 + k % 50)},
+                                  {"isbuy", k % 2},
+                                  {"number", 2 + k % 50},
+                                  {"commodity", 1201 + k % 10},
+                                  {"oddnumber", 1 + k % 20},
+                                  {"adverse", 0},
+                                  {"matchid", -1},
+                                  {"modetype", 1},
+                                  {"udtype", 0}});
+    }
+    return QJsonObject{{"user", 100234},
+                       {"price", 100000.25},
+                       {"status", 1},
+                       {"outfreezing", 0.0},
+                       {"orderfreezing", 1200.5},
+                       {"positionsfreezing", 3400.75},
+                       {"positionlist", positions},
+                       {"orderlist", orders}};
 }
 
 QByteArray KelvoTest_TradeWire::reply(const QString& bc, const QString& paraText, int uid)

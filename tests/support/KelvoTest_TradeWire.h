@@ -46,4 +46,7 @@ public:
     static QByteArray reply(const QString& bc, const QJsonObject& para, int uid = 0);
     // The same with "Para" as given, JSON or not.
     static QByteArray reply(const QString& bc, const QString& paraText, int uid = 0);
+    // A load_userinfo reply's "Para": an account of user 100234 with
+    // `rows` positions and as many orders.
+    static QJsonObject accountPara(int rows);
 };
