@@ -53,42 +53,38 @@ const QByteArray& deepText()
     return text;
 }
 
-void label(benchmark::State& state, const QByteArray& text, bool read)
+using Parser = QJsonDocument (*)(const QByteArray&);
+using Text = const QByteArray& (*)();
+
+QJsonDocument reader(const QByteArray& text)
 {
-    state.SetBytesProcessed(state.iterations() * text.size());
-    state.SetLabel(QStringLiteral("%1 bytes, %2").arg(text.size()).arg(read ? "read" : "refused").toStdString());
+    return JsonReader::parse(text);
 }
 
-void reader(benchmark::State& state, const QByteArray& (*text)())
+QJsonDocument qtParser(const QByteArray& text)
 {
-    const QByteArray& input = text();
-    bool read = false;
-    for (auto _ : state) {
-        const QJsonDocument document = JsonReader::parse(input);
-        read = !document.isNull();
-        benchmark::DoNotOptimize(document);
-    }
-    label(state, input, read);
+    return QJsonDocument::fromJson(text);
 }
 
-void qtParser(benchmark::State& state, const QByteArray& (*text)())
+void parse(benchmark::State& state, Parser parser, Text text)
 {
     const QByteArray& input = text();
     bool read = false;
     for (auto _ : state) {
-        const QJsonDocument document = QJsonDocument::fromJson(input);
+        const QJsonDocument document = parser(input);
         read = !document.isNull();
         benchmark::DoNotOptimize(document);
     }
-    label(state, input, read);
+    state.SetBytesProcessed(state.iterations() * input.size());
+    state.SetLabel(QStringLiteral("%1 bytes, %2").arg(input.size()).arg(read ? "read" : "refused").toStdString());
 }
 
-BENCHMARK_CAPTURE(reader, tradeEnvelope, largestEnvelope)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(qtParser, tradeEnvelope, largestEnvelope)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(reader, tradePara, largestPara)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(qtParser, tradePara, largestPara)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(reader, deepText, deepText)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(qtParser, deepText, deepText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, readerTradeEnvelope, reader, largestEnvelope)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, qtTradeEnvelope, qtParser, largestEnvelope)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, readerTradePara, reader, largestPara)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, qtTradePara, qtParser, largestPara)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, readerDeepText, reader, deepText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse, qtDeepText, qtParser, deepText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
