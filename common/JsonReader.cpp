@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,16 @@ namespace {
 // Qt's parser refuses a text whose arrays and objects nest deeper.
 constexpr int kDepthLimit = 1024;
 
-// A key of an open object: its bytes in the text, or, when it holds escapes,
-// in the scan's store of read keys.
+constexpr uint kReplacement = 0xfffd;
+
+// A key of an open object as Qt's parser keeps it: a key without escapes
+// as its UTF-8 bytes (here in the text), any other as UTF-16 units (here in
+// the scan's store of read keys).
 struct Key
 {
     int offset;
     int size;
-    bool read;
+    bool utf16;
 };
 
 struct Level
@@ -29,106 +33,146 @@ struct Level
     int readSize;
 };
 
-// Appends `code` as UTF-8, surrogates included (generalized UTF-8), so that
-// equal UTF-16 texts give equal bytes and a raw UTF-8 key its own bytes.
-void appendCodePoint(std::string& out, uint code)
+bool isHighSurrogate(uint unit)
 {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xc0 | code >> 6);
-        out += char(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += char(0xe0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3f));
-        out += char(0x80 | (code & 0x3f));
+    return unit >= 0xd800 && unit < 0xdc00;
+}
+
+bool isLowSurrogate(uint unit)
+{
+    return unit >= 0xdc00 && unit < 0xe000;
+}
+
+// The code point of the UTF-8 sequence at `at`, moved past it; U+FFFD
+// (and one byte) where the bytes are no UTF-8.
+uint nextUtf8(const uchar*& at, const uchar* end)
+{
+    const uchar lead = *at++;
+    if (lead < 0x80)
+        return lead;
+    int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
+    if (more < 0 || lead > 0xf4 || end - at < more)
+        return kReplacement;
+    uint code = lead & (0x3f >> more);
+    for (int k = 0; k < more; ++k) {
+        if ((at[k] & 0xc0) != 0x80)
+            return kReplacement;
+        code = code << 6 | (at[k] & 0x3f);
+    }
+    static const uint least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[more] || code > 0x10ffff || (code >= 0xd800 && code < 0xe000))
+        return kReplacement;
+    at += more;
+    return code;
+}
+
+// Appends a character as Qt's parser stores it in a key with escapes: an
+// escape's value or a code point, above U+FFFF as two surrogates (Qt
+// splits the negative value of a backslash before a byte above 0x7F so
+// too).
+void appendUnits(std::u16string& out, uint code)
+{
+    if (code >= 0x10000) {
+        out += char16_t((code >> 10) + 0xd7c0);
+        out += char16_t(code % 0x400 + 0xdc00);
     } else {
-        out += char(0xf0 | code >> 18);
-        out += char(0x80 | (code >> 12 & 0x3f));
-        out += char(0x80 | (code >> 6 & 0x3f));
-        out += char(0x80 | (code & 0x3f));
+        out += char16_t(code);
     }
 }
 
-// UTF-16 units written as code points: a high surrogate waits for a low one
-// to make a pair with.
-class UnitWriter
+// Appends the key text in [begin, end), which holds escapes, as the UTF-16
+// units Qt's parser makes of it.
+void appendReadKey(std::u16string& out, const char* text, int begin, int end)
+{
+    const uchar* at = reinterpret_cast<const uchar*>(text) + begin;
+    const uchar* const stop = reinterpret_cast<const uchar*>(text) + end;
+    while (at < stop) {
+        if (*at != '\\') {
+            appendUnits(out, nextUtf8(at, stop));
+            continue;
+        }
+        if (stop - at < 2)
+            return;
+        const char escaped = char(at[1]);
+        at += 2;
+        switch (escaped) {
+        case 'b': appendUnits(out, '\b'); break;
+        case 'f': appendUnits(out, '\f'); break;
+        case 'n': appendUnits(out, '\n'); break;
+        case 'r': appendUnits(out, '\r'); break;
+        case 't': appendUnits(out, '\t'); break;
+        case 'u':
+            // Qt refuses the text unless four hex digits follow.
+            if (stop - at >= 4) {
+                appendUnits(out, QByteArray::fromRawData(reinterpret_cast<const char*>(at), 4).toUShort(nullptr, 16));
+                at += 4;
+            }
+            break;
+        default: appendUnits(out, uint(int(escaped))); break;
+        }
+    }
+}
+
+int lengthOrder(int a, int b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Keys compared as Qt's parser compares them when it sorts an object's
+// members: UTF-8 keys bytewise up to the shorter length but no further than
+// a NUL, then by length; UTF-16 keys unit by unit, then by length; a UTF-8
+// key with a UTF-16 one by code points, a lone surrogate reading as U+FFFD.
+class KeyOrder
 {
 public:
-    explicit UnitWriter(std::string& out) : m_out(out) {}
-    ~UnitWriter() { flush(); }
-
-    void unit(uint unit)
+    KeyOrder(const char* text, const std::u16string& read)
+        : m_text(text)
+        , m_read(read)
     {
-        if (m_high && unit >= 0xdc00 && unit < 0xe000) {
-            appendCodePoint(m_out, 0x10000 + ((m_high - 0xd800) << 10) + (unit - 0xdc00));
-            m_high = 0;
-            return;
-        }
-        flush();
-        if (unit >= 0xd800 && unit < 0xdc00)
-            m_high = unit;
-        else
-            appendCodePoint(m_out, unit);
     }
-    void raw(char byte)
+
+    int operator()(const Key& a, const Key& b) const
     {
-        flush();
-        m_out += byte;
+        if (!a.utf16 && !b.utf16) {
+            if (a.size == 0)
+                return lengthOrder(0, b.size);
+            const int order = std::strncmp(m_text + a.offset, m_text + b.offset, size_t(std::min(a.size, b.size)));
+            return order ? order : lengthOrder(a.size, b.size);
+        }
+        if (a.utf16 && b.utf16) {
+            const char16_t* x = m_read.data() + a.offset;
+            const char16_t* y = m_read.data() + b.offset;
+            const auto differ = std::mismatch(x, x + std::min(a.size, b.size), y);
+            if (differ.first != x + std::min(a.size, b.size))
+                return *differ.first < *differ.second ? -1 : 1;
+            return lengthOrder(a.size, b.size);
+        }
+        return a.utf16 ? -utf8Order(b, a) : utf8Order(a, b);
     }
 
 private:
-    void flush()
+    int utf8Order(const Key& utf8, const Key& utf16) const
     {
-        if (m_high)
-            appendCodePoint(m_out, m_high);
-        m_high = 0;
+        const uchar* at = reinterpret_cast<const uchar*>(m_text) + utf8.offset;
+        const uchar* const end = at + utf8.size;
+        const char16_t* unit = m_read.data() + utf16.offset;
+        const char16_t* const units = unit + utf16.size;
+        while (at < end && unit < units) {
+            const uint mine = nextUtf8(at, end);
+            uint theirs = *unit++;
+            if (isHighSurrogate(theirs) && unit < units && isLowSurrogate(*unit))
+                theirs = 0x10000 + ((theirs - 0xd800) << 10) + (*unit++ - 0xdc00);
+            else if (theirs >= 0xd800 && theirs < 0xe000)
+                theirs = kReplacement;
+            if (mine != theirs)
+                return int(mine) - int(theirs);
+        }
+        return int(at < end) - int(unit < units);
     }
 
-    std::string& m_out;
-    uint m_high = 0;
+    const char* const m_text;
+    const std::u16string& m_read;
 };
-
-// Appends the key text in [begin, end) as the UTF-16 units Qt's parser makes
-// of it. Raw bytes are kept: Qt refuses any text that is no valid UTF-8.
-void appendReadKey(std::string& out, const char* text, int begin, int end)
-{
-    UnitWriter writer(out);
-    for (int i = begin; i < end;) {
-        if (text[i] != '\\') {
-            writer.raw(text[i++]);
-            continue;
-        }
-        if (i + 1 >= end)
-            return;
-        const uchar escaped = uchar(text[i + 1]);
-        i += 2;
-        switch (escaped) {
-        case 'b': writer.unit('\b'); break;
-        case 'f': writer.unit('\f'); break;
-        case 'n': writer.unit('\n'); break;
-        case 'r': writer.unit('\r'); break;
-        case 't': writer.unit('\t'); break;
-        case 'u':
-            // Qt refuses the text unless four hex digits follow.
-            if (end - i >= 4) {
-                writer.unit(QByteArray::fromRawData(text + i, 4).toUShort(nullptr, 16));
-                i += 4;
-            }
-            break;
-        default:
-            if (escaped < 0x80) {
-                writer.unit(escaped);
-            } else {
-                // Qt takes the byte as a negative code point and splits it
-                // into these two units.
-                writer.unit(0xd7bf);
-                writer.unit(0xdf00 + escaped);
-            }
-            break;
-        }
-    }
-}
 
 // Walks a text as Qt's parser would nest it, to refuse what Qt's parser
 // would nest too deeply or leak on, before Qt builds anything. Texts that
@@ -138,7 +182,11 @@ class Scan
 public:
     enum Verdict { Fine, RepeatedKey, TooDeep };
 
-    explicit Scan(const QByteArray& utf8) : m_text(utf8.constData()), m_size(utf8.size()) {}
+    explicit Scan(const QByteArray& utf8)
+        : m_text(utf8.constData())
+        , m_size(utf8.size())
+    {
+    }
 
     Verdict run()
     {
@@ -220,26 +268,23 @@ private:
         m_keys.push_back({offset, int(m_read.size()) - offset, true});
     }
 
-    const char* bytes(const Key& key) const { return (key.read ? m_read.data() : m_text) + key.offset; }
-
-    // Closes the innermost level; false when it is an object that holds a
-    // key twice.
+    // Closes the innermost level; false when it is an object of which Qt's
+    // parser would drop a member: the members sorted by key and, of keys
+    // that compare equal, the last kept, as Qt does it.
     bool close()
     {
         const Level level = m_levels.back();
         m_levels.pop_back();
         const auto first = m_keys.begin() + level.firstKey;
-        const auto less = [this](const Key& a, const Key& b) {
-            return a.size != b.size ? a.size < b.size : std::memcmp(bytes(a), bytes(b), size_t(a.size)) < 0;
-        };
-        const auto equal = [this](const Key& a, const Key& b) {
-            return a.size == b.size && std::memcmp(bytes(a), bytes(b), size_t(a.size)) == 0;
-        };
-        std::sort(first, m_keys.end(), less);
-        const bool repeated = std::adjacent_find(first, m_keys.end(), equal) != m_keys.end();
-        m_keys.erase(first, m_keys.end());
+        const auto last = m_keys.end();
+        const KeyOrder order(m_text, m_read);
+        std::stable_sort(first, last, [&order](const Key& a, const Key& b) { return order(a, b) < 0; });
+        const auto kept = std::unique(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
+                                      [&order](const Key& a, const Key& b) { return order(a, b) == 0; });
+        const bool dropped = kept != std::make_reverse_iterator(first);
+        m_keys.erase(first, last);
         m_read.resize(size_t(level.readSize));
-        return !repeated;
+        return !dropped;
     }
 
     const char* const m_text;
@@ -247,7 +292,7 @@ private:
     std::vector<Level> m_levels;
     // The keys of the open objects, outer ones first.
     std::vector<Key> m_keys;
-    std::string m_read;
+    std::u16string m_read;
     int m_at = 0;
 };
 

@@ -103,6 +103,15 @@ void tst_JsonReader::repeatedKeysAreRefused_data()
         << bytes("{\"\\\xC3\":[1],\"\\ud7bf\\udfc3\":2}") << false;
     QTest::newRow("a backslash before a byte above 0x7F, and that character")
         << bytes("{\"\\\xC3\":[1],\"\xC3\x83\":2}") << true;
+    // Qt compares keys without escapes no further than a NUL, but by length.
+    QTest::newRow("raw keys alike up to a NUL") << bytes("{\"a\0b\":[1],\"a\0c\":2}") << false;
+    QTest::newRow("raw keys alike up to a NUL, of two lengths")
+        << bytes("{\"a\0\0b\":[1],\"a\0c\":2}") << true;
+    // Qt compares a key with escapes to one without by code points, a
+    // lone surrogate reading as U+FFFD.
+    QTest::newRow("a lone surrogate escaped and U+FFFD raw") << bytes("{\"\\ud800\":[1],\"\xEF\xBF\xBD\":2}")
+                                                              << false;
+    QTest::newRow("two lone surrogates escaped") << bytes("{\"\\ud800\":[1],\"\\udc00\":2}") << true;
 }
 
 void tst_JsonReader::repeatedKeysAreRefused()
