@@ -231,23 +231,21 @@ public:
 
 private:
     // The index of the quote ending the string that starts at `from`, or
-    // the text's size. Escapes are skipped whole, so a quote they hold
-    // ends nothing.
+    // the text's size: the first quote after an even run of backslashes,
+    // as an escape takes the byte after its backslash whatever it is.
     int stringEnd(int from, bool* escaped) const
     {
         int quote = find('"', from, m_size);
-        for (int i = from;;) {
-            const int backslash = find('\\', i, quote);
-            if (backslash == quote)
-                return quote;
-            *escaped = true;
-            i = backslash + 2;
-            if (i > quote) {
-                if (i >= m_size)
-                    return m_size;
-                quote = find('"', i, m_size);
-            }
+        for (;;) {
+            int run = quote;
+            while (run > from && m_text[run - 1] == '\\')
+                --run;
+            if ((quote - run) % 2 == 0 || quote == m_size)
+                break;
+            quote = find('"', quote + 1, m_size);
         }
+        *escaped = find('\\', from, quote) != quote;
+        return quote;
     }
 
     // The index of the first `c` in [from, to), or `to`.
@@ -269,22 +267,44 @@ private:
     }
 
     // Closes the innermost level; false when it is an object of which Qt's
-    // parser would drop a member: the members sorted by key and, of keys
-    // that compare equal, the last kept, as Qt does it.
+    // parser would drop a member.
     bool close()
     {
         const Level level = m_levels.back();
         m_levels.pop_back();
         const auto first = m_keys.begin() + level.firstKey;
-        const auto last = m_keys.end();
-        const KeyOrder order(m_text, m_read);
-        std::stable_sort(first, last, [&order](const Key& a, const Key& b) { return order(a, b) < 0; });
-        const auto kept = std::unique(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
-                                      [&order](const Key& a, const Key& b) { return order(a, b) == 0; });
-        const bool dropped = kept != std::make_reverse_iterator(first);
-        m_keys.erase(first, last);
+        const bool dropped = dropsAKey(first, m_keys.end());
+        m_keys.erase(first, m_keys.end());
         m_read.resize(size_t(level.readSize));
         return !dropped;
+    }
+
+    // Whether Qt's parser keeps fewer keys than [first, last). It sorts an
+    // object's members by key (stable) and, of keys that compare equal,
+    // keeps the last. Keys of one kind compare in a strict weak order, so
+    // it keeps fewer exactly when two of them compare equal; a UTF-8 key
+    // and a UTF-16 one may compare out of order, so there, the same steps.
+    bool dropsAKey(std::vector<Key>::iterator first, std::vector<Key>::iterator last) const
+    {
+        const KeyOrder order(m_text, m_read);
+        const auto less = [&order](const Key& a, const Key& b) { return order(a, b) < 0; };
+        const auto equal = [&order](const Key& a, const Key& b) { return order(a, b) == 0; };
+        const bool oneKind =
+            std::all_of(first, last, [first](const Key& key) { return key.utf16 == first->utf16; });
+        if (oneKind && last - first <= 16) {
+            for (auto a = first; a != last; ++a) {
+                if (std::any_of(a + 1, last, [&](const Key& b) { return equal(*a, b); }))
+                    return true;
+            }
+            return false;
+        }
+        if (oneKind) {
+            std::sort(first, last, less);
+            return std::adjacent_find(first, last, equal) != last;
+        }
+        std::stable_sort(first, last, less);
+        const auto end = std::make_reverse_iterator(first);
+        return std::unique(std::make_reverse_iterator(last), end, equal) != end;
     }
 
     const char* const m_text;
