@@ -50,7 +50,7 @@ uint nextUtf8(const uchar*& at, const uchar* end)
     const uchar lead = *at++;
     if (lead < 0x80)
         return lead;
-    int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
+    const int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
     if (more < 0 || lead > 0xf4 || end - at < more)
         return kReplacement;
     uint code = lead & (0x3f >> more);
