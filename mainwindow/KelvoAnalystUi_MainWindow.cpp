@@ -92,7 +92,8 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     m_titleBtnHelper = new TitleBtnHelper(this);
     registerFunctions();
     m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
-    void* messageBoxHelper = m_messageBoxHelper;
+    // As a QObject: code below the shell invokes it by name.
+    void* messageBoxHelper = static_cast<QObject*>(m_messageBoxHelper);
     qApp->setProperty(kMessageBoxProperty, QVariant(QMetaType::VoidStar, &messageBoxHelper));
 
     bindTradePlugin();
