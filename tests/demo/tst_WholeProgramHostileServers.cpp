@@ -377,7 +377,8 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
     const QString opener = bin.filePath(QStringLiteral("xdg-open"));
     QFile script(opener);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.opened\"\n");
+    // Whole or not at all: the file appears once the address is in it.
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");

@@ -110,7 +110,9 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
         opened = launcher.openUrl(kPage);
         // The opener's own output would arrive while it runs.
         if (!opener.isEmpty()) {
-            QTRY_VERIFY(QFile::exists(opener + ".opened"));
+            // The file exists as soon as the opener's shell made it, before
+            // the address is in it.
+            QTRY_VERIFY(!handed(opener).isEmpty());
             // Read while the launcher lives: the page goes with it.
             QFile forward(QUrl(handed(opener)).toLocalFile());
             if (forward.open(QIODevice::ReadOnly))
