@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPropertyAnimation>
 #include <QWidget>
-#include <algorithm>
 
 KelvoMessageNoticePlacer::KelvoMessageNoticePlacer(QWidget* notice)
     : QObject(notice)
