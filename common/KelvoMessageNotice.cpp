@@ -2,19 +2,17 @@
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoAnalystUi_SafeRichText.h"
+#include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoMessageNoticePlacer.h"
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
+#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -36,27 +34,15 @@ constexpr int kManyLines = 10000;
 constexpr int kMarkupPerChar = 16;
 const char* const kRestProperty = "noticeRestingPlace";
 const char* const kHomeProperty = "noticeHomeWindow";
-const char* const kKeepClearProperty = "noticeKeepsClear";
+const char* const kTitleBarProperty = "noticeKeepsClearOfItsButtons";
 const char* const kNoticeName = "KelvoMessageNotifyRightBottomWidget";
 const QChar kEllipsis(0x2026);
 
-// Widgets the user types into or clicks in a table: a notice keeps off them.
-bool takesInput(const QWidget* widget)
+// The program's name, as its windows are named in the window list.
+QString programName()
 {
-    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
-        || qobject_cast<const QComboBox*>(widget))
-        return true;
-    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
-        return !edit->isReadOnly();
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
-        return !edit->isReadOnly();
-    if (qobject_cast<const QAbstractButton*>(widget)) {
-        for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-            if (qobject_cast<const QAbstractItemView*>(up))
-                return true;
-        }
-    }
-    return false;
+    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    return config && !config->name.isEmpty() ? config->name : QCoreApplication::applicationName();
 }
 
 } // namespace
@@ -64,7 +50,7 @@ bool takesInput(const QWidget* widget)
 void KelvoMessageNotice::setupUi(QWidget* notice, Form* form, bool withContent)
 {
     notice->setObjectName(QLatin1String(kNoticeName));
-    notice->setWindowTitle(QStringLiteral("Form"));
+    notice->setWindowTitle(programName());
     notice->resize(250, withContent ? 153 : 162);
     notice->setMaximumWidth(250);
     notice->setStyleSheet(QStringLiteral(
@@ -152,12 +138,37 @@ int KelvoMessageNotice::maxHeight(const QSize& available)
     return available.height() - 2 * kMargin;
 }
 
-void KelvoMessageNotice::setHomeWindow(QWidget* window, const QList<QWidget*>& titleControls)
+int KelvoMessageNotice::maxHeight()
+{
+    const QRect area = workArea();
+    const int whole = maxHeight(area.size());
+    // Below the main window's title bars, where their buttons leave it a
+    // place, unless that leaves less than the smallest notice.
+    int top = area.top();
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->property(kHomeProperty).toBool())
+            continue;
+        for (const QWidget* bar : window->findChildren<QWidget*>()) {
+            if (bar->isVisible() && bar->property(kTitleBarProperty).toBool())
+                top = qMax(top, bar->mapToGlobal(QPoint(0, bar->height())).y());
+        }
+    }
+    const int below = maxHeight(QSize(area.width(), area.bottom() + 1 - top));
+    return below >= heightForTitle(0) ? below : whole;
+}
+
+void KelvoMessageNotice::setHomeWindow(QWidget* window, const QList<QWidget*>& titleBars)
 {
     // Properties, not pointers: each library holds its own copy of this code.
     window->setProperty(kHomeProperty, true);
-    for (QWidget* control : titleControls)
-        control->setProperty(kKeepClearProperty, true);
+    for (QWidget* bar : titleBars)
+        bar->setProperty(kTitleBarProperty, true);
+}
+
+bool KelvoMessageNotice::isTitleBarButton(const QObject* widget)
+{
+    const QObject* bar = widget->parent();
+    return bar && bar->property(kTitleBarProperty).toBool() && qobject_cast<const QAbstractButton*>(widget);
 }
 
 QRect KelvoMessageNotice::workArea()
@@ -330,11 +341,11 @@ QList<QRect> KelvoMessageNotice::keptClear(const QWidget* notice)
             rects.append(window->frameGeometry());
             continue;
         }
-        if (window->windowType() == Qt::ToolTip)
+        if (!window->property(kHomeProperty).toBool())
             continue;
-        for (QWidget* child : window->findChildren<QWidget*>()) {
-            if (child->isVisible() && (takesInput(child) || child->property(kKeepClearProperty).toBool()))
-                rects.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && isTitleBarButton(button))
+                rects.append(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
         }
     }
     return rects;

@@ -44,10 +44,15 @@ int heightForTitle(int titleLength);
 int heightForTitle(int titleLength, int maxHeight);
 // The tallest notice the available area holds with its margins.
 int maxHeight(const QSize& available);
+// The tallest notice the work area holds below the main window's title
+// bars (the whole work area when that leaves too little).
+int maxHeight();
 
 // Marks the program's main window: notices rest on its screen and keep
-// clear of `titleControls` (its title bar's buttons and menu) while shown.
-void setHomeWindow(QWidget* window, const QList<QWidget*>& titleControls);
+// clear of every button of `titleBars` (those added later too) while shown.
+void setHomeWindow(QWidget* window, const QList<QWidget*>& titleBars);
+// Whether `widget` is a button of the main window's title bars.
+bool isTitleBarButton(const QObject* widget);
 // The available area of the main window's screen (the primary screen's
 // before there is one), in desktop coordinates.
 QRect workArea();
@@ -70,15 +75,14 @@ QRect slideStart(const QRect& area, const QSize& notice);
 QRect slideEnd(const QRect& area, const QSize& notice);
 // Where a notice comes to rest in `area`: bottom right as slideEnd, then
 // moved up past every rectangle in `avoid` it would cover (other notices,
-// popups, modal dialogs, the main window's title controls, what the user
-// types into), then a column further left when the column is full. None
-// when no place in the area is free.
+// popups, modal dialogs, the main window's title-bar buttons), then a
+// column further left when the column is full. None when no place in the
+// area is free.
 std::optional<QRect> restingPlace(const QRect& area, const QSize& notice, const QList<QRect>& avoid);
 // What `notice` keeps clear of, in desktop coordinates: the resting places
-// of the other shown notices, every open popup and modal dialog, the main
-// window's title controls, and the input widgets (edit lines, spin and
-// combo boxes, editable text, buttons inside tables) of the program's other
-// visible windows.
+// of the other shown notices, every open popup and modal dialog, and the
+// buttons of the main window's title bars. Nothing else moves it: it rests
+// over the charts, tables and panels as over the desktop.
 QList<QRect> keptClear(const QWidget* notice);
 // The place `notice` rests at or is bound for; null while it waits.
 QRect restOf(const QWidget* notice);
@@ -87,8 +91,8 @@ void setRest(QWidget* notice, const QRect& rest);
 bool isNotice(const QObject* window);
 constexpr int kSlideMs = 1000;
 // Shows the notice: it slides up to its resting place, or waits hidden
-// until a place is free. It moves off a popup, modal dialog or title
-// control that later opens over it.
+// until a place is free. It moves off a popup, modal dialog or title-bar
+// button that later comes over it, and back to its rest once that goes.
 void slideIn(QWidget* notice);
 
 } // namespace KelvoMessageNotice

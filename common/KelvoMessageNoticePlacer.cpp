@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPropertyAnimation>
 #include <QWidget>
-#include <algorithm>
 
 KelvoMessageNoticePlacer::KelvoMessageNoticePlacer(QWidget* notice)
     : QObject(notice)
@@ -42,7 +41,11 @@ bool KelvoMessageNoticePlacer::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-    if (!watched->isWidgetType() || watched == m_notice || !static_cast<QWidget*>(watched)->isWindow())
+    if (!watched->isWidgetType() || watched == m_notice)
+        return false;
+    // Windows, and the title bars' buttons, which come and go with the
+    // login and the plug-ins.
+    if (!static_cast<QWidget*>(watched)->isWindow() && !KelvoMessageNotice::isTitleBarButton(watched))
         return false;
     // Another notice matters only when it goes; its slide is no change.
     if (KelvoMessageNotice::isNotice(watched) && event->type() != QEvent::Hide)
@@ -63,16 +66,16 @@ void KelvoMessageNoticePlacer::lookAgain()
         return;
     }
     const QRect rest = KelvoMessageNotice::restOf(m_notice);
-    const QRect area = KelvoMessageNotice::workArea();
-    const QList<QRect> avoid = KelvoMessageNotice::keptClear(m_notice);
-    const bool clear = std::none_of(avoid.begin(), avoid.end(), [&rest](const QRect& r) { return r.intersects(rest); });
-    if (!rest.isValid() || (clear && area.contains(rest)))
+    if (!rest.isValid())
         return;
-    const std::optional<QRect> place = KelvoMessageNotice::restingPlace(area, m_notice->size(), avoid);
-    if (place)
-        moveTo(*place);
-    else
+    // The best place now: off what came over the rest, or back to the
+    // corner once it went.
+    const std::optional<QRect> place = KelvoMessageNotice::restingPlace(
+        KelvoMessageNotice::workArea(), m_notice->size(), KelvoMessageNotice::keptClear(m_notice));
+    if (!place)
         wait();
+    else if (*place != rest)
+        moveTo(*place);
 }
 
 void KelvoMessageNoticePlacer::slideTo(const QRect& rest)

@@ -7,10 +7,11 @@ class QWidget;
 
 // Keeps a notice in a free place of the work area: places it when it
 // opens (a slide up to its rest, or hidden to wait when no place is free),
-// and looks again whenever a window of the program shows, hides, moves or
-// resizes: a waiting notice then shows once there is room, a resting one
-// moves off a popup, modal dialog or title control that came over it. A
-// child of the notice; it does nothing between those events.
+// and looks again whenever a window of the program (or a title-bar button)
+// shows, hides, moves or resizes: a waiting notice then shows once there is
+// room, a resting one moves off a popup, modal dialog or title-bar button
+// that came over it and back to the corner once that went. A child of the
+// notice; it does nothing between those events.
 class KelvoMessageNoticePlacer : public QObject
 {
     Q_OBJECT

@@ -92,7 +92,8 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     m_titleBtnHelper = new TitleBtnHelper(this);
     registerFunctions();
     m_messageBoxHelper = new KelvoAnalystUi_MessageBoxHelper(this);
-    void* messageBoxHelper = m_messageBoxHelper;
+    // As a QObject: code below the shell invokes it by name.
+    void* messageBoxHelper = static_cast<QObject*>(m_messageBoxHelper);
     qApp->setProperty(kMessageBoxProperty, QVariant(QMetaType::VoidStar, &messageBoxHelper));
 
     bindTradePlugin();
@@ -114,8 +115,8 @@ KelvoAnalystUi_MainWindow::KelvoAnalystUi_MainWindow(QWidget* parent)
     connectButtons();
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/res/main.qss")));
     new KelvoAnalystUi_HelperCenerShow(this);
-    KelvoMessageNotice::setHomeWindow(
-        this, {m_ui->btn_update, m_ui->btn_sysmenu, m_ui->btn_min, m_ui->btn_max, m_ui->btn_close});
+    // Every button of both bars, 交易面板 and the message classes' too.
+    KelvoMessageNotice::setHomeWindow(this, {m_ui->head, m_ui->title});
     createQuickChooser();
 
     m_ui->btn_max->setAttribute(Qt::WA_Hover);

@@ -5,12 +5,12 @@
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "ProgramMessageBox.h"
 #include "RemoveDirTree.h"
 #include "Ui_KelvoAnalyst_DbgWidget.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -28,17 +28,6 @@ const Override kOverrides[] = {
     {"pricePort", &Ui_KelvoAnalyst_DbgWidget::edt_pricePort},
 };
 
-void inform(const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
-    box.exec();
-}
-
-QString productName()
-{
-    const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
-    return config ? config->name : QString();
-}
 
 } // namespace
 
@@ -81,7 +70,7 @@ void KelvoAnalyst_DbgWidget::on_btn_setting_clicked()
         report += QLatin1String(item.property) + QStringLiteral(" 设置为 ") + text + QLatin1Char('\n');
         set = true;
     }
-    inform(productName(), set ? report : QStringLiteral("没有设置任何信息"));
+    ProgramMessageBox::show(set ? report : QStringLiteral("没有设置任何信息"), false, this);
     if (!set)
         return;
     if (KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance())
@@ -94,7 +83,7 @@ void KelvoAnalyst_DbgWidget::on_btn_clear_clicked()
         for (const Override& item : kOverrides)
             manager->setProperty(item.property, QVariant());
     }
-    inform(productName(), QStringLiteral("清除设置成功"));
+    ProgramMessageBox::show(QStringLiteral("清除设置成功"), false, this);
 }
 
 void KelvoAnalyst_DbgWidget::slot_clean()
@@ -103,9 +92,9 @@ void KelvoAnalyst_DbgWidget::slot_clean()
     const QFileInfo info(folder);
     // A link in the folder's place is not followed: its target is no cache.
     if (DirBase::path().isEmpty() || info.isSymLink() || !info.isDir()) {
-        inform(QStringLiteral("失败"), QStringLiteral("找不到当前系统图像路径"));
+        ProgramMessageBox::show(QStringLiteral("找不到当前系统图像路径"), false, this);
         return;
     }
     clearDirTree(folder);
-    inform(QStringLiteral("成功"), QStringLiteral("清除graphdata数据成功"));
+    ProgramMessageBox::show(QStringLiteral("清除graphdata数据成功"), false, this);
 }

@@ -34,8 +34,7 @@ void KelvoMessageNotifyRightBottomWidget::showNotify(QSharedPointer<KelvoMessage
     const QString title = record ? record->title : QString();
     // Sized by the text the title shows, not by its markup.
     const int height
-        = KelvoMessageNotice::heightForTitle(KelvoMessageNotice::shownText(title).size(),
-                                             KelvoMessageNotice::maxHeight(KelvoMessageNotice::workArea().size()));
+        = KelvoMessageNotice::heightForTitle(KelvoMessageNotice::shownText(title).size(), KelvoMessageNotice::maxHeight());
     setMaximumHeight(height);
     resize(250, height);
     KelvoMessageNotice::setTitle(m_form, title, height);

@@ -1,6 +1,7 @@
 #include "KelvoPlatform_DesktopLauncher.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,20 @@ QString runtimeFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
+// A build's part of its page names: of one length for every build, so no
+// build's names start like another's.
+QString buildTag(const QString& build)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(build.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+}
+
+QString currentBuildTag = buildTag(QString());
+
+QStringList pagesPattern(const QString& tag)
+{
+    return {QLatin1String(kPagePrefix) + tag + QLatin1Char('*') + QLatin1String(kPageSuffix)};
+}
+
 } // namespace
 
 KelvoPlatform_DesktopLauncher::KelvoPlatform_DesktopLauncher(const QStringList& programs, int forwardLifetimeMs)
@@ -39,14 +54,21 @@ KelvoPlatform_DesktopLauncher::~KelvoPlatform_DesktopLauncher()
         QFile::remove(page);
 }
 
-void KelvoPlatform_DesktopLauncher::removeStalePages()
+void KelvoPlatform_DesktopLauncher::setBuild(const QString& build)
+{
+    currentBuildTag = buildTag(build);
+}
+
+void KelvoPlatform_DesktopLauncher::removeOwnPages()
 {
     const QString folder = runtimeFolder();
     if (folder.isEmpty())
         return;
+    const QDir pages(folder);
+    for (const QString& page : pages.entryList(pagesPattern(currentBuildTag + QLatin1Char('-')), QDir::Files | QDir::Hidden))
+        QFile::remove(pages.filePath(page));
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-kForwardLifetimeMs);
-    const QStringList pattern{QLatin1String(kPagePrefix) + QLatin1Char('*') + QLatin1String(kPageSuffix)};
-    for (const QFileInfo& page : QDir(folder).entryInfoList(pattern, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& page : pages.entryInfoList(pagesPattern(QString()), QDir::Files | QDir::Hidden)) {
         if (page.lastModified().toUTC() < before)
             QFile::remove(page.absoluteFilePath());
     }
@@ -76,8 +98,8 @@ QUrl KelvoPlatform_DesktopLauncher::forwardingPage(const QUrl& url)
     m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(), [](const QString& page) { return !QFile::exists(page); }),
                   m_pages.end());
     // A temporary file is made readable and writable by its owner alone.
-    QTemporaryFile page(folder + QLatin1Char('/') + QLatin1String(kPagePrefix) + QStringLiteral("XXXXXX")
-                        + QLatin1String(kPageSuffix));
+    QTemporaryFile page(folder + QLatin1Char('/') + QLatin1String(kPagePrefix) + currentBuildTag
+                        + QStringLiteral("-XXXXXX") + QLatin1String(kPageSuffix));
     page.setAutoRemove(false);
     if (!page.open())
         return QUrl();

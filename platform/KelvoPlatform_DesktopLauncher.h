@@ -13,7 +13,9 @@
 // never stands on the opener's command line, which every local user can
 // read: the opener gets a small page in the user's runtime folder, readable
 // by the user alone, that forwards to it and is removed after a while, or
-// when the launcher goes at the program's end, whichever comes first.
+// at the program's end, whichever comes first. A page's name carries the
+// build it belongs to (setBuild), so the one running copy of a build knows
+// every page of that build as its own.
 class PLATFORM_EXPORT KelvoPlatform_DesktopLauncher final : public KelvoPlatform_Launcher
 {
 public:
@@ -34,10 +36,14 @@ public:
     // Whether the address may carry a token: it has a user, a query or a
     // fragment.
     static bool carriesToken(const QUrl& url);
-    // Removes the forwarding pages in the user's runtime folder older than
-    // their lifetime, left by a run that ended without removing them (a
-    // crash); a running copy removes younger ones itself. Called at start.
-    static void removeStalePages();
+    // Names the build whose pages the launcher writes from now on.
+    static void setBuild(const QString& build);
+    // Removes, from the user's runtime folder, every forwarding page of the
+    // build, whatever its age, and those of other builds older than their
+    // lifetime (left by a run that ended without removing them). Called by
+    // the copy that holds the build's single-copy lock, at start and at end:
+    // no other copy of the build can still serve one of them.
+    static void removeOwnPages();
 
     bool openUrl(const QUrl& url) override;
 

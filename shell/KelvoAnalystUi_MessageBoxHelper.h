@@ -24,8 +24,9 @@ public:
     // True when the user pressed OK; false for every other ending and for a
     // refused call.
     // `over` is the window the box answers, such as the dialog whose button
-    // was pressed.
-    bool showMessage(const QString& text, bool withCancel, QWidget* over = nullptr);
+    // was pressed. Invokable: code below the shell reaches it through
+    // ProgramMessageBox.
+    Q_INVOKABLE bool showMessage(const QString& text, bool withCancel, QWidget* over = nullptr);
 
     // Boxes currently in their modal loop.
     int openBoxes() const { return m_openBoxes; }

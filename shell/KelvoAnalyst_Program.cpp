@@ -11,6 +11,7 @@
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Desktop.h"
 #include "KelvoPlatform_DesktopLauncher.h"
+#include "KelvoPlatform_EndSignals.h"
 #include "KelvoPlatform_KeyringQueue.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ KelvoAnalyst_Program::~KelvoAnalyst_Program()
 
 int KelvoAnalyst_Program::run()
 {
+    // A signal handled before the event loop runs has ended start() already.
     const int exitCode = start() ? QApplication::exec() : 0;
     finish();
     return exitCode;
@@ -38,6 +40,10 @@ int KelvoAnalyst_Program::run()
 bool KelvoAnalyst_Program::start()
 {
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
+    m_endSignals.reset(new KelvoPlatform_EndSignals);
+    QObject::connect(m_endSignals.get(), &KelvoPlatform_EndSignals::endRequested,
+                     [this](int signalNumber) { endOnSignal(signalNumber); });
+    KelvoPlatform_DesktopLauncher::setBuild(config ? config->pinyin : QString());
     m_foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
     KelvoPlatform_Desktop::setForegroundLockTimeout(0);
 
@@ -61,14 +67,15 @@ bool KelvoAnalyst_Program::start()
 bool KelvoAnalyst_Program::startFirstInstance()
 {
     m_guard->startWatchDog();
-    // Pages a crashed run left with a login token in them.
-    KelvoPlatform_DesktopLauncher::removeStalePages();
+    // Pages an earlier run left with a login token in them: none can be in
+    // use, no other copy of this build runs.
+    KelvoPlatform_DesktopLauncher::removeOwnPages();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/selfconf/logo.ico")));
     KelvoAnalyst_UpdateHelper::runAtStartUp(m_mainWindow.get());
 
     KelvoAnalyst_DataManager* dataManager = KelvoAnalyst_DataManager::instance();
     dataManager->execLoginDialog(1, QString());
-    if (!dataManager->loggedIn()) {
+    if (m_ended || !dataManager->loggedIn()) {
         qCDebug(lcShell) << "main: no login completed";
         return false;
     }
@@ -76,6 +83,14 @@ bool KelvoAnalyst_Program::startFirstInstance()
     // answer to the first show could undo the maximizing.
     m_mainWindow->showMaximized();
     return true;
+}
+
+void KelvoAnalyst_Program::endOnSignal(int signalNumber)
+{
+    qCDebug(lcShell) << "main: ending on signal" << signalNumber;
+    m_ended = true;
+    // Leaves every event loop that runs, the login dialog's too.
+    QApplication::quit();
 }
 
 void KelvoAnalyst_Program::finish()
@@ -96,6 +111,9 @@ void KelvoAnalyst_Program::shutDown()
     // The lock outlives the guard: no later copy starts while a keyring call
     // of this one may still reach the user's passwords.
     const QSharedPointer<QLockFile> lock = m_guard ? m_guard->takeLock() : nullptr;
+    // Only the copy that holds the lock owns the build's pages.
+    if (lock && lock->isLocked())
+        KelvoPlatform_DesktopLauncher::removeOwnPages();
     m_guard.reset();
     m_scriptHost.reset();
     m_webActions.reset();
@@ -105,4 +123,5 @@ void KelvoAnalyst_Program::shutDown()
         if (lock)
             lock->unlock();
     });
+    m_endSignals.reset();
 }

@@ -8,6 +8,7 @@ class KelvoAnalyst_HKSHelper;
 class KelvoAnalystUi_MainWindow;
 class KelvoAnalyst_SelfConfHelper;
 class KelvoAnalyst_SingleProcessHandler;
+class KelvoPlatform_EndSignals;
 
 // The program from the script host to the orderly shutdown. main creates the
 // application object, the configuration and the data folder first; run()
@@ -15,7 +16,9 @@ class KelvoAnalyst_SingleProcessHandler;
 // window, lets a later copy hand over to the running one, runs the update
 // step and the login, shows the window maximized and runs the event loop
 // once a login completed, and then destroys the main window, the guard and
-// the script host in that order. GUI thread only; one run per object.
+// the script host in that order. SIGTERM, SIGINT and SIGHUP end it the same
+// way: they leave the event loop (or the login dialog) and the whole end
+// runs. GUI thread only; one run per object.
 class KelvoAnalyst_Program
 {
 public:
@@ -37,7 +40,12 @@ private:
     bool startFirstInstance();
     void shutDown();
 
+    void endOnSignal(int signalNumber);
+
     QString m_scriptFolder;
+    // From the start until the end is through; ended: a signal asked for it.
+    std::unique_ptr<KelvoPlatform_EndSignals> m_endSignals;
+    bool m_ended = false;
     // The web actions, there before the window and gone after it.
     std::unique_ptr<KelvoAnalyst_SelfConfHelper> m_webActions;
     // Only on the HK-stock path; made before the links and gone first.

@@ -2,6 +2,7 @@
 
 #include "KelvoAnalyst_WatchDog.h"
 #include "KelvoLogging.h"
+#include "KelvoPlatform_KeyringQueue.h"
 
 #include <QDebug>
 #include <QLocalSocket>
@@ -15,6 +16,9 @@ KelvoAnalyst_SingleProcessHandler* sSingleProcessHandler = nullptr;
 namespace {
 
 const int kKnockTimeoutMs = 3000;
+// How long a copy that ends may hold the lock after its watchdog went: the
+// keyring's bound, and as much again for the rest of its end.
+const int kEndingCopyMs = 2 * KelvoPlatform_KeyringQueue::kEndWaitMs;
 
 } // namespace
 
@@ -53,6 +57,14 @@ bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
     if (!m_lock || m_lock->isLocked() || m_lock->tryLock(0))
         return true;
     qCDebug(lcShell) << "KelvoAnalyst is already running!";
+    if (knock())
+        return false;
+    // Nobody answers: the copy that holds the lock is ending (it keeps the
+    // lock a while after its watchdog went) or only just starting.
+    if (m_lock->tryLock(kEndingCopyMs)) {
+        qCDebug(lcShell) << "the running copy has ended";
+        return true;
+    }
     knock();
     return false;
 }
@@ -83,13 +95,14 @@ QString KelvoAnalyst_SingleProcessHandler::watchDogPath(const QString& pinyin)
     return runtimeFolder() + QStringLiteral("/KelvoAnalyst_WatchDog_Sem") + pinyin;
 }
 
-void KelvoAnalyst_SingleProcessHandler::knock() const
+bool KelvoAnalyst_SingleProcessHandler::knock() const
 {
     QLocalSocket socket;
     socket.connectToServer(watchDogPath(m_pinyin));
     if (!socket.waitForConnected(kKnockTimeoutMs))
-        return;
+        return false;
     socket.write("1", 1);
     socket.waitForBytesWritten(kKnockTimeoutMs);
     socket.disconnectFromServer();
+    return true;
 }

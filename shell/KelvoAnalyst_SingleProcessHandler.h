@@ -9,7 +9,9 @@ class QLockFile;
 
 // Keeps the program to one running copy per user and build. The first copy
 // holds a lock file in the user's runtime folder; a later copy finds it held,
-// knocks at the first copy's watchdog and ends. A lock is taken over only
+// knocks at the first copy's watchdog and ends. When no watchdog answers,
+// the copy that holds the lock is ending: the later copy waits for the lock,
+// a bounded while, and comes up when it is free. A lock is taken over only
 // when the copy that holds it is gone (a crash leaves the file behind), never
 // because it is old. Both names carry the build's pinyin, so builds with
 // different pinyins run side by side.
@@ -24,7 +26,8 @@ public:
     ~KelvoAnalyst_SingleProcessHandler() override;
 
     // True in the first copy, which keeps the lock until the guard goes.
-    // A later copy writes a debug line, wakes the first copy and gets false.
+    // A later copy writes a debug line, wakes the first copy and gets false;
+    // when the first copy is ending instead, true once it has ended.
     bool isFirstInstance();
     // Listens for later copies; only the first copy does.
     void startWatchDog();
@@ -44,7 +47,8 @@ signals:
     void signal_OtherProcessStarted();
 
 private:
-    void knock() const;
+    // Whether the running copy's watchdog took the knock.
+    bool knock() const;
 
     QString m_pinyin;
     KelvoAnalyst_WatchDog* m_watchDog;

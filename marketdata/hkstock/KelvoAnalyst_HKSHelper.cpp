@@ -8,11 +8,12 @@
 #include "KelvoAnalyst_HKSGraphCommander.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoAnalyst_HksMerge.h"
+#include "ProgramMessageBox.h"
 #include "tFBFJData.h"
 #include "tMerp.h"
 
 #include <QDebug>
-#include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -50,9 +51,12 @@ KelvoAnalyst_HKSHelper::KelvoAnalyst_HKSHelper(QObject* parent)
 {
     const QString folder = KelvoAnalyst_HksCache::folder();
     qCDebug(lcMarketData) << "SAVEDATA_DIR" << folder;
-    if (!KelvoAnalyst_HksCache::prepareFolder())
-        QMessageBox::warning(nullptr, QStringLiteral("图形数据"), QStringLiteral("创建目录失败\n") + folder,
-                             QMessageBox::Ok);
+    if (KelvoAnalyst_HksCache::prepareFolder())
+        return;
+    qCWarning(lcMarketData) << "cannot make the chart-data folder" << folder;
+    // Made before the main window: the box shows once the program waits for
+    // the user, over the window in use.
+    QTimer::singleShot(0, this, [folder] { ProgramMessageBox::show(QStringLiteral("创建目录失败\n") + folder); });
 }
 
 KelvoAnalyst_HKSHelper::~KelvoAnalyst_HKSHelper() = default;

@@ -8,6 +8,8 @@
 #include "KelvoAnalystUi_MessageBox.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
+#include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoMessageNotice.h"
 #include "ItemGetter.h"
 #include "KelvoMessageForm.h"
 #include "KelvoMessageWidget.h"
@@ -19,6 +21,9 @@
 #include "KelvoTest_ReadTrap.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QPropertyAnimation>
@@ -26,6 +31,8 @@
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <unistd.h>
 
 // The shipped program in process, logged in as demo against the
 // demonstration centre, with its forum and its message channel on loopback
@@ -40,6 +47,8 @@ class tst_WholeProgramHostileServers : public QObject
 private slots:
     void initTestCase();
     void panelsAndNoticesReadNothing();
+    void noticesRestInTheirCorner();
+    void endSignalTakesTheForwardingPages();
 
 private:
     void check(KelvoAnalystUi_MainWindow* window);
@@ -266,6 +275,157 @@ void tst_WholeProgramHostileServers::panelsAndNoticesReadNothing()
     m_trap.reset();
     DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { check(window); }, 60000);
     QVERIFY(!m_trap.opened());
+}
+
+namespace {
+
+QPushButton* titleButton(KelvoAnalystUi_MainWindow* window, const QString& text)
+{
+    for (QPushButton* button : window->form()->title->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+// A message's notice rests at the bottom right of the work area over the
+// charts, the forum panel and the trade panel; a popup or a modal dialog
+// that comes over it moves it, and it is back in its corner as soon as that
+// went.
+void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
+{
+    KelvoTest_MessageBoxRecorder boxes;
+    m_boxes = &boxes;
+    KelvoTest_LauncherRecorder launcher;
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            // The trade panel shown, its tables' row buttons under the corner.
+            QWidget* panel = window->tradePanel();
+            if (panel->isHidden()) {
+                QPushButton* toggle = titleButton(window, QStringLiteral("交易面板"));
+                QVERIFY(toggle);
+                QTest::mouseClick(toggle, Qt::LeftButton);
+            }
+            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+            KelvoMessageForm* messages = window->messagePage();
+            QVERIFY(messages);
+            KelvoTest_MessageChannel::Message message;
+            message.id = 1998;
+            message.dt = QDateTime::currentDateTime();
+            message.title = QStringLiteral("行情提醒");
+            message.shortmsg = QStringLiteral("s");
+            message.body = "b";
+            m_channel->put(message);
+            for (KelvoMessageWidget* channel : messages->findChildren<KelvoMessageWidget*>())
+                QVERIFY(channel->getter()->requestList(true));
+            QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 1; }, 20000));
+            QWidget* notice = openNotices().first();
+            QVERIFY(QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, 10000));
+            const QRect corner = KelvoMessageNotice::slideEnd(window->screen()->availableGeometry(), notice->size());
+            const auto atCorner = [notice, corner] {
+                return notice->geometry() == corner && notice->property("noticeRestingPlace").toRect() == corner;
+            };
+            QVERIFY2(atCorner(), qPrintable(describe(notice->geometry()) + " for " + describe(corner)));
+            QCOMPARE(notice->windowTitle(), KelvoAnalyst_ConfigHelper::instance()->name);
+
+            // The window with the notice, a window of its own, where it rests.
+            QPixmap picture = window->grab();
+            QPainter painter(&picture);
+            painter.drawPixmap(window->mapFromGlobal(notice->pos()), notice->grab());
+            painter.end();
+            picture.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-corner.png"));
+
+            // A popup and a modal dialog over the corner, each in its turn.
+            QMenu menu;
+            for (int i = 0; i < 12; ++i)
+                menu.addAction(QStringLiteral("菜单项 %1").arg(i));
+            QDialog dialog(window);
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.resize(notice->width() + 100, notice->height() + 100);
+            for (QWidget* obstacle : QList<QWidget*>{&menu, &dialog}) {
+                if (obstacle == &menu)
+                    menu.popup(corner.topLeft() + QPoint(20, 20));
+                else
+                    obstacle->show();
+                obstacle->move(corner.topLeft() - QPoint(30, 30));
+                QVERIFY(QTest::qWaitForWindowExposed(obstacle));
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return !notice->geometry().intersects(obstacle->frameGeometry()); }, 5000));
+                QVERIFY(notice->isVisible());
+                obstacle->hide();
+                QVERIFY2(QTest::qWaitFor(atCorner, 5000), qPrintable(describe(notice->geometry())));
+            }
+        },
+        60000);
+}
+
+// SIGTERM while the program runs: it leaves its event loop and ends through
+// its whole end, which takes the forwarding page that held the user's login.
+void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
+{
+    KelvoTest_MessageBoxRecorder boxes;
+    m_boxes = &boxes;
+    // The desktop's opener: a script that notes the page it was handed.
+    QTemporaryDir bin;
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    QFile script(opener);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // Whole or not at all: the file appears once the address is in it.
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    QString page;
+    bool signalled = false;
+    KelvoTest_LoginDriver driver({DemoProgram::typeDemoLogin});
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        if (signalled || !window || !window->isVisible() || KelvoAnalystUi_Login::instance())
+            return;
+        signalled = true;
+        probe.stop();
+        // A forum post opened with the user's login: a forwarding page.
+        QList<KelvoAnalystForum_Line*> rows;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                rows.clear();
+                for (KelvoAnalystForum_Line* row : window->findChildren<KelvoAnalystForum_Line*>()) {
+                    if (row->isVisible())
+                        rows.append(row);
+                }
+                return !rows.isEmpty();
+            },
+            20000));
+        QTest::mouseClick(rows.first(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(opener + ".opened"); }, 10000));
+        QFile handed(opener + ".opened");
+        QVERIFY(handed.open(QIODevice::ReadOnly));
+        page = QUrl(QString::fromUtf8(handed.readAll())).toLocalFile();
+        QVERIFY2(QFile::exists(page), qPrintable(page));
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    });
+    const int exitCode = DemoProgram::run(probe, 60000);
+    qputenv("PATH", path);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(driver.done(), 1);
+    QVERIFY(signalled);
+    QVERIFY(!page.isEmpty());
+    QVERIFY2(!QFile::exists(page), qPrintable(page));
+    // The whole end ran: the window, the guard and the lock are gone.
+    QVERIFY(!KelvoAnalystUi_MainWindow::instance());
+    QVERIFY(!sSingleProcessHandler);
+    QTRY_VERIFY(
+        !QFile::exists(KelvoAnalyst_SingleProcessHandler::lockFilePath(KelvoAnalyst_ConfigHelper::instance()->pinyin)));
 }
 
 QTEST_MAIN(tst_WholeProgramHostileServers)

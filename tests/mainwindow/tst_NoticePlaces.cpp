@@ -78,10 +78,16 @@ void mainWindow(Obstacle* obstacle)
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     Ui_KelvoAnalystUi_MainWindow* ui = window->form();
-    for (QPushButton* button : {ui->btn_sysmenu, ui->btn_min, ui->btn_max, ui->btn_close}) {
+    for (QPushButton* button : {ui->btn_sysmenu, ui->btn_min, ui->btn_max, ui->btn_close})
         QVERIFY(button->isVisible());
-        obstacle->clear.append(globalRect(button));
+    // Every button of both title bars: the page buttons too.
+    for (QWidget* bar : {ui->head, ui->title}) {
+        for (QPushButton* button : bar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (button->isVisible())
+                obstacle->clear.append(globalRect(button));
+        }
     }
+    QVERIFY(obstacle->clear.size() > 4);
 }
 
 } // namespace

@@ -1,36 +1,15 @@
 #include "DataManagerFixture.h"
 #include "DirBase.h"
 #include "KelvoAnalyst_DbgWidget.h"
+#include "KelvoTest_MessageBoxRecorder.h"
 #include "Ui_KelvoAnalyst_DbgWidget.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
 namespace {
-
-// Answers the information boxes the dialog opens, keeping title and text.
-class BoxAnswerer
-{
-public:
-    BoxAnswerer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes.append(box->windowTitle() + QLatin1Char('|') + box->text());
-                box->accept();
-            }
-        });
-        m_timer.start(5);
-    }
-
-    QStringList boxes;
-
-private:
-    QTimer m_timer;
-};
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -60,27 +39,31 @@ private:
     void click(QPushButton* button);
 
     std::unique_ptr<DataManagerFixture> m_f;
-    std::unique_ptr<BoxAnswerer> m_answerer;
+    std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
 };
 
 void tst_DbgWidget::init()
 {
     m_f.reset(new DataManagerFixture);
     m_f->config().name = QStringLiteral("凯沃测试");
-    m_answerer.reset(new BoxAnswerer);
+    m_boxes.reset(new KelvoTest_MessageBoxRecorder);
+    m_boxes->publishHelper();
 }
 
 void tst_DbgWidget::cleanup()
 {
-    m_answerer.reset();
+    m_boxes.reset();
     m_f.reset();
 }
 
 void tst_DbgWidget::click(QPushButton* button)
 {
-    const int before = m_answerer->boxes.size();
+    const int before = m_boxes->count();
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(m_answerer->boxes.size(), before + 1);
+    // One box, the program's own, over the dialog.
+    QCOMPARE(m_boxes->count(), before + 1);
+    QCOMPARE(m_boxes->boxes().last().parent, button->window());
+    QVERIFY(!m_boxes->boxes().last().withCancel);
 }
 
 // Its title says what it is; the program's frame (a head band with a close
@@ -122,7 +105,7 @@ void tst_DbgWidget::setting()
     for (int i = 0; i < edits.size(); ++i)
         edits.at(i)->setText(fields.at(i));
     click(form->btn_setting);
-    QCOMPARE(m_answerer->boxes, QStringList{QStringLiteral("凯沃测试|") + report});
+    QCOMPARE(m_boxes->texts(), QStringList{report});
     const char* const names[] = {"graphIp", "graphPort", "priceIp", "pricePort"};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(m_f->dm()->property(names[i]), fields.at(i).isEmpty() ? QVariant() : QVariant(fields.at(i)));
@@ -146,7 +129,7 @@ void tst_DbgWidget::clearTakesTheOverridesBack()
     QCOMPARE(form->edt_priceIp->text(), QStringLiteral("127.0.0.2"));
     QCOMPARE(form->edt_graphPort->text(), QStringLiteral("7000"));
     click(form->btn_clear);
-    QCOMPARE(m_answerer->boxes, QStringList{QStringLiteral("凯沃测试|清除设置成功")});
+    QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("清除设置成功")});
     for (QLineEdit* edit : {form->edt_graphIp, form->edt_graphPort, form->edt_priceIp, form->edt_pricePort})
         QVERIFY(edit->text().isEmpty());
     for (const char* name : {"graphIp", "graphPort", "priceIp", "pricePort"})
@@ -158,9 +141,9 @@ void tst_DbgWidget::cleanEmptiesTheCache_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("box");
-    QTest::newRow("no folder") << "missing" << "失败|找不到当前系统图像路径";
-    QTest::newRow("nested folders and links") << "tree" << "成功|清除graphdata数据成功";
-    QTest::newRow("the folder is a link") << "link" << "失败|找不到当前系统图像路径";
+    QTest::newRow("no folder") << "missing" << "找不到当前系统图像路径";
+    QTest::newRow("nested folders and links") << "tree" << "清除graphdata数据成功";
+    QTest::newRow("the folder is a link") << "link" << "找不到当前系统图像路径";
 }
 
 void tst_DbgWidget::cleanEmptiesTheCache()
@@ -182,7 +165,7 @@ void tst_DbgWidget::cleanEmptiesTheCache()
     }
     KelvoAnalyst_DbgWidget dialog;
     click(dialog.form()->Btn_clean);
-    QCOMPARE(m_answerer->boxes, QStringList{box});
+    QCOMPARE(m_boxes->texts(), QStringList{box});
     if (kind == "tree") {
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

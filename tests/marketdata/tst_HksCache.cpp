@@ -1,10 +1,12 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_MessageBoxRecorder.h"
 #include "WholeFile.h"
 #include "tLoginMarket.h"
 #include "tMerp.h"
@@ -65,6 +67,7 @@ private slots:
     void cleanup();
 
     void startRemovesOnlyTheDaysCaches();
+    void aFolderThatCannotBeMadeIsToldInTheProgramsBox();
     void timeSharingFileRoundTrip();
     void tickFileRoundTrip();
     void damagedCacheFiles_data();
@@ -114,6 +117,20 @@ void tst_HksCache::startRemovesOnlyTheDaysCaches()
         QVERIFY(touch(folder + name));
     QVERIFY(Cache::prepareFolder());
     QCOMPARE(filesIn(folder), (QStringList{"dataversions.data", "day3_00700.db", "min3_00700_20240229.db"}));
+}
+
+void tst_HksCache::aFolderThatCannotBeMadeIsToldInTheProgramsBox()
+{
+    // A file where the folder goes.
+    const QString folder = Cache::folder();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(touch(folder.chopped(1)));
+    KelvoTest_MessageBoxRecorder boxes;
+    boxes.publishHelper();
+    KelvoAnalyst_HKSHelper helper;
+    // Once the program waits for the user, in its one bounded box.
+    QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("创建目录失败\n") + folder});
+    QVERIFY(!boxes.boxes().first().withCancel);
 }
 
 void tst_HksCache::timeSharingFileRoundTrip()

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QPropertyAnimation>
@@ -70,7 +72,10 @@ private slots:
     void restingPlaceKeepsClear();
     void restingPlaceInWorkArea_data();
     void restingPlaceInWorkArea();
-    void noticesStackClearOfInput();
+    void noticeRestsInItsCornerAndMovesOnlyForObstacles_data();
+    void noticeRestsInItsCornerAndMovesOnlyForObstacles();
+    void noticesStackOverInput();
+    void tallNoticeRestsBelowTheTitleBars();
     void viewOpensViewerAndClosesNotice();
     void viewerRefreshLeavesFailedBodyAlone();
     void viewerResizeZones_data();
@@ -350,9 +355,9 @@ void tst_MessageNotices::restingPlaceKeepsClear_data()
     QTest::newRow("two notices: above both")
         << QList<QRect>{QRect(QPoint(1660, 880), notice), QRect(QPoint(1660, 720), notice)}
         << QRect(QPoint(1660, 560), notice);
-    QTest::newRow("an edit line at the bottom right: above it")
+    QTest::newRow("a popup at the bottom right: above it")
         << QList<QRect>{QRect(1700, 1000, 200, 24)} << QRect(QPoint(1660, 840), notice);
-    QTest::newRow("table buttons up the right side: above the covered one")
+    QTest::newRow("title buttons up the right side: above the covered one")
         << QList<QRect>{QRect(1800, 600, 80, 24), QRect(1800, 900, 80, 24)} << QRect(QPoint(1660, 740), notice);
     QTest::newRow("buttons close together: above both")
         << QList<QRect>{QRect(1800, 800, 80, 24), QRect(1800, 900, 80, 24)} << QRect(QPoint(1660, 640), notice);
@@ -410,10 +415,161 @@ void tst_MessageNotices::restingPlaceInWorkArea()
         QVERIFY(area.contains(*got));
 }
 
-void tst_MessageNotices::noticesStackClearOfInput()
+namespace {
+
+// What may stand at the bottom right of the work area while a notice rests
+// there, shown over the corner once the notice rests.
+struct Obstacle
+{
+    std::unique_ptr<QWidget> window;
+    // What shows and hides: the window, or a button added to it.
+    QWidget* shown = nullptr;
+    // What the notice keeps clear of.
+    QWidget* covering = nullptr;
+};
+
+Obstacle makeObstacle(const QString& kind, const QRect& corner)
+{
+    Obstacle o;
+    const QRect area = KelvoMessageNotice::workArea();
+    if (kind.startsWith("title-bar button")) {
+        // The main window with its title bars, a button of one at the corner.
+        o.window.reset(new QWidget);
+        o.window->setGeometry(area);
+        auto* bar = new QWidget(o.window.get());
+        bar->setGeometry(corner.left() - area.left() - 20, 0, corner.width() + 20, area.height());
+        KelvoMessageNotice::setHomeWindow(o.window.get(), {bar});
+        auto* button = new QPushButton(QStringLiteral("交易面板"), bar);
+        button->setGeometry(20, corner.top() - area.top() + 20, 100, 46);
+        o.covering = button;
+        o.shown = o.window.get();
+        if (kind == "title-bar button added later") {
+            button->hide();
+            o.window->show();
+            o.shown = button;
+        }
+        return o;
+    }
+    if (kind == "popup") {
+        o.window.reset(new QWidget(nullptr, Qt::Popup));
+        o.window->setGeometry(corner.adjusted(40, 40, 40, 40));
+    } else if (kind == "modal dialog over it" || kind == "modal dialog elsewhere") {
+        o.window.reset(new QDialog);
+        o.window->setWindowModality(Qt::ApplicationModal);
+        o.window->setGeometry(kind == "modal dialog over it" ? corner.adjusted(-30, -30, -30, -30)
+                                                            : QRect(area.topLeft() + QPoint(20, 20), QSize(200, 100)));
+    } else {
+        // A window of the program over the corner: a chart, a table with
+        // buttons in its rows, what the user types into.
+        o.window.reset(new QWidget);
+        o.window->setGeometry(corner.adjusted(-200, -200, 0, 0));
+        auto* edit = new QLineEdit(o.window.get());
+        edit->setGeometry(o.window->width() - 150, o.window->height() - 60, 140, 24);
+        auto* table = new QTableWidget(2, 1, o.window.get());
+        table->setGeometry(o.window->width() - 200, o.window->height() - 160, 190, 90);
+        table->setCellWidget(0, 0, new QPushButton(QStringLiteral("平仓")));
+    }
+    o.shown = o.window.get();
+    o.covering = o.window.get();
+    return o;
+}
+
+} // namespace
+
+void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("a window with input and table buttons: rests over it") << "input window" << false;
+    QTest::newRow("a modal dialog elsewhere: stays") << "modal dialog elsewhere" << false;
+    QTest::newRow("a popup over it: off it, back when it goes") << "popup" << true;
+    QTest::newRow("a modal dialog over it: off it, back when it goes") << "modal dialog over it" << true;
+    QTest::newRow("a title-bar button: off it, back when it goes") << "title-bar button" << true;
+    QTest::newRow("交易面板 added to the title bar: off it, back when it goes")
+        << "title-bar button added later" << true;
+}
+
+void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, moves);
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+    record->title = "t";
+    KelvoMessageNotifyHelper helper;
+    QPointer<KelvoMessageNotifyRightBottomWidget> notice = new KelvoMessageNotifyRightBottomWidget(&helper);
+    // Gone with the row, whichever way it ends: a notice left open would
+    // hold the corner.
+    const std::unique_ptr<QObject, void (*)(QObject*)> owned(notice, [](QObject* o) { delete o; });
+    const QRect corner = KelvoMessageNotice::slideEnd(KelvoMessageNotice::workArea(), QSize(250, 150));
+    Obstacle obstacle = makeObstacle(kind, corner);
+    notice->showNotify(record);
+    notice->show();
+    QCOMPARE(KelvoMessageNotice::restOf(notice), corner);
+    QTRY_COMPARE(notice->geometry(), corner);
+
+    obstacle.shown->show();
+    const QRect over(obstacle.covering->mapToGlobal(QPoint(0, 0)), obstacle.covering->size());
+    QVERIFY(kind == "modal dialog elsewhere" || over.intersects(corner));
+    if (!moves) {
+        // Nothing to wait for: it stays where it rests.
+        QTest::qWait(200);
+        QCOMPARE(KelvoMessageNotice::restOf(notice), corner);
+        QCOMPARE(notice->geometry(), corner);
+        return;
+    }
+    QTRY_VERIFY(KelvoMessageNotice::restOf(notice) != corner);
+    QVERIFY(!notice->geometry().intersects(over));
+    QCOMPARE(notice->geometry(), KelvoMessageNotice::restOf(notice));
+    QVERIFY(KelvoMessageNotice::workArea().contains(notice->geometry()));
+
+    // The obstacle goes: back to the corner at once.
+    obstacle.shown->hide();
+    QTRY_COMPARE(KelvoMessageNotice::restOf(notice), corner);
+    QCOMPARE(notice->geometry(), corner);
+    QVERIFY(notice->isVisible());
+}
+
+void tst_MessageNotices::tallNoticeRestsBelowTheTitleBars()
+{
+    // The main window over the work area, its title bar's buttons all along
+    // the top.
+    const QRect area = KelvoMessageNotice::workArea();
+    QWidget window;
+    window.setGeometry(area);
+    auto* bar = new QWidget(&window);
+    bar->setGeometry(0, 0, area.width(), 72);
+    QList<QPushButton*> buttons;
+    for (int x = 0; x < area.width(); x += 80) {
+        buttons.append(new QPushButton(QStringLiteral("交易面板"), bar));
+        buttons.last()->setGeometry(x, 26, 78, 46);
+    }
+    KelvoMessageNotice::setHomeWindow(&window, {bar});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
+    record->title = QString(400000, QChar(0x4e00));
+    KelvoMessageNotifyHelper helper;
+    QPointer<KelvoMessageNotifyRightBottomWidget> notice = new KelvoMessageNotifyRightBottomWidget(&helper);
+    const std::unique_ptr<QObject, void (*)(QObject*)> owned(notice, [](QObject* o) { delete o; });
+    notice->showNotify(record);
+    notice->show();
+    // As tall as the area below the bars holds, and shown there at once.
+    QVERIFY(notice->height() <= KelvoMessageNotice::maxHeight(QSize(area.width(), area.height() - 72)));
+    QVERIFY(notice->height() > area.height() / 2);
+    const QRect rest = KelvoMessageNotice::restOf(notice);
+    QCOMPARE(rest, KelvoMessageNotice::slideEnd(area, notice->size()));
+    QVERIFY(rest.top() >= bar->mapToGlobal(QPoint(0, bar->height())).y());
+    QVERIFY(notice->isVisible());
+    for (QPushButton* button : buttons)
+        QVERIFY(!rest.intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+}
+
+void tst_MessageNotices::noticesStackOverInput()
 {
     // A window with an edit line at the bottom right of the work area, as
-    // the quick chooser stands.
+    // the quick chooser stands: the notices rest over it, one above the
+    // other.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
     window.setGeometry(area.right() - 300, area.bottom() - 100, 300, 100);
@@ -421,7 +577,6 @@ void tst_MessageNotices::noticesStackClearOfInput()
     edit->setGeometry(20, 60, 270, 24);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QRect editRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
 
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
     record->title = "t";
@@ -437,11 +592,12 @@ void tst_MessageNotices::noticesStackClearOfInput()
         QVERIFY(slide);
         rests.append(slide->endValue().toRect());
     }
+    QCOMPARE(rests[0], KelvoMessageNotice::slideEnd(area, QSize(250, 150)));
     QVERIFY(!rests[0].intersects(rests[1]));
-    for (const QRect& rest : rests) {
-        QVERIFY(!rest.intersects(editRect));
+    for (const QRect& rest : rests)
         QVERIFY(rest.top() >= 0);
-    }
+    // Named after the program in the window list.
+    QCOMPARE(notices[0]->windowTitle(), QCoreApplication::applicationName());
     qDeleteAll(notices);
 }
 

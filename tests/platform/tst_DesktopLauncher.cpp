@@ -32,8 +32,8 @@ private slots:
     void tokensReachTheOpenerThroughOwnersPage();
     void forwardingPageIsTheOwnersAlone();
     void pagesGoWithTheLauncher();
-    void stalePagesGoAtStart_data();
-    void stalePagesGoAtStart();
+    void leftPagesGoAtStart_data();
+    void leftPagesGoAtStart();
 
 private:
     // An opener that writes its argument to a file and then, as browsers
@@ -110,7 +110,9 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
         opened = launcher.openUrl(kPage);
         // The opener's own output would arrive while it runs.
         if (!opener.isEmpty()) {
-            QTRY_VERIFY(QFile::exists(opener + ".opened"));
+            // The file exists as soon as the opener's shell made it, before
+            // the address is in it.
+            QTRY_VERIFY(!handed(opener).isEmpty());
             // Read while the launcher lives: the page goes with it.
             QFile forward(QUrl(handed(opener)).toLocalFile());
             if (forward.open(QIODevice::ReadOnly))
@@ -227,33 +229,57 @@ void tst_DesktopLauncher::pagesGoWithTheLauncher()
         QVERIFY2(!QFile::exists(page), qPrintable(page));
 }
 
-void tst_DesktopLauncher::stalePagesGoAtStart_data()
+void tst_DesktopLauncher::leftPagesGoAtStart_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("name"); // "build:<pinyin>": a page the launcher wrote for that build
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<bool>("removed");
     QTest::newRow("a page of a run that ended an hour ago") << "kelvo-page-aB3xYz.html" << 3600 << true;
     QTest::newRow("a page just past its lifetime") << "kelvo-page-q1W2e3.html" << 125 << true;
-    QTest::newRow("a page a running copy still serves") << "kelvo-page-Zz9yX8.html" << 30 << false;
+    QTest::newRow("another build's page it still serves") << "build:other" << 30 << false;
+    QTest::newRow("another build's page of an hour ago") << "build:other" << 3600 << true;
+    // Only the copy that holds the build's lock sweeps: no copy of the build
+    // can still serve them.
+    QTest::newRow("the build's page of a run killed a moment ago") << "build:kelvo" << 5 << true;
+    QTest::newRow("the build's page of a run killed an hour ago") << "build:kelvo" << 3600 << true;
+    QTest::newRow("a build named like the start of this one's") << "build:kelv" << 5 << false;
     QTest::newRow("another program's file") << "other-page-aB3xYz.html" << 3600 << false;
     QTest::newRow("a file that only starts alike") << "kelvo-page-aB3xYz.txt" << 3600 << false;
 }
 
-void tst_DesktopLauncher::stalePagesGoAtStart()
+void tst_DesktopLauncher::leftPagesGoAtStart()
 {
     QFETCH(QString, name);
     QFETCH(int, ageSeconds);
     QFETCH(bool, removed);
-    const QString path = QDir(m_runtime.path()).filePath(name);
+    QString path = QDir(m_runtime.path()).filePath(name);
+    if (name.startsWith("build:")) {
+        const QString opener = writeOpener("sweep-opener", true);
+        QFile::remove(opener + ".opened");
+        KelvoPlatform_DesktopLauncher::setBuild(name.mid(6));
+        {
+            KelvoPlatform_DesktopLauncher launcher({opener});
+            QVERIFY(launcher.openUrl(kPage));
+            QTRY_VERIFY(!handed(opener).isEmpty());
+            path = QUrl(handed(opener)).toLocalFile();
+            QVERIFY(QFileInfo(path).fileName().startsWith("kelvo-page-"));
+            QVERIFY(QFile::copy(path, path + ".left"));
+        }
+        // As a run that ended without its end (a kill) left it.
+        QVERIFY(QFile::rename(path + ".left", path));
+    } else {
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<!DOCTYPE html>");
+    }
     QFile page(path);
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<!DOCTYPE html>");
-    QVERIFY(page.flush());
+    QVERIFY(page.open(QIODevice::ReadWrite));
     const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
     QVERIFY(page.setFileTime(written, QFileDevice::FileModificationTime));
     page.close();
 
-    KelvoPlatform_DesktopLauncher::removeStalePages();
+    KelvoPlatform_DesktopLauncher::setBuild("kelvo");
+    KelvoPlatform_DesktopLauncher::removeOwnPages();
     QCOMPARE(!QFile::exists(path), removed);
     QFile::remove(path);
 }

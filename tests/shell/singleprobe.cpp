@@ -1,29 +1,51 @@
 // A running copy for the single-copy tests: "singleprobe <pinyin> <quietMs>
-// <lifetimeMs>" prints "first" and then "raised" for every wake-up until its
-// lifetime is over, or prints "second" and ends with 3 at once.
+// <lifetimeMs> [<endMs>]" prints "first" and then "raised" for every
+// wake-up until its lifetime is over, or prints "second" and ends with 3.
+// Its end is the program's: the watchdog goes first, then the lock is kept
+// endMs longer (as a keyring that is slow to end keeps it), and "released"
+// is printed just before it is let go.
 #include "KelvoAnalyst_SingleProcessHandler.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+void say(const char* line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;
-    KelvoAnalyst_SingleProcessHandler guard(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt());
-    if (!guard.isFirstInstance()) {
-        std::puts("second");
+    const int endMs = argc > 4 ? QByteArray(argv[4]).toInt() : 0;
+    auto guard = std::make_unique<KelvoAnalyst_SingleProcessHandler>(QString::fromLocal8Bit(argv[1]),
+                                                                     QByteArray(argv[2]).toInt());
+    if (!guard->isFirstInstance()) {
+        say("second");
         return 3;
     }
-    guard.startWatchDog();
-    QObject::connect(&guard, &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted, [] {
-        std::puts("raised");
-        std::fflush(stdout);
-    });
-    std::puts("first");
-    std::fflush(stdout);
+    guard->startWatchDog();
+    QObject::connect(guard.get(), &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted,
+                     [] { say("raised"); });
+    say("first");
     QTimer::singleShot(QByteArray(argv[3]).toInt(), &app, &QCoreApplication::quit);
-    return app.exec();
+    const int exitCode = app.exec();
+    const QSharedPointer<QLockFile> lock = guard->takeLock();
+    guard.reset();
+    say("ending");
+    QThread::msleep(static_cast<unsigned long>(endMs));
+    say("released");
+    lock->unlock();
+    return exitCode;
 }

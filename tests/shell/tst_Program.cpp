@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoTest_SignalWaiter.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -34,6 +36,14 @@ public:
         }
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+    // Waits for the end; true when the copy ended by itself (not killed by
+    // a signal) with exitCode.
+    bool endsWith(int exitCode)
+    {
+        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == exitCode;
+    }
     QByteArray log()
     {
         m_log += m_process.readAllStandardError();
@@ -73,6 +83,8 @@ private slots:
     void realLaterCopiesWakeTheFirstOnce();
     void afterTheFirstIsKilledTheNextIsFirst();
     void twoBuildsWithDifferentPinyinsRunSideBySide();
+    void endSignalsEndThroughTheWholeEnd_data();
+    void endSignalsEndThroughTheWholeEnd();
 
 private:
     QProcessEnvironment environmentWithDataHome(const QTemporaryDir& home) const
@@ -216,6 +228,52 @@ void tst_Program::twoBuildsWithDifferentPinyinsRunSideBySide()
     QVERIFY(!shipped.log().contains(kAlreadyRunning));
     QVERIFY(!other.log().contains(kAlreadyRunning));
     QVERIFY(QDir(home.path() + "/Analyst/kelvoother").exists());
+}
+
+void tst_Program::endSignalsEndThroughTheWholeEnd_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_Program::endSignalsEndThroughTheWholeEnd()
+{
+    QFETCH(int, signalNumber);
+    // A page a run of the build left a moment ago, killed before its end.
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    const QStringList pattern{QStringLiteral("kelvo-page-*")};
+    const QDir runtime(m_runtime.path());
+    QString left;
+    {
+        KelvoPlatform_DesktopLauncher::setBuild(QStringLiteral("kelvo"));
+        KelvoPlatform_DesktopLauncher launcher({QStringLiteral("/bin/true")});
+        QVERIFY(launcher.openUrl(QUrl(QStringLiteral("http://127.0.0.1/p?username=demo&password=x"))));
+        const QStringList pages = runtime.entryList(pattern, QDir::Files);
+        QCOMPARE(pages.size(), 1);
+        left = runtime.filePath(pages.first());
+        QVERIFY(QFile::copy(left, left + QStringLiteral(".left")));
+    }
+    QVERIFY(QFile::rename(left + QStringLiteral(".left"), left));
+
+    QTemporaryDir home;
+    Running copy(program(), environmentWithDataHome(home));
+    QVERIFY(copy.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
+    // The copy that holds the lock took it at start, young as it was.
+    QTRY_VERIFY(!QFile::exists(left));
+    const QString lock = KelvoAnalyst_SingleProcessHandler::lockFilePath(QStringLiteral("kelvo"));
+    QVERIFY(QFile::exists(lock));
+
+    // In the login dialog, as the session ends or the terminal closes.
+    QCOMPARE(::kill(pid_t(copy.pid()), signalNumber), 0);
+    QVERIFY(copy.endsWith(0));
+    const QByteArray log = copy.log();
+    QVERIFY2(log.contains("main: ending on signal " + QByteArray::number(signalNumber)), log.constData());
+    QVERIFY2(log.contains("dog quit"), log.constData());
+    // A killed copy leaves its lock file; the end lets it go.
+    QVERIFY(!QFile::exists(lock));
+    QCOMPARE(runtime.entryList(pattern, QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

@@ -36,14 +36,14 @@ bool laterCopyRaises(Guard& first, const QString& pinyin)
 class Probe
 {
 public:
-    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000)
+    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000, int endMs = 0)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime);
         environment.insert("QT_LOGGING_RULES", "kelvo.*.debug=true");
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(KELVO_TEST_BIN_DIR "/singleprobe"),
-                        {pinyin, QString::number(quietMs), QString::number(lifetimeMs)});
+                        {pinyin, QString::number(quietMs), QString::number(lifetimeMs), QString::number(endMs)});
     }
     ~Probe()
     {
@@ -106,6 +106,8 @@ private slots:
     void realSecondCopyWakesTheFirst();
     void realCopyKilledLeavesItsLockAndTheNextIsFirst();
     void realCopiesOfTwoPinyinsRunSideBySide();
+    void realStartDuringTheEndComesUpAfterIt_data();
+    void realStartDuringTheEndComesUpAfterIt();
 
 private:
     QTemporaryDir m_runtime;
@@ -335,6 +337,45 @@ void tst_SingleProcessHandler::realCopiesOfTwoPinyinsRunSideBySide()
     Probe other(runtime.path(), "right", 100);
     QVERIFY(one.waitForLine("first"));
     QVERIFY(other.waitForLine("first"));
+}
+
+void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt_data()
+{
+    QTest::addColumn<int>("endMs");
+    QTest::addColumn<bool>("comesUp");
+    QTest::newRow("a quick end") << 100 << true;
+    QTest::newRow("an end held by a hung keyring") << 1500 << true;
+    // Its watchdog gone and its lock kept: the later copy does not wait for
+    // ever, and never runs beside it.
+    QTest::newRow("an end that does not end") << 60000 << false;
+}
+
+void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt()
+{
+    QFETCH(int, endMs);
+    QFETCH(bool, comesUp);
+    QTemporaryDir runtime;
+    Probe ending(runtime.path(), "ending", 100, 200, endMs);
+    QVERIFY(ending.waitForLine("first"));
+    QVERIFY(ending.waitForLine("ending"));
+
+    // Started while the running copy ends: its knock goes unanswered.
+    Probe later(runtime.path(), "ending", 100);
+    if (!comesUp) {
+        QVERIFY(later.finishedWith(3));
+        QVERIFY(later.lines().contains("second"));
+        QVERIFY(!ending.lines().contains("released"));
+        return;
+    }
+    QVERIFY(later.waitForLine("first", 20000));
+    QVERIFY(ending.waitForLine("released"));
+    QVERIFY(ending.finishedWith(0));
+    QVERIFY(!later.lines().contains("second"));
+    // It came up as the running copy: a copy after it wakes it.
+    QTest::qWait(200);
+    Probe third(runtime.path(), "ending", 100);
+    QVERIFY(third.finishedWith(3));
+    QVERIFY(later.waitForLine("raised", 5000));
 }
 
 QTEST_GUILESS_MAIN(tst_SingleProcessHandler)

@@ -2,7 +2,15 @@
 
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QVariant>
+
+namespace {
+
+const char kHelperProperty[] = "KelvoAnalystUi_MessageBoxHelper";
+
+} // namespace
 
 KelvoTest_MessageBoxRecorder::KelvoTest_MessageBoxRecorder(bool defaultAnswer)
     : m_defaultAnswer(defaultAnswer)
@@ -13,6 +21,15 @@ KelvoTest_MessageBoxRecorder::KelvoTest_MessageBoxRecorder(bool defaultAnswer)
 KelvoTest_MessageBoxRecorder::~KelvoTest_MessageBoxRecorder()
 {
     KelvoAnalystUi_MessageBoxHelper::setRunner(nullptr);
+    if (m_helper)
+        qApp->setProperty(kHelperProperty, QVariant());
+}
+
+void KelvoTest_MessageBoxRecorder::publishHelper()
+{
+    m_helper.reset(new KelvoAnalystUi_MessageBoxHelper);
+    void* helper = static_cast<QObject*>(m_helper.get());
+    qApp->setProperty(kHelperProperty, QVariant(QMetaType::VoidStar, &helper));
 }
 
 QStringList KelvoTest_MessageBoxRecorder::texts() const

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class KelvoAnalystUi_MessageBoxHelper;
 class QWidget;
 
 // Stands in for the program's message box while it exists: every box the
@@ -41,7 +43,12 @@ public:
 
     bool run(const QString& text, bool withCancel, QWidget* parent) override;
 
+    // Publishes a helper as the main window does, for code that finds the
+    // box through the application property; it goes with the recorder.
+    void publishHelper();
+
 private:
+    std::unique_ptr<KelvoAnalystUi_MessageBoxHelper> m_helper;
     bool m_defaultAnswer;
     QList<bool> m_queued;
     QList<Box> m_boxes;

@@ -13,6 +13,12 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace {
+
+const QString kNoneTicked = QStringLiteral("请选择您需要平仓的订单！");
+
+} // namespace
+
 // The batch close-out: which positions it lists, the closing price, the
 // close orders one press sends and the results it shows per row; and the
 // holdings tables' right-click menu that opens it.
@@ -21,8 +27,6 @@ class tst_BatCloseOut : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void listing_data();
     void listing();
     void closingPrice_data();
@@ -41,8 +45,6 @@ private slots:
     void rightClickMenu();
 
 private:
-    static QStringList boxes;
-    static void recordBox(const QString& title, const QString& text) { boxes << title + ": " + text; }
     static QStringList column(const QPeltClient_BatCloseOutWindow& window, int column);
     static void untick(QPeltClient_BatCloseOutWindow& window, int row);
     // Each row's tick: "ticked", "unticked", "sending" (ticked, disabled)
@@ -54,22 +56,7 @@ private:
     static QList<CPositionsDTO> positions();
     // The add_order requests the server got.
     static QList<QJsonObject> closeOrders(const HoldWindowFixture& f);
-
-    QPeltClient_BatCloseOutWindow::InformationBox m_box = nullptr;
 };
-
-QStringList tst_BatCloseOut::boxes;
-
-void tst_BatCloseOut::init()
-{
-    boxes.clear();
-    m_box = QPeltClient_BatCloseOutWindow::setInformationBox(&recordBox);
-}
-
-void tst_BatCloseOut::cleanup()
-{
-    QPeltClient_BatCloseOutWindow::setInformationBox(m_box);
-}
 
 QList<CPositionsDTO> tst_BatCloseOut::positions()
 {
@@ -303,7 +290,7 @@ void tst_BatCloseOut::pressSendsOneCloseOrderPerTickedRow()
         [&] { return column(window, 6).count(QStringLiteral("下单成功")) == sent.size(); }, 5000));
     if (unticked >= 0)
         QCOMPARE(column(window, 6).value(unticked), QString());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(!f.messages().contains(kNoneTicked));
 }
 
 void tst_BatCloseOut::resultsFindTheirRows()
@@ -359,20 +346,21 @@ void tst_BatCloseOut::noTickedRow()
     untick(window, 0);
     QPushButton* press = window.findChild<QPushButton*>("Btn_AllEqOder");
     press->click();
-    QCOMPARE(boxes, QStringList{"提示信息: 请选择您需要平仓的订单！"});
+    // In the program's own box, over the window (the host shows what the
+    // session says over the window in use).
+    QCOMPARE(f.messages(), QStringList{kNoneTicked});
     // Once an order went out, a press with nothing ticked says nothing.
     QCheckBox* tick = qobject_cast<QCheckBox*>(window.table()->cellWidget(0, 0));
     tick->setChecked(true);
     press->click();
     tick->setChecked(false);
     press->click();
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.messages(), QStringList{kNoneTicked});
     // An empty listing leaves only the box.
     QPeltClient_BatCloseOutWindow empty;
     empty.setCloseInfo("ZN99", "买", 0);
     empty.findChild<QPushButton*>("Btn_AllEqOder")->click();
-    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(f.messages(), QStringList({kNoneTicked, kNoneTicked}));
 }
 
 void tst_BatCloseOut::secondPressSendsWhatDidNotClose_data()
@@ -422,7 +410,7 @@ void tst_BatCloseOut::secondPressSendsWhatDidNotClose()
     for (const QJsonObject& order : closeOrders(f))
         posids << order.value("posid").toInt();
     QCOMPARE(posids, QList<int>({11, 12}) + sentAgain);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(!f.messages().contains(kNoneTicked));
 }
 
 void tst_BatCloseOut::forbiddenAccount()
@@ -436,7 +424,7 @@ void tst_BatCloseOut::forbiddenAccount()
     untick(window, 0);
     untick(window, 1);
     window.findChild<QPushButton*>("Btn_AllEqOder")->click();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(!f.messages().contains(kNoneTicked));
     QCOMPARE(column(window, 6), (QStringList{"", ""}));
 }
 

@@ -1,6 +1,5 @@
 #include "QPeltClient_BatCloseOutWindow.h"
 
-#include "CenterOnScreen.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "OrderResultText.h"
 #include "QKelvoTrade.h"
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableWidget>
@@ -23,15 +21,6 @@ namespace {
 
 const int kStatusColumn = 6;
 
-void messageBox(const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
-    openOver(&box, nullptr);
-    box.exec();
-}
-
-QPeltClient_BatCloseOutWindow::InformationBox informationBox = &messageBox;
-
 QTableWidgetItem* centred(const QString& text)
 {
     QTableWidgetItem* item = new QTableWidgetItem(text);
@@ -40,13 +29,6 @@ QTableWidgetItem* centred(const QString& text)
 }
 
 } // namespace
-
-QPeltClient_BatCloseOutWindow::InformationBox QPeltClient_BatCloseOutWindow::setInformationBox(InformationBox box)
-{
-    const InformationBox previous = informationBox;
-    informationBox = box ? box : &messageBox;
-    return previous;
-}
 
 QPeltClient_BatCloseOutWindow::QPeltClient_BatCloseOutWindow(QWidget* parent)
     : QDialog(parent)
@@ -238,7 +220,7 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
     }
     if (ticked.isEmpty()) {
         if (!requested)
-            informationBox(tr("提示信息"), tr("请选择您需要平仓的订单！"));
+            session->showMessage(tr("请选择您需要平仓的订单！"));
         return;
     }
     // Without a quote nothing is closed: a price of 0 would sell for nothing.

@@ -25,12 +25,6 @@ class QPeltClient_BatCloseOutWindow final : public QDialog
     Q_OBJECT
 
 public:
-    // The one box of its own: a press with no ticked row. Tests put a
-    // recorder in its place; null puts the message box back. Returns the
-    // previous one.
-    using InformationBox = void (*)(const QString& title, const QString& text);
-    static InformationBox setInformationBox(InformationBox box);
-
     explicit QPeltClient_BatCloseOutWindow(QWidget* parent = nullptr);
 
     // Lists the positions of mpCode whose direction orderType names (tr("买")

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "KelvoPlatformExport.h"
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns the signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) into
+// one Qt signal on the GUI thread, so the program ends by leaving its event
+// loop and runs its whole end. The handler only writes the signal's number
+// into a pipe that a socket notifier reads. One object at a time; the
+// handlers there before it come back when it goes.
+class PLATFORM_EXPORT KelvoPlatform_EndSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KelvoPlatform_EndSignals(QObject* parent = nullptr);
+    ~KelvoPlatform_EndSignals() override;
+    KelvoPlatform_EndSignals(const KelvoPlatform_EndSignals&) = delete;
+    KelvoPlatform_EndSignals& operator=(const KelvoPlatform_EndSignals&) = delete;
+
+    // Whether the signals are caught (the pipe could be made).
+    bool isCatching() const;
+    // The first signal that asked for the end, 0 before one came.
+    int received() const;
+
+signals:
+    // Once, when the first such signal is read, in the GUI thread.
+    void endRequested(int signalNumber);
+
+private:
+    void readPipe();
+
+    int m_pipe[2];
+    QSocketNotifier* m_notifier;
+    int m_received;
+};
