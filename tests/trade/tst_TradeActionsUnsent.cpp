@@ -1,4 +1,3 @@
-#include "OrderResultText.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "QPeltClient_BatCloseOutWindow.h"
@@ -7,6 +6,7 @@
 #include "QPeltClient_MerpDeliverWindow.h"
 #include "QPeltClient_OrderWindow.h"
 #include "QTradeHoldWindow.h"
+#include "TradeNotSentText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -153,14 +153,14 @@ void tst_TradeActionsUnsent::windowsTellAndRetry_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<QString>("bc");
     QTest::addColumn<QString>("told");
-    QTest::addColumn<bool>("closesWhenSent");
+    QTest::addColumn<bool>("closesWhenAnswered");
     QTest::newRow("cancel confirmation") << int(Cancel) << "del_order"
                                          << QStringLiteral("撤单请求没有发出,请检查交易连接后重新撤单.") << true;
     QTest::newRow("stop-loss") << int(StopLoss) << "update_position"
                                << QStringLiteral("修改止损请求没有发出,请检查交易连接后重新修改.") << false;
     QTest::newRow("delivery") << int(Delivery) << "delivery"
                               << QStringLiteral("交割申请没有发出,请检查交易连接后重新申请.") << false;
-    QTest::newRow("batch close") << int(BatchClose) << "add_order" << orderNotSentText() << false;
+    QTest::newRow("batch close") << int(BatchClose) << "add_order" << tradeNotSentText(TradeAction::BatchClose) << false;
     const QString refresh = QStringLiteral("刷新请求没有发出,请检查交易连接后重新刷新.");
     QTest::newRow("holdings refresh") << int(RefreshHoldings) << "load_userinfo" << refresh << false;
     QTest::newRow("pending orders refresh") << int(RefreshOrders) << "load_userinfo" << refresh << false;
@@ -172,7 +172,7 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     QFETCH(int, window);
     QFETCH(QString, bc);
     QFETCH(QString, told);
-    QFETCH(bool, closesWhenSent);
+    QFETCH(bool, closesWhenAnswered);
     PositionActionsFixture f;
     QVERIFY(f.start());
     Opened opened;
@@ -198,9 +198,11 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     QVERIFY(f.linkBack());
     const int afterRelogin = f.sentCount(bc);
     QCOMPARE(afterRelogin, sent + (bc == QLatin1String("load_userinfo") ? 1 : 0));
+    if (closesWhenAnswered)
+        f.server.setAnswer(bc, QJsonObject{{"result", 1}, {"orderid", 11}});
     QTest::mouseClick(opened.press, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return f.sentCount(bc) == afterRelogin + 1; }, 5000));
-    if (closesWhenSent)
+    if (closesWhenAnswered)
         QVERIFY(QTest::qWaitFor([&] { return !opened.window || !opened.window->isVisible(); }, 5000));
     if (Window(window) == BatchClose)
         QCOMPARE(batchRow(opened.window), QStringLiteral("正在平仓... / held"));
@@ -218,7 +220,7 @@ void tst_TradeActionsUnsent::batchCloseRefusedUnderAnotherCode()
     positionList[0].mmcode = QStringLiteral("CU02");
     const int sent = f.sentCount("add_order");
     QTest::mouseClick(opened.press, Qt::LeftButton);
-    QCOMPARE(f.messages(), QStringList{orderNotSentText()});
+    QCOMPARE(f.messages(), QStringList{tradeNotSentText(TradeAction::BatchClose)});
     QCOMPARE(batchRow(opened.window), QStringLiteral("没有发出 / ticked"));
     positionList[0].mmcode = QStringLiteral("AG01");
     QTest::mouseClick(opened.press, Qt::LeftButton);
