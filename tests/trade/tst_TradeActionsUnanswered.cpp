@@ -1,6 +1,6 @@
+#include "BatchCloseRow.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
-#include "QPeltClient_BatCloseOutWindow.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
@@ -82,18 +82,6 @@ CPositionsDTO held(int id)
     p.commodity = 5;
     p.time = QStringLiteral("2024-03-01 10:00:00");
     return p;
-}
-
-// The batch close-out's first row: its status and whether its tick may
-// be sent by the next press.
-QString batchRow(QWidget* window)
-{
-    auto* batch = qobject_cast<QPeltClient_BatCloseOutWindow*>(window);
-    if (!batch)
-        return QString();
-    const auto* tick = qobject_cast<QCheckBox*>(batch->table()->cellWidget(0, 0));
-    const bool sendable = tick && tick->isEnabled() && tick->isChecked();
-    return batch->table()->item(0, 6)->text() + (sendable ? " / ticked" : " / held");
 }
 
 template <class Dialog>
@@ -208,8 +196,8 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
         opened.window = made;
         opened.owned.reset(made);
         opened.press = [all] { QTest::mouseClick(all, Qt::LeftButton); };
-        opened.waitingShown = [made] { return batchRow(made) == QStringLiteral("正在平仓... / held"); };
-        opened.sendable = [made] { return batchRow(made) == QStringLiteral("没有回应 / ticked"); };
+        opened.waitingShown = [made] { return batchCloseRow(made) == QStringLiteral("正在平仓... / held"); };
+        opened.sendable = [made] { return batchCloseRow(made) == QStringLiteral("没有回应 / ticked"); };
         return;
     }
     }
@@ -334,7 +322,7 @@ void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
     // The answer comes after all: it is shown.
     f.f.server.push(0, bc, late);
     if (Sender(sender) == BatchClose)
-        QVERIFY(kelvoTestWaitFor([&] { return batchRow(opened.window) == shown; }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == shown; }, 5000));
     else
         QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().contains(shown); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

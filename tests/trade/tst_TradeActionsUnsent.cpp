@@ -1,6 +1,6 @@
+#include "BatchCloseRow.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_BankrollWindow.h"
-#include "QPeltClient_BatCloseOutWindow.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
@@ -119,18 +119,6 @@ void open(PositionActionsFixture& f, Window window, Opened& opened)
     }
 }
 
-// The batch close-out's first row: its status and whether its tick may
-// be sent by the next press.
-QString batchRow(QWidget* window)
-{
-    auto* batch = qobject_cast<QPeltClient_BatCloseOutWindow*>(window);
-    if (!batch)
-        return QString();
-    const auto* tick = qobject_cast<QCheckBox*>(batch->table()->cellWidget(0, 0));
-    const bool retryable = tick && tick->isEnabled() && tick->isChecked();
-    return batch->table()->item(0, 6)->text() + (retryable ? " / ticked" : " / held");
-}
-
 // The trade log's lines added: one says a request was not sent, none that
 // one was.
 bool logsNoSend(QString added)
@@ -189,7 +177,7 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     QVERIFY(opened.window && opened.window->isVisible());
     QVERIFY(opened.press->isEnabled());
     if (Window(window) == BatchClose)
-        QCOMPARE(batchRow(opened.window), QStringLiteral("没有发出 / ticked"));
+        QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有发出 / ticked"));
     const QString added = TradeSessionFixture::tradeLog().mid(log.size());
     QVERIFY2(logsNoSend(added), qPrintable(added));
 
@@ -205,7 +193,7 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     if (closesWhenAnswered)
         QVERIFY(QTest::qWaitFor([&] { return !opened.window || !opened.window->isVisible(); }, 5000));
     if (Window(window) == BatchClose)
-        QCOMPARE(batchRow(opened.window), QStringLiteral("正在平仓... / held"));
+        QCOMPARE(batchCloseRow(opened.window), QStringLiteral("正在平仓... / held"));
     QCOMPARE(f.messages().mid(shown).count(told), 1);
 }
 
@@ -221,11 +209,11 @@ void tst_TradeActionsUnsent::batchCloseRefusedUnderAnotherCode()
     const int sent = f.sentCount("add_order");
     QTest::mouseClick(opened.press, Qt::LeftButton);
     QCOMPARE(f.messages(), QStringList{tradeNotSentText(TradeAction::BatchClose)});
-    QCOMPARE(batchRow(opened.window), QStringLiteral("没有发出 / ticked"));
+    QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有发出 / ticked"));
     positionList[0].mmcode = QStringLiteral("AG01");
     QTest::mouseClick(opened.press, Qt::LeftButton);
     QVERIFY(f.server.waitForCommand(0, "add_order", sent + 1));
-    QCOMPARE(batchRow(opened.window), QStringLiteral("正在平仓... / held"));
+    QCOMPARE(batchCloseRow(opened.window), QStringLiteral("正在平仓... / held"));
 }
 
 QTEST_MAIN(tst_TradeActionsUnsent)
