@@ -13,7 +13,7 @@ class QTimer;
 class TradeAnswerWait;
 
 // The order procedure of one order dialog: the checks of a press, the
-// confirmation, the contract, the send, the reply timer and the result.
+// confirmation, the contract, the send, the bounded wait and the result.
 // Each dialog states its differences in Rules and hands in the order read
 // once at the press, so the checks, the contract and the send see the same
 // price and quantity. GUI thread only.
