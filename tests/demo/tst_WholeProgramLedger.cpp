@@ -46,10 +46,10 @@ private slots:
     // gives its controls back; with the server back the same actions reach
     // the ledger, a batch row not sent the first time included.
     void tradeActionsWithTheLinkCut();
-    // The centre carries out cancels, stop-loss changes and deliveries but
-    // drops their answers: each window waits, then tells the user once what
-    // may have happened, asks for the account again and gives its controls
-    // back; the windows then show what the ledger holds.
+    // The centre carries out cancels, stop-loss changes, deliveries and
+    // batch closes but drops their answers: each window waits, then tells
+    // the user once what may have happened, asks for the account again and
+    // gives its controls back; the windows then show what the ledger holds.
     void tradeActionsWithTheAnswersSwallowed();
 
 private:
@@ -72,6 +72,7 @@ private:
     void pressUnsent(QWidget* window, const char* button, const QString& text);
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
     void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
+    void closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window);
     // The wait of `window` for the answer to its request runs out (its
     // bound cut short): the user is told `text` once, the account is asked
     // for again and `button` is enabled again.
@@ -914,7 +915,65 @@ void tst_WholeProgramLedger::answerLost(QWidget* window, const char* button, con
     QVERIFY(press->isEnabled());
 }
 
-void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow*)
+void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window)
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("AG"));
+    QVERIFY(row >= 0);
+    const QString id = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("ID")))->text();
+    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QStringList seen;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
+            return;
+        driver.stop();
+        QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
+        const auto status = [table] {
+            const auto* box = qobject_cast<QCheckBox*>(table->cellWidget(0, 0));
+            const bool ticked = box && box->isEnabled() && box->isChecked();
+            return table->item(0, 6)->text() + (ticked ? QStringLiteral(" / ticked") : QStringLiteral(" / held"));
+        };
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder")), Qt::LeftButton);
+        // Closed in the ledger; the row waits for the answer.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return ledgerRecords(QStringLiteral("positionlist")).value(id.toInt()).value("number").toInt() == 0; },
+            10000));
+        seen << status();
+        QTimer* bound = nullptr;
+        for (QTimer* timer : dialog->findChildren<QTimer*>()) {
+            if (timer->isActive() && timer->interval() == 20000)
+                bound = timer;
+        }
+        if (bound) {
+            const int boxes = m_boxes->count();
+            bound->start(0);
+            static_cast<void>(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, 5000));
+            seen << m_boxes->texts().mid(boxes) << status();
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
+    });
+    driver.start(20);
+    const QRect cell
+        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
+    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QCOMPARE(seen, (QStringList{
+                       QStringLiteral("正在平仓... / held"),
+                       QStringLiteral(
+                           "没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
+                       QStringLiteral("没有回应 / ticked")}));
+    // The account asked for again shows the position closed, as the ledger has it.
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    expectAgreement("a batch close whose answer was lost");
+}
+
+void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window)
 {
     KelvoDemo_Centre& centre = *m_program.centre;
     centre.swallowAnswers(KelvoDemo_Centre::answeredRequests());
@@ -980,6 +1039,10 @@ void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindo
     expectAgreement("a delivery whose answer was lost");
     QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("mCloseBtn")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+
+    closeBatchWithTheAnswerLost(window);
+    if (QTest::currentTestFailed())
+        return;
 
     // The answers flow again: a cancel is answered and its window goes.
     centre.swallowAnswers({});
