@@ -73,6 +73,10 @@ private:
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
     void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
     void closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window);
+    // Opens the batch close-out of code's holdings from the row's context
+    // menu and runs act in it while it is shown.
+    void inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code,
+                         const std::function<void(QWidget* dialog)>& act);
     // The wait of `window` for the answer to its request runs out (its
     // bound cut short): the user is told `text` once, the account is asked
     // for again and `button` is enabled again.
@@ -397,17 +401,8 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
     QVERIFY(row >= 0);
     const QString averagePrice = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓价")))->text();
     const double bid = m_program.centre->ledger().price(QStringLiteral("AG")) - 0.01;
-    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
-        menu->setActiveAction(menu->actions().value(0));
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
     QStringList seen;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
-            return;
-        driver.stop();
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
         QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
         auto* closing = dialog->findChild<QLabel*>(QStringLiteral("Label_EqOderBuy"));
         QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
@@ -422,12 +417,6 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
         seen << table->item(0, 6)->text();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    driver.start(20);
-    const QRect cell
-        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
-    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(seen, (QStringList{averagePrice, price(bid), QStringLiteral("下单成功"), QStringLiteral("下单成功")}));
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
     expectAgreement("a batch close");
@@ -760,20 +749,8 @@ void tst_WholeProgramLedger::pressUnsent(QWidget* window, const char* button, co
 
 void tst_WholeProgramLedger::closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window)
 {
-    clickTab(QStringLiteral("未保价订单"));
-    const int row = rowOfCode(QStringLiteral("AG"));
-    QVERIFY(row >= 0);
-    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
-        menu->setActiveAction(menu->actions().value(0));
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
     QStringList seen;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
-            return;
-        driver.stop();
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
         QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
         QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
         const auto tick = [table] {
@@ -790,11 +767,6 @@ void tst_WholeProgramLedger::closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow*
         seen << table->item(0, 6)->text() << tick();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    driver.start(20);
-    const QRect cell = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
-    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(seen, (QStringList{QStringLiteral("订单没有发出,请检查交易连接后重新下单."), QStringLiteral("没有发出"),
                                 QStringLiteral("ticked"), QStringLiteral("下单成功"), QStringLiteral("held")}));
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
@@ -915,23 +887,40 @@ void tst_WholeProgramLedger::answerLost(QWidget* window, const char* button, con
     QVERIFY(press->isEnabled());
 }
 
-void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window)
+void tst_WholeProgramLedger::inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code,
+                                             const std::function<void(QWidget* dialog)>& act)
 {
     clickTab(QStringLiteral("未保价订单"));
-    const int row = rowOfCode(QStringLiteral("AG"));
+    const int row = rowOfCode(code);
     QVERIFY(row >= 0);
-    const QString id = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("ID")))->text();
     KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
         menu->setActiveAction(menu->actions().value(0));
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QStringList seen;
     QTimer driver;
     connect(&driver, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
             return;
         driver.stop();
+        act(dialog);
+    });
+    driver.start(20);
+    const QRect cell
+        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
+    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+}
+
+void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window)
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("AG"));
+    QVERIFY(row >= 0);
+    const QString id = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("ID")))->text();
+    QStringList seen;
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
         QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
         const auto status = [table] {
             const auto* box = qobject_cast<QCheckBox*>(table->cellWidget(0, 0));
@@ -957,12 +946,6 @@ void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWind
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    driver.start(20);
-    const QRect cell
-        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
-    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(seen, (QStringList{
                        QStringLiteral("正在平仓... / held"),
                        QStringLiteral(
