@@ -104,8 +104,12 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     m_register.setHandler([this](const QJsonObject& request) { return answerRegister(request); });
     m_market.setHistoryHandler([this](const QJsonObject& request) { return answerHistory(request); });
     m_trade.setHandler([this](int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
-        return answerTrade(connection, request, para);
+        if (!answerTrade(connection, request, para))
+            return false;
+        const QMutexLocker lock(&m_swallowedLock);
+        return !m_swallowed.contains(request.bc);
     });
+    swallowAnswers(settings.swallowedAnswers);
     m_web.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
         return answerWeb(target, response);
     });
@@ -382,6 +386,18 @@ QJsonArray KelvoDemo_Centre::tradeMarkets() const
     for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets())
         markets.append(QJsonObject{{"mtid", market.number}, {"mtname", market.name}, {"mttype", 0}});
     return markets;
+}
+
+QStringList KelvoDemo_Centre::answeredRequests()
+{
+    return {QStringLiteral("add_order"), QStringLiteral("del_order"), QStringLiteral("update_position"),
+            QStringLiteral("delivery")};
+}
+
+void KelvoDemo_Centre::swallowAnswers(const QStringList& kinds)
+{
+    const QMutexLocker lock(&m_swallowedLock);
+    m_swallowed = kinds;
 }
 
 bool KelvoDemo_Centre::answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para)

@@ -13,7 +13,9 @@
 #include "KelvoTest_TradeServer.h"
 
 #include <QJsonArray>
+#include <QMutex>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 // The demonstration centre on loopback: the loopback market centre (login,
@@ -58,6 +60,11 @@ public:
     // Holds code's price at price from the next round of quotes on; 0 lets
     // it walk again.
     void holdPrice(const QString& code, double price) { m_prices.holdPrice(code, price); }
+    // The trade requests that await an answer (their Bc).
+    static QStringList answeredRequests();
+    // Requests of the kinds named (of answeredRequests()) are carried out
+    // from now on, but their answers are dropped; none drops none.
+    void swallowAnswers(const QStringList& kinds);
 
     // The plain path's clock: milliseconds since 1970 eight hours ahead of
     // UTC.
@@ -108,6 +115,9 @@ private:
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;
+    // Read in the trade server's thread.
+    mutable QMutex m_swallowedLock;
+    QStringList m_swallowed;
     KelvoDemo_Accounts m_accounts;
     KelvoDemo_Market m_prices;
     KelvoDemo_HkStock m_hk;

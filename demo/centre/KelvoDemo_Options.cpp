@@ -1,6 +1,7 @@
 #include "KelvoDemo_Options.h"
 
 #include "KelvoDemo_Accounts.h"
+#include "KelvoDemo_Centre.h"
 
 #include <QCommandLineParser>
 
@@ -58,6 +59,9 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "                        default), newer (one version more, with a package of\n"
                           "                        plain bytes to download) or forced (newer, and the build\n"
                           "                        may no longer log in)\n"
+                          "  --swallow-answers <kinds> carry out the trade requests of these kinds but drop\n"
+                          "                        their answers, as a link that loses them: all, or some\n"
+                          "                        of add_order,del_order,update_position,delivery\n"
                           "  -h, --help            this text\n"
                           "Port 0 takes a free port.\n")
         .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
@@ -89,6 +93,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"interval", "quote interval", "ms"},
         {"hkstock", "HK-stock path"},
         {"update", "update offer", "offer"},
+        {"swallow-answers", "trade answers dropped", "kinds"},
     });
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QStringLiteral("\nTry --help.");
@@ -122,6 +127,19 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     if (offer < 0) {
         *message = QStringLiteral("--update takes none, newer or forced, not \"%1\"").arg(parser.value("update"));
         return Error;
+    }
+    if (parser.isSet("swallow-answers")) {
+        const QStringList known = KelvoDemo_Centre::answeredRequests();
+        const QString value = parser.value("swallow-answers");
+        const QStringList kinds = value == QLatin1String("all") ? known : value.split(QLatin1Char(','));
+        for (const QString& kind : kinds) {
+            if (!known.contains(kind)) {
+                *message = QStringLiteral("--swallow-answers takes all or some of %1, not \"%2\"")
+                               .arg(known.join(QLatin1Char(',')), kind);
+                return Error;
+            }
+        }
+        settings->swallowedAnswers = kinds;
     }
     settings->update = KelvoDemo_Settings::UpdateOffer(offer);
     settings->loginPort = quint16(login);

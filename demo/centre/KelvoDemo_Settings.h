@@ -23,6 +23,9 @@ struct KelvoDemo_Settings
     // the commodities subscribed, chart data comes in blocks and in chart
     // databases made on demand.
     bool hkStock = false;
+    // The trade requests (their Bc) that are carried out but whose answers
+    // are dropped, as a link that loses them would.
+    QStringList swallowedAnswers;
 
     QString visitorName;
     QString visitorPassword;

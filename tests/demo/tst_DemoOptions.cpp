@@ -11,6 +11,8 @@ private slots:
     void arguments_data();
     void arguments();
     void helpNamesAccountsAndPorts();
+    void swallowedAnswers_data();
+    void swallowedAnswers();
 };
 
 namespace {
@@ -99,6 +101,37 @@ void tst_DemoOptions::helpNamesAccountsAndPorts()
          {"demo / demo123", "visitor guest", "default 9401", "default 9402", "default 9403", "default 9404",
           "default 9405", "default 9480", "check code 123456", "SIGTERM"})
         QVERIFY2(help.contains(QLatin1String(expected)), expected);
+}
+
+void tst_DemoOptions::swallowedAnswers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("swallowed");
+    QTest::newRow("none by default") << QStringList{} << int(KelvoDemo_Options::Run) << QStringList{};
+    QTest::newRow("all") << QStringList{"--swallow-answers", "all"} << int(KelvoDemo_Options::Run)
+                         << QStringList{"add_order", "del_order", "update_position", "delivery"};
+    QTest::newRow("some") << QStringList{"--swallow-answers=del_order,delivery"} << int(KelvoDemo_Options::Run)
+                          << QStringList{"del_order", "delivery"};
+    QTest::newRow("a request without an awaited answer")
+        << QStringList{"--swallow-answers", "del_order,load_userinfo"} << int(KelvoDemo_Options::Error)
+        << QStringList{};
+    QTest::newRow("empty") << QStringList{"--swallow-answers", ""} << int(KelvoDemo_Options::Error)
+                           << QStringList{};
+}
+
+void tst_DemoOptions::swallowedAnswers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, swallowed);
+    KelvoDemo_Settings settings = shipped();
+    QString text;
+    QCOMPARE(int(KelvoDemo_Options::parse(QStringList{"KelvoDemoCentre"} + arguments, &settings, &text)), outcome);
+    QCOMPARE(settings.swallowedAnswers, swallowed);
+    if (outcome == KelvoDemo_Options::Error)
+        QVERIFY2(text.startsWith("--swallow-answers takes all or some of add_order,del_order,update_position,delivery"),
+                 qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoOptions)

@@ -46,6 +46,11 @@ private slots:
     // gives its controls back; with the server back the same actions reach
     // the ledger, a batch row not sent the first time included.
     void tradeActionsWithTheLinkCut();
+    // The centre carries out cancels, stop-loss changes, deliveries and
+    // batch closes but drops their answers: each window waits, then tells
+    // the user once what may have happened, asks for the account again and
+    // gives its controls back; the windows then show what the ledger holds.
+    void tradeActionsWithTheAnswersSwallowed();
 
 private:
     // A table of the trade panel read as rows keyed by their id column,
@@ -66,6 +71,20 @@ private:
     // enabled.
     void pressUnsent(QWidget* window, const char* button, const QString& text);
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
+    void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
+    void closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window);
+    // Opens the batch close-out of code's holdings from the row's context
+    // menu and runs act in it while it is shown.
+    void inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code,
+                         const std::function<void(QWidget* dialog)>& act);
+    // The wait of `window` for the answer to its request runs out (its
+    // bound cut short): the user is told `text` once, the account is asked
+    // for again and `button` is enabled again.
+    void answerLost(QWidget* window, const char* button, const QString& text);
+    // The load_userinfo requests of every connection so far.
+    int accountLoads();
+    // Waits until the ledger holds a position of code that `matches`.
+    bool ledgerHolds(const QString& code, const std::function<bool(const QJsonObject&)>& matches) const;
     // The demonstration user's account as the centre seeds it.
     void reseedAccount();
     void cancelAnOrder();
@@ -382,17 +401,8 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
     QVERIFY(row >= 0);
     const QString averagePrice = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓价")))->text();
     const double bid = m_program.centre->ledger().price(QStringLiteral("AG")) - 0.01;
-    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
-        menu->setActiveAction(menu->actions().value(0));
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
     QStringList seen;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
-            return;
-        driver.stop();
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
         QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
         auto* closing = dialog->findChild<QLabel*>(QStringLiteral("Label_EqOderBuy"));
         QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
@@ -407,12 +417,6 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
         seen << table->item(0, 6)->text();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    driver.start(20);
-    const QRect cell
-        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
-    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(seen, (QStringList{averagePrice, price(bid), QStringLiteral("下单成功"), QStringLiteral("下单成功")}));
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
     expectAgreement("a batch close");
@@ -745,20 +749,8 @@ void tst_WholeProgramLedger::pressUnsent(QWidget* window, const char* button, co
 
 void tst_WholeProgramLedger::closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window)
 {
-    clickTab(QStringLiteral("未保价订单"));
-    const int row = rowOfCode(QStringLiteral("AG"));
-    QVERIFY(row >= 0);
-    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
-        menu->setActiveAction(menu->actions().value(0));
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
     QStringList seen;
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
-            return;
-        driver.stop();
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
         QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
         QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
         const auto tick = [table] {
@@ -775,11 +767,6 @@ void tst_WholeProgramLedger::closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow*
         seen << table->item(0, 6)->text() << tick();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    driver.start(20);
-    const QRect cell = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
-    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
-    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(seen, (QStringList{QStringLiteral("订单没有发出,请检查交易连接后重新下单."), QStringLiteral("没有发出"),
                                 QStringLiteral("ticked"), QStringLiteral("下单成功"), QStringLiteral("held")}));
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
@@ -853,6 +840,216 @@ void tst_WholeProgramLedger::actWithTheLinkCut(KelvoAnalystUi_MainWindow* window
     if (!QTest::currentTestFailed())
         deliverALot();
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-linkCut.png"));
+}
+
+bool tst_WholeProgramLedger::ledgerHolds(const QString& code,
+                                         const std::function<bool(const QJsonObject&)>& matches) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QJsonObject& position : ledgerRecords(QStringLiteral("positionlist"))) {
+                if (position.value(QStringLiteral("mmcode")).toString() == code && matches(position))
+                    return true;
+            }
+            return false;
+        },
+        10000);
+}
+
+int tst_WholeProgramLedger::accountLoads()
+{
+    KelvoTest_TradeServer& server = m_program.centre->trade();
+    int loads = 0;
+    for (int connection = 0; connection < server.server().connectionCount(); ++connection)
+        loads += server.count(connection, QStringLiteral("load_userinfo"));
+    return loads;
+}
+
+void tst_WholeProgramLedger::answerLost(QWidget* window, const char* button, const QString& text)
+{
+    QVERIFY(window && window->isVisible());
+    QPushButton* press = window->findChild<QPushButton*>(QLatin1String(button));
+    // Waiting, it says so.
+    QVERIFY(press && !press->isEnabled());
+    QTimer* bound = nullptr;
+    for (QTimer* timer : window->findChildren<QTimer*>()) {
+        if (timer->isActive() && timer->interval() == 20000)
+            bound = timer;
+    }
+    QVERIFY(bound);
+    const int boxes = m_boxes->count();
+    const int loads = accountLoads();
+    bound->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, 5000));
+    QCOMPARE(m_boxes->texts().mid(boxes), QStringList{text});
+    QVERIFY(QTest::qWaitFor([&] { return accountLoads() > loads; }, 5000));
+    QVERIFY(window->isVisible());
+    QVERIFY(press->isEnabled());
+}
+
+void tst_WholeProgramLedger::inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code,
+                                             const std::function<void(QWidget* dialog)>& act)
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(code);
+    QVERIFY(row >= 0);
+    KelvoTest_MenuWatch::whenOpens(window, [](QMenu* menu) {
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
+            return;
+        driver.stop();
+        act(dialog);
+    });
+    driver.start(20);
+    const QRect cell
+        = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
+    const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+}
+
+void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window)
+{
+    clickTab(QStringLiteral("未保价订单"));
+    const int row = rowOfCode(QStringLiteral("AG"));
+    QVERIFY(row >= 0);
+    const QString id = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("ID")))->text();
+    QStringList seen;
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
+        QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
+        const auto status = [table] {
+            const auto* box = qobject_cast<QCheckBox*>(table->cellWidget(0, 0));
+            const bool ticked = box && box->isEnabled() && box->isChecked();
+            return table->item(0, 6)->text() + (ticked ? QStringLiteral(" / ticked") : QStringLiteral(" / held"));
+        };
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder")), Qt::LeftButton);
+        // Closed in the ledger; the row waits for the answer.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return ledgerRecords(QStringLiteral("positionlist")).value(id.toInt()).value("number").toInt() == 0; },
+            10000));
+        seen << status();
+        QTimer* bound = nullptr;
+        for (QTimer* timer : dialog->findChildren<QTimer*>()) {
+            if (timer->isActive() && timer->interval() == 20000)
+                bound = timer;
+        }
+        if (bound) {
+            const int boxes = m_boxes->count();
+            bound->start(0);
+            static_cast<void>(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, 5000));
+            seen << m_boxes->texts().mid(boxes) << status();
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
+    });
+    QCOMPARE(seen, (QStringList{
+                       QStringLiteral("正在平仓... / held"),
+                       QStringLiteral(
+                           "没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
+                       QStringLiteral("没有回应 / ticked")}));
+    // The account asked for again shows the position closed, as the ledger has it.
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    expectAgreement("a batch close whose answer was lost");
+}
+
+void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoDemo_Centre& centre = *m_program.centre;
+    centre.swallowAnswers(KelvoDemo_Centre::answeredRequests());
+    // 撤单 → 确定: cancelled in the ledger, the answer lost. The user is
+    // told the order may still be live, and the table shows the ledger.
+    clickTab(QStringLiteral("挂牌信息"));
+    const int orders = ledgerRecords(QStringLiteral("orderlist")).size();
+    QVERIFY(orders > 0);
+    QTest::mouseClick(m_orders->cellWidget(0, columnOf(m_orders, QStringLiteral("撤单"))), Qt::LeftButton);
+    QWidget* confirmation = shown("QPeltClient_DeleteOrderWindow");
+    QVERIFY(confirmation);
+    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ledgerRecords(QStringLiteral("orderlist")).size() == orders - 1; }, 10000));
+    answerLost(confirmation, "m_okPushButton",
+               QStringLiteral(
+                   "没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单."));
+    if (QTest::currentTestFailed())
+        return;
+    expectAgreement("a cancel whose answer was lost");
+    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")), Qt::LeftButton);
+
+    // 预约保价 → 修改.
+    clickTab(QStringLiteral("未保价订单"));
+    QTest::mouseClick(
+        m_ordinary->cellWidget(rowOfCode(QStringLiteral("CU")), columnOf(m_ordinary, QStringLiteral("预约保价"))),
+        Qt::LeftButton);
+    QWidget* stopLoss = shown("QPeltClient_ChangePositionPrice");
+    QVERIFY(stopLoss);
+    auto* edit = stopLoss->findChild<QLineEdit*>(QStringLiteral("m_lowePriceLineEdit"));
+    const QString typed = price(std::floor(centre.ledger().price(QStringLiteral("CU")) * 0.9) + 0.35);
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::mouseClick(stopLoss->findChild<QPushButton*>(QStringLiteral("m_changePushButton")), Qt::LeftButton);
+    QVERIFY(ledgerHolds(QStringLiteral("CU"), [&](const QJsonObject& held) {
+        return price(held.value(QStringLiteral("loss")).toDouble()) == typed;
+    }));
+    answerLost(stopLoss, "m_changePushButton",
+               QStringLiteral("没有收到服务器回应,止损价可能已经修改.已重新查询持仓,请查看后再决定是否重新修改."));
+    if (QTest::currentTestFailed())
+        return;
+    expectAgreement("a stop-loss change whose answer was lost");
+    QTest::mouseClick(stopLoss->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")), Qt::LeftButton);
+
+    // 申请提前交割 → 确定交割.
+    const int row = rowOfCode(QStringLiteral("AL"));
+    QVERIFY(row >= 0);
+    const int held = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt();
+    QTest::mouseClick(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("申请提前交割"))),
+                      Qt::LeftButton);
+    QWidget* delivery = shown("QPeltClient_MerpDeliverWindow");
+    QVERIFY(delivery);
+    QSpinBox* quantity = delivery->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("1"));
+    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")), Qt::LeftButton);
+    QVERIFY(ledgerHolds(QStringLiteral("AL"), [&](const QJsonObject& position) {
+        return position.value(QStringLiteral("number")).toInt() == held - 1;
+    }));
+    answerLost(delivery, "m_deliverPushButton",
+               QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功."));
+    if (QTest::currentTestFailed())
+        return;
+    expectAgreement("a delivery whose answer was lost");
+    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("mCloseBtn")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+
+    closeBatchWithTheAnswerLost(window);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The answers flow again: a cancel is answered and its window goes.
+    centre.swallowAnswers({});
+    cancelAnOrder();
+}
+
+void tst_WholeProgramLedger::tradeActionsWithTheAnswersSwallowed()
+{
+    reseedAccount();
+    // The requests are counted, to see the account asked for again.
+    m_program.centre->trade().server().setRecording(true);
+    KelvoTest_MessageBoxRecorder boxes(true);
+    m_boxes = &boxes;
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            openPanel(window);
+            if (!QTest::currentTestFailed())
+                actWithTheAnswersSwallowed(window);
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-answersLost.png"));
+        },
+        60000);
+    m_boxes = nullptr;
+    m_program.centre->swallowAnswers({});
+    m_program.centre->trade().server().setRecording(false);
 }
 
 void tst_WholeProgramLedger::tradeActionsWithTheLinkCut()

@@ -1,5 +1,6 @@
 #include "PositionActionsFixture.h"
 #include "QPeltClient_MerpDeliverWindow.h"
+#include "TradeAnswerWait.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -18,7 +19,7 @@ private slots:
     void quantityBounds();
     void answers_data();
     void answers();
-    void noAnswerRepeats();
+    void noAnswerToldOnce();
     void closedBeforeTheAnswer();
     void deliveryByHand();
 
@@ -129,18 +130,20 @@ void tst_DeliverWindow::answers()
     QCOMPARE(f.server.count(0, "load_userinfo"), loads + (closes ? 2 : 1));
 }
 
-void tst_DeliverWindow::noAnswerRepeats()
+void tst_DeliverWindow::noAnswerToldOnce()
 {
     PositionActionsFixture f;
     QVERIFY(f.start());
     QPeltClient_MerpDeliverWindow* window = open("买", 5);
-    window->setReplyInterval(150);
+    window->answerWait()->setBoundMs(150);
     QTest::mouseClick(deliverButton(window), Qt::LeftButton);
     QVERIFY(!deliverButton(window)->isEnabled());
     const QString silence = QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
     QTRY_COMPARE(f.messages(), QStringList{silence});
     QVERIFY(deliverButton(window)->isEnabled());
-    QTRY_COMPARE(f.messages(), (QStringList{silence, silence}));
+    // Said once: nothing more comes after several bounds.
+    QTest::qWait(600);
+    QCOMPARE(f.messages(), QStringList{silence});
 }
 
 void tst_DeliverWindow::closedBeforeTheAnswer()

@@ -262,17 +262,14 @@ void tst_DemoAccountForms::stalledApplication()
     form->setReplyIntervalMs(200);
     fill(form, kParticulars);
     click(form, "m_applyPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, 3000));
-    for (const QString& text : f.messages())
-        QCOMPARE(text, QStringLiteral("网络故障，申请超时，请重试."));
-    QVERIFY(form->isWaiting());
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 3000));
+    QCOMPARE(f.messages(), QStringList{"网络故障，申请超时，请重试."});
+    QVERIFY(!form->isWaiting());
     QVERIFY(enabled(form, "m_applyPushButton"));
-    // The late answer still counts and stops the repeats.
+    // The late answer still counts; the time-out was said once.
     QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, 5000));
-    const int shown = f.messages().size();
+    QCOMPARE(f.messages().size(), 2);
     QVERIFY(f.messages().last().startsWith("新开帐户\r\n用户名：s1002"));
-    QTest::qWait(400);
-    QCOMPARE(f.messages().size(), shown);
 }
 
 void tst_DemoAccountForms::passwordChecksBeforeSending_data()
@@ -387,6 +384,9 @@ void tst_DemoAccountForms::stalledPasswordChange()
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().contains("修改密码\r\n原始密码输入错误"); }, 5000));
     QVERIFY(form);
     QVERIFY(!form->isWaiting());
+    // The time-out was said once, the late answer after it.
+    QCOMPARE(f.messages(), (QStringList{"网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统",
+                                        "修改密码\r\n原始密码输入错误"}));
 }
 
 void tst_DemoAccountForms::requestNotSent_data()

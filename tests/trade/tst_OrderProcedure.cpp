@@ -490,25 +490,25 @@ void tst_OrderProcedure::replyTimer()
     QTimer* timer = dialog->replyTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 20000);
-    QVERIFY(!timer->isSingleShot());
+    QVERIFY(timer->isSingleShot());
     m_f->messages.clear();
 
-    const QString text = QStringLiteral("没有收到服务器回应,请手动刷新交易是否完成.");
+    // The wait ends once: told, the buttons back, nothing awaited any more.
+    const QString text
+        = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
     for (int expiry = 1; expiry <= 2; ++expiry) {
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-        QCOMPARE(m_f->messages.texts().size(), expiry);
-        QCOMPARE(m_f->messages.texts().last(), text);
+        QCOMPARE(m_f->messages.texts(), QStringList{text});
         QVERIFY(dialog->form().m_buyPushButton->isEnabled());
         QVERIFY(dialog->form().m_sellPushButton->isEnabled());
-        QVERIFY(dialog->busy());
-        QVERIFY(timer->isActive());
+        QVERIFY(!dialog->busy());
     }
-    // The late answer still counts, and ends the waiting.
+    // The late answer is still shown.
     m_f->answer(20);
     QTRY_COMPARE(m_f->messages.texts().last(), QString("超出商品价格限制范围"));
     QVERIFY(!timer->isActive());
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-    QCOMPARE(m_f->messages.texts().last(), QString("超出商品价格限制范围"));
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QVERIFY(m_f->f.tradeLog().contains("-->>---超出商品价格限制范围<<---"));
 }
 
 void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()

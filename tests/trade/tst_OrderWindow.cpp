@@ -227,10 +227,18 @@ void tst_OrderWindow::confirmsBeforeCancelling()
     // The frame's close button has no picture here (the program's
     // resources): it is clicked without a position.
     asked->findChild<QPushButton*>(button)->click();
+    if (sent) {
+        // The question waits for the cancel's answer, then goes.
+        QVERIFY(f.server.waitForCommand(0, "del_order"));
+        QVERIFY(asked && asked->isVisible());
+        QCOMPARE(asked->findChild<QLabel*>("label")->text(), QStringLiteral("正在撤单，等待回应…"));
+        QVERIFY(!asked->findChild<QPushButton*>("m_okPushButton")->isEnabled());
+        f.server.push(0, "del_order", QJsonObject{{"result", 13}, {"orderid", 11}});
+        QVERIFY(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); }, 5000));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(asked.isNull());
     if (sent) {
-        QVERIFY(f.server.waitForCommand(0, "del_order"));
         const auto request = f.server.requests(0).at(before);
         QCOMPARE(request.bc, QStringLiteral("del_order"));
         QCOMPARE(request.para.value("orderid").toInt(), 11);

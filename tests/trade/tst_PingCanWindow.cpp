@@ -1,6 +1,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "RunOrderDialog.h"
+#include "TradeNotSentText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,7 +160,7 @@ void tst_PingCanWindow::replyTimerEnablesOk()
     QTimer* timer = dialog->procedure()->replyTimer();
     QVERIFY(timer->isActive());
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-    QCOMPARE(m_f->messages.texts(), QStringList{"没有收到服务器回应,请手动刷新交易是否完成."});
+    QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)});
     QVERIFY(dialog->form().mOK->isEnabled() && dialog->form().mCanncel->isEnabled());
     // A second press while the first is unanswered sends again.
     dialog->form().mOK->click();

@@ -1,6 +1,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_QuickTradeWindow.h"
 #include "RunOrderDialog.h"
+#include "TradeNotSentText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,9 +271,9 @@ void tst_QuickTradeWindow::buttonsWhileAnOrderIsOut()
     QCOMPARE(timer->interval(), 20000);
     m_f->messages.clear();
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-    QCOMPARE(m_f->messages.texts(), QStringList{"没有收到服务器回应,请手动刷新交易是否完成."});
+    QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)});
     QCOMPARE(enabled(), (QList<bool>{true, true, true, true}));
-    QVERIFY(dialog->busy());
+    QVERIFY(!dialog->busy());
 }
 
 void tst_QuickTradeWindow::results_data()

@@ -1,12 +1,12 @@
-#include "OrderResultText.h"
+#include "BatchCloseRow.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_BankrollWindow.h"
-#include "QPeltClient_BatCloseOutWindow.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
 #include "QPeltClient_OrderWindow.h"
 #include "QTradeHoldWindow.h"
+#include "TradeNotSentText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -119,18 +119,6 @@ void open(PositionActionsFixture& f, Window window, Opened& opened)
     }
 }
 
-// The batch close-out's first row: its status and whether its tick may
-// be sent by the next press.
-QString batchRow(QWidget* window)
-{
-    auto* batch = qobject_cast<QPeltClient_BatCloseOutWindow*>(window);
-    if (!batch)
-        return QString();
-    const auto* tick = qobject_cast<QCheckBox*>(batch->table()->cellWidget(0, 0));
-    const bool retryable = tick && tick->isEnabled() && tick->isChecked();
-    return batch->table()->item(0, 6)->text() + (retryable ? " / ticked" : " / held");
-}
-
 // The trade log's lines added: one says a request was not sent, none that
 // one was.
 bool logsNoSend(QString added)
@@ -153,14 +141,14 @@ void tst_TradeActionsUnsent::windowsTellAndRetry_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<QString>("bc");
     QTest::addColumn<QString>("told");
-    QTest::addColumn<bool>("closesWhenSent");
+    QTest::addColumn<bool>("closesWhenAnswered");
     QTest::newRow("cancel confirmation") << int(Cancel) << "del_order"
                                          << QStringLiteral("撤单请求没有发出,请检查交易连接后重新撤单.") << true;
     QTest::newRow("stop-loss") << int(StopLoss) << "update_position"
                                << QStringLiteral("修改止损请求没有发出,请检查交易连接后重新修改.") << false;
     QTest::newRow("delivery") << int(Delivery) << "delivery"
                               << QStringLiteral("交割申请没有发出,请检查交易连接后重新申请.") << false;
-    QTest::newRow("batch close") << int(BatchClose) << "add_order" << orderNotSentText() << false;
+    QTest::newRow("batch close") << int(BatchClose) << "add_order" << tradeNotSentText(TradeAction::BatchClose) << false;
     const QString refresh = QStringLiteral("刷新请求没有发出,请检查交易连接后重新刷新.");
     QTest::newRow("holdings refresh") << int(RefreshHoldings) << "load_userinfo" << refresh << false;
     QTest::newRow("pending orders refresh") << int(RefreshOrders) << "load_userinfo" << refresh << false;
@@ -172,7 +160,7 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     QFETCH(int, window);
     QFETCH(QString, bc);
     QFETCH(QString, told);
-    QFETCH(bool, closesWhenSent);
+    QFETCH(bool, closesWhenAnswered);
     PositionActionsFixture f;
     QVERIFY(f.start());
     Opened opened;
@@ -189,7 +177,7 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     QVERIFY(opened.window && opened.window->isVisible());
     QVERIFY(opened.press->isEnabled());
     if (Window(window) == BatchClose)
-        QCOMPARE(batchRow(opened.window), QStringLiteral("没有发出 / ticked"));
+        QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有发出 / ticked"));
     const QString added = TradeSessionFixture::tradeLog().mid(log.size());
     QVERIFY2(logsNoSend(added), qPrintable(added));
 
@@ -198,12 +186,14 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     QVERIFY(f.linkBack());
     const int afterRelogin = f.sentCount(bc);
     QCOMPARE(afterRelogin, sent + (bc == QLatin1String("load_userinfo") ? 1 : 0));
+    if (closesWhenAnswered)
+        f.server.setAnswer(bc, QJsonObject{{"result", 1}, {"orderid", 11}});
     QTest::mouseClick(opened.press, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return f.sentCount(bc) == afterRelogin + 1; }, 5000));
-    if (closesWhenSent)
+    if (closesWhenAnswered)
         QVERIFY(QTest::qWaitFor([&] { return !opened.window || !opened.window->isVisible(); }, 5000));
     if (Window(window) == BatchClose)
-        QCOMPARE(batchRow(opened.window), QStringLiteral("正在平仓... / held"));
+        QCOMPARE(batchCloseRow(opened.window), QStringLiteral("正在平仓... / held"));
     QCOMPARE(f.messages().mid(shown).count(told), 1);
 }
 
@@ -218,12 +208,12 @@ void tst_TradeActionsUnsent::batchCloseRefusedUnderAnotherCode()
     positionList[0].mmcode = QStringLiteral("CU02");
     const int sent = f.sentCount("add_order");
     QTest::mouseClick(opened.press, Qt::LeftButton);
-    QCOMPARE(f.messages(), QStringList{orderNotSentText()});
-    QCOMPARE(batchRow(opened.window), QStringLiteral("没有发出 / ticked"));
+    QCOMPARE(f.messages(), QStringList{tradeNotSentText(TradeAction::BatchClose)});
+    QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有发出 / ticked"));
     positionList[0].mmcode = QStringLiteral("AG01");
     QTest::mouseClick(opened.press, Qt::LeftButton);
     QVERIFY(f.server.waitForCommand(0, "add_order", sent + 1));
-    QCOMPARE(batchRow(opened.window), QStringLiteral("正在平仓... / held"));
+    QCOMPARE(batchCloseRow(opened.window), QStringLiteral("正在平仓... / held"));
 }
 
 QTEST_MAIN(tst_TradeActionsUnsent)

@@ -5,6 +5,7 @@
 #include "QKelvoTrade.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
+#include "TradeAnswerWait.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
 
@@ -32,11 +33,10 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
     , m_dialog(dialog)
     , m_buttons(buttons)
     , m_rules(rules)
-    , m_timer(new QTimer(this))
+    , m_wait(new TradeAnswerWait(TradeAction::Order, this))
     , m_delay(new QTimer(this))
 {
-    m_timer->setInterval(replyTimeoutMs());
-    connect(m_timer, &QTimer::timeout, this, &OrderProcedure::timeout);
+    connect(m_wait, &TradeAnswerWait::expired, this, &OrderProcedure::noAnswer);
     m_delay->setSingleShot(true);
     connect(m_delay, &QTimer::timeout, this, &OrderProcedure::delayPassed);
     connect(dialog, &QDialog::finished, this, [this] {
@@ -141,13 +141,13 @@ bool OrderProcedure::proceed(const Order& order)
         session->currentOrderCode = order.code;
     if (!session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0,
                                 0, 1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address)) {
-        tell(orderNotSentText());
+        tell(tradeNotSentText(TradeAction::Order));
         return false;
     }
     ++m_awaited;
     m_lastKind = order.kind;
     setButtonsEnabled(false);
-    m_timer->start(replyTimeoutMs());
+    m_wait->start(TradeAction::Order);
     return true;
 }
 
@@ -181,19 +181,24 @@ void OrderProcedure::expectAnswer(int kind)
 {
     ++m_awaited;
     m_lastKind = kind;
-    m_timer->start(replyTimeoutMs());
+    setButtonsEnabled(false);
+    m_wait->start(TradeAction::Take);
 }
 
 void OrderProcedure::takeResult(int result)
 {
-    // Another dialog's order, or an answer that came after its own.
-    if (m_awaited == 0) {
+    // Answers come in the order of their requests: a late one first.
+    if (m_late > 0) {
+        --m_late;
+    } else if (m_awaited > 0) {
+        if (--m_awaited == 0)
+            m_wait->answered();
+    } else {
+        // Another dialog's order.
         qCDebug(lcTrade) << "an add-order result for no order of this dialog:" << result;
         return;
     }
-    if (--m_awaited == 0)
-        m_timer->stop();
-    setButtonsEnabled(true);
+    setButtonsEnabled(!busy());
     if (result == 1) {
         QKelvoTrade* session = QKelvoTrade::instance();
         if (session && m_rules.countDayOrder && m_lastKind == 0)
@@ -201,7 +206,8 @@ void OrderProcedure::takeResult(int result)
         if (m_rules.successMessage)
             tell(orderResultText(1, m_rules.texts));
         writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
-        if (m_dialog)
+        // A later order still awaited keeps the dialog open for its answer.
+        if (m_dialog && !busy())
             m_dialog->accept();
         return;
     }
@@ -210,11 +216,18 @@ void OrderProcedure::takeResult(int result)
     writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
 }
 
-void OrderProcedure::timeout()
+void OrderProcedure::noAnswer()
 {
-    if (busy())
-        tell(QStringLiteral("没有收到服务器回应,请手动刷新交易是否完成."));
+    // The wait tells the user and asks for the account; the answers still
+    // owed are shown when they come, and the user may send again.
+    m_late += m_awaited;
+    m_awaited = 0;
     setButtonsEnabled(true);
+}
+
+QTimer* OrderProcedure::replyTimer() const
+{
+    return m_wait->timer();
 }
 
 bool OrderProcedure::refusedByListing(const Order& order, ListingRule rule) const

@@ -10,16 +10,20 @@
 class QAbstractButton;
 class QDialog;
 class QTimer;
+class TradeAnswerWait;
 
 // The order procedure of one order dialog: the checks of a press, the
-// confirmation, the contract, the send, the reply timer and the result.
+// confirmation, the contract, the send, the bounded wait and the result.
 // Each dialog states its differences in Rules and hands in the order read
 // once at the press, so the checks, the contract and the send see the same
 // price and quantity. GUI thread only.
 //
 // A dialog counts the answers it awaits (its sends and the takes of its
 // listing table) and ignores results while it awaits none: every open order
-// dialog receives every add-order result of the session.
+// dialog receives every add-order result of the session. The wait for them
+// is bounded: when it runs out the user is told once, the account is asked
+// for again and the buttons come back; the answers still owed then count as
+// late, and each is shown when it comes.
 class OrderProcedure : public QObject
 {
     Q_OBJECT
@@ -79,27 +83,25 @@ public:
     // the dialog was closed meanwhile, which drops the order. A press while
     // an order waits does nothing.
     bool place(const Order& order);
-    // An order the dialog's listing table sent; its result is awaited here.
+    // A take the dialog's listing table sent; its result is awaited here.
     void expectAnswer(int kind);
     // One add-order result of the session.
     void takeResult(int result);
 
+    // An answer is awaited and its wait has not run out.
     bool busy() const { return m_awaited > 0; }
-    int awaited() const { return m_awaited; }
-    QTimer* replyTimer() const { return m_timer; }
+    // The bounded wait's timer; active while an answer is awaited.
+    QTimer* replyTimer() const;
     // The order delay's timer; active while an order waits.
     QTimer* delayTimer() const { return m_delay; }
     bool waiting() const;
-
-    // The reply timer's period.
-    static constexpr int replyTimeoutMs() { return 20000; }
 
 private:
     // The procedure after the order delay.
     bool proceed(const Order& order);
     void delayPassed();
     void endDelay();
-    void timeout();
+    void noAnswer();
     // The check at the press refuses a price beyond the first level of its
     // own side; the check once the question and the contract are answered,
     // a price that a listing of the other side now meets.
@@ -114,10 +116,13 @@ private:
     QPointer<QDialog> m_dialog;
     QList<QAbstractButton*> m_buttons;
     Rules m_rules;
-    QTimer* m_timer;
+    TradeAnswerWait* m_wait;
     QTimer* m_delay;
     Order m_delayed;
     int m_awaited = 0;
+    // Answers still owed when the wait ran out; they come before any
+    // answer to a later send.
+    int m_late = 0;
     int m_lastKind = 0;
     bool m_closed = false;
 };

@@ -48,8 +48,3 @@ QString orderResultText(int code, OrderResultTexts texts)
     }
     return QStringLiteral("未解析编码: %1").arg(code);
 }
-
-QString orderNotSentText()
-{
-    return QStringLiteral("订单没有发出,请检查交易连接后重新下单.");
-}

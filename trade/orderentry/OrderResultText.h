@@ -13,7 +13,3 @@ enum class OrderResultTexts {
 // The text an add-order result code shows; "未解析编码: <code>" for a code
 // the dialog does not know.
 QString orderResultText(int code, OrderResultTexts texts);
-
-// Shown at the press of an order or a take the session could not send (the
-// trade link is down): there is no answer to wait for.
-QString orderNotSentText();

@@ -3,10 +3,10 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "OrderContract.h"
 #include "OrderImages.h"
-#include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
+#include "TradeNotSentText.h"
 #include "TradeSettings.h"
 
 #include <QLabel>
@@ -120,7 +120,7 @@ void QPeltClient_OrderPutup::slot_OK()
         m_sent = session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0, listingId,
                                         varietyId, listingComname, 0);
         if (!m_sent)
-            session->showMessage(orderNotSentText());
+            session->showMessage(tradeNotSentText(TradeAction::Take));
     }
     close();
 }

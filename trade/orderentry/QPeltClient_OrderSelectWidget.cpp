@@ -1,8 +1,8 @@
 #include "QPeltClient_OrderSelectWidget.h"
 
-#include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeLog.h"
+#include "TradeNotSentText.h"
 #include "TradePriceText.h"
 
 #include <QHBoxLayout>
@@ -145,7 +145,7 @@ void QPeltClient_OrderSelectWidget::slot_BtnClicked()
     // One press, one take: the button comes back with the next fill.
     if (!session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, takePrice(*listing), 0, 0, 0, 0, 2,
                                 0, 0, 0, listing->id, varietyId, listing->SMName, 0)) {
-        session->showMessage(orderNotSentText());
+        session->showMessage(tradeNotSentText(TradeAction::Take));
         return;
     }
     button->setEnabled(false);

@@ -539,6 +539,7 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
     }
     slot_loadUserInfo();
     emit signal_bankRollChange(bankRoll);
+    emit signal_deleteOrderResponse(answer.result);
 }
 
 void QKelvoTrade::onUpdateUser(const QString& para)

@@ -119,6 +119,8 @@ signals:
     void signal_updatePositionList(QList<CPositionsDTO>& list);
     void signal_changeResponse(int result);
     void signal_merpDeliverResponse(int result);
+    // A cancel's answer came (its text already shown).
+    void signal_deleteOrderResponse(int result);
     void siganl_SendCmd(int cmd, QVariant paras);
     // The answer to the host's login: code 0 with "登录成功", else 1 and the
     // reason.

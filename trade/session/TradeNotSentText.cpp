@@ -3,6 +3,10 @@
 QString tradeNotSentText(TradeAction action)
 {
     switch (action) {
+    case TradeAction::Order:
+    case TradeAction::Take:
+    case TradeAction::BatchClose:
+        return QStringLiteral("订单没有发出,请检查交易连接后重新下单.");
     case TradeAction::Cancel:
         return QStringLiteral("撤单请求没有发出,请检查交易连接后重新撤单.");
     case TradeAction::StopLoss:
@@ -17,4 +21,35 @@ QString tradeNotSentText(TradeAction action)
         return QStringLiteral("修改密码请求没有发出,请检查网络后重新修改.");
     }
     return QString();
+}
+
+QString tradeNoAnswerText(TradeAction action)
+{
+    switch (action) {
+    case TradeAction::Order:
+        return QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
+    case TradeAction::Take:
+        return QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.");
+    case TradeAction::BatchClose:
+        return QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.");
+    case TradeAction::Cancel:
+        return QStringLiteral("没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单.");
+    case TradeAction::StopLoss:
+        return QStringLiteral("没有收到服务器回应,止损价可能已经修改.已重新查询持仓,请查看后再决定是否重新修改.");
+    case TradeAction::Delivery:
+        return QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
+    case TradeAction::Refresh:
+        // A refresh gives its controls back at once: its answer is not awaited.
+        break;
+    case TradeAction::DemoAccount:
+        return QStringLiteral("网络故障，申请超时，请重试.");
+    case TradeAction::Password:
+        return QStringLiteral("网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统");
+    }
+    return QString();
+}
+
+bool tradeActionConcernsAccount(TradeAction action)
+{
+    return action != TradeAction::DemoAccount && action != TradeAction::Password;
 }

@@ -2,9 +2,11 @@
 
 #include <QString>
 
-// The trade actions, other than orders and takes, whose press sends one
-// request and waits for its answer.
+// The trade actions whose press sends one request and awaits its answer.
 enum class TradeAction {
+    Order,
+    Take,
+    BatchClose,
     Cancel,
     StopLoss,
     Delivery,
@@ -17,3 +19,11 @@ enum class TradeAction {
 // link or the network is down): there is no answer to wait for, and the
 // window that sends gives its controls back for another try.
 QString tradeNotSentText(TradeAction action);
+
+// Shown once when the request of action went out and no answer came in
+// time: what may have happened, and what to look at before sending again.
+QString tradeNoAnswerText(TradeAction action);
+
+// Whether action changes the account (orders, positions, funds), which is
+// then asked for again when its answer does not come.
+bool tradeActionConcernsAccount(TradeAction action);

@@ -2,20 +2,31 @@
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
 #include "TradeWebReplies.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
-KelvoTrade_WebForm::KelvoTrade_WebForm()
+KelvoTrade_WebForm::KelvoTrade_WebForm(TradeAction action)
     : QWidget(nullptr)
     , m_manager(new QNetworkAccessManager(this))
-    , m_timer(new QTimer(this))
+    , m_wait(new TradeAnswerWait(action, this))
 {
     Q_INIT_RESOURCE(trade0Images);
+    m_wait->setBoundMs(30000);
+}
+
+void KelvoTrade_WebForm::setReplyIntervalMs(int ms)
+{
+    m_wait->setBoundMs(ms);
+}
+
+bool KelvoTrade_WebForm::isWaiting() const
+{
+    return m_wait->waiting();
 }
 
 void KelvoTrade_WebForm::frame()
@@ -34,15 +45,13 @@ bool KelvoTrade_WebForm::get(const QString& url)
     // The form's own timer says when it takes too long; the transfer itself
     // is never cut short.
     m_manager->get(QNetworkRequest(target));
-    m_waiting = true;
-    m_timer->start(m_replyIntervalMs);
+    m_wait->start();
     return true;
 }
 
 QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply, bool* sent)
 {
-    m_waiting = false;
-    m_timer->stop();
+    m_wait->answered();
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:

@@ -1,35 +1,38 @@
 #pragma once
 
+#include "TradeNotSentText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
+class TradeAnswerWait;
 
 // What the two demo-account forms share: a top-level window with the
 // program's frame that deletes itself when closed, one GET at a time on a
-// network access manager of its own, and a reply timer that repeats until
-// the reply comes (each expiry lets the form say that nothing came yet).
-// The subclass connects manager()'s finished() and timer()'s timeout() to
-// its own slots. GUI thread only.
+// network access manager of its own, and a bounded wait for the reply:
+// when it runs out the user is told once, and a reply that comes later is
+// still taken. The subclass connects manager()'s finished() and
+// answerWait()'s expired() to its own slots. GUI thread only.
 class KelvoTrade_WebForm : public QWidget
 {
     Q_OBJECT
 
 public:
-    // How often the reply timer expires; 30 s unless a test shortens it.
-    void setReplyIntervalMs(int ms) { m_replyIntervalMs = ms; }
-    bool isWaiting() const { return m_waiting; }
+    // How long a reply is waited for; 30 s unless a test shortens it.
+    void setReplyIntervalMs(int ms);
+    bool isWaiting() const;
 
 protected:
-    KelvoTrade_WebForm();
+    // action: what the form's request is, for the text of a wait run out.
+    explicit KelvoTrade_WebForm(TradeAction action);
     // Calls after the form is set up: the frame, deletion on close.
     void frame();
 
     QNetworkAccessManager* manager() const { return m_manager; }
-    QTimer* timer() const { return m_timer; }
+    TradeAnswerWait* answerWait() const { return m_wait; }
     // GETs url (its query values already percent-encoded) without a
     // transfer time-out, and starts waiting; false, nothing sent, for a url
     // that is not http or https (a service left unconfigured).
@@ -44,7 +47,5 @@ protected:
 
 private:
     QNetworkAccessManager* m_manager;
-    QTimer* m_timer;
-    int m_replyIntervalMs = 30000;
-    bool m_waiting = false;
+    TradeAnswerWait* m_wait;
 };

@@ -3,6 +3,8 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "OrderResultText.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
+#include "TradeNotSentText.h"
 #include "TradeData.h"
 #include "TradePriceText.h"
 
@@ -42,6 +44,8 @@ QPeltClient_BatCloseOutWindow::QPeltClient_BatCloseOutWindow(QWidget* parent)
     table_Eqoder->horizontalHeader()->setStretchLastSection(true);
     new KelvoAnalystUi_HelperSelfDialog(this);
     setWindowTitle(tr("批量平仓"));
+    m_wait = new TradeAnswerWait(TradeAction::BatchClose, this);
+    connect(m_wait, &TradeAnswerWait::expired, this, &QPeltClient_BatCloseOutWindow::noAnswer);
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
         connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_BatCloseOutWindow::slot_UpdataPrice);
         connect(session, qOverload<int, QString>(&QKelvoTrade::signal_addOrderResult), this,
@@ -246,9 +250,11 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
         tickOf(row)->setEnabled(false);
         rowByClidoid.insert(QString::number(position.id), row);
+        awaited.insert(QString::number(position.id));
+        m_wait->start();
     }
     if (unsent)
-        session->showMessage(orderNotSentText());
+        session->showMessage(tradeNotSentText(TradeAction::BatchClose));
 }
 
 QString QPeltClient_BatCloseOutWindow::notSentStatus()
@@ -256,20 +262,38 @@ QString QPeltClient_BatCloseOutWindow::notSentStatus()
     return QStringLiteral("没有发出");
 }
 
+QString QPeltClient_BatCloseOutWindow::noAnswerStatus()
+{
+    return QStringLiteral("没有回应");
+}
+
 void QPeltClient_BatCloseOutWindow::slot_addOrderResult(int result, QString clidoid)
 {
     const auto row = rowByClidoid.constFind(clidoid);
     if (row == rowByClidoid.constEnd())
         return;
+    if (awaited.remove(clidoid) && awaited.isEmpty())
+        m_wait->answered();
     if (QTableWidgetItem* status = table_Eqoder->item(*row, kStatusColumn))
         status->setText(resultText(result));
-    // A closed row is done with; a refused one may be sent again.
+    // A closed row is done with, also when its answer came late; a refused
+    // one may be sent again.
     if (QCheckBox* tick = tickOf(*row)) {
-        if (result == 1)
-            tick->setChecked(false);
-        else
+        tick->setChecked(tick->isChecked() && result != 1);
+        tick->setEnabled(result != 1);
+    }
+}
+
+void QPeltClient_BatCloseOutWindow::noAnswer()
+{
+    for (const QString& clidoid : qAsConst(awaited)) {
+        const int row = rowByClidoid.value(clidoid, -1);
+        if (QTableWidgetItem* status = table_Eqoder->item(row, kStatusColumn))
+            status->setText(noAnswerStatus());
+        if (QCheckBox* tick = tickOf(row))
             tick->setEnabled(true);
     }
+    awaited.clear();
 }
 
 QCheckBox* QPeltClient_BatCloseOutWindow::tickOf(int row) const

@@ -5,19 +5,24 @@
 #include <QDialog>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TradeAnswerWait;
 
 // The batch close-out: the positions of one commodity and one direction,
 // each row ticked, the closing price in large type, and on "批量平仓" one
 // close order per ticked row through the session; each row shows its
 // order's progress and result, and a closed row is unticked and disabled.
 // A row whose order could not be sent says so and stays ticked, to be sent
-// by the next press; the user is told at once.
+// by the next press; the user is told at once. The orders sent wait for
+// their answers, bounded: when the time runs out the rows still unanswered
+// say so and may be sent again, and the user is told once; an answer that
+// comes later is still shown in its row.
 // Mode 0 lists ordinary holdings (number), mode 1 value-insured ones
 // (bjnumber). Modal on its opener's stack. GUI thread only.
 class QPeltClient_BatCloseOutWindow final : public QDialog
@@ -35,8 +40,11 @@ public:
     static QString resultText(int code);
     // The status of a row whose order could not be sent.
     static QString notSentStatus();
+    // The status of a row whose order got no answer in time.
+    static QString noAnswerStatus();
 
     QTableWidget* table() const { return table_Eqoder; }
+    TradeAnswerWait* answerWait() const { return m_wait; }
 
 public slots:
     void RequestEqOder();
@@ -45,6 +53,8 @@ public slots:
 
 private:
     void setupUi();
+    // The rows still unanswered when the wait ran out may be sent again.
+    void noAnswer();
     void rebuildPositions();
     void addRow(const CPositionsDTO& position, int row);
     // The tick of a row; null for a row without one.
@@ -57,6 +67,9 @@ private:
     bool requested = false;
     bool isBuy = false;
     QMap<QString, int> rowByClidoid;
+    // The rows whose answers the wait is for.
+    QSet<QString> awaited;
+    TradeAnswerWait* m_wait = nullptr;
     int mode = 0;
     QList<CPositionsDTO> positions;
 

@@ -3,6 +3,7 @@
 #include "KelvoTrade_ImageButtonStyle.h"
 #include "Md5.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
@@ -14,10 +15,10 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QVBoxLayout>
 
 QPeltClient_ChangePasswordWindow::QPeltClient_ChangePasswordWindow()
+    : KelvoTrade_WebForm(TradeAction::Password)
 {
     setupUi();
     frame();
@@ -34,7 +35,7 @@ QPeltClient_ChangePasswordWindow::QPeltClient_ChangePasswordWindow()
                                                        QStringLiteral(":/res/btn_cancel_click.png")));
     connect(manager(), &QNetworkAccessManager::finished, this,
             &QPeltClient_ChangePasswordWindow::slot_replyFinished);
-    connect(timer(), &QTimer::timeout, this, &QPeltClient_ChangePasswordWindow::slot_timeout);
+    connect(answerWait(), &TradeAnswerWait::expired, this, &QPeltClient_ChangePasswordWindow::slot_timeout);
 }
 
 void QPeltClient_ChangePasswordWindow::setupUi()
@@ -151,6 +152,4 @@ void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
 void QPeltClient_ChangePasswordWindow::slot_timeout()
 {
     enableButtons(true);
-    if (isWaiting())
-        tell(QStringLiteral("网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统"));
 }

@@ -4,6 +4,7 @@
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
 #include "TradeData.h"
 #include "TradeNotSentText.h"
 #include "TradePriceText.h"
@@ -91,6 +92,8 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     new KelvoAnalystUi_HelperSelfDialog(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("修改止损价格"));
+    m_wait = new TradeAnswerWait(TradeAction::StopLoss, this);
+    connect(m_wait, &TradeAnswerWait::expired, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
     m_code = code;
     m_isBuy = direction == QStringLiteral("买") ? 1 : 0;
     KelvoAnalystUi_SafeRichText::setLabelText(m_merpCodeLabel, code);
@@ -161,6 +164,7 @@ void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
         return;
     }
     m_changePushButton->setEnabled(false);
+    m_wait->start();
 }
 
 void QPeltClient_ChangePositionPrice::slot_changeResponse(int result)
@@ -168,6 +172,7 @@ void QPeltClient_ChangePositionPrice::slot_changeResponse(int result)
     // A window already closed (its deletion pending) shows nothing more.
     if (!isVisible())
         return;
+    m_wait->answered();
     QString text;
     switch (result) {
     case 0:

@@ -9,13 +9,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class TradeAnswerWait;
 
 // "修改止损价格": a new stop-loss price for one held position. A price
 // closer to the current price than the commodity's span is refused here;
-// otherwise the session sends it, and any answer is shown, reloads the
-// account and closes the window. A price that could not be sent is said
-// at once and may be sent again. Application-modal, top-level; deletes
-// itself when closed. GUI thread only.
+// otherwise the session sends it and 修改 waits, disabled, for the answer,
+// which is shown, reloads the account and closes the window. When no answer
+// comes in time the user is told so once and 修改 comes back; a later
+// answer is still shown. A price that could not be sent is said at once
+// and may be sent again. Application-modal, top-level; deletes itself when
+// closed. GUI thread only.
 class QPeltClient_ChangePositionPrice : public QWidget
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     ~QPeltClient_ChangePositionPrice() override;
 
     void setPositionID(int positionID) { m_positionID = positionID; }
+    TradeAnswerWait* answerWait() const { return m_wait; }
 
     // The refusal of stop-loss price for a position of isBuy whose commodity
     // is at current with span and precision decimals; empty when it may be
@@ -61,4 +65,5 @@ private:
     int m_precision = 0;
     QDoubleValidator* m_validator = nullptr;
     int m_positionID = 0;
+    TradeAnswerWait* m_wait = nullptr;
 };

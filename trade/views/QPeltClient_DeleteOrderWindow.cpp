@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 
 #include <QHBoxLayout>
@@ -58,6 +59,11 @@ QPeltClient_DeleteOrderWindow::QPeltClient_DeleteOrderWindow(QWidget*, QWidget* 
     setAttribute(Qt::WA_DeleteOnClose);
     connect(m_okPushButton, &QPushButton::clicked, this, &QPeltClient_DeleteOrderWindow::slot_deleteOrder);
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
+    m_wait = new TradeAnswerWait(TradeAction::Cancel, this);
+    connect(m_wait, &TradeAnswerWait::expired, this, [this] { showWaiting(false); });
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        connect(session, &QKelvoTrade::signal_deleteOrderResponse, this,
+                &QPeltClient_DeleteOrderWindow::slot_deleteOrderResponse);
 }
 
 QPeltClient_DeleteOrderWindow::~QPeltClient_DeleteOrderWindow() = default;
@@ -70,6 +76,24 @@ void QPeltClient_DeleteOrderWindow::slot_deleteOrder()
         QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Cancel));
         return;
     }
-    emit signal_deleteOrder(m_orderID);
+    m_sent = true;
+    m_wait->start();
+    showWaiting(true);
+}
+
+void QPeltClient_DeleteOrderWindow::slot_deleteOrderResponse()
+{
+    // The session has shown the answer; a window that sent nothing (or is
+    // already closed) has no part in it.
+    if (!m_sent || !isVisible())
+        return;
+    m_wait->answered();
     close();
+}
+
+void QPeltClient_DeleteOrderWindow::showWaiting(bool waiting)
+{
+    label->setText(waiting ? QStringLiteral("正在撤单，等待回应…") : QStringLiteral("确定撤销订单？"));
+    m_okPushButton->setEnabled(!waiting);
+    m_cancelPushButton->setEnabled(!waiting);
 }

@@ -6,11 +6,16 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class TradeAnswerWait;
 
 // The question "确定撤销订单？" before a pending order is cancelled: 确定
-// has the session send the cancel and closes; when it could not be sent
-// the user is told and the window stays. 取消 or the title-bar close only
-// close. Application-modal, top-level; deletes itself when closed.
+// has the session send the cancel, and the window waits for its answer
+// (its buttons disabled), which the session shows; then it closes. When no
+// answer comes in time the user is told that the order may still be live,
+// and the buttons come back; a later answer still closes the window. When
+// the cancel could not be sent the user is told at once and the window
+// stays. 取消 or the title-bar close only close. Application-modal,
+// top-level; deletes itself when closed.
 class QPeltClient_DeleteOrderWindow : public QWidget
 {
     Q_OBJECT
@@ -22,15 +27,15 @@ public:
 
     void setOrderID(uint orderID) { m_orderID = orderID; }
     uint orderID() const { return m_orderID; }
-
-signals:
-    // The cancel of orderID went out.
-    void signal_deleteOrder(uint orderID);
+    TradeAnswerWait* answerWait() const { return m_wait; }
 
 private slots:
     void slot_deleteOrder();
+    void slot_deleteOrderResponse();
 
 private:
+    void showWaiting(bool waiting);
+
     QVBoxLayout* verticalLayout_2 = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QHBoxLayout* horizontalLayout_2 = nullptr;
@@ -39,4 +44,7 @@ private:
     QPushButton* m_okPushButton = nullptr;
     QPushButton* m_cancelPushButton = nullptr;
     uint m_orderID = 0;
+    TradeAnswerWait* m_wait = nullptr;
+    // A cancel went out: its answer, in time or late, ends the question.
+    bool m_sent = false;
 };

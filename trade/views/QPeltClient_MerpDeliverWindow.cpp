@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
 #include "TradeData.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,8 +88,8 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("申请交割"));
     m_positionID = positionID;
-    m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &QPeltClient_MerpDeliverWindow::slot_timeout);
+    m_wait = new TradeAnswerWait(TradeAction::Delivery, this);
+    connect(m_wait, &TradeAnswerWait::expired, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
     m_merpCode = merpCode;
     m_direction = direction;
     m_number = number;
@@ -133,15 +133,7 @@ void QPeltClient_MerpDeliverWindow::slot_startDelive()
         return;
     }
     m_deliverPushButton->setEnabled(false);
-    m_waiting = true;
-    m_timer->start(m_replyIntervalMs);
-}
-
-void QPeltClient_MerpDeliverWindow::slot_timeout()
-{
-    if (m_waiting)
-        QKelvoTrade::showTradeMessage(QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功."));
-    m_deliverPushButton->setEnabled(true);
+    m_wait->start();
 }
 
 void QPeltClient_MerpDeliverWindow::slot_merpDeliverResponse(int result)
@@ -150,8 +142,7 @@ void QPeltClient_MerpDeliverWindow::slot_merpDeliverResponse(int result)
     if (!isVisible())
         return;
     m_deliverPushButton->setEnabled(true);
-    m_waiting = false;
-    m_timer->stop();
+    m_wait->answered();
     QString text;
     switch (result) {
     case 0:

@@ -7,15 +7,16 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 class QVBoxLayout;
+class TradeAnswerWait;
 
 // "申请交割": delivery of (part of) one held position. Sends through the
-// session, waits for its answer with a repeating reply timer (each expiry
-// re-enables the button and, still unanswered, says so) and shows the
-// result; success reloads the account and closes. A request that could not
-// be sent is said at once, with nothing to wait for. Application-modal,
-// top-level; deletes itself when closed. GUI thread only.
+// session and waits, its button disabled, for the answer, which is shown;
+// success reloads the account and closes. When no answer comes in time the
+// user is told so once and the button comes back; a later answer is still
+// shown. A request that could not be sent is said at once, with nothing to
+// wait for. Application-modal, top-level; deletes itself when closed. GUI
+// thread only.
 class QPeltClient_MerpDeliverWindow : public QWidget
 {
     Q_OBJECT
@@ -28,8 +29,7 @@ public:
                                   int kind, QWidget* parent = nullptr);
     ~QPeltClient_MerpDeliverWindow() override;
 
-    // The reply timer's interval, 20000 ms unless a test shortens it.
-    void setReplyInterval(int msecs) { m_replyIntervalMs = msecs; }
+    TradeAnswerWait* answerWait() const { return m_wait; }
 
 signals:
     // Declared for the windows that connect to it; never emitted.
@@ -39,7 +39,6 @@ signals:
 private slots:
     void slot_numberChange(int i);
     void slot_startDelive();
-    void slot_timeout();
 
 public slots:
     void slot_merpDeliverResponse(int result);
@@ -63,9 +62,7 @@ private:
     QString m_merpCode;
     QString m_direction;
     int m_number = 0;
-    QTimer* m_timer = nullptr;
-    bool m_waiting = false;
+    TradeAnswerWait* m_wait = nullptr;
     int m_positionID = 0;
     int m_kind = 0;
-    int m_replyIntervalMs = 20000;
 };

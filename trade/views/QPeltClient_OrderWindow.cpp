@@ -83,7 +83,6 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     connect(m_orderTableWidget, &QTableWidget::cellDoubleClicked, this,
             &QPeltClient_OrderWindow::slot_showDeleteOrderWindow);
     if (session) {
-        connect(this, &QPeltClient_OrderWindow::signal_deleteOrder, session, &QKelvoTrade::slot_deleteOrder);
         connect(pushButton, &QPushButton::clicked, session, &QKelvoTrade::slot_refreshAccount);
         connect(this, &QPeltClient_OrderWindow::signal_loadUserInfo, session, &QKelvoTrade::slot_loadUserInfo);
     }
@@ -180,11 +179,6 @@ void QPeltClient_OrderWindow::setCellText(int row, Column column, const QString&
     QTableWidgetItem* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_orderTableWidget->setItem(row, index, item);
-}
-
-void QPeltClient_OrderWindow::slot_deleteOrder(uint orderID)
-{
-    emit signal_deleteOrder(orderID);
 }
 
 void QPeltClient_OrderWindow::slot_showDeleteOrderWindow()

@@ -34,12 +34,10 @@ public:
     quint32 orderIdOfRow(int row) const;
 
 signals:
-    void signal_deleteOrder(uint orderID);
     void signal_loadUserInfo();
 
 public slots:
     void slot_showOrderList(QList<COrderDTO>& order_list);
-    void slot_deleteOrder(uint orderID);
 
 private slots:
     void slot_showDeleteOrderWindow();

@@ -1,6 +1,7 @@
 #include "QPeltClient_SimulantApplyWindow.h"
 
 #include "KelvoTrade_ImageButtonStyle.h"
+#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
@@ -14,7 +15,6 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +28,7 @@ const QString kComboStyle = QStringLiteral(
 } // namespace
 
 QPeltClient_SimulantApplyWindow::QPeltClient_SimulantApplyWindow()
+    : KelvoTrade_WebForm(TradeAction::DemoAccount)
 {
     setupUi();
     setAutoFillBackground(true);
@@ -45,7 +46,7 @@ QPeltClient_SimulantApplyWindow::QPeltClient_SimulantApplyWindow()
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QPeltClient_SimulantApplyWindow::slot_cancelApply);
     connect(m_applyPushButton, &QPushButton::clicked, this, &QPeltClient_SimulantApplyWindow::slot_startApply);
     connect(manager(), &QNetworkAccessManager::finished, this, &QPeltClient_SimulantApplyWindow::slot_replyFinished);
-    connect(timer(), &QTimer::timeout, this, &QPeltClient_SimulantApplyWindow::slot_timeout);
+    connect(answerWait(), &TradeAnswerWait::expired, this, &QPeltClient_SimulantApplyWindow::slot_timeout);
 }
 
 void QPeltClient_SimulantApplyWindow::setupUi()
@@ -176,6 +177,4 @@ void QPeltClient_SimulantApplyWindow::slot_replyFinished(QNetworkReply* reply)
 void QPeltClient_SimulantApplyWindow::slot_timeout()
 {
     m_applyPushButton->setEnabled(true);
-    if (isWaiting())
-        tell(QStringLiteral("网络故障，申请超时，请重试."));
 }
