@@ -1,6 +1,8 @@
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "OrderProcedure.h"
+#include "QPeltClient_PingCanWindow.h"
+#include "QPeltClient_QuickTradeWindow.h"
 #include "QPeltClient_TradeWindow.h"
 
 #include <QCheckBox>
@@ -33,6 +35,8 @@ private slots:
     void closeLimit();
     void orderDelay();
     void closingWhileWaitingDropsTheOrder();
+    void formHeldWhileTheOrderWaits_data();
+    void formHeldWhileTheOrderWaits();
     void results_data();
     void results();
     void successCounting_data();
@@ -388,6 +392,122 @@ void tst_OrderProcedure::closingWhileWaitingDropsTheOrder()
     QVERIFY(m_f->settledOrders().isEmpty());
 }
 
+void tst_OrderProcedure::formHeldWhileTheOrderWaits_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("contract");
+    QTest::newRow("order dialog") << 0 << true << true;
+    QTest::newRow("classic dialog, no contract") << 1 << true << false;
+    QTest::newRow("quick dialog, no variety's contract") << 2 << true << false;
+    QTest::newRow("close-position dialog, no question") << 3 << false << false;
+}
+
+void tst_OrderProcedure::formHeldWhileTheOrderWaits()
+{
+    // The user edits the form and a quote moves the synced boxes while a
+    // buy of 2 AG01 at 100.03 waits out the order delay: the question, the
+    // contract and the request carry what the dialog shows.
+    QFETCH(int, which);
+    QFETCH(bool, asks);
+    QFETCH(bool, contract);
+    std::unique_ptr<KelvoTrade_OrderEntryDialog> dialog;
+    QAbstractButton* press = nullptr;
+    if (which == 0) {
+        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        order->setMerpInfo("AG01", "白银", 3, QString());
+        order->setOrderKind(0);
+        press = order->form().m_buyPushButton;
+        dialog.reset(order);
+    } else if (which == 1) {
+        auto* classic = new KelvoTradeWindow;
+        classic->setMerpInfo("AG01", "白银", 3);
+        classic->setOrderKind(0);
+        press = classic->form().m_buyPushButton;
+        dialog.reset(classic);
+    } else if (which == 2) {
+        auto* quick = new QPeltClient_QuickTradeWindow(nullptr);
+        quick->setMerpInfo("AG01", "白银", 3, QString());
+        press = quick->form().m_buyPushButton;
+        dialog.reset(quick);
+    } else {
+        CPositionsDTO position;
+        position.id = 4321;
+        position.mmcode = "AG01";
+        position.number = 5;
+        positionList = {position};
+        auto* close = new QPeltClient_PingCanWindow(nullptr);
+        close->addressValue = 0;
+        close->positionIsBuy = 0;
+        close->setMerpInfo("AG01", "白银", 3, QString());
+        close->setOrderKind(1);
+        close->positionId = 4321;
+        press = close->form().mOK;
+        dialog.reset(close);
+    }
+    auto* names = dialog->findChild<QComboBox*>("m_mpNameComoBox");
+    auto* sync = dialog->findChild<QCheckBox*>("m_synCheckBox");
+    auto* price = dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox");
+    auto* number = dialog->findChild<QSpinBox*>("m_buyNumberSpinBox");
+    QVERIFY(names && sync && price && number && press);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    sync->setChecked(true);
+    price->setValue(100.03);
+    number->setValue(2);
+    m_f->f.session()->orderDelay = 3;
+
+    struct Shown
+    {
+        QString code;
+        double price = 0;
+        int number = 0;
+    };
+    const auto shown = [&] { return Shown{names->currentData().toString(), price->value(), number->value()}; };
+    Shown atQuestion;
+    m_f->messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+        if (message.question)
+            atQuestion = shown();
+    });
+    press->click();
+    QVERIFY(dialog->procedure()->waiting());
+    // The user switches the commodity, types a price and a quantity; a
+    // quote of the shown commodity comes in.
+    QTest::keyClick(names, Qt::Key_Down);
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(price, "100.50");
+    QTest::keyClick(price, Qt::Key_Enter);
+    QTest::keyClick(number, Qt::Key_Up);
+    OrderDialogFixture::quote("AG01", 101.5f, 101.6f);
+    m_f->f.session()->emitListSignals();
+    QVERIFY(dialog->procedure()->waiting());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->procedure()->waiting(), 5000);
+    m_f->messages.setOnShow({});
+    QCOMPARE(m_f->messages.questions().size(), asks ? 1 : 0);
+    if (!asks)
+        atQuestion = shown();
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("mmcode").toString(), atQuestion.code);
+    QCOMPARE(sent.at(0).value("price").toDouble(), atQuestion.price);
+    QCOMPARE(sent.at(0).value("number").toInt(), atQuestion.number);
+    QCOMPARE(m_f->contracts.size(), contract ? 1 : 0);
+    if (contract) {
+        QCOMPARE(m_f->contracts.at(0).info.price, atQuestion.price);
+        QCOMPARE(m_f->contracts.at(0).info.number, atQuestion.number);
+    }
+    // What was pressed is what was shown throughout; the form is the
+    // user's again once the order went out.
+    QCOMPARE(atQuestion.code, QString("AG01"));
+    QCOMPARE(atQuestion.price, 100.03);
+    QCOMPARE(atQuestion.number, 2);
+    QCOMPARE(shown().code, atQuestion.code);
+    QCOMPARE(shown().price, atQuestion.price);
+    QVERIFY(!dialog->procedure()->holding());
+    QVERIFY(price->isEnabled() && number->isEnabled() && sync->isEnabled());
+}
+
 void tst_OrderProcedure::results_data()
 {
     QTest::addColumn<bool>("classic");
@@ -558,21 +678,26 @@ void tst_OrderProcedure::dialogClosedUnderQuestionSendsNothing()
 void tst_OrderProcedure::priceReadOnceAtPress()
 {
     auto dialog = openDialog();
-    // The quote moves under the question; with sync on, the boxes follow.
-    m_f->messages.setOnShow([this](const KelvoTest_TradeMessages::Message& message) {
+    // The quote moves under the question; with sync on, the boxes keep
+    // the price asked about until the order went out, then follow.
+    double shownAtQuestion = 0;
+    m_f->messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
         if (message.question) {
             OrderDialogFixture::quote("AG01", 101.5f, 101.6f);
             m_f->f.session()->emitListSignals();
+            shownAtQuestion = dialog->form().m_buyPriceDoubleSpinBox->value();
         }
     });
     buy(*dialog, 100.03, 3);
     m_f->messages.setOnShow({});
-    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 101.5);
+    QCOMPARE(shownAtQuestion, 100.03);
     const QList<QJsonObject> sent = m_f->settledOrders();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).value("price").toDouble(), 100.03);
     QCOMPARE(m_f->contracts.at(0).info.price, 100.03);
     QCOMPARE(m_f->contracts.at(0).info.number, 3);
+    m_f->f.session()->emitListSignals();
+    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 101.5);
 }
 
 void tst_OrderProcedure::commodityEntriesCarryTheirCode()

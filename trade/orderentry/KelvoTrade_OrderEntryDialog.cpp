@@ -180,7 +180,8 @@ void KelvoTrade_OrderEntryDialog::setPrices(const QString& code, double buy, dou
 void KelvoTrade_OrderEntryDialog::slot_UpdataPrice()
 {
     quotesPushed();
-    if (!m_sync->isChecked())
+    // The boxes of an order being placed stay as asked about and sent.
+    if (!m_sync->isChecked() || (m_procedure && m_procedure->holding()))
         return;
     const QString code = chosenCode();
     double buy = 0;

@@ -9,6 +9,9 @@
 #include "TradeSettings.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QTimer>
 #include <QtMath>
@@ -45,6 +48,7 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
         if (m_delay->isActive()) {
             m_delay->stop();
             endDelay();
+            holdForm(false);
             writeTradeLog(QStringLiteral("-->>下单等待中关闭窗口,订单未发送<<---"));
         }
     });
@@ -62,6 +66,7 @@ bool OrderProcedure::place(const Order& order)
     // The wait runs on a timer, the dialog showing it waits: the program
     // goes on meanwhile.
     const int delay = qBound(0, session->orderDelay, QKelvoTrade::maxOrderDelay()) * 100;
+    holdForm(true);
     if (delay > 0) {
         m_delayed = order;
         setButtonsEnabled(false);
@@ -70,13 +75,16 @@ bool OrderProcedure::place(const Order& order)
         m_delay->start(delay);
         return false;
     }
-    return proceed(order);
+    const bool sent = proceed(order);
+    holdForm(false);
+    return sent;
 }
 
 void OrderProcedure::delayPassed()
 {
     endDelay();
     proceed(m_delayed);
+    holdForm(false);
 }
 
 void OrderProcedure::endDelay()
@@ -258,6 +266,34 @@ void OrderProcedure::setButtonsEnabled(bool on)
     on = on && !m_delay->isActive();
     for (QAbstractButton* button : qAsConst(m_buttons))
         button->setEnabled(on && !button->isHidden());
+}
+
+void OrderProcedure::holdForm(bool on)
+{
+    if (on == m_holding)
+        return;
+    m_holding = on;
+    if (!on) {
+        for (const QPointer<QWidget>& widget : qAsConst(m_held)) {
+            if (widget)
+                widget->setEnabled(true);
+        }
+        m_held.clear();
+        return;
+    }
+    if (!m_dialog)
+        return;
+    // The commodity, variety, price, quantity and sync boxes; those the
+    // dialog keeps disabled (a close order's commodity) stay as they are.
+    const QList<QWidget*> widgets = m_dialog->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        const bool formBox = qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget)
+            || qobject_cast<QCheckBox*>(widget);
+        if (formBox && widget->isEnabled()) {
+            widget->setEnabled(false);
+            m_held.append(widget);
+        }
+    }
 }
 
 void OrderProcedure::tell(const QString& text) const
