@@ -236,10 +236,21 @@ void tst_OrderPutup::takeWhileLinkDownSaysItWasNotSent()
     QPeltClient_OrderPutup putup;
     setListing(putup, true);
     putup.show();
+    putup.quantityBox()->setValue(7);
     putup.okButton()->click();
     QVERIFY(!putup.sent());
     QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
     QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
+    // The window stays with what was typed, for another try once the link
+    // stands again.
+    QVERIFY(putup.isVisible());
+    QCOMPARE(putup.quantityBox()->value(), 7);
+    QVERIFY(putup.okButton()->isEnabled());
+    QVERIFY(m_f->f.linkBack());
+    putup.okButton()->click();
+    QVERIFY(putup.sent());
+    QVERIFY(!putup.isVisible());
+    QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends + 1);
 }
 
 QTEST_MAIN(tst_OrderPutup)

@@ -119,8 +119,12 @@ void QPeltClient_OrderPutup::slot_OK()
         session->currentOrderCode = merpCode;
         m_sent = session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0, listingId,
                                         varietyId, listingComname, 0);
-        if (!m_sent)
+        // Nothing went out: the window stays with what was typed for
+        // another try, as the order dialogs do.
+        if (!m_sent) {
             session->showMessage(orderNotSentText());
+            return;
+        }
     }
     close();
 }
