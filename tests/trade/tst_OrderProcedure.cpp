@@ -37,6 +37,10 @@ private slots:
     void closingWhileWaitingDropsTheOrder();
     void formHeldWhileTheOrderWaits_data();
     void formHeldWhileTheOrderWaits();
+    void orderWithoutPriceIsNeverSent_data();
+    void orderWithoutPriceIsNeverSent();
+    void closeRefusedForAnotherCodeSaysWhy_data();
+    void closeRefusedForAnotherCodeSaysWhy();
     void results_data();
     void results();
     void successCounting_data();
@@ -201,7 +205,7 @@ void tst_OrderProcedure::passes_data()
     QTest::newRow("sell at the sell level 1") << int(NoSetup) << "AG01" << 0 << 100.05 << 5 << 1;
     QTest::newRow("vq: fourth order of the day") << int(DayLimit4) << "AG01" << 1 << 100.0 << 5 << 1;
     QTest::newRow("day count 9 elsewhere") << int(OtherCompanyDayCount) << "AG01" << 1 << 100.0 << 5 << 1;
-    QTest::newRow("no variety: commodity -1, no contract") << int(NoSetup) << "CU02" << 1 << 0.0 << -1 << 0;
+    QTest::newRow("no variety: commodity -1, no contract") << int(NoSetup) << "CU02" << 1 << 7.25 << -1 << 0;
 }
 
 void tst_OrderProcedure::passes()
@@ -508,6 +512,98 @@ void tst_OrderProcedure::formHeldWhileTheOrderWaits()
     QVERIFY(price->isEnabled() && number->isEnabled() && sync->isEnabled());
 }
 
+void tst_OrderProcedure::orderWithoutPriceIsNeverSent_data()
+{
+    // CU02 has no quote yet; AG01 has one, and 0 is typed.
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("atBestQuote");
+    QTest::newRow("order dialog, no quote yet") << 0 << "CU02" << false;
+    QTest::newRow("order dialog, 0 typed") << 0 << "AG01" << false;
+    QTest::newRow("classic dialog, no quote yet") << 1 << "CU02" << false;
+    QTest::newRow("quick dialog at the best quote, no quote yet") << 2 << "CU02" << true;
+    QTest::newRow("quick dialog, 0 typed") << 2 << "AG01" << false;
+    QTest::newRow("close-position dialog, 0 typed") << 3 << "AG01" << false;
+}
+
+void tst_OrderProcedure::orderWithoutPriceIsNeverSent()
+{
+    QFETCH(int, which);
+    QFETCH(QString, code);
+    QFETCH(bool, atBestQuote);
+    const QString name = merpMap.value(code).mpname;
+    std::unique_ptr<KelvoTrade_OrderEntryDialog> dialog;
+    QAbstractButton* press = nullptr;
+    if (which == 0) {
+        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        order->setMerpInfo(code, name, 3, QString());
+        press = order->form().m_buyPushButton;
+        dialog.reset(order);
+    } else if (which == 1) {
+        auto* classic = new KelvoTradeWindow;
+        classic->setMerpInfo(code, name, 3);
+        press = classic->form().m_buyPushButton;
+        dialog.reset(classic);
+    } else if (which == 2) {
+        auto* quick = new QPeltClient_QuickTradeWindow(nullptr);
+        quick->setMerpInfo(code, name, 3, QString());
+        press = atBestQuote ? quick->form().mBtnBuy : quick->form().m_buyPushButton;
+        dialog.reset(quick);
+    } else {
+        auto* close = new QPeltClient_PingCanWindow(nullptr);
+        close->setMerpInfo(code, name, 3, QString());
+        close->setOrderKind(1);
+        press = close->form().mOK;
+        dialog.reset(close);
+    }
+    if (!atBestQuote)
+        dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox")->setValue(0);
+    press->click();
+    QCOMPARE(m_f->messages.texts(),
+             QStringList{"订单没有发出:没有价格,请等待该商品的行情或输入价格后重新下单."});
+    QVERIFY(m_f->messages.questions().isEmpty());
+    QVERIFY(m_f->contracts.isEmpty());
+    QVERIFY(m_f->settledOrders().isEmpty());
+    QVERIFY(press->isEnabled());
+}
+
+void tst_OrderProcedure::closeRefusedForAnotherCodeSaysWhy_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the position now holds another code")
+        << "AG09" << true << "平仓没有发出:该持仓单已不是此商品,请刷新持仓后重新平仓.";
+    QTest::newRow("the link is down") << "AG01" << false << "订单没有发出,请检查交易连接后重新下单.";
+}
+
+void tst_OrderProcedure::closeRefusedForAnotherCodeSaysWhy()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, linkUp);
+    QFETCH(QString, text);
+    CPositionsDTO position;
+    position.id = 4321;
+    position.Isbuy = false;
+    position.mmcode = held;
+    position.number = 5;
+    positionList = {position};
+    QPeltClient_PingCanWindow close(nullptr);
+    close.positionIsBuy = 0;
+    close.setMerpInfo("AG01", "白银", 3, QString());
+    close.setOrderKind(1);
+    close.setMaxNumber(5);
+    close.positionId = 4321;
+    if (!linkUp)
+        QVERIFY(m_f->dropLink());
+    m_f->messages.clear();
+    close.form().mOK->click();
+    QCOMPARE(m_f->messages.texts(), QStringList{text});
+    QVERIFY(close.form().mOK->isEnabled());
+    if (linkUp)
+        QVERIFY(m_f->settledOrders().isEmpty());
+}
+
 void tst_OrderProcedure::results_data()
 {
     QTest::addColumn<bool>("classic");
@@ -737,7 +833,8 @@ void tst_OrderProcedure::classicDialogWithoutQuoteSwitchesWholly()
     QCOMPARE(dialog.form().m_buyPriceDoubleSpinBox->value(), 0.0);
     QCOMPARE(dialog.form().m_sellPriceDoubleSpinBox->value(), 0.0);
     QCOMPARE(dialog.form().m_merpComboBox->count(), 0);
-    // No variety: the classic dialog sends nothing.
+    // No variety: the classic dialog sends nothing, even at a price typed.
+    dialog.form().m_buyPriceDoubleSpinBox->setValue(7.25);
     dialog.form().m_buyPushButton->click();
     QVERIFY(m_f->settledOrders().isEmpty());
     QVERIFY(m_f->f.tradeLog().contains("GetMerpDinfoIdFrom 没有找到商品编号ID"));

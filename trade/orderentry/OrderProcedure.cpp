@@ -63,6 +63,11 @@ bool OrderProcedure::place(const Order& order)
         tell(QStringLiteral("代理账户禁止操作"));
         return false;
     }
+    // No quote yet or 0 typed: an order at no price is never sent.
+    if (!(order.price > 0)) {
+        tell(orderWithoutPriceText());
+        return false;
+    }
     // The wait runs on a timer, the dialog showing it waits: the program
     // goes on meanwhile.
     const int delay = qBound(0, session->orderDelay, QKelvoTrade::maxOrderDelay()) * 100;
@@ -149,7 +154,8 @@ bool OrderProcedure::proceed(const Order& order)
         session->currentOrderCode = order.code;
     if (!session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0,
                                 0, 1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address)) {
-        tell(orderNotSentText());
+        const bool anotherCode = order.kind == 1 && QKelvoTrade::closesAnotherCode(order.code, order.positionId);
+        tell(anotherCode ? closeOfAnotherCodeText() : orderNotSentText());
         return false;
     }
     ++m_awaited;

@@ -338,18 +338,23 @@ bool QKelvoTrade::slot_deleteOrder(uint orderID)
     return sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"));
 }
 
+bool QKelvoTrade::closesAnotherCode(const QString& code, int positionId)
+{
+    for (const CPositionsDTO& position : qAsConst(positionList)) {
+        if (position.id == positionId && position.mmcode != code)
+            return true;
+    }
+    return false;
+}
+
 bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString, int address)
 {
     // The server closes the position of the id whatever code comes with it.
-    if (doadverse == 1) {
-        for (const CPositionsDTO& position : qAsConst(positionList)) {
-            if (position.id == postionID && position.mmcode != mpCode) {
-                writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
-                return false;
-            }
-        }
+    if (doadverse == 1 && closesAnotherCode(mpCode, postionID)) {
+        writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
+        return false;
     }
     QPeltClient_AddOrderRequestQ request;
     request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,

@@ -103,6 +103,9 @@ public:
     // The longest order delay taken from a login reply, in 100 ms steps (a
     // minute); a value outside 0..this is bounded to it and logged.
     static constexpr qint32 maxOrderDelay() { return 600; }
+    // True when the listed position of positionId now holds another code:
+    // a close naming code is then refused.
+    static bool closesAnotherCode(const QString& code, int positionId);
     qint32 accountKind = 0;  // 4: an agent account, which may not order
     bool loggedIn = false;
     // Today's open orders per commodity code, from the order-number service.

@@ -220,7 +220,8 @@ double QPeltClient_BatCloseOutWindow::closingPrice() const
 
 void QPeltClient_BatCloseOutWindow::slot_UpdataPrice()
 {
-    Label_EqOderBuy->setText(priceText(mpCode, closingPrice()));
+    const double price = closingPrice();
+    Label_EqOderBuy->setText(price > 0 ? priceText(mpCode, price) : noPriceFigure());
 }
 
 void QPeltClient_BatCloseOutWindow::RequestEqOder()
@@ -248,6 +249,7 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         return;
     }
     bool unsent = false;
+    bool movedAway = false;
     for (int row : qAsConst(ticked)) {
         const CPositionsDTO position = positions.at(row);
         // The position's own quantity, whole or fractional.
@@ -257,7 +259,9 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         if (!session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1, position.id, 0, 0, 1,
                                     0, 0, 0, -1, position.commodity, name, mode == 1 ? 2 : 0)) {
             table_Eqoder->item(row, kStatusColumn)->setText(notSentStatus());
-            unsent = true;
+            // Refused because the position now holds another code, or the
+            // link is down: each is told for what it is.
+            (QKelvoTrade::closesAnotherCode(position.mmcode, position.id) ? movedAway : unsent) = true;
             continue;
         }
         requested = true;
@@ -265,6 +269,8 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         tickOf(row)->setEnabled(false);
         rowByClidoid.insert(QString::number(position.id), row);
     }
+    if (movedAway)
+        session->showMessage(closeOfAnotherCodeText());
     if (unsent)
         session->showMessage(orderNotSentText());
 }
