@@ -106,10 +106,8 @@ void KelvoTradeWindow::setMerpCode(const QString& code)
         writeTradeLog(QStringLiteral("setMerpCode--- error"));
         return;
     }
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
-        session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
-        session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
-    }
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->refreshListings(code);
     listingTable->setMerpCode(code, id);
 }
 

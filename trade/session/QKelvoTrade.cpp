@@ -308,6 +308,14 @@ void QKelvoTrade::slot_refreshAccount()
         showMessage(tradeNotSentText(TradeAction::Refresh));
 }
 
+void QKelvoTrade::refreshListings(const QString& mcode)
+{
+    const bool buy = orderSelect(QStringLiteral("select_dorder_buy"), mcode, 1);
+    const bool sell = orderSelect(QStringLiteral("select_dorder_sell"), mcode, 0);
+    if (!buy || !sell)
+        showMessage(tradeNotSentText(TradeAction::Refresh));
+}
+
 bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
 {
     QPeltClient_changeLoweHighRequest request;

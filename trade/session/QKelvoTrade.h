@@ -76,6 +76,9 @@ public:
     // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell";
     // true when it went out.
     bool orderSelect(const QString& bc, const QString& mcode, int isBuy);
+    // Both listing queries of mcode for a window the user opened or
+    // switched; the user is told once when either was not sent.
+    void refreshListings(const QString& mcode);
     // One more opened order today for currentOrderCode, when it is counted.
     void whenEstablish();
     // One less for the code of the pending order orderId, when it is counted.
