@@ -100,6 +100,50 @@ std::unique_ptr<QPeltClient_TradeWindow> openDialog(const QString& code = QStrin
     return dialog;
 }
 
+// An order dialog of each kind that runs the procedure, showing code, and
+// the button that buys: 0 the order dialog, 1 the classic dialog, 2 the
+// quick dialog (its best-quote button with atBestQuote), 3 the close of
+// position 4321 (a sold one: the close buys).
+struct EntryDialog
+{
+    std::unique_ptr<KelvoTrade_OrderEntryDialog> dialog;
+    QAbstractButton* press = nullptr;
+};
+
+EntryDialog openEntryDialog(int which, const QString& code, bool atBestQuote = false)
+{
+    EntryDialog opened;
+    const QString name = merpMap.value(code).mpname;
+    if (which == 0) {
+        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        order->setMerpInfo(code, name, 3, QString());
+        order->setOrderKind(0);
+        opened.press = order->form().m_buyPushButton;
+        opened.dialog.reset(order);
+    } else if (which == 1) {
+        auto* classic = new KelvoTradeWindow;
+        classic->setMerpInfo(code, name, 3);
+        classic->setOrderKind(0);
+        opened.press = classic->form().m_buyPushButton;
+        opened.dialog.reset(classic);
+    } else if (which == 2) {
+        auto* quick = new QPeltClient_QuickTradeWindow(nullptr);
+        quick->setMerpInfo(code, name, 3, QString());
+        opened.press = atBestQuote ? quick->form().mBtnBuy : quick->form().m_buyPushButton;
+        opened.dialog.reset(quick);
+    } else {
+        auto* close = new QPeltClient_PingCanWindow(nullptr);
+        close->addressValue = 0;
+        close->positionIsBuy = 0;
+        close->setMerpInfo(code, name, 3, QString());
+        close->setOrderKind(1);
+        close->positionId = 4321;
+        opened.press = close->form().mOK;
+        opened.dialog.reset(close);
+    }
+    return opened;
+}
+
 } // namespace
 
 void tst_OrderProcedure::init()
@@ -415,47 +459,24 @@ void tst_OrderProcedure::formHeldWhileTheOrderWaits()
     QFETCH(int, which);
     QFETCH(bool, asks);
     QFETCH(bool, contract);
-    std::unique_ptr<KelvoTrade_OrderEntryDialog> dialog;
-    QAbstractButton* press = nullptr;
-    if (which == 0) {
-        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
-        order->setMerpInfo("AG01", "白银", 3, QString());
-        order->setOrderKind(0);
-        press = order->form().m_buyPushButton;
-        dialog.reset(order);
-    } else if (which == 1) {
-        auto* classic = new KelvoTradeWindow;
-        classic->setMerpInfo("AG01", "白银", 3);
-        classic->setOrderKind(0);
-        press = classic->form().m_buyPushButton;
-        dialog.reset(classic);
-    } else if (which == 2) {
-        auto* quick = new QPeltClient_QuickTradeWindow(nullptr);
-        quick->setMerpInfo("AG01", "白银", 3, QString());
-        press = quick->form().m_buyPushButton;
-        dialog.reset(quick);
-    } else {
+    if (which == 3) {
         CPositionsDTO position;
         position.id = 4321;
+        position.Isbuy = false;
         position.mmcode = "AG01";
         position.number = 5;
         positionList = {position};
-        auto* close = new QPeltClient_PingCanWindow(nullptr);
-        close->addressValue = 0;
-        close->positionIsBuy = 0;
-        close->setMerpInfo("AG01", "白银", 3, QString());
-        close->setOrderKind(1);
-        close->positionId = 4321;
-        press = close->form().mOK;
-        dialog.reset(close);
     }
+    EntryDialog opened = openEntryDialog(which, "AG01");
+    KelvoTrade_OrderEntryDialog* dialog = opened.dialog.get();
+    QAbstractButton* press = opened.press;
     auto* names = dialog->findChild<QComboBox*>("m_mpNameComoBox");
     auto* sync = dialog->findChild<QCheckBox*>("m_synCheckBox");
     auto* price = dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox");
     auto* number = dialog->findChild<QSpinBox*>("m_buyNumberSpinBox");
     QVERIFY(names && sync && price && number && press);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
     sync->setChecked(true);
     price->setValue(100.03);
     number->setValue(2);
@@ -531,31 +552,9 @@ void tst_OrderProcedure::orderWithoutPriceIsNeverSent()
     QFETCH(int, which);
     QFETCH(QString, code);
     QFETCH(bool, atBestQuote);
-    const QString name = merpMap.value(code).mpname;
-    std::unique_ptr<KelvoTrade_OrderEntryDialog> dialog;
-    QAbstractButton* press = nullptr;
-    if (which == 0) {
-        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
-        order->setMerpInfo(code, name, 3, QString());
-        press = order->form().m_buyPushButton;
-        dialog.reset(order);
-    } else if (which == 1) {
-        auto* classic = new KelvoTradeWindow;
-        classic->setMerpInfo(code, name, 3);
-        press = classic->form().m_buyPushButton;
-        dialog.reset(classic);
-    } else if (which == 2) {
-        auto* quick = new QPeltClient_QuickTradeWindow(nullptr);
-        quick->setMerpInfo(code, name, 3, QString());
-        press = atBestQuote ? quick->form().mBtnBuy : quick->form().m_buyPushButton;
-        dialog.reset(quick);
-    } else {
-        auto* close = new QPeltClient_PingCanWindow(nullptr);
-        close->setMerpInfo(code, name, 3, QString());
-        close->setOrderKind(1);
-        press = close->form().mOK;
-        dialog.reset(close);
-    }
+    EntryDialog opened = openEntryDialog(which, code, atBestQuote);
+    KelvoTrade_OrderEntryDialog* dialog = opened.dialog.get();
+    QAbstractButton* press = opened.press;
     if (!atBestQuote)
         dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox")->setValue(0);
     press->click();

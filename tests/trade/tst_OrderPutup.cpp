@@ -1,6 +1,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void init();
     void cleanup();
     void quantityUpToTheOpenQuantity();
+    void unitFollowsTheQuantity_data();
+    void unitFollowsTheQuantity();
     void nothingOpenNothingToTake_data();
     void nothingOpenNothingToTake();
     void orderMaximumUnderWd();
@@ -73,6 +76,29 @@ void tst_OrderPutup::quantityUpToTheOpenQuantity()
     QCOMPARE(order.value("commodity").toInt(), 5);
     QCOMPARE(order.value("doadverse").toInt(), 0);
     QCOMPARE(m_f->f.session()->currentOrderCode, QString("AG01"));
+}
+
+void tst_OrderPutup::unitFollowsTheQuantity_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("lots (qz)") << "手";
+    QTest::newRow("no unit") << "";
+}
+
+void tst_OrderPutup::unitFollowsTheQuantity()
+{
+    QFETCH(QString, unit);
+    const QString kept = unitText;
+    unitText = unit;
+    QPeltClient_OrderPutup putup;
+    unitText = kept;
+    putup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&putup));
+    // A unit is shown after the quantity; without one nothing is.
+    const QLabel* label = putup.findChild<QLabel*>("label_2");
+    QVERIFY(label);
+    QCOMPARE(label->isVisible(), !unit.isEmpty());
+    QCOMPARE(label->text(), unit);
 }
 
 void tst_OrderPutup::nothingOpenNothingToTake_data()
