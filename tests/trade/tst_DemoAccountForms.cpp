@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -518,8 +518,8 @@ void tst_DemoAccountForms::requestNotSent()
     QVERIFY(manager);
     std::unique_ptr<RefusingSocksProxy> proxy;
     if (network == ProxyRefuses) {
-        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                        KelvoTest_TcpServer::unusedPort()));
+        manager->setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), KelvoTest_TcpServer::unusedPort()));
     } else if (network != NetworkUp) {
         proxy.reset(new RefusingSocksProxy(char(network)));
         QVERIFY(proxy->port() != 0);

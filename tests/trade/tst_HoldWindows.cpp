@@ -181,10 +181,14 @@ void tst_HoldWindows::valuesWithoutAQuote_data()
     // The floating value: a dash before the price, then the row's own.
     QTest::addColumn<QString>("floatingBefore");
     QTest::addColumn<QString>("floatingAfter");
-    QTest::newRow("holdings, no quote") << false << false << "--" << "530.00";
-    QTest::newRow("holdings, a quote without its price yet") << false << true << "--" << "530.00";
-    QTest::newRow("value-insured, no quote") << true << false << "0.00" << "0.00";
-    QTest::newRow("value-insured, a quote without its price yet") << true << true << "0.00" << "0.00";
+    QTest::newRow("holdings, no quote") << false << false << "--"
+                                        << "530.00";
+    QTest::newRow("holdings, a quote without its price yet") << false << true << "--"
+                                                             << "530.00";
+    QTest::newRow("value-insured, no quote") << true << false << "0.00"
+                                             << "0.00";
+    QTest::newRow("value-insured, a quote without its price yet") << true << true << "0.00"
+                                                                  << "0.00";
 }
 
 void tst_HoldWindows::valuesWithoutAQuote()

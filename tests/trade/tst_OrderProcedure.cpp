@@ -558,8 +558,7 @@ void tst_OrderProcedure::orderWithoutPriceIsNeverSent()
     if (!atBestQuote)
         dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox")->setValue(0);
     press->click();
-    QCOMPARE(m_f->messages.texts(),
-             QStringList{"订单没有发出:没有价格,请等待该商品的行情或输入价格后重新下单."});
+    QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出:没有价格,请等待该商品的行情或输入价格后重新下单."});
     QVERIFY(m_f->messages.questions().isEmpty());
     QVERIFY(m_f->contracts.isEmpty());
     QVERIFY(m_f->settledOrders().isEmpty());

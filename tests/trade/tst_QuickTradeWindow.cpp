@@ -99,7 +99,8 @@ void tst_QuickTradeWindow::orderPrices_data()
         << true << 0 << 120.0 << true << false << true << 100.03 << "SD" << QString();
     QTest::newRow("quick buy without a quote: no price, nothing sent")
         << true << 1 << 90.0 << false << true << false << 0.0 << "" << noPrice;
-    QTest::newRow("listing buy at the buy level 1") << false << 1 << 100.03 << true << false << true << 100.03 << "BL" << QString();
+    QTest::newRow("listing buy at the buy level 1")
+        << false << 1 << 100.03 << true << false << true << 100.03 << "BL" << QString();
     QTest::newRow("listing buy above the buy level 1 refused")
         << false << 1 << 100.04 << true << false << false << 0.0 << "" << listingMet;
     QTest::newRow("listing sell at the sell level 1")
