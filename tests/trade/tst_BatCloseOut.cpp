@@ -223,7 +223,8 @@ void tst_BatCloseOut::closingPrice()
     positionList = positions();
     QPeltClient_BatCloseOutWindow window;
     window.setCloseInfo("AG01", "卖", 0);
-    QCOMPARE(window.findChild<QLabel*>("Label_EqOderBuy")->text(), QString::number(0.0, 'f', precision));
+    // No price before the commodity's first quote.
+    QCOMPARE(window.findChild<QLabel*>("Label_EqOderBuy")->text(), QString("--"));
     quote("AG01", bid, offer);
     QPeltClient_BatCloseOutWindow priced;
     priced.setCloseInfo("AG01", side, 0);

@@ -9,9 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+#include <memory>
 
 Q_DECLARE_METATYPE(KelvoTest_HttpResponder::Response)
 
@@ -37,6 +42,8 @@ private slots:
     void passwordAnswers_data();
     void passwordAnswers();
     void stalledPasswordChange();
+    void passwordWithoutResult_data();
+    void passwordWithoutResult();
     void requestNotSent_data();
     void requestNotSent();
 
@@ -56,6 +63,45 @@ private:
 const QString tst_DemoAccountForms::kHandler = QStringLiteral("/simulate/handler.ashx?");
 
 namespace {
+
+// How the network stands for a form's request: up, or reached through a
+// proxy that refuses, or that answers the connection with "network
+// unreachable" or "host unreachable" (the replies of a SOCKS5 proxy).
+enum Network {
+    NetworkUp,
+    ProxyRefuses,
+    NetworkUnreachable = 3,
+    HostUnreachable = 4,
+};
+
+// A SOCKS5 proxy on 127.0.0.1 that accepts no authentication and answers
+// every connection request with reply; GUI thread.
+class RefusingSocksProxy : public QObject
+{
+public:
+    explicit RefusingSocksProxy(char reply)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this, reply] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, reply] {
+                socket->readAll();
+                // The greeting gets "no authentication", the request reply.
+                const bool greeted = socket->property("greeted").toBool();
+                socket->setProperty("greeted", true);
+                if (!greeted)
+                    socket->write(QByteArray("\x05\x00", 2));
+                else
+                    socket->write(QByteArray("\x05", 1) + reply + QByteArray("\x00\x01\0\0\0\0\0\0", 8));
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
 
 const QHash<QString, QString> kParticulars{
     {"m_userNameLineEdit", "用户甲"}, {"m_phoneLineEdit", "1234567"}, {"m_IDNOLineEdit", "A123"},
@@ -389,19 +435,59 @@ void tst_DemoAccountForms::stalledPasswordChange()
                                         "修改密码\r\n原始密码输入错误"}));
 }
 
+void tst_DemoAccountForms::passwordWithoutResult_data()
+{
+    // The request went out; what came back carries no result.
+    QTest::addColumn<KelvoTest_HttpResponder::Response>("response");
+    KelvoTest_HttpResponder::Response error = KelvoTest_HttpResponder::ok(R"({"result":"T"})");
+    error.status = 500;
+    QTest::newRow("server error") << error;
+    KelvoTest_HttpResponder::Response cut = KelvoTest_HttpResponder::ok(R"({"result":"T","pad":"xxxxxxxxxxxx"})");
+    cut.failure = KelvoTest_HttpResponder::DropMidBody;
+    QTest::newRow("cut off") << cut;
+    QTest::newRow("not found") << KelvoTest_HttpResponder::status(404);
+}
+
+void tst_DemoAccountForms::passwordWithoutResult()
+{
+    QFETCH(KelvoTest_HttpResponder::Response, response);
+    TradeSessionFixture f;
+    f.login(QStringLiteral("moni01"));
+    f.web.setDefaultResponse(response);
+    QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
+    QVERIFY(form);
+    fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
+    click(form, "m_changePasswordPushButton");
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
+    QCOMPARE(f.messages(), QStringList{"网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统"});
+    QVERIFY(form);
+    QVERIFY(!form->isWaiting());
+    QVERIFY(enabled(form, "m_changePasswordPushButton"));
+    for (const auto& told : f.responses)
+        QVERIFY(told.first != RespPasswordChanged);
+}
+
 void tst_DemoAccountForms::requestNotSent_data()
 {
     QTest::addColumn<bool>("application");
     QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("network");
     QTest::addColumn<QString>("message");
     const QString refused = QStringLiteral("http://127.0.0.1:%1/simulate/handler.ashx?")
                                 .arg(KelvoTest_TcpServer::unusedPort());
+    // The fixture's own service.
+    const QString plain = QStringLiteral("fixture");
     const QString applicationText = QStringLiteral("开户申请没有发出,请检查网络后重新申请.");
     const QString passwordText = QStringLiteral("修改密码请求没有发出,请检查网络后重新修改.");
-    QTest::newRow("application, service not configured") << true << QString() << applicationText;
-    QTest::newRow("application, service refuses") << true << refused << applicationText;
-    QTest::newRow("password, service not configured") << false << QString() << passwordText;
-    QTest::newRow("password, service refuses") << false << refused << passwordText;
+    for (bool application : {true, false}) {
+        const QString text = application ? applicationText : passwordText;
+        const char* form = application ? "application" : "password";
+        QTest::addRow("%s, service not configured", form) << application << QString() << int(NetworkUp) << text;
+        QTest::addRow("%s, service refuses", form) << application << refused << int(NetworkUp) << text;
+        QTest::addRow("%s, proxy refuses", form) << application << plain << int(ProxyRefuses) << text;
+        QTest::addRow("%s, network unreachable", form) << application << plain << int(NetworkUnreachable) << text;
+        QTest::addRow("%s, host unreachable", form) << application << plain << int(HostUnreachable) << text;
+    }
 }
 
 void tst_DemoAccountForms::requestNotSent()
@@ -410,9 +496,12 @@ void tst_DemoAccountForms::requestNotSent()
     // as it was for another try.
     QFETCH(bool, application);
     QFETCH(QString, service);
+    QFETCH(int, network);
     QFETCH(QString, message);
     TradeSessionFixture f;
-    (application ? registerUrl : SimulateModpwdUrl) = service;
+    QString& url = application ? registerUrl : SimulateModpwdUrl;
+    if (service != QLatin1String("fixture"))
+        url = service;
     QPointer<KelvoTrade_WebForm> form;
     const char* press = application ? "m_applyPushButton" : "m_changePasswordPushButton";
     if (application) {
@@ -425,6 +514,17 @@ void tst_DemoAccountForms::requestNotSent()
         fill(form, {{"m_olePasswordLineEdit", "old"}, {"m_newPasswordLineEdit1", "new"}, {"m_newPasswordLineEdit", "new"}});
     }
     form->setReplyIntervalMs(60000);
+    QNetworkAccessManager* manager = form->findChild<QNetworkAccessManager*>();
+    QVERIFY(manager);
+    std::unique_ptr<RefusingSocksProxy> proxy;
+    if (network == ProxyRefuses) {
+        manager->setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), KelvoTest_TcpServer::unusedPort()));
+    } else if (network != NetworkUp) {
+        proxy.reset(new RefusingSocksProxy(char(network)));
+        QVERIFY(proxy->port() != 0);
+        manager->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), proxy->port()));
+    }
     click(form, press);
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
     QCOMPARE(f.messages(), QStringList{message});

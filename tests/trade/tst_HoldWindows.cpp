@@ -26,6 +26,7 @@ private slots:
     void cellTexts();
     void pricesAtTheCommodityDecimals_data();
     void pricesAtTheCommodityDecimals();
+    void valuesWithoutAQuote_data();
     void valuesWithoutAQuote();
     void unitOfQz();
     void rowsFollowTheLists();
@@ -173,21 +174,47 @@ void tst_HoldWindows::pricesAtTheCommodityDecimals()
     QCOMPARE(prices().at(0), QString::number(double(mark + 1), 'f', precision));
 }
 
+void tst_HoldWindows::valuesWithoutAQuote_data()
+{
+    QTest::addColumn<bool>("valueInsured");
+    QTest::addColumn<bool>("emptyQuote");
+    // The floating value: a dash before the price, then the row's own.
+    QTest::addColumn<QString>("floatingBefore");
+    QTest::addColumn<QString>("floatingAfter");
+    QTest::newRow("holdings, no quote") << false << false << "--"
+                                        << "530.00";
+    QTest::newRow("holdings, a quote without its price yet") << false << true << "--"
+                                                             << "530.00";
+    QTest::newRow("value-insured, no quote") << true << false << "0.00"
+                                             << "0.00";
+    QTest::newRow("value-insured, a quote without its price yet") << true << true << "0.00"
+                                                                  << "0.00";
+}
+
 void tst_HoldWindows::valuesWithoutAQuote()
 {
+    QFETCH(bool, valueInsured);
+    QFETCH(bool, emptyQuote);
+    QFETCH(QString, floatingBefore);
+    QFETCH(QString, floatingAfter);
     HoldWindowFixture f;
+    const auto hold = f.window<QTradeHoldWindow>();
     const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
-    f.show({HoldWindowFixture::position(7, 1, 2)});
-    // Without a quote: value and price 0.
-    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::MARKET_VALUE), QStringLiteral("0.00"));
-    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::NOW_PRICE), QStringLiteral("0.00"));
+    const KelvoTrade_HoldTable& window = valueInsured ? static_cast<KelvoTrade_HoldTable&>(*insured) : *hold;
+    if (emptyQuote)
+        HoldWindowFixture::quote("AG01", 0.f);
+    f.show({HoldWindowFixture::position(7, valueInsured ? 1 : 2, valueInsured ? 2 : 0)});
+    // Before the commodity's first price: dashes, never figures of 0.
+    QCOMPARE(HoldWindowFixture::cell(window, 0, Column::MARKET_VALUE), QStringLiteral("--"));
+    QCOMPARE(HoldWindowFixture::cell(window, 0, Column::NOW_PRICE), QStringLiteral("--"));
+    QCOMPARE(HoldWindowFixture::cell(window, 0, Column::FLOATING_LOSS), floatingBefore);
     HoldWindowFixture::quote("AG01", 36.5f);
     f.show(positionList);
-    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::NOW_PRICE), QStringLiteral("36.50"));
-    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::MARKET_VALUE), QStringLiteral("730.00"));
-    QCOMPARE(HoldWindowFixture::cell(*insured, 0, Column::FLOATING_LOSS), QStringLiteral("0.00"));
+    QCOMPARE(HoldWindowFixture::cell(window, 0, Column::NOW_PRICE), QStringLiteral("36.50"));
+    QCOMPARE(HoldWindowFixture::cell(window, 0, Column::MARKET_VALUE), QStringLiteral("730.00"));
+    QCOMPARE(HoldWindowFixture::cell(window, 0, Column::FLOATING_LOSS), floatingAfter);
     // The contract button keeps the price of the row's making.
-    QCOMPARE(HoldWindowFixture::button(*insured, 0, Column::VIEW_BUSSINESS_CONTRACT)->property("nowprice").toDouble(),
+    QCOMPARE(HoldWindowFixture::button(window, 0, Column::VIEW_BUSSINESS_CONTRACT)->property("nowprice").toDouble(),
              0.0);
 }
 

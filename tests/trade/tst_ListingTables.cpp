@@ -46,7 +46,11 @@ private slots:
     void emptyReplyKeepsRows();
     void classicClearsAndAsks();
     void refreshEveryTwoSeconds();
+    void refreshOnlyWhileShown_data();
+    void refreshOnlyWhileShown();
     void refreshButtons();
+    void queriesNotSentAreTold_data();
+    void queriesNotSentAreTold();
     void quotePanel();
     void dayLimit_data();
     void dayLimit();
@@ -407,6 +411,8 @@ void tst_ListingTables::refreshEveryTwoSeconds()
 {
     QPeltClient_TradeOrderSelectWidget table;
     QVERIFY(!table.refresh()->isActive());
+    table.show();
+    QVERIFY(!table.refresh()->isActive());
     table.setMerpCode("AG01", 5, 0);
     QVERIFY(table.refresh()->isActive());
     QCOMPARE(table.refresh()->interval(), 2000);
@@ -417,6 +423,107 @@ void tst_ListingTables::refreshEveryTwoSeconds()
     m_f->settledOrders();
     QCOMPARE(m_f->f.server.count(0, "select_dorder_buy"), buys + 1);
     QCOMPARE(m_f->f.server.count(0, "select_dorder_sell"), sells + 1);
+}
+
+void tst_ListingTables::refreshOnlyWhileShown_data()
+{
+    // Where the table is: alone or in an order dialog, and what happens to
+    // it after it was shown with a code.
+    QTest::addColumn<bool>("inDialog");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("refreshing");
+    QTest::newRow("table shown") << false << "" << true;
+    QTest::newRow("table hidden") << false << "hide" << false;
+    QTest::newRow("table hidden and shown again") << false << "hide show" << true;
+    QTest::newRow("dialog shown expanded") << true << "" << true;
+    QTest::newRow("dialog collapsed") << true << "collapse" << false;
+    QTest::newRow("dialog collapsed and expanded again") << true << "collapse expand" << true;
+    QTest::newRow("dialog hidden") << true << "hide" << false;
+    QTest::newRow("dialog minimized") << true << "minimize" << false;
+}
+
+void tst_ListingTables::refreshOnlyWhileShown()
+{
+    QFETCH(bool, inDialog);
+    QFETCH(QString, then);
+    QFETCH(bool, refreshing);
+    QPeltClient_TradeWindow::rememberedExpanded = true;
+    std::unique_ptr<QWidget> window;
+    QPeltClient_TradeOrderSelectWidget* table = nullptr;
+    QPushButton* expand = nullptr;
+    if (inDialog) {
+        auto* dialog = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        dialog->setMerpInfo("AG01", "白银", 3, QString());
+        table = dialog->listings();
+        expand = dialog->form().Btn_Expand;
+        window.reset(dialog);
+    } else {
+        table = new QPeltClient_TradeOrderSelectWidget;
+        table->setMerpCode("AG01", 5, 0);
+        window.reset(table);
+    }
+    // Given its code before it is shown: nothing runs yet.
+    QVERIFY(!table->refresh()->isActive());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(table->refresh()->isActive());
+    for (const QString& step : then.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "hide")
+            window->hide();
+        else if (step == "show")
+            window->show();
+        else if (step == "collapse" || step == "expand")
+            expand->click();
+        else if (step == "minimize")
+            window->showMinimized();
+    }
+    QCOMPARE(table->refresh()->isActive(), refreshing);
+}
+
+void tst_ListingTables::queriesNotSentAreTold_data()
+{
+    // What the user does that asks for listings with the link down.
+    QTest::addColumn<QString>("action");
+    QTest::newRow("刷新买 of the order dialog's table") << "buy button";
+    QTest::newRow("刷新卖 of the order dialog's table") << "sell button";
+    QTest::newRow("刷新买 of the classic dialog's table") << "classic buy button";
+    QTest::newRow("刷新卖 of the classic dialog's table") << "classic sell button";
+    QTest::newRow("order dialog opened") << "order dialog";
+    QTest::newRow("classic dialog opened") << "classic dialog";
+}
+
+void tst_ListingTables::queriesNotSentAreTold()
+{
+    QFETCH(QString, action);
+    QPeltClient_TradeOrderSelectWidget table;
+    table.setMerpCode("AG01", 5, 0);
+    QPeltClient_OrderSelectWidget classicTable;
+    classicTable.setMerpCode("AG01", 5);
+    QVERIFY(m_f->dropLink());
+    m_f->messages.clear();
+    const QString log = TradeSessionFixture::tradeLog();
+    std::unique_ptr<QDialog> dialog;
+    if (action == "buy button") {
+        table.buyRefresh()->click();
+    } else if (action == "sell button") {
+        table.sellRefresh()->click();
+    } else if (action == "classic buy button") {
+        classicTable.buyRefresh()->click();
+    } else if (action == "classic sell button") {
+        classicTable.sellRefresh()->click();
+    } else if (action == "order dialog") {
+        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        order->setMerpInfo("AG09", "白银", 3, QString());
+        dialog.reset(order);
+    } else {
+        auto* classic = new KelvoTradeWindow;
+        classic->setMerpInfo("AG09", "白银", 3);
+        dialog.reset(classic);
+    }
+    // Told once, and the log says nothing went out.
+    QCOMPARE(m_f->messages.texts(), QStringList{"刷新请求没有发出,请检查交易连接后重新刷新."});
+    const QString added = TradeSessionFixture::tradeLog().mid(log.size());
+    QVERIFY2(added.contains("未发送"), qPrintable(added));
 }
 
 void tst_ListingTables::refreshButtons()

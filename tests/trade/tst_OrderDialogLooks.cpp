@@ -24,6 +24,8 @@ private slots:
     void quantitiesAndListingHeadersReadWhole();
     void photoButtonShowsItsCaption_data();
     void photoButtonShowsItsCaption();
+    void titleRowTakesNoHostBand_data();
+    void titleRowTakesNoHostBand();
 
 private:
     static std::unique_ptr<KelvoTrade_OrderDialog> make(bool classic);
@@ -127,6 +129,39 @@ void tst_OrderDialogLooks::quantitiesAndListingHeadersReadWhole()
         for (int c = 0; c < listing->columnCount(); ++c)
             QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c),
                      qPrintable(listing->horizontalHeaderItem(c)->text()));
+    }
+}
+
+void tst_OrderDialogLooks::titleRowTakesNoHostBand_data()
+{
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("order dialog") << false;
+    QTest::newRow("classic dialog") << true;
+}
+
+void tst_OrderDialogLooks::titleRowTakesNoHostBand()
+{
+    // The main window's sheet draws its own "title" widget as a dark band;
+    // an order dialog opened over it shows its title row on its body.
+    QFETCH(bool, classic);
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("QWidget#title { background-color: rgb(36, 36, 36); }"));
+    std::unique_ptr<KelvoTrade_OrderDialog> dialog;
+    if (classic)
+        dialog.reset(new KelvoTradeWindow(&host));
+    else
+        dialog.reset(new QPeltClient_TradeWindow(1, 0, &host, QString()));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // Every "title" shown (the order dialog hides its own).
+    const QImage picture = dialog->grab().toImage();
+    for (const QWidget* title : dialog->findChildren<QWidget*>(QStringLiteral("title"))) {
+        QCOMPARE(title->isVisible(), classic);
+        if (!title->isVisible())
+            continue;
+        QVERIFY(title->height() > 0);
+        const QPoint inside = title->mapTo(dialog.get(), QPoint(4, title->height() / 2));
+        QVERIFY2(qGray(picture.pixel(inside)) > 150, qPrintable(QColor(picture.pixel(inside)).name()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_TradeWindow.h"
 #include "RunOrderDialog.h"
+#include "TradeCalculations.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -33,6 +34,7 @@ private slots:
     void closeShowsOneSide();
     void maxNumber_data();
     void maxNumber();
+    void maximaWaitForTheFirstPrice();
     void openingFillsCommodityAndDetail();
     void feeUnits_data();
     void feeUnits();
@@ -276,6 +278,22 @@ void tst_OrderDialogs::maxNumber()
         QCOMPARE(dialog->form().m_buyMAXLabel->text(), QString("最大买单量150手"));
         QCOMPARE(dialog->form().m_sellMAXLabel->text(), QString("最大卖单量150手"));
     }
+}
+
+void tst_OrderDialogs::maximaWaitForTheFirstPrice()
+{
+    // CU02 has no quote yet: its maxima are unknown, never -1.
+    availableFunds = 1000;
+    KelvoTradeWindow dialog;
+    dialog.setMerpInfo("CU02", "铜", 3);
+    QCOMPARE(dialog.form().m_buyMAXLabel->text(), QString("最大买单量--手"));
+    QCOMPARE(dialog.form().m_sellMAXLabel->text(), QString("最大卖单量--手"));
+    // Its first quote brings them, with or without the price sync.
+    OrderDialogFixture::quote("CU02", 50.f, 50.5f);
+    m_f->f.session()->emitListSignals();
+    QVERIFY(maxBuyLots("CU02") > 0);
+    QCOMPARE(dialog.form().m_buyMAXLabel->text(), QString("最大买单量%1手").arg(maxBuyLots("CU02")));
+    QCOMPARE(dialog.form().m_sellMAXLabel->text(), QString("最大卖单量%1手").arg(maxSellLots("CU02")));
 }
 
 void tst_OrderDialogs::openingFillsCommodityAndDetail()

@@ -1,6 +1,8 @@
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "OrderProcedure.h"
+#include "QPeltClient_PingCanWindow.h"
+#include "QPeltClient_QuickTradeWindow.h"
 #include "QPeltClient_TradeWindow.h"
 
 #include <QCheckBox>
@@ -33,6 +35,12 @@ private slots:
     void closeLimit();
     void orderDelay();
     void closingWhileWaitingDropsTheOrder();
+    void formHeldWhileTheOrderWaits_data();
+    void formHeldWhileTheOrderWaits();
+    void orderWithoutPriceIsNeverSent_data();
+    void orderWithoutPriceIsNeverSent();
+    void closeRefusedForAnotherCodeSaysWhy_data();
+    void closeRefusedForAnotherCodeSaysWhy();
     void results_data();
     void results();
     void successCounting_data();
@@ -90,6 +98,50 @@ std::unique_ptr<QPeltClient_TradeWindow> openDialog(const QString& code = QStrin
     dialog->setMerpInfo(code, merpMap.value(code).mpname, 3, QString());
     dialog->setOrderKind(0);
     return dialog;
+}
+
+// An order dialog of each kind that runs the procedure, showing code, and
+// the button that buys: 0 the order dialog, 1 the classic dialog, 2 the
+// quick dialog (its best-quote button with atBestQuote), 3 the close of
+// position 4321 (a sold one: the close buys).
+struct EntryDialog
+{
+    std::unique_ptr<KelvoTrade_OrderEntryDialog> dialog;
+    QAbstractButton* press = nullptr;
+};
+
+EntryDialog openEntryDialog(int which, const QString& code, bool atBestQuote = false)
+{
+    EntryDialog opened;
+    const QString name = merpMap.value(code).mpname;
+    if (which == 0) {
+        auto* order = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        order->setMerpInfo(code, name, 3, QString());
+        order->setOrderKind(0);
+        opened.press = order->form().m_buyPushButton;
+        opened.dialog.reset(order);
+    } else if (which == 1) {
+        auto* classic = new KelvoTradeWindow;
+        classic->setMerpInfo(code, name, 3);
+        classic->setOrderKind(0);
+        opened.press = classic->form().m_buyPushButton;
+        opened.dialog.reset(classic);
+    } else if (which == 2) {
+        auto* quick = new QPeltClient_QuickTradeWindow(nullptr);
+        quick->setMerpInfo(code, name, 3, QString());
+        opened.press = atBestQuote ? quick->form().mBtnBuy : quick->form().m_buyPushButton;
+        opened.dialog.reset(quick);
+    } else {
+        auto* close = new QPeltClient_PingCanWindow(nullptr);
+        close->addressValue = 0;
+        close->positionIsBuy = 0;
+        close->setMerpInfo(code, name, 3, QString());
+        close->setOrderKind(1);
+        close->positionId = 4321;
+        opened.press = close->form().mOK;
+        opened.dialog.reset(close);
+    }
+    return opened;
 }
 
 } // namespace
@@ -197,7 +249,7 @@ void tst_OrderProcedure::passes_data()
     QTest::newRow("sell at the sell level 1") << int(NoSetup) << "AG01" << 0 << 100.05 << 5 << 1;
     QTest::newRow("vq: fourth order of the day") << int(DayLimit4) << "AG01" << 1 << 100.0 << 5 << 1;
     QTest::newRow("day count 9 elsewhere") << int(OtherCompanyDayCount) << "AG01" << 1 << 100.0 << 5 << 1;
-    QTest::newRow("no variety: commodity -1, no contract") << int(NoSetup) << "CU02" << 1 << 0.0 << -1 << 0;
+    QTest::newRow("no variety: commodity -1, no contract") << int(NoSetup) << "CU02" << 1 << 7.25 << -1 << 0;
 }
 
 void tst_OrderProcedure::passes()
@@ -388,6 +440,168 @@ void tst_OrderProcedure::closingWhileWaitingDropsTheOrder()
     QVERIFY(m_f->settledOrders().isEmpty());
 }
 
+void tst_OrderProcedure::formHeldWhileTheOrderWaits_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("contract");
+    QTest::newRow("order dialog") << 0 << true << true;
+    QTest::newRow("classic dialog, no contract") << 1 << true << false;
+    QTest::newRow("quick dialog, no variety's contract") << 2 << true << false;
+    QTest::newRow("close-position dialog, no question") << 3 << false << false;
+}
+
+void tst_OrderProcedure::formHeldWhileTheOrderWaits()
+{
+    // The user edits the form and a quote moves the synced boxes while a
+    // buy of 2 AG01 at 100.03 waits out the order delay: the question, the
+    // contract and the request carry what the dialog shows.
+    QFETCH(int, which);
+    QFETCH(bool, asks);
+    QFETCH(bool, contract);
+    if (which == 3) {
+        CPositionsDTO position;
+        position.id = 4321;
+        position.Isbuy = false;
+        position.mmcode = "AG01";
+        position.number = 5;
+        positionList = {position};
+    }
+    EntryDialog opened = openEntryDialog(which, "AG01");
+    KelvoTrade_OrderEntryDialog* dialog = opened.dialog.get();
+    QAbstractButton* press = opened.press;
+    auto* names = dialog->findChild<QComboBox*>("m_mpNameComoBox");
+    auto* sync = dialog->findChild<QCheckBox*>("m_synCheckBox");
+    auto* price = dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox");
+    auto* number = dialog->findChild<QSpinBox*>("m_buyNumberSpinBox");
+    QVERIFY(names && sync && price && number && press);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    sync->setChecked(true);
+    price->setValue(100.03);
+    number->setValue(2);
+    m_f->f.session()->orderDelay = 3;
+
+    struct Shown
+    {
+        QString code;
+        double price = 0;
+        int number = 0;
+    };
+    const auto shown = [&] { return Shown{names->currentData().toString(), price->value(), number->value()}; };
+    Shown atQuestion;
+    m_f->messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+        if (message.question)
+            atQuestion = shown();
+    });
+    press->click();
+    QVERIFY(dialog->procedure()->waiting());
+    // The user switches the commodity, types a price and a quantity; a
+    // quote of the shown commodity comes in.
+    QTest::keyClick(names, Qt::Key_Down);
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(price, "100.50");
+    QTest::keyClick(price, Qt::Key_Enter);
+    QTest::keyClick(number, Qt::Key_Up);
+    OrderDialogFixture::quote("AG01", 101.5f, 101.6f);
+    m_f->f.session()->emitListSignals();
+    QVERIFY(dialog->procedure()->waiting());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->procedure()->waiting(), 5000);
+    m_f->messages.setOnShow({});
+    QCOMPARE(m_f->messages.questions().size(), asks ? 1 : 0);
+    if (!asks)
+        atQuestion = shown();
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("mmcode").toString(), atQuestion.code);
+    QCOMPARE(sent.at(0).value("price").toDouble(), atQuestion.price);
+    QCOMPARE(sent.at(0).value("number").toInt(), atQuestion.number);
+    QCOMPARE(m_f->contracts.size(), contract ? 1 : 0);
+    if (contract) {
+        QCOMPARE(m_f->contracts.at(0).info.price, atQuestion.price);
+        QCOMPARE(m_f->contracts.at(0).info.number, atQuestion.number);
+    }
+    // What was pressed is what was shown throughout; the form is the
+    // user's again once the order went out.
+    QCOMPARE(atQuestion.code, QString("AG01"));
+    QCOMPARE(atQuestion.price, 100.03);
+    QCOMPARE(atQuestion.number, 2);
+    QCOMPARE(shown().code, atQuestion.code);
+    QCOMPARE(shown().price, atQuestion.price);
+    QVERIFY(!dialog->procedure()->holding());
+    QVERIFY(price->isEnabled() && number->isEnabled() && sync->isEnabled());
+}
+
+void tst_OrderProcedure::orderWithoutPriceIsNeverSent_data()
+{
+    // CU02 has no quote yet; AG01 has one, and 0 is typed.
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("atBestQuote");
+    QTest::newRow("order dialog, no quote yet") << 0 << "CU02" << false;
+    QTest::newRow("order dialog, 0 typed") << 0 << "AG01" << false;
+    QTest::newRow("classic dialog, no quote yet") << 1 << "CU02" << false;
+    QTest::newRow("quick dialog at the best quote, no quote yet") << 2 << "CU02" << true;
+    QTest::newRow("quick dialog, 0 typed") << 2 << "AG01" << false;
+    QTest::newRow("close-position dialog, 0 typed") << 3 << "AG01" << false;
+}
+
+void tst_OrderProcedure::orderWithoutPriceIsNeverSent()
+{
+    QFETCH(int, which);
+    QFETCH(QString, code);
+    QFETCH(bool, atBestQuote);
+    EntryDialog opened = openEntryDialog(which, code, atBestQuote);
+    KelvoTrade_OrderEntryDialog* dialog = opened.dialog.get();
+    QAbstractButton* press = opened.press;
+    if (!atBestQuote)
+        dialog->findChild<QDoubleSpinBox*>("m_buyPriceDoubleSpinBox")->setValue(0);
+    press->click();
+    QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出:没有价格,请等待该商品的行情或输入价格后重新下单."});
+    QVERIFY(m_f->messages.questions().isEmpty());
+    QVERIFY(m_f->contracts.isEmpty());
+    QVERIFY(m_f->settledOrders().isEmpty());
+    QVERIFY(press->isEnabled());
+}
+
+void tst_OrderProcedure::closeRefusedForAnotherCodeSaysWhy_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the position now holds another code")
+        << "AG09" << true << "平仓没有发出:该持仓单已不是此商品,请刷新持仓后重新平仓.";
+    QTest::newRow("the link is down") << "AG01" << false << "订单没有发出,请检查交易连接后重新下单.";
+}
+
+void tst_OrderProcedure::closeRefusedForAnotherCodeSaysWhy()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, linkUp);
+    QFETCH(QString, text);
+    CPositionsDTO position;
+    position.id = 4321;
+    position.Isbuy = false;
+    position.mmcode = held;
+    position.number = 5;
+    positionList = {position};
+    QPeltClient_PingCanWindow close(nullptr);
+    close.positionIsBuy = 0;
+    close.setMerpInfo("AG01", "白银", 3, QString());
+    close.setOrderKind(1);
+    close.setMaxNumber(5);
+    close.positionId = 4321;
+    if (!linkUp)
+        QVERIFY(m_f->dropLink());
+    m_f->messages.clear();
+    close.form().mOK->click();
+    QCOMPARE(m_f->messages.texts(), QStringList{text});
+    QVERIFY(close.form().mOK->isEnabled());
+    if (linkUp)
+        QVERIFY(m_f->settledOrders().isEmpty());
+}
+
 void tst_OrderProcedure::results_data()
 {
     QTest::addColumn<bool>("classic");
@@ -558,21 +772,26 @@ void tst_OrderProcedure::dialogClosedUnderQuestionSendsNothing()
 void tst_OrderProcedure::priceReadOnceAtPress()
 {
     auto dialog = openDialog();
-    // The quote moves under the question; with sync on, the boxes follow.
-    m_f->messages.setOnShow([this](const KelvoTest_TradeMessages::Message& message) {
+    // The quote moves under the question; with sync on, the boxes keep
+    // the price asked about until the order went out, then follow.
+    double shownAtQuestion = 0;
+    m_f->messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
         if (message.question) {
             OrderDialogFixture::quote("AG01", 101.5f, 101.6f);
             m_f->f.session()->emitListSignals();
+            shownAtQuestion = dialog->form().m_buyPriceDoubleSpinBox->value();
         }
     });
     buy(*dialog, 100.03, 3);
     m_f->messages.setOnShow({});
-    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 101.5);
+    QCOMPARE(shownAtQuestion, 100.03);
     const QList<QJsonObject> sent = m_f->settledOrders();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).value("price").toDouble(), 100.03);
     QCOMPARE(m_f->contracts.at(0).info.price, 100.03);
     QCOMPARE(m_f->contracts.at(0).info.number, 3);
+    m_f->f.session()->emitListSignals();
+    QCOMPARE(dialog->form().m_buyPriceDoubleSpinBox->value(), 101.5);
 }
 
 void tst_OrderProcedure::commodityEntriesCarryTheirCode()
@@ -612,7 +831,8 @@ void tst_OrderProcedure::classicDialogWithoutQuoteSwitchesWholly()
     QCOMPARE(dialog.form().m_buyPriceDoubleSpinBox->value(), 0.0);
     QCOMPARE(dialog.form().m_sellPriceDoubleSpinBox->value(), 0.0);
     QCOMPARE(dialog.form().m_merpComboBox->count(), 0);
-    // No variety: the classic dialog sends nothing.
+    // No variety: the classic dialog sends nothing, even at a price typed.
+    dialog.form().m_buyPriceDoubleSpinBox->setValue(7.25);
     dialog.form().m_buyPushButton->click();
     QVERIFY(m_f->settledOrders().isEmpty());
     QVERIFY(m_f->f.tradeLog().contains("GetMerpDinfoIdFrom 没有找到商品编号ID"));

@@ -1,6 +1,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void init();
     void cleanup();
     void quantityUpToTheOpenQuantity();
+    void unitFollowsTheQuantity_data();
+    void unitFollowsTheQuantity();
     void nothingOpenNothingToTake_data();
     void nothingOpenNothingToTake();
     void orderMaximumUnderWd();
@@ -73,6 +76,29 @@ void tst_OrderPutup::quantityUpToTheOpenQuantity()
     QCOMPARE(order.value("commodity").toInt(), 5);
     QCOMPARE(order.value("doadverse").toInt(), 0);
     QCOMPARE(m_f->f.session()->currentOrderCode, QString("AG01"));
+}
+
+void tst_OrderPutup::unitFollowsTheQuantity_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("lots (qz)") << "手";
+    QTest::newRow("no unit") << "";
+}
+
+void tst_OrderPutup::unitFollowsTheQuantity()
+{
+    QFETCH(QString, unit);
+    const QString kept = unitText;
+    unitText = unit;
+    QPeltClient_OrderPutup putup;
+    unitText = kept;
+    putup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&putup));
+    // A unit is shown after the quantity; without one nothing is.
+    const QLabel* label = putup.findChild<QLabel*>("label_2");
+    QVERIFY(label);
+    QCOMPARE(label->isVisible(), !unit.isEmpty());
+    QCOMPARE(label->text(), unit);
 }
 
 void tst_OrderPutup::nothingOpenNothingToTake_data()
@@ -236,10 +262,21 @@ void tst_OrderPutup::takeWhileLinkDownSaysItWasNotSent()
     QPeltClient_OrderPutup putup;
     setListing(putup, true);
     putup.show();
+    putup.quantityBox()->setValue(7);
     putup.okButton()->click();
     QVERIFY(!putup.sent());
     QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
     QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
+    // The window stays with what was typed, for another try once the link
+    // stands again.
+    QVERIFY(putup.isVisible());
+    QCOMPARE(putup.quantityBox()->value(), 7);
+    QVERIFY(putup.okButton()->isEnabled());
+    QVERIFY(m_f->f.linkBack());
+    putup.okButton()->click();
+    QVERIFY(putup.sent());
+    QVERIFY(!putup.isVisible());
+    QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends + 1);
 }
 
 QTEST_MAIN(tst_OrderPutup)

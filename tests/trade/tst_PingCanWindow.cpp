@@ -113,6 +113,8 @@ void tst_PingCanWindow::closeSendsTheClosingSide()
 void tst_PingCanWindow::withoutVarietyNoLogLine()
 {
     auto dialog = openClose(1, "CU02");
+    // A price of its own: CU02 has no quote.
+    dialog->form().m_sellPriceDoubleSpinBox->setValue(7.25);
     dialog->form().mOK->click();
     const QList<QJsonObject> orders = m_f->settledOrders();
     QCOMPARE(orders.size(), 1);

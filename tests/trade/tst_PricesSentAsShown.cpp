@@ -268,6 +268,8 @@ void tst_PricesSentAsShown::priceBoxesShowTheWholePrice_data()
         QTest::newRow(qPrintable(QStringLiteral("%1, 63513.98").arg(name))) << int(kind) << "63513.98";
         QTest::newRow(qPrintable(QStringLiteral("%1, 60000.55").arg(name))) << int(kind) << "60000.55";
         QTest::newRow(qPrintable(QStringLiteral("%1, 999999.99").arg(name))) << int(kind) << "999999.99";
+        QTest::newRow(qPrintable(QStringLiteral("%1, 1234567.89").arg(name))) << int(kind) << "1234567.89";
+        QTest::newRow(qPrintable(QStringLiteral("%1, 123456789.01").arg(name))) << int(kind) << "123456789.01";
     }
 }
 

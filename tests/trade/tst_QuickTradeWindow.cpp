@@ -88,24 +88,30 @@ void tst_QuickTradeWindow::orderPrices_data()
     QTest::addColumn<bool>("sent");
     QTest::addColumn<double>("price");
     QTest::addColumn<QString>("prefix");
+    // What a refused press says.
+    QTest::addColumn<QString>("told");
 
+    const QString listingMet = QStringLiteral("您的挂单价已有满足条件的挂牌，请摘牌成交！");
+    const QString noPrice = QStringLiteral("订单没有发出:没有价格,请等待该商品的行情或输入价格后重新下单.");
     // AG01 bid (买1) 100.03, ask (卖1) 100.05.
     QTest::newRow("quick buy at the sell level 1, whatever the box")
-        << true << 1 << 90.0 << true << true << true << 100.05 << "BD";
+        << true << 1 << 90.0 << true << true << true << 100.05 << "BD" << QString();
     QTest::newRow("quick sell at the buy level 1, whatever the box")
-        << true << 0 << 120.0 << true << false << true << 100.03 << "SD";
-    QTest::newRow("quick buy without a quote at 0") << true << 1 << 90.0 << false << true << true << 0.0 << "BD";
-    QTest::newRow("listing buy at the buy level 1") << false << 1 << 100.03 << true << false << true << 100.03 << "BL";
+        << true << 0 << 120.0 << true << false << true << 100.03 << "SD" << QString();
+    QTest::newRow("quick buy without a quote: no price, nothing sent")
+        << true << 1 << 90.0 << false << true << false << 0.0 << "" << noPrice;
+    QTest::newRow("listing buy at the buy level 1")
+        << false << 1 << 100.03 << true << false << true << 100.03 << "BL" << QString();
     QTest::newRow("listing buy above the buy level 1 refused")
-        << false << 1 << 100.04 << true << false << false << 0.0 << "";
+        << false << 1 << 100.04 << true << false << false << 0.0 << "" << listingMet;
     QTest::newRow("listing sell at the sell level 1")
-        << false << 0 << 100.05 << true << false << true << 100.05 << "SL";
+        << false << 0 << 100.05 << true << false << true << 100.05 << "SL" << QString();
     QTest::newRow("listing sell below the sell level 1 refused")
-        << false << 0 << 100.04 << true << false << false << 0.0 << "";
-    QTest::newRow("listing buy, synchronised without a quote: 0")
-        << false << 1 << 99.5 << false << true << true << 0.0 << "BL";
+        << false << 0 << 100.04 << true << false << false << 0.0 << "" << listingMet;
+    QTest::newRow("listing buy, synchronised without a quote: no price, nothing sent")
+        << false << 1 << 99.5 << false << true << false << 0.0 << "" << noPrice;
     QTest::newRow("listing sell, unsynchronised without a quote: the box")
-        << false << 0 << 99.5 << false << false << true << 99.5 << "SL";
+        << false << 0 << 99.5 << false << false << true << 99.5 << "SL" << QString();
 }
 
 void tst_QuickTradeWindow::orderPrices()
@@ -118,6 +124,7 @@ void tst_QuickTradeWindow::orderPrices()
     QFETCH(bool, sent);
     QFETCH(double, price);
     QFETCH(QString, prefix);
+    QFETCH(QString, told);
 
     auto dialog = openQuick();
     QuickTradeForm& form = dialog->form();
@@ -142,7 +149,7 @@ void tst_QuickTradeWindow::orderPrices()
     const QList<QJsonObject> orders = m_f->settledOrders();
     QCOMPARE(orders.size(), sent ? 1 : 0);
     if (!sent) {
-        QCOMPARE(m_f->messages.texts(), QStringList{"您的挂单价已有满足条件的挂牌，请摘牌成交！"});
+        QCOMPARE(m_f->messages.texts(), QStringList{told});
         QVERIFY(m_f->contracts.isEmpty());
         QVERIFY(m_f->messages.questions().isEmpty());
         return;
@@ -319,7 +326,7 @@ void tst_QuickTradeWindow::chosenCommodity_data()
 
     // Entries in code order: AG01 白银, AG09 白银, CU02 铜.
     QTest::newRow("the second 白银 trades as itself") << 1 << "AG09" << 9 << 1 << "7.60";
-    QTest::newRow("no merchandise detail: no variety, no contract") << 2 << "CU02" << -1 << 0 << "0.00";
+    QTest::newRow("no merchandise detail: no variety, no contract") << 2 << "CU02" << -1 << 0 << "50.50";
 }
 
 void tst_QuickTradeWindow::chosenCommodity()
@@ -330,6 +337,7 @@ void tst_QuickTradeWindow::chosenCommodity()
     QFETCH(int, contracts);
     QFETCH(QString, price);
 
+    OrderDialogFixture::quote("CU02", 50.f, 50.5f);
     auto dialog = openQuick();
     QComboBox* box = dialog->form().m_mpNameComoBox;
     QCOMPARE(box->count(), 3);

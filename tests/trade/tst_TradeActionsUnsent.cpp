@@ -208,7 +208,8 @@ void tst_TradeActionsUnsent::batchCloseRefusedUnderAnotherCode()
     positionList[0].mmcode = QStringLiteral("CU02");
     const int sent = f.sentCount("add_order");
     QTest::mouseClick(opened.press, Qt::LeftButton);
-    QCOMPARE(f.messages(), QStringList{tradeNotSentText(TradeAction::BatchClose)});
+    // Told why: the link is fine, the holdings moved.
+    QCOMPARE(f.messages(), QStringList{"平仓没有发出:该持仓单已不是此商品,请刷新持仓后重新平仓."});
     QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有发出 / ticked"));
     positionList[0].mmcode = QStringLiteral("AG01");
     QTest::mouseClick(opened.press, Qt::LeftButton);

@@ -176,9 +176,12 @@ void tst_TradeCalculations::maxLots_data()
 
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("no quote") << "SN" << 1000.0 << true << -1;
-    QTest::newRow("no quote, selling") << "SN" << 1000.0 << false << -1;
-    QTest::newRow("unknown code") << "XX" << 1000.0 << true << -1;
+    // Never below 0: without a current price nothing is known to be
+    // affordable.
+    QTest::newRow("no quote") << "SN" << 1000.0 << true << 0;
+    QTest::newRow("no quote, selling") << "SN" << 1000.0 << false << 0;
+    QTest::newRow("unknown code") << "XX" << 1000.0 << true << 0;
+    QTest::newRow("a quote without its price yet") << "PRICELESS" << 1000.0 << true << 0;
     QTest::newRow("no funds") << "CU" << 0.0 << true << 0;
     QTest::newRow("negative funds") << "CU" << -500.0 << true << 0;
     QTest::newRow("1050 over 100 per lot") << "CU" << 1050.0 << true << 10;
@@ -205,6 +208,11 @@ void tst_TradeCalculations::maxLots()
     QFETCH(int, expected);
 
     TradeDataFixture fixture;
+    if (code == QLatin1String("PRICELESS")) {
+        // CU's merchandise with a quote record whose price has not come.
+        code = QStringLiteral("CU");
+        priceMap[code]->markPrice = 0;
+    }
     availableFunds = funds;
     QCOMPARE(isBuy ? maxBuyLots(code) : maxSellLots(code), expected);
 }

@@ -6,6 +6,7 @@
 #include "TradeCalculations.h"
 #include "TradeData.h"
 #include "TradeLog.h"
+#include "TradePriceText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,8 +89,12 @@ void KelvoTradeWindow::showMerp(const QString& code, double buy, double sell)
 
 void KelvoTradeWindow::showMaxLots()
 {
-    m_form.m_buyMAXLabel->setText(QStringLiteral("最大买单量%1手").arg(maxBuyLots(merpCode)));
-    m_form.m_sellMAXLabel->setText(QStringLiteral("最大卖单量%1手").arg(maxSellLots(merpCode)));
+    // Without the commodity's current price the maxima are unknown.
+    const bool priced = hasCurrentPrice(merpCode);
+    m_maxLotsPriced = priced;
+    const auto lots = [priced](int count) { return priced ? QString::number(count) : noPriceFigure(); };
+    m_form.m_buyMAXLabel->setText(QStringLiteral("最大买单量%1手").arg(lots(maxBuyLots(merpCode))));
+    m_form.m_sellMAXLabel->setText(QStringLiteral("最大卖单量%1手").arg(lots(maxSellLots(merpCode))));
 }
 
 void KelvoTradeWindow::setMerpCode(const QString& code)
@@ -101,16 +106,20 @@ void KelvoTradeWindow::setMerpCode(const QString& code)
         writeTradeLog(QStringLiteral("setMerpCode--- error"));
         return;
     }
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
-        session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
-        session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
-    }
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->refreshListings(code);
     listingTable->setMerpCode(code, id);
 }
 
 void KelvoTradeWindow::slot_ChangeMerpCode(const QString&)
 {
     showQuoted(chosenCode());
+}
+
+void KelvoTradeWindow::quotesPushed()
+{
+    if (orderKind == 0 && !m_maxLotsPriced && hasCurrentPrice(merpCode))
+        showMaxLots();
 }
 
 void KelvoTradeWindow::pricesSynced()

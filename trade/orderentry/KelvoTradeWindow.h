@@ -35,10 +35,13 @@ protected:
     void photoWithoutDetail() override;
     void showMerp(const QString& code, double buy, double sell) override;
     void pricesSynced() override;
+    // The maxima shown before the commodity's first quote follow it.
+    void quotesPushed() override;
 
 private:
     void setMerpCode(const QString& code);
     void showMaxLots();
 
     QPeltClient_OrderSelectWidget* listingTable;
+    bool m_maxLotsPriced = false;
 };

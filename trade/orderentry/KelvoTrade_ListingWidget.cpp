@@ -4,6 +4,7 @@
 #include "OrderImages.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
+#include "TradeNotSentText.h"
 #include "TradePriceText.h"
 
 #include <QHeaderView>
@@ -38,21 +39,22 @@ void KelvoTrade_ListingWidget::slot_OrderSelectInfoResponse(QSharedPointer<tOrde
 
 void KelvoTrade_ListingWidget::slot_pbClicked()
 {
-    if (sender() == m_buyPB)
-        query(true);
-    else if (sender() == m_sellPB)
-        query(false);
+    const bool isBuy = sender() == m_buyPB;
+    if (!isBuy && sender() != m_sellPB)
+        return;
+    // The user's press is told when it did not go out.
+    if (!query(isBuy))
+        QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Refresh));
 }
 
-void KelvoTrade_ListingWidget::query(bool isBuy)
+bool KelvoTrade_ListingWidget::query(bool isBuy)
 {
     QKelvoTrade* session = QKelvoTrade::instance();
     if (!session)
-        return;
+        return false;
     if (isBuy)
-        session->orderSelect(QStringLiteral("select_dorder_buy"), merpCode, 1);
-    else
-        session->orderSelect(QStringLiteral("select_dorder_sell"), merpCode, 0);
+        return session->orderSelect(QStringLiteral("select_dorder_buy"), merpCode, 1);
+    return session->orderSelect(QStringLiteral("select_dorder_sell"), merpCode, 0);
 }
 
 bool KelvoTrade_ListingWidget::showCached(bool isBuy)

@@ -36,8 +36,9 @@ public slots:
 protected:
     explicit KelvoTrade_ListingWidget(QWidget* parent);
 
-    // One listing query of a side for the current code.
-    void query(bool isBuy);
+    // One listing query of a side for the current code; true when it went
+    // out.
+    bool query(bool isBuy);
     virtual void fillRows(const QSharedPointer<tOrderSelectInfoResponse>& reply, bool isBuy) = 0;
     // Shows code's cached reply of a side; false when none is cached.
     bool showCached(bool isBuy);

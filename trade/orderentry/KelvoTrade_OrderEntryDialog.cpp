@@ -33,6 +33,12 @@ int priceBoxWidth(const QDoubleSpinBox* box, const QString& widest)
     return box->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, box).width();
 }
 
+// The whole digits of price, held to 0 .. 1e15.
+int wholeDigits(double price)
+{
+    return QString::number(qint64(qBound(0.0, price, 1e15))).size();
+}
+
 // The widest price of whole digits at decimals.
 QString widestPrice(int digits, int decimals)
 {
@@ -67,9 +73,17 @@ void KelvoTrade_OrderEntryDialog::fitPriceBoxes(double highest)
 {
     // A digit more than the highest price seen, so a price typed that
     // crosses the next power of ten still shows whole.
-    const int digits = qMax(kLeastPriceDigits, QString::number(qint64(qBound(0.0, highest, 1e15))).size() + 1);
+    m_fittedDigits = qMax(kLeastPriceDigits, wholeDigits(highest) + 1);
     for (QDoubleSpinBox* box : {m_buyBox, m_sellBox})
-        box->setMinimumWidth(priceBoxWidth(box, widestPrice(digits, box->decimals())));
+        box->setMinimumWidth(priceBoxWidth(box, widestPrice(m_fittedDigits, box->decimals())));
+}
+
+void KelvoTrade_OrderEntryDialog::fitTypedPrice(double value)
+{
+    // A price typed with as many whole digits as the boxes have room for
+    // widens them (and the dialog) before a digit is hidden.
+    if (m_buyBox && wholeDigits(value) >= m_fittedDigits)
+        fitPriceBoxes(value);
 }
 
 void KelvoTrade_OrderEntryDialog::startProcedure(const QList<QAbstractButton*>& buttons,
@@ -99,11 +113,13 @@ void KelvoTrade_OrderEntryDialog::slot_addOrderResult(int result)
 void KelvoTrade_OrderEntryDialog::slot_buyPriceChange(double value)
 {
     buyPrice = value;
+    fitTypedPrice(value);
 }
 
 void KelvoTrade_OrderEntryDialog::slot_sellPriceChange(double value)
 {
     sellPrice = value;
+    fitTypedPrice(value);
 }
 
 void KelvoTrade_OrderEntryDialog::placeOrder(int isBuy, bool atBestQuote)
@@ -180,7 +196,8 @@ void KelvoTrade_OrderEntryDialog::setPrices(const QString& code, double buy, dou
 void KelvoTrade_OrderEntryDialog::slot_UpdataPrice()
 {
     quotesPushed();
-    if (!m_sync->isChecked())
+    // The boxes of an order being placed stay as asked about and sent.
+    if (!m_sync->isChecked() || (m_procedure && m_procedure->holding()))
         return;
     const QString code = chosenCode();
     double buy = 0;

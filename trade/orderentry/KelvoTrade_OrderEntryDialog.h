@@ -93,6 +93,9 @@ protected:
     // Both price boxes wide enough for a price a digit longer than highest
     // (at least five whole digits) at their decimals.
     void fitPriceBoxes(double highest);
+    // Widens both boxes when value, typed or shown, has as many whole
+    // digits as they have room for.
+    void fitTypedPrice(double value);
     // A price push reached the dialog: its quote views follow.
     virtual void quotesPushed() { }
     // The synced prices are shown.
@@ -110,4 +113,5 @@ private:
     QCheckBox* m_sync = nullptr;
     QDoubleSpinBox* m_buyBox = nullptr;
     QDoubleSpinBox* m_sellBox = nullptr;
+    int m_fittedDigits = 0;
 };

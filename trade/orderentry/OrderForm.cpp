@@ -67,6 +67,7 @@ void OrderForm::setupUi(QDialog* dialog, Variant variant)
     outer->setContentsMargins(3, 30, 3, classic ? 1 : 15);
 
     title = named<QWidget>(dialog, "title");
+    title->setStyleSheet(formTitleSheet());
     QHBoxLayout* titleLayout = new QHBoxLayout(title);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     label_Title = named<QLabel>(title, "label_Title");

@@ -10,6 +10,9 @@
 #include "TradeSettings.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QTimer>
 #include <QtMath>
@@ -45,6 +48,7 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
         if (m_delay->isActive()) {
             m_delay->stop();
             endDelay();
+            holdForm(false);
             writeTradeLog(QStringLiteral("-->>下单等待中关闭窗口,订单未发送<<---"));
         }
     });
@@ -59,9 +63,15 @@ bool OrderProcedure::place(const Order& order)
         tell(QStringLiteral("代理账户禁止操作"));
         return false;
     }
+    // No quote yet or 0 typed: an order at no price is never sent.
+    if (!(order.price > 0)) {
+        tell(orderWithoutPriceText());
+        return false;
+    }
     // The wait runs on a timer, the dialog showing it waits: the program
     // goes on meanwhile.
     const int delay = qBound(0, session->orderDelay, QKelvoTrade::maxOrderDelay()) * 100;
+    holdForm(true);
     if (delay > 0) {
         m_delayed = order;
         setButtonsEnabled(false);
@@ -70,13 +80,16 @@ bool OrderProcedure::place(const Order& order)
         m_delay->start(delay);
         return false;
     }
-    return proceed(order);
+    const bool sent = proceed(order);
+    holdForm(false);
+    return sent;
 }
 
 void OrderProcedure::delayPassed()
 {
     endDelay();
     proceed(m_delayed);
+    holdForm(false);
 }
 
 void OrderProcedure::endDelay()
@@ -141,7 +154,8 @@ bool OrderProcedure::proceed(const Order& order)
         session->currentOrderCode = order.code;
     if (!session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0,
                                 0, 1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address)) {
-        tell(tradeNotSentText(TradeAction::Order));
+        const bool anotherCode = order.kind == 1 && QKelvoTrade::closesAnotherCode(order.code, order.positionId);
+        tell(anotherCode ? closeOfAnotherCodeText() : tradeNotSentText(TradeAction::Order));
         return false;
     }
     ++m_awaited;
@@ -271,6 +285,34 @@ void OrderProcedure::setButtonsEnabled(bool on)
     on = on && !m_delay->isActive();
     for (QAbstractButton* button : qAsConst(m_buttons))
         button->setEnabled(on && !button->isHidden());
+}
+
+void OrderProcedure::holdForm(bool on)
+{
+    if (on == m_holding)
+        return;
+    m_holding = on;
+    if (!on) {
+        for (const QPointer<QWidget>& widget : qAsConst(m_held)) {
+            if (widget)
+                widget->setEnabled(true);
+        }
+        m_held.clear();
+        return;
+    }
+    if (!m_dialog)
+        return;
+    // The commodity, variety, price, quantity and sync boxes; those the
+    // dialog keeps disabled (a close order's commodity) stay as they are.
+    const QList<QWidget*> widgets = m_dialog->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        const bool formBox = qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget)
+            || qobject_cast<QCheckBox*>(widget);
+        if (formBox && widget->isEnabled()) {
+            widget->setEnabled(false);
+            m_held.append(widget);
+        }
+    }
 }
 
 void OrderProcedure::tell(const QString& text) const

@@ -95,6 +95,11 @@ public:
     // The order delay's timer; active while an order waits.
     QTimer* delayTimer() const { return m_delay; }
     bool waiting() const;
+    // From the press until the order went out or stopped (the delay, the
+    // question, the contract): the dialog's boxes that make up the order
+    // are disabled and must not be moved, so what is shown is what is
+    // asked about, agreed to and sent.
+    bool holding() const { return m_holding; }
 
 private:
     // The procedure after the order delay.
@@ -111,6 +116,7 @@ private:
     bool contractAgreed(const Order& order) const;
     bool dialogClosed() const;
     void setButtonsEnabled(bool on);
+    void holdForm(bool on);
     void tell(const QString& text) const;
 
     QPointer<QDialog> m_dialog;
@@ -125,4 +131,6 @@ private:
     int m_late = 0;
     int m_lastKind = 0;
     bool m_closed = false;
+    bool m_holding = false;
+    QList<QPointer<QWidget>> m_held;
 };

@@ -39,6 +39,7 @@ void PingCanForm::setupUi(QDialog* dialog)
     outer->setVerticalSpacing(6);
 
     title = named<QWidget>(dialog, "title");
+    title->setStyleSheet(formTitleSheet());
     QHBoxLayout* titleLayout = new QHBoxLayout(title);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     label_Title = named<QLabel>(title, "label_Title");

@@ -60,6 +60,8 @@ QPeltClient_OrderPutup::QPeltClient_OrderPutup(QWidget* parent)
     label_2 = placed<QLabel>(this, "label_2", QRect(230, 65, 54, 12));
     label_2->setText(unitText);
     label_2->setStyleSheet(kLabelStyle);
+    // Without a unit nothing follows the quantity: no empty box.
+    label_2->setVisible(!unitText.isEmpty());
     Btn_OK = placed<QPushButton>(this, "Btn_OK", QRect(70, 117, 75, 23));
     Btn_OK->setText(QStringLiteral("确定"));
     Btn_Canncel = placed<QPushButton>(this, "Btn_Canncel", QRect(190, 117, 75, 23));
@@ -119,8 +121,12 @@ void QPeltClient_OrderPutup::slot_OK()
         session->currentOrderCode = merpCode;
         m_sent = session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0, listingId,
                                         varietyId, listingComname, 0);
-        if (!m_sent)
+        // Nothing went out: the window stays with what was typed for
+        // another try, as the order dialogs do.
+        if (!m_sent) {
             session->showMessage(tradeNotSentText(TradeAction::Take));
+            return;
+        }
     }
     close();
 }

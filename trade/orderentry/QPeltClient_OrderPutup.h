@@ -10,7 +10,8 @@ class QSpinBox;
 // Asks how much of a listing to take: up to its open quantity, at its price,
 // on the other side. On "确定" it checks the quantity ("wd"), runs the
 // contract step with the lister's name ("BD"/"SD") and sends the take
-// (modetype 2, matchid the listing's id); then it closes. The answer goes
+// (modetype 2, matchid the listing's id); then it closes, unless the take
+// did not go out: it stays open with its quantity. The answer goes
 // to the order dialog that hosts the listing table. Modal, GUI thread only.
 class QPeltClient_OrderPutup : public QDialog
 {

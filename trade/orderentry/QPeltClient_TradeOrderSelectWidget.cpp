@@ -169,13 +169,27 @@ void QPeltClient_TradeOrderSelectWidget::setMerpCode(const QString& code, int id
     merpCode = code;
     varietyId = id;
     dayOrderCount = count;
-    refreshTimer->start(kRefreshMs);
+    if (isVisible())
+        refreshTimer->start(kRefreshMs);
     // Rows of the previous commodity stay until the reply comes.
     if (!showCached(true))
         query(true);
     if (!showCached(false))
         query(false);
     updateQuotes(code);
+}
+
+void QPeltClient_TradeOrderSelectWidget::showEvent(QShowEvent* event)
+{
+    KelvoTrade_ListingWidget::showEvent(event);
+    if (!merpCode.isEmpty())
+        refreshTimer->start(kRefreshMs);
+}
+
+void QPeltClient_TradeOrderSelectWidget::hideEvent(QHideEvent* event)
+{
+    KelvoTrade_ListingWidget::hideEvent(event);
+    refreshTimer->stop();
 }
 
 void QPeltClient_TradeOrderSelectWidget::slot_Update()

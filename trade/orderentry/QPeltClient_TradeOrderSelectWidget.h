@@ -43,6 +43,10 @@ public slots:
 
 protected:
     void fillRows(const QSharedPointer<tOrderSelectInfoResponse>& reply, bool isBuy) override;
+    // The 2-s refresh runs only while the table is shown: a collapsed or
+    // hidden dialog queries nothing.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildForm();

@@ -160,8 +160,7 @@ void QPeltClient_TradeWindow::setMerpCode(const QString& code)
     if (currentVarietyId() < 0)
         writeTradeLog(QStringLiteral("setMerpCode--- error"));
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
-        session->orderSelect(QStringLiteral("select_dorder_buy"), code, 1);
-        session->orderSelect(QStringLiteral("select_dorder_sell"), code, 0);
+        session->refreshListings(code);
         listingTable->setMerpCode(code, currentVarietyId(), session->dayOrderCounts.value(code, 0));
     }
 }

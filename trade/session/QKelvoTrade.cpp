@@ -308,6 +308,14 @@ void QKelvoTrade::slot_refreshAccount()
         showMessage(tradeNotSentText(TradeAction::Refresh));
 }
 
+void QKelvoTrade::refreshListings(const QString& mcode)
+{
+    const bool buy = orderSelect(QStringLiteral("select_dorder_buy"), mcode, 1);
+    const bool sell = orderSelect(QStringLiteral("select_dorder_sell"), mcode, 0);
+    if (!buy || !sell)
+        showMessage(tradeNotSentText(TradeAction::Refresh));
+}
+
 bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
 {
     QPeltClient_changeLoweHighRequest request;
@@ -338,18 +346,23 @@ bool QKelvoTrade::slot_deleteOrder(uint orderID)
     return sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"));
 }
 
+bool QKelvoTrade::closesAnotherCode(const QString& code, int positionId)
+{
+    for (const CPositionsDTO& position : qAsConst(positionList)) {
+        if (position.id == positionId && position.mmcode != code)
+            return true;
+    }
+    return false;
+}
+
 bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString, int address)
 {
     // The server closes the position of the id whatever code comes with it.
-    if (doadverse == 1) {
-        for (const CPositionsDTO& position : qAsConst(positionList)) {
-            if (position.id == postionID && position.mmcode != mpCode) {
-                writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
-                return false;
-            }
-        }
+    if (doadverse == 1 && closesAnotherCode(mpCode, postionID)) {
+        writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
+        return false;
     }
     QPeltClient_AddOrderRequestQ request;
     request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,

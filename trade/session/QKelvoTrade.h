@@ -76,6 +76,9 @@ public:
     // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell";
     // true when it went out.
     bool orderSelect(const QString& bc, const QString& mcode, int isBuy);
+    // Both listing queries of mcode for a window the user opened or
+    // switched; the user is told once when either was not sent.
+    void refreshListings(const QString& mcode);
     // One more opened order today for currentOrderCode, when it is counted.
     void whenEstablish();
     // One less for the code of the pending order orderId, when it is counted.
@@ -103,6 +106,9 @@ public:
     // The longest order delay taken from a login reply, in 100 ms steps (a
     // minute); a value outside 0..this is bounded to it and logged.
     static constexpr qint32 maxOrderDelay() { return 600; }
+    // True when the listed position of positionId now holds another code:
+    // a close naming code is then refused.
+    static bool closesAnotherCode(const QString& code, int positionId);
     qint32 accountKind = 0;  // 4: an agent account, which may not order
     bool loggedIn = false;
     // Today's open orders per commodity code, from the order-number service.

@@ -47,10 +47,9 @@ const CMerpDTO* inSummedMarket(const QString& code)
 int maxLots(const QString& code, bool isBuy)
 {
     const auto merp = merpMap.constFind(code);
-    const auto quote = priceMap.constFind(code);
-    if (merp == merpMap.constEnd() || quote == priceMap.constEnd() || quote->isNull())
-        return -1;
-    const double price = (*quote)->markPrice;
+    if (merp == merpMap.constEnd() || !hasCurrentPrice(code))
+        return 0;
+    const double price = priceMap.value(code)->markPrice;
     const int feeMode = isBuy ? merp->ucgldccalebuy : merp->ucgldccalesell;
     const double feeRate = isBuy ? merp->ucgldealcostbuy : merp->ucgldealcostsell;
     const double fee
@@ -116,6 +115,21 @@ double calcFloatingProfit(double& total, const double& extraA, const double& ext
         total += gain * position.number * merp->mpamount;
     }
     return total + extraA + extraB;
+}
+
+bool hasCurrentPrice(const QString& code)
+{
+    const auto quote = priceMap.constFind(code);
+    return quote != priceMap.constEnd() && !quote->isNull() && (*quote)->markPrice > 0;
+}
+
+bool floatingProfitComplete()
+{
+    for (const CPositionsDTO& position : qAsConst(positionList)) {
+        if (inSummedMarket(position.mmcode) && !hasCurrentPrice(position.mmcode))
+            return false;
+    }
+    return true;
 }
 
 int maxBuyLots(const QString& code)

@@ -20,9 +20,16 @@ double calcPositionMargin(double& total, const double& extraA, const double& ext
 double calcOrderMargin(double& total, const double& extraA, const double& extraB);
 double calcFloatingProfit(double& total, const double& extraA, const double& extraB);
 
+// True once code's quote has brought its current price (a markPrice above
+// 0): what is computed from that price means nothing before.
+bool hasCurrentPrice(const QString& code);
+// True when every position whose floating profit calcFloatingProfit sums has
+// its current price: only then are the floating profit and the risk whole.
+bool floatingProfitComplete();
+
 // The most lots availableFunds pays for at the markPrice, margin and fee
-// included; -1 for a code without merchandise or quote, 0 when nothing or no
-// sensible count is affordable.
+// included; never below 0: 0 for a code without merchandise or current
+// price, and when nothing or no sensible count is affordable.
 int maxBuyLots(const QString& code);
 int maxSellLots(const QString& code);
 

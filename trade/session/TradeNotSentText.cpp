@@ -53,3 +53,13 @@ bool tradeActionConcernsAccount(TradeAction action)
 {
     return action != TradeAction::DemoAccount && action != TradeAction::Password;
 }
+
+QString orderWithoutPriceText()
+{
+    return QStringLiteral("订单没有发出:没有价格,请等待该商品的行情或输入价格后重新下单.");
+}
+
+QString closeOfAnotherCodeText()
+{
+    return QStringLiteral("平仓没有发出:该持仓单已不是此商品,请刷新持仓后重新平仓.");
+}

@@ -27,3 +27,11 @@ QString tradeNoAnswerText(TradeAction action);
 // Whether action changes the account (orders, positions, funds), which is
 // then asked for again when its answer does not come.
 bool tradeActionConcernsAccount(TradeAction action);
+
+// Shown at the press of an order without a price (the commodity's first
+// quote has not come, or 0 was typed): nothing is sent.
+QString orderWithoutPriceText();
+
+// Shown when a close was not sent because its position now holds another
+// commodity than the close names: the link is fine, the holdings moved.
+QString closeOfAnotherCodeText();

@@ -35,3 +35,8 @@ double shownPrice(const QString& code, double price)
 {
     return shownPrice(price, priceDecimals(code));
 }
+
+QString noPriceFigure()
+{
+    return QStringLiteral("--");
+}

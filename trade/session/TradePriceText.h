@@ -18,3 +18,7 @@ QString priceText(const QString& code, double price);
 // NaN and infinities stay as they are.
 double shownPrice(double price, int decimals);
 double shownPrice(const QString& code, double price);
+// What a window shows for a figure computed from a commodity's current
+// price before its first quote brought one (现价, 市值, 浮动盈亏, the
+// maxima, the risk).
+QString noPriceFigure();

@@ -61,6 +61,17 @@ QString fixed(double value)
     return QString::number(value, 'f', 2);
 }
 
+// The figures of the current price: a dash before the code's first quote.
+QString nowPriceText(const QString& code, double mark)
+{
+    return mark > 0 ? priceText(code, mark) : noPriceFigure();
+}
+
+QString marketValueText(double mark, double quantity, int amount)
+{
+    return mark > 0 ? fixed(mark * quantity * amount) : noPriceFigure();
+}
+
 // Whole hundredths, rounded half up, as a double: no integer conversion, so
 // a price out of range or NaN cannot overflow.
 double hundredths(double price)
@@ -237,8 +248,8 @@ bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position, int row)
     setCellText(row, PRODUCT_NAME, merp->mpname);
     setCellText(row, PRODUCT_ID, position.mmcode);
     setCellText(row, MERP_KIND, merpKindName(position.commodity));
-    setCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
-    setCellText(row, NOW_PRICE, priceText(position.mmcode, mark));
+    setCellText(row, MARKET_VALUE, marketValueText(mark, quantity, merp->mpamount));
+    setCellText(row, NOW_PRICE, nowPriceText(position.mmcode, mark));
     setCellText(row, BUILD_PRICE, priceText(position.mmcode, position.firstprice));
     setCellText(row, ORDER_TYPE, position.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"));
     setCellText(row, TIME, position.time);
@@ -301,9 +312,9 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     state.loss = position.loss;
 
     if (markChanged || quantityChanged)
-        updateCellText(row, MARKET_VALUE, fixed(mark * quantity * merp->mpamount));
+        updateCellText(row, MARKET_VALUE, marketValueText(mark, quantity, merp->mpamount));
     if (markChanged)
-        updateCellText(row, NOW_PRICE, priceText(position.mmcode, mark));
+        updateCellText(row, NOW_PRICE, nowPriceText(position.mmcode, mark));
     if (firstChanged)
         updateCellText(row, BUILD_PRICE, priceText(position.mmcode, position.firstprice));
     if (priceChanged)
@@ -329,6 +340,8 @@ QString KelvoTrade_HoldTable::floatingText(const CPositionsDTO& position, double
 {
     if (m_variant.valueInsured)
         return fixed(0);
+    if (!(mark > 0))
+        return noPriceFigure();
     const double difference
         = position.Isbuy ? hundredths(mark) - hundredths(position.price) : hundredths(position.price) - hundredths(mark);
     return fixed(double(amount) * position.number * difference / 100.0);

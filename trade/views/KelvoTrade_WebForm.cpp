@@ -52,10 +52,22 @@ bool KelvoTrade_WebForm::get(const QString& url)
 QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply, bool* sent)
 {
     m_wait->answered();
+    // Every error before the request could be written: no connection, no
+    // network, no proxy, no secure channel.
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+    case QNetworkReply::ProtocolInvalidOperationError:
         *sent = false;
         break;
     default:

@@ -40,7 +40,8 @@ protected:
     // Ends the wait and takes the reply's body: empty after a network
     // error or a status outside 200-299. The reply is deleted later.
     // sent is set false when the request never reached the server (no
-    // such host, connection refused).
+    // such host, connection refused, no network, no proxy, no secure
+    // channel).
     QByteArray finish(QNetworkReply* reply, bool* sent);
     // Shows text through the session's message box.
     static void tell(const QString& text);

@@ -4,6 +4,7 @@
 #include "QKelvoTrade.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,12 +74,16 @@ void QPeltClient_BankrollWindow::slot_bankRollChange(BankRoll& bankRoll)
 
     QKelvoTrade* session = QKelvoTrade::instance();
     const auto money = [](double value) { return QString::number(value, 'f', 2); };
+    // What the floating profit takes part in waits for every held
+    // commodity's current price.
+    const bool priced = floatingProfitComplete();
+    const auto floatingMoney = [&](double value) { return priced ? money(value) : noPriceFigure(); };
     const QString texts[2][4] = {
-        {QStringLiteral("余额:%1").arg(money(balance)), QStringLiteral("可取:%2").arg(money(available)),
+        {QStringLiteral("余额:%1").arg(money(balance)), QStringLiteral("可取:%2").arg(floatingMoney(available)),
          QStringLiteral("真实姓名:%3").arg(session ? session->holderName : QString()),
          QStringLiteral("银行卡号:%4").arg(session ? session->cardNumber : QString())},
         {QStringLiteral("总冻结:%1").arg(money(frozen)), QStringLiteral("委托冻结:%2").arg(money(orderMargin)),
-         QStringLiteral("订单冻结:%3").arg(money(positionMargin)), QStringLiteral("风险率%4").arg(money(risk))},
+         QStringLiteral("订单冻结:%3").arg(money(positionMargin)), QStringLiteral("风险率%4").arg(floatingMoney(risk))},
     };
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 2; ++row) {

@@ -206,7 +206,8 @@ double QPeltClient_BatCloseOutWindow::closingPrice() const
 
 void QPeltClient_BatCloseOutWindow::slot_UpdataPrice()
 {
-    Label_EqOderBuy->setText(priceText(mpCode, closingPrice()));
+    const double price = closingPrice();
+    Label_EqOderBuy->setText(price > 0 ? priceText(mpCode, price) : noPriceFigure());
 }
 
 void QPeltClient_BatCloseOutWindow::RequestEqOder()
@@ -234,6 +235,7 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         return;
     }
     bool unsent = false;
+    bool movedAway = false;
     for (int row : qAsConst(ticked)) {
         const CPositionsDTO position = positions.at(row);
         // The position's own quantity, whole or fractional.
@@ -243,7 +245,9 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         if (!session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1, position.id, 0, 0, 1,
                                     0, 0, 0, -1, position.commodity, name, mode == 1 ? 2 : 0)) {
             table_Eqoder->item(row, kStatusColumn)->setText(notSentStatus());
-            unsent = true;
+            // Refused because the position now holds another code, or the
+            // link is down: each is told for what it is.
+            (QKelvoTrade::closesAnotherCode(position.mmcode, position.id) ? movedAway : unsent) = true;
             continue;
         }
         requested = true;
@@ -253,6 +257,8 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         awaited.insert(QString::number(position.id));
         m_wait->start();
     }
+    if (movedAway)
+        session->showMessage(closeOfAnotherCodeText());
     if (unsent)
         session->showMessage(tradeNotSentText(TradeAction::BatchClose));
 }

@@ -130,10 +130,17 @@ void QPeltClient_ChangePasswordWindow::slot_changePassword()
 void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
 {
     enableButtons(true);
+    // A network error or an error status: the request went out and no
+    // result came back, so the change may or may not have been made.
+    const bool failed = reply->error() != QNetworkReply::NoError;
     bool sent = true;
     const QString result = readPasswordChangeResult(finish(reply, &sent));
     if (!sent) {
         tell(tradeNotSentText(TradeAction::Password));
+        return;
+    }
+    if (failed) {
+        tell(QStringLiteral("网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统"));
         return;
     }
     if (result == QLatin1String("A")) {

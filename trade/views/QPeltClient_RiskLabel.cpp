@@ -2,6 +2,7 @@
 
 #include "TradeCalculations.h"
 #include "TradeData.h"
+#include "TradePriceText.h"
 
 QPeltClient_RiskLabel::QPeltClient_RiskLabel(QWidget* parent)
     : QLabel(parent)
@@ -20,9 +21,17 @@ void QPeltClient_RiskLabel::slot_ChangeRiskLabel()
     const double net = balance + floating;
     const auto money = [](double value) { return QString::number(value, 'f', 2); };
     QString line = QStringLiteral("余额%1").arg(money(balance));
-    line += QStringLiteral("  净值%1").arg(money(net));
+    // Net value and risk wait for every held commodity's current price:
+    // no figure, no colour and no reload from a partial sum.
+    const bool priced = floatingProfitComplete();
+    const auto floatingMoney = [&](double value) { return priced ? money(value) : noPriceFigure(); };
+    line += QStringLiteral("  净值%1").arg(floatingMoney(net));
     line += QStringLiteral("  已用保证金%1").arg(money(used));
-    line += QStringLiteral("  可用保证金%1").arg(money(net - used));
+    line += QStringLiteral("  可用保证金%1").arg(floatingMoney(net - used));
+    if (!priced) {
+        setText(line + QStringLiteral("  风险率") + noPriceFigure());
+        return;
+    }
     // IEEE division: with no margin used the rate is +inf, NaN or -inf, which
     // only picks the colour.
     const double risk = net * 100 / used;
