@@ -8,15 +8,20 @@
 // shortest time between the starts of two paints. Then the program at rest
 // (links up, page shown, no quote): wake-ups a second of all its threads
 // and of the GUI thread, and CPU, beside an empty QApplication measured
-// first in the same run.
+// first in the same run; last the same for the HK-stock build, logged in
+// again on an HK-stock centre with the quote page shown and no chart.
 #include "KelvoAnalystLua_ScriptHost.h"
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketCentre.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -261,8 +266,8 @@ void paintQuoteTable(benchmark::State& state)
 }
 BENCHMARK(paintQuoteTable)->Unit(benchmark::kMillisecond);
 
-// The program at rest after the flood, beside the empty application.
-void restWithoutQuotes(benchmark::State& state)
+// The program at rest, beside the empty application.
+void measureRest(benchmark::State& state)
 {
     for (auto _ : state) {
         QTest::qWait(500);
@@ -275,7 +280,47 @@ void restWithoutQuotes(benchmark::State& state)
         state.counters["empty_cpu_percent"] = emptyApplication.cpuPercent;
     }
 }
+
+// The program at rest after the flood.
+void restWithoutQuotes(benchmark::State& state)
+{
+    measureRest(state);
+}
 BENCHMARK(restWithoutQuotes)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The HK-stock build at rest: its links up, nothing subscribed, nothing
+// downloading, beside the empty application.
+void restHkStock(benchmark::State& state)
+{
+    KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
+    manager->stopLinks();
+    KelvoAnalyst_ConfigHelper::instance()->flags |= F_USE_HKSTOCK_INTERFACE;
+    KelvoAnalyst_HKSHelper hks;
+    KelvoTest_HttpResponder web;
+    KelvoTest_MarketCentre market;
+    market.addMarket(1, QStringLiteral("hk"), {QStringLiteral("AG"), QStringLiteral("AU")});
+    market.setHkStock(&web);
+    market.answerLogins();
+    KelvoAnalyst_LoginInterface login;
+    manager->setLoginLink(&login);
+    KelvoTest_SignalWaiter ends(&login, &KelvoAnalyst_LoginInterface::signal_LoginEnd);
+    login.setLoginRequest(QStringLiteral("user"), QStringLiteral("secret"));
+    login.start(QStringLiteral("127.0.0.1"), short(market.login().port()));
+    if (!ends.wait(1, 10000)) {
+        state.SkipWithError("no HK-stock login");
+        return;
+    }
+    manager->startLinks(*ends.at(0).value(0).value<QSharedPointer<KelvoAnalyst_JsonParserLogin>>());
+    if (!QTest::qWaitFor([&] { return manager->quoteLink()->isConnected() && manager->chartLink()->isConnected(); },
+                         10000)) {
+        state.SkipWithError("no HK-stock links");
+        return;
+    }
+    measureRest(state);
+    manager->stopLinks();
+    manager->setLoginLink(nullptr);
+}
+BENCHMARK(restHkStock)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "tBar.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QSharedPointer>
 #include <QString>
@@ -19,6 +21,9 @@ struct tGraphData
     QVector<QSharedPointer<tBar>> bars;
     // False for a series whose data could not be had (HK-stock cache).
     bool valid = true;
+    // HK-stock minute series: the days asked for whose database could not
+    // be had; the bars hold the other days.
+    QList<QDateTime> missingDays;
     // The HK-stock request the series answers.
     qint32 sessionNum = 0;
     quint16 market = 0;

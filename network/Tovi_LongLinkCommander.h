@@ -10,10 +10,12 @@ class Tovi_LongLinkInterface;
 // The request pump of a long link (Tovi_LongLinkInterface::Commander). Once
 // installed with setCommander, its hooks run in the link's thread:
 // onLoopStart when a connection is up (before the first message goes out),
-// onLoop on the link's tick while connected and whenever wake() is called,
-// onLoopEnd when that connection ends. While busy() reports waiting work the
-// tick runs ten times as often. Make the commander a child of its link so
-// that it lives as long as the link's thread.
+// onLoop whenever wake() is called while connected, onLoopEnd when that
+// connection ends. While busy() reports waiting work (a queued request, a
+// download under way) onLoop runs again every tenth of the link's loop
+// interval; at rest it runs only when woken, so a commander wakes whenever
+// it is given work. Make the commander a child of its link so that it
+// lives as long as the link's thread.
 class TOVI_EXPORT Tovi_LongLinkCommander : public QObject
 {
     Q_OBJECT

@@ -58,7 +58,8 @@ public:
     // Time allowed for one connection attempt (default 15000 ms).
     void setConnectTimeout(int ms);
     // The commander's tick in milliseconds (default 20; 100 on links whose
-    // commander pumps slow work).
+    // commander pumps slow work); while the commander is busy it runs every
+    // tenth of this, at rest not at all.
     void setLoopInterval(int ms);
     int loopInterval() const { return m_loopInterval; }
     // A buffer that grows past this many bytes without the handler taking

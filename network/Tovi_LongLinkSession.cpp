@@ -93,8 +93,9 @@ void Tovi_LongLinkSession::onConnected()
     // the first message.
     m_link->setConnected(true);
     m_link->notifyNetState(1);
-    if (commander)
-        m_loopTimer.start(m_link->m_loopInterval);
+    // A wake-up that came while connecting is not lost.
+    if (commander && (m_link->m_commanderWake.exchange(false) || commander->busy()))
+        m_loopTimer.start(0);
     checkFlags();
 }
 
@@ -149,10 +150,9 @@ void Tovi_LongLinkSession::onLoopTick()
     }
     commander->onLoop();
     checkFlags();
-    if (m_state != Connected)
-        return;
-    const int interval = m_link->m_loopInterval;
-    m_loopTimer.start(commander->busy() ? qMax(1, interval / 10) : interval);
+    // At rest the loop sleeps until the commander is woken.
+    if (m_state == Connected && commander->busy())
+        m_loopTimer.start(qMax(1, m_link->m_loopInterval / 10));
 }
 
 void Tovi_LongLinkSession::countdown()

@@ -42,11 +42,24 @@ void KelvoAnalystLua_GraphWidget::setMerp(int merpIndex)
     update();
 }
 
+void KelvoAnalystLua_GraphWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    askForSubscription();
+}
+
+// Also for a window minimised: its widgets stay visible but are told so.
+void KelvoAnalystLua_GraphWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    askForSubscription();
+}
+
 QSet<int> KelvoAnalystLua_GraphWidget::visibleMerps(const QWidget* root)
 {
     QSet<int> merps;
     for (const KelvoAnalystLua_GraphWidget* chart : root->findChildren<KelvoAnalystLua_GraphWidget*>()) {
-        if (chart->isVisible() && chart->merpIndex() >= 0)
+        if (chart->isVisible() && chart->merpIndex() >= 0 && !chart->window()->isMinimized())
             merps.insert(chart->merpIndex());
     }
     return merps;

@@ -14,14 +14,16 @@ class KelvoAnalystLua_GraphWidget : public QWidget
 
 public:
     explicit KelvoAnalystLua_GraphWidget(QWidget* parent = nullptr);
-    // On the HK-stock path the subscription follows the charts shown: a
-    // change of commodity or a chart gone asks for a new pass.
+    // On the HK-stock path the subscription follows the charts on screen:
+    // a change of commodity, a chart shown or hidden (its page changed, its
+    // window minimised or restored) or gone asks for a new pass.
     ~KelvoAnalystLua_GraphWidget() override;
 
     // The commodity's merpIndex; -1 while none is shown.
     int merpIndex() const { return m_merpIndex; }
     void setMerp(int merpIndex);
-    // The commodities that the visible chart areas under `root` show.
+    // The commodities that the chart areas on screen under `root` show:
+    // visible, in a window that is not minimised.
     static QSet<int> visibleMerps(const QWidget* root);
     // While on, signal_quotesArrived follows quotes of any commodity.
     void setWatchQuotes(bool on);
@@ -33,6 +35,10 @@ signals:
     // Quotes arrived while watching: once for all that one pass of the
     // event loop applied, so a flood costs one call a pass and rest none.
     void signal_quotesArrived();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void tellQuotes();

@@ -50,6 +50,8 @@ public:
     const KelvoTest_MarketCentre& market() const { return m_market; }
     // The web server, for a trade configuration that points at it.
     const KelvoTest_HttpResponder& web() const { return m_web; }
+    // To answer a target with other bytes (a spoiled download, say).
+    KelvoTest_HttpResponder& web() { return m_web; }
     // The message channels and their publisher.
     KelvoDemo_Messages& messages() { return m_messages; }
     // The forum and its poster.

@@ -1,6 +1,7 @@
 #include "KelvoDemo_HkStock.h"
 
 #include "BarPeriods.h"
+#include "KelvoDemo_BarClock.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_MarketCentre.h"
 
@@ -19,6 +20,24 @@ using Frames = KelvoTest_MarketFrames;
 constexpr int kDayBars = 300;
 constexpr int kDayMinutes = 1440;
 const QString kRequestTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// Whether the local clock shows this wall time at all: the hour it skips
+// when it springs forward has no minutes.
+bool onTheLocalClock(qint64 serverSecs)
+{
+    const QDateTime wall = QDateTime::fromSecsSinceEpoch(serverSecs, Qt::UTC);
+    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
+    return local.isValid() && local.date() == wall.date() && local.time() == wall.time();
+}
+
+// The minutes the local clock shows.
+QList<Frames::Bar> shownMinutes(QList<Frames::Bar> minutes)
+{
+    minutes.erase(std::remove_if(minutes.begin(), minutes.end(),
+                                 [](const Frames::Bar& bar) { return !onTheLocalClock(bar.serverSecs); }),
+                  minutes.end());
+    return minutes;
+}
 
 // Seconds of the centre's clock (the local wall clock) as seconds since 1970.
 // A wall time the local clock skips (a spring-forward gap) is taken forward
@@ -103,13 +122,40 @@ QList<QPair<int, QByteArray>> KelvoDemo_HkStock::trades(const QList<KelvoDemo_Ma
     QMutexLocker lock(&m_mutex);
     for (const KelvoDemo_Market::Quote& quote : quotes) {
         const int id = m_centre.hkId(quote.market, quote.code);
-        m_last.insert(id, quote.words);
         const qint64 secs = qint64(quote.words.value(20)) | (qint64(quote.words.value(21)) << 32);
-        records.append({id, Frames::hksTrade(epochOf(secs), quint16(id), floatOf(quote.words, 0),
-                                             floatOf(quote.words, 1), float(qint32(quote.words.value(6))),
-                                             floatOf(quote.words, 7))});
+        // The day's volume and amount so far, as the day's points add them up.
+        Frames::QuoteWords words = quote.words;
+        const DayTotal total = dayTotal(id, quote.market, quote.code, secs);
+        words[6] = quint32(qint32(total.volume));
+        Frames::setFloat(words, 7, float(total.amount));
+        m_last.insert(id, words);
+        records.append({id, Frames::hksTrade(epochOf(secs), quint16(id), floatOf(words, 0), floatOf(words, 1),
+                                             float(total.volume), float(total.amount))});
     }
     return records;
+}
+
+KelvoDemo_HkStock::DayTotal KelvoDemo_HkStock::dayTotal(int id, int market, const QString& code, qint64 secs)
+{
+    const qint64 minute = KelvoDemo_BarClock::barStart(BarPeriod::Minute, secs);
+    DayTotal& finished = m_finished[id];
+    const qint64 day = KelvoDemo_BarClock::dayStart(secs);
+    if (finished.day != day)
+        finished = {day, day, 0.0, 0.0};
+    // The finished minutes are added once; the running one at every quote.
+    if (finished.counted < minute) {
+        for (const Frames::Bar& bar : shownMinutes(m_prices.minutes(market, code, finished.counted, minute, secs))) {
+            finished.volume += double(bar.volume);
+            finished.amount += double(bar.close) * double(bar.volume);
+        }
+        finished.counted = minute;
+    }
+    DayTotal total = finished;
+    for (const Frames::Bar& bar : shownMinutes(m_prices.minutes(market, code, minute, minute + 1, secs))) {
+        total.volume += double(bar.volume);
+        total.amount += double(bar.close) * double(bar.volume);
+    }
+    return total;
 }
 
 QByteArray KelvoDemo_HkStock::snapshot(int id) const
@@ -136,7 +182,8 @@ QByteArray KelvoDemo_HkStock::answer(const QJsonObject& request, qint64 nowSecs)
         return filler(Frames::hksTickBlock(quint16(id), 0, QByteArray()));
     const qint64 from = serverSecsOf(request.value(QStringLiteral("startTime")).toString());
     const QString command = request.value(QStringLiteral("cmdCode")).toString();
-    const QList<Frames::Bar> points = m_prices.bars(market, code, BarPeriod::TimeSharing, nowSecs, 0, kDayMinutes);
+    const QList<Frames::Bar> points
+        = shownMinutes(m_prices.bars(market, code, BarPeriod::TimeSharing, nowSecs, 0, kDayMinutes));
     if (command == QLatin1String("7002")) {
         // The day's ticks: a tick a minute from the points after the start.
         QByteArray records;
@@ -216,7 +263,7 @@ bool KelvoDemo_HkStock::database(const QString& target, qint64 nowSecs, KelvoTes
         // A finished day whole, as far back as the day bars reach.
         const QList<Frames::Bar> bars = dayStart < today - qint64(kDayBars) * 86400
             ? QList<Frames::Bar>()
-            : m_prices.dayMinutes(market, code, dayStart, nowSecs);
+            : shownMinutes(m_prices.dayMinutes(market, code, dayStart, nowSecs));
         const QVector<double> totals = dayTotals(bars);
         for (int i = 0; i < bars.size(); ++i) {
             const Frames::Bar& b = bars.at(i);

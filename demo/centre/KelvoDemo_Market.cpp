@@ -236,13 +236,19 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QS
 QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::dayMinutes(int market, const QString& code, qint64 dayStart,
                                                                   qint64 now) const
 {
+    return minutes(market, code, dayStart, KelvoDemo_BarClock::nextStart(BarPeriod::Day, dayStart), now);
+}
+
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::minutes(int market, const QString& code, qint64 from,
+                                                               qint64 until, qint64 now) const
+{
     QMutexLocker lock(&m_mutex);
     const int index = indexOf(market, code);
     if (index < 0)
         return {};
-    const qint64 end = qMin(KelvoDemo_BarClock::nextStart(BarPeriod::Day, dayStart), now + 1);
+    const qint64 end = qMin(until, now + 1);
     QList<Frames::Bar> minutes;
-    for (qint64 start = dayStart; start < end; start = KelvoDemo_BarClock::nextStart(BarPeriod::Minute, start))
+    for (qint64 start = from; start < end; start = KelvoDemo_BarClock::nextStart(BarPeriod::Minute, start))
         minutes.append(bar(m_live.at(index), BarPeriod::Minute, start, now));
     return minutes;
 }

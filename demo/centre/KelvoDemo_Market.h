@@ -60,6 +60,9 @@ public:
     // the centre's clock) up to `now`, oldest first, each with its own
     // volume; nothing for an unknown commodity.
     QList<Frames::Bar> dayMinutes(int market, const QString& code, qint64 dayStart, qint64 now) const;
+    // The minute bars that start from `from` up to before `until` and no
+    // later than `now`, oldest first, each with its own volume.
+    QList<Frames::Bar> minutes(int market, const QString& code, qint64 from, qint64 until, qint64 now) const;
     bool contains(int market, const QString& code) const;
     // The price path of a commodity (any market) at secs, to the tick, which
     // the live price walks close around; 0 for an unknown code.

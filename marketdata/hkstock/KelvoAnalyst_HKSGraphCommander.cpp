@@ -156,10 +156,16 @@ void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
                 const QString url = KelvoAnalyst_HksCache::minuteDatabaseUrl(m_dbUrl, market, code, day.date());
                 qCDebug(lcMarketData) << "开始获取分钟数据" << url;
                 read.clear();
-                // The other days are fetched all the same, for the next try.
-                if (!download(url, path, exitFlag())
-                    || !KelvoAnalyst_HksCache::readDatabase(path, market, code, &read)) {
-                    failed = 1;
+                if (!download(url, path, exitFlag())) {
+                    missing.append(day);
+                    continue;
+                }
+                // A fresh copy that is no database would be read and fail
+                // again at every try: it does not stay.
+                if (!KelvoAnalyst_HksCache::readDatabase(path, market, code, &read)) {
+                    qCDebug(lcMarketData) << "fresh minute database unreadable, dropped" << path;
+                    QFile::remove(path);
+                    missing.append(day);
                     continue;
                 }
                 KelvoAnalyst_HksCache::markFetched(
@@ -419,8 +425,10 @@ void KelvoAnalyst_HKSGraphCommander::readMinuteDatabases(const tGetMinuteCmdPara
     auto series = QSharedPointer<tGraphData>::create(record.mapID, 0);
     series->sessionNum = record.session;
     series->valid = !record.failed.loadAcquire();
-    if (series->valid)
+    if (series->valid) {
         series->bars = record.bars;
+        series->missingDays = record.missing;
+    }
     m_sink->graphData(series);
 }
 

@@ -96,8 +96,9 @@ public:
     // The minute databases of some days, latest first. A cached one is read
     // unless its day had not ended when it was fetched (`unfinished`); one
     // missing, unfinished or that does not open or query is fetched again,
-    // once, and marked with the centre's time of the fetch. Only a fresh
-    // copy that fails too fails the record.
+    // once, and marked with the centre's time of the fetch. A day whose
+    // fresh copy fails too is missing alone (a bad copy leaves the cache);
+    // the other days are read all the same.
     class tGetMinuteCmdPara : public tThreadCmdPara
     {
     public:
@@ -107,6 +108,8 @@ public:
         const QList<QDateTime> days;
         // The days' bars in time order; whole once ready, unless failed.
         Bars bars;
+        // The days that could not be had.
+        QList<QDateTime> missing;
 
     protected:
         void run() override;

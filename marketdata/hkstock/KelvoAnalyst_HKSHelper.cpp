@@ -87,21 +87,33 @@ bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp
     } else if (period >= BarPeriod::Minute && period <= BarPeriod::FourHours && !item->test(tHKSMerpItem::MinuteLoaded)
                && item->test(tHKSMerpItem::FsLoaded) && item->test(tHKSMerpItem::DayLoaded) && !paused) {
         const auto days = merp->histories.constFind(BarPeriod::Day);
-        if (days == merp->histories.constEnd() || item->dayIndex < 0 || item->dayIndex >= days->size())
+        if (days == merp->histories.constEnd())
             return false;
-        // A day still pending is not asked for again.
-        if (item->minuteFrom.isValid() && !(days->at(item->dayIndex)->time < item->minuteFrom))
-            return false;
+        // Days that could not be had go again with the walk's next days,
+        // once their pause is over.
         QList<QDateTime> wanted;
+        if (!item->minuteMissing.isEmpty() && !KelvoAnalyst_HksMerge::missingMinutesWait(*item))
+            wanted = item->minuteMissing;
+        QDateTime walkFrom;
+        // A day still pending is not asked for again.
+        if (item->dayIndex >= 0 && item->dayIndex < days->size()
+            && !(item->minuteFrom.isValid() && !(days->at(item->dayIndex)->time < item->minuteFrom))) {
+            for (int i = item->dayIndex, n = 0; i >= 0 && n < kMinuteDays[period]; --i, ++n) {
+                wanted.append(days->at(i)->time);
+                walkFrom = days->at(i)->time;
+            }
+        }
+        if (wanted.isEmpty())
+            return false;
         QList<QDate> unfinished;
-        for (int i = item->dayIndex; i >= 0 && wanted.size() < kMinuteDays[period]; --i) {
-            wanted.append(days->at(i)->time);
-            if (!fetchedAfterItsDay(*merp, days->at(i)->time))
-                unfinished.append(days->at(i)->time.date());
+        for (const QDateTime& day : qAsConst(wanted)) {
+            if (!fetchedAfterItsDay(*merp, day))
+                unfinished.append(day.date());
         }
         item->minuteRequest
             = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, wanted, unfinished);
-        item->minuteFrom = wanted.last();
+        item->minuteFrom = walkFrom;
+        item->minuteAsked = wanted;
     } else {
         return false;
     }
@@ -167,6 +179,8 @@ void KelvoAnalyst_HKSHelper::release(KelvoAnalyst_DataPool& pool, tMerp* merp)
     item->fsRequest = -1;
     item->dayRequest = -1;
     item->minuteFrom = QDateTime();
+    item->minuteAsked.clear();
+    item->minuteMissing.clear();
     merp->histories.clear();
 }
 
@@ -191,6 +205,7 @@ void KelvoAnalyst_HKSHelper::slot_GraphNetStateChange()
         if (merp->hksItem && merp->hksItem->state() == tHKSMerpItem::Requesting) {
             merp->hksItem->setState(tHKSMerpItem::Idle);
             merp->hksItem->minuteFrom = QDateTime();
+            merp->hksItem->minuteAsked.clear();
         }
     }, nullptr);
 }

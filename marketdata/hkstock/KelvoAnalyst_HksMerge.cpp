@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -119,14 +120,27 @@ void wakeWithin(qint64 msecs)
     timer->start(int(msecs));
 }
 
-// The latest day of the minute request out: the day history's day at
-// dayIndex; invalid when there is none.
-QDateTime latestDayAsked(const tMerp* merp, const tHKSMerpItem& item)
+// Both in time order: `from` joins `into`, each bar in its place; a bar of
+// a time `into` holds already is merged into that one.
+void joinInTimeOrder(Bars& into, const Bars& from)
 {
-    const auto days = merp->histories.constFind(BarPeriod::Day);
-    if (days == merp->histories.constEnd() || item.dayIndex < 0 || item.dayIndex >= days->size())
-        return QDateTime();
-    return days->at(item.dayIndex)->time;
+    if (from.isEmpty())
+        return;
+    Bars joined;
+    joined.reserve(into.size() + from.size());
+    int i = 0;
+    int j = 0;
+    while (i < into.size() || j < from.size()) {
+        if (j == from.size() || (i < into.size() && into.at(i)->time < from.at(j)->time)) {
+            joined.append(into.at(i++));
+        } else if (i == into.size() || from.at(j)->time < into.at(i)->time) {
+            joined.append(from.at(j++));
+        } else {
+            into.at(i)->merge(*from.at(j++));
+            joined.append(into.at(i++));
+        }
+    }
+    into.swap(joined);
 }
 
 // Only bars of the trading days asked for are taken: one dated elsewhere (a
@@ -279,6 +293,8 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                 item->set(tHKSMerpItem::DayLoaded);
                 // A new walk through the earlier days starts with these bars.
                 item->minuteFrom = QDateTime();
+                item->minuteAsked.clear();
+                item->minuteMissing.clear();
                 item->dayIndex = -1;
                 if (!series.bars.isEmpty()) {
                     QMap<int, Bars> days;
@@ -310,25 +326,39 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
             // earliest day asked for, so no day is asked for twice.
             QDateTime day = item->minuteFrom;
             item->minuteFrom = QDateTime();
+            const QList<QDateTime> asked = item->minuteAsked;
+            item->minuteAsked.clear();
             if (!series.valid) {
                 pauseRequests(item, "获取分钟数据失败,锁住http接口");
             } else {
-                dropBarsOutside(merp, day, latestDayAsked(merp, *item), &series.bars);
+                // A day that could not be had is asked for again after the
+                // pause; the days that came are shown meanwhile.
+                for (const QDateTime& came : asked)
+                    item->minuteMissing.removeAll(came);
+                for (const QDateTime& missing : qAsConst(series.missingDays)) {
+                    if (!item->minuteMissing.contains(missing))
+                        item->minuteMissing.append(missing);
+                }
+                std::sort(item->minuteMissing.begin(), item->minuteMissing.end(), std::greater<QDateTime>());
+                if (!series.missingDays.isEmpty()) {
+                    qCDebug(lcMarketData) << "获取分钟数据失败" << series.missingDays;
+                    item->minuteRetryAt.setRemainingTime(kRetryPauseMs);
+                    // Nothing came: the commodity's requests wait too.
+                    if (series.missingDays.size() >= asked.size())
+                        pauseRequests(item, "获取分钟数据失败,锁住http接口");
+                    else
+                        wakeWithin(kRetryPauseMs);
+                }
+                if (!asked.isEmpty())
+                    dropBarsOutside(merp, asked.last(), asked.first(), &series.bars);
                 if (!series.bars.isEmpty()) {
                     const QDateTime first = barStartTime(merp, series.bars.first()->time, BarPeriod::Day, true);
                     if (!day.isValid() || first < day)
                         day = first;
                     QMap<int, Bars> minutes;
                     derivePeriods(merp, series.bars, minutes, kMinuteTable, 6);
-                    for (auto it = minutes.begin(); it != minutes.end(); ++it) {
-                        Bars& v = it.value();
-                        Bars& h = historyOf(merp, it.key());
-                        if (!v.isEmpty() && !h.isEmpty() && h.first()->time == v.last()->time) {
-                            h.first()->merge(*v.last());
-                            v.removeLast();
-                        }
-                        h = v + h;
-                    }
+                    for (auto it = minutes.begin(); it != minutes.end(); ++it)
+                        joinInTimeOrder(historyOf(merp, it.key()), it.value());
                 }
                 const auto dayBars = merp->histories.constFind(BarPeriod::Day);
                 if (day.isValid() && dayBars != merp->histories.constEnd()) {
@@ -338,8 +368,9 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                     if (item->dayIndex >= dayBars->size())
                         item->dayIndex = dayBars->size() - 1;
                 }
-                // No earlier day is left: the walk is done.
-                if (item->dayIndex < 0)
+                // No earlier day is left and none is missing: the walk is
+                // done.
+                if (item->dayIndex < 0 && item->minuteMissing.isEmpty())
                     item->set(tHKSMerpItem::MinuteLoaded);
             }
         }
@@ -387,7 +418,17 @@ void KelvoAnalyst_HksMerge::pauseRequests(tHKSMerpItem* item, const char* line)
 
 bool KelvoAnalyst_HksMerge::requestsPaused(const tHKSMerpItem& item)
 {
-    const qint64 left = item.retryAt.remainingTime();
+    return waits(item.retryAt);
+}
+
+bool KelvoAnalyst_HksMerge::missingMinutesWait(const tHKSMerpItem& item)
+{
+    return waits(item.minuteRetryAt);
+}
+
+bool KelvoAnalyst_HksMerge::waits(const QDeadlineTimer& until)
+{
+    const qint64 left = until.remainingTime();
     if (left == 0)
         return false;
     wakeWithin(left);

@@ -3,6 +3,7 @@
 #include "tBar.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QSharedPointer>
 #include <QVector>
@@ -57,8 +58,13 @@ public:
     // True while the item waits; the charts are then asked to repaint (and
     // so to ask again) no later than when the wait ends.
     static bool requestsPaused(const tHKSMerpItem& item);
+    // The same for the item's missing minute days alone.
+    static bool missingMinutesWait(const tHKSMerpItem& item);
 
     // The time of the commodity's last quote, or the price clock's now when
     // it has none; with startOfDay the start of the trading day holding it.
     static QDateTime merpCurrentTime(const KelvoAnalyst_DataPool& pool, const tMerp* merp, bool startOfDay);
+
+private:
+    static bool waits(const QDeadlineTimer& until);
 };

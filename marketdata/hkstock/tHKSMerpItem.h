@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QtGlobal>
 
 // The HK-stock side of a commodity: the requests of its chart data and
@@ -36,13 +37,19 @@ struct tHKSMerpItem
     // The day (index into the day history) whose minute bars are wanted
     // next; -1 when none.
     int dayIndex = -1;
-    // The earliest day of the minute request still out; invalid when none.
-    // Its answer moves dayIndex below it, bars or none.
+    // The earliest day of the walk's part of the minute request still out;
+    // invalid when none. Its answer moves dayIndex below it, bars or none.
     QDateTime minuteFrom;
+    // Every day of the minute request still out, the latest first.
+    QList<QDateTime> minuteAsked;
     int fbfjRequest = -1;
     // After a failed download the commodity's day and minute requests wait
     // until this expires (expired when none).
     QDeadlineTimer retryAt;
+    // Earlier days whose minute database could not be had: asked again,
+    // with the next minute request, once minuteRetryAt expires.
+    QList<QDateTime> minuteMissing;
+    QDeadlineTimer minuteRetryAt;
     // Bits 0-4 the state (a signed 5-bit value), then the flags.
     quint16 word = 0;
 

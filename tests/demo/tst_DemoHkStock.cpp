@@ -4,13 +4,17 @@
 #include "ZoneGuard.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QtEndian>
+#include <cstring>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The demonstration centre's HK-stock chart databases: a finished day's
-// minute database, in the machine's zone.
+// The demonstration centre's HK-stock chart data: a finished day's minute
+// database and the live trade records beside the day's points, in the
+// machine's zone.
 class tst_DemoHkStock : public QObject
 {
     Q_OBJECT
@@ -18,6 +22,8 @@ class tst_DemoHkStock : public QObject
 private slots:
     void minuteDatabaseHoldsTheWholeDay_data();
     void minuteDatabaseHoldsTheWholeDay();
+    void liveTradesCarryTheDaysVolume_data();
+    void liveTradesCarryTheDaysVolume();
 };
 
 namespace {
@@ -52,6 +58,22 @@ QList<Row> rowsOf(const QByteArray& body, const QString& table)
     return rows;
 }
 
+// Whether the local clock shows a wall time of the centre's clock.
+bool shownLocally(qint64 wallSecs)
+{
+    const QDateTime wall = QDateTime::fromSecsSinceEpoch(wallSecs, Qt::UTC);
+    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
+    return local.isValid() && local.time() == wall.time();
+}
+
+float floatAt(const QByteArray& bytes, int offset)
+{
+    const quint32 word = qFromLittleEndian<quint32>(bytes.constData() + offset);
+    float value;
+    memcpy(&value, &word, sizeof value);
+    return value;
+}
+
 } // namespace
 
 void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay_data()
@@ -59,11 +81,13 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDate>("day");
     QTest::addColumn<int>("daysAgo");
-    QTest::newRow("Shanghai, yesterday") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 1;
-    QTest::newRow("Shanghai, five days ago") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 5;
-    QTest::newRow("UTC, ten days ago") << QByteArray("UTC") << QDate(2026, 3, 5) << 10;
-    QTest::newRow("New York, spring forward") << QByteArray("America/New_York") << QDate(2026, 3, 8) << 2;
-    QTest::newRow("New York, fall back") << QByteArray("America/New_York") << QDate(2026, 11, 1) << 1;
+    // The wall clock's minutes that the local clock shows.
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("Shanghai, yesterday") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 1 << 1440;
+    QTest::newRow("Shanghai, five days ago") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 5 << 1440;
+    QTest::newRow("UTC, ten days ago") << QByteArray("UTC") << QDate(2026, 3, 5) << 10 << 1440;
+    QTest::newRow("New York, spring forward") << QByteArray("America/New_York") << QDate(2026, 3, 8) << 2 << 1380;
+    QTest::newRow("New York, fall back") << QByteArray("America/New_York") << QDate(2026, 11, 1) << 1 << 1440;
 }
 
 void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
@@ -71,6 +95,7 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
     QFETCH(QByteArray, zone);
     QFETCH(QDate, day);
     QFETCH(int, daysAgo);
+    QFETCH(int, minutes);
     const ZoneGuard guard(zone);
     KelvoDemo_Market prices;
     KelvoTest_MarketCentre centre;
@@ -81,14 +106,14 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
     QVERIFY(hk.database(QStringLiteral("/db/MG/%1/1_AU.db").arg(day.toString("yyyy-MM-dd")), now, &response));
     const QList<Row> rows = rowsOf(response.body, QStringLiteral("1_AU"));
 
-    // Every minute of the wall clock's day, each on that local day, in
-    // order: a minute the clock skips is taken on past the gap.
-    QCOMPARE(rows.size(), 1440);
+    // Every minute of the wall clock's day that the local clock shows, each
+    // on that local day, in order: the hour it skips has none.
+    QCOMPARE(rows.size(), minutes);
     const qint64 dayStart = QDateTime(day, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
     const qint64 dayEnd = QDateTime(day.addDays(1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
-    qint64 last = dayStart;
+    qint64 last = dayStart - 1;
     for (const Row& row : rows) {
-        QVERIFY2(row.time >= last && row.time < dayEnd,
+        QVERIFY2(row.time > last && row.time < dayEnd,
                  qPrintable(QDateTime::fromSecsSinceEpoch(row.time).toString(Qt::ISODate)));
         last = row.time;
     }
@@ -98,11 +123,70 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
     double sum = 0;
     for (const KelvoTest_MarketFrames::Bar& bar : prices.dayMinutes(1, QStringLiteral("AU"),
                                                                     QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch(), now))
-        sum += bar.volume;
+        sum += shownLocally(bar.serverSecs) ? bar.volume : 0;
     QVERIFY(sum > 0);
     for (int i = 1; i < rows.size(); ++i)
         QVERIFY(rows.at(i).volume >= rows.at(i - 1).volume);
     QCOMPARE(rows.last().volume, sum);
+}
+
+void tst_DemoHkStock::liveTradesCarryTheDaysVolume_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    // The centre's clock (the local wall clock) at the quotes.
+    QTest::addColumn<QDateTime>("wall");
+    QTest::newRow("Shanghai, mid-morning") << QByteArray("Asia/Shanghai") << QDateTime(QDate(2026, 3, 5), QTime(10, 0, 30), Qt::UTC);
+    QTest::newRow("UTC, the day's first minute") << QByteArray("UTC") << QDateTime(QDate(2026, 3, 5), QTime(0, 0, 40), Qt::UTC);
+    QTest::newRow("New York, after the spring forward") << QByteArray("America/New_York")
+                                                        << QDateTime(QDate(2026, 3, 8), QTime(4, 10, 5), Qt::UTC);
+}
+
+void tst_DemoHkStock::liveTradesCarryTheDaysVolume()
+{
+    // Each live quote's volume is the day's so far, as the day's points add
+    // it up: the live minute after the points shows its own volume, not a
+    // count since the centre's first step.
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, wall);
+    const ZoneGuard guard(zone);
+    KelvoDemo_Market prices;
+    KelvoTest_MarketCentre centre;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        QStringList codes;
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities)
+            codes << commodity.code;
+        centre.addMarket(market.number, market.name, codes);
+    }
+    KelvoDemo_HkStock hk(prices, centre);
+    const int id = centre.hkId(1, QStringLiteral("AU"));
+    QVERIFY(id > 0);
+    const qint64 secs = wall.toSecsSinceEpoch();
+    // Two rounds a minute apart; the points are asked at each.
+    for (const qint64 now : {secs, secs + 60}) {
+        QByteArray trade;
+        for (const auto& record : hk.trades(prices.step(now * 1000))) {
+            if (record.first == id)
+                trade = record.second;
+        }
+        QCOMPARE(trade.size(), 22);
+        const QJsonObject request{{QStringLiteral("cmdCode"), QStringLiteral("7005")},
+                                  {QStringLiteral("mapID"), id},
+                                  {QStringLiteral("graphType"), 0},
+                                  {QStringLiteral("startTime"), QStringLiteral("2000-01-01 00:00:00")}};
+        const QByteArray points = hk.answer(request, now);
+        double dm = 0; for (const auto& b : prices.dayMinutes(1, QStringLiteral("AU"), now - now % 86400, now)) dm += b.volume;
+        double pts = 0; for (const auto& b : prices.bars(1, QStringLiteral("AU"), 9, now, 0, 1440)) pts += b.volume;
+        // A filler byte, then kind, flags, id and count before the records.
+        QVERIFY(points.size() >= 9 + 28);
+        QCOMPARE((points.size() - 9) % 28, 0);
+        const float dayVolume = floatAt(points, points.size() - 28 + 20);
+        QVERIFY(dayVolume > 0);
+        QCOMPARE(floatAt(trade, 14), dayVolume);
+        // The amount over the volume is a price of the day.
+        const double average = double(floatAt(trade, 18)) / double(floatAt(trade, 14));
+        QVERIFY2(average > 0.5 * double(floatAt(trade, 6)) && average < 2.0 * double(floatAt(trade, 6)),
+                 qPrintable(QString::number(average)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DemoHkStock)

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,7 +31,9 @@
 // chart subscribes its commodity by id and fills from the block stream,
 // the day chart from the downloaded chart database, the 60-minute chart
 // from the earlier days' minute databases (a damaged and an empty one in
-// the cache fetched again).
+// the cache fetched again, one the web server spoils every time missing
+// alone); the quote page clicked, the empty subscription ends the quotes,
+// and the chart brought back subscribes again.
 class tst_WholeProgramHk : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,7 @@ private:
     void checkCharts(KelvoAnalystUi_MainWindow* window);
     void checkMinutes(KelvoAnalystUi_MainWindow* window, const tMerp* au);
     void checkVolumes();
+    void checkSubscriptionFollowsThePage(KelvoAnalystUi_MainWindow* window, const tMerp* au);
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
@@ -142,9 +146,16 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
 {
     // The cache already holds yesterday's minute database damaged (bytes
     // that are no database) and the day before's empty: each is fetched
-    // again, once.
+    // again, once. The web server answers the day before those with random
+    // bytes every time: that day alone is missing.
     const QDate today = QDate::currentDate();
     const QList<QDate> damaged{today.addDays(-1), today.addDays(-2)};
+    const QDate spoiled = today.addDays(-3);
+    QByteArray noise(8192, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char(QRandomGenerator::global()->bounded(256));
+    m_demo.centre->web().setResponse(QStringLiteral("/db/MG/%1/1_AU.db").arg(spoiled.toString("yyyy-MM-dd")),
+                                     KelvoTest_HttpResponder::ok(noise));
     {
         QFile bytes(minutePath(m_demo, damaged.at(0)));
         QVERIFY(bytes.open(QIODevice::WriteOnly));
@@ -178,6 +189,11 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
         QVERIFY2(day == today || days.contains(day), qPrintable(bar->time.toString(Qt::ISODate)));
         ++minutes[day];
     }
+    // The spoiled day: no bars, its bad copy gone, asked again later.
+    QVERIFY(!days.contains(spoiled));
+    QVERIFY(!minutes.contains(spoiled));
+    QCOMPARE(au->hksItem->minuteMissing.size(), 1);
+    QCOMPARE(au->hksItem->minuteMissing.first().date(), spoiled);
     QVERIFY2(days.size() >= 10, qPrintable(fetched.join(QLatin1Char(' '))));
     for (const QDate& day : qAsConst(days))
         QVERIFY2(minutes.value(day) == minutesOf(day),
@@ -192,6 +208,30 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
         [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min.png"));
     checkVolumes();
+    checkSubscriptionFollowsThePage(window, au);
+}
+
+void tst_WholeProgramHk::checkSubscriptionFollowsThePage(KelvoAnalystUi_MainWindow* window, const tMerp* au)
+{
+    const int id = au->merpIndex;
+    const auto lastSubscription = [this] {
+        const QList<int> open = m_demo.centre->market().quotes().openConnections();
+        return open.isEmpty() ? QSet<int>{-1} : m_demo.centre->market().hkSubscription(open.last());
+    };
+    const auto click = [window](QPushButton* button) {
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+    };
+    // 行情: the last chart leaves the screen, the empty set ends AU's quotes.
+    click(window->form()->btn_trend);
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == window->form()->trend; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return lastSubscription().isEmpty(); }, 10000));
+    QCOMPARE(au->hksItem->state(), int(tHKSMerpItem::Unsubscribed));
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-quotes.png"));
+    // K线 brings AU's chart back, and its subscription.
+    click(window->form()->btn_kline);
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == window->form()->main; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return lastSubscription() == QSet<int>{id}; }, 10000));
 }
 
 void tst_WholeProgramHk::checkVolumes()

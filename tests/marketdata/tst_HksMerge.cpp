@@ -374,6 +374,7 @@ void tst_HksMerge::minuteBarsOutsideTheDaysAskedAreDropped()
     item.minuteRequest = 8;
     item.dayIndex = 1;
     item.minuteFrom = midnight.addDays(-1);
+    item.minuteAsked = {midnight.addDays(-1)};
     const QDateTime yesterday = kNine.addDays(-1);
     tGraphData minutes = series(0, 8,
                                 {bar(QDateTime::fromSecsSinceEpoch(18000), 9), bar(yesterday, 5),

@@ -11,6 +11,7 @@
 #include "tMerp.h"
 
 #include <QFile>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -45,18 +46,23 @@ int barsOn(const tMerp* merp, const QDate& day)
     return bars;
 }
 
-// A commodity idle with its time-sharing points and day bars in, whose
-// next minute request is for `day`.
-void readyForMinutesOf(tMerp* merp, const QDate& day)
+// A commodity idle with its time-sharing points and day bars in.
+void idleWithDaysIn(tMerp* merp)
 {
     tHKSMerpItem& item = *merp->hksItem;
     item.setState(2);
     item.set(tHKSMerpItem::FsLoaded);
     item.set(tHKSMerpItem::DayLoaded);
+}
+
+// The same, its next minute request for `day`.
+void readyForMinutesOf(tMerp* merp, const QDate& day)
+{
+    idleWithDaysIn(merp);
     auto bar = QSharedPointer<tBar>::create(false);
     bar->time = QDateTime(day, QTime(0, 0));
     merp->histories[6] = {bar};
-    item.dayIndex = 0;
+    merp->hksItem->dayIndex = 0;
 }
 
 } // namespace
@@ -76,6 +82,8 @@ private slots:
     void passWaitsLongerOnTheQuotePage();
     void burstMakesOnePassAndSameSetSendsNothing();
     void hiddenChartReleasesItsCommodity();
+    void subscriptionFollowsTheChartsOnScreen_data();
+    void subscriptionFollowsTheChartsOnScreen();
     void minuteRequestTakesTheDaysBelowDayIndex();
     void minuteWalkAsksEachDayOnce_data();
     void minuteWalkAsksEachDayOnce();
@@ -83,6 +91,8 @@ private slots:
     void cachedMinuteDatabaseFetchedAgainOnce_data();
     void cachedMinuteDatabaseFetchedAgainOnce();
     void failedMinutesHoldBackOnlyTheirCommodity();
+    void badMinuteDayHidesOnlyItself_data();
+    void badMinuteDayHidesOnlyItself();
 
 private:
     Result start();
@@ -256,6 +266,69 @@ void tst_HksSubscription::hiddenChartReleasesItsCommodity()
     helper()->slot_StartSubscrib();
     QTest::qWait(200);
     QCOMPARE(count7004(m_centre->quotes().received(0)), sent);
+}
+
+void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("page change to the quotes, and back") << "page" << true;
+    QTest::newRow("chart hidden, and shown") << "hide" << true;
+    QTest::newRow("window minimised, and restored") << "minimise" << true;
+    QTest::newRow("chart gone") << "delete" << false;
+}
+
+void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
+{
+    // A window with a quote page and a chart page in its page stack, as the
+    // main window holds them; nothing calls the pass but the widgets.
+    QFETCH(QString, way);
+    QFETCH(bool, back);
+    QWidget window;
+    auto* stack = new QStackedWidget(&window);
+    auto* quotes = new QWidget;
+    auto* charts = new QWidget;
+    stack->addWidget(quotes);
+    stack->addWidget(charts);
+    auto* chart = new KelvoAnalystLua_GraphWidget(charts);
+    m_f->ui.window = &window;
+    m_f->ui.quotePage = quotes;
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(start());
+    const int ag = m_centre->hkId(1, "AG");
+    const QByteArray agSet = QByteArray("\"mapID\":[") + QByteArray::number(ag) + "]}";
+    chart->setMerp(ag);
+    stack->setCurrentWidget(charts);
+    QVERIFY(m_centre->quotes().waitForReceived(0, agSet));
+    QTRY_COMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
+    QTRY_COMPARE(merp("AG")->hksItem->state(), 2);
+
+    if (way == "page")
+        stack->setCurrentWidget(quotes);
+    else if (way == "hide")
+        chart->hide();
+    else if (way == "minimise")
+        window.showMinimized();
+    else
+        delete chart;
+    // The last chart off the screen: the empty set ends its quotes.
+    QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[]}")));
+    QTRY_VERIFY(m_centre->hkSubscription(0).isEmpty());
+    QCOMPARE(merp("AG")->hksItem->state(), 0);
+    if (!back)
+        return;
+
+    const int sent = count7004(m_centre->quotes().received(0));
+    if (way == "page")
+        stack->setCurrentWidget(charts);
+    else if (way == "hide")
+        chart->show();
+    else
+        window.showNormal();
+    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) > sent; }, 5000));
+    QTRY_COMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
+    QTRY_COMPARE(merp("AG")->hksItem->state(), 2);
 }
 
 void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
@@ -462,9 +535,98 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     QCOMPARE(au->hksItem->state(), 3);
 
     ag->hksItem->retryAt.setRemainingTime(0);
+    ag->hksItem->minuteRetryAt.setRemainingTime(0);
     QVERIFY(!KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
     QTRY_COMPARE(au->hksItem->state(), 2);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+}
+
+void tst_HksSubscription::badMinuteDayHidesOnlyItself_data()
+{
+    QTest::addColumn<int>("period");
+    // Index of the bad day among the four earlier days, the latest first.
+    QTest::addColumn<int>("bad");
+    // Whether the cache holds the bad day damaged, or nothing.
+    QTest::addColumn<bool>("cachedBad");
+    QTest::newRow("60 minutes, one request: middle day bad, not cached") << 4 << 1 << false;
+    QTest::newRow("60 minutes, one request: latest day bad, cached damaged") << 4 << 0 << true;
+    QTest::newRow("60 minutes, one request: earliest day bad, cached damaged") << 4 << 3 << true;
+    QTest::newRow("5 minutes, a day a request: middle day bad, cached damaged") << 1 << 2 << true;
+    QTest::newRow("5 minutes, a day a request: latest day bad, not cached") << 1 << 0 << false;
+}
+
+void tst_HksSubscription::badMinuteDayHidesOnlyItself()
+{
+    // Every day but one is cached and valid; the server answers the bad
+    // day's database with bytes that are no database, every time.
+    QFETCH(int, period);
+    QFETCH(int, bad);
+    QFETCH(bool, cachedBad);
+    QList<QDate> days;
+    for (int i = 1; i <= 4; ++i)
+        days << QDate::currentDate().addDays(-i);
+    const QDate badDay = days.at(bad);
+    const QString badTarget = QStringLiteral("/db/MG/%1/1_AG.db").arg(badDay.toString("yyyy-MM-dd"));
+    m_web->setResponse(badTarget, KelvoTest_HttpResponder::ok(QByteArray("\x13\x37 random bytes, 200 OK")));
+    QVERIFY(start());
+    tMerp* ag = merp("AG");
+    tHKSMerpItem& item = *ag->hksItem;
+    idleWithDaysIn(ag);
+    for (int k = days.size() - 1; k >= 0; --k) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = QDateTime(days.at(k), QTime(0, 0));
+        ag->histories[6].append(bar);
+        const QString path = KelvoAnalyst_HksCache::minuteDatabasePath(1, "AG", days.at(k));
+        if (k != bad) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(minuteDatabase("AG", days.at(k), 2));
+        } else if (cachedBad) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(2048, '\x5a'));
+        }
+    }
+    item.dayIndex = days.size() - 1;
+    const QString badPath = KelvoAnalyst_HksCache::minuteDatabasePath(1, "AG", badDay);
+
+    // As the chart asks on every repaint; a pause of the whole commodity
+    // (a request that brought nothing) is let pass at once here.
+    for (int round = 0; round < 12; ++round) {
+        if (KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period)) {
+            QTRY_COMPARE(item.state(), 2);
+            continue;
+        }
+        if (!item.retryAt.remainingTime())
+            break;
+        item.retryAt.setRemainingTime(0);
+    }
+    QCOMPARE(item.state(), 2);
+    for (const QDate& day : days)
+        QCOMPARE(barsOn(ag, day), day == badDay ? 0 : 2);
+    // Fetched once; its retry waits; its bad copy left the cache.
+    QCOMPARE(m_web->requests().count(badTarget), 1);
+    QVERIFY(!QFile::exists(badPath));
+    QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
+    QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
+    QVERIFY(KelvoAnalyst_DataPool::refreshTimer()->isActive());
+
+    // Once the wait is over, the bad day alone is asked again; now good, it
+    // takes its place among the others.
+    m_web->setResponse(badTarget, KelvoTest_HttpResponder::ok(minuteDatabase("AG", badDay, 2)));
+    item.retryAt.setRemainingTime(0);
+    item.minuteRetryAt.setRemainingTime(0);
+    const int before = m_web->requests().size();
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
+    QTRY_COMPARE(item.state(), 2);
+    QCOMPARE(m_web->requests().mid(before), QStringList{badTarget});
+    for (const QDate& day : days)
+        QCOMPARE(barsOn(ag, day), 2);
+    const auto& minutes = ag->histories.value(0);
+    for (int i = 1; i < minutes.size(); ++i)
+        QVERIFY2(minutes.at(i - 1)->time < minutes.at(i)->time, qPrintable(minutes.at(i)->time.toString(Qt::ISODate)));
+    QVERIFY(item.test(tHKSMerpItem::MinuteLoaded));
+    QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
 }
 
 int main(int argc, char* argv[])

@@ -510,7 +510,10 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     QVERIFY(server.waitForConnections(2));
     QTRY_COMPARE_WITH_TIMEOUT(commander->starts.load(), 2, 3000);
     QCOMPARE(commander->ends.load(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(commander->loops.load() > 10, 3000);
+    // Nothing to do: the loop rests, however short its tick.
+    int before = commander->loops;
+    QTest::qWait(300);
+    QCOMPARE(commander->loops - before, 0);
 
     // A long tick: only the wake-up can make onLoop run soon.
     link.setLoopInterval(60000);
@@ -523,17 +526,18 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     link.setLoopInterval(200);
     commander->waiting = true;
     commander->wake();
-    int before = commander->loops;
+    before = commander->loops;
     QElapsedTimer clock;
     clock.start();
     // Ten ticks come sooner than ten of 200 ms could.
     QTRY_VERIFY_WITH_TIMEOUT(commander->loops - before >= 10, 10000);
     QVERIFY2(clock.elapsed() < 10 * 200, qPrintable(QString::number(clock.elapsed())));
+    // The work done, the loop rests again.
     commander->waiting = false;
     QTest::qWait(250);
     before = commander->loops;
     QTest::qWait(600);
-    QVERIFY2(commander->loops - before <= 4, qPrintable(QString::number(commander->loops - before)));
+    QCOMPARE(commander->loops - before, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_LongLink)

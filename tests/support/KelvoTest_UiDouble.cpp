@@ -1,5 +1,9 @@
 #include "KelvoTest_UiDouble.h"
 
+#include "KelvoAnalystLua_GraphWidget.h"
+
+#include <QStackedWidget>
+
 void KelvoTest_UiDouble::attachLink(const QString& indicator, const QString& caption, QObject* link)
 {
     attached.append({indicator, caption, link});
@@ -42,4 +46,15 @@ void KelvoTest_UiDouble::refreshQuoteMarkets()
 void KelvoTest_UiDouble::exitApplication()
 {
     ++exits;
+}
+
+QSet<int> KelvoTest_UiDouble::visibleChartMerps()
+{
+    return window ? KelvoAnalystLua_GraphWidget::visibleMerps(window) : charts;
+}
+
+bool KelvoTest_UiDouble::isQuotePageShown()
+{
+    const auto* stack = quotePage ? qobject_cast<QStackedWidget*>(quotePage->parentWidget()) : nullptr;
+    return stack ? stack->currentWidget() == quotePage : quotePageShown;
 }

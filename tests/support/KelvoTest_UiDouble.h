@@ -3,7 +3,9 @@
 #include "KelvoAnalyst_DataManagerUi.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariant>
+#include <QWidget>
 #include <functional>
 
 // The windows around the data manager, recording what they are asked. A
@@ -32,8 +34,8 @@ public:
     void closeUpdateDialog() override;
     void refreshQuoteMarkets() override;
     void exitApplication() override;
-    QSet<int> visibleChartMerps() override { return charts; }
-    bool isQuotePageShown() override { return quotePageShown; }
+    QSet<int> visibleChartMerps() override;
+    bool isQuotePageShown() override;
 
     QList<Attached> attached;
     QList<Dialog> dialogs;
@@ -44,7 +46,12 @@ public:
     int updateDialogsClosed = 0;
     int marketRefreshes = 0;
     int exits = 0;
-    // What the HK-stock subscription finds.
+    // What the HK-stock subscription finds: the charts shown under
+    // `window` when set, as the main window finds them, else `charts`; the
+    // quote page is shown when it is `quotePage`'s stack's current page,
+    // else by `quotePageShown`.
     QSet<int> charts;
     bool quotePageShown = false;
+    QPointer<QWidget> window;
+    QPointer<QWidget> quotePage;
 };
