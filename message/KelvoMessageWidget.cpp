@@ -71,13 +71,27 @@ void KelvoMessageWidget::on_btn_new_clicked()
     }
 }
 
+QString KelvoMessageWidget::failedListText() const
+{
+    if (m_getter->listTooLarge())
+        return QStringLiteral("消息列表超过%1MB，未能读取(重试)").arg(ItemGetter::kMaxListBytes >> 20);
+    return QStringLiteral("获取列表失败(重试)");
+}
+
+
+
 void KelvoMessageWidget::slot_GetListDone(bool ok)
 {
     KelvoMessageUiParts::stopSpinner(m_spinner);
-    if (m_getter->endOfList())
+    // A page too large to read is told even below the end of the list.
+    if (!ok && m_getter->listTooLarge()) {
+        m_ui->btn_new->setText(failedListText());
+        m_ui->btn_new->show();
+    } else if (m_getter->endOfList()) {
         m_ui->btn_new->hide();
-    else
-        m_ui->btn_new->setText(ok ? QStringLiteral("更多") : QStringLiteral("获取列表失败(重试)"));
+    } else {
+        m_ui->btn_new->setText(ok ? QStringLiteral("更多") : failedListText());
+    }
     if (!isVisible() || m_collapsed)
         return;
     if (m_buttonGroup && m_buttonGroup->checkedButton())

@@ -42,6 +42,8 @@ public slots:
 
 private:
     void setCollapsed(bool collapsed);
+    // What "更多" says after a list page failed.
+    QString failedListText() const;
 
     Ui_KelvoMessageWidget* m_ui;
     QSharedPointer<tSetting> m_setting;
