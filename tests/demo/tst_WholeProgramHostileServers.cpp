@@ -306,26 +306,29 @@ bool rowsMadeAnew(QWidget* first, QWidget* second, const std::function<void()>& 
 
 void tst_WholeProgramHostileServers::serveLongNames()
 {
-    const auto longName = [](int n, int length) {
-        return QStringLiteral("名%1").arg(n) + QString(length, QLatin1Char('n'));
+    const auto longName = [](int n, int length, QChar letter) {
+        return QStringLiteral("名%1").arg(n) + QString(length, letter);
     };
+    // Two bytes a name's character: the board list is 20 MB.
+    const QChar wide(0x540d);
+    const QChar narrow(QLatin1Char('n'));
     QList<KelvoTest_ForumSite::Board> boards;
     QList<KelvoTest_ForumSite::Category> categories;
     for (int i = 0; i < 25; ++i) {
-        boards.append({2 + i, 1 + i, longName(i, 400000), QString(), false, 0});
-        categories.append({40 + i, longName(i, 400000), QString(), 0});
+        boards.append({2 + i, 1 + i, longName(i, 400000, wide), QString(), false, 0});
+        categories.append({40 + i, longName(i, 400000, wide), QString(), 0});
     }
-    boards.append({90, 99, longName(90, 400000), QString(), true, 0});
+    boards.append({90, 99, longName(90, 400000, wide), QString(), true, 0});
     m_forum.setBoards(boards);
     m_forum.setCategories(categories);
     for (int i = 0; i < 6; ++i) {
         KelvoTest_ForumSite::Topic topic;
         topic.id = 3000 + i;
         topic.fid = 2;
-        topic.title = longName(i, 400000);
+        topic.title = longName(i, 400000, wide);
         topic.dt = QDateTime::currentDateTime();
         m_forum.addTopic(topic);
-        m_forum.addNews({3100 + i, 40, longName(i, 400000), QDateTime::currentDateTime()});
+        m_forum.addNews({3100 + i, 40, longName(i, 400000, wide), QDateTime::currentDateTime()});
     }
     // A list page holds a megabyte at most: ten titles of 90,000.
     for (const KelvoTest_MessageChannel::Message& message : m_channel->messages())
@@ -334,7 +337,7 @@ void tst_WholeProgramHostileServers::serveLongNames()
         KelvoTest_MessageChannel::Message message;
         message.id = 4000 + i;
         message.dt = QDateTime::currentDateTime();
-        message.title = longName(i, 90000);
+        message.title = longName(i, 90000, narrow);
         message.shortmsg = QStringLiteral("s");
         message.body = QByteArray("<html><body><p>") + QByteArray("word ").repeated(20000) + QByteArray("</p></body></html>");
         m_channel->put(message);
@@ -447,6 +450,7 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
     // Far above what a loaded machine adds, far below the seconds the
     // names held the program.
     QVERIFY(longest >= 0);
+    qInfo("The GUI answered within %lld ms.", longest);
     QVERIFY2(longest < 1000, qPrintable(QString::number(longest) + " ms"));
 }
 

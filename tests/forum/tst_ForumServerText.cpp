@@ -170,7 +170,8 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     // 25 names of 400,000 characters each held the program for seconds as
     // the page loaded and each time the chooser opened.
     QFETCH(int, place);
-    const auto longName = [](int n) { return QStringLiteral("板块%1").arg(n) + QString(400000, QLatin1Char('n')); };
+    // Two bytes a character: the board list is 20 MB.
+    const auto longName = [](int n) { return QStringLiteral("板块%1").arg(n) + QString(400000, QChar(0x677f)); };
     ForumTestSite site;
     QList<KelvoTest_ForumSite::Board> boards;
     QList<KelvoTest_ForumSite::Category> categories;
@@ -256,6 +257,7 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     QVERIFY(looked);
     // Far above what a loaded machine adds, far below the seconds the
     // names held the program.
+    qInfo("The GUI answered within %lld ms.", probe.longestWaitMs());
     QVERIFY2(probe.longestWaitMs() < 1000, qPrintable(QString::number(probe.longestWaitMs()) + " ms"));
 }
 
