@@ -14,6 +14,7 @@ KelvoAnalystForum_ChoiceBox::KelvoAnalystForum_ChoiceBox(const QString& name, QW
             || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     }
+    mLineWidth = fontMetrics().horizontalAdvance(mLine);
     setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
     elide();
 }
@@ -22,7 +23,7 @@ QSize KelvoAnalystForum_ChoiceBox::sizeHint() const
 {
     // As wide as the name, up to the width its list gives.
     QSize size = QCheckBox::sizeHint();
-    const int natural = size.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(mLine);
+    const int natural = size.width() - fontMetrics().horizontalAdvance(text()) + mLineWidth;
     size.setWidth(parentWidget() ? qMin(natural, parentWidget()->width()) : natural);
     return size;
 }
@@ -44,5 +45,8 @@ void KelvoAnalystForum_ChoiceBox::elide()
     initStyleOption(&option);
     const int room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this).width();
     // Without a width yet the name stands whole, measured once laid out.
-    setText(room > 0 ? fontMetrics().elidedText(mLine, Qt::ElideRight, room) : mLine);
+    if (room <= 0 || mLineWidth <= room)
+        setText(mLine);
+    else
+        setText(fontMetrics().elidedText(mLine, Qt::ElideRight, room));
 }

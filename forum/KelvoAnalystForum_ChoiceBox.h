@@ -26,4 +26,6 @@ private:
 
     QString mName;
     QString mLine;
+    // The width of the whole line, measured once.
+    int mLineWidth = 0;
 };

@@ -353,7 +353,16 @@ bool KelvoAnalystForum_Data::writeSelection(const QString& fileName, const QSet<
 
 bool KelvoAnalystForum_Data::saveValue(const QString& fileName, const QByteArray& reply)
 {
-    const QString path = filePath(fileName);
+    return writeValue(filePath(fileName), reply);
+}
+
+QString KelvoAnalystForum_Data::valuePath(const QString& fileName)
+{
+    return filePath(fileName);
+}
+
+bool KelvoAnalystForum_Data::writeValue(const QString& path, const QByteArray& reply)
+{
     if (path.isEmpty())
         return false;
     QByteArray bytes;

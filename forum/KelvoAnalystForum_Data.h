@@ -99,6 +99,10 @@ public:
     // Value files ("forumvalue.data", "newsvalue.data"): one stream byte
     // array holding the last well-formed reply.
     static bool saveValue(const QString& fileName, const QByteArray& reply);
+    // The same in two steps: the path (empty without a data folder) in the
+    // GUI thread, the writing on any thread.
+    static QString valuePath(const QString& fileName);
+    static bool writeValue(const QString& path, const QByteArray& reply);
     static QByteArray readValue(const QString& fileName);
     static QByteArray decodeValue(const QByteArray& bytes);
 

@@ -107,23 +107,25 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         qCDebug(lcForum) << "session==mGetForumSession";
         // Read and stored away from the GUI thread: a reply may be megabytes.
         auto boards = QSharedPointer<ForumBoardLists>::create();
+        const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("forumvalue.data"));
         mReading->run(
-            [body, boards, error] {
+            [body, boards, error, file] {
                 boards->ok = !error && KelvoAnalystForum_Data::parseBoards(body, boards->publicBoards,
                                                                            boards->privateBoards);
                 if (boards->ok)
-                    KelvoAnalystForum_Data::saveValue(QStringLiteral("forumvalue.data"), body);
+                    KelvoAnalystForum_Data::writeValue(file, body);
             },
             [this, session, boards] { boardsRead(session, *boards); });
     } else if (session == mGetNewsSession) {
         qCDebug(lcForum) << "session==mGetNewsSession";
         auto categories = QSharedPointer<ForumCategoryTree>::create();
+        const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("newsvalue.data"));
         mReading->run(
-            [body, categories, error] {
+            [body, categories, error, file] {
                 categories->ok = !error && KelvoAnalystForum_Data::parseCategories(body, categories->categories,
                                                                                    &categories->topLevel);
                 if (categories->ok)
-                    KelvoAnalystForum_Data::saveValue(QStringLiteral("newsvalue.data"), body);
+                    KelvoAnalystForum_Data::writeValue(file, body);
             },
             [this, session, categories] { categoriesRead(session, *categories); });
     }

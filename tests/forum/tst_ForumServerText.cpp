@@ -7,6 +7,7 @@
 #include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_ReadTrap.h"
 #include "KelvoTest_WaitFor.h"
+#include "ServerText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -233,7 +234,7 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
             QCOMPARE(tree->topLevelItemCount(), 25);
             // Cut where read, elided where shown.
             for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                QVERIFY((*it)->text(0).size() <= 4097 && (*it)->text(0).endsWith(QChar(0x2026)));
+                QVERIFY((*it)->text(0).size() <= ServerText::kMaxChars + 1 && (*it)->text(0).endsWith(QChar(0x2026)));
             QCOMPARE(tree->textElideMode(), Qt::ElideRight);
             QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
             looked = true;

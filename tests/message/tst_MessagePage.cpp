@@ -9,6 +9,7 @@
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
 #include "KelvoTest_DataHome.h"
+#include "ServerText.h"
 #include "MessageTestSite.h"
 
 #include <QFile>
@@ -490,7 +491,7 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     auto* label = page->findChild<QLabel*>("ftitle");
     // A title is kept up to a length no screen shows.
     const QString kept = label->property("title").toString();
-    QVERIFY(kept.size() <= 4097);
+    QVERIFY(kept.size() <= ServerText::kMaxChars + 1);
     QCOMPARE(kept, cut ? title.left(kept.size() - 1) + QChar(0x2026) : title);
     // The title's label, "上一篇" and "下一篇" all within the page.
     QTRY_VERIFY(page->width() <= 900);
