@@ -10,8 +10,10 @@
 #include "tClassSetting.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 KelvoMessageWidget::KelvoMessageWidget(const QSharedPointer<tSetting>& setting, KelvoMessageForm* form)
@@ -29,7 +31,9 @@ KelvoMessageWidget::KelvoMessageWidget(const QSharedPointer<tSetting>& setting, 
                 &KelvoMessageNotifyHelper::slot_FrontItemGetted);
     }
     connect(m_getter, &ItemGetter::signal_frontItemGetted, this, &KelvoMessageWidget::slot_NewListItem);
-    m_ui->mtitle->setText(setting->name);
+    // The channel's name on one line, elided to the button's width.
+    m_ui->mtitle->installEventFilter(this);
+    showName();
     m_ui->btn_new->setText(QStringLiteral("更多"));
 }
 
@@ -37,6 +41,26 @@ KelvoMessageWidget::~KelvoMessageWidget()
 {
     delete m_ui;
     delete m_getter;
+}
+
+bool KelvoMessageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->mtitle && event->type() == QEvent::Resize)
+        showName();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KelvoMessageWidget::showName()
+{
+    QString name = m_setting->name;
+    for (QChar& c : name) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    const QPushButton* button = m_ui->mtitle;
+    // The style's own margins either side of the text.
+    const int room = button->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    m_ui->mtitle->setText(button->fontMetrics().elidedText(name, Qt::ElideRight, qMax(0, room)));
 }
 
 QButtonGroup* KelvoMessageWidget::buttonGroup()
