@@ -26,9 +26,10 @@ void KelvoAnalystUi_ElidedLabel::setTitle(const QString& title)
     m_title = title;
     const bool rich = Qt::mightBeRichText(title);
     const int read = rich ? kMarkupPerChar * kMeasuredChars : kMeasuredChars;
-    m_whole = title.size() <= read;
     const QString cut = title.left(read);
-    m_text = (rich ? KelvoAnalystUi_SafeRichText::plainText(cut) : cut).left(kMeasuredChars);
+    const QString text = rich ? KelvoAnalystUi_SafeRichText::plainText(cut) : cut;
+    m_whole = title.size() <= read && text.size() <= kMeasuredChars;
+    m_text = text.left(kMeasuredChars);
     // One line: a title's lines would stand on each other in a row's height.
     for (QChar& c : m_text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
@@ -36,7 +37,7 @@ void KelvoAnalystUi_ElidedLabel::setTitle(const QString& title)
             c = QLatin1Char(' ');
     }
     m_text = m_text.trimmed();
-    m_naturalWidth = fontMetrics().horizontalAdvance(m_text);
+    m_naturalWidth = fontMetrics().horizontalAdvance(m_whole ? m_text : m_text + QChar(0x2026));
     setTextFormat(Qt::PlainText);
     apply();
     updateGeometry();
@@ -66,5 +67,7 @@ void KelvoAnalystUi_ElidedLabel::apply()
         setText(m_text);
         return;
     }
-    setText(fontMetrics().elidedText(m_text, Qt::ElideRight, qMax(0, width)));
+    // A cut title ends in "…" even when what was kept of it fits.
+    const QString text = m_whole ? m_text : m_text + QChar(0x2026);
+    setText(fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, width)));
 }

@@ -6,8 +6,10 @@
 // A label for a server's title in a view: it asks for the title's width
 // but takes any width its layout gives, showing the title's text on one
 // line (markup shows as the text it holds, its lines joined) whole when it
-// fits and else cut with "…" at the right, anew at every resize. A title of
-// a megabyte costs what a short one does.
+// fits and else cut with "…" at the right, anew at every resize. A title
+// too long to be read whole (past its first thousands of characters, or cut
+// inside its markup) always ends in "…". A title of a megabyte costs what a
+// short one does.
 class KelvoAnalystUi_ElidedLabel : public QLabel
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "DirBase.h"
 #include "GbkCodec.h"
 #include "KelvoForumLogging.h"
+#include "ServerText.h"
 #include "WholeFile.h"
 
 #include <QDataStream>
@@ -113,6 +114,35 @@ QString KelvoAnalystForum_Data::folder()
     return base.isEmpty() ? QString() : base + QStringLiteral("forum/");
 }
 
+void KelvoAnalystForum_Data::setBoards(const ForumBoardMap& publicBoards)
+{
+    mBoards.ok = true;
+    mBoards.publicBoards = publicBoards;
+}
+
+void KelvoAnalystForum_Data::setCategories(const ForumCategoryMap& categories, const QSet<int>& topLevel)
+{
+    mCategories.ok = true;
+    mCategories.categories = categories;
+    mCategories.topLevel = topLevel;
+}
+
+bool KelvoAnalystForum_Data::lastBoards(ForumBoardMap* publicBoards) const
+{
+    if (mBoards.ok)
+        *publicBoards = mBoards.publicBoards;
+    return mBoards.ok;
+}
+
+bool KelvoAnalystForum_Data::lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel) const
+{
+    if (mCategories.ok) {
+        *categories = mCategories.categories;
+        *topLevel = mCategories.topLevel;
+    }
+    return mCategories.ok;
+}
+
 bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards,
                                          ForumBoardMap& privateBoards)
 {
@@ -124,7 +154,7 @@ bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap&
             auto board = ForumBoardPtr::create();
             board->id = intField(item, "id");
             board->displayorder = intField(item, "displayorder");
-            board->name = field(item, "name");
+            board->name = ServerText::cut(field(item, "name"));
             board->path = field(item, "path");
             board->isprivacy = field(item, "isprivacy").trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             if (board->id == 1)
@@ -166,7 +196,7 @@ bool KelvoAnalystForum_Data::parseCategories(const QByteArray& reply, ForumCateg
     const bool ok = forEachItem(reply, [&](const QDomElement& item) {
         auto category = ForumCategoryPtr::create();
         category->id = intField(item, "ID");
-        category->title = field(item, "Title");
+        category->title = ServerText::cut(field(item, "Title"));
         category->url = percentDecoded(field(item, "Url"));
         category->parentId = intField(item, "ParentID");
         categories.insert(category->id, category);
@@ -194,7 +224,7 @@ bool KelvoAnalystForum_Data::parseTopics(const QByteArray& reply, QList<ForumTop
     const bool ok = forEachItem(reply, [&](const QDomElement& item) {
         auto topic = ForumTopicPtr::create();
         topic->id = intField(item, "id");
-        topic->title = field(item, "title");
+        topic->title = ServerText::cut(field(item, "title"));
         topic->url = field(item, "url");
         topic->dt = timeField(item, "dt");
         quint8 flags = 0;
@@ -222,7 +252,7 @@ bool KelvoAnalystForum_Data::parseNews(const QByteArray& reply, QList<ForumNewsP
     const bool ok = forEachItem(reply, [&](const QDomElement& item) {
         auto one = ForumNewsPtr::create();
         one->id = intField(item, "id");
-        one->title = field(item, "title");
+        one->title = ServerText::cut(field(item, "title"));
         one->creattime = timeField(item, "creattime");
         read.append(one);
     });
@@ -323,7 +353,16 @@ bool KelvoAnalystForum_Data::writeSelection(const QString& fileName, const QSet<
 
 bool KelvoAnalystForum_Data::saveValue(const QString& fileName, const QByteArray& reply)
 {
-    const QString path = filePath(fileName);
+    return writeValue(filePath(fileName), reply);
+}
+
+QString KelvoAnalystForum_Data::valuePath(const QString& fileName)
+{
+    return filePath(fileName);
+}
+
+bool KelvoAnalystForum_Data::writeValue(const QString& path, const QByteArray& reply)
+{
     if (path.isEmpty())
         return false;
     QByteArray bytes;

@@ -22,6 +22,22 @@ using ForumNewsPtr = QSharedPointer<KelvoAnalystForum_News>;
 using ForumBoardMap = QMap<int, ForumBoardPtr>;
 using ForumCategoryMap = QMap<int, ForumCategoryPtr>;
 
+// A board list as read: ok when it was well-formed XML.
+struct ForumBoardLists
+{
+    bool ok = false;
+    ForumBoardMap publicBoards;
+    ForumBoardMap privateBoards;
+};
+
+// The categories as read, linked into their tree.
+struct ForumCategoryTree
+{
+    bool ok = false;
+    ForumCategoryMap categories;
+    QSet<int> topLevel;
+};
+
 // What the forum page knows of the forum server: its base address, the
 // default choices, the row icons; the parsers of the server's XML replies
 // and the four files under DIRBASE + "forum/". One holder lives as long as
@@ -44,6 +60,15 @@ public:
     QString url;
     QVector<QPixmap> icons;
 
+    // The last board list and categories the page read, so that the choice
+    // dialog need not read them again; false while none came.
+    void setBoards(const ForumBoardMap& publicBoards);
+    void setCategories(const ForumCategoryMap& categories, const QSet<int>& topLevel);
+    bool lastBoards(ForumBoardMap* publicBoards) const;
+    bool lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel) const;
+
+    // The parsers may run on any thread. Names and titles are cut where
+    // they are read (ServerText::cut).
     // False, the maps untouched, when the reply is not well-formed XML.
     // Board 1 is dropped; a repeated id keeps the later board.
     static bool parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards, ForumBoardMap& privateBoards);
@@ -74,10 +99,18 @@ public:
     // Value files ("forumvalue.data", "newsvalue.data"): one stream byte
     // array holding the last well-formed reply.
     static bool saveValue(const QString& fileName, const QByteArray& reply);
+    // The same in two steps: the path (empty without a data folder) in the
+    // GUI thread, the writing on any thread.
+    static QString valuePath(const QString& fileName);
+    static bool writeValue(const QString& path, const QByteArray& reply);
     static QByteArray readValue(const QString& fileName);
     static QByteArray decodeValue(const QByteArray& bytes);
 
     // DIRBASE + "forum/"; empty while no data folder is published, and then
     // nothing is read or written.
     static QString folder();
+
+private:
+    ForumBoardLists mBoards;
+    ForumCategoryTree mCategories;
 };

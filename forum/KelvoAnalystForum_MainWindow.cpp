@@ -1,5 +1,6 @@
 #include "KelvoAnalystForum_MainWindow.h"
 
+#include "BackgroundWork.h"
 #include "KelvoAnalystForum_Data.h"
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -17,6 +18,7 @@
 
 KelvoAnalystForum_MainWindow::KelvoAnalystForum_MainWindow(QWidget* parent)
     : QWidget(parent)
+    , mReading(new BackgroundWork)
     , mData(new KelvoAnalystForum_Data)
     , ui(new Ui_KelvoAnalystForum_MainWindow)
 {
@@ -25,6 +27,7 @@ KelvoAnalystForum_MainWindow::KelvoAnalystForum_MainWindow(QWidget* parent)
 
 KelvoAnalystForum_MainWindow::~KelvoAnalystForum_MainWindow()
 {
+    delete mReading;
     delete ui;
     delete mData;
     // The set is taken out first: each notice leaves it as it goes.
@@ -49,7 +52,7 @@ int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* 
     // Every requester has this slot; the signal comes in the GUI thread.
     connect(download, SIGNAL(done(int, bool, QString, QSharedPointer<QByteArray>)), receiver,
             SLOT(slot_HttpRequestEnd(int, bool, QString, QSharedPointer<QByteArray>)));
-    download->startGetFile(address, 0, QString(), 0);
+    download->startGetFile(address, 0, QString(), kMaxReplyBytes);
     return session;
 }
 
@@ -96,42 +99,66 @@ void KelvoAnalystForum_MainWindow::forgetNotice(KelvoMessageNotifyRightBottomWid
     mNotices.remove(notice);
 }
 
-void KelvoAnalystForum_MainWindow::saveReply(const QByteArray& reply, const QString& fileName)
-{
-    KelvoAnalystForum_Data::saveValue(fileName, reply);
-}
-
 void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, const QString&,
                                                        QSharedPointer<QByteArray> pStr)
 {
-    const QByteArray body = pStr ? *pStr : QByteArray();
+    const QByteArray body = pStr && !error ? *pStr : QByteArray();
     if (session == mGetForumSession) {
-        mForumReplied = true;
         qCDebug(lcForum) << "session==mGetForumSession";
-        ForumBoardMap publicBoards;
-        ForumBoardMap privateBoards;
-        if (!error && KelvoAnalystForum_Data::parseBoards(body, publicBoards, privateBoards)) {
-            saveReply(body, QStringLiteral("forumvalue.data"));
-            QList<ForumBoardPtr> chosen;
-            mData->readForumSelection(publicBoards, chosen);
-            ui->w0->setForumIds(chosen);
-            ui->w2->setForumIds(privateBoards.values());
-            mHasPrivacy = !privateBoards.isEmpty();
-            mForumOk = true;
-        }
+        // Read and stored away from the GUI thread: a reply may be megabytes.
+        auto boards = QSharedPointer<ForumBoardLists>::create();
+        const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("forumvalue.data"));
+        mReading->run(
+            [body, boards, error, file] {
+                boards->ok = !error && KelvoAnalystForum_Data::parseBoards(body, boards->publicBoards,
+                                                                           boards->privateBoards);
+                if (boards->ok)
+                    KelvoAnalystForum_Data::writeValue(file, body);
+            },
+            [this, session, boards] { boardsRead(session, *boards); });
     } else if (session == mGetNewsSession) {
         qCDebug(lcForum) << "session==mGetNewsSession";
-        ForumCategoryMap categories;
-        QSet<int> topLevel;
-        if (!error && KelvoAnalystForum_Data::parseCategories(body, categories, &topLevel)) {
-            saveReply(body, QStringLiteral("newsvalue.data"));
-            QList<ForumCategoryPtr> chosen;
-            mData->readNewsSelection(categories, chosen);
-            ui->w1->setNewsIds(chosen);
-        }
-        mNewsReplied = true;
-    } else {
+        auto categories = QSharedPointer<ForumCategoryTree>::create();
+        const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("newsvalue.data"));
+        mReading->run(
+            [body, categories, error, file] {
+                categories->ok = !error && KelvoAnalystForum_Data::parseCategories(body, categories->categories,
+                                                                                   &categories->topLevel);
+                if (categories->ok)
+                    KelvoAnalystForum_Data::writeValue(file, body);
+            },
+            [this, session, categories] { categoriesRead(session, *categories); });
+    }
+}
+
+void KelvoAnalystForum_MainWindow::boardsRead(int session, const ForumBoardLists& boards)
+{
+    // A refresh since has asked again.
+    if (session != mGetForumSession)
         return;
+    mForumReplied = true;
+    if (boards.ok) {
+        mData->setBoards(boards.publicBoards);
+        QList<ForumBoardPtr> chosen;
+        mData->readForumSelection(boards.publicBoards, chosen);
+        ui->w0->setForumIds(chosen);
+        ui->w2->setForumIds(boards.privateBoards.values());
+        mHasPrivacy = !boards.privateBoards.isEmpty();
+        mForumOk = true;
+    }
+    showWhenBothIn();
+}
+
+void KelvoAnalystForum_MainWindow::categoriesRead(int session, const ForumCategoryTree& categories)
+{
+    if (session != mGetNewsSession)
+        return;
+    mNewsReplied = true;
+    if (categories.ok) {
+        mData->setCategories(categories.categories, categories.topLevel);
+        QList<ForumCategoryPtr> chosen;
+        mData->readNewsSelection(categories.categories, chosen);
+        ui->w1->setNewsIds(chosen);
     }
     showWhenBothIn();
 }

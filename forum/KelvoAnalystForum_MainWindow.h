@@ -10,7 +10,10 @@
 #include <QString>
 #include <QWidget>
 
+class BackgroundWork;
 class KelvoAnalystForum_Data;
+struct ForumBoardLists;
+struct ForumCategoryTree;
 class KelvoMessageNotifyRightBottomWidget;
 class Ui_KelvoAnalystForum_MainWindow;
 
@@ -33,10 +36,12 @@ public:
     void refreshPanels(bool boardCommand, int id);
     // Replaces the open notice with one for this post.
     void showNotice(const QString& title, const QString& url);
-    void saveReply(const QByteArray& reply, const QString& fileName);
 
+    // The most of a reply read: a forum list is kilobytes.
+    static constexpr unsigned long long kMaxReplyBytes = 32 * 1024 * 1024;
     // A GET from the page's pool whose done reaches receiver's
-    // slot_HttpRequestEnd; returns the session number.
+    // slot_HttpRequestEnd; returns the session number. A longer reply
+    // fails.
     int startRequest(const QString& address, QObject* receiver);
     // A notice that goes leaves the set.
     void forgetNotice(KelvoMessageNotifyRightBottomWidget* notice);
@@ -47,6 +52,8 @@ public slots:
     void on_btn_retry_clicked();
 
 private:
+    void boardsRead(int session, const ForumBoardLists& boards);
+    void categoriesRead(int session, const ForumCategoryTree& categories);
     void showWhenBothIn();
 
     QSet<KelvoMessageNotifyRightBottomWidget*> mNotices;
@@ -57,6 +64,8 @@ private:
     bool mHasPrivacy = false;
     int mGetNewsSession = -1;
     int mGetForumSession = -1;
+    // Reads the board list and the categories.
+    BackgroundWork* mReading;
     KelvoAnalystForum_Data* mData;
     Ui_KelvoAnalystForum_MainWindow* ui;
 };

@@ -1,5 +1,6 @@
 #include "KelvoAnalystForum_SettingDialog.h"
 
+#include "KelvoAnalystForum_ChoiceBox.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "Ui_KelvoAnalystForum_SettingDialog.h"
@@ -76,12 +77,16 @@ void KelvoAnalystForum_SettingDialog::prepare(bool forum, const QSet<int>& ids)
 void KelvoAnalystForum_SettingDialog::loadChoices()
 {
     ui->stackedWidget->setCurrentWidget(mIsForum ? ui->p_forumsetting : ui->p_newssetting);
+    const KelvoAnalystForum_Data* data = KelvoAnalystForum_Data::instance;
     if (mIsForum) {
-        const QByteArray bytes = KelvoAnalystForum_Data::readValue(QStringLiteral("forumvalue.data"));
+        // What the page read; the stored reply only when it read none.
         ForumBoardMap publicBoards;
-        ForumBoardMap privateBoards;
-        if (!KelvoAnalystForum_Data::parseBoards(bytes, publicBoards, privateBoards))
-            return;
+        if (!data || !data->lastBoards(&publicBoards)) {
+            ForumBoardMap privateBoards;
+            if (!KelvoAnalystForum_Data::parseBoards(KelvoAnalystForum_Data::readValue(QStringLiteral("forumvalue.data")),
+                                                     publicBoards, privateBoards))
+                return;
+        }
         mForumMap = publicBoards;
         ForumBoardMap byOrder = publicBoards;
         KelvoAnalystForum_Data::toDisplayOrder(byOrder);
@@ -89,7 +94,7 @@ void KelvoAnalystForum_SettingDialog::loadChoices()
         for (const ForumBoardPtr& board : qAsConst(byOrder)) {
             auto* item = new QListWidgetItem(ui->listWidget);
             item->setData(Qt::UserRole, board->id);
-            auto* box = new QCheckBox(board->name);
+            auto* box = new KelvoAnalystForum_ChoiceBox(board->name);
             box->setObjectName(QStringLiteral("ObjSetModeCheckBox"));
             box->setChecked(mIds.contains(board->id));
             connect(box, &QCheckBox::clicked, this, &KelvoAnalystForum_SettingDialog::slot_CheckOkBtnState);
@@ -97,11 +102,13 @@ void KelvoAnalystForum_SettingDialog::loadChoices()
         }
         return;
     }
-    const QByteArray bytes = KelvoAnalystForum_Data::readValue(QStringLiteral("newsvalue.data"));
     ForumCategoryMap categories;
     QSet<int> topLevel;
-    if (!KelvoAnalystForum_Data::parseCategories(bytes, categories, &topLevel))
-        return;
+    if (!data || !data->lastCategories(&categories, &topLevel)) {
+        if (!KelvoAnalystForum_Data::parseCategories(KelvoAnalystForum_Data::readValue(QStringLiteral("newsvalue.data")),
+                                                     categories, &topLevel))
+            return;
+    }
     mNewsMap = categories;
     addCategoryItems(topLevel, nullptr);
 }

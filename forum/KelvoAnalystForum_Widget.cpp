@@ -1,5 +1,6 @@
 #include "KelvoAnalystForum_Widget.h"
 
+#include "BackgroundWork.h"
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_LoginQuery.h"
 #include "KelvoAnalystForum_MainWindow.h"
@@ -32,6 +33,7 @@ int userId()
 
 KelvoAnalystForum_Widget::KelvoAnalystForum_Widget(QWidget* parent)
     : QWidget(parent)
+    , mReading(new BackgroundWork)
     , ui(new Ui_KelvoAnalystForum_Widget)
 {
     ui->setupUi(this);
@@ -39,6 +41,7 @@ KelvoAnalystForum_Widget::KelvoAnalystForum_Widget(QWidget* parent)
 
 KelvoAnalystForum_Widget::~KelvoAnalystForum_Widget()
 {
+    delete mReading;
     delete ui;
 }
 
@@ -176,17 +179,33 @@ void KelvoAnalystForum_Widget::slot_HttpRequestEnd(int session, bool error, cons
     if (error || session != mSession)
         return;
     const QByteArray body = pStr ? *pStr : QByteArray();
-    QList<ForumTopicPtr> topics;
-    QList<ForumNewsPtr> news;
-    if (mType == Boards) {
-        if (!KelvoAnalystForum_Data::parseTopics(body, topics))
-            return;
+    // Read away from the GUI thread: a reply may be megabytes.
+    struct Read
+    {
+        bool ok = false;
+        QList<ForumTopicPtr> topics;
+        QList<ForumNewsPtr> news;
+    };
+    auto read = QSharedPointer<Read>::create();
+    const bool boards = mType == Boards;
+    mReading->run(
+        [body, read, boards] {
+            read->ok = boards ? KelvoAnalystForum_Data::parseTopics(body, read->topics)
+                              : KelvoAnalystForum_Data::parseNews(body, read->news);
+        },
+        [this, session, read] { showRows(session, read->ok, read->topics, read->news); });
+}
+
+void KelvoAnalystForum_Widget::showRows(int session, bool ok, const QList<ForumTopicPtr>& topics,
+                                        const QList<ForumNewsPtr>& news)
+{
+    // Another request (another choice, a refresh) has gone out since.
+    if (!ok || session != mSession)
+        return;
+    if (mType == Boards)
         noticeNewTopics(topics);
-    } else {
-        if (!KelvoAnalystForum_Data::parseNews(body, news))
-            return;
+    else
         noticeNewNews(news);
-    }
     clearLines();
     auto* layout = static_cast<QVBoxLayout*>(ui->content->layout());
     const int rows = std::min(kRows, mType == Boards ? topics.size() : news.size());

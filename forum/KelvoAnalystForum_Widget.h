@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class BackgroundWork;
 class Ui_KelvoAnalystForum_Widget;
 
 // A forum panel: the newest topics of some boards or the newest news of
@@ -44,7 +45,10 @@ private:
     void noticeNewTopics(const QList<ForumTopicPtr>& topics);
     void noticeNewNews(const QList<ForumNewsPtr>& news);
     void announceFirstNew(const QList<QPair<int, QString>>& records);
+    void showRows(int session, bool ok, const QList<ForumTopicPtr>& topics, const QList<ForumNewsPtr>& news);
 
+    // Reads the replies.
+    BackgroundWork* mReading;
     Ui_KelvoAnalystForum_Widget* ui;
     int mType = Boards;
     bool mIsPrivacy = false;

@@ -1,13 +1,15 @@
 #include "ItemGetter.h"
 
+#include "BackgroundWork.h"
 #include "DirBase.h"
+#include "GbkCodec.h"
 #include "KelvoLogging.h"
 #include "KelvoMessageForm.h"
-#include "KelvoMessageListReply.h"
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
+#include "ServerText.h"
 #include "Tovi_HttpDownload.h"
 #include "Tovi_HttpDownloadPool.h"
 #include "tSetting.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-// A list page is ten short records; a body is one message.
-constexpr unsigned long long kMaxListBytes = 1024 * 1024;
 constexpr unsigned long long kMaxBodyBytes = 16 * 1024 * 1024;
 
 } // namespace
@@ -27,11 +27,13 @@ constexpr unsigned long long kMaxBodyBytes = 16 * 1024 * 1024;
 ItemGetter::ItemGetter(KelvoMessageWidget* owner)
     : m_owner(owner)
     , m_pool(new Tovi_HttpDownloadPool)
+    , m_reading(new BackgroundWork)
 {
 }
 
 ItemGetter::~ItemGetter()
 {
+    delete m_reading;
     m_items.clear();
     delete m_pool;
 }
@@ -42,7 +44,7 @@ Tovi_HttpDownload* ItemGetter::startDownload(const QString& url, const QString& 
     Tovi_HttpDownload* download = m_pool->newHttp();
     download->startGetFile(url, quint16(setting ? setting->port : 0), file, maxBytes);
     connect(download,
-            QOverload<int, bool, const QString&, QSharedPointer<QString>>::of(&Tovi_HttpDownload::done), this,
+            QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done), this,
             &ItemGetter::slot_HttpDone);
     return download;
 }
@@ -107,15 +109,29 @@ void ItemGetter::abandonDownloadsOf(int id)
     }
 }
 
-void ItemGetter::slot_HttpDone(int session, bool error, const QString& serror, QSharedPointer<QString> data)
+void ItemGetter::slot_HttpDone(int session, bool error, const QString& serror, QSharedPointer<QByteArray> data)
 {
-    Q_UNUSED(serror)
-    if (session == m_listSession) {
-        parseList(!error, false, data);
-        m_listSession = -1;
-    } else if (session == m_frontSession) {
-        parseList(!error, true, data);
-        m_frontSession = -1;
+    if (session == m_listSession || session == m_frontSession) {
+        // The session stays taken until the page is read: no second request
+        // of the kind goes out meanwhile.
+        const bool front = session == m_frontSession;
+        m_listTooLarge = error && serror == Tovi_HttpDownload::tooLargeError();
+        const QByteArray bytes = data && !error ? *data : QByteArray();
+        struct Read
+        {
+            bool ok = false;
+            QList<KelvoMessageListReply::Entry> entries;
+        };
+        auto read = QSharedPointer<Read>::create();
+        // Decoded and read away from the GUI thread: a page may be a megabyte.
+        m_reading->run(
+            [bytes, error, read] {
+                read->ok = !error && KelvoMessageListReply::read(GbkCodec::toUnicode(bytes), &read->entries);
+            },
+            [this, front, read] {
+                (front ? m_frontSession : m_listSession) = -1;
+                listRead(read->ok, front, read->entries);
+            });
     } else if (m_sessions.contains(session)) {
         const int id = m_sessions.take(session);
         const QSharedPointer<KelvoMessageItemData> record = m_sessionRecords.take(session).toStrongRef();
@@ -124,19 +140,17 @@ void ItemGetter::slot_HttpDone(int session, bool error, const QString& serror, Q
     }
 }
 
-void ItemGetter::parseList(bool ok, bool front, const QSharedPointer<QString>& data)
+void ItemGetter::listRead(bool ok, bool front, const QList<KelvoMessageListReply::Entry>& entries)
 {
-    QList<KelvoMessageListReply::Entry> entries;
-    if (ok && data)
-        qCDebug(lcMessage) << "ItemGetter::parseList" << *data;
-    if (!ok || !data || !KelvoMessageListReply::read(*data, &entries)) {
+    if (!ok) {
         emit signal_GetListDone(false);
         return;
     }
+    qCDebug(lcMessage) << "ItemGetter::listRead" << entries.size() << "messages";
     const QSharedPointer<tSetting> setting = m_owner ? m_owner->setting() : QSharedPointer<tSetting>();
     const QString folder = DirBase::path().isEmpty() ? QString() : DirBase::filePath(QStringLiteral("message/"));
     QList<int> fresh;
-    for (const KelvoMessageListReply::Entry& entry : qAsConst(entries)) {
+    for (const KelvoMessageListReply::Entry& entry : entries) {
         QSharedPointer<KelvoMessageItemData> record = m_items.value(entry.id);
         if (!record) {
             record.reset(new KelvoMessageItemData(m_owner));
@@ -206,8 +220,8 @@ void ItemGetter::updateItem(const QMap<QString, QVariant>& data)
     if (!record)
         return;
     record->md5 = data.value(QStringLiteral("md5")).toString();
-    record->shortmsg = data.value(QStringLiteral("shortmsg")).toString();
-    record->title = data.value(QStringLiteral("title")).toString();
+    record->shortmsg = ServerText::cut(data.value(QStringLiteral("shortmsg")).toString());
+    record->title = ServerText::cut(data.value(QStringLiteral("title")).toString());
     record->state = KelvoMessageItemData::New;
     // A body still coming was sent for the old digest.
     abandonDownloadsOf(record->id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoMessageItemData.h"
+#include "KelvoMessageListReply.h"
 #include "KelvoMessageSystemExport.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QSharedPointer>
 #include <QVariant>
 
+class BackgroundWork;
 class KelvoMessageWidget;
 class Tovi_HttpDownload;
 class Tovi_HttpDownloadPool;
@@ -27,6 +29,8 @@ class MESSAGE_EXPORT ItemGetter : public QObject
 public:
     // Messages a list page holds at most.
     static constexpr int kPageSize = 10;
+    // A list page is ten short records: a longer one is not read.
+    static constexpr unsigned long long kMaxListBytes = 1024 * 1024;
 
     explicit ItemGetter(KelvoMessageWidget* owner);
     ~ItemGetter() override;
@@ -44,6 +48,8 @@ public:
     void removeItem(int id);
 
     bool endOfList() const { return m_endOfList; }
+    // Whether the last list page that failed was over kMaxListBytes.
+    bool listTooLarge() const { return m_listTooLarge; }
     const QMap<int, QSharedPointer<KelvoMessageItemData>>& items() const { return m_items; }
 
     // Whether the file's MD5, as lower-case hex, is exactly `expected`.
@@ -56,18 +62,21 @@ signals:
     void signal_GetFileDone(int id, bool ok);
 
 public slots:
-    void slot_HttpDone(int session, bool error, const QString& serror, QSharedPointer<QString> data);
+    void slot_HttpDone(int session, bool error, const QString& serror, QSharedPointer<QByteArray> data);
 
 private:
     Tovi_HttpDownload* startDownload(const QString& url, const QString& file, unsigned long long maxBytes);
-    void parseList(bool ok, bool front, const QSharedPointer<QString>& data);
+    void listRead(bool ok, bool front, const QList<KelvoMessageListReply::Entry>& entries);
     void fileDone(int id, const QSharedPointer<KelvoMessageItemData>& record, bool ok);
     // Abandons the body downloads of a message still in flight.
     void abandonDownloadsOf(int id);
 
     QPointer<KelvoMessageWidget> m_owner;
     bool m_endOfList = false;
+    bool m_listTooLarge = false;
     Tovi_HttpDownloadPool* m_pool;
+    // Reads the list pages.
+    BackgroundWork* m_reading;
     // Body downloads in flight: session to message id, and the download
     // with the record it was started for.
     QHash<int, int> m_sessions;

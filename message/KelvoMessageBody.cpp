@@ -1,6 +1,7 @@
 #include "KelvoMessageBody.h"
 
 #include "GbkCodec.h"
+#include "ServerText.h"
 
 #include <QFile>
 #include <QTextDocument>
@@ -29,11 +30,8 @@ QString KelvoMessageBody::shown(const QString& body)
 {
     if (body.size() <= kMaxShown)
         return body;
-    QString head = body.left(kMaxShown);
+    const QString head = ServerText::head(body, kMaxShown);
     if (!Qt::mightBeRichText(head))
         return head + QLatin1Char('\n') + cutMark();
-    const int tag = head.lastIndexOf(QLatin1Char('<'));
-    if (tag > 0)
-        head.truncate(tag);
     return head + QStringLiteral("<p>") + cutMark() + QStringLiteral("</p>");
 }

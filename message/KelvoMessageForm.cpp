@@ -11,6 +11,7 @@
 #include "KelvoMessageUiParts.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
+#include "ServerText.h"
 #include "Ui_KelvoMessageForm.h"
 
 #include <QDomElement>
@@ -59,7 +60,7 @@ void KelvoMessageForm::init(QDomNode node)
     for (QDomElement type = node.firstChildElement(QStringLiteral("classNode")); !type.isNull();
          type = type.nextSiblingElement(QStringLiteral("classNode"))) {
         QSharedPointer<tClassSetting> setting(new tClassSetting);
-        setting->name = childText(type, "name");
+        setting->name = ServerText::cut(childText(type, "name"));
         setting->ico = childText(type, "ico");
         setting->priority = childNumber(type, "priority");
         m_classes.append(setting);
@@ -67,7 +68,7 @@ void KelvoMessageForm::init(QDomNode node)
         for (QDomElement item = items.firstChildElement(QStringLiteral("item")); !item.isNull();
              item = item.nextSiblingElement(QStringLiteral("item"))) {
             QSharedPointer<tSetting> channel(new tSetting);
-            channel->name = childText(item, "name");
+            channel->name = ServerText::cut(childText(item, "name"));
             channel->url = childText(item, "url");
             channel->port = childNumber(item, "port");
             channel->classIndex = m_classes.size() - 1;

@@ -1,5 +1,6 @@
 #include "KelvoMessageListReply.h"
 
+#include "ServerText.h"
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -29,8 +30,8 @@ bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries)
         entry.dt = QDateTime::fromString(childText(item, "dt"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         entry.url = childText(item, "url");
         entry.md5 = childText(item, "md5");
-        entry.title = childText(item, "title");
-        entry.shortmsg = childText(item, "shortmsg");
+        entry.title = ServerText::cut(childText(item, "title"));
+        entry.shortmsg = ServerText::cut(childText(item, "shortmsg"));
         entries->append(entry);
     }
     return true;

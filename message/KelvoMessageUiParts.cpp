@@ -50,6 +50,16 @@ void KelvoMessageUiParts::stopSpinner(QProgressIndicator*& spinner)
 {
     if (!spinner)
         return;
+    // The layout that held it goes with it: on a wrapped label it takes the
+    // place of the label's height for its width, and a body of one long
+    // paragraph would not scroll.
+    if (QWidget* host = spinner->parentWidget()) {
+        QLayout* layout = host->layout();
+        if (layout && layout->count() == 1 && layout->itemAt(0)->widget() == spinner) {
+            delete layout;
+            host->updateGeometry();
+        }
+    }
     spinner->deleteLater();
     spinner = nullptr;
 }

@@ -20,7 +20,8 @@ public:
     // A running wheel of `color` filling `host`, which gets a margin-free
     // layout if it has none.
     static QProgressIndicator* startSpinner(QWidget* host, const QColor& color);
-    // Takes the wheel away, if any, and forgets it; deleted later, as it may
-    // be inside one of its own events.
+    // Takes the wheel away, if any, with the layout startSpinner gave its
+    // host, and forgets it; deleted later, as it may be inside one of its
+    // own events.
     static void stopSpinner(QProgressIndicator*& spinner);
 };

@@ -10,8 +10,10 @@
 #include "tClassSetting.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 KelvoMessageWidget::KelvoMessageWidget(const QSharedPointer<tSetting>& setting, KelvoMessageForm* form)
@@ -29,7 +31,9 @@ KelvoMessageWidget::KelvoMessageWidget(const QSharedPointer<tSetting>& setting, 
                 &KelvoMessageNotifyHelper::slot_FrontItemGetted);
     }
     connect(m_getter, &ItemGetter::signal_frontItemGetted, this, &KelvoMessageWidget::slot_NewListItem);
-    m_ui->mtitle->setText(setting->name);
+    // The channel's name on one line, elided to the button's width.
+    m_ui->mtitle->installEventFilter(this);
+    showName();
     m_ui->btn_new->setText(QStringLiteral("更多"));
 }
 
@@ -37,6 +41,26 @@ KelvoMessageWidget::~KelvoMessageWidget()
 {
     delete m_ui;
     delete m_getter;
+}
+
+bool KelvoMessageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->mtitle && event->type() == QEvent::Resize)
+        showName();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KelvoMessageWidget::showName()
+{
+    QString name = m_setting->name;
+    for (QChar& c : name) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    const QPushButton* button = m_ui->mtitle;
+    // The style's own margins either side of the text.
+    const int room = button->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    m_ui->mtitle->setText(button->fontMetrics().elidedText(name, Qt::ElideRight, qMax(0, room)));
 }
 
 QButtonGroup* KelvoMessageWidget::buttonGroup()
@@ -71,13 +95,27 @@ void KelvoMessageWidget::on_btn_new_clicked()
     }
 }
 
+QString KelvoMessageWidget::failedListText() const
+{
+    if (m_getter->listTooLarge())
+        return QStringLiteral("消息列表超过%1MB，未能读取(重试)").arg(ItemGetter::kMaxListBytes >> 20);
+    return QStringLiteral("获取列表失败(重试)");
+}
+
+
+
 void KelvoMessageWidget::slot_GetListDone(bool ok)
 {
     KelvoMessageUiParts::stopSpinner(m_spinner);
-    if (m_getter->endOfList())
+    // A page too large to read is told even below the end of the list.
+    if (!ok && m_getter->listTooLarge()) {
+        m_ui->btn_new->setText(failedListText());
+        m_ui->btn_new->show();
+    } else if (m_getter->endOfList()) {
         m_ui->btn_new->hide();
-    else
-        m_ui->btn_new->setText(ok ? QStringLiteral("更多") : QStringLiteral("获取列表失败(重试)"));
+    } else {
+        m_ui->btn_new->setText(ok ? QStringLiteral("更多") : failedListText());
+    }
     if (!isVisible() || m_collapsed)
         return;
     if (m_buttonGroup && m_buttonGroup->checkedButton())

@@ -40,8 +40,14 @@ public slots:
     void slot_GetListDone(bool ok);
     void on_mtitle_clicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setCollapsed(bool collapsed);
+    void showName();
+    // What "更多" says after a list page failed.
+    QString failedListText() const;
 
     Ui_KelvoMessageWidget* m_ui;
     QSharedPointer<tSetting> m_setting;

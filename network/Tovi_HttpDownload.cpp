@@ -2,10 +2,12 @@
 
 #include "GbkCodec.h"
 #include "Tovi_Flag.h"
+#include "Tovi_HttpResponseReader.h"
 #include "Tovi_HttpTransfer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMetaType>
 #include <QSaveFile>
 #include <QThread>
@@ -139,6 +141,11 @@ bool Tovi_HttpDownload::innerGetfile(const QString& url, unsigned short port, co
         .ok;
 }
 
+QString Tovi_HttpDownload::tooLargeError()
+{
+    return Tovi_HttpResponseReader::tooLargeError();
+}
+
 void Tovi_HttpDownload::setExitFlag()
 {
     toviSetFlag(&m_exit, true);
@@ -148,7 +155,12 @@ void Tovi_HttpDownload::finishTransfer(bool ok, const QString& error, const QByt
 {
     if (!toviFlagRaised(&m_exit)) {
         emit done(m_session, !ok, error, QSharedPointer<QByteArray>::create(body));
-        emit done(m_session, !ok, error, QSharedPointer<QString>::create(GbkCodec::toUnicode(body)));
+        // Decoding megabytes takes the GUI thread for a while: only for a
+        // receiver of the text.
+        static const QMetaMethod textDone =
+            QMetaMethod::fromSignal(qOverload<int, bool, const QString&, QSharedPointer<QString>>(&Tovi_HttpDownload::done));
+        if (isSignalConnected(textDone))
+            emit done(m_session, !ok, error, QSharedPointer<QString>::create(GbkCodec::toUnicode(body)));
     }
     if (m_ownedByPool)
         deleteLater();

@@ -43,6 +43,8 @@ public:
     bool innerGetfile(const QString& url, unsigned short port, const QString& localPath, const bool* abortFlag,
                       unsigned long long maxBytes);
     void setExitFlag();
+    // The error text of done when the body was over maxBytes.
+    static QString tooLargeError();
 
 signals:
     // Body bytes so far, the announced length (0 when unknown) and the

@@ -10,6 +10,11 @@ const int kMaxLine = 1024;
 
 } // namespace
 
+QString Tovi_HttpResponseReader::tooLargeError()
+{
+    return QStringLiteral("response body too large");
+}
+
 Tovi_HttpResponseReader::Tovi_HttpResponseReader(quint64 maxBody)
     : m_maxBody(maxBody)
 {
@@ -90,7 +95,7 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
                     m_stage = Trailer;
                 } else {
                     if (m_maxBody && size > m_maxBody - m_received)
-                        return fail(QStringLiteral("response body too large"));
+                        return fail(tooLargeError());
                     m_left = size;
                     m_stage = ChunkData;
                 }
@@ -113,7 +118,7 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
             if (available == 0)
                 return NeedMore;
             if (m_maxBody && quint64(available) > m_maxBody - m_received)
-                return fail(QStringLiteral("response body too large"));
+                return fail(tooLargeError());
             if (!takeBody(available, sink))
                 return Failed;
             return NeedMore;
@@ -172,7 +177,7 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         m_stage = ChunkSize;
     } else if (sized) {
         if (m_maxBody && length > m_maxBody) {
-            fail(QStringLiteral("response body too large"));
+            fail(tooLargeError());
             return false;
         }
         m_total = length;

@@ -25,6 +25,8 @@ public:
     // The announced body length, 0 when unknown.
     quint64 total() const { return m_total; }
     QString errorString() const { return m_error; }
+    // The error of a body over the limit.
+    static QString tooLargeError();
 
 private:
     enum Stage { Head, ChunkSize, ChunkData, ChunkEnd, Trailer, Sized, UntilClose, Complete, Broken };

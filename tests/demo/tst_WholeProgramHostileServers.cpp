@@ -2,6 +2,7 @@
 #include "IForumInterface.h"
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystUi_MainWindow.h"
@@ -13,7 +14,10 @@
 #include "ItemGetter.h"
 #include "KelvoMessageForm.h"
 #include "KelvoMessageWidget.h"
+#include "KelvoMessageNotifyHelper.h"
+#include "KelvoMessageNotifyWidget.h"
 #include "KelvoTest_ForumSite.h"
+#include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -21,15 +25,22 @@
 #include "KelvoTest_ReadTrap.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 #include <csignal>
 #include <unistd.h>
@@ -49,9 +60,17 @@ private slots:
     void panelsAndNoticesReadNothing();
     void noticesRestInTheirCorner();
     void endSignalTakesTheForwardingPages();
+    void longNamesKeepProgramAnswering_data();
+    void longNamesKeepProgramAnswering();
 
 private:
     void check(KelvoAnalystUi_MainWindow* window);
+    // Serves 25 board names, categories, topic, news and message titles of
+    // hundreds of thousands of characters.
+    void serveLongNames();
+    // Does in the program what reads or shows the names of `place`, and
+    // waits until they show.
+    void showLongNames(KelvoAnalystUi_MainWindow* window, int place);
     // The program's real box for `text`, as the trading plug-in's message
     // path shows it: on the work area, its button in reach.
     void checkBox(KelvoAnalystUi_MainWindow* window, const QString& text);
@@ -293,6 +312,19 @@ QString describe(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+enum LongNamePlace { ForumLoads, BoardChooser, CategoryChooser, ForumRows, MessageList, MessageViewer };
+
+// Waits until both panels show rows made after `act`: their rows before
+// it are gone.
+bool rowsMadeAnew(QWidget* first, QWidget* second, const std::function<void()>& act)
+{
+    const QPointer<KelvoAnalystForum_Line> firstOld = first->findChild<KelvoAnalystForum_Line*>();
+    const QPointer<KelvoAnalystForum_Line> secondOld = second->findChild<KelvoAnalystForum_Line*>();
+    act();
+    return QTest::qWaitFor(
+        [&] { return !firstOld && !secondOld && shownRows(first) > 0 && shownRows(second) > 0; }, 180000);
+}
+
 } // namespace
 
 // A message's notice rests at the bottom right of the work area over the
@@ -426,6 +458,156 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
     QVERIFY(!sSingleProcessHandler);
     QTRY_VERIFY(
         !QFile::exists(KelvoAnalyst_SingleProcessHandler::lockFilePath(KelvoAnalyst_ConfigHelper::instance()->pinyin)));
+}
+
+void tst_WholeProgramHostileServers::serveLongNames()
+{
+    const auto longName = [](int n, int length) {
+        return QStringLiteral("名%1").arg(n) + QString(length, QLatin1Char('n'));
+    };
+    QList<KelvoTest_ForumSite::Board> boards;
+    QList<KelvoTest_ForumSite::Category> categories;
+    for (int i = 0; i < 25; ++i) {
+        boards.append({2 + i, 1 + i, longName(i, 400000), QString(), false, 0});
+        categories.append({40 + i, longName(i, 100000), QString(), 0});
+    }
+    boards.append({90, 99, longName(90, 400000), QString(), true, 0});
+    m_forum.setBoards(boards);
+    m_forum.setCategories(categories);
+    for (int i = 0; i < 6; ++i) {
+        KelvoTest_ForumSite::Topic topic;
+        topic.id = 3000 + i;
+        topic.fid = 2;
+        topic.title = longName(i, 400000);
+        topic.dt = QDateTime::currentDateTime();
+        m_forum.addTopic(topic);
+        m_forum.addNews({3100 + i, 40, longName(i, 400000), QDateTime::currentDateTime()});
+    }
+    // A list page holds a megabyte at most: ten titles of 90,000.
+    for (const KelvoTest_MessageChannel::Message& message : m_channel->messages())
+        m_channel->remove(message.id);
+    for (int i = 0; i < 10; ++i) {
+        KelvoTest_MessageChannel::Message message;
+        message.id = 4000 + i;
+        message.dt = QDateTime::currentDateTime();
+        message.title = longName(i, 90000);
+        message.shortmsg = QStringLiteral("s");
+        message.body = QByteArray("<html><body><p>") + QByteArray("word ").repeated(20000) + QByteArray("</p></body></html>");
+        m_channel->put(message);
+    }
+}
+
+void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* window, int place)
+{
+    auto* page = window->findChild<KelvoAnalystForum_MainWindow*>();
+    QVERIFY(page);
+    QWidget* w0 = page->findChild<KelvoAnalystForum_Widget*>(QStringLiteral("w0"));
+    QWidget* w1 = page->findChild<KelvoAnalystForum_Widget*>(QStringLiteral("w1"));
+    KelvoMessageForm* messages = window->messagePage();
+    QVERIFY(messages);
+    const auto lookAtChooser = [](QWidget* panel, const std::function<void(QDialog*)>& look) {
+        QTimer::singleShot(0, qApp, [look] {
+            auto* dialog = qobject_cast<KelvoAnalystForum_SettingDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            look(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+        });
+        QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("btn_setting")), Qt::LeftButton);
+    };
+    switch (place) {
+    case ForumLoads:
+        // As at login: the board list and the categories, then the panels.
+        QVERIFY(rowsMadeAnew(w0, w1, [page] { page->refresh(); }));
+        QVERIFY(w0->findChild<QLabel*>(QStringLiteral("forum_title"))->text().endsWith(QChar(0x2026)));
+        break;
+    case BoardChooser:
+        lookAtChooser(w0, [](QDialog* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+            QCOMPARE(list->count(), 25);
+            auto* box = qobject_cast<QCheckBox*>(list->itemWidget(list->item(0)));
+            QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, 10000));
+            dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-chooser.png"));
+        });
+        break;
+    case CategoryChooser:
+        lookAtChooser(w1, [](QDialog* dialog) {
+            QVERIFY(dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"))->topLevelItemCount() == 25);
+        });
+        break;
+    case ForumRows:
+        QVERIFY(rowsMadeAnew(w0, w1, [] {
+            IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+            IForumInterface::command(QStringLiteral("RefreshNid"), 40);
+        }));
+        break;
+    case MessageList:
+    case MessageViewer: {
+        KelvoMessageWidget* channel = messages->findChild<KelvoMessageWidget*>();
+        QVERIFY(channel);
+        ItemGetter* getter = channel->getter();
+        QVERIFY(getter->requestList(true));
+        QVERIFY(QTest::qWaitFor([getter] { return getter->item(4009); }, 60000));
+        if (place == MessageList) {
+            messages->updateContent(getter->item(4009));
+            QVERIFY(messages->findChild<QLabel*>(QStringLiteral("ftitle"))->text().endsWith(QChar(0x2026)));
+            break;
+        }
+        messages->notifyHelper()->showViewer(getter->item(4009));
+        KelvoMessageNotifyWidget* viewer = messages->notifyHelper()->viewer();
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitFor([viewer] { return viewer->findChild<QLabel*>(QStringLiteral("content"))->text().contains(QLatin1String("word")); }, 60000));
+        // One long paragraph: the viewer scrolls it.
+        QScrollBar* bar = viewer->findChild<QScrollArea*>(QStringLiteral("scrollArea"))->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }, 10000));
+        viewer->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-viewer.png"));
+        viewer->close();
+        break;
+    }
+    }
+}
+
+void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("forum board names and categories as at login") << int(ForumLoads);
+    QTest::newRow("board names in the chooser") << int(BoardChooser);
+    QTest::newRow("category titles in the chooser") << int(CategoryChooser);
+    QTest::newRow("topic and news titles as the panels reload") << int(ForumRows);
+    QTest::newRow("message titles of a list page") << int(MessageList);
+    QTest::newRow("a body of one long paragraph in the viewer") << int(MessageViewer);
+}
+
+void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
+{
+    // Names of hundreds of thousands of characters held the program for
+    // seconds at login and each time the chooser opened: how long the GUI
+    // takes to answer while each place reads and shows them.
+    QFETCH(int, place);
+    serveLongNames();
+    KelvoTest_MessageBoxRecorder boxes;
+    KelvoTest_LauncherRecorder launcher;
+    qint64 longest = -1;
+    DemoProgram::runAsDemoUser(
+        [&](KelvoAnalystUi_MainWindow* window) {
+            auto* page = window->findChild<KelvoAnalystForum_MainWindow*>();
+            QVERIFY(page);
+            // The login's own reading done first: megabytes, read away from
+            // the GUI thread, slowly on a loaded machine.
+            QVERIFY(QTest::qWaitFor(
+                [page] { return shownRows(page->findChild<KelvoAnalystForum_Widget*>(QStringLiteral("w0"))) > 0; },
+                180000));
+            KelvoTest_GuiProbe probe;
+            probe.start();
+            showLongNames(window, place);
+            longest = probe.longestWaitMs();
+        },
+        60000);
+    // Far above what a loaded machine adds, far below the seconds the
+    // names held the program.
+    QVERIFY(longest >= 0);
+    qInfo("The GUI answered within %lld ms.", longest);
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest) + " ms"));
 }
 
 QTEST_MAIN(tst_WholeProgramHostileServers)

@@ -122,9 +122,9 @@ QList<int> ForumTestSite::rowIds(KelvoAnalystForum_Widget* panel)
     return ids;
 }
 
-bool ForumTestSite::waitRows(KelvoAnalystForum_Widget* panel, int count)
+bool ForumTestSite::waitRows(KelvoAnalystForum_Widget* panel, int count, int timeoutMs)
 {
-    return kelvoTestWaitFor([panel, count] { return rowIds(panel).size() == count; }, 5000);
+    return kelvoTestWaitFor([panel, count] { return rowIds(panel).size() == count; }, timeoutMs);
 }
 
 int ForumTestSite::requestCount(const QString& prefix) const

@@ -37,7 +37,7 @@ public:
     // Ids of the rows a panel shows, top to bottom.
     static QList<int> rowIds(KelvoAnalystForum_Widget* panel);
     // Waits until the panel shows rows again after its last request.
-    bool waitRows(KelvoAnalystForum_Widget* panel, int count);
+    bool waitRows(KelvoAnalystForum_Widget* panel, int count, int timeoutMs = 5000);
     int requestCount(const QString& prefix) const;
     void delayNext(const QString& target, int ms);
     QString base() const;

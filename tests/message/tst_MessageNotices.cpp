@@ -20,7 +20,10 @@
 #include <QScreen>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
 #include <tuple>
@@ -80,6 +83,8 @@ private slots:
     void viewerRefreshLeavesFailedBodyAlone();
     void viewerResizeZones_data();
     void viewerResizeZones();
+    void viewerScrollsLongBody_data();
+    void viewerScrollsLongBody();
 };
 
 void tst_MessageNotices::frontListsAnnounceAboveStoredId()
@@ -687,6 +692,56 @@ void tst_MessageNotices::viewerResizeZones()
         QTRY_COMPARE(viewer.geometry(), available);
     }
     QCOMPARE(int(viewer.frameLayer()->zoneAt(point)), zone);
+}
+
+void tst_MessageNotices::viewerScrollsLongBody_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("one long plain paragraph") << QByteArray("word ").repeated(3000);
+    QTest::newRow("one long html paragraph")
+        << QByteArray("<html><body><p>") + QByteArray("word ").repeated(3000) + QByteArray("</p></body></html>");
+    QTest::newRow("one paragraph cut with the mark") << QByteArray("word ").repeated(6000);
+    QTest::newRow("lines") << QByteArray("line\n").repeated(300);
+}
+
+void tst_MessageNotices::viewerScrollsLongBody()
+{
+    // The body's last line is reached with the scroll bar, the wheel and
+    // PageDown.
+    QFETCH(QByteArray, body);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    site.channel.put(MessageTestSite::message(1, body));
+    KelvoMessageForm* page = site.page();
+    QVERIFY(site.getter()->requestList(false));
+    QVERIFY(site.waitForList(site.getter()));
+    page->notifyHelper()->showViewer(site.getter()->item(1));
+    KelvoMessageNotifyWidget* viewer = page->notifyHelper()->viewer();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    auto* content = viewer->findChild<QLabel*>("content");
+    QTRY_VERIFY(content->text().contains("word") || content->text().contains("line"));
+    auto* area = viewer->findChild<QScrollArea*>("scrollArea");
+    QScrollBar* bar = area->verticalScrollBar();
+    // The whole body has its height, and the bar its range.
+    QTRY_VERIFY(content->height() >= content->heightForWidth(content->width()));
+    QTRY_VERIFY(bar->maximum() > 0);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 0);
+
+    QWidget* keys = viewer->focusWidget() ? viewer->focusWidget() : area;
+    QTest::keyClick(keys, Qt::Key_PageDown);
+    QTRY_VERIFY(bar->value() > 0);
+    const int afterPage = bar->value();
+    const QPoint middle = area->viewport()->rect().center();
+    QWheelEvent wheel(middle, area->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    QTRY_VERIFY(bar->value() > afterPage);
+    bar->setValue(bar->maximum());
+    // At the end the last line stands in the view.
+    const QRect shown(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    const QRect text(content->mapToGlobal(QPoint(0, 0)), content->size());
+    QVERIFY2(shown.bottom() >= text.bottom(), qPrintable(QStringLiteral("%1 < %2").arg(shown.bottom()).arg(text.bottom())));
 }
 
 QTEST_MAIN(tst_MessageNotices)

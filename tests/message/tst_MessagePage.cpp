@@ -9,6 +9,7 @@
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
 #include "KelvoTest_DataHome.h"
+#include "ServerText.h"
 #include "MessageTestSite.h"
 
 #include <QFile>
@@ -88,6 +89,8 @@ private slots:
     void longBodiesAreCutWithAMark();
     void longTitleKeepsNavigationInView_data();
     void longTitleKeepsNavigationInView();
+    void overLargeListPageIsTold_data();
+    void overLargeListPageIsTold();
 };
 
 void tst_MessagePage::initTwiceLeavesOneButtonPerClass()
@@ -389,10 +392,19 @@ void tst_MessagePage::longBodiesAreCutWithAMark_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("short body whole") << QByteArray("Notice: the market closes early tomorrow.") << false;
-    QTest::newRow("400,000 characters without a space") << QByteArray(400000, 'z') << true;
+    // How much of the body's text shows at least before the mark.
+    QTest::addColumn<int>("textShown");
+    QTest::newRow("short body whole") << QByteArray("Notice: the market closes early tomorrow.") << false << 41;
+    QTest::newRow("400,000 characters without a space") << QByteArray(400000, 'z') << true << 19000;
     QTest::newRow("400,000 characters of markup")
-        << QByteArray("<p>") + QByteArray("<b>x</b>").repeated(50000) + QByteArray("</p>") << true;
+        << QByteArray("<p>") + QByteArray("<b>x</b>").repeated(50000) + QByteArray("</p>") << true << 2000;
+    QTest::newRow("30,000 characters in one html paragraph")
+        << QByteArray("<html><body><p>") + QByteArray("word ").repeated(6000) + QByteArray("</p></body></html>")
+        << true << 19000;
+    QTest::newRow("cut through a tag")
+        << QByteArray("<p>") + QByteArray(19990, 'y') + QByteArray("<span title=\"") + QByteArray(20000, 'q')
+            + QByteArray("\">z</span></p>")
+        << true << 19000;
 }
 
 void tst_MessagePage::longBodiesAreCutWithAMark()
@@ -401,6 +413,7 @@ void tst_MessagePage::longBodiesAreCutWithAMark()
     // seconds: the page and the viewer lay out a bounded part of it.
     QFETCH(QByteArray, body);
     QFETCH(bool, cut);
+    QFETCH(int, textShown);
     KelvoTest_DataHome home;
     MessageTestSite site;
     site.channel.put(MessageTestSite::message(1, body));
@@ -421,6 +434,9 @@ void tst_MessagePage::longBodiesAreCutWithAMark()
     QCOMPARE(onPage.endsWith(KelvoMessageBody::cutMark()), cut);
     if (!cut)
         QCOMPARE(onPage, QString::fromUtf8(body));
+    // The first part of the body shows, then the mark.
+    const QString beforeMark = onPage.left(onPage.size() - (cut ? KelvoMessageBody::cutMark().size() : 0));
+    QVERIFY2(beforeMark.trimmed().size() >= textShown, qPrintable(onPage.left(80)));
     // Nothing runs off the page's right edge.
     QCOMPARE(content->horizontalScrollBar()->maximum(), 0);
 
@@ -431,6 +447,7 @@ void tst_MessagePage::longBodiesAreCutWithAMark()
     auto* shown = viewer->findChild<QLabel*>("content");
     QVERIFY(shown->text().size() <= 2 * KelvoMessageBody::kMaxShown);
     QCOMPARE(shown->text().contains(KelvoMessageBody::cutMark()), cut);
+    QVERIFY(KelvoAnalystUi_SafeRichText::plainText(shown->text()).size() >= textShown);
     // A plain body wraps within the viewer, long words too.
     if (!body.startsWith('<'))
         QVERIFY(shown->width() <= viewer->width());
@@ -446,6 +463,9 @@ void tst_MessagePage::longTitleKeepsNavigationInView_data()
     QTest::newRow("400,000 characters") << QString(400000, QChar(0x4e00)) << true << QString();
     QTest::newRow("long markup") << QStringLiteral("<b>") + QString(100000, QLatin1Char('x')) + QStringLiteral("</b>")
                                  << true << QString();
+    QTest::newRow("cut inside its markup")
+        << QStringLiteral("<span title=\"") + QString(70000, QLatin1Char('q')) + QStringLiteral("\">短</span>") << true
+        << QString();
     QTest::newRow("markup of three lines on one line")
         << QStringLiteral("<p>第一行</p><p>第二行</p><div>第三行</div>") << false << QStringLiteral("第一行 第二行 第三行");
 }
@@ -469,7 +489,10 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     QVERIFY(site.waitForList(getter));
     page->updateContent(getter->item(1));
     auto* label = page->findChild<QLabel*>("ftitle");
-    QCOMPARE(label->property("title").toString(), title);
+    // A title is kept up to a length no screen shows.
+    const QString kept = label->property("title").toString();
+    QVERIFY(kept.size() <= ServerText::kMaxChars + 1);
+    QCOMPARE(kept, cut ? title.left(kept.size() - 1) + QChar(0x2026) : title);
     // The title's label, "上一篇" and "下一篇" all within the page.
     QTRY_VERIFY(page->width() <= 900);
     for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(page->findChild<QPushButton*>("btn_prev")),
@@ -488,7 +511,7 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     QWidget* viewer = page->notifyHelper()->viewer();
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     auto* viewerTitle = viewer->findChild<QLabel*>("title");
-    QTRY_COMPARE(viewerTitle->property("title").toString(), title);
+    QTRY_COMPARE(viewerTitle->property("title").toString(), kept);
     QTRY_VERIFY(viewer->width() <= viewer->screen()->availableGeometry().width());
     for (const char* name : {"title", "time", "btn_prev", "btn_next"}) {
         auto* widget = viewer->findChild<QWidget*>(name);
@@ -498,6 +521,44 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     QCOMPARE(viewerTitle->text().endsWith(QChar(0x2026)), cut);
     if (!cut)
         QCOMPARE(viewerTitle->text(), shown);
+}
+
+void tst_MessagePage::overLargeListPageIsTold_data()
+{
+    QTest::addColumn<int>("shortLength");
+    QTest::addColumn<bool>("front");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("older page under the limit") << 900000 << false << false;
+    QTest::newRow("older page over the limit") << 1100000 << false << true;
+    QTest::newRow("front page over the limit") << 1100000 << true << true;
+}
+
+void tst_MessagePage::overLargeListPageIsTold()
+{
+    QFETCH(int, shortLength);
+    QFETCH(bool, front);
+    QFETCH(bool, tooLarge);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    for (int id = 1; id <= 11; ++id) {
+        KelvoTest_MessageChannel::Message message = MessageTestSite::message(id, "b");
+        if (id == 11)
+            message.shortmsg = QString(shortLength, QLatin1Char('s'));
+        site.channel.put(message);
+    }
+    KelvoMessageForm* page = site.page();
+    page->resize(900, 600);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    ItemGetter* getter = site.getter();
+    QVERIFY(getter->requestList(front));
+    QVERIFY(site.waitForList(getter));
+    auto* more = site.channelWidget()->findChild<QPushButton*>("btn_new");
+    QCOMPARE(getter->items().isEmpty(), tooLarge);
+    QVERIFY(!more->isHidden());
+    QCOMPARE(more->text().contains(QStringLiteral("超过1MB")), tooLarge);
+    if (!tooLarge)
+        QCOMPARE(more->text(), QStringLiteral("更多"));
 }
 
 QTEST_MAIN(tst_MessagePage)

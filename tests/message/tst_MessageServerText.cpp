@@ -3,10 +3,12 @@
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageNotifyRightBottomWidget.h"
 #include "KelvoMessageNotifyWidget.h"
+#include "KelvoMessageWidget.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_ReadTrap.h"
 #include "MessageTestSite.h"
 
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -19,6 +21,8 @@ class tst_MessageServerText : public QObject
 private slots:
     void hostileTextsReadNothing_data();
     void hostileTextsReadNothing();
+    void channelNameShownOnOneLineElided_data();
+    void channelNameShownOnOneLineElided();
 
 private:
     KelvoTest_ReadTrap m_trap;
@@ -65,6 +69,37 @@ void tst_MessageServerText::hostileTextsReadNothing()
     QTimer::singleShot(0, [&answered] { answered = true; });
     QTRY_VERIFY(answered);
     QVERIFY(!m_trap.opened());
+}
+
+void tst_MessageServerText::channelNameShownOnOneLineElided_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short name whole") << QStringLiteral("公告") << false;
+    QTest::newRow("400,000 characters") << QString(400000, QChar(0x540d)) << true;
+    QTest::newRow("lines of a name on one line") << QStringLiteral("第一行\n第二行") << false;
+}
+
+void tst_MessageServerText::channelNameShownOnOneLineElided()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    const QString channel = QStringLiteral("<classNode><name>公告</name><ico>none</ico><priority>900</priority><items>"
+                                           "<item><name>%1</name><url>%2</url><port>%3</port></item></items></classNode>")
+                                .arg(name.toHtmlEscaped(), site.channel.url())
+                                .arg(site.http.port());
+    KelvoMessageForm* page = site.page(channel);
+    page->resize(900, 600);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    auto* button = site.channelWidget(1)->findChild<QPushButton*>("mtitle");
+    QTRY_COMPARE(button->text().endsWith(QChar(0x2026)), cut);
+    QVERIFY(!button->text().contains(QLatin1Char('\n')));
+    QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) <= button->width());
+    if (!cut)
+        QCOMPARE(button->text(), QString(name).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 QTEST_MAIN(tst_MessageServerText)
