@@ -175,10 +175,13 @@ void tst_WholeProgramCharts::periodBarMarksThePeriodShown_data()
     QTest::addColumn<QString>("way");
     QTest::addColumn<QByteArray>("charts");
     QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("picture");
 
-    const auto row = [](const char* path, int before, const char* way, const char* charts, int tab) {
+    const auto row = [](const char* path, int before, const char* way, const char* charts, int tab,
+                        const char* picture = "") {
         QTest::addRow("%s, %s after %s", way, path, qPrintable(kPeriodNames.at(before)))
-            << QString::fromUtf8(path) << before << QString::fromUtf8(way) << QByteArray(charts) << tab;
+            << QString::fromUtf8(path) << before << QString::fromUtf8(way) << QByteArray(charts) << tab
+            << QString::fromUtf8(picture);
     };
     // The one chart; the tabs 分时图 0, K线图 1.
     row("one", 6, "bar:60分", "AG4", 1);
@@ -195,7 +198,7 @@ void tst_WholeProgramCharts::periodBarMarksThePeriodShown_data()
     row("quotes", 6, "F5", "AG9", 0);
     // 多周期同列 marks no period: the next chart's is marked all the same.
     row("periods", 9, "bar:日线", "AG6", 1);
-    row("periods", 9, "tab:1", "AG6", 1);
+    row("periods", 9, "tab:1", "AG6", 1, "period-bar");
     row("periods", 6, "tab:0", "AG9", 0);
     row("periods", 9, "title", "AG6", 1);
     row("periods", 6, "quick:CU", "CU9", 0);
@@ -221,6 +224,7 @@ void tst_WholeProgramCharts::periodBarMarksThePeriodShown()
     QFETCH(QString, way);
     QFETCH(QByteArray, charts);
     QFETCH(int, tab);
+    QFETCH(QString, picture);
     runProgram([&](KelvoAnalystUi_MainWindow* window) {
         Ui_KelvoAnalystUi_MainWindow* ui = window->form();
         QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1};
@@ -239,6 +243,8 @@ void tst_WholeProgramCharts::periodBarMarksThePeriodShown()
         const QStringList period{kPeriodNames.at(charts.split(' ').first().right(1).toInt())};
         QVERIFY2(QTest::qWaitFor([&] { return markedPeriods(window) == period; }, 5000),
                  qPrintable(markedPeriods(window).join('|')));
+        if (!picture.isEmpty())
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-%1.png").arg(picture));
     });
 }
 
@@ -283,6 +289,8 @@ void tst_WholeProgramCharts::quoteTabInViewLeadsTheCharts()
         QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
         enterChart(window, way);
         QVERIFY2(showsCharts(window, charts, tabs[tab]), scriptValue("#chartPage.charts").constData());
+        if (way == QLatin1String("tab:1"))
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-first-fill-%1.png").arg(view));
     });
 }
 
