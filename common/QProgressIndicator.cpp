@@ -18,7 +18,7 @@ void QProgressIndicator::startAnimation()
         return;
     m_animated = true;
     m_angle = 0;
-    if (isVisible())
+    if (isVisible() || m_ticksWhileHidden)
         startTicking();
 }
 
@@ -44,6 +44,15 @@ void QProgressIndicator::setDisplayedWhenStopped(bool state)
 {
     m_displayedWhenStopped = state;
     update();
+}
+
+void QProgressIndicator::setTicksWhileHidden(bool ticks)
+{
+    m_ticksWhileHidden = ticks;
+    if (ticks && isAnimated())
+        startTicking();
+    else if (!ticks && !isVisible())
+        stopTicking();
 }
 
 void QProgressIndicator::setColor(const QColor& color)
@@ -82,7 +91,8 @@ void QProgressIndicator::showEvent(QShowEvent* event)
 void QProgressIndicator::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    stopTicking();
+    if (!m_ticksWhileHidden)
+        stopTicking();
 }
 
 void QProgressIndicator::startTicking()

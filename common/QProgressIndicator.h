@@ -5,8 +5,10 @@
 
 // The busy wheel as a widget: twelve spokes stepping 30 degrees clockwise on
 // every tick of its timer. Drawn only while turning, unless
-// displayedWhenStopped is set. The timer runs only while the wheel is
-// visible, so a turning wheel on a hidden page costs no wake-ups.
+// displayedWhenStopped is set. By default the timer runs only while the
+// wheel is visible, so a turning wheel on a hidden page costs no wake-ups;
+// a wheel whose every tick matters (a script's spinner hears each one) keeps
+// its timer while hidden.
 class QProgressIndicator : public QWidget
 {
     Q_OBJECT
@@ -34,6 +36,10 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
 
+    // Whether a turning wheel keeps its timer while hidden; false by default.
+    void setTicksWhileHidden(bool ticks);
+    bool ticksWhileHidden() const { return m_ticksWhileHidden; }
+
     // Rotation of the leading spoke in degrees, a multiple of 30.
     int angle() const { return m_angle; }
 
@@ -55,6 +61,7 @@ private:
     int m_timerId = -1;
     int m_delay = 40;
     bool m_displayedWhenStopped = false;
+    bool m_ticksWhileHidden = false;
     double m_radiusFactor = 0.7;
     QColor m_color = Qt::white;
 };

@@ -75,12 +75,15 @@ void KelvoAnalystUi_Choose::slot_Accepted()
     if (!merp)
         return;
     const KelvoAnalyst_FocusMerpHelper* focus = KelvoAnalyst_FocusMerpHelper::instance();
-    const KelvoAnalystLua_GraphWindow* charts = KelvoAnalystLua_GraphWindow::instance();
-    // The chart page shows this commodity alone already.
-    if (focus && merp == focus->currentMerp() && charts && charts->chartMode() == 0)
+    KelvoAnalystLua_GraphWindow* charts = KelvoAnalystLua_GraphWindow::instance();
+    KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current();
+    if (!ui)
         return;
-    if (KelvoAnalyst_DispatcherUi* ui = KelvoAnalyst_DispatcherUi::current())
-        ui->execFunc(FUNC_FENSHI, QVariantList{merp->marketId, merp->code, BarPeriod::TimeSharing});
+    // The chart page in view shows this commodity alone already; on another
+    // page the focused commodity is what that page shows.
+    if (focus && merp == focus->currentMerp() && charts && charts->chartMode() == 0 && ui->currentPage() == charts)
+        return;
+    ui->execFunc(FUNC_FENSHI, QVariantList{merp->marketId, merp->code, BarPeriod::TimeSharing});
 }
 
 void KelvoAnalystUi_Choose::keyPressEvent(QKeyEvent* event)

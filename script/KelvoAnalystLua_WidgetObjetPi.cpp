@@ -4,5 +4,8 @@
 
 QWidget* KelvoAnalystLua_WidgetObjetPi::createWidget(QWidget* parent)
 {
-    return new QProgressIndicator(parent);
+    // The script hears every tick as "onTimer", seen or not.
+    auto* spinner = new QProgressIndicator(parent);
+    spinner->setTicksWhileHidden(true);
+    return spinner;
 }

@@ -97,10 +97,31 @@ int getConf(lua_State*)
     return 0;
 }
 
+// A button that stops being checkable loses its check. Qt drops the mark
+// alone, while an exclusive group goes on naming the button as its checked
+// one and checks it again, in place of the next button checked: the group
+// lets go of it here first.
+void releaseCheck(QPushButton* button)
+{
+    QButtonGroup* group = button->group();
+    if (!group || !group->exclusive()) {
+        button->setChecked(false);
+        return;
+    }
+    group->setExclusive(false);
+    button->setChecked(false);
+    group->setExclusive(true);
+}
+
 int setCheckable(lua_State* L)
 {
-    if (QPushButton* button = self<QPushButton>(L))
-        button->setCheckable(lua_toboolean(L, 2));
+    QPushButton* button = self<QPushButton>(L);
+    if (!button)
+        return 0;
+    const bool checkable = lua_toboolean(L, 2);
+    if (!checkable && button->isChecked())
+        releaseCheck(button);
+    button->setCheckable(checkable);
     return 0;
 }
 

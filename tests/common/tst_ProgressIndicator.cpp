@@ -24,6 +24,7 @@ private slots:
     void stopStoppedWheelDoesNothing();
     void wheelTicksOnlyWhileVisible_data();
     void wheelTicksOnlyWhileVisible();
+    void wheelAskedToTickWhileHiddenKeepsItsTimer();
 };
 
 namespace {
@@ -294,6 +295,30 @@ void tst_ProgressIndicator::wheelTicksOnlyWhileVisible()
     QCoreApplication::processEvents();
     QCOMPARE(ticks.ticks, ticksHidden);
     QCOMPARE(paints.paints, paintsHidden);
+}
+
+// Started hidden, shown, hidden again: the timer lives throughout.
+void tst_ProgressIndicator::wheelAskedToTickWhileHiddenKeepsItsTimer()
+{
+    QProgressIndicator wheel;
+    wheel.setTicksWhileHidden(true);
+    wheel.setAnimationDelay(5);
+    TickCounter ticks(&wheel);
+    wheel.startAnimation();
+    QCOMPARE(timers(&wheel).size(), 1);
+    QTRY_VERIFY(ticks.ticks >= 2);
+
+    wheel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wheel));
+    wheel.hide();
+    QCOMPARE(timers(&wheel).size(), 1);
+    const int ticksHidden = ticks.ticks;
+    QTRY_VERIFY(ticks.ticks >= ticksHidden + 2);
+
+    // Asked to rest again while hidden: the timer goes at once.
+    wheel.setTicksWhileHidden(false);
+    QVERIFY(timers(&wheel).isEmpty());
+    QVERIFY(wheel.isAnimated());
 }
 
 QTEST_MAIN(tst_ProgressIndicator)

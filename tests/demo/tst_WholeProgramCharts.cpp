@@ -39,6 +39,25 @@ void click(KelvoAnalystUi_MainWindow* window, QWidget* widget)
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
+const QStringList kPeriodNames{"1分", "5分", "15分", "30分", "60分", "4小时", "日线", "周线", "月线", "分时"};
+
+// The centre of row `row` (from 1) of the quote page's table.
+QPoint quoteRow(KelvoAnalystUi_MainWindow* window, int row)
+{
+    return window->form()->trend->mapTo(window, QPoint(40, 26 + 22 + (row - 1) * 22 + 11));
+}
+
+// Clicks the quote page's tab `n` (from 1) and waits until it is shown.
+void clickQuoteTab(KelvoAnalystUi_MainWindow* window, int n)
+{
+    // The page places its tabs as it paints them.
+    const QString placed = QStringLiteral("quotePage.tabs[%1] ~= nil").arg(n);
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue(placed) == "true"; }, 5000));
+    const int left = scriptValue(QStringLiteral("quotePage.tabs[%1][1]").arg(n)).toInt();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->form()->trend->mapTo(window, QPoint(left + 8, 12)));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("quotePage.page") == QByteArray::number(n); }, 5000));
+}
+
 // The entry of an open menu that reads `text`, plain or a coloured label.
 QAction* entry(QMenu* menu, const QString& text)
 {
@@ -54,21 +73,43 @@ QAction* entry(QMenu* menu, const QString& text)
 } // namespace
 
 // The shipped program without its trading section in this process, against
-// the demonstration centre on free ports: the chart page's left tabs name
-// what its charts show, whichever way the user switches them, they go on
-// with the commodity in view, the multi-commodity page is filled on a first
-// run and kept for the next, no menu offers trading, and the chooser dialog
-// it opens reads well.
+// the demonstration centre on free ports: the chart page's left tabs and
+// its period bar name what its charts show, whichever way the user switches
+// them, they go on with the commodity in view (on the quote page, its tab
+// and highlighted row), the multi-commodity page is filled on a first run
+// and kept for the next, no menu offers trading, and the chooser dialog it
+// opens reads well.
 class tst_WholeProgramCharts : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    // Neither of these two records a multi-commodity layout: each first
+    // visit of 多品种同列 is a first fill.
+    void periodBarMarksThePeriodShown_data();
+    void periodBarMarksThePeriodShown();
+    void quoteTabInViewLeadsTheCharts_data();
+    void quoteTabInViewLeadsTheCharts();
     void tabsFollowTheCharts();
     void commoditiesPageKeptAcrossARestart();
 
 private:
+    // Logs in as demo and runs `check` on the main window, with the chart
+    // page's table as the script's "chartPage" and the quote page's as
+    // "quotePage".
+    void runProgram(const std::function<void(KelvoAnalystUi_MainWindow*)>& check);
+    // 白银's one chart at `before`, opened from the quote page; then the
+    // pages of `path` in turn: "periods" (多周期同列), "quotes" (the title
+    // button 行情), "commodities" (the quote page's 多品种同列).
+    void reachPage(KelvoAnalystUi_MainWindow* window, const QString& path, int before);
+    // The user's way to another chart: "bar:<period>", "tab:<n>" (left tab
+    // n), "title" (K线), "F5", "quick:<code>", "double-click" (白银's row),
+    // "chart menu:<entry>" or "row menu:<entry>" (白银's row).
+    void enterChart(KelvoAnalystUi_MainWindow* window, const QString& way);
+    // Types `code` over the window, so that the quick chooser opens, and
+    // takes its row of `code` with Return.
+    void quickChoose(KelvoAnalystUi_MainWindow* window, const QString& code);
     void checkCharts(KelvoAnalystUi_MainWindow* window);
     // 白银 from the quotes, 铜 chosen on its chart: every tab, title button
     // and F5 go on with 铜; then the multi-commodity page on a first run.
@@ -91,6 +132,10 @@ private:
     // Waits until the page's charts show `expected` (code and period of
     // each, "-" for none) under the checked tab `tab`.
     bool showsCharts(KelvoAnalystUi_MainWindow* window, const QByteArray& expected, QPushButton* tab) const;
+    // The period bar's button that reads `text`.
+    QPushButton* periodButton(KelvoAnalystUi_MainWindow* window, const QString& text) const;
+    // The period bar's checked buttons, by text.
+    QStringList markedPeriods(KelvoAnalystUi_MainWindow* window) const;
 
     QTemporaryDir m_runtime;
     DemoProgram m_demo;
@@ -105,29 +150,250 @@ void tst_WholeProgramCharts::initTestCase()
     QVERIFY(m_demo.config->testFlag(F_USE_QUICKCHOOSE));
 }
 
-void tst_WholeProgramCharts::tabsFollowTheCharts()
+void tst_WholeProgramCharts::runProgram(const std::function<void(KelvoAnalystUi_MainWindow*)>& check)
 {
     m_watches.reset(new QObject);
     // Answers the question the close button asks.
     KelvoTest_MessageBoxRecorder boxes(true);
-    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); }, 90000);
+    DemoProgram::runAsDemoUser(
+        [&](KelvoAnalystUi_MainWindow* window) {
+            lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+            lua_rawgeti(L, LUA_REGISTRYINDEX, window->form()->main->luaObject()->luaRef());
+            lua_setglobal(L, "chartPage");
+            lua_rawgeti(L, LUA_REGISTRYINDEX, window->form()->trend->luaObject()->luaRef());
+            lua_setglobal(L, "quotePage");
+            check(window);
+        },
+        90000);
     m_watches.reset();
+}
+
+void tst_WholeProgramCharts::periodBarMarksThePeriodShown_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("charts");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("picture");
+
+    const auto row = [](const char* path, int before, const char* way, const char* charts, int tab,
+                        const char* picture = "") {
+        QTest::addRow("%s, %s after %s", way, path, qPrintable(kPeriodNames.at(before)))
+            << QString::fromUtf8(path) << before << QString::fromUtf8(way) << QByteArray(charts) << tab
+            << QString::fromUtf8(picture);
+    };
+    // The one chart; the tabs 分时图 0, K线图 1.
+    row("one", 6, "bar:60分", "AG4", 1);
+    row("one", 6, "tab:0", "AG9", 0);
+    row("one", 9, "tab:1", "AG6", 1);
+    row("one", 9, "title", "AG6", 1);
+    row("one", 9, "F5", "AG6", 1);
+    row("one", 6, "F5", "AG9", 0);
+    row("one", 6, "quick:CU", "CU9", 0);
+    row("one", 6, "chart menu:分时图", "AG9", 0);
+    // The quote page over the one chart: its highlighted row is 白银, the
+    // chart page's commodity.
+    row("quotes", 6, "quick:AG", "AG9", 0);
+    row("quotes", 6, "F5", "AG9", 0);
+    // 多周期同列 marks no period: the next chart's is marked all the same.
+    row("periods", 9, "bar:日线", "AG6", 1);
+    row("periods", 9, "tab:1", "AG6", 1, "period-bar");
+    row("periods", 6, "tab:0", "AG9", 0);
+    row("periods", 9, "title", "AG6", 1);
+    row("periods", 6, "quick:CU", "CU9", 0);
+    row("periods", 9, "chart menu:K线图", "AG6", 1);
+    row("periods quotes", 9, "title", "AG6", 1);
+    row("periods quotes", 6, "F5", "AG9", 0);
+    row("periods quotes", 6, "double-click", "AG9", 0);
+    row("periods quotes", 6, "quick:AG", "AG9", 0);
+    row("periods quotes", 9, "row menu:K线图", "AG6", 1);
+    // 多品种同列 (the quote page's tab 1) shows 白银's market.
+    row("periods quotes commodities", 9, "bar:周线", "AG7 AU7 PT7 PD7", 1);
+    row("periods quotes commodities", 9, "title", "AG6", 1);
+    row("periods quotes commodities", 6, "quick:CU", "CU9", 0);
+    row("periods quotes commodities", 6, "chart menu:分时图", "AG9", 0);
+}
+
+// Whatever way the user goes from whichever page, the period bar marks the
+// one period of the charts on screen.
+void tst_WholeProgramCharts::periodBarMarksThePeriodShown()
+{
+    QFETCH(QString, path);
+    QFETCH(int, before);
+    QFETCH(QString, way);
+    QFETCH(QByteArray, charts);
+    QFETCH(int, tab);
+    QFETCH(QString, picture);
+    runProgram([&](KelvoAnalystUi_MainWindow* window) {
+        Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+        QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1};
+        reachPage(window, path, before);
+        if (QTest::currentTestFailed())
+            return;
+        enterChart(window, way);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(showsCharts(window, charts, tabs[tab]),
+                 scriptValue("(function() local s = {} for i, c in ipairs(chartPage.charts) do "
+                             "s[i] = (c.info.merp and c.info.merp:__code() or '-') .. c.period end "
+                             "return table.concat(s, ' ') end)()")
+                     .constData());
+        // Periods are one digit: the first chart's last character.
+        const QStringList period{kPeriodNames.at(charts.split(' ').first().right(1).toInt())};
+        QVERIFY2(QTest::qWaitFor([&] { return markedPeriods(window) == period; }, 5000),
+                 qPrintable(markedPeriods(window).join('|')));
+        if (!picture.isEmpty())
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-%1.png").arg(picture));
+    });
+}
+
+void tst_WholeProgramCharts::quoteTabInViewLeadsTheCharts_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("charts");
+    QTest::addColumn<int>("tab");
+
+    // 黄金, the second row of 贵金属, highlighted.
+    QTest::newRow("highlighted row, F5") << "row" << "F5" << QByteArray("AU9") << 0;
+    QTest::newRow("highlighted row, title K线") << "row" << "title" << QByteArray("AU6") << 1;
+    QTest::newRow("highlighted row, 多品种同列") << "row" << "tab:1" << QByteArray("AG9 AU9 PT9 PD9") << 1;
+    // The tab 农产品 with no row highlighted: its first commodity, 白糖.
+    QTest::newRow("tab alone, F5") << "tab" << "F5" << QByteArray("SR9") << 0;
+    QTest::newRow("tab alone, title K线") << "tab" << "title" << QByteArray("SR6") << 1;
+    QTest::newRow("tab alone, 多品种同列") << "tab" << "tab:1" << QByteArray("SR9 CF9 M9 -9") << 1;
+}
+
+// 铜's chart opened from the quote page, then back to the quotes: what the
+// quote page shows is what the next chart shows.
+void tst_WholeProgramCharts::quoteTabInViewLeadsTheCharts()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, way);
+    QFETCH(QByteArray, charts);
+    QFETCH(int, tab);
+    runProgram([&](KelvoAnalystUi_MainWindow* window) {
+        Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+        QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1};
+        QVERIFY(QTest::qWaitFor([&] { return scriptValue("#quotePage.tables") == "4"; }, 10000));
+        if (view == QLatin1String("row")) {
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, quoteRow(window, 2));
+            QVERIFY(QTest::qWaitFor([&] { return scriptValue("quotePage.focus") == "2"; }, 5000));
+        } else {
+            clickQuoteTab(window, 3);
+        }
+        quickChoose(window, QStringLiteral("CU"));
+        QVERIFY(showsCharts(window, "CU9", ui->lbtn0));
+        click(window, ui->btn_trend);
+        QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+        enterChart(window, way);
+        QVERIFY2(showsCharts(window, charts, tabs[tab]), scriptValue("#chartPage.charts").constData());
+        if (way == QLatin1String("tab:1"))
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-first-fill-%1.png").arg(view));
+    });
+}
+
+void tst_WholeProgramCharts::reachPage(KelvoAnalystUi_MainWindow* window, const QString& path, int before)
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#quotePage.tables") == "4"; }, 10000));
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, quoteRow(window, 1));
+    QVERIFY(showsCharts(window, "AG9", ui->lbtn0));
+    if (before != 9) {
+        click(window, periodButton(window, kPeriodNames.at(before)));
+        QVERIFY(showsCharts(window, "AG" + QByteArray::number(before), ui->lbtn1));
+    }
+    for (const QString& page : path.split(' ', Qt::SkipEmptyParts)) {
+        if (page == QLatin1String("periods")) {
+            click(window, ui->lbtn2);
+            QVERIFY(showsCharts(window, "AG0 AG1 AG2 AG3 AG4 AG5 AG6 AG7 AG8", ui->lbtn2));
+            QCOMPARE(markedPeriods(window), QStringList());
+        } else if (page == QLatin1String("quotes")) {
+            click(window, ui->btn_trend);
+            QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+        } else if (page == QLatin1String("commodities")) {
+            QCOMPARE(ui->lbtn1->text(), QStringLiteral("多品种同列"));
+            click(window, ui->lbtn1);
+            const QByteArray b = QByteArray::number(before);
+            QVERIFY(showsCharts(window, "AG" + b + " AU" + b + " PT" + b + " PD" + b, ui->lbtn1));
+        } else if (page != QLatin1String("one")) {
+            QFAIL(qPrintable(path));
+        }
+    }
+}
+
+void tst_WholeProgramCharts::enterChart(KelvoAnalystUi_MainWindow* window, const QString& way)
+{
+    Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+    const QString kind = way.section(':', 0, 0);
+    const QString what = way.section(':', 1);
+    if (kind == QLatin1String("bar")) {
+        click(window, periodButton(window, what));
+    } else if (kind == QLatin1String("tab")) {
+        QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1, ui->lbtn2};
+        click(window, tabs[what.toInt()]);
+    } else if (kind == QLatin1String("title")) {
+        click(window, ui->btn_kline);
+    } else if (kind == QLatin1String("F5")) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+    } else if (kind == QLatin1String("quick")) {
+        quickChoose(window, what);
+    } else if (kind == QLatin1String("double-click")) {
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, quoteRow(window, 1));
+    } else if (kind == QLatin1String("chart menu")) {
+        chooseInChartMenu(window, what);
+    } else if (kind == QLatin1String("row menu")) {
+        chooseInMenu(window, quoteRow(window, 1), what);
+    } else {
+        QFAIL(qPrintable(way));
+    }
+}
+
+void tst_WholeProgramCharts::quickChoose(KelvoAnalystUi_MainWindow* window, const QString& code)
+{
+    QTest::keyClick(window, code.at(0).toLower().toLatin1());
+    KelvoAnalystUi_Choose* quick = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (quick = qobject_cast<KelvoAnalystUi_Choose*>(
+                                              QApplication::activePopupWidget())) != nullptr; },
+                            5000));
+    QTest::keyClicks(quick->lineEdit(), code.mid(1).toLower());
+    QVERIFY2(QTest::qWaitFor([&] { return quick->selectedMerp() && quick->selectedMerp()->code == code; }, 5000),
+             qPrintable(quick->lineEdit()->text()));
+    QTest::keyClick(quick, Qt::Key_Return);
+}
+
+QPushButton* tst_WholeProgramCharts::periodButton(KelvoAnalystUi_MainWindow* window, const QString& text) const
+{
+    for (QPushButton* button : window->form()->main->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList tst_WholeProgramCharts::markedPeriods(KelvoAnalystUi_MainWindow* window) const
+{
+    QStringList marked;
+    for (QPushButton* button : window->form()->main->findChildren<QPushButton*>()) {
+        if (kPeriodNames.contains(button->text()) && button->isChecked())
+            marked << button->text();
+    }
+    return marked;
+}
+
+void tst_WholeProgramCharts::tabsFollowTheCharts()
+{
+    runProgram([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); });
 }
 
 // The second start of the program with the same data folder.
 void tst_WholeProgramCharts::commoditiesPageKeptAcrossARestart()
 {
-    m_watches.reset(new QObject);
-    KelvoTest_MessageBoxRecorder boxes(true);
-    DemoProgram::runAsDemoUser(
-        [this](KelvoAnalystUi_MainWindow* window) {
-            lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
-            lua_rawgeti(L, LUA_REGISTRYINDEX, window->form()->main->luaObject()->luaRef());
-            lua_setglobal(L, "chartPage");
-            checkCommoditiesPage(window, "CU6 AL6 ZN6 PT6");
-        },
-        90000);
-    m_watches.reset();
+    runProgram([this](KelvoAnalystUi_MainWindow* window) { checkCommoditiesPage(window, "CU6 AL6 ZN6 PT6"); });
 }
 
 KelvoAnalystLua_GraphWidget* tst_WholeProgramCharts::shownChart(KelvoAnalystUi_MainWindow* window) const
@@ -292,10 +558,12 @@ void tst_WholeProgramCharts::followTheCommodityInView(KelvoAnalystUi_MainWindow*
     QVERIFY(showsOneChart(window, "CU", 6, ui->lbtn1));
     QVERIFY(day->isChecked());
 
-    // 多品种同列 on a first run: 铜's market; 铂金 chosen for its empty
-    // fourth chart is kept for the next start.
+    // 多品种同列 on a first run, from the quote page's tab 有色金属: 铜's
+    // market; 铂金 chosen for its empty fourth chart is kept for the next
+    // start.
     click(window, ui->btn_trend);
     QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    clickQuoteTab(window, 2);
     checkCommoditiesPage(window, "CU6 AL6 ZN6 -6");
     QWidget* fourth = KelvoAnalystLua_WidgetObject::find(scriptValue("chartPage.charts[4].__ref").toInt())->widget();
     QVERIFY(fourth);
@@ -324,22 +592,12 @@ void tst_WholeProgramCharts::checkCharts(KelvoAnalystUi_MainWindow* window)
 {
     Ui_KelvoAnalystUi_MainWindow* ui = window->form();
     KelvoAnalystLua_GraphWindow* charts = ui->main;
-    lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, charts->luaObject()->luaRef());
-    lua_setglobal(L, "chartPage");
     const int market = KelvoDemo_Market::markets().first().number;
     QVERIFY(KelvoAnalyst_DataPool::instance()->findMerp(market, QStringLiteral("AU")));
 
     // "au" typed over the window, Return: the time-sharing chart of 黄金,
     // under the tab 分时图.
-    QTest::keyClick(window, Qt::Key_A);
-    KelvoAnalystUi_Choose* quick = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (quick = qobject_cast<KelvoAnalystUi_Choose*>(
-                                              QApplication::activePopupWidget())) != nullptr; },
-                            5000));
-    QTest::keyClick(quick->lineEdit(), Qt::Key_U);
-    QVERIFY(QTest::qWaitFor([&] { return quick->list()->rowCount() == 1; }, 5000));
-    QTest::keyClick(quick, Qt::Key_Return);
+    quickChoose(window, QStringLiteral("AU"));
     QVERIFY(showsOneChart(window, 9, ui->lbtn0));
     QCOMPARE(ui->lbtn0->text(), QStringLiteral("分时图"));
 

@@ -481,19 +481,25 @@ void tst_Chooser::focusedCommodityInChartMode_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("chartsInView");
     QTest::addColumn<bool>("dispatched");
-    QTest::newRow("focused, one chart") << 0 << true << false;
-    QTest::newRow("focused, commodities") << 1 << true << true;
-    QTest::newRow("focused, periods") << 2 << true << true;
-    QTest::newRow("another, one chart") << 0 << false << true;
+    QTest::newRow("focused, one chart") << 0 << true << true << false;
+    QTest::newRow("focused, commodities") << 1 << true << true << true;
+    QTest::newRow("focused, periods") << 2 << true << true << true;
+    QTest::newRow("another, one chart") << 0 << false << true << true;
+    // The quote page's highlighted row is the focused commodity.
+    QTest::newRow("focused, one chart behind another page") << 0 << true << false << true;
 }
 
 void tst_Chooser::focusedCommodityInChartMode()
 {
     QFETCH(int, mode);
     QFETCH(bool, focused);
+    QFETCH(bool, chartsInView);
     QFETCH(bool, dispatched);
     KelvoAnalystLua_GraphWindow charts;
+    QWidget quotes;
+    m_dispatcher.page = chartsInView ? static_cast<QWidget*>(&charts) : &quotes;
     if (mode == 0)
         charts.setOneGraphInfo(9, QVariantList());
     else if (mode == 1)

@@ -27,6 +27,7 @@ private slots:
     void doubleClick();
     void toolTip_data();
     void toolTip();
+    void timerOfTheSpinnerItself_data();
     void timerOfTheSpinnerItself();
     void unhandledWheelTravelsToParent_data();
     void unhandledWheelTravelsToParent();
@@ -313,15 +314,25 @@ void tst_WidgetBridge::toolTip()
     QToolTip::hideText();
 }
 
-// A shown spinner's own timer reaches onTimer (a hidden one rests).
+void tst_WidgetBridge::timerOfTheSpinnerItself_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("hidden") << true;
+    QTest::newRow("shown") << false;
+}
+
+// A spinner's own timer reaches onTimer whether or not it can be seen.
 void tst_WidgetBridge::timerOfTheSpinnerItself()
 {
-    QCOMPARE(m_script->run("C = class(Spinner)\n"
-                           "ticks = 0\n"
-                           "function C:onTimer(...) ticks = ticks + 1; arguments = select('#', ...) end\n"
-                           "w = make(C)\n"
-                           "w:__startanimation()"),
+    QFETCH(bool, hidden);
+    QCOMPARE(m_script->run(QStringLiteral("C = class(Spinner)\n"
+                                          "ticks = 0\n"
+                                          "function C:onTimer(...) ticks = ticks + 1; arguments = select('#', ...) end\n"
+                                          "w = make(C, nil, %1)\n"
+                                          "w:__startanimation()")
+                               .arg(hidden ? "true" : "false")),
              QByteArray());
+    QCOMPARE(m_script->widget("w")->isVisible(), !hidden);
     QTRY_VERIFY(m_script->value("ticks").toInt() >= 3);
     QCOMPARE(m_script->value("arguments"), QByteArray("0"));
 }

@@ -29,6 +29,8 @@ private slots:
     void alignmentReturnsItsLastArgument_data();
     void alignmentReturnsItsLastArgument();
     void makeFriendsStopsAtTheFirstNonButton();
+    void checksAfterACheckIsCleared_data();
+    void checksAfterACheckIsCleared();
     void setValueCallsOnValueChanged();
     void setTextChecksTheTextBeforeSelf_data();
     void setTextChecksTheTextBeforeSelf();
@@ -335,6 +337,61 @@ void tst_WidgetFunctions::makeFriendsStopsAtTheFirstNonButton()
     QVERIFY(!a->isChecked());
     // The group goes with its first button.
     QCOMPARE(a->group()->parent(), a);
+}
+
+void tst_WidgetFunctions::checksAfterACheckIsCleared_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("checked");
+
+    // a, b and c are friends, d stands alone; "-" is no button.
+    QTest::newRow("cleared, then another checked") << "a:__setchecked(true)\n"
+                                                      "a:__setcheckable(false) a:__setcheckable(true)\n"
+                                                      "b:__setchecked(true)"
+                                                   << "b";
+    QTest::newRow("cleared, then the same checked") << "a:__setchecked(true)\n"
+                                                       "a:__setcheckable(false) a:__setcheckable(true)\n"
+                                                       "a:__setchecked(true)"
+                                                    << "a";
+    QTest::newRow("cleared twice over, then another") << "b:__setchecked(true)\n"
+                                                         "b:__setcheckable(false) b:__setcheckable(true)\n"
+                                                         "a:__setchecked(true)\n"
+                                                         "a:__setcheckable(false) a:__setcheckable(true)\n"
+                                                         "c:__setchecked(true)"
+                                                      << "c";
+    QTest::newRow("left uncheckable, another checked") << "a:__setchecked(true)\n"
+                                                          "a:__setcheckable(false)\n"
+                                                          "c:__setchecked(true)"
+                                                       << "c";
+    QTest::newRow("cleared and nothing after") << "c:__setchecked(true)\n"
+                                                  "c:__setcheckable(false) c:__setcheckable(true)"
+                                               << "-";
+    QTest::newRow("a button outside a group") << "d:__setcheckable(true) d:__setchecked(true)\n"
+                                                 "d:__setcheckable(false) d:__setcheckable(true)"
+                                              << "-";
+}
+
+// A check cleared by making the button uncheckable for a moment stays
+// cleared: the next button checked is the one checked, in the group too.
+void tst_WidgetFunctions::checksAfterACheckIsCleared()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, checked);
+    QCOMPARE(m_script->run("for _, name in ipairs({'a', 'b', 'c', 'd'}) do\n"
+                           "  _G[name] = make(Button, nil, true) _G[name]:__setobjectname(name)\n"
+                           "end\n"
+                           "a:__makefriends(b, c)\n"
+                           + steps),
+             QByteArray());
+    QString seen;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        if (m_script->value(QStringLiteral("%1:__ischecked()").arg(name)) == "true")
+            seen += name;
+    }
+    QCOMPARE(seen.isEmpty() ? QStringLiteral("-") : seen, checked);
+    // The group names the same button, or none.
+    const QAbstractButton* inGroup = qobject_cast<QPushButton*>(m_script->widget("a"))->group()->checkedButton();
+    QCOMPARE(inGroup ? inGroup->objectName() : QStringLiteral("-"), checked);
 }
 
 void tst_WidgetFunctions::setValueCallsOnValueChanged()

@@ -131,10 +131,12 @@ function TrendWindow.new()
     return self
 end
 
--- Only a shown page looks for changes; showing it paints every row.
+-- Only a shown page looks for changes; showing it paints every row and
+-- focuses the commodity it shows.
 function TrendPage:onShow()
     self.paintAsked = false
     self:__watchquotes(true)
+    self:focusInView()
 end
 
 function TrendPage:onHide()
@@ -181,6 +183,7 @@ function TrendPage:refreshSelfSelect()
     if self:isSelfSelectPage() then
         local count = #self:table():merps()
         if self.focus and self.focus > count then self.focus = count > 0 and count or nil end
+        self:focusInView()
     end
     self:__needupdate(0)
 end
@@ -203,7 +206,18 @@ function TrendPage:resetRows()
     self.focus = nil
     self.top = 1
     self.pressRow = nil
+    self:focusInView()
     self:__needupdate(0)
+end
+
+-- While the page is in view, the focused commodity is the one it shows:
+-- the highlighted row, else the tab's first; F5, the title bar's K线 and a
+-- first 多品种同列 go on with it.
+function TrendPage:focusInView()
+    if not self:__isvisible() then return end
+    local merps = self:table() and self:table():merps() or {}
+    local merp = merps[self.focus or 1]
+    if merp then LuaControl.__selectmerp(merp) end
 end
 
 function TrendPage:table()
