@@ -8,6 +8,7 @@
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_ThreadEnd.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -311,14 +312,7 @@ void tst_HksRequests::recordEndsItsThreadBeforeItGoes()
     if (!downloading) {
         // The thread has started and not yet entered run() when the record
         // is told to end.
-        connect(
-            raw, &QThread::started, raw,
-            [raw, &held] {
-                held = true;
-                while (!raw->exiting())
-                    QThread::msleep(1);
-            },
-            Qt::DirectConnection);
+        kelvoTestHoldBeforeRun(raw, [raw] { return raw->exiting(); }, &held);
     }
     raw->start();
     if (downloading)

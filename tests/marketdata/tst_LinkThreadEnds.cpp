@@ -6,34 +6,13 @@
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_ThreadEnd.h"
 
-#include <QSemaphore>
 #include <QtTest>
 #include <atomic>
-#include <functional>
 #include <memory>
 
-namespace {
-
 using Server = KelvoTest_TcpServer;
-
-// Runs `destroy`; a destruction that does not return within 20 s ends the
-// test with `what` instead of holding it until its time-out.
-void destroyWatched(const std::function<void()>& destroy, const QByteArray& what)
-{
-    QSemaphore done;
-    QThread* const watchdog = QThread::create([&done, what] {
-        if (!done.tryAcquire(1, 20000))
-            qFatal("%s: destroying it did not end", what.constData());
-    });
-    watchdog->start();
-    destroy();
-    done.release();
-    watchdog->wait();
-    delete watchdog;
-}
-
-} // namespace
 
 // Every kind of long link of the market data, destroyed while its thread
 // runs: the thread ends before any part of the link goes.
@@ -107,14 +86,7 @@ void tst_LinkThreadEnds::destroyedWhileItsThreadRuns()
         // The thread has started and not yet entered run() when the link
         // is told to stop.
         Tovi_LongLinkInterface* const raw = link.get();
-        connect(
-            raw, &QThread::started, raw,
-            [raw, &held] {
-                held = true;
-                while (!raw->isAborted())
-                    QThread::msleep(1);
-            },
-            Qt::DirectConnection);
+        kelvoTestHoldBeforeRun(raw, [raw] { return raw->isAborted(); }, &held);
     }
     link->start(QStringLiteral("127.0.0.1"), short(server.port()));
     if (beforeRun) {
@@ -130,7 +102,7 @@ void tst_LinkThreadEnds::destroyedWhileItsThreadRuns()
         }
     }
 
-    destroyWatched([&link] { link.reset(); }, kind.toUtf8());
+    kelvoTestDestroyWatched([&link] { link.reset(); }, kind.toUtf8());
     if (beforeRun)
         QCOMPARE(server.connectionCount(), 0);
     else
