@@ -63,6 +63,9 @@ void releaseAtFinish(QThread* thread)
 char sPosted;
 // What a queued call releases once it ran, for the blocking caller.
 char sCallDone;
+// What a new connection releases and every emission acquires: a slot made
+// in one thread may be called by a signal of another at once.
+char sConnected;
 
 void posting()
 {
@@ -250,6 +253,7 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
     static const auto real
         = qtEntry<void (*)(QObject*, const QMetaObject*, int, void**)>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     posting();
+    __tsan_acquire(&sConnected);
     real(sender, meta, localSignalIndex, argv);
 }
 
@@ -257,7 +261,22 @@ void QMetaObject::activate(QObject* sender, int signalOffset, int localSignalInd
 {
     static const auto real = qtEntry<void (*)(QObject*, int, int, void**)>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
     posting();
+    __tsan_acquire(&sConnected);
     real(sender, signalOffset, localSignalIndex, argv);
+}
+
+QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signal, const QObject* receiver,
+                                             void** slotPtr, QtPrivate::QSlotObjectBase* slot,
+                                             Qt::ConnectionType type, const int* types,
+                                             const QMetaObject* senderMetaObject)
+{
+    using Real = QMetaObject::Connection (*)(const QObject*, void**, const QObject*, void**,
+                                             QtPrivate::QSlotObjectBase*, Qt::ConnectionType, const int*,
+                                             const QMetaObject*);
+    static const auto real = qtEntry<Real>(
+        "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    __tsan_release(&sConnected);
+    return real(sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
