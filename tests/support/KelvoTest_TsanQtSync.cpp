@@ -47,6 +47,9 @@ Fn qtEntry(const char* symbol)
     return reinterpret_cast<Fn>(entry);
 }
 
+// What every posting thread releases and every queued call acquires.
+char sPosted;
+
 // A thread's end, as the threads joining it see it: everything the thread
 // did before finished() happens before a wait() that saw it end.
 void releaseAtFinish(QThread* thread)
@@ -55,12 +58,17 @@ void releaseAtFinish(QThread* thread)
     if (thread->property(kMarked).toBool())
         return;
     thread->setProperty(kMarked, true);
+    // The calls still queued to the thread's objects are destroyed after
+    // this, undelivered, when the thread goes.
     QObject::connect(
-        thread, &QThread::finished, thread, [thread] { __tsan_release(thread); }, Qt::DirectConnection);
+        thread, &QThread::finished, thread,
+        [thread] {
+            __tsan_release(thread);
+            __tsan_acquire(&sPosted);
+        },
+        Qt::DirectConnection);
 }
 
-// What every posting thread releases and every queued call acquires.
-char sPosted;
 // What a queued call releases once it ran, for the blocking caller.
 char sCallDone;
 // What a new connection releases and every emission acquires: a slot made
