@@ -9,8 +9,9 @@
 // image from advUrl into "update_temp/adv.png", kept only when its MD5
 // matches the digest. Each file is written whole. It runs once, then deletes
 // itself and shows a new image in the login dialog when one is still open;
-// deleting it ends a running fetch.
-class KelvoAnalystUi_LoginAdvHelper : public QThread
+// deleting it ends a running fetch and waits for the thread (a final class,
+// so nothing of it goes before).
+class KelvoAnalystUi_LoginAdvHelper final : public QThread
 {
     Q_OBJECT
 

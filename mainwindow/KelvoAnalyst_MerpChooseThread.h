@@ -26,13 +26,14 @@ class tMerp;
 // The snapshot keeps no record pointers: every login rebuilds the pool, so
 // a commodity is looked up again by market number and code (merpAt), and
 // only while the pool is the one the snapshot was taken from.
-class KelvoAnalyst_MerpChooseThread : public QThread
+class KelvoAnalyst_MerpChooseThread final : public QThread
 {
     Q_OBJECT
 
 public:
     explicit KelvoAnalyst_MerpChooseThread(QObject* parent = nullptr);
-    // Stops the worker and waits for the pass it is in to end.
+    // Stops the worker and waits for the pass it is in to end. The class is
+    // final: no part of an object goes before its worker has ended.
     ~KelvoAnalyst_MerpChooseThread() override;
 
     // GUI thread, before start(): every commodity of the pool, in its order.

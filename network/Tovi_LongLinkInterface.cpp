@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <cxxabi.h>
 
 const QByteArray& Tovi_LongLinkInterface::heartbeat()
 {
@@ -19,6 +20,11 @@ Tovi_LongLinkInterface::Tovi_LongLinkInterface(QObject* parent)
 
 Tovi_LongLinkInterface::~Tovi_LongLinkInterface()
 {
+    if (isRunning() && m_startedAs && *m_startedAs != typeid(Tovi_LongLinkInterface)) {
+        char* const name = abi::__cxa_demangle(m_startedAs->name(), nullptr, nullptr, nullptr);
+        qFatal("%s destroyed with its link thread running: its destructor must stop it and wait for it",
+               name ? name : m_startedAs->name());
+    }
     stop();
     wait();
     if (m_commander)
@@ -94,6 +100,7 @@ void Tovi_LongLinkInterface::start(const QString& host, short port)
     toviSetFlag(&m_abort, false);
     m_endConnection = false;
     m_errorFlag = 0;
+    m_startedAs = &typeid(*this);
     QThread::start();
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <typeinfo>
 
 class Tovi_LongLinkSession;
 
@@ -23,7 +24,11 @@ class Tovi_LongLinkSession;
 //
 // The socket, the buffer and every virtual hook live in the link's thread.
 // The setters, sendRequest, stop, endLoop and the state readers may be used
-// from any thread. The destructor stops the loop and waits for it.
+// from any thread. The destructor stops the loop and waits for it; but by
+// then the parts of a subclass are gone, so a class that overrides a hook
+// stops the loop and waits for it first thing in its own destructor. A
+// subclass whose thread still runs when this destructor begins ends the
+// program with its name, before a hook can run on what is left of it.
 class TOVI_EXPORT Tovi_LongLinkInterface : public QThread
 {
     Q_OBJECT
@@ -131,6 +136,8 @@ private:
     Tovi_LongLinkSession* m_session = nullptr;
 
     QPointer<Commander> m_commander;
+    // The class of the object that started the thread last.
+    const std::type_info* m_startedAs = nullptr;
     bool m_abort = false;
     std::atomic<quint8> m_connected{0};
     std::atomic<qint16> m_errorFlag{0};

@@ -70,15 +70,21 @@ KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::tThreadCmdPara(int kind, int map
 {
 }
 
-KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::~tThreadCmdPara()
+void KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::end(tThreadCmdPara* record)
 {
-    raiseExitFlag();
-    wait();
+    record->raiseExitFlag();
+    record->wait();
+    delete record;
 }
 
 void KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::raiseExitFlag()
 {
     toviSetFlag(&m_exitFlag, true);
+}
+
+bool KelvoAnalyst_HKSGraphCommander::tThreadCmdPara::exiting() const
+{
+    return toviFlagRaised(&m_exitFlag);
 }
 
 KelvoAnalyst_HKSGraphCommander::tGetFSCmdPara::tGetFSCmdPara(int mapID, const QString& code, int market)
@@ -209,12 +215,11 @@ void KelvoAnalyst_HKSGraphCommander::setSessionCounter(int value)
     sSessionCounter.storeRelaxed(value);
 }
 
-int KelvoAnalyst_HKSGraphCommander::queue(tThreadCmdPara* record)
+int KelvoAnalyst_HKSGraphCommander::queue(const QSharedPointer<tThreadCmdPara>& record)
 {
-    const QSharedPointer<tThreadCmdPara> shared(record);
     {
         QMutexLocker locker(&m_mutex);
-        m_requests.append(shared);
+        m_requests.append(record);
     }
     if (!record->ready.loadAcquire())
         record->start();
@@ -225,7 +230,7 @@ int KelvoAnalyst_HKSGraphCommander::queue(tThreadCmdPara* record)
 int KelvoAnalyst_HKSGraphCommander::queueFS(int mapID, const QString& code, int market, const QDateTime& tradingDay,
                                             int openMinute)
 {
-    auto* record = new tGetFSCmdPara(mapID, code, market);
+    const auto record = tThreadCmdPara::create<tGetFSCmdPara>(mapID, code, market);
     record->tradingDay = tradingDay;
     record->openMinute = openMinute;
     return queue(record);
@@ -233,19 +238,19 @@ int KelvoAnalyst_HKSGraphCommander::queueFS(int mapID, const QString& code, int 
 
 int KelvoAnalyst_HKSGraphCommander::queueDay(int mapID, const QString& code, int market)
 {
-    return queue(new tGetDayCmdPara(mapID, code, market, m_dbUrl));
+    return queue(tThreadCmdPara::create<tGetDayCmdPara>(mapID, code, market, m_dbUrl));
 }
 
 int KelvoAnalyst_HKSGraphCommander::queueMinute(int mapID, const QString& code, int market,
                                                 const QList<QDateTime>& days, const QList<QDate>& unfinished)
 {
-    return queue(new tGetMinuteCmdPara(mapID, code, market, m_dbUrl, days, unfinished, m_clock));
+    return queue(tThreadCmdPara::create<tGetMinuteCmdPara>(mapID, code, market, m_dbUrl, days, unfinished, m_clock));
 }
 
 int KelvoAnalyst_HKSGraphCommander::queueFBFJ(int mapID, const QString& code, int market, const QDateTime& time,
                                               const QDateTime& tradingDay)
 {
-    auto* record = new tGetFBFJCmdPara(mapID, code, market);
+    const auto record = tThreadCmdPara::create<tGetFBFJCmdPara>(mapID, code, market);
     record->time = time;
     record->tradingDay = tradingDay;
     return queue(record);

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSharedPointer>
 #include <QThread>
+#include <utility>
 
 class KelvoAnalyst_ServerTimeSync;
 class Tovi_LongLinkInterface;
@@ -44,18 +45,28 @@ public:
     };
 
     // One request; its thread downloads what a day or minute request needs.
+    // Records are made by create() alone and no other code can destroy
+    // one: the pointer it hands out raises the exit flag and waits for the
+    // thread before any part of the record goes, so a thread never runs on
+    // half a record, and one started just before never finds the base's
+    // run(), which runs nothing.
     class tThreadCmdPara : public QThread
     {
     public:
         enum Kind { TimeSharing = 0, Day = 1, Minute = 2, Ticks = 3 };
-        // Asks a running download to give up and waits for the thread.
-        ~tThreadCmdPara() override;
+        template <class Record, class... Args>
+        static QSharedPointer<Record> create(Args&&... args)
+        {
+            return QSharedPointer<Record>(new Record(std::forward<Args>(args)...), &tThreadCmdPara::end);
+        }
 
         const int mapID;
         const QString code;
         const int market;
         // Makes a running download give up; any thread.
         void raiseExitFlag();
+        // True once the exit flag is raised.
+        bool exiting() const;
         // Set once the record may be sent.
         QAtomicInt ready;
         const int kind;
@@ -68,21 +79,31 @@ public:
 
     protected:
         tThreadCmdPara(int kind, int mapID, const QString& code, int market);
+        ~tThreadCmdPara() override = default;
         // Read by the download in this record's thread, raised from others:
         // only through the network library's atomic flag calls.
         const bool* exitFlag() const { return &m_exitFlag; }
+        // Nothing to download.
+        void run() override { }
 
     private:
+        // The only way a record goes: the exit flag, the thread's end, then
+        // the record.
+        static void end(tThreadCmdPara* record);
+
         bool m_exitFlag = false;
     };
-    class tGetFSCmdPara : public tThreadCmdPara
+    class tGetFSCmdPara final : public tThreadCmdPara
     {
     public:
         tGetFSCmdPara(int mapID, const QString& code, int market);
         // Minute of day of the first session; 420 without sessions.
         int openMinute = 420;
+
+    private:
+        ~tGetFSCmdPara() override = default;
     };
-    class tGetDayCmdPara : public tThreadCmdPara
+    class tGetDayCmdPara final : public tThreadCmdPara
     {
     public:
         tGetDayCmdPara(int mapID, const QString& code, int market, const QString& dbUrl);
@@ -91,6 +112,8 @@ public:
         void run() override;
 
     private:
+        ~tGetDayCmdPara() override = default;
+
         const QString m_dbUrl;
     };
     // The minute databases of some days, latest first. A cached one is read
@@ -99,7 +122,7 @@ public:
     // once, and marked with the centre's time of the fetch. A day whose
     // fresh copy fails too is missing alone (a bad copy leaves the cache);
     // the other days are read all the same.
-    class tGetMinuteCmdPara : public tThreadCmdPara
+    class tGetMinuteCmdPara final : public tThreadCmdPara
     {
     public:
         tGetMinuteCmdPara(int mapID, const QString& code, int market, const QString& dbUrl,
@@ -115,16 +138,21 @@ public:
         void run() override;
 
     private:
+        ~tGetMinuteCmdPara() override = default;
+
         const QString m_dbUrl;
         const QList<QDate> m_unfinished;
         const KelvoAnalyst_ServerTimeSync* const m_clock;
     };
-    class tGetFBFJCmdPara : public tThreadCmdPara
+    class tGetFBFJCmdPara final : public tThreadCmdPara
     {
     public:
         tGetFBFJCmdPara(int mapID, const QString& code, int market);
         // The commodity's current time when queued.
         QDateTime time;
+
+    private:
+        ~tGetFBFJCmdPara() override = default;
     };
 
     // `sink` is the link's side of the decoder (its signals); `clock` the
@@ -177,7 +205,7 @@ private:
         Items priceSteps;
     };
 
-    int queue(tThreadCmdPara* record);
+    int queue(const QSharedPointer<tThreadCmdPara>& record);
     void writeCacheJobs();
     void sendTimeSharing(const tGetFSCmdPara& record);
     void sendTicks(const tGetFBFJCmdPara& record);

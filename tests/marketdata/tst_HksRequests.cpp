@@ -8,6 +8,7 @@
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_ThreadEnd.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,6 +71,8 @@ private slots:
     void dayDatabaseAge();
     void failedDownloadKeepsTheOldDatabase();
     void unsafeCodeFetchesNothing();
+    void recordEndsItsThreadBeforeItGoes_data();
+    void recordEndsItsThreadBeforeItGoes();
 
 private:
     // The chart-data link of the HK-stock path, connected to m_server.
@@ -277,6 +280,58 @@ void tst_HksRequests::unsafeCodeFetchesNothing()
     QVERIFY(!seriesAt(series, 0)->valid);
     QVERIFY(!seriesAt(series, 1)->valid);
     QVERIFY(m_web->requests().isEmpty());
+}
+
+void tst_HksRequests::recordEndsItsThreadBeforeItGoes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("day, before its thread runs") << int(Commander::tThreadCmdPara::Day) << false;
+    QTest::newRow("day, downloading") << int(Commander::tThreadCmdPara::Day) << true;
+    QTest::newRow("minute, before its thread runs") << int(Commander::tThreadCmdPara::Minute) << false;
+    QTest::newRow("minute, downloading") << int(Commander::tThreadCmdPara::Minute) << true;
+}
+
+void tst_HksRequests::recordEndsItsThreadBeforeItGoes()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, downloading);
+    KelvoTest_HttpResponder::Response never = KelvoTest_HttpResponder::ok("x");
+    never.delayMs = 60000;
+    m_web->setDefaultResponse(never);
+    const QString url = m_web->url("/");
+    QSharedPointer<Commander::tThreadCmdPara> record;
+    if (kind == Commander::tThreadCmdPara::Day)
+        record = Commander::tThreadCmdPara::create<Commander::tGetDayCmdPara>(7, QStringLiteral("00700"), 3, url);
+    else
+        record = Commander::tThreadCmdPara::create<Commander::tGetMinuteCmdPara>(
+            7, QStringLiteral("00700"), 3, url, QList<QDateTime>{QDateTime(QDate::currentDate(), QTime(0, 0))},
+            QList<QDate>(), nullptr);
+    Commander::tThreadCmdPara* const raw = record.data();
+    std::atomic<bool> held{false};
+    if (!downloading) {
+        // The thread has started and not yet entered run() when the record
+        // is told to end.
+        kelvoTestHoldBeforeRun(raw, [raw] { return raw->exiting(); }, &held);
+    }
+    raw->start();
+    if (downloading)
+        QTRY_VERIFY(!m_web->requests().isEmpty());
+    else
+        QTRY_VERIFY(held.load());
+
+    // Let go of in another thread, so that a record whose thread never
+    // ends fails here instead of hanging the test.
+    QThread* const ender = QThread::create([&record] { record.reset(); });
+    ender->start();
+    const bool ended = ender->wait(10000);
+    if (!ended) {
+        // What a stuck thread runs then is the event loop of QThread::run.
+        raw->quit();
+        ender->wait();
+    }
+    delete ender;
+    QVERIFY2(ended, "the record's thread outlived the record");
 }
 
 QTEST_MAIN(tst_HksRequests)

@@ -71,12 +71,16 @@ private:
     QList<QPair<int, QByteArray>> m_entries;
 };
 
-// A link with no destructor of its own: deleting it running exercises the
-// base's stop-and-wait alone.
-class BareLink : public Tovi_LongLinkInterface
+// A link whose destructor forgets to end the thread that runs its hook.
+class ForgetfulLink : public Tovi_LongLinkInterface
 {
 public:
-    void onReceive(QByteArray& buffer) override { buffer.clear(); }
+    void onReceive(QByteArray& buffer) override
+    {
+        received += buffer.size();
+        buffer.clear();
+    }
+    std::atomic<int> received{0};
 };
 
 // The link-state signals, in the order they were emitted.
@@ -158,6 +162,7 @@ private slots:
     void sendRequestWithoutConnectionIsDropped();
     void deletingRunningLinkReturnsPromptly_data();
     void deletingRunningLinkReturnsPromptly();
+    void subclassLeavingItsThreadRunningEndsTheProgram();
     void errorFlagDropsConnectionAndClearsBuffer();
     void peerClosingMidMessage();
     void floodingPeerIsDropped();
@@ -378,7 +383,8 @@ void tst_LongLink::deletingRunningLinkReturnsPromptly()
         });
         server.setDefaultConnectScript({Server::whole("go")});
     } else {
-        link = new BareLink;
+        // The base alone: its destructor's stop-and-wait.
+        link = new Tovi_LongLinkInterface;
     }
     link->setNeedReconnect(true);
     link->setReconnectSecs(100);
@@ -538,6 +544,29 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     before = commander->loops;
     QTest::qWait(600);
     QCOMPARE(commander->loops - before, 0);
+}
+
+void tst_LongLink::subclassLeavingItsThreadRunningEndsTheProgram()
+{
+    Server server;
+    if (qEnvironmentVariableIsSet("KELVO_FORGETFUL_LINK")) {
+        // Run as the child of the test below.
+        auto* link = new ForgetfulLink;
+        link->start(QStringLiteral("127.0.0.1"), short(server.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+        delete link;
+        QFAIL("the link went with its thread running");
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVO_FORGETFUL_LINK"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("subclassLeavingItsThreadRunningEndsTheProgram")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(output.contains("ForgetfulLink destroyed with its link thread running"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_LongLink)

@@ -63,11 +63,13 @@ public:
 private:
     KelvoTest_TcpServer::Steps answer(QByteArray& pending);
 
-    KelvoTest_TcpServer m_server;
     mutable QMutex m_mutex;
     QHash<QString, Response> m_responses;
     Response m_default;
     Handler m_handler;
     QStringList m_requests;
     QList<QByteArray> m_heads;
+    // Last, so that it goes first: its thread runs the handler, which uses
+    // every member above.
+    KelvoTest_TcpServer m_server;
 };

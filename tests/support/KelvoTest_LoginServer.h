@@ -74,7 +74,6 @@ public:
 private:
     Steps answer(int connection, QByteArray& pending);
 
-    KelvoTest_TcpServer m_server;
     mutable QMutex m_mutex;
     QMap<int, QList<QByteArray>> m_requests;
     Steps m_loginAnswer;
@@ -82,4 +81,7 @@ private:
     LoginHandler m_loginHandler;
     PasswordChangeHandler m_passwordChangeHandler;
     int m_passwordChangeRst = 0;
+    // Last, so that it goes first: its thread runs the handler, which uses
+    // every member above.
+    KelvoTest_TcpServer m_server;
 };

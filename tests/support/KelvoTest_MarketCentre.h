@@ -125,9 +125,6 @@ private:
     KelvoTest_TcpServer::Steps answerHistory(QByteArray& pending);
     quint16 idOf(int market, const QString& code) const;
 
-    KelvoTest_LoginServer m_login;
-    KelvoTest_TcpServer m_quotes;
-    KelvoTest_TcpServer m_charts;
     QJsonObject m_markets;
     QStringList m_marketOrder;
 
@@ -139,4 +136,9 @@ private:
     QDate m_hkDataDate;
     SnapshotMaker m_snapshot;
     QHash<int, QSet<int>> m_hkSubscriptions;
+    // Last, so that they go first: their threads run the handlers, which use
+    // every member above.
+    KelvoTest_LoginServer m_login;
+    KelvoTest_TcpServer m_quotes;
+    KelvoTest_TcpServer m_charts;
 };

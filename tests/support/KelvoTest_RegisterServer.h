@@ -38,9 +38,11 @@ public:
 private:
     KelvoTest_TcpServer::Steps answer(QByteArray& pending);
 
-    KelvoTest_TcpServer m_server;
     mutable QMutex m_mutex;
     QHash<int, QByteArray> m_replies;
     Handler m_handler;
     QList<QByteArray> m_requests;
+    // Last, so that it goes first: its thread runs the handler, which uses
+    // every member above.
+    KelvoTest_TcpServer m_server;
 };

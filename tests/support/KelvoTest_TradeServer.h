@@ -80,11 +80,13 @@ public:
 private:
     Steps answer(int connection, QByteArray& pending);
 
-    KelvoTest_TcpServer m_server;
     mutable QMutex m_mutex;
     QMap<int, QList<Request>> m_requests;
     QMap<QString, QJsonObject> m_answers;
     QMap<int, QMap<QString, QJsonObject>> m_connectionAnswers;
     Handler m_handler;
     QMap<int, qint64> m_accounts;
+    // Last, so that it goes first: its thread runs the handler, which uses
+    // every member above.
+    KelvoTest_TcpServer m_server;
 };

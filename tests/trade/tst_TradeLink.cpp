@@ -1,6 +1,7 @@
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_ThreadEnd.h"
 #include "KelvoTest_TradeWire.h"
 #include "Md5.h"
 #include "QPeltClient_TradeInterface.h"
@@ -45,6 +46,7 @@ private slots:
     void aMessageWrittenAByteAtATimeComesOnce();
     void aPeerWithoutSeparatorIsCutOffAndTheLinkRebuilt();
     void aMessageOfTheLimitPasses();
+    void deletingARunningLinkEndsItsThread_data();
     void deletingARunningLinkEndsItsThread();
 
 private:
@@ -196,15 +198,37 @@ void tst_TradeLink::aMessageOfTheLimitPasses()
     QCOMPARE(m_server->connectionCount(), 1);
 }
 
+void tst_TradeLink::deletingARunningLinkEndsItsThread_data()
+{
+    QTest::addColumn<bool>("beforeRun");
+    QTest::newRow("messages flowing") << false;
+    QTest::newRow("before its thread runs") << true;
+}
+
 void tst_TradeLink::deletingARunningLinkEndsItsThread()
 {
+    QFETCH(bool, beforeRun);
     m_server->setDefaultConnectScript({Server::stream("{\"Bc\":\"Push_all\"}\r\n\r\n", 20000)});
-    auto link = startLink();
-    QVERIFY(m_messages->wait(10));
-    // Deleting stops the loop while messages still flow; the connection goes.
-    link.reset();
-    QVERIFY(m_server->waitForClosed(0));
-    QCOMPARE(m_server->connectionCount(), 1);
+    auto link = std::make_unique<QPeltClient_TradeInterface>();
+    std::atomic<bool> held{false};
+    if (beforeRun) {
+        // The thread has started and not yet entered run() when the link
+        // is told to stop.
+        QPeltClient_TradeInterface* const raw = link.get();
+        kelvoTestHoldBeforeRun(raw, [raw] { return raw->isAborted(); }, &held);
+    }
+    m_messages = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &QPeltClient_TradeInterface::signal_DataReceived);
+    link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+    if (beforeRun)
+        QTRY_VERIFY(held.load());
+    else
+        QVERIFY(m_messages->wait(10));
+    // Deleting stops the loop (while messages still flow); the connection
+    // goes, or none is made.
+    kelvoTestDestroyWatched([&link] { link.reset(); }, "trade link");
+    QCOMPARE(m_server->connectionCount(), beforeRun ? 0 : 1);
+    if (!beforeRun)
+        QVERIFY(m_server->waitForClosed(0));
 }
 
 QTEST_MAIN(tst_TradeLink)
