@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -143,8 +144,16 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
             configurationKept = configurationKept && KelvoAnalyst_ConfigHelper::instance();
         });
     };
+    // Whether the program still took a later copy's knock while its window
+    // went: a knock it would never answer.
+    bool knockTakenAsTheWindowWent = true;
     KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) {
         note(KelvoAnalystUi_MainWindow::instance(), QStringLiteral("main window"));
+        QObject::connect(KelvoAnalystUi_MainWindow::instance(), &QObject::destroyed, [&] {
+            QLocalSocket knock;
+            knock.connectToServer(KelvoAnalyst_SingleProcessHandler::watchDogPath(QStringLiteral("kelvorun")));
+            knockTakenAsTheWindowWent = knock.waitForConnected(3000);
+        });
         note(sSingleProcessHandler, QStringLiteral("guard"));
         note(KelvoAnalyst_DataManager::instance(), QStringLiteral("script host"));
         // Log in, cancel the stalled login, close the dialog.
@@ -161,6 +170,7 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
     QCOMPARE(program.run(), 0);
     QCOMPARE(driver.done(), 1);
     QCOMPARE(gone, QStringList({"main window", "guard", "script host"}));
+    QVERIFY(!knockTakenAsTheWindowWent);
     QVERIFY(configurationKept);
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
     QVERIFY(!sSingleProcessHandler);
