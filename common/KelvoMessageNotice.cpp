@@ -328,7 +328,8 @@ QList<QRect> KelvoMessageNotice::keptClear(const QWidget* notice)
 {
     QList<QRect> rects;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == notice || !window->isVisible())
+        // A minimised window stays visible to Qt, but not on the screen.
+        if (window == notice || !window->isVisible() || window->isMinimized())
             continue;
         if (isNotice(window)) {
             const QRect rest = restOf(window);

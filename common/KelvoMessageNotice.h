@@ -81,7 +81,7 @@ QRect slideEnd(const QRect& area, const QSize& notice);
 std::optional<QRect> restingPlace(const QRect& area, const QSize& notice, const QList<QRect>& avoid);
 // What `notice` keeps clear of, in desktop coordinates: the resting places
 // of the other shown notices, every open popup and modal dialog, and the
-// buttons of the main window's title bars. Nothing else moves it: it rests
+// buttons of the main window's title bars; nothing of a minimised window. Nothing else moves it: it rests
 // over the charts, tables and panels as over the desktop.
 QList<QRect> keptClear(const QWidget* notice);
 // The place `notice` rests at or is bound for; null while it waits.

@@ -103,14 +103,16 @@ void KelvoAnalyst_Program::finish()
 
 void KelvoAnalyst_Program::shutDown()
 {
+    // Taken first: a copy started from here on waits for the lock instead of
+    // knocking at a copy that will not answer. The lock outlives the guard:
+    // no later copy starts while a keyring call of this one may still reach
+    // the user's passwords.
+    const QSharedPointer<QLockFile> lock = m_guard ? m_guard->takeLock() : nullptr;
     m_hkStock.reset();
     // The window goes while the guard and the script host it uses still
     // stand; the script host takes the market model and its links with it.
     m_mainWindow.reset();
     sSingleProcessHandler = nullptr;
-    // The lock outlives the guard: no later copy starts while a keyring call
-    // of this one may still reach the user's passwords.
-    const QSharedPointer<QLockFile> lock = m_guard ? m_guard->takeLock() : nullptr;
     // Only the copy that holds the lock owns the build's pages.
     if (lock && lock->isLocked())
         KelvoPlatform_DesktopLauncher::removeOwnPages();

@@ -77,6 +77,9 @@ void KelvoAnalyst_SingleProcessHandler::startWatchDog()
 
 QSharedPointer<QLockFile> KelvoAnalyst_SingleProcessHandler::takeLock()
 {
+    // The copy ends: a knock now would be taken and never answered, and the
+    // later copy would end too. Refused, it waits for the lock instead.
+    m_watchDog->stop();
     return QSharedPointer<QLockFile>(std::exchange(m_lock, nullptr));
 }
 

@@ -31,9 +31,10 @@ public:
     bool isFirstInstance();
     // Listens for later copies; only the first copy does.
     void startWatchDog();
-    // Hands the lock over (null when there is none): the guard then goes
-    // without releasing it, and no later copy starts until the caller
-    // drops it or this process ends.
+    // Hands the lock over (null when there is none) as the copy starts to
+    // end: it listens no more, so a later copy waits for the lock; the
+    // guard then goes without releasing it, and no later copy starts until
+    // the caller drops it or this process ends.
     QSharedPointer<QLockFile> takeLock();
 
     // The folder both names live in: the user's runtime folder.

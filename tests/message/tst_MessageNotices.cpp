@@ -485,19 +485,26 @@ void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("a window with input and table buttons: rests over it") << "input window" << false;
-    QTest::newRow("a modal dialog elsewhere: stays") << "modal dialog elsewhere" << false;
-    QTest::newRow("a popup over it: off it, back when it goes") << "popup" << true;
-    QTest::newRow("a modal dialog over it: off it, back when it goes") << "modal dialog over it" << true;
-    QTest::newRow("a title-bar button: off it, back when it goes") << "title-bar button" << true;
+    // How the obstacle goes: hidden, or its window minimised (still visible
+    // to Qt, but no longer on the screen).
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("a window with input and table buttons: rests over it") << "input window" << false << false;
+    QTest::newRow("a modal dialog elsewhere: stays") << "modal dialog elsewhere" << false << false;
+    QTest::newRow("a popup over it: off it, back when it goes") << "popup" << true << false;
+    QTest::newRow("a modal dialog over it: off it, back when it goes") << "modal dialog over it" << true << false;
+    QTest::newRow("a modal dialog over it: back when it is minimised") << "modal dialog over it" << true << true;
+    QTest::newRow("a title-bar button: off it, back when it goes") << "title-bar button" << true << false;
+    QTest::newRow("a title-bar button: back when the main window is minimised")
+        << "title-bar button" << true << true;
     QTest::newRow("交易面板 added to the title bar: off it, back when it goes")
-        << "title-bar button added later" << true;
+        << "title-bar button added later" << true << false;
 }
 
 void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles()
 {
     QFETCH(QString, kind);
     QFETCH(bool, moves);
+    QFETCH(bool, minimised);
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
     record->title = "t";
     KelvoMessageNotifyHelper helper;
@@ -528,10 +535,19 @@ void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles()
     QVERIFY(KelvoMessageNotice::workArea().contains(notice->geometry()));
 
     // The obstacle goes: back to the corner at once.
-    obstacle.shown->hide();
+    if (minimised)
+        obstacle.window->showMinimized();
+    else
+        obstacle.shown->hide();
     QTRY_COMPARE(KelvoMessageNotice::restOf(notice), corner);
     QCOMPARE(notice->geometry(), corner);
     QVERIFY(notice->isVisible());
+    if (minimised) {
+        // Back on the screen: off it again.
+        obstacle.window->showNormal();
+        QTRY_VERIFY(KelvoMessageNotice::restOf(notice) != corner);
+        QVERIFY(!notice->geometry().intersects(over));
+    }
 }
 
 void tst_MessageNotices::tallNoticeRestsBelowTheTitleBars()

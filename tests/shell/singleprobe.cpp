@@ -1,9 +1,11 @@
 // A running copy for the single-copy tests: "singleprobe <pinyin> <quietMs>
-// <lifetimeMs> [<endMs>]" prints "first" and then "raised" for every
-// wake-up until its lifetime is over, or prints "second" and ends with 3.
-// Its end is the program's: the watchdog goes first, then the lock is kept
-// endMs longer (as a keyring that is slow to end keeps it), and "released"
-// is printed just before it is let go.
+// <lifetimeMs> [<endMs> [<windowMs>]]" prints "first" and then "raised" for
+// every wake-up until its lifetime is over, or prints "second" and ends
+// with 3. Its end is the program's: it takes the lock and prints "ending",
+// keeps the guard windowMs longer (as a window that is slow to go keeps
+// it), then the guard goes and the lock is kept endMs longer (as a keyring
+// that is slow to end keeps it), and "released" is printed just before it
+// is let go.
 #include "KelvoAnalyst_SingleProcessHandler.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ int main(int argc, char* argv[])
     if (argc < 4)
         return 2;
     const int endMs = argc > 4 ? QByteArray(argv[4]).toInt() : 0;
+    const int windowMs = argc > 5 ? QByteArray(argv[5]).toInt() : 0;
     auto guard = std::make_unique<KelvoAnalyst_SingleProcessHandler>(QString::fromLocal8Bit(argv[1]),
                                                                      QByteArray(argv[2]).toInt());
     if (!guard->isFirstInstance()) {
@@ -42,8 +45,9 @@ int main(int argc, char* argv[])
     QTimer::singleShot(QByteArray(argv[3]).toInt(), &app, &QCoreApplication::quit);
     const int exitCode = app.exec();
     const QSharedPointer<QLockFile> lock = guard->takeLock();
-    guard.reset();
     say("ending");
+    QThread::msleep(static_cast<unsigned long>(windowMs));
+    guard.reset();
     QThread::msleep(static_cast<unsigned long>(endMs));
     say("released");
     lock->unlock();

@@ -19,15 +19,19 @@
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -69,6 +73,8 @@ private slots:
 
     void cancelledLoginEndsWithZeroInOrder();
     void visitorLoginShowsTheWindowMaximized();
+    void endSignalLeavesEveryLoop_data();
+    void endSignalLeavesEveryLoop();
     void laterCopyEndsWithZeroAndBuildsNoDialog();
     void aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn();
     // Last: its quit is left queued to the application.
@@ -143,8 +149,16 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
             configurationKept = configurationKept && KelvoAnalyst_ConfigHelper::instance();
         });
     };
+    // Whether the program still took a later copy's knock while its window
+    // went: a knock it would never answer.
+    bool knockTakenAsTheWindowWent = true;
     KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) {
         note(KelvoAnalystUi_MainWindow::instance(), QStringLiteral("main window"));
+        QObject::connect(KelvoAnalystUi_MainWindow::instance(), &QObject::destroyed, [&] {
+            QLocalSocket knock;
+            knock.connectToServer(KelvoAnalyst_SingleProcessHandler::watchDogPath(QStringLiteral("kelvorun")));
+            knockTakenAsTheWindowWent = knock.waitForConnected(3000);
+        });
         note(sSingleProcessHandler, QStringLiteral("guard"));
         note(KelvoAnalyst_DataManager::instance(), QStringLiteral("script host"));
         // Log in, cancel the stalled login, close the dialog.
@@ -161,6 +175,7 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
     QCOMPARE(program.run(), 0);
     QCOMPARE(driver.done(), 1);
     QCOMPARE(gone, QStringList({"main window", "guard", "script host"}));
+    QVERIFY(!knockTakenAsTheWindowWent);
     QVERIFY(configurationKept);
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
     QVERIFY(!sSingleProcessHandler);
@@ -209,6 +224,55 @@ void tst_ProgramRun::visitorLoginShowsTheWindowMaximized()
     QCOMPARE(driver.done(), 2);
     QCOMPARE(reloginMessage, QString("用户在别处登录"));
     QVERIFY(m_centre->waitForSubscription(0));
+}
+
+void tst_ProgramRun::endSignalLeavesEveryLoop_data()
+{
+    QTest::addColumn<int>("dialogs");
+    QTest::newRow("in the main loop") << 0;
+    QTest::newRow("a dialog open over the window") << 1;
+    QTest::newRow("a box open over that dialog") << 2;
+}
+
+void tst_ProgramRun::endSignalLeavesEveryLoop()
+{
+    QFETCH(int, dialogs);
+    bool up = false;
+    QList<int> results;
+    bool windowStoodAfterTheDialogs = false;
+    // Opens the dialogs one over the other; the signal comes in the last.
+    std::function<void(QWidget*, int)> open = [&](QWidget* over, int left) {
+        if (left == 0) {
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            return;
+        }
+        QDialog dialog(over);
+        QTimer::singleShot(0, &dialog, [&] { open(&dialog, left - 1); });
+        results << dialog.exec();
+    };
+    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->form()->VisitorUserLoginBtn->click(); }});
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        if (!window || !window->isVisible() || up || KelvoAnalystUi_Login::instance())
+            return;
+        up = true;
+        probe.stop();
+        open(window, dialogs);
+        windowStoodAfterTheDialogs = KelvoAnalystUi_MainWindow::instance();
+    });
+    probe.start(20);
+
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QCOMPARE(program.run(), 0);
+    QVERIFY(up);
+    // Every dialog was left, none accepted, before the end ran.
+    QCOMPARE(results.size(), dialogs);
+    QCOMPARE(results.count(int(QDialog::Rejected)), dialogs);
+    QVERIFY(windowStoodAfterTheDialogs);
+    QVERIFY(!KelvoAnalystUi_MainWindow::instance());
+    QVERIFY(!sSingleProcessHandler);
+    QVERIFY(!QFile::exists(KelvoAnalyst_SingleProcessHandler::lockFilePath(QStringLiteral("kelvorun"))));
 }
 
 void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()

@@ -36,14 +36,16 @@ bool laterCopyRaises(Guard& first, const QString& pinyin)
 class Probe
 {
 public:
-    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000, int endMs = 0)
+    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000, int endMs = 0,
+          int windowMs = 0)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime);
         environment.insert("QT_LOGGING_RULES", "kelvo.*.debug=true");
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(KELVO_TEST_BIN_DIR "/singleprobe"),
-                        {pinyin, QString::number(quietMs), QString::number(lifetimeMs), QString::number(endMs)});
+                        {pinyin, QString::number(quietMs), QString::number(lifetimeMs), QString::number(endMs),
+                         QString::number(windowMs)});
     }
     ~Probe()
     {
@@ -341,21 +343,26 @@ void tst_SingleProcessHandler::realCopiesOfTwoPinyinsRunSideBySide()
 
 void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt_data()
 {
+    QTest::addColumn<int>("windowMs");
     QTest::addColumn<int>("endMs");
     QTest::addColumn<bool>("comesUp");
-    QTest::newRow("a quick end") << 100 << true;
-    QTest::newRow("an end held by a hung keyring") << 1500 << true;
+    QTest::newRow("a quick end") << 0 << 100 << true;
+    QTest::newRow("an end held by a hung keyring") << 0 << 1500 << true;
+    // The copy has taken its lock to end and its window is still going: it
+    // takes no knock it would not answer.
+    QTest::newRow("a window slow to go") << 1500 << 100 << true;
     // Its watchdog gone and its lock kept: the later copy does not wait for
     // ever, and never runs beside it.
-    QTest::newRow("an end that does not end") << 60000 << false;
+    QTest::newRow("an end that does not end") << 0 << 60000 << false;
 }
 
 void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt()
 {
+    QFETCH(int, windowMs);
     QFETCH(int, endMs);
     QFETCH(bool, comesUp);
     QTemporaryDir runtime;
-    Probe ending(runtime.path(), "ending", 100, 200, endMs);
+    Probe ending(runtime.path(), "ending", 100, 200, endMs, windowMs);
     QVERIFY(ending.waitForLine("first"));
     QVERIFY(ending.waitForLine("ending"));
 
