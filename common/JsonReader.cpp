@@ -28,10 +28,14 @@ struct Key
 struct Level
 {
     bool object;
-    bool keyNext;
     int firstKey;
     int readSize;
 };
+
+bool isHexDigit(uchar c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool isHighSurrogate(uint unit)
 {
@@ -43,27 +47,42 @@ bool isLowSurrogate(uint unit)
     return unit >= 0xdc00 && unit < 0xe000;
 }
 
+// Reads the UTF-8 sequence at `at` into `code` and moves past it; false,
+// leaving `at`, where the bytes are no UTF-8 as Qt's parser reads it.
+bool decodeUtf8(const uchar*& at, const uchar* end, uint* code)
+{
+    const uchar lead = *at;
+    if (lead < 0x80) {
+        *code = lead;
+        ++at;
+        return true;
+    }
+    const int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
+    if (more < 0 || lead > 0xf4 || end - at <= more)
+        return false;
+    uint read = lead & (0x3f >> more);
+    for (int k = 1; k <= more; ++k) {
+        if ((at[k] & 0xc0) != 0x80)
+            return false;
+        read = read << 6 | (at[k] & 0x3f);
+    }
+    static const uint least[] = {0, 0x80, 0x800, 0x10000};
+    if (read < least[more] || read > 0x10ffff || (read >= 0xd800 && read < 0xe000))
+        return false;
+    *code = read;
+    at += more + 1;
+    return true;
+}
+
 // The code point of the UTF-8 sequence at `at`, moved past it; U+FFFD
 // (and one byte) where the bytes are no UTF-8.
 uint nextUtf8(const uchar*& at, const uchar* end)
 {
-    const uchar lead = *at++;
-    if (lead < 0x80)
-        return lead;
-    const int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
-    if (more < 0 || lead > 0xf4 || end - at < more)
-        return kReplacement;
-    uint code = lead & (0x3f >> more);
-    for (int k = 0; k < more; ++k) {
-        if ((at[k] & 0xc0) != 0x80)
-            return kReplacement;
-        code = code << 6 | (at[k] & 0x3f);
-    }
-    static const uint least[] = {0, 0x80, 0x800, 0x10000};
-    if (code < least[more] || code > 0x10ffff || (code >= 0xd800 && code < 0xe000))
-        return kReplacement;
-    at += more;
-    return code;
+    uint code;
+    if (decodeUtf8(at, end, &code))
+        return code;
+    ++at;
+    return kReplacement;
 }
 
 // Appends a character as Qt's parser stores it in a key with escapes: an
@@ -174,13 +193,14 @@ private:
     const std::u16string& m_read;
 };
 
-// Walks a text as Qt's parser would nest it, to refuse what Qt's parser
-// would nest too deeply or leak on, before Qt builds anything. Texts that
-// are no JSON may pass: Qt's parser refuses them anyhow.
+// Walks a text as Qt's parser reads it, to refuse what Qt's parser would
+// nest too deeply or leak on, before Qt builds anything. It stops where
+// Qt's parser refuses the text, reading and keeping nothing of what
+// follows: Qt's parser then refuses the text itself.
 class Scan
 {
 public:
-    enum Verdict { Fine, RepeatedKey, TooDeep };
+    enum Verdict { Readable, RepeatedKey, TooDeep };
 
     explicit Scan(const QByteArray& utf8)
         : m_text(utf8.constData())
@@ -188,48 +208,189 @@ public:
     {
     }
 
-    Verdict run()
+    // Why Qt's parser must not read the text, or nothing.
+    QString refusal()
     {
-        for (int i = 0; i < m_size; ++i) {
-            switch (m_text[i]) {
-            case '"': {
-                bool escaped = false;
-                const int end = stringEnd(i + 1, &escaped);
-                if (!m_levels.empty() && m_levels.back().keyNext) {
-                    m_levels.back().keyNext = false;
-                    addKey(i + 1, end, escaped);
-                }
-                i = end;
-                break;
-            }
-            case '{':
-            case '[':
-                if (int(m_levels.size()) == kDepthLimit) {
-                    m_at = i;
-                    return TooDeep;
-                }
-                m_levels.push_back({m_text[i] == '{', m_text[i] == '{', int(m_keys.size()), int(m_read.size())});
-                break;
-            case '}':
-            case ']':
-                if (!m_levels.empty() && !close())
-                    return RepeatedKey;
-                break;
-            case ',':
-                if (!m_levels.empty() && m_levels.back().object)
-                    m_levels.back().keyNext = true;
-                break;
-            default:
-                break;
-            }
+        // Qt's parser skips a byte order mark before the text.
+        int at = m_size > 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        while (at >= 0)
+            at = value(at);
+        switch (m_verdict) {
+        case RepeatedKey:
+            return QStringLiteral("a key repeated in an object");
+        case TooDeep: {
+            QJsonParseError deep;
+            deep.offset = m_at;
+            deep.error = QJsonParseError::DeepNesting;
+            return deep.errorString();
         }
-        return Fine;
+        case Readable:
+            break;
+        }
+        return QString();
     }
 
-    // Where the text went too deep.
-    int at() const { return m_at; }
-
 private:
+    // Reads the value at `at` (after white space): the index where the
+    // next value starts, or -1 where the scan stops (`m_verdict` says why).
+    int value(int at)
+    {
+        at = skipSpace(at);
+        if (at == m_size)
+            return -1;
+        const char c = m_text[at];
+        if (c != '{' && c != '[') {
+            const int end = scalarEnd(at);
+            return end < 0 ? -1 : next(end);
+        }
+        if (int(m_levels.size()) == kDepthLimit) {
+            m_at = at;
+            m_verdict = TooDeep;
+            return -1;
+        }
+        m_levels.push_back({c == '{', int(m_keys.size()), int(m_read.size())});
+        at = skipSpace(at + 1);
+        if (at < m_size && m_text[at] == (c == '{' ? '}' : ']')) {
+            close();
+            return next(at + 1);
+        }
+        return c == '{' ? member(at) : at;
+    }
+
+    // After a value at `at`: closes the levels it ends; the index where
+    // the next value starts, or -1.
+    int next(int at)
+    {
+        while (!m_levels.empty()) {
+            at = skipSpace(at);
+            if (at == m_size)
+                return -1;
+            const bool object = m_levels.back().object;
+            if (m_text[at] == ',')
+                return object ? member(at + 1) : at + 1;
+            if (m_text[at] != (object ? '}' : ']'))
+                return -1;
+            if (!close()) {
+                m_verdict = RepeatedKey;
+                return -1;
+            }
+            ++at;
+        }
+        // Qt's parser reads one value.
+        return -1;
+    }
+
+    // Reads a key and its colon at `at` (after white space): the index
+    // where its value starts, or -1.
+    int member(int at)
+    {
+        at = skipSpace(at);
+        if (at == m_size || m_text[at] != '"')
+            return -1;
+        bool escaped = false;
+        const int end = stringEnd(at + 1, &escaped);
+        if (!isReadableString(at + 1, end))
+            return -1;
+        addKey(at + 1, end, escaped);
+        at = skipSpace(end + 1);
+        return at < m_size && m_text[at] == ':' ? at + 1 : -1;
+    }
+
+    // The index after the string, literal or number at `at`, or -1 where
+    // Qt's parser refuses it.
+    int scalarEnd(int at) const
+    {
+        static const char* const literals[] = {"true", "false", "null"};
+        for (const char* literal : literals) {
+            if (m_text[at] != literal[0])
+                continue;
+            const int size = int(std::strlen(literal));
+            return m_size - at >= size && std::memcmp(m_text + at, literal, size_t(size)) == 0 ? at + size : -1;
+        }
+        if (m_text[at] != '"')
+            return numberEnd(at);
+        bool escaped = false;
+        const int end = stringEnd(at + 1, &escaped);
+        return isReadableString(at + 1, end) ? end + 1 : -1;
+    }
+
+    // The index after the number at `at`, or -1: Qt's parser takes the
+    // longest run of the form -?(0|[0-9]*)(.[0-9]*)?([eE][+-]?[0-9]*)? and
+    // refuses it unless it reads as a 64-bit integer or as a double.
+    int numberEnd(int at) const
+    {
+        const int start = at;
+        if (at < m_size && m_text[at] == '-')
+            ++at;
+        const int integer = at;
+        at = at < m_size && m_text[at] == '0' ? at + 1 : digitsEnd(at);
+        // Of the usual form, short, so read by Qt's parser without fail.
+        bool plain = at > integer;
+        if (at < m_size && m_text[at] == '.') {
+            const int fraction = at + 1;
+            at = digitsEnd(fraction);
+            plain = plain && at > fraction;
+        }
+        if (at < m_size && (m_text[at] == 'e' || m_text[at] == 'E')) {
+            plain = false;
+            ++at;
+            if (at < m_size && (m_text[at] == '-' || m_text[at] == '+'))
+                ++at;
+            at = digitsEnd(at);
+        }
+        if (at == m_size)
+            return -1;
+        if (plain && at - start <= 18)
+            return at;
+        const QByteArray number = QByteArray::fromRawData(m_text + start, at - start);
+        bool read = false;
+        number.toLongLong(&read);
+        if (!read)
+            number.toDouble(&read);
+        return read ? at : -1;
+    }
+
+    int digitsEnd(int at) const
+    {
+        while (at < m_size && m_text[at] >= '0' && m_text[at] <= '9')
+            ++at;
+        return at;
+    }
+
+    int skipSpace(int at) const
+    {
+        while (at < m_size && (m_text[at] == ' ' || m_text[at] == '\t' || m_text[at] == '\n' || m_text[at] == '\r'))
+            ++at;
+        return at;
+    }
+
+    // Whether Qt's parser reads the string text in [begin, end), `end`
+    // being where stringEnd() found its closing quote: UTF-8, with a
+    // byte after each backslash and four hex digits after a backslash u.
+    bool isReadableString(int begin, int end) const
+    {
+        if (end == m_size)
+            return false;
+        const uchar* at = reinterpret_cast<const uchar*>(m_text) + begin;
+        const uchar* const stop = reinterpret_cast<const uchar*>(m_text) + end;
+        while (at < stop) {
+            if (*at >= 0x80) {
+                uint code;
+                if (!decodeUtf8(at, stop, &code))
+                    return false;
+            } else if (*at != '\\') {
+                ++at;
+            } else if (at[1] != 'u') {
+                at += 2;
+            } else {
+                if (stop - at < 6 || !std::all_of(at + 2, at + 6, isHexDigit))
+                    return false;
+                at += 6;
+            }
+        }
+        return true;
+    }
+
     // The index of the quote ending the string that starts at `from`, or
     // the text's size: the first quote after an even run of backslashes,
     // as an escape takes the byte after its backslash whatever it is.
@@ -314,6 +475,7 @@ private:
     std::vector<Key> m_keys;
     std::u16string m_read;
     int m_at = 0;
+    Verdict m_verdict = Readable;
 };
 
 } // namespace
@@ -322,22 +484,12 @@ namespace JsonReader {
 
 QJsonDocument parse(const QByteArray& utf8, QString* error)
 {
-    Scan scan(utf8);
-    switch (scan.run()) {
-    case Scan::RepeatedKey:
+    // The scan and what it kept end before Qt's parser starts.
+    const QString refusal = Scan(utf8).refusal();
+    if (!refusal.isEmpty()) {
         if (error)
-            *error = QStringLiteral("a key repeated in an object");
+            *error = refusal;
         return QJsonDocument();
-    case Scan::TooDeep:
-        if (error) {
-            QJsonParseError deep;
-            deep.offset = scan.at();
-            deep.error = QJsonParseError::DeepNesting;
-            *error = deep.errorString();
-        }
-        return QJsonDocument();
-    case Scan::Fine:
-        break;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
