@@ -152,6 +152,18 @@ void tst_JsonReader::repeatedKeysAreRefused_data()
     QTest::newRow("a lone surrogate escaped and U+FFFD raw") << bytes("{\"\\ud800\":[1],\"\xEF\xBF\xBD\":2}")
                                                               << false;
     QTest::newRow("two lone surrogates escaped") << bytes("{\"\\ud800\":[1],\"\\udc00\":2}") << true;
+    // The reader stops only where Qt's parser refuses: what Qt reads is
+    // checked on past forms it reads loosely.
+    QTest::newRow("after a number without digits before its point")
+        << QByteArray(R"([-.5,{"a":[1],"a":2}])") << false;
+    QTest::newRow("after a number ending in its point") << QByteArray(R"([1.,{"a":[1],"a":2}])") << false;
+    QTest::newRow("after a number of 20 digits")
+        << QByteArray(R"([99999999999999999999,{"a":[1],"a":2}])") << false;
+    QTest::newRow("after a raw control character") << bytes("[\"\x01\",{\"a\":[1],\"a\":2}]") << false;
+    QTest::newRow("after a backslash before a byte above 0x7F")
+        << bytes("[\"\\\xC3\",{\"a\":[1],\"a\":2}]") << false;
+    QTest::newRow("after U+FFFE") << bytes("[\"\xEF\xBF\xBE\",{\"a\":[1],\"a\":2}]") << false;
+    QTest::newRow("after a byte order mark") << bytes("\xEF\xBB\xBF[{\"a\":[1],\"a\":2}]") << false;
 }
 
 void tst_JsonReader::repeatedKeysAreRefused()
