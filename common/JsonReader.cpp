@@ -169,7 +169,60 @@ public:
         return a.utf16 ? -utf8Order(b, a) : utf8Order(a, b);
     }
 
+    // Keys of either kind by their code points up to their first NUL, a
+    // lone surrogate reading as U+FFFD: a strict weak order in which keys
+    // Qt's parser finds equal are equal.
+    int beforeNul(const Key& a, const Key& b) const
+    {
+        CodePoints x(*this, a);
+        CodePoints y(*this, b);
+        for (;;) {
+            const uint mine = x.next();
+            const uint theirs = y.next();
+            if (mine != theirs || mine == 0)
+                return int(mine) - int(theirs);
+        }
+    }
+
 private:
+    // The code points of a key, then 0.
+    class CodePoints
+    {
+    public:
+        CodePoints(const KeyOrder& order, const Key& key)
+            : m_utf8(reinterpret_cast<const uchar*>(order.m_text) + key.offset)
+            , m_utf16(order.m_read.data() + key.offset)
+            , m_left(key.size)
+            , m_isUtf16(key.utf16)
+        {
+        }
+
+        uint next()
+        {
+            if (m_left == 0)
+                return 0;
+            if (!m_isUtf16) {
+                const uchar* const start = m_utf8;
+                const uint code = nextUtf8(m_utf8, m_utf8 + m_left);
+                m_left -= int(m_utf8 - start);
+                return code;
+            }
+            const uint unit = *m_utf16++;
+            --m_left;
+            if (isHighSurrogate(unit) && m_left > 0 && isLowSurrogate(*m_utf16)) {
+                --m_left;
+                return 0x10000 + ((unit - 0xd800) << 10) + (*m_utf16++ - 0xdc00);
+            }
+            return unit >= 0xd800 && unit < 0xe000 ? kReplacement : unit;
+        }
+
+    private:
+        const uchar* m_utf8;
+        const char16_t* m_utf16;
+        int m_left;
+        const bool m_isUtf16;
+    };
+
     int utf8Order(const Key& utf8, const Key& utf16) const
     {
         const uchar* at = reinterpret_cast<const uchar*>(m_text) + utf8.offset;
@@ -440,32 +493,35 @@ private:
         return !dropped;
     }
 
-    // Whether Qt's parser keeps fewer keys than [first, last). It sorts an
-    // object's members by key (stable) and, of keys that compare equal,
-    // keeps the last. Keys of one kind compare in a strict weak order, so
-    // it keeps fewer exactly when two of them compare equal; a UTF-8 key
-    // and a UTF-16 one may compare out of order, so there, the same steps.
+    // Whether Qt's parser may keep fewer keys than [first, last). It sorts
+    // an object's members by key (stable) and, of keys that compare equal
+    // and end next to each other, keeps the last. Keys of one kind compare
+    // in a strict weak order, so it keeps fewer exactly when two of them
+    // compare equal. A UTF-8 key and a UTF-16 one may compare out of order
+    // (a UTF-16 key with a lone surrogate or a character past U+FFFF, a
+    // UTF-8 key with a NUL), so where it keeps fewer turns on the steps of
+    // its sort: there, any two keys whose characters up to a NUL are alike
+    // (what every two keys Qt's parser finds equal are) count.
     bool dropsAKey(std::vector<Key>::iterator first, std::vector<Key>::iterator last) const
     {
         const KeyOrder order(m_text, m_read);
-        const auto less = [&order](const Key& a, const Key& b) { return order(a, b) < 0; };
-        const auto equal = [&order](const Key& a, const Key& b) { return order(a, b) == 0; };
         const bool oneKind =
             std::all_of(first, last, [first](const Key& key) { return key.utf16 == first->utf16; });
-        if (oneKind && last - first <= 16) {
+        const auto less = [&](const Key& a, const Key& b) {
+            return (oneKind ? order(a, b) : order.beforeNul(a, b)) < 0;
+        };
+        const auto equal = [&](const Key& a, const Key& b) {
+            return (oneKind ? order(a, b) : order.beforeNul(a, b)) == 0;
+        };
+        if (last - first <= 16) {
             for (auto a = first; a != last; ++a) {
                 if (std::any_of(a + 1, last, [&](const Key& b) { return equal(*a, b); }))
                     return true;
             }
             return false;
         }
-        if (oneKind) {
-            std::sort(first, last, less);
-            return std::adjacent_find(first, last, equal) != last;
-        }
-        std::stable_sort(first, last, less);
-        const auto end = std::make_reverse_iterator(first);
-        return std::unique(std::make_reverse_iterator(last), end, equal) != end;
+        std::sort(first, last, less);
+        return std::adjacent_find(first, last, equal) != last;
     }
 
     const char* const m_text;

@@ -1,8 +1,9 @@
 // The JSON reader of server replies (the input, UTF-8 text) against Qt's
 // parser: a text Qt's parser refuses is refused; a text it accepts is
-// refused exactly when an object of it repeats a key as Qt compares keys,
-// that is when it writes more members than Qt keeps keys; any other reads
-// as Qt reads it. What Qt writes of what it read is checked alike. Qt's
+// refused when an object of it repeats a key as Qt compares keys, that is
+// when it writes more members than Qt keeps keys, and otherwise only when
+// an object holds keys alike up to a NUL (see hasAlikeKeys); any other
+// reads as Qt reads it. What Qt writes of what it read is checked alike. Qt's
 // parser leaks on a repeated key, so it sees the input itself only once
 // the reader found no key twice; before, it reads texts that cannot repeat
 // one.
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <vector>
 
@@ -96,6 +98,29 @@ int keptKeys(const QJsonValue& value)
     return kept;
 }
 
+// Whether an object of `objects` holds two keys alike up to a NUL, a lone
+// surrogate read as U+FFFD: a raw key and an escaped one so alike compare
+// out of order, and whether Qt's parser keeps both turns on its sort.
+bool hasAlikeKeys(const QJsonArray& objects)
+{
+    for (const QJsonValue& object : objects) {
+        QSet<QString> alike;
+        for (const QString& key : object.toObject().keys()) {
+            QString folded = key.left(key.indexOf(QChar(0)));
+            for (int at = 0; at < folded.size(); ++at) {
+                if (folded.at(at).isHighSurrogate() && at + 1 < folded.size() && folded.at(at + 1).isLowSurrogate())
+                    ++at;
+                else if (folded.at(at).isSurrogate())
+                    folded[at] = QChar::ReplacementCharacter;
+            }
+            if (alike.contains(folded))
+                return true;
+            alike.insert(folded);
+        }
+    }
+    return false;
+}
+
 // Checks the reader on `text`; the document read, when it read one.
 QJsonDocument check(const QByteArray& text)
 {
@@ -111,7 +136,10 @@ QJsonDocument check(const QByteArray& text)
     FUZZ_CHECK(keys.isArray());
     const int kept = keptKeys(keys.array());
     FUZZ_CHECK(kept <= written);
-    FUZZ_CHECK(document.isNull() == (kept < written));
+    if (kept < written)
+        FUZZ_CHECK(document.isNull());
+    else
+        FUZZ_CHECK(!document.isNull() || hasAlikeKeys(keys.array()));
     if (document.isNull())
         return document;
     const QJsonDocument expected = QJsonDocument::fromJson(text);

@@ -152,6 +152,14 @@ void tst_JsonReader::repeatedKeysAreRefused_data()
     QTest::newRow("a lone surrogate escaped and U+FFFD raw") << bytes("{\"\\ud800\":[1],\"\xEF\xBF\xBD\":2}")
                                                               << false;
     QTest::newRow("two lone surrogates escaped") << bytes("{\"\\ud800\":[1],\"\\udc00\":2}") << true;
+    // Keys of both kinds compare out of order (U+F800 raw equals it
+    // escaped, comes before U+FFFD, which a lone surrogate equals, yet
+    // escaped it comes after a lone surrogate), so which Qt keeps depends
+    // on the steps of its sort: keys alike that way are refused.
+    QTest::newRow("out of order keys, one dropped")
+        << bytes("{\"\\uF800\":[1],\"\xEF\xBF\xBD\":[1],\"\\ud800\":[1],\"\\udc00\":2}") << false;
+    QTest::newRow("out of order keys, another dropped")
+        << bytes("{\"\\ud800\":[1],\"\xEF\xA0\x80\":[1],\"\xEF\xBF\xBD\":[1],\"\\uF800\":[1],\"\\udc00\":2}") << false;
     // The reader stops only where Qt's parser refuses: what Qt reads is
     // checked on past forms it reads loosely.
     QTest::newRow("after a number without digits before its point")
