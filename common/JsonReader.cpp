@@ -85,6 +85,23 @@ uint nextUtf8(const uchar*& at, const uchar* end)
     return kReplacement;
 }
 
+// Past the bytes from `at` that are ASCII and no backslash, eight at a
+// time: where one of another kind may start.
+const uchar* plainEnd(const uchar* at, const uchar* end)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    while (end - at >= 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        const quint64 backslashes = word ^ ('\\' * ones);
+        if ((word | ((backslashes - ones) & ~backslashes)) & highs)
+            break;
+        at += 8;
+    }
+    return at;
+}
+
 // Appends a character as Qt's parser stores it in a key with escapes: an
 // escape's value or a code point, above U+FFFF as two surrogates (Qt
 // splits the negative value of a backslash before a byte above 0x7F so
@@ -426,7 +443,7 @@ private:
             return false;
         const uchar* at = reinterpret_cast<const uchar*>(m_text) + begin;
         const uchar* const stop = reinterpret_cast<const uchar*>(m_text) + end;
-        while (at < stop) {
+        while ((at = plainEnd(at, stop)) < stop) {
             if (*at >= 0x80) {
                 uint code;
                 if (!decodeUtf8(at, stop, &code))
