@@ -51,18 +51,22 @@ QByteArray withDistinctStrings(const QByteArray& text)
 
 // The keys of every object of `text`, a text Qt's parser accepts, written
 // as they stand with 0 for their values: [{"k":0,...},...]. `members`
-// counts them.
-QByteArray keysOnly(const QByteArray& text, int* members)
+// counts them; `keys` gets those of each object as Qt reads them.
+QByteArray keysOnly(const QByteArray& text, int* members, std::vector<QStringList>* keys)
 {
     std::vector<QByteArray> open;
+    std::vector<QStringList> openKeys;
     QByteArray objects = "[";
     for (int at = 0; at < text.size(); ++at) {
         const char c = text.at(at);
         if (c == '{') {
             open.push_back("{");
+            openKeys.emplace_back();
         } else if (c == '}' && !open.empty()) {
             QByteArray object = open.back();
             open.pop_back();
+            keys->push_back(openKeys.back());
+            openKeys.pop_back();
             if (object.endsWith(','))
                 object.chop(1);
             objects += object + "},";
@@ -73,6 +77,10 @@ QByteArray keysOnly(const QByteArray& text, int* members)
                 ++next;
             if (next < text.size() && text.at(next) == ':' && !open.empty()) {
                 open.back() += text.mid(at, end + 1 - at) + ":0,";
+                // Qt drops a leading U+FEFF where it makes a QString of a
+                // raw string, so the key goes behind a letter.
+                const QByteArray tagged = "[\"x" + text.mid(at + 1, end - at - 1) + "\"]";
+                openKeys.back() << QJsonDocument::fromJson(tagged).array().at(0).toString().mid(1);
                 ++*members;
             }
             at = end;
@@ -98,14 +106,15 @@ int keptKeys(const QJsonValue& value)
     return kept;
 }
 
-// Whether an object of `objects` holds two keys alike up to a NUL, a lone
-// surrogate read as U+FFFD: a raw key and an escaped one so alike compare
-// out of order, and whether Qt's parser keeps both turns on its sort.
-bool hasAlikeKeys(const QJsonArray& objects)
+// Whether an object, of the keys of each in `objects`, holds two keys
+// alike up to a NUL, a lone surrogate read as U+FFFD: a raw key and an
+// escaped one so alike compare out of order, and whether Qt's parser
+// keeps both turns on its sort.
+bool hasAlikeKeys(const std::vector<QStringList>& objects)
 {
-    for (const QJsonValue& object : objects) {
+    for (const QStringList& object : objects) {
         QSet<QString> alike;
-        for (const QString& key : object.toObject().keys()) {
+        for (const QString& key : object) {
             QString folded = key.left(key.indexOf(QChar(0)));
             for (int at = 0; at < folded.size(); ++at) {
                 if (folded.at(at).isHighSurrogate() && at + 1 < folded.size() && folded.at(at + 1).isLowSurrogate())
@@ -132,14 +141,15 @@ QJsonDocument check(const QByteArray& text)
         return document;
     }
     int written = 0;
-    const QJsonDocument keys = QJsonDocument::fromJson(keysOnly(text, &written));
+    std::vector<QStringList> keysRead;
+    const QJsonDocument keys = QJsonDocument::fromJson(keysOnly(text, &written, &keysRead));
     FUZZ_CHECK(keys.isArray());
     const int kept = keptKeys(keys.array());
     FUZZ_CHECK(kept <= written);
     if (kept < written)
         FUZZ_CHECK(document.isNull());
     else
-        FUZZ_CHECK(!document.isNull() || hasAlikeKeys(keys.array()));
+        FUZZ_CHECK(!document.isNull() || hasAlikeKeys(keysRead));
     if (document.isNull())
         return document;
     const QJsonDocument expected = QJsonDocument::fromJson(text);
