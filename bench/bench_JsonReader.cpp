@@ -1,9 +1,8 @@
 // The JSON reader of server replies against Qt's parser alone, on the
 // largest trade message (4 MB): a load_userinfo reply envelope as the link
 // hands it over, its "Para" text as the account reader gets it, and a text
-// nested a million levels deep. The reader's own cost is the difference,
-// and what it costs on the same texts when Qt's parser stops at their
-// first byte.
+// nested a million levels deep. The reader's own cost is the difference
+// (on a text Qt's parser refuses, the reader stops where Qt's parser stops).
 #include "GbkCodec.h"
 #include "JsonReader.h"
 #include "KelvoTest_TradeWire.h"
@@ -42,20 +41,6 @@ const QByteArray& largestPara()
 {
     static const QByteArray text
         = QJsonDocument::fromJson(largestEnvelope()).object().value("Para").toString().toUtf8();
-    return text;
-}
-
-// The same texts behind a byte on which Qt's parser stops at once: what the
-// reader costs before Qt's parser starts.
-const QByteArray& largestEnvelopeQtRefuses()
-{
-    static const QByteArray text = "x" + largestEnvelope();
-    return text;
-}
-
-const QByteArray& largestParaQtRefuses()
-{
-    static const QByteArray text = "x" + largestPara();
     return text;
 }
 
@@ -99,8 +84,6 @@ BENCHMARK_CAPTURE(parse, readerTradeEnvelope, reader, largestEnvelope)->Unit(ben
 BENCHMARK_CAPTURE(parse, qtTradeEnvelope, qtParser, largestEnvelope)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, readerTradePara, reader, largestPara)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, qtTradePara, qtParser, largestPara)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parse, readerOwnTradeEnvelope, reader, largestEnvelopeQtRefuses)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parse, readerOwnTradePara, reader, largestParaQtRefuses)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, readerDeepText, reader, deepText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse, qtDeepText, qtParser, deepText)->Unit(benchmark::kMillisecond);
 

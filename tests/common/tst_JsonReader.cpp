@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <cstring>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ private slots:
     void deepNestingIsRefusedWhole();
     void deepTextIsRefusedWithoutReadingOn_data();
     void deepTextIsRefusedWithoutReadingOn();
+    void textQtRefusesIsNotReadOn_data();
+    void textQtRefusesIsNotReadOn();
 };
 
 namespace {
@@ -30,6 +34,42 @@ QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
+
+// A text of the largest trade message, `head` and then `unit` over and
+// over, of which only the pages holding the first `readable` bytes can be
+// read: a reader that reads on faults there.
+class GuardedText
+{
+public:
+    GuardedText(const QByteArray& head, const QByteArray& unit, size_t readable)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        readable = (readable + page - 1) / page * page;
+        m_mapping = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m_mapping == MAP_FAILED)
+            return;
+        char* const text = static_cast<char*>(m_mapping);
+        std::memcpy(text, head.constData(), size_t(head.size()));
+        for (size_t at = size_t(head.size()); at < readable; ++at)
+            text[at] = unit.at(int((at - size_t(head.size())) % size_t(unit.size())));
+        m_guarded = mprotect(text + readable, kSize - readable, PROT_NONE) == 0;
+    }
+
+    ~GuardedText()
+    {
+        if (m_mapping != MAP_FAILED)
+            munmap(m_mapping, kSize);
+    }
+
+    bool isGuarded() const { return m_guarded; }
+
+    QByteArray text() const { return QByteArray::fromRawData(static_cast<const char*>(m_mapping), int(kSize)); }
+
+private:
+    static constexpr size_t kSize = 4 << 20;
+    void* m_mapping = MAP_FAILED;
+    bool m_guarded = false;
+};
 
 } // namespace
 
@@ -112,6 +152,26 @@ void tst_JsonReader::repeatedKeysAreRefused_data()
     QTest::newRow("a lone surrogate escaped and U+FFFD raw") << bytes("{\"\\ud800\":[1],\"\xEF\xBF\xBD\":2}")
                                                               << false;
     QTest::newRow("two lone surrogates escaped") << bytes("{\"\\ud800\":[1],\"\\udc00\":2}") << true;
+    // Keys of both kinds compare out of order (U+F800 raw equals it
+    // escaped, comes before U+FFFD, which a lone surrogate equals, yet
+    // escaped it comes after a lone surrogate), so which Qt keeps depends
+    // on the steps of its sort: keys alike that way are refused.
+    QTest::newRow("out of order keys, one dropped")
+        << bytes("{\"\\uF800\":[1],\"\xEF\xBF\xBD\":[1],\"\\ud800\":[1],\"\\udc00\":2}") << false;
+    QTest::newRow("out of order keys, another dropped")
+        << bytes("{\"\\ud800\":[1],\"\xEF\xA0\x80\":[1],\"\xEF\xBF\xBD\":[1],\"\\uF800\":[1],\"\\udc00\":2}") << false;
+    // The reader stops only where Qt's parser refuses: what Qt reads is
+    // checked on past forms it reads loosely.
+    QTest::newRow("after a number without digits before its point")
+        << QByteArray(R"([-.5,{"a":[1],"a":2}])") << false;
+    QTest::newRow("after a number ending in its point") << QByteArray(R"([1.,{"a":[1],"a":2}])") << false;
+    QTest::newRow("after a number of 20 digits")
+        << QByteArray(R"([99999999999999999999,{"a":[1],"a":2}])") << false;
+    QTest::newRow("after a raw control character") << bytes("[\"\x01\",{\"a\":[1],\"a\":2}]") << false;
+    QTest::newRow("after a backslash before a byte above 0x7F")
+        << bytes("[\"\\\xC3\",{\"a\":[1],\"a\":2}]") << false;
+    QTest::newRow("after U+FFFE") << bytes("[\"\xEF\xBF\xBE\",{\"a\":[1],\"a\":2}]") << false;
+    QTest::newRow("after a byte order mark") << bytes("\xEF\xBB\xBF[{\"a\":[1],\"a\":2}]") << false;
 }
 
 void tst_JsonReader::repeatedKeysAreRefused()
@@ -177,20 +237,44 @@ void tst_JsonReader::deepTextIsRefusedWithoutReadingOn()
     // of which only the pages holding the first 1025 levels can be read: a
     // reader that went on, keeping a record per level, would fault there.
     QFETCH(QByteArray, opening);
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const size_t size = 4 << 20;
-    const size_t readable = (opening.size() * 1025 + page - 1) / page * page;
-    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    QVERIFY(mapping != MAP_FAILED);
-    char* const text = static_cast<char*>(mapping);
-    for (size_t at = 0; at < readable; ++at)
-        text[at] = opening.at(int(at % size_t(opening.size())));
-    QCOMPARE(mprotect(text + readable, size - readable, PROT_NONE), 0);
+    const GuardedText guarded({}, opening, size_t(opening.size()) * 1025);
+    QVERIFY(guarded.isGuarded());
 
     QString error;
-    const QJsonDocument document = JsonReader::parse(QByteArray::fromRawData(text, int(size)), &error);
-    munmap(mapping, size);
-    QVERIFY(document.isNull());
+    QVERIFY(JsonReader::parse(guarded.text(), &error).isNull());
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_JsonReader::textQtRefusesIsNotReadOn_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::newRow("a key without its colon") << QByteArray("{") << QByteArray(R"("k",)");
+    QTest::newRow("a value that is none") << QByteArray("{") << QByteArray(R"("k":x,)");
+    QTest::newRow("a word cut short") << QByteArray("{") << QByteArray(R"("k":tru,)");
+    QTest::newRow("a minus alone") << QByteArray("{") << QByteArray(R"("k":-,)");
+    QTest::newRow("a number out of range") << QByteArray("{") << QByteArray(R"("k":1e400,)");
+    QTest::newRow("a key that is no UTF-8") << QByteArray("{") << QByteArray("\"\xff\":0,");
+    QTest::newRow("a text that is no UTF-8") << QByteArray("{") << QByteArray("\"k\":\"\xC3\x28\",");
+    QTest::newRow("an escape without its digits") << QByteArray("{") << QByteArray(R"("\u00zz":0,)");
+    QTest::newRow("values without commas") << QByteArray("[") << QByteArray("{} ");
+    QTest::newRow("an object closed as an array") << QByteArray(R"({"a":{"b":1])") << QByteArray(R"(,"k":{})");
+    QTest::newRow("a second text after the first") << QByteArray("{}") << QByteArray(R"({"k":0,)");
+}
+
+void tst_JsonReader::textQtRefusesIsNotReadOn()
+{
+    // Qt's parser refuses these texts at once, in their first unit; the
+    // reader keeps up, reading and keeping nothing of the rest.
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, unit);
+    const QByteArray start = head + unit;
+    QVERIFY(QJsonDocument::fromJson(start + unit).isNull());
+    const GuardedText guarded(head, unit, size_t(start.size() + unit.size()));
+    QVERIFY(guarded.isGuarded());
+
+    QString error;
+    QVERIFY(JsonReader::parse(guarded.text(), &error).isNull());
     QVERIFY(!error.isEmpty());
 }
 
