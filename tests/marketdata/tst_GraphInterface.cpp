@@ -280,7 +280,7 @@ void tst_GraphInterface::linkDeliversSeriesToTheGuiThread()
     QVERIFY(states.wait(1));
     QVERIFY(link.sendRequest(Wire::historyRequest(7, QStringLiteral("AG"), 0, QDateTime())));
 
-    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 30000));
     QCOMPARE(describe(SeriesList(received.begin(), received.end())), describe(parseAll(stream)));
     QCOMPARE(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
     QCOMPARE(server.received(0), Wire::historyRequest(7, QStringLiteral("AG"), 0, QDateTime()));

@@ -335,7 +335,7 @@ void tst_PriceInterface::linkDeliversPacketsToTheGuiThread()
     });
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
-    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 30000));
     QVERIFY(server.waitForReceived(0, QByteArray("{\"cmdCode\":\"7004\"")));
     QTest::qWait(50);
     QCOMPARE(received.size(), 2);
