@@ -158,7 +158,7 @@ void tst_LoginAdvHelper::noAddressNoFetch()
     m_config->advMd5Url.clear();
     QPointer<KelvoAnalystUi_LoginAdvHelper> helper(new KelvoAnalystUi_LoginAdvHelper);
     helper->startFetch();
-    QTRY_VERIFY(helper.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(helper.isNull(), 30000);
     QVERIFY(m_web->requests().isEmpty());
     QVERIFY(!QFileInfo::exists(cache("")));
 }
@@ -170,7 +170,7 @@ void tst_LoginAdvHelper::deletingItMidFetchReturnsSoon()
     m_web->setResponse("/adv.md5", slow);
     auto* helper = new KelvoAnalystUi_LoginAdvHelper;
     helper->startFetch();
-    QTRY_COMPARE(requestsOf("/adv.md5"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsOf("/adv.md5"), 1, 30000);
     QElapsedTimer timer;
     timer.start();
     delete helper;

@@ -9,15 +9,14 @@
 
 // Helpers for the quote and chart-data links' tests.
 
-// A link started on the loopback server that reconnects 20 ms after it lost
-// its connection.
+// A link that reconnects 20 ms after it lost its connection; not started,
+// so that what watches its signals is connected before the first comes.
 template <typename Link>
-std::unique_ptr<Link> startedLink(const KelvoTest_TcpServer& server)
+std::unique_ptr<Link> reconnectingLink()
 {
     auto link = std::make_unique<Link>();
     link->setReconnectSecs(1);
     link->setReconnectStepMs(20);
-    link->start(QStringLiteral("127.0.0.1"), short(server.port()));
     return link;
 }
 

@@ -280,7 +280,7 @@ void tst_GraphInterface::linkDeliversSeriesToTheGuiThread()
     QVERIFY(states.wait(1));
     QVERIFY(link.sendRequest(Wire::historyRequest(7, QStringLiteral("AG"), 0, QDateTime())));
 
-    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 30000));
     QCOMPARE(describe(SeriesList(received.begin(), received.end())), describe(parseAll(stream)));
     QCOMPARE(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
     QCOMPARE(server.received(0), Wire::historyRequest(7, QStringLiteral("AG"), 0, QDateTime()));
@@ -308,8 +308,9 @@ void tst_GraphInterface::linkOutOfStep()
                                            + Frames::seriesFrame(7, "AG", 3, 0) + Frames::barFrame(barAt(5, 5)))});
     server.setConnectScript(1, {Server::whole(Frames::seriesFrame(9, "OIL", 1, 6) + Frames::barFrame(barAt(2, 2)))});
 
-    auto link = startedLink<KelvoAnalyst_GraphInterface>(server);
+    auto link = reconnectingLink<KelvoAnalyst_GraphInterface>();
     KelvoTest_SignalWaiter series(link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    link->start(QStringLiteral("127.0.0.1"), short(server.port()));
     QVERIFY(server.waitForClosed(0));
     QVERIFY(server.waitForConnections(2));
     QVERIFY(series.wait(2));

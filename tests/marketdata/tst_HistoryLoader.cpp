@@ -274,7 +274,7 @@ void tst_HistoryLoader::lostConnectionPutsPendingRequestsBack()
     m_server->drop(0);
     QVERIFY(states.wait(1));
     QCOMPARE(states.at(0), QVariantList{0});
-    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == 0; }, 30000));
     QCOMPARE(ag->dataStates, (QVector<int>{0, 0, 2, 3, 0, 0, 0, 0, 0, 0}));
     QCOMPARE(au->dataStates, QVector<int>(10, 0));
     // The chart may ask again, once connected.

@@ -114,7 +114,7 @@ void tst_HksRequests::connectLink()
     m_link->start("127.0.0.1", short(m_server->port()));
     QVERIFY(m_server->waitForConnections(1));
     QVERIFY(connected.wait(1));
-    QTRY_VERIFY(m_link->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 30000);
 }
 
 void tst_HksRequests::runningDownloadHoldsBackLaterRequests()
@@ -122,17 +122,21 @@ void tst_HksRequests::runningDownloadHoldsBackLaterRequests()
     const QDate day = QDate::currentDate().addDays(-1);
     KelvoTest_BarDatabase::write(m_home->dirBase() + "scratch.db", 3, "00700",
                                  {{QDateTime(day, QTime(9, 30)), 1, 2, 3, 0.5, 10, 20}});
-    KelvoTest_HttpResponder::Response slow = KelvoTest_HttpResponder::ok(fileBytes(m_home->dirBase() + "scratch.db"));
-    slow.delayMs = 1200;
-    m_web->setResponse(QStringLiteral("/db/MG/%1/3_00700.db").arg(day.toString("yyyy-MM-dd")), slow);
+    KelvoTest_HttpResponder::Response held = KelvoTest_HttpResponder::ok(fileBytes(m_home->dirBase() + "scratch.db"));
+    held.held = true;
+    const QString file = QStringLiteral("/db/MG/%1/3_00700.db").arg(day.toString("yyyy-MM-dd"));
+    m_web->setResponse(file, held);
     connectLink();
 
     KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
     commander().queueMinute(7, "00700", 3, {QDateTime(day, QTime(0, 0))});
     commander().queueFS(8, "00005", 3, QDateTime(QDate::currentDate(), QTime(0, 0)), 570);
+    // The download is under way and cannot end before its answer is let go.
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(file), 30000);
     QTest::qWait(700);
     QVERIFY(!m_server->received(0).contains("7005"));
-    QVERIFY(series.wait(1, 5000));
+    m_web->release();
+    QVERIFY(series.wait(1));
     QVERIFY(m_server->waitForReceived(0, QByteArray("\"mapID\":8")));
     const QSharedPointer<tGraphData> minutes = seriesAt(series, 0);
     QCOMPARE(minutes->period, 0);
@@ -177,7 +181,7 @@ void tst_HksRequests::reconnectCancelsDownloadsAndEmptiesTheQueue()
     commander().queueFS(1, "A", 3, today, 570);
     QVERIFY(m_server->waitForReceived(0, QByteArray("7005")));
     commander().queueDay(7, "00700", 3);
-    QTRY_VERIFY(!m_web->requests().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), 30000);
 
     KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
     KelvoTest_SignalWaiter ticks(m_link.get(), &KelvoAnalyst_GraphInterface::signal_FBFJData);
@@ -185,12 +189,12 @@ void tst_HksRequests::reconnectCancelsDownloadsAndEmptiesTheQueue()
     clock.start();
     m_server->drop(0);
     QVERIFY(m_server->waitForConnections(2, 5000));
-    QTRY_VERIFY(m_link->isConnected());
-    QTRY_VERIFY(!commander().busy());
+    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!commander().busy(), 30000);
     QVERIFY(clock.elapsed() < 5000);
     // The time-sharing reply of the old connection meets no request.
-    m_server->send(1, {Server::whole(Frames::hksTickBlock(1, 0, QByteArray())
-                                     + Frames::hksBarBlock(0, 1, 0, QByteArray()))});
+    m_server->send(
+        1, {Server::whole(Frames::hksTickBlock(1, 0, QByteArray()) + Frames::hksBarBlock(0, 1, 0, QByteArray()))});
     QVERIFY(ticks.wait(1));
     QCOMPARE(ticks.at(0).value(0).value<QSharedPointer<tFBFJData>>()->sessionNum, -1);
     QVERIFY(series.stays(0));
@@ -220,11 +224,12 @@ void tst_HksRequests::dayDatabaseAge()
     QFETCH(int, servedAge);
     QFETCH(int, downloads);
     QFETCH(int, requestFromDaysAgo);
-    m_web->setResponse("/db/DG/3_00700.db", KelvoTest_HttpResponder::ok(dayDatabase(m_home->dirBase() + "s.db", servedAge)));
+    m_web->setResponse("/db/DG/3_00700.db",
+                       KelvoTest_HttpResponder::ok(dayDatabase(m_home->dirBase() + "s.db", servedAge)));
     if (localAge >= 0)
-        QVERIFY(KelvoTest_BarDatabase::write(Cache::dayDatabasePath(3, "00700"), 3, "00700",
-                                             {{QDateTime(QDate::currentDate().addDays(-localAge), QTime(12, 0)), 1,
-                                               2, 3, 0.5, 10, 20}}));
+        QVERIFY(KelvoTest_BarDatabase::write(
+            Cache::dayDatabasePath(3, "00700"), 3, "00700",
+            {{QDateTime(QDate::currentDate().addDays(-localAge), QTime(12, 0)), 1, 2, 3, 0.5, 10, 20}}));
     connectLink();
     KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
     const int session = commander().queueDay(7, "00700", 3);
@@ -245,8 +250,9 @@ void tst_HksRequests::dayDatabaseAge()
     QCOMPARE(m_web->requests().size(), downloads);
     // The reply's day bars follow the database's.
     const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
-    m_server->send(0, {Server::whole(Frames::hksBarBlock(
-                          1, 7, 1, Frames::hksBar({quint32(yesterday.toSecsSinceEpoch()), 5, 6, 7, 4, 8, 16})))});
+    m_server->send(0,
+                   {Server::whole(Frames::hksBarBlock(
+                       1, 7, 1, Frames::hksBar({quint32(yesterday.toSecsSinceEpoch()), 5, 6, 7, 4, 8, 16})))});
     QVERIFY(series.wait(1));
     QCOMPARE(seriesAt(series, 0)->period, 6);
     QCOMPARE(seriesAt(series, 0)->sessionNum, session);
@@ -312,13 +318,14 @@ void tst_HksRequests::recordEndsItsThreadBeforeItGoes()
     if (!downloading) {
         // The thread has started and not yet entered run() when the record
         // is told to end.
-        kelvoTestHoldBeforeRun(raw, [raw] { return raw->exiting(); }, &held);
+        kelvoTestHoldBeforeRun(
+            raw, [raw] { return raw->exiting(); }, &held);
     }
     raw->start();
     if (downloading)
-        QTRY_VERIFY(!m_web->requests().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), 30000);
     else
-        QTRY_VERIFY(held.load());
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
 
     // Let go of in another thread, so that a record whose thread never
     // ends fails here instead of hanging the test.

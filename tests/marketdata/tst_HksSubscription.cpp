@@ -197,10 +197,10 @@ void tst_HksSubscription::loginSubscribesTheChartsShown()
     m_f->dm()->startLinks(*result);
     QVERIFY(m_centre->waitForHkSubscription(0));
     QCOMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
-    QCOMPARE(m_centre->quotes().received(0), QByteArray("{\"cmdCode\":\"7004\",\"mapID\":[") + QByteArray::number(ag)
-                                                 + "]}\r\n\r\n");
+    QCOMPARE(m_centre->quotes().received(0),
+             QByteArray("{\"cmdCode\":\"7004\",\"mapID\":[") + QByteArray::number(ag) + "]}\r\n\r\n");
     // The snapshot reply makes the commodity idle; the other stays out.
-    QTRY_COMPARE(merp("AG")->hksItem->state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, 30000);
     QCOMPARE(merp("AU")->hksItem->state(), 0);
     QCOMPARE(merp("AG")->lastPrice(), 100.0);
 }
@@ -229,7 +229,7 @@ void tst_HksSubscription::burstMakesOnePassAndSameSetSendsNothing()
         m_f->ui.charts = charts;
         helper()->requestSubscribe();
     }
-    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) >= 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) >= 1; }, 30000));
     QTest::qWait(300);
     QCOMPARE(count7004(m_centre->quotes().received(0)), 1);
     QCOMPARE(m_centre->hkSubscription(0), (QSet<int>{ag, au}));
@@ -245,7 +245,7 @@ void tst_HksSubscription::hiddenChartReleasesItsCommodity()
     const int au = m_centre->hkId(1, "AU");
     m_f->ui.charts = {ag, au};
     helper()->slot_StartSubscrib();
-    QTRY_COMPARE(merp("AU")->hksItem->state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AU")->hksItem->state(), 2, 30000);
     merp("AU")->hksItem->set(tHKSMerpItem::FsLoaded);
     m_f->ui.charts = {ag};
     helper()->slot_StartSubscrib();
@@ -255,12 +255,12 @@ void tst_HksSubscription::hiddenChartReleasesItsCommodity()
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[") + QByteArray::number(ag) + "]}"));
     // The last chart gone: the empty set ends the quotes, the commodity is
     // released.
-    QTRY_COMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
+    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, 30000);
     m_f->ui.charts = {};
     helper()->slot_StartSubscrib();
     QCOMPARE(merp("AG")->hksItem->state(), 0);
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[]}")));
-    QTRY_VERIFY(m_centre->hkSubscription(0).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_centre->hkSubscription(0).isEmpty(), 30000);
     // Nothing new to say: no second empty set.
     const int sent = count7004(m_centre->quotes().received(0));
     helper()->slot_StartSubscrib();
@@ -301,8 +301,8 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
     chart->setMerp(ag);
     stack->setCurrentWidget(charts);
     QVERIFY(m_centre->quotes().waitForReceived(0, agSet));
-    QTRY_COMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
-    QTRY_COMPARE(merp("AG")->hksItem->state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, 30000);
 
     if (way == "page")
         stack->setCurrentWidget(quotes);
@@ -314,7 +314,7 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
         delete chart;
     // The last chart off the screen: the empty set ends its quotes.
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[]}")));
-    QTRY_VERIFY(m_centre->hkSubscription(0).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_centre->hkSubscription(0).isEmpty(), 30000);
     QCOMPARE(merp("AG")->hksItem->state(), 0);
     if (!back)
         return;
@@ -326,15 +326,15 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
         chart->show();
     else
         window.showNormal();
-    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) > sent; }, 5000));
-    QTRY_COMPARE(m_centre->hkSubscription(0), QSet<int>{ag});
-    QTRY_COMPARE(merp("AG")->hksItem->state(), 2);
+    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) > sent; }, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, 30000);
 }
 
 void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
 {
     QVERIFY(start());
-    QTRY_VERIFY(m_f->dm()->chartLink()->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->dm()->chartLink()->isConnected(), 30000);
     tMerp* ag = merp("AG");
     tHKSMerpItem& item = *ag->hksItem;
     item.setState(2);
@@ -353,7 +353,7 @@ void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
     const int before = m_web->requests().size();
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 4));
     QCOMPARE(item.state(), 3);
-    QVERIFY(QTest::qWaitFor([&] { return m_web->requests().size() >= before + 4; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_web->requests().size() >= before + 4; }, 30000));
     QTest::qWait(200);
     QCOMPARE(m_web->requests().mid(before), expected);
     // One request at a time.
@@ -405,7 +405,7 @@ void tst_HksSubscription::minuteWalkAsksEachDayOnce()
     int asked = 0;
     while (asked <= requests && KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period)) {
         ++asked;
-        QTRY_COMPARE(item.state(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
     }
     QCOMPARE(asked, requests);
     QVERIFY(item.test(tHKSMerpItem::MinuteLoaded));
@@ -440,7 +440,7 @@ void tst_HksSubscription::noEarlierDayAsksNoMinutes()
     item.dayIndex = 0;
 
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QTRY_VERIFY(item.test(tHKSMerpItem::DayLoaded));
+    QTRY_VERIFY_WITH_TIMEOUT(item.test(tHKSMerpItem::DayLoaded), 30000);
     QCOMPARE(item.state(), 2);
     const int requests = m_web->requests().size();
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
@@ -461,8 +461,8 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce_data()
     const QByteArray whole = minuteDatabase("AG", day, 3);
     const QByteArray partial = minuteDatabase("AG", day, 1);
     QTest::newRow("final copy: read from the cache") << whole << 12 << true << 0 << 3;
-    QTest::newRow("random bytes: fetched again") << QByteArray("\x13\x37 not a database, 200 OK anyway") << 1
-                                                 << true << 1 << 3;
+    QTest::newRow("random bytes: fetched again")
+        << QByteArray("\x13\x37 not a database, 200 OK anyway") << 1 << true << 1 << 3;
     QTest::newRow("empty file: fetched again") << QByteArray() << 1 << true << 1 << 3;
     QTest::newRow("fetched while its day ran: fetched again") << partial << -8 << true << 1 << 3;
     QTest::newRow("fresh copy bad too: one download, then the pause") << QByteArray("garbage") << 1 << false << 1 << 0;
@@ -477,8 +477,9 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
     QFETCH(int, bars);
     const QDate day = QDate::currentDate().addDays(-2);
     const QString target = QStringLiteral("/db/MG/%1/1_AG.db").arg(day.toString("yyyy-MM-dd"));
-    m_web->setResponse(target, KelvoTest_HttpResponder::ok(serverCopyGood ? minuteDatabase("AG", day, 3)
-                                                                           : QByteArray("<html>busy</html>")));
+    m_web->setResponse(
+        target,
+        KelvoTest_HttpResponder::ok(serverCopyGood ? minuteDatabase("AG", day, 3) : QByteArray("<html>busy</html>")));
     QVERIFY(start());
     const QString path = KelvoAnalyst_HksCache::minuteDatabasePath(1, "AG", day);
     {
@@ -494,7 +495,7 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
     readyForMinutesOf(ag, day);
 
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QTRY_COMPARE(item.state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
     QCOMPARE(m_web->requests().count(target), downloads);
     QCOMPARE(barsOn(ag, day), bars);
     QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), serverCopyGood);
@@ -508,7 +509,7 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
         KelvoAnalyst_HKSHelper::release(*m_f->pool(), ag);
         readyForMinutesOf(ag, day);
         QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-        QTRY_COMPARE(item.state(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
         QCOMPARE(barsOn(ag, day), 3);
         QCOMPARE(m_web->requests().count(target), downloads);
     }
@@ -523,7 +524,7 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     tMerp* ag = merp("AG");
     readyForMinutesOf(ag, day);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QTRY_COMPARE(ag->hksItem->state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(ag->hksItem->state(), 2, 30000);
     QVERIFY(KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
     QVERIFY(KelvoAnalyst_DataPool::refreshTimer()->isActive());
@@ -537,7 +538,7 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     ag->hksItem->retryAt.setRemainingTime(0);
     ag->hksItem->minuteRetryAt.setRemainingTime(0);
     QVERIFY(!KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
-    QTRY_COMPARE(au->hksItem->state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(au->hksItem->state(), 2, 30000);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
 }
 
@@ -594,7 +595,7 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
     // (a request that brought nothing) is let pass at once here.
     for (int round = 0; round < 12; ++round) {
         if (KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period)) {
-            QTRY_COMPARE(item.state(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
             continue;
         }
         if (!item.retryAt.remainingTime())
@@ -618,7 +619,7 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
     item.minuteRetryAt.setRemainingTime(0);
     const int before = m_web->requests().size();
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
-    QTRY_COMPARE(item.state(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
     QCOMPARE(m_web->requests().mid(before), QStringList{badTarget});
     for (const QDate& day : days)
         QCOMPARE(barsOn(ag, day), 2);

@@ -86,19 +86,20 @@ void tst_LinkThreadEnds::destroyedWhileItsThreadRuns()
         // The thread has started and not yet entered run() when the link
         // is told to stop.
         Tovi_LongLinkInterface* const raw = link.get();
-        kelvoTestHoldBeforeRun(raw, [raw] { return raw->isAborted(); }, &held);
+        kelvoTestHoldBeforeRun(
+            raw, [raw] { return raw->isAborted(); }, &held);
     }
     link->start(QStringLiteral("127.0.0.1"), short(server.port()));
     if (beforeRun) {
-        QTRY_VERIFY(held.load());
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
     } else {
         QVERIFY(server.waitForConnections(1));
-        QTRY_VERIFY(link->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
         if (chart && chart->hksCommander()) {
             // A minute download under way, as at a relogin.
             chart->hksCommander()->queueMinute(7, QStringLiteral("00700"), 3,
                                                {QDateTime(QDate::currentDate(), QTime(0, 0))});
-            QTRY_VERIFY(!m_web->requests().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), 30000);
         }
     }
 

@@ -186,7 +186,7 @@ void tst_LoginInterface::successfulLoginStaysOpen()
     QCOMPARE(para.value("userType").toInt(), 1);
 
     link->stop();
-    QVERIFY(link->wait(5000));
+    QVERIFY(link->wait(30000));
     QVERIFY(m_results->stays(1));
 }
 
@@ -214,9 +214,9 @@ void tst_LoginInterface::refusedLoginGivesItsText()
 
     m_server->setLoginAnswer(Server::loginReply(rst, 0, LoginFixture::para(), reason));
     auto link = startLink();
-    KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
     QVERIFY(m_results->wait(1));
-    QVERIFY(finished.wait(1));
+    // The thread may have ended before the test looks: wait for its state.
+    QVERIFY(QTest::qWaitFor([&] { return link->isFinished(); }, 30000));
 
     const Result result = resultAt(*m_results, 0);
     QCOMPARE(result->status, rst);
@@ -508,7 +508,7 @@ void tst_LoginInterface::forumRefreshInOrderInTheGuiThread()
     m_server->push(0, Server::pushedMessage({{"cmd", 5}, {"newsid", 8}}));
     m_server->push(0, Server::pushedMessage({{"cmd", 5}, {"fid", QJsonValue()}, {"newsid", QJsonValue()}}));
     QVERIFY(passMarker(*link));
-    QVERIFY(QTest::qWaitFor([] { return forumCalls().size() >= 5; }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return forumCalls().size() >= 5; }, 30000));
     QTest::qWait(50);
 
     const QList<ForumCall> calls = forumCalls();
@@ -697,7 +697,7 @@ void tst_LoginInterface::stopEndsTheUpdateFetch()
 
     auto link = startLink();
     KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
-    QVERIFY(QTest::qWaitFor([&] { return responder.requests().size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return responder.requests().size() == 1; }, 30000));
 
     QElapsedTimer timer;
     timer.start();

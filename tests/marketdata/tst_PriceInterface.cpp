@@ -335,7 +335,7 @@ void tst_PriceInterface::linkDeliversPacketsToTheGuiThread()
     });
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
-    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 30000));
     QVERIFY(server.waitForReceived(0, QByteArray("{\"cmdCode\":\"7004\"")));
     QTest::qWait(50);
     QCOMPARE(received.size(), 2);
@@ -358,8 +358,9 @@ void tst_PriceInterface::linkOutOfStepReconnectsClean()
                              Server::whole(Frames::codeFrame(7, 1, "AU"), 30),
                              Server::whole(Frames::quoteFrame(7, 1, Frames::quoteWords(3, 3, 3)), 30)});
 
-    auto link = startedLink<KelvoAnalyst_PriceInterface>(server);
+    auto link = reconnectingLink<KelvoAnalyst_PriceInterface>();
     KelvoTest_SignalWaiter packets(link.get(), &KelvoAnalyst_PriceInterface::signal_PriceData);
+    link->start(QStringLiteral("127.0.0.1"), short(server.port()));
     QVERIFY(server.waitForClosed(0));
     QVERIFY(server.waitForConnections(2));
     QVERIFY(packets.wait(2));

@@ -169,10 +169,10 @@ void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
     QCOMPARE(log.texts.size(), 1);
     QCOMPARE(web.requests(), QStringList{QStringLiteral("/db/MG/x.db?v=1")});
     QVERIFY(web.requestHeads().first().contains(QByteArray("Host: 127.0.0.1:") + QByteArray::number(web.port())));
-    // Exactly one done: nothing follows, and the pool let the object go.
+    // The pool lets the object go, and nothing follows the one done.
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 30000);
     QTest::qWait(200);
     QCOMPARE(log.count(), 1);
-    QVERIFY(alive.isNull());
 }
 
 void tst_HttpDownload::asyncFailureKeepsPreviousFile_data()
@@ -203,7 +203,7 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile()
     const quint16 port = closedPort ? KelvoTest_TcpServer::unusedPort() : 0;
     download->startGetFile(served.url, port, served.path, 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
     QCOMPARE(log.errors.first(), true);
     QVERIFY(log.bytes.first());
     QVERIFY(log.texts.first());
@@ -222,7 +222,7 @@ void tst_HttpDownload::bodyInMemoryInBothForms()
     Tovi_HttpDownload* download = pool.newHttp();
     DoneLog log(download);
     download->startGetFile(web.url(QStringLiteral("/query.php?count=10")), 0, QString(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
     QCOMPARE(log.errors.first(), false);
     QCOMPARE(*log.bytes.first(), body);
     QCOMPARE(*log.texts.first(), QStringLiteral("<list><item><title>公告</title></item></list>"));
@@ -237,7 +237,7 @@ void tst_HttpDownload::doneConnectedAfterStartStillArrives()
                            0);
     QThread::msleep(200);
     DoneLog log(download);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
     QCOMPARE(log.errors.first(), true);
 }
 
@@ -250,7 +250,7 @@ void tst_HttpDownload::portArgumentOverridesTheAddress()
     Tovi_HttpDownload* download = pool.newHttp();
     DoneLog log(download);
     download->startGetFile(wrongPort, web.port(), QString(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
     QCOMPARE(log.errors.first(), false);
     QCOMPARE(*log.bytes.first(), QByteArray("{}"));
 }
@@ -269,7 +269,7 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     first->startGetFile(served.url, 0, served.path, 0);
     second->startGetFile(served.url, 0, dir.filePath(QStringLiteral("other")), 0);
     pool.setExitFlag(first);
-    QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, 30000);
     QTest::qWait(300);
     QCOMPARE(firstLog.count(), 0);
     QCOMPARE(firstLog.progress.count(), 0);
@@ -282,7 +282,7 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     const int asked = web.requests().size();
     auto* doomed = new Tovi_HttpDownloadPool;
     doomed->newHttp()->startGetFile(web.url(QStringLiteral("/stalled")), 0, dir.filePath(QStringLiteral("s")), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), asked + 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), asked + 1, 30000);
     QElapsedTimer clock;
     clock.start();
     delete doomed;

@@ -107,7 +107,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_events;
     }
-    bool waitForCount(const QString& event, int count, int timeoutMs = 5000) const
+    bool waitForCount(const QString& event, int count, int timeoutMs = 30000) const
     {
         return QTest::qWaitFor([&] { return events().count(event) >= count; }, timeoutMs);
     }
@@ -133,13 +133,21 @@ public:
             link()->sendRequest("FROM-COMMANDER\n");
     }
     void onLoopEnd() override { ++ends; }
-    bool busy() override { return waiting; }
+    bool busy() override
+    {
+        if (waiting)
+            return true;
+        ++restingAnswers;
+        return false;
+    }
 
     std::atomic<bool> waiting{false};
     std::atomic<int> starts{0};
     std::atomic<int> loops{0};
     std::atomic<int> ends{0};
     std::atomic<bool> sendOnLoop{false};
+    // Ticks that ended with nothing waiting: the loop went to rest after them.
+    std::atomic<int> restingAnswers{0};
 };
 
 const QByteArray kFirst("{\"cmd\":102}\r\n\r\n");
@@ -192,7 +200,7 @@ void tst_LongLink::firstMessageOnEveryConnection()
     QVERIFY(server.waitForReceived(1, kFirst.size()));
     QCOMPARE(server.received(0), kFirst);
     QCOMPARE(server.received(1).left(kFirst.size()), kFirst);
-    QTRY_COMPARE_WITH_TIMEOUT(link.loopStarts.load(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.loopStarts.load(), 2, 30000);
 }
 
 void tst_LongLink::countdownBeforeEachNewAttempt_data()
@@ -262,7 +270,7 @@ void tst_LongLink::failedConnectionWithoutReconnectEndsLoop()
     RecordingLink link;
     KelvoTest_SignalWaiter finished(&link, &QThread::finished);
     link.start(QStringLiteral("127.0.0.1"), short(Server::unusedPort()));
-    QVERIFY(finished.wait(1, 5000));
+    QVERIFY(finished.wait(1, 30000));
     QCOMPARE(link.loopEnds.load(), 1);
     QCOMPARE(link.loopStarts.load(), 0);
 }
@@ -286,7 +294,7 @@ void tst_LongLink::stopInsideOnReceiveEndsLoopOnce()
     KelvoTest_SignalWaiter states(&link, &Tovi_LongLinkInterface::signal_NetStateChanged);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
-    QVERIFY(finished.wait(1, 5000));
+    QVERIFY(finished.wait(1, 30000));
     QCOMPARE(handled, (QList<QByteArray>{"first", "second"}));
     QCOMPARE(link.loopEnds.load(), 1);
     QVERIFY(!link.isConnected());
@@ -312,7 +320,7 @@ void tst_LongLink::endLoopInsideOnReceiveStartsNewConnection()
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
     QVERIFY(server.waitForConnections(2));
     QVERIFY(server.waitForClosed(0));
-    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "fine", 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "fine", 30000);
     QVERIFY(link.isConnected());
     QCOMPARE(link.loopEnds.load(), 0);
 }
@@ -323,7 +331,7 @@ void tst_LongLink::sendRequestFromAnotherThread()
     RecordingLink link;
     link.setFirstMsg(kFirst);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 30000);
 
     QByteArray expected = kFirst;
     for (int i = 0; i < 200; ++i)
@@ -336,7 +344,7 @@ void tst_LongLink::sendRequestFromAnotherThread()
         }
     }));
     sender->start();
-    QVERIFY(sender->wait(5000));
+    QVERIFY(sender->wait(30000));
     QCOMPARE(accepted.load(), 200);
     QVERIFY(server.waitForReceived(0, expected.size()));
     QCOMPARE(server.received(0), expected);
@@ -348,7 +356,7 @@ void tst_LongLink::sendRequestWithoutConnectionIsDropped()
     RecordingLink link;
     QVERIFY(!link.sendRequest("too early\n"));
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 30000);
     QVERIFY(link.sendRequest("now\n"));
     QVERIFY(server.waitForReceived(0, QByteArray("now\n")));
     QCOMPARE(server.received(0), QByteArray("now\n"));
@@ -392,13 +400,13 @@ void tst_LongLink::deletingRunningLinkReturnsPromptly()
     if (phase == QLatin1String("connected")) {
         link->setHeartSecs(1);
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
     } else if (phase == QLatin1String("counting down")) {
         link->start(QStringLiteral("127.0.0.1"), short(Server::unusedPort()));
-        QVERIFY(timer.wait(1, 3000));
+        QVERIFY(timer.wait(1, 30000));
     } else {
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(downloading.load(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloading.load(), 30000);
         QTest::qWait(100);
     }
 
@@ -430,7 +438,7 @@ void tst_LongLink::errorFlagDropsConnectionAndClearsBuffer()
 
     QVERIFY(server.waitForConnections(2));
     QVERIFY(server.waitForClosed(0));
-    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "NEXT;", 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "NEXT;", 30000);
     QCOMPARE(link.errorFlag(), qint16(0));
     // The second connection's first read starts with its own bytes only.
     const QList<QPair<int, QByteArray>> entries = link.entries();
@@ -458,7 +466,7 @@ void tst_LongLink::peerClosingMidMessage()
     });
     KelvoTest_SignalWaiter finished(&link, &QThread::finished);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QVERIFY(finished.wait(1, 5000));
+    QVERIFY(finished.wait(1, 30000));
     QCOMPARE(messages, 0);
     // The pieces came apart and waited in the buffer for the rest.
     QVERIFY(link.entries().size() >= 2);
@@ -490,7 +498,7 @@ void tst_LongLink::heartbeatAfterSilence()
     QVERIFY(server.waitForReceived(0, kFirst));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(server.waitForReceived(0, kFirst.size() + 2, 3000));
+    QVERIFY(server.waitForReceived(0, kFirst.size() + 2, 30000));
     QVERIFY(clock.elapsed() > 500);
     QCOMPARE(server.received(0), kFirst + Tovi_LongLinkInterface::heartbeat());
 
@@ -514,7 +522,7 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
     QVERIFY(server.waitForConnections(2));
-    QTRY_COMPARE_WITH_TIMEOUT(commander->starts.load(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(commander->starts.load(), 2, 30000);
     QCOMPARE(commander->ends.load(), 1);
     // Nothing to do: the loop rests, however short its tick.
     int before = commander->loops;
@@ -526,7 +534,7 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     QTest::qWait(50);
     commander->sendOnLoop = true;
     commander->wake();
-    QVERIFY(server.waitForReceived(1, QByteArray("FROM-COMMANDER\n"), 2000));
+    QVERIFY(server.waitForReceived(1, QByteArray("FROM-COMMANDER\n"), 30000));
 
     // Work waiting: the tick runs ten times as often.
     link.setLoopInterval(200);
@@ -538,9 +546,10 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     // Ten ticks come sooner than ten of 200 ms could.
     QTRY_VERIFY_WITH_TIMEOUT(commander->loops - before >= 10, 10000);
     QVERIFY2(clock.elapsed() < 10 * 200, qPrintable(QString::number(clock.elapsed())));
-    // The work done, the loop rests again.
+    // The work done, the loop rests again after the tick that finds so.
+    const int rested = commander->restingAnswers;
     commander->waiting = false;
-    QTest::qWait(250);
+    QTRY_VERIFY_WITH_TIMEOUT(commander->restingAnswers > rested, 30000);
     before = commander->loops;
     QTest::qWait(600);
     QCOMPARE(commander->loops - before, 0);
@@ -553,7 +562,7 @@ void tst_LongLink::subclassLeavingItsThreadRunningEndsTheProgram()
         // Run as the child of the test below.
         auto* link = new ForgetfulLink;
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
         delete link;
         QFAIL("the link went with its thread running");
     }

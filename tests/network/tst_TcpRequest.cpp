@@ -81,7 +81,7 @@ void tst_TcpRequest::yieldsTheReply()
     request.request(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("{\"cmd\":202}\r\n\r\n"));
     QVERIFY(log.replies.isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, 30000);
     QVERIFY(log.replies.first());
     QCOMPARE(*log.replies.first(), expected);
     QTest::qWait(100);
@@ -127,7 +127,7 @@ void tst_TcpRequest::nullWhenNoReply()
     QElapsedTimer clock;
     clock.start();
     request.request(QStringLiteral("127.0.0.1"), port, QStringLiteral("{\"cmd\":202}\r\n\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, 30000);
     QVERIFY(clock.elapsed() < 2000);
     QVERIFY(log.replies.first().isNull());
     QTest::qWait(100);

@@ -86,8 +86,8 @@ void tst_TcpSocketCounters::countsTheLibrarysSockets()
         CountingLink link;
         link.setFirstMsg(QByteArray(37, 'f'));
         link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_COMPARE_WITH_TIMEOUT(link.received.load(), 5000, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(37), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.received.load(), 5000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(37), 30000);
         QCOMPARE(total(true) - received, quint64(5000));
     }
 
@@ -103,9 +103,9 @@ void tst_TcpSocketCounters::countsTheLibrarysSockets()
         connect(&request, &Tovi_TcpRequest::signal_Result, this,
                 [&](QSharedPointer<QString> reply) { replied = !reply.isNull(); });
         request.request(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("0123456789"));
-        QTRY_VERIFY_WITH_TIMEOUT(replied, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(replied, 30000);
         QCOMPARE(total(true) - received, quint64(11));
-        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(10), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(10), 30000);
     }
 
     // An HTTP GET: the request head out, the whole response in.

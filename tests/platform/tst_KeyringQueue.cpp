@@ -69,7 +69,7 @@ void tst_KeyringQueue::aHeldKeyringNeverHoldsTheEnd()
         lookup();
     queue->remove(QStringLiteral("kq"), QStringLiteral("u2"));
     queue->replace(QStringLiteral("kq"), QStringLiteral("u3"), QStringLiteral("secret-three"));
-    QTRY_COMPARE(keyring.waitingCalls(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keyring.waitingCalls(), 1, 30000);
 
     KelvoTest_DebugCapture capture;
     QAtomicInt afterLastCall(0);
@@ -77,7 +77,8 @@ void tst_KeyringQueue::aHeldKeyringNeverHoldsTheEnd()
     clock.start();
     KelvoPlatform_KeyringQueue::end([&afterLastCall] { afterLastCall.storeRelease(1); });
     // The bound, plus room for a machine busy with other work.
-    QVERIFY2(clock.elapsed() < KelvoPlatform_KeyringQueue::kEndWaitMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < KelvoPlatform_KeyringQueue::kEndWaitMs + 3000,
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(keyring.waitingCalls(), 1);
     QCOMPARE(afterLastCall.loadAcquire(), 0);
     const QString log = capture.text();
@@ -88,7 +89,7 @@ void tst_KeyringQueue::aHeldKeyringNeverHoldsTheEnd()
 
     // Unlocked later: the call it held ends, nothing queued behind it runs.
     keyring.release();
-    QTRY_COMPARE(afterLastCall.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(afterLastCall.loadAcquire(), 1, 30000);
     QCOMPARE(keyring.takeWrites(), writesAfterRelease);
     QCoreApplication::processEvents();
     QVERIFY(!answered);

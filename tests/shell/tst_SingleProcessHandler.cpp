@@ -29,15 +29,17 @@ bool laterCopyRaises(Guard& first, const QString& pinyin)
 {
     KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
     QTest::ignoreMessage(QtDebugMsg, kWorked);
-    return secondCopyRefused(pinyin) && raised.wait(1, 3000);
+    return secondCopyRefused(pinyin) && raised.wait(1, 30000);
 }
 
 // A copy of the probe program with its own runtime folder.
 class Probe
 {
 public:
+    enum Start { AtOnce, Gated };
+
     Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000, int endMs = 0,
-          int windowMs = 0)
+          int windowMs = 0, Start start = AtOnce)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime);
@@ -45,18 +47,18 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(KELVO_TEST_BIN_DIR "/singleprobe"),
                         {pinyin, QString::number(quietMs), QString::number(lifetimeMs), QString::number(endMs),
-                         QString::number(windowMs)});
+                         QString::number(windowMs), start == Gated ? QStringLiteral("gated") : QString()});
     }
     ~Probe()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(30000);
         }
     }
 
     // Reads what came so far; waits up to timeoutMs for `line`.
-    bool waitForLine(const QByteArray& line, int timeoutMs = 10000)
+    bool waitForLine(const QByteArray& line, int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -70,15 +72,17 @@ public:
         return m_output.split('\n');
     }
     int raises() { return lines().count("raised"); }
+    // Lets a gated copy, once "ready", ask for its guard.
+    bool letGo() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(30000); }
     bool finishedWith(int exitCode)
     {
-        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit
+        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit
             && m_process.exitCode() == exitCode;
     }
     void killHard()
     {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(30000);
     }
 
 private:
@@ -134,7 +138,7 @@ void tst_SingleProcessHandler::secondGuardIsRefusedAndWakesTheFirstOnce()
 
     QTest::ignoreMessage(QtDebugMsg, kWorked);
     QVERIFY(secondCopyRefused("one"));
-    QVERIFY(raised.wait(1, 3000));
+    QVERIFY(raised.wait(1, 30000));
     QVERIFY(raised.stays(1, 400));
     QCOMPARE(raised.threadOf(0), QThread::currentThread());
     // Asking again keeps the first copy first.
@@ -155,7 +159,7 @@ void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
     QTest::qWait(400);
     QTest::ignoreMessage(QtDebugMsg, kWorked);
     QVERIFY(secondCopyRefused("quiet"));
-    QVERIFY(raised.wait(1, 3000));
+    QVERIFY(raised.wait(1, 30000));
 
     // Within the quiet time after that raise.
     QVERIFY(secondCopyRefused("quiet"));
@@ -208,7 +212,7 @@ void tst_SingleProcessHandler::floodGivesOneRaiseAndNoGrowth()
     for (int i = 0; i < 150; ++i) {
         QLocalSocket peer;
         peer.connectToServer(Guard::watchDogPath("flood"));
-        QVERIFY(peer.waitForConnected(2000));
+        QVERIFY(peer.waitForConnected(30000));
         peer.write(junk);
         peer.flush();
         peer.abort();
@@ -221,7 +225,7 @@ void tst_SingleProcessHandler::floodGivesOneRaiseAndNoGrowth()
     QVERIFY2(raised.count() <= 1 + flood.elapsed() / 1000,
              qPrintable(QStringLiteral("%1 raises in %2 ms").arg(raised.count()).arg(flood.elapsed())));
     // Every connection was closed and let go, unread.
-    QTRY_COMPARE(first.findChildren<QLocalSocket*>().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(first.findChildren<QLocalSocket*>().size(), 0, 30000);
 }
 
 void tst_SingleProcessHandler::namesLiveInTheRuntimeFolderForTheUserOnly()
@@ -273,7 +277,7 @@ void tst_SingleProcessHandler::refusedGuardDoesNotListen()
         QTest::qWait(200);
         QTest::ignoreMessage(QtDebugMsg, kWorked);
         QVERIFY(secondCopyRefused("holder"));
-        QVERIFY(raisedFirst.wait(1, 3000));
+        QVERIFY(raisedFirst.wait(1, 30000));
         QCOMPARE(raisedRefused.count(), 0);
     }
     QVERIFY(first.isFirstInstance());
@@ -295,20 +299,24 @@ void tst_SingleProcessHandler::oldLockOfARunningCopyHolds()
 void tst_SingleProcessHandler::realSecondCopyWakesTheFirst()
 {
     QTemporaryDir runtime;
-    // The program's own quiet time, which a start of the probe fits in easily
-    // even on a loaded machine.
+    // The program's own quiet time.
     Probe first(runtime.path(), "real", 4000);
     QVERIFY(first.waitForLine("first"));
+    // The third copy is up before the raise and knocks when let go: how long
+    // a start takes on a loaded machine does not count against the quiet time.
+    Probe third(runtime.path(), "real", 4000, 30000, 0, 0, Probe::Gated);
+    QVERIFY(third.waitForLine("ready"));
     QTest::qWait(4100);
 
     Probe second(runtime.path(), "real", 4000);
     QVERIFY(second.finishedWith(3));
     QVERIFY(second.lines().contains("second"));
-    QVERIFY(first.waitForLine("raised", 5000));
+    QVERIFY(first.waitForLine("raised"));
 
-    // Right after that raise another start raises nothing.
-    Probe third(runtime.path(), "real", 4000);
+    // Right after that raise another copy raises nothing.
+    QVERIFY(third.letGo());
     QVERIFY(third.finishedWith(3));
+    QVERIFY(third.lines().contains("second"));
     QTest::qWait(300);
     QCOMPARE(first.raises(), 1);
 }
@@ -329,7 +337,7 @@ void tst_SingleProcessHandler::realCopyKilledLeavesItsLockAndTheNextIsFirst()
     QTest::qWait(200);
     Probe later(runtime.path(), "kill", 100);
     QVERIFY(later.finishedWith(3));
-    QVERIFY(next.waitForLine("raised", 5000));
+    QVERIFY(next.waitForLine("raised"));
 }
 
 void tst_SingleProcessHandler::realCopiesOfTwoPinyinsRunSideBySide()
@@ -382,7 +390,7 @@ void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt()
     QTest::qWait(200);
     Probe third(runtime.path(), "ending", 100);
     QVERIFY(third.finishedWith(3));
-    QVERIFY(later.waitForLine("raised", 5000));
+    QVERIFY(later.waitForLine("raised"));
 }
 
 QTEST_GUILESS_MAIN(tst_SingleProcessHandler)

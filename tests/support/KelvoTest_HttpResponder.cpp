@@ -1,5 +1,6 @@
 #include "KelvoTest_HttpResponder.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace {
@@ -53,6 +54,12 @@ KelvoTest_HttpResponder::KelvoTest_HttpResponder(quint16 port)
     m_server.setHandler([this](int, QByteArray& pending) { return answer(pending); });
 }
 
+KelvoTest_HttpResponder::~KelvoTest_HttpResponder()
+{
+    // A held answer blocks the server's thread, which goes next.
+    release();
+}
+
 QString KelvoTest_HttpResponder::url(const QString& target) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(target);
@@ -74,6 +81,13 @@ void KelvoTest_HttpResponder::setHandler(const Handler& handler)
 {
     QMutexLocker lock(&m_mutex);
     m_handler = handler;
+}
+
+void KelvoTest_HttpResponder::release()
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_released = true;
+    m_releasedCondition.wakeAll();
 }
 
 QStringList KelvoTest_HttpResponder::requests() const
@@ -110,6 +124,11 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
             response = *scripted;
         else if (!m_handler || !m_handler(target, &response))
             response = m_default;
+    }
+    if (response.held) {
+        QMutexLocker lock(&m_holdMutex);
+        const QDeadlineTimer deadline(60000);
+        while (!m_released && m_releasedCondition.wait(&m_holdMutex, deadline)) { }
     }
 
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";

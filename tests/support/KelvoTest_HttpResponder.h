@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 #include <functional>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, built on
@@ -33,6 +34,9 @@ public:
         // Offsets into the response bytes (head included) at which they are
         // written apart, 10 ms from each other.
         QList<int> splits;
+        // Nothing of it is sent before release() (a minute at most), so a
+        // test decides when the request it answers ends.
+        bool held = false;
     };
 
     // Fills the response for a target without a scripted one and returns
@@ -44,6 +48,7 @@ public:
 
     // Listens on `port` of 127.0.0.1; 0 takes a free one.
     explicit KelvoTest_HttpResponder(quint16 port = 0);
+    ~KelvoTest_HttpResponder();
 
     quint16 port() const { return m_server.port(); }
     // "http://127.0.0.1:<port>" followed by target.
@@ -52,6 +57,8 @@ public:
     void setResponse(const QString& target, const Response& response);
     void setDefaultResponse(const Response& response);
     void setHandler(const Handler& handler);
+    // Lets the held responses go, those waiting and those to come.
+    void release();
 
     // Request targets in the order they came.
     QStringList requests() const;
@@ -69,6 +76,9 @@ private:
     Handler m_handler;
     QStringList m_requests;
     QList<QByteArray> m_heads;
+    QMutex m_holdMutex;
+    QWaitCondition m_releasedCondition;
+    bool m_released = false;
     // Last, so that it goes first: its thread runs the handler, which uses
     // every member above.
     KelvoTest_TcpServer m_server;

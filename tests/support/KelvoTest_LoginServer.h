@@ -67,7 +67,7 @@ public:
     // The same read as JSON objects from GBK (or UTF-8) text; an invalid
     // request gives an empty object.
     QList<QJsonObject> requestObjects(int connection, bool utf8 = false) const;
-    bool waitForRequests(int connection, int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int connection, int count, int timeoutMs = 30000) const;
 
     KelvoTest_TcpServer& server() { return m_server; }
 

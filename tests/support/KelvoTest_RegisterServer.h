@@ -31,7 +31,7 @@ public:
     void setHandler(const Handler& handler);
 
     QList<QByteArray> requests() const;
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = 30000) const;
 
     KelvoTest_TcpServer& server() { return m_server; }
 

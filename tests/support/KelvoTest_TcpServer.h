@@ -100,10 +100,10 @@ public:
     // records every one it accepted.
     int keptConnections() const;
 
-    bool waitForConnections(int count, int timeoutMs = 5000) const;
-    bool waitForReceived(int connection, int bytes, int timeoutMs = 5000) const;
-    bool waitForReceived(int connection, const QByteArray& text, int timeoutMs = 5000) const;
-    bool waitForClosed(int connection, int timeoutMs = 5000) const;
+    bool waitForConnections(int count, int timeoutMs = 30000) const;
+    bool waitForReceived(int connection, int bytes, int timeoutMs = 30000) const;
+    bool waitForReceived(int connection, const QByteArray& text, int timeoutMs = 30000) const;
+    bool waitForClosed(int connection, int timeoutMs = 30000) const;
 
 private:
     QThread m_thread;

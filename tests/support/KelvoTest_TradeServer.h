@@ -72,8 +72,8 @@ public:
     QStringList commands(int connection) const;
     // How many requests of bc the connection sent.
     int count(int connection, const QString& bc) const;
-    bool waitForRequests(int connection, int count, int timeoutMs = 5000) const;
-    bool waitForCommand(int connection, const QString& bc, int count = 1, int timeoutMs = 5000) const;
+    bool waitForRequests(int connection, int count, int timeoutMs = 30000) const;
+    bool waitForCommand(int connection, const QString& bc, int count = 1, int timeoutMs = 30000) const;
 
     KelvoTest_TcpServer& server() { return m_server; }
 

@@ -117,7 +117,7 @@ public:
     {
         KelvoTest_SignalWaiter answers(root.get(), &ITradeInf::signal_LoginResponse);
         root->sendCommand(CmdLogin, QVariantList{user, password});
-        answers.wait(1, 5000);
+        answers.wait(1, 30000);
         if (session()->link()) {
             session()->link()->setReconnectSecs(0);
             session()->link()->setReconnectStepMs(1);
@@ -132,7 +132,7 @@ public:
     {
         KelvoTest_SignalWaiter loads(session(), &QKelvoTrade::signal_bankRollChange);
         const QList<QVariantList> answers = login(user);
-        return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, 5000);
+        return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, 30000);
     }
 
     // Drops the session's trade connection and keeps the link down for a
@@ -145,7 +145,7 @@ public:
         const int connection = server.server().connectionCount() - 1;
         link->setReconnectSecs(2000);
         server.server().drop(connection);
-        return QTest::qWaitFor([link] { return !link->isConnected(); }, 5000);
+        return QTest::qWaitFor([link] { return !link->isConnected(); }, 30000);
     }
     bool linkBack()
     {

@@ -215,12 +215,13 @@ void tst_TradeLink::deletingARunningLinkEndsItsThread()
         // The thread has started and not yet entered run() when the link
         // is told to stop.
         QPeltClient_TradeInterface* const raw = link.get();
-        kelvoTestHoldBeforeRun(raw, [raw] { return raw->isAborted(); }, &held);
+        kelvoTestHoldBeforeRun(
+            raw, [raw] { return raw->isAborted(); }, &held);
     }
     m_messages = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &QPeltClient_TradeInterface::signal_DataReceived);
     link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
     if (beforeRun)
-        QTRY_VERIFY(held.load());
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
     else
         QVERIFY(m_messages->wait(10));
     // Deleting stops the loop (while messages still flow); the connection

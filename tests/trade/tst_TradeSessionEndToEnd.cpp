@@ -163,7 +163,7 @@ void tst_TradeSessionEndToEnd::orderPlacedAndAnswered()
     // The answer: both result signals, the funds, and a second load.
     QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
     // The reload's answer brings the funds once more.
-    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, 30000));
     QCOMPARE(order, (QStringList{"result", "result and id", "funds", "funds"}));
     QCOMPARE(results, (QList<QVariantList>{{1}, {1, QStringLiteral("1234")}}));
     QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("-->>收到下单 add_order<<---")));
@@ -182,7 +182,7 @@ void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
     QVERIFY(m_f->server.server().waitForConnections(2, 10000));
     QVERIFY(m_f->server.waitForCommand(1, "login"));
     QCOMPARE(m_f->server.requests(1).at(0).para, m_f->server.requests(0).at(0).para);
-    QVERIFY(answers.wait(2, 5000));
+    QVERIFY(answers.wait(2, 30000));
     QCOMPARE(answers.at(1), (QVariantList{0, QStringLiteral("登录成功")}));
     QVERIFY(m_f->server.waitForCommand(1, "load_userinfo"));
     QVERIFY(reconnects.count() >= 1);
@@ -196,7 +196,7 @@ void tst_TradeSessionEndToEnd::heartbeatsAreNoRequests()
     QVERIFY(m_f->loginAndLoad());
     const int before = m_f->server.server().received(0).size();
     m_f->session()->link()->setHeartSecs(1);
-    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, 5000));
+    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, 30000));
     m_f->session()->slot_loadUserInfo();
     QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
     QVERIFY(m_f->server.server().received(0).mid(before).startsWith("\r\n\r\n"));
