@@ -87,6 +87,10 @@ private:
     bool ledgerHolds(const QString& code, const std::function<bool(const QJsonObject&)>& matches) const;
     // The demonstration user's account as the centre seeds it.
     void reseedAccount();
+    // Presses 撤单 → 确定 on the first listed order; its confirmation.
+    void confirmCancelOfFirstOrder(QWidget** confirmation);
+    // Asks 申请提前交割 of one lot of AL; its window and the lots held before.
+    void askDeliveryOfOneLot(QWidget** delivery, int* held);
     void cancelAnOrder();
     void keepAndMoveAStopLoss();
     void deliverALot();
@@ -305,15 +309,40 @@ void tst_WholeProgramLedger::expectAgreement(const char* after)
     QVERIFY2(agreed, qPrintable(QStringLiteral("after %1:\n").arg(QLatin1String(after)) + wrong.join('\n')));
 }
 
+void tst_WholeProgramLedger::confirmCancelOfFirstOrder(QWidget** confirmation)
+{
+    QVERIFY(m_orders->rowCount() > 0);
+    QTest::mouseClick(m_orders->cellWidget(0, columnOf(m_orders, QStringLiteral("撤单"))), Qt::LeftButton);
+    *confirmation = shown("QPeltClient_DeleteOrderWindow");
+    QVERIFY(*confirmation);
+    QTest::mouseClick((*confirmation)->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
+}
+
+void tst_WholeProgramLedger::askDeliveryOfOneLot(QWidget** delivery, int* held)
+{
+    const int row = rowOfCode(QStringLiteral("AL"));
+    QVERIFY(row >= 0);
+    *held = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt();
+    QVERIFY(*held > 1);
+    QTest::mouseClick(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("申请提前交割"))),
+                      Qt::LeftButton);
+    *delivery = shown("QPeltClient_MerpDeliverWindow");
+    QVERIFY(*delivery);
+    QSpinBox* quantity = (*delivery)->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("1"));
+    QCOMPARE(quantity->value(), 1);
+    QTest::mouseClick((*delivery)->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")), Qt::LeftButton);
+}
+
 void tst_WholeProgramLedger::cancelAnOrder()
 {
     clickTab(QStringLiteral("挂牌信息"));
     const int before = m_orders->rowCount();
-    QVERIFY(before > 0);
-    QTest::mouseClick(m_orders->cellWidget(0, columnOf(m_orders, QStringLiteral("撤单"))), Qt::LeftButton);
-    QWidget* confirmation = shown("QPeltClient_DeleteOrderWindow");
-    QVERIFY(confirmation);
-    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
+    QWidget* confirmation = nullptr;
+    confirmCancelOfFirstOrder(&confirmation);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QTest::qWaitFor([&] { return m_orders->rowCount() == before - 1; }, 10000));
     expectAgreement("a cancel");
 }
@@ -371,19 +400,11 @@ void tst_WholeProgramLedger::keepAndMoveAStopLoss()
 void tst_WholeProgramLedger::deliverALot()
 {
     clickTab(QStringLiteral("未保价订单"));
-    const int row = rowOfCode(QStringLiteral("AL"));
-    QVERIFY(row >= 0);
-    const int held = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt();
-    QVERIFY(held > 1);
-    QTest::mouseClick(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("申请提前交割"))),
-                      Qt::LeftButton);
-    QWidget* delivery = shown("QPeltClient_MerpDeliverWindow");
-    QVERIFY(delivery);
-    QSpinBox* quantity = delivery->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
-    quantity->selectAll();
-    QTest::keyClicks(quantity, QStringLiteral("1"));
-    QCOMPARE(quantity->value(), 1);
-    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")), Qt::LeftButton);
+    QWidget* delivery = nullptr;
+    int held = 0;
+    askDeliveryOfOneLot(&delivery, &held);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QTest::qWaitFor(
         [&] {
             const int now = rowOfCode(QStringLiteral("AL"));
@@ -964,11 +985,10 @@ void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindo
     // told the order may still be live, and the table shows the ledger.
     clickTab(QStringLiteral("挂牌信息"));
     const int orders = ledgerRecords(QStringLiteral("orderlist")).size();
-    QVERIFY(orders > 0);
-    QTest::mouseClick(m_orders->cellWidget(0, columnOf(m_orders, QStringLiteral("撤单"))), Qt::LeftButton);
-    QWidget* confirmation = shown("QPeltClient_DeleteOrderWindow");
-    QVERIFY(confirmation);
-    QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
+    QWidget* confirmation = nullptr;
+    confirmCancelOfFirstOrder(&confirmation);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QTest::qWaitFor([&] { return ledgerRecords(QStringLiteral("orderlist")).size() == orders - 1; }, 10000));
     answerLost(confirmation, "m_okPushButton",
                QStringLiteral(
@@ -1001,17 +1021,11 @@ void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindo
     QTest::mouseClick(stopLoss->findChild<QPushButton*>(QStringLiteral("m_cancelPushButton")), Qt::LeftButton);
 
     // 申请提前交割 → 确定交割.
-    const int row = rowOfCode(QStringLiteral("AL"));
-    QVERIFY(row >= 0);
-    const int held = m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt();
-    QTest::mouseClick(m_ordinary->cellWidget(row, columnOf(m_ordinary, QStringLiteral("申请提前交割"))),
-                      Qt::LeftButton);
-    QWidget* delivery = shown("QPeltClient_MerpDeliverWindow");
-    QVERIFY(delivery);
-    QSpinBox* quantity = delivery->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
-    quantity->selectAll();
-    QTest::keyClicks(quantity, QStringLiteral("1"));
-    QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")), Qt::LeftButton);
+    QWidget* delivery = nullptr;
+    int held = 0;
+    askDeliveryOfOneLot(&delivery, &held);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(ledgerHolds(QStringLiteral("AL"), [&](const QJsonObject& position) {
         return position.value(QStringLiteral("number")).toInt() == held - 1;
     }));
