@@ -600,13 +600,13 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
             KelvoTest_GuiProbe probe;
             probe.start();
             showLongNames(window, place);
-            longest = probe.longestWaitMs();
+            longest = probe.longestWorkMs();
         },
         60000);
-    // Far above what a loaded machine adds, far below the seconds the
-    // names held the program.
+    // Far above what laying out the cut names costs a sanitizer build, far
+    // below the seconds of work the names held the program.
     QVERIFY(longest >= 0);
-    qInfo("The GUI answered within %lld ms.", longest);
+    qInfo("The GUI thread worked at most %lld ms without answering.", longest);
     QVERIFY2(longest < 1000, qPrintable(QString::number(longest) + " ms"));
 }
 

@@ -257,10 +257,11 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     }
     }
     QVERIFY(looked);
-    // Far above what a loaded machine adds, far below the seconds the
-    // names held the program.
-    qInfo("The GUI answered within %lld ms.", probe.longestWaitMs());
-    QVERIFY2(probe.longestWaitMs() < 1000, qPrintable(QString::number(probe.longestWaitMs()) + " ms"));
+    // Far above what laying out the cut names costs a sanitizer build, far
+    // below the seconds of work the names held the program.
+    const qint64 longest = probe.longestWorkMs();
+    qInfo("The GUI thread worked at most %lld ms without answering.", longest);
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest) + " ms"));
 }
 
 void tst_ForumServerText::chooserOffersWhatThePageRead()

@@ -22,10 +22,84 @@ QString element(const char* name, const QString& text)
     return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(name), escaped(text));
 }
 
-QByteArray document(const QString& items)
+// GBK holds no state between characters: items encoded apart join into the
+// document encoded whole.
+QByteArray document(const QList<QByteArray>& items)
 {
-    return GbkCodec::fromUnicode(QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<list>") + items
-                                 + QStringLiteral("</list>"));
+    QByteArray bytes = GbkCodec::fromUnicode(QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<list>"));
+    for (const QByteArray& item : items)
+        bytes += item;
+    return bytes + "</list>";
+}
+
+QByteArray item(const KelvoTest_ForumSite::Board& board)
+{
+    return GbkCodec::fromUnicode(
+        QStringLiteral("<item>") + element("id", QString::number(board.id))
+        + element("displayorder", QString::number(board.displayorder)) + element("name", board.name)
+        + element("path", board.path)
+        + element("isprivacy", board.isprivacy ? QStringLiteral("true") : QStringLiteral("false"))
+        + QStringLiteral("</item>"));
+}
+
+QByteArray item(const KelvoTest_ForumSite::Category& category)
+{
+    return GbkCodec::fromUnicode(QStringLiteral("<item>") + element("ID", QString::number(category.id))
+                                 + element("Title", category.title) + element("Url", category.url)
+                                 + element("ParentID", QString::number(category.parentId))
+                                 + QStringLiteral("</item>"));
+}
+
+QByteArray item(const KelvoTest_ForumSite::Topic& topic)
+{
+    QString text = QStringLiteral("<item>") + element("id", QString::number(topic.id))
+        + element("title", topic.title) + element("url", QStringLiteral("showtopic-%1.aspx").arg(topic.id))
+        + element("dt", topic.dt.toString(QLatin1String(kTimeFormat)));
+    if (topic.lastpost.isValid())
+        text += element("lastpost", topic.lastpost.toString(QLatin1String(kTimeFormat)));
+    text += element("istop", QString::number(topic.istop))
+        + element("isnew", topic.isnew ? QStringLiteral("new") : QStringLiteral("old"))
+        + element("attachment", QString::number(topic.attachment))
+        + element("isdigest", QString::number(topic.isdigest)) + QStringLiteral("</item>");
+    return GbkCodec::fromUnicode(text);
+}
+
+QByteArray item(const KelvoTest_ForumSite::News& news)
+{
+    return GbkCodec::fromUnicode(QStringLiteral("<item>") + element("id", QString::number(news.id))
+                                 + element("title", news.title)
+                                 + element("creattime", news.creattime.toString(QLatin1String(kTimeFormat)))
+                                 + QStringLiteral("</item>"));
+}
+
+template <typename Record>
+QByteArray reply(const QList<Record>& records)
+{
+    QList<QByteArray> items;
+    for (const Record& record : records)
+        items.append(item(record));
+    return document(items);
+}
+
+// What a topic or a news item is listed under, and when it was written.
+int groupOf(const KelvoTest_ForumSite::Topic& topic)
+{
+    return topic.fid;
+}
+
+int groupOf(const KelvoTest_ForumSite::News& news)
+{
+    return news.category;
+}
+
+QDateTime writtenAt(const KelvoTest_ForumSite::Topic& topic)
+{
+    return topic.dt;
+}
+
+QDateTime writtenAt(const KelvoTest_ForumSite::News& news)
+{
+    return news.creattime;
 }
 
 QSet<int> idList(const QString& text)
@@ -51,48 +125,70 @@ KelvoTest_ForumSite::KelvoTest_ForumSite(const QString& path)
 {
 }
 
+template <typename Record>
+QList<KelvoTest_ForumSite::Kept<Record>> KelvoTest_ForumSite::kept(const QList<Record>& records)
+{
+    QList<Kept<Record>> kept;
+    for (const Record& record : records)
+        kept.append({record, item(record)});
+    return kept;
+}
+
+template <typename Record>
+QList<Record> KelvoTest_ForumSite::records(const QList<Kept<Record>>& kept)
+{
+    QList<Record> records;
+    for (const Kept<Record>& one : kept)
+        records.append(one.record);
+    return records;
+}
+
 void KelvoTest_ForumSite::setBoards(const QList<Board>& boards)
 {
+    const QList<Kept<Board>> encoded = kept(boards);
     QMutexLocker lock(&m_mutex);
-    m_boards = boards;
+    m_boards = encoded;
 }
 
 void KelvoTest_ForumSite::setCategories(const QList<Category>& categories)
 {
+    const QList<Kept<Category>> encoded = kept(categories);
     QMutexLocker lock(&m_mutex);
-    m_categories = categories;
+    m_categories = encoded;
 }
 
 void KelvoTest_ForumSite::addTopic(const Topic& topic)
 {
+    const Kept<Topic> encoded{topic, item(topic)};
     QMutexLocker lock(&m_mutex);
-    m_topics.append(topic);
+    m_topics.append(encoded);
 }
 
 void KelvoTest_ForumSite::addNews(const News& news)
 {
+    const Kept<News> encoded{news, item(news)};
     QMutexLocker lock(&m_mutex);
-    m_news.append(news);
+    m_news.append(encoded);
 }
 
 QList<KelvoTest_ForumSite::Topic> KelvoTest_ForumSite::topics() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_topics;
+    return records(m_topics);
 }
 
 QList<KelvoTest_ForumSite::News> KelvoTest_ForumSite::news() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_news;
+    return records(m_news);
 }
 
 int KelvoTest_ForumSite::newestTopicId() const
 {
     QMutexLocker lock(&m_mutex);
     int id = 0;
-    for (const Topic& topic : m_topics)
-        id = std::max(id, topic.id);
+    for (const Kept<Topic>& topic : m_topics)
+        id = std::max(id, topic.record.id);
     return id;
 }
 
@@ -100,82 +196,46 @@ int KelvoTest_ForumSite::newestNewsId() const
 {
     QMutexLocker lock(&m_mutex);
     int id = 0;
-    for (const News& one : m_news)
-        id = std::max(id, one.id);
+    for (const Kept<News>& one : m_news)
+        id = std::max(id, one.record.id);
     return id;
 }
 
 QByteArray KelvoTest_ForumSite::boardsReply(const QList<Board>& boards)
 {
-    QString items;
-    for (const Board& board : boards) {
-        items += QStringLiteral("<item>") + element("id", QString::number(board.id))
-            + element("displayorder", QString::number(board.displayorder)) + element("name", board.name)
-            + element("path", board.path)
-            + element("isprivacy", board.isprivacy ? QStringLiteral("true") : QStringLiteral("false"))
-            + QStringLiteral("</item>");
-    }
-    return document(items);
+    return reply(boards);
 }
 
 QByteArray KelvoTest_ForumSite::categoriesReply(const QList<Category>& categories)
 {
-    QString items;
-    for (const Category& category : categories) {
-        items += QStringLiteral("<item>") + element("ID", QString::number(category.id))
-            + element("Title", category.title) + element("Url", category.url)
-            + element("ParentID", QString::number(category.parentId)) + QStringLiteral("</item>");
-    }
-    return document(items);
+    return reply(categories);
 }
 
 QByteArray KelvoTest_ForumSite::topicsReply(const QList<Topic>& topics)
 {
-    QString items;
-    for (const Topic& topic : topics) {
-        items += QStringLiteral("<item>") + element("id", QString::number(topic.id)) + element("title", topic.title)
-            + element("url", QStringLiteral("showtopic-%1.aspx").arg(topic.id))
-            + element("dt", topic.dt.toString(QLatin1String(kTimeFormat)));
-        if (topic.lastpost.isValid())
-            items += element("lastpost", topic.lastpost.toString(QLatin1String(kTimeFormat)));
-        items += element("istop", QString::number(topic.istop))
-            + element("isnew", topic.isnew ? QStringLiteral("new") : QStringLiteral("old"))
-            + element("attachment", QString::number(topic.attachment))
-            + element("isdigest", QString::number(topic.isdigest)) + QStringLiteral("</item>");
-    }
-    return document(items);
+    return reply(topics);
 }
 
 QByteArray KelvoTest_ForumSite::newsReply(const QList<News>& news)
 {
-    QString items;
-    for (const News& one : news) {
-        items += QStringLiteral("<item>") + element("id", QString::number(one.id)) + element("title", one.title)
-            + element("creattime", one.creattime.toString(QLatin1String(kTimeFormat))) + QStringLiteral("</item>");
+    return reply(news);
+}
+
+template <typename Record>
+QByteArray KelvoTest_ForumSite::newest(const QList<Kept<Record>>& kept, const QSet<int>& groups, int count)
+{
+    QList<const Kept<Record>*> listed;
+    for (const Kept<Record>& one : kept) {
+        if (groups.contains(groupOf(one.record)))
+            listed.append(&one);
     }
+    std::stable_sort(listed.begin(), listed.end(), [](const Kept<Record>* a, const Kept<Record>* b) {
+        return writtenAt(a->record) > writtenAt(b->record);
+    });
+    QList<QByteArray> items;
+    for (const Kept<Record>* one : listed.mid(0, std::max(0, count)))
+        items.append(one->item);
     return document(items);
-}
-
-QList<KelvoTest_ForumSite::Topic> KelvoTest_ForumSite::newestTopics(const QSet<int>& fids, int count) const
-{
-    QList<Topic> topics;
-    for (const Topic& topic : m_topics) {
-        if (fids.contains(topic.fid))
-            topics.append(topic);
-    }
-    std::stable_sort(topics.begin(), topics.end(), [](const Topic& a, const Topic& b) { return a.dt > b.dt; });
-    return topics.mid(0, std::max(0, count));
-}
-
-QList<KelvoTest_ForumSite::News> KelvoTest_ForumSite::newestNews(const QSet<int>& categories, int count) const
-{
-    QList<News> news;
-    for (const News& one : m_news) {
-        if (categories.contains(one.category))
-            news.append(one);
-    }
-    std::stable_sort(news.begin(), news.end(), [](const News& a, const News& b) { return a.creattime > b.creattime; });
-    return news.mid(0, std::max(0, count));
 }
 
 bool KelvoTest_ForumSite::answer(const QString& target, KelvoTest_HttpResponder::Response* response) const
@@ -190,26 +250,28 @@ bool KelvoTest_ForumSite::answer(const QString& target, KelvoTest_HttpResponder:
 
     if (name == QLatin1String("admin/queryforum.ashx")) {
         const int uid = value("uid").toInt();
-        QList<Board> boards;
-        for (const Board& board : m_boards) {
-            if (!board.isprivacy || board.ownerUid == 0 || board.ownerUid == uid)
-                boards.append(board);
+        QList<QByteArray> items;
+        for (const Kept<Board>& board : m_boards) {
+            if (!board.record.isprivacy || board.record.ownerUid == 0 || board.record.ownerUid == uid)
+                items.append(board.item);
         }
-        *response = KelvoTest_HttpResponder::ok(boardsReply(boards));
+        *response = KelvoTest_HttpResponder::ok(document(items));
         return true;
     }
     if (name == QLatin1String("admin/query.ashx") || name == QLatin1String("admin/queryprivacy.ashx")) {
-        *response = KelvoTest_HttpResponder::ok(topicsReply(newestTopics(idList(value("fid")), value("count").toInt())));
+        *response = KelvoTest_HttpResponder::ok(newest(m_topics, idList(value("fid")), value("count").toInt()));
         return true;
     }
     if (name == QLatin1String("admin/newshandler.ashx")) {
         if (value("action") == QLatin1String("category")) {
-            *response = KelvoTest_HttpResponder::ok(categoriesReply(m_categories));
+            QList<QByteArray> items;
+            for (const Kept<Category>& category : m_categories)
+                items.append(category.item);
+            *response = KelvoTest_HttpResponder::ok(document(items));
             return true;
         }
         if (value("action") == QLatin1String("news")) {
-            *response = KelvoTest_HttpResponder::ok(
-                newsReply(newestNews(idList(value("category")), value("count").toInt())));
+            *response = KelvoTest_HttpResponder::ok(newest(m_news, idList(value("category")), value("count").toInt()));
             return true;
         }
         return false;

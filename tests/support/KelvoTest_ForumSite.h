@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 
 // A forum server's side for an HTTP responder, under one path (e.g.
@@ -78,13 +79,26 @@ public:
     static QByteArray newsReply(const QList<News>& news);
 
 private:
-    QList<Topic> newestTopics(const QSet<int>& fids, int count) const;
-    QList<News> newestNews(const QSet<int>& categories, int count) const;
+    // A record and its item as the site sends it, encoded when the record
+    // is set: an answer only joins bytes, so a request never waits in the
+    // responder's one thread while another's megabytes are encoded.
+    template <typename Record>
+    struct Kept
+    {
+        Record record;
+        QByteArray item;
+    };
+    template <typename Record>
+    static QList<Kept<Record>> kept(const QList<Record>& records);
+    template <typename Record>
+    static QList<Record> records(const QList<Kept<Record>>& kept);
+    template <typename Record>
+    static QByteArray newest(const QList<Kept<Record>>& kept, const QSet<int>& groups, int count);
 
     const QString m_path;
     mutable QMutex m_mutex;
-    QList<Board> m_boards;
-    QList<Category> m_categories;
-    QList<Topic> m_topics;
-    QList<News> m_news;
+    QList<Kept<Board>> m_boards;
+    QList<Kept<Category>> m_categories;
+    QList<Kept<Topic>> m_topics;
+    QList<Kept<News>> m_news;
 };

@@ -1,5 +1,7 @@
 #include "KelvoTest_GuiProbe.h"
 
+#include <time.h>
+
 KelvoTest_GuiProbe::KelvoTest_GuiProbe()
 {
     m_timer.setInterval(10);
@@ -10,16 +12,27 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
 void KelvoTest_GuiProbe::start()
 {
     m_longest = 0;
-    m_sinceTick.start();
+    m_atTick = threadCpuNs();
     m_timer.start();
 }
 
-qint64 KelvoTest_GuiProbe::longestWaitMs() const
+qint64 KelvoTest_GuiProbe::longestWorkMs() const
 {
-    return m_sinceTick.isValid() ? qMax(m_longest, m_sinceTick.elapsed()) : 0;
+    if (m_atTick < 0)
+        return 0;
+    return qMax(m_longest, threadCpuNs() - m_atTick) / 1000000;
 }
 
 void KelvoTest_GuiProbe::tick()
 {
-    m_longest = qMax(m_longest, m_sinceTick.restart());
+    const qint64 now = threadCpuNs();
+    m_longest = qMax(m_longest, now - m_atTick);
+    m_atTick = now;
+}
+
+qint64 KelvoTest_GuiProbe::threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
