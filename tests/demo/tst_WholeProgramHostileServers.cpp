@@ -600,14 +600,12 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
             KelvoTest_GuiProbe probe;
             probe.start();
             showLongNames(window, place);
-            longest = probe.longestWorkMs();
+            longest = probe.longestHoldMs();
         },
         60000);
-    // Far above what laying out the cut names costs a sanitizer build, far
-    // below the seconds of work the names held the program.
     QVERIFY(longest >= 0);
-    qInfo("The GUI thread worked at most %lld ms without answering.", longest);
-    QVERIFY2(longest < 1000, qPrintable(QString::number(longest) + " ms"));
+    qInfo("The GUI answered within %lld ms.", longest);
+    QVERIFY2(longest < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
 }
 
 QTEST_MAIN(tst_WholeProgramHostileServers)

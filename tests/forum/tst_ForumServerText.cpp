@@ -257,11 +257,9 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     }
     }
     QVERIFY(looked);
-    // Far above what laying out the cut names costs a sanitizer build, far
-    // below the seconds of work the names held the program.
-    const qint64 longest = probe.longestWorkMs();
-    qInfo("The GUI thread worked at most %lld ms without answering.", longest);
-    QVERIFY2(longest < 1000, qPrintable(QString::number(longest) + " ms"));
+    const qint64 longest = probe.longestHoldMs();
+    qInfo("The GUI answered within %lld ms.", longest);
+    QVERIFY2(longest < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
 }
 
 void tst_ForumServerText::chooserOffersWhatThePageRead()

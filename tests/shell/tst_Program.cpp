@@ -193,7 +193,9 @@ void tst_Program::realLaterCopiesWakeTheFirstOnce()
         QCOMPARE(copy.exitCode(), 0);
         QVERIFY(copy.readAllStandardError().contains(kAlreadyRunning));
     }
-    QTRY_VERIFY(first.log().contains(kWorked));
+    // The running copy answers the knocks in its own time: seconds, under
+    // a sanitizer on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(kWorked), 60000);
     // Both knocks came within the quiet time: one raise.
     QTest::qWait(300);
     QCOMPARE(first.log().count(kWorked), 1);
@@ -260,8 +262,10 @@ void tst_Program::endSignalsEndThroughTheWholeEnd()
     QTemporaryDir home;
     Running copy(program(), environmentWithDataHome(home));
     QVERIFY(copy.waitUntilListening(m_runtime.path(), QStringLiteral("kelvo")));
-    // The copy that holds the lock took it at start, young as it was.
-    QTRY_VERIFY(!QFile::exists(left));
+    // The copy that holds the lock took it at start, young as it was: once
+    // it has built its window, seconds after it listens under a sanitizer
+    // on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(left), 60000);
     const QString lock = KelvoAnalyst_SingleProcessHandler::lockFilePath(QStringLiteral("kelvo"));
     QVERIFY(QFile::exists(lock));
 

@@ -1,6 +1,7 @@
 #include "KelvoTest_GuiProbe.h"
 
-#include <time.h>
+#include <QFile>
+#include <QList>
 
 KelvoTest_GuiProbe::KelvoTest_GuiProbe()
 {
@@ -11,28 +12,35 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
 
 void KelvoTest_GuiProbe::start()
 {
-    m_longest = 0;
-    m_atTick = threadCpuNs();
+    m_longestNs = 0;
+    m_readyAtTick = readyNs();
+    m_sinceTick.start();
     m_timer.start();
 }
 
-qint64 KelvoTest_GuiProbe::longestWorkMs() const
+qint64 KelvoTest_GuiProbe::longestHoldMs() const
 {
-    if (m_atTick < 0)
+    if (!m_sinceTick.isValid())
         return 0;
-    return qMax(m_longest, threadCpuNs() - m_atTick) / 1000000;
+    const qint64 running = m_sinceTick.nsecsElapsed() - (readyNs() - m_readyAtTick);
+    return qMax(m_longestNs, running) / 1000000;
 }
 
 void KelvoTest_GuiProbe::tick()
 {
-    const qint64 now = threadCpuNs();
-    m_longest = qMax(m_longest, now - m_atTick);
-    m_atTick = now;
+    const qint64 ready = readyNs();
+    m_longestNs = qMax(m_longestNs, m_sinceTick.nsecsElapsed() - (ready - m_readyAtTick));
+    m_sinceTick.restart();
+    m_readyAtTick = ready;
 }
 
-qint64 KelvoTest_GuiProbe::threadCpuNs()
+qint64 KelvoTest_GuiProbe::readyNs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    // The thread's scheduler figures: time run, time waited for a
+    // processor (both in ns), periods run.
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
 }
