@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The program built for the HK-stock path (demo/hkstock/Configs.xml) in
@@ -194,7 +195,11 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
     QVERIFY(!minutes.contains(spoiled));
     QCOMPARE(au->hksItem->minuteMissing.size(), 1);
     QCOMPARE(au->hksItem->minuteMissing.first().date(), spoiled);
-    QVERIFY2(days.size() >= 10, qPrintable(fetched.join(QLatin1Char(' '))));
+    // It walked on past the spoiled day until the hours were enough: ten
+    // days, or nine late in the day, when today holds a day's hours.
+    QVERIFY2(std::any_of(days.begin(), days.end(), [&spoiled](const QDate& day) { return day < spoiled; }),
+             qPrintable(fetched.join(QLatin1Char(' '))));
+    QVERIFY2(au->histories.value(4).size() >= 240, QByteArray::number(au->histories.value(4).size()));
     for (const QDate& day : qAsConst(days))
         QVERIFY2(minutes.value(day) == minutesOf(day),
                  qPrintable(QStringLiteral("%1: %2 minutes").arg(day.toString(Qt::ISODate)).arg(minutes.value(day))));

@@ -1,8 +1,10 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
+#include "KelvoAnalyst_WatchDog.h"
 #include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoTest_SignalWaiter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -180,9 +182,12 @@ void tst_Program::realLaterCopiesWakeTheFirstOnce()
     // The running copy raises itself at most once per 4 s, counted from its
     // start too.
     QTest::qWait(4200);
-    // Two later copies at once: their knocks come within the quiet time.
+    // Two later copies at once: their knocks come within the quiet time,
+    // unless the machine is so busy that starting them takes longer.
     QTemporaryDir laterHome;
     QProcess later[2];
+    QElapsedTimer knocking;
+    knocking.start();
     for (QProcess& copy : later) {
         copy.setProcessEnvironment(environmentWithDataHome(laterHome));
         copy.start(program(), QStringList());
@@ -193,12 +198,18 @@ void tst_Program::realLaterCopiesWakeTheFirstOnce()
         QCOMPARE(copy.exitCode(), 0);
         QVERIFY(copy.readAllStandardError().contains(kAlreadyRunning));
     }
+    const bool together = knocking.elapsed() < KelvoAnalyst_WatchDog::kDefaultQuietMs;
     // The running copy answers the knocks in its own time: seconds, under
     // a sanitizer on a busy machine.
     QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(kWorked), 60000);
-    // Both knocks came within the quiet time: one raise.
+    // Knocks within the quiet time: one raise; further apart, one each at
+    // most.
     QTest::qWait(300);
-    QCOMPARE(first.log().count(kWorked), 1);
+    const int raises = first.log().count(kWorked);
+    if (together)
+        QCOMPARE(raises, 1);
+    else
+        QVERIFY2(raises == 1 || raises == 2, QByteArray::number(raises));
     QVERIFY(!first.log().contains(kAlreadyRunning));
     QVERIFY(first.running());
 }
