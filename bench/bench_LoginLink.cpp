@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -92,6 +93,9 @@ BENCHMARK_CAPTURE(receive, refused60MB, 60 << 20, Refused)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
+    // Every large block its own mapping, given back when freed: a freed
+    // block kept resident would hide what a later one costs.
+    mallopt(M_MMAP_THRESHOLD, 1 << 17);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

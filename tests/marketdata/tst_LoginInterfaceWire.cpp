@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
+#include <malloc.h>
 
 using Wire = KelvoAnalyst_LoginInterfaceWire;
 
@@ -247,6 +248,9 @@ void tst_LoginInterfaceWire::aMessageCostsLittleMoreThanItsSize()
     QFETCH(QByteArray, filler);
     QFETCH(bool, valid);
     QFETCH(int, costPerCent);
+    // Every large block its own mapping, given back when freed: a freed
+    // block kept resident would hide what a later one costs.
+    mallopt(M_MMAP_THRESHOLD, 1 << 17);
     // A 16 MB message as it arrives, its buffer let go of as it is read.
     const int size = 16 << 20;
     QByteArray buffer;
