@@ -288,6 +288,7 @@ void tst_SingleProcessHandler::oldLockOfARunningCopyHolds()
 {
     Guard first("days", 100);
     QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
     // A copy that has been running for three days.
     QFile lock(Guard::lockFilePath("days"));
     QVERIFY(lock.open(QIODevice::ReadWrite));
