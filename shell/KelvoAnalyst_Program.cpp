@@ -70,8 +70,9 @@ bool KelvoAnalyst_Program::start()
     // Hidden until a login completes.
     m_mainWindow.reset(new KelvoAnalystUi_MainWindow);
 
-    // A later copy has woken the running one; it ends with 0 and leaves the
-    // desktop setting as the running copy set it.
+    // A later copy has woken the running one, or has given up on one that
+    // neither answers nor ends; it leaves the desktop setting as the running
+    // copy set it.
     if (!m_guard->isFirstInstance()) {
         if (m_guard->gaveUp())
             sayGaveUp();
