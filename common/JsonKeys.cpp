@@ -214,13 +214,11 @@ public:
             addByte(*data++);
     }
 
-    // The hash of the bytes added and then of `tail`.
-    quint64 result(quint64 tail)
+    quint64 result()
     {
         if (m_filled > 0)
             step(m_word);
         step(m_length);
-        step(tail);
         return m_hash;
     }
 
@@ -284,8 +282,8 @@ private:
     quint64 m_length = 0;
 };
 
-// The hash of a key's form, and then of `tail`.
-quint64 hashOf(const char* text, const Key& key, Form form, quint64 tail)
+// The hash of a key's form.
+quint64 hashOf(const char* text, const Key& key, Form form)
 {
     KeyedHash hash;
     KeyBytes bytes(text, key, form);
@@ -293,7 +291,7 @@ quint64 hashOf(const char* text, const Key& key, Form form, quint64 tail)
     int size;
     while (bytes.next(&data, &size))
         hash.add(data, size);
-    return hash.result(tail);
+    return hash.result();
 }
 
 // Whether two keys have the same form.
@@ -322,6 +320,41 @@ bool sameForm(const char* text, const Key& a, const Key& b, Form form)
     }
 }
 
+using KeyIterator = std::vector<Key>::iterator;
+
+// Whether two of the keys, none with escapes, are of one length and alike
+// up to a NUL. They are compared as they stand, bytewise up to a NUL and
+// then by length (a strict weak order in which such keys are equal), which
+// costs no more than hashing them would.
+bool repeatsRawKey(const char* text, KeyIterator first, KeyIterator last)
+{
+    const auto order = [text](const Key& a, const Key& b) {
+        const int order = std::strncmp(text + a.begin, text + b.begin, std::min<size_t>(a.size, b.size));
+        return order ? order : int(a.size) - int(b.size);
+    };
+    std::sort(first, last, [&](const Key& a, const Key& b) { return order(a, b) < 0; });
+    return std::adjacent_find(first, last, [&](const Key& a, const Key& b) { return order(a, b) == 0; }) != last;
+}
+
+// Whether two of the keys have the same form: each key's form is hashed,
+// and keys whose hashes meet are compared pair by pair (they are alike but
+// where a hash meets by chance).
+bool repeatsForm(const char* text, KeyIterator first, KeyIterator last, Form form)
+{
+    for (auto key = first; key != last; ++key)
+        key->hash = hashOf(text, *key, form);
+    std::sort(first, last, [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    for (auto run = first; run != last;) {
+        const auto runEnd = std::find_if(run, last, [run](const Key& key) { return key.hash != run->hash; });
+        for (auto a = run; a != runEnd; ++a) {
+            if (std::any_of(a + 1, runEnd, [&](const Key& b) { return sameForm(text, *a, b, form); }))
+                return true;
+        }
+        run = runEnd;
+    }
+    return false;
+}
+
 } // namespace
 
 JsonKeys::JsonKeys(const char* text)
@@ -334,17 +367,12 @@ void JsonKeys::open()
     m_firstKeys.push_back(int(m_keys.size()));
 }
 
-void JsonKeys::add(int begin, int end, bool escaped)
-{
-    m_keys.push_back({0, begin, quint32(end - begin), escaped});
-}
-
 // Qt's parser sorts an object's members by key (stable) and, of keys that
 // compare equal and end next to each other, keeps the last. Keys of one kind
 // compare in a strict weak order, so it keeps fewer exactly when two of them
 // compare equal: keys without escapes (kept as UTF-8) when they are of one
 // length and alike up to a NUL, keys with escapes (kept as UTF-16) when
-// their units are. A key of each kind compare by characters, a lone
+// their units are. Keys of the two kinds compare by characters, a lone
 // surrogate reading as U+FFFD, and may compare out of order (a key with
 // escapes holding a lone surrogate or a character past U+FFFF, one without
 // holding a NUL), so where an object mixes both kinds what Qt's parser
@@ -359,23 +387,10 @@ bool JsonKeys::closeDropsAKey()
     bool dropped = false;
     if (last - first > 1) {
         const bool escaped = first->escaped;
-        const bool oneKind = std::all_of(first, last, [escaped](const Key& key) { return key.escaped == escaped; });
-        const Form form = oneKind && escaped ? Form::Units : Form::UpToNul;
-        const bool bySize = oneKind && !escaped;
-        for (auto key = first; key != last; ++key)
-            key->hash = hashOf(m_text, *key, form, bySize ? key->size : 0);
-        std::sort(first, last, [](const Key& a, const Key& b) { return a.hash < b.hash; });
-        const auto same = [&](const Key& a, const Key& b) {
-            return (!bySize || a.size == b.size) && sameForm(m_text, a, b, form);
-        };
-        // Keys whose hashes meet are confirmed pair by pair: they are alike
-        // but where a hash meets by chance.
-        for (auto run = first; run != last && !dropped;) {
-            const auto runEnd = std::find_if(run, last, [run](const Key& key) { return key.hash != run->hash; });
-            for (auto a = run; a != runEnd && !dropped; ++a)
-                dropped = std::any_of(a + 1, runEnd, [&](const Key& b) { return same(*a, b); });
-            run = runEnd;
-        }
+        if (!std::all_of(first, last, [escaped](const Key& key) { return key.escaped == escaped; }))
+            dropped = repeatsForm(m_text, first, last, Form::UpToNul);
+        else
+            dropped = escaped ? repeatsForm(m_text, first, last, Form::Units) : repeatsRawKey(m_text, first, last);
     }
     m_keys.erase(first, last);
     return dropped;

@@ -6,11 +6,13 @@
 
 // The keys of the open objects of a JSON text as the reader walks it, to
 // tell when an object closes whether Qt's parser would keep fewer keys than
-// it writes. Keys stay where they are in the text: each is decoded once,
-// when its object closes, into a keyed hash of the form it is compared in,
-// and decoded again only to confirm two whose hashes meet. So an object's
-// check costs about the size of its keys, and what is kept a few words a
-// key, whatever the keys hold.
+// it writes. Keys stay where they are in the text. Keys with escapes, and
+// all keys of an object that mixes both kinds, are decoded once, when their
+// object closes, into a keyed hash of the form they are compared in, and
+// decoded again only to confirm two whose hashes meet; keys of an object
+// without escapes are compared as they stand. So an object's check costs
+// about the size of its keys, and what is kept a few words a key, whatever
+// the keys hold.
 class JsonKeys
 {
 public:
@@ -21,13 +23,13 @@ public:
     void open();
     // The key whose text (between its quotes, a string Qt's parser reads)
     // is [begin, end) in the text; `escaped` when it holds a backslash.
-    void add(int begin, int end, bool escaped);
+    void add(int begin, int end, bool escaped) { m_keys.push_back({0, begin, quint32(end - begin), escaped}); }
     // The innermost open object closes; true when Qt's parser may keep
     // fewer of its keys than it writes.
     bool closeDropsAKey();
 
-    // An object's key: where it is in the text, and its hash, made when
-    // its object closes.
+    // An object's key: where it is in the text, and its hash where one is
+    // made, when its object closes.
     struct Key
     {
         quint64 hash;
