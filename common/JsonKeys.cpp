@@ -100,17 +100,25 @@ public:
             return false;
         if (*m_at != '\\')
             return run(data, size);
-        // Escapes that follow each other, decoded together.
-        int filled = 0;
-        while (m_at < m_end && *m_at == '\\' && filled <= int(sizeof m_piece) - kMostPerEscape) {
-            const int written = escape(m_piece + filled);
-            if (written < 0)
+        // Escapes that follow each other, decoded together (into locals,
+        // which writes to the piece would otherwise make reread).
+        const uchar* at = m_at;
+        const uchar* const end = m_end;
+        const Form form = m_form;
+        uchar* out = m_piece;
+        uchar* const full = m_piece + sizeof m_piece - kMostPerEscape;
+        while (at < end && *at == '\\' && out <= full) {
+            const int written = escape(at, end, form, out);
+            if (written < 0) {
+                at = end;
                 break;
-            filled += written;
+            }
+            out += written;
         }
+        m_at = at;
         *data = m_piece;
-        *size = filled;
-        return filled > 0;
+        *size = int(out - m_piece);
+        return *size > 0;
     }
 
 private:
@@ -130,44 +138,41 @@ private:
         return *size > 0;
     }
 
-    // Reads the escape at m_at into `out`: the bytes written, or -1 where
-    // the form ends there.
-    int escape(uchar* out)
+    // Reads the escape at `at` (in a key ending at `end`) into `out` and
+    // moves past it: the bytes written, or -1 where the form ends there.
+    static int escape(const uchar*& at, const uchar* end, Form form, uchar* out)
     {
-        const uchar escaped = m_at[1];
-        m_at += 2;
+        const uchar escaped = at[1];
+        at += 2;
         uint unit;
         if (escaped == 'u') {
-            unit = hexValue(m_at);
-            m_at += 4;
+            unit = hexValue(at);
+            at += 4;
         } else if (escaped >= 0x80) {
             // Qt's parser takes a byte above 0x7F after a backslash for a
             // negative character, which it keeps as U+D7BF and a lone low
             // surrogate.
             const int size = putUtf8(0xd7bf, out);
-            return size + lone(0xdc00 + (0x300 | escaped), out + size);
+            return size + lone(0xdc00 + (0x300 | escaped), form, out + size);
         } else {
             unit = named(escaped);
         }
-        if (isHighSurrogate(unit) && m_end - m_at >= 6 && m_at[0] == '\\' && m_at[1] == 'u'
-            && isLowSurrogate(hexValue(m_at + 2))) {
-            const uint low = hexValue(m_at + 2);
-            m_at += 6;
+        if (isHighSurrogate(unit) && end - at >= 6 && at[0] == '\\' && at[1] == 'u' && isLowSurrogate(hexValue(at + 2))) {
+            const uint low = hexValue(at + 2);
+            at += 6;
             return putUtf8(0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00), out);
         }
         if (unit >= 0xd800 && unit < 0xe000)
-            return lone(unit, out);
-        if (unit == 0 && m_form == Form::UpToNul) {
-            m_at = m_end;
+            return lone(unit, form, out);
+        if (unit == 0 && form == Form::UpToNul)
             return -1;
-        }
         return putUtf8(unit, out);
     }
 
     // Writes a lone surrogate as the form has it: the size written.
-    int lone(uint unit, uchar* out) const
+    static int lone(uint unit, Form form, uchar* out)
     {
-        return putUtf8(m_form == Form::Units ? unit : 0xfffd, out);
+        return putUtf8(form == Form::Units ? unit : 0xfffd, out);
     }
 
     const uchar* m_at;
