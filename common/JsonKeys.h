@@ -10,9 +10,8 @@
 // all keys of an object that mixes both kinds, are decoded once, when their
 // object closes, into a keyed hash of the form they are compared in, and
 // decoded again only to confirm two whose hashes meet; keys of an object
-// without escapes are compared as they stand. So an object's check costs
-// about the size of its keys, and what is kept a few words a key, whatever
-// the keys hold.
+// without escapes are compared as they stand, bytewise. What is kept is a
+// few words a key, whatever the keys hold.
 class JsonKeys
 {
 public:

@@ -4,7 +4,6 @@
 
 #include <QJsonParseError>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
