@@ -3,12 +3,12 @@
 // link hands it over, its "Para" text as the account reader gets it, a text
 // nested a million levels deep, and objects whose keys are costly to tell
 // apart (long keys alike but for their end, raw, escaped or both; one long
-// key of escapes); and on 32 MB of escaped keys, short or long. The reader's own
-// cost is the difference (on a text Qt's parser refuses, the reader stops
-// where Qt's parser stops), and shows alone as "scan": the reader on the
-// same text with a key repeated at its end, which it scans whole and
-// refuses before Qt's parser sees it. Each also tells the peak of the heap
-// one parse takes above its input, and the blocks it takes.
+// key of escapes); and on 32 MB of escaped keys, tiny, short or long. The
+// reader's own cost is the difference (on a text Qt's parser refuses, the
+// reader stops where Qt's parser stops), and shows alone as "scan": the
+// reader on the same text with a key repeated at its end, which it scans
+// whole and refuses before Qt's parser sees it. Each also tells the peak of
+// the heap one parse takes above its input, and the blocks it takes.
 #include "GbkCodec.h"
 #include "JsonReader.h"
 #include "KelvoTest_HeapCount.h"
