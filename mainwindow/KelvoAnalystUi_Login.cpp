@@ -453,12 +453,9 @@ void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
         accept();
         return;
     }
-    if (m_loginState == LoggingIn) {
-        QString text = QStringLiteral("登录失败");
-        if (!reason.isEmpty())
-            text += QLatin1Char('\n') + reason;
-        showBox(text);
-    }
+    // A failure after a cancel is told to nobody.
+    const bool tell = m_loginState == LoggingIn;
+    // At rest before the box: it waits for the user as long as it likes.
     setLoggingIn(true);
     m_ui->UserLoginBtn->setEnabled(true);
     m_loginState = Idle;
@@ -469,6 +466,12 @@ void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
         manager->setLoginLink(nullptr);
         link->stop();
         link->deleteLater();
+    }
+    if (tell) {
+        QString text = QStringLiteral("登录失败");
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        showBox(text);
     }
 }
 
