@@ -1,5 +1,7 @@
 #include "BackgroundWork.h"
 
+#include "FunctionThread.h"
+
 #include <QThread>
 #include <utility>
 
@@ -18,7 +20,7 @@ BackgroundWork::~BackgroundWork()
 
 void BackgroundWork::run(std::function<void()> work, std::function<void()> then)
 {
-    QThread* thread = QThread::create(std::move(work));
+    QThread* thread = new FunctionThread(std::move(work));
     m_threads.append(thread);
     connect(thread, &QThread::finished, this, [this, thread, then = std::move(then)] {
         m_threads.removeOne(thread);
