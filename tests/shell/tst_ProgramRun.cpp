@@ -16,6 +16,7 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
+#include "KelvoTest_StderrCapture.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSemaphore>
@@ -76,6 +78,7 @@ private slots:
     void endSignalLeavesEveryLoop_data();
     void endSignalLeavesEveryLoop();
     void laterCopyEndsWithZeroAndBuildsNoDialog();
+    void laterCopyThatGivesUpSaysSoAndFails();
     void aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn();
     // Last: its quit is left queued to the application.
     void requiredUpdateRunsTheForcedDialogAndEnds();
@@ -287,6 +290,30 @@ void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
     QCOMPARE(driver.done(), 0);
     QVERIFY(!KelvoAnalystUi_MainWindow::instance());
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
+}
+
+void tst_ProgramRun::laterCopyThatGivesUpSaysSoAndFails()
+{
+    // A copy that has begun its end and does not finish it: it holds the
+    // lock and takes no knock.
+    KelvoAnalyst_SingleProcessHandler running(QStringLiteral("kelvorun"), 100);
+    QVERIFY(running.isFirstInstance());
+    running.startWatchDog();
+    const QSharedPointer<QLockFile> lock = running.takeLock();
+    KelvoTest_MessageBoxRecorder boxes;
+    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->close(); }});
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QTest::ignoreMessage(QtDebugMsg, "KelvoAnalyst is already running!");
+    KelvoTest_StderrCapture stderrText;
+    QCOMPARE(program.run(), 1);
+    const QString said = QString::fromUtf8(stderrText.text());
+    QVERIFY2(said.contains(QStringLiteral("KelvoAnalyst 已在运行，但既没有应答也没有结束")), qPrintable(said));
+    QCOMPARE(driver.done(), 0);
+    // No display here to show a box on: none waits for an answer nobody
+    // can give.
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(!KelvoAnalystUi_MainWindow::instance());
+    QVERIFY(lock->isLocked());
 }
 
 void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
