@@ -203,10 +203,10 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
         break;
     }
     }
-    QVERIFY(looked);
     const qint64 longest = probe.longestHoldMs();
     qInfo("The GUI answered within %lld ms.", longest);
     QVERIFY2(longest < KelvoTest_GuiProbe::kReplyHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
+    QVERIFY(looked);
 }
 
 QTEST_MAIN(tst_ForumManyRecords)
