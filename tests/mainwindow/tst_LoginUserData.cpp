@@ -610,10 +610,11 @@ void tst_LoginUserData::whileThePasswordIsRead_data()
     // Steps while the keyring is held, as a locked one is: "name:<text>"
     // and "password:<text>" typed over an edit's text, a key ("Return",
     // "Tab"), "button" the login button clicked, "click:<box>" a check box
-    // clicked, "register" the registration page opened, "refuse" the
-    // keyring refusing (its unlock dismissed), "release" the keyring
-    // unlocked (else it is after the last step), "answer" the login
-    // answered (logins wait for it where it is a step).
+    // clicked, "account:<user>:<password>" both edits filled by the
+    // plug-in's demo-account form, "register" the registration page
+    // opened, "refuse" the keyring refusing (its unlock dismissed),
+    // "release" the keyring unlocked (else it is after the last step),
+    // "answer" the login answered (logins wait for it where it is a step).
     QTest::addColumn<bool>("automatic"); // demo is the automatic user, the dialog may log in by itself
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("sent"); // "<user> <password>" of the one login; none: no login
@@ -662,6 +663,9 @@ void tst_LoginUserData::whileThePasswordIsRead_data()
     QTest::newRow("at the start, a password typed, Return after the read")
         << false << QStringList{"password:typed", "release", "Return"} << "demo typed" << QString()
         << Passwords{{"demo", "typed"}, {"moni7445", "moni-pw"}};
+    QTest::newRow("an account the plug-in filled in, its password not read")
+        << false << QStringList{"release", "name:x", "Tab", "account:moni7445:typed", "Return"} << "moni7445 typed"
+        << QString() << stored;
     QTest::newRow("记住密码 unchecked by the user before the read")
         << false
         << QStringList{"name:moni7445", "Tab", "password:typed", "click:chk_remember", "click:chk_remember", "Return"}
@@ -713,6 +717,8 @@ void tst_LoginUserData::whileThePasswordIsRead()
             QCheckBox* box = m_dialog->findChild<QCheckBox*>(text);
             QVERIFY2(box, qPrintable(step));
             QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        } else if (step.startsWith("account:")) {
+            m_dialog->slot_ProTradeCmd(RespSimulantAccount, QVariantList{step.section(':', 1, 1), step.section(':', 2)});
         } else if (step == "register") {
             QTest::mouseClick(form()->RegisterIdBtn, Qt::LeftButton);
             QCOMPARE(form()->stackedWidget->currentWidget(), form()->page1);
