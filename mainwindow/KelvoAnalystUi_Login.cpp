@@ -179,18 +179,26 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
 void KelvoAnalystUi_Login::passwordArrived()
 {
     const QString user = m_ui->UserNameEdit->text();
-    // What was typed or chosen meanwhile stays.
-    if (user == m_accountShown && m_ui->UserPwdEdit->text().isEmpty()) {
-        if (m_shownAtStart && !m_userData->lookingUp()) {
+    // What was typed or chosen meanwhile stays, so do boxes the user
+    // clicked, and a running login keeps the boxes it will record.
+    if (user == m_accountShown && m_userData->isKnown(user)) {
+        const bool boxes = m_userData->rememberGuessed && m_loginState == Idle;
+        if (boxes && m_shownAtStart && m_ui->UserPwdEdit->text().isEmpty()) {
+            // The account the dialog opens with may be another one now.
             m_userData->fillFields();
             m_accountShown = m_ui->UserNameEdit->text();
-        } else if (!m_shownAtStart && m_userData->isKnown(user)) {
-            showRemembered(user);
+        } else {
+            if (m_ui->UserPwdEdit->text().isEmpty())
+                m_ui->UserPwdEdit->setText(m_userData->passwordOf(user));
+            if (boxes)
+                showBoxes(user);
         }
     }
-    if (m_loginWaits && !m_userData->isAsked(m_ui->UserNameEdit->text())) {
+    if (m_loginWaits && !m_userData->isAsked(m_loginWaitsFor)) {
         m_loginWaits = false;
-        if (m_loginState != LoggingIn)
+        setLoggingIn(true);
+        // The login goes for the account it was asked for, or not at all.
+        if (m_ui->UserNameEdit->text() == m_loginWaitsFor)
             slot_LoginReq();
         return;
     }
@@ -202,9 +210,15 @@ void KelvoAnalystUi_Login::startAutomaticLogin()
     if (!m_autoLogin || m_userData->lookingUp())
         return;
     m_autoLogin = false;
-    // Without its password (no keyring) a remembered automatic login waits
-    // for the user.
-    if (m_loginState == Idle && m_ui->chk_autologin->isChecked() && !m_ui->UserPwdEdit->text().isEmpty())
+    // Only the account the dialog opened with, untouched, with its
+    // remembered password, on the sign-in page: one without its password
+    // (no keyring), or one the user has begun to change or left for the
+    // registration, waits for the user.
+    const QString user = m_ui->UserNameEdit->text();
+    const QString password = m_ui->UserPwdEdit->text();
+    if (m_loginState == Idle && m_shownAtStart && m_ui->stackedWidget->currentWidget() == m_ui->page0
+        && m_ui->chk_autologin->isChecked() && user == m_userData->autoLoginUser && !password.isEmpty()
+        && password == m_userData->passwordOf(user))
         slot_LoginReq();
 }
 
@@ -289,11 +303,24 @@ void KelvoAnalystUi_Login::slot_LoginReq()
         QTimer::singleShot(kCancelMs, this, &KelvoAnalystUi_Login::slot_CancelTimeout);
         return;
     }
+    if (m_loginWaits) {
+        // 取消 while the password is read: no login.
+        m_loginWaits = false;
+        setLoggingIn(true);
+        return;
+    }
     // The account named logs in with its own password: a name the user has
     // not left yet, or one the completer put in, brings it first.
     slot_usernameEditEnd();
-    if (m_ui->UserPwdEdit->text().isEmpty() && m_userData->isAsked(m_ui->UserNameEdit->text())) {
+    const QString user = m_ui->UserNameEdit->text();
+    if (m_ui->UserPwdEdit->text().isEmpty() && m_userData->isAsked(user)) {
+        // Busy meanwhile, as during a login: the edits keep what it will
+        // send, and 取消 ends the wait.
         m_loginWaits = true;
+        m_loginWaitsFor = user;
+        // It replaces an automatic login still to come; 取消 ends both.
+        m_autoLogin = false;
+        setLoggingIn(false);
         return;
     }
     if (!checkInput())
@@ -332,7 +359,8 @@ void KelvoAnalystUi_Login::slot_CancelTimeout()
 
 void KelvoAnalystUi_Login::slot_ShortcutEnter()
 {
-    if (m_loginState == LoggingIn)
+    // Not while a login runs, nor while one waits for its password.
+    if (m_loginState == LoggingIn || m_loginWaits)
         return;
     if (m_ui->stackedWidget->currentWidget() == m_ui->page0)
         slot_LoginReq();
@@ -525,6 +553,8 @@ void KelvoAnalystUi_Login::slot_CheckBoxChecked(bool checked)
         m_ui->chk_remember->setChecked(true);
     else if (sender() == m_ui->chk_remember && !checked)
         m_ui->chk_autologin->setChecked(false);
+    // The user's choice, whatever the keyring holds.
+    m_userData->rememberGuessed = false;
 }
 
 void KelvoAnalystUi_Login::slot_usernameEditEnd()
@@ -543,6 +573,12 @@ void KelvoAnalystUi_Login::slot_usernameEditEnd()
 void KelvoAnalystUi_Login::showRemembered(const QString& user)
 {
     m_ui->UserPwdEdit->setText(m_userData->passwordOf(user));
+    showBoxes(user);
+}
+
+void KelvoAnalystUi_Login::showBoxes(const QString& user)
+{
+    m_userData->rememberGuessed = !m_userData->isKnown(user);
     // An empty name matches an empty automatic user too.
     if (user == m_userData->autoLoginUser) {
         m_ui->chk_remember->setChecked(true);
@@ -559,6 +595,8 @@ void KelvoAnalystUi_Login::setAccount(const QString& user, const QString& passwo
     m_ui->UserPwdEdit->setText(password);
     m_accountShown = user;
     m_shownAtStart = false;
+    // The boxes are the former account's.
+    m_userData->rememberGuessed = !m_userData->isKnown(user);
 }
 
 void KelvoAnalystUi_Login::showRegisterPage()

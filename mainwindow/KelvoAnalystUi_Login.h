@@ -93,12 +93,15 @@ protected:
 
 private:
     void initUi();
-    // A password came from the keyring: with the password still empty and
-    // its account still shown, it fills in; a login asked for meanwhile,
-    // or a remembered automatic one, starts.
+    // A password came from the keyring: with its account still shown, it
+    // fills an empty password, and boxes that were a guess show what is
+    // stored; a login asked for meanwhile, or a remembered automatic one,
+    // starts.
     void passwordArrived();
     // The user's remembered password, or none, and the boxes as stored.
     void showRemembered(const QString& user);
+    // The boxes as stored for the user: a guess while its password is read.
+    void showBoxes(const QString& user);
     // At start, once the shown account's password is read: a remembered
     // automatic login starts.
     void startAutomaticLogin();
@@ -130,8 +133,10 @@ private:
     QString m_accountShown;
     // The account shown is still the one the dialog opened with.
     bool m_shownAtStart = true;
-    // A login was asked for while the account's password was being read.
+    // A login was asked for while the account's password was being read;
+    // the account it was asked for.
     bool m_loginWaits = false;
+    QString m_loginWaitsFor;
     int m_loginState = Idle;
     // Counts the login links this dialog started; what an earlier one
     // queued is told apart by it.

@@ -194,6 +194,7 @@ void KelvoAnalystUi_Login::UserData::fillFields()
     m_ui->UserNameEdit->setText(user);
     m_ui->UserPwdEdit->setText(passwordOf(user));
     m_ui->chk_remember->setChecked(!user.isEmpty() && !passwordOf(user).isEmpty());
+    rememberGuessed = !isKnown(user);
     for (const QString& asked : qAsConst(m_asked))
         unread.removeAll(asked);
     lookUpFirst(unread);
@@ -239,7 +240,7 @@ void KelvoAnalystUi_Login::UserData::prepareLogin()
     const QString user = m_ui->UserNameEdit->text();
     if (!m_ui->chk_autologin->isChecked())
         autoLoginUser.clear();
-    if (!m_ui->chk_remember->isChecked()) {
+    if (!m_ui->chk_remember->isChecked() && !rememberGuessed) {
         // Forgotten before it was read: what the keyring holds goes too.
         if (!isKnown(user))
             KelvoPlatform_KeyringQueue::instance()->remove(pinyin(), user);

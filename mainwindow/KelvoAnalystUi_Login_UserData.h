@@ -73,6 +73,10 @@ public:
     QMap<QString, QString> passwords;
     QString autoLoginUser;
     QString lastUser;
+    // The boxes show a guess: the shown account's password was not read
+    // when they were set, nor has the user clicked one since. An unchecked
+    // "记住密码" that is a guess forgets nothing.
+    bool rememberGuessed = false;
 
 private:
     static QString filePath();

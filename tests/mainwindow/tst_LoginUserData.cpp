@@ -7,11 +7,14 @@
 #include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_ModPwdDlg.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -79,6 +82,9 @@ private slots:
     void aLoginWritesOnlyWhatChanged_data();
     void aLoginWritesOnlyWhatChanged();
     void aHeldKeyringNeverHoldsTheDialog();
+    void whileThePasswordIsRead_data();
+    void whileThePasswordIsRead();
+    void aDialogClosedWhileThePasswordIsRead();
     void aChangedPasswordLogsInNextTime_data();
     void aChangedPasswordLogsInNextTime();
 
@@ -351,14 +357,17 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
 
 void tst_LoginUserData::everyWayANameComesInFillsItsPassword_data()
 {
-    // Steps: "type:<text>" typed into the name over what it shows, a key
-    // ("Down", "Tab", "Return"), "pick:<name>" clicked in the completer's
-    // list, "login" the login button clicked.
+    // Steps: "type:<text>" typed into the name over what it shows,
+    // "paste:<text>" pasted over it, a key ("Down", "Tab", "Return"),
+    // "pick:<name>" clicked in the completer's list, "login" the login
+    // button clicked.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("sent"); // the password the server gets; none: no login
     QTest::newRow("typed whole, Return") << QStringList{"type:moni7445", "Return"} << "moni-pw";
     QTest::newRow("typed whole, Tab, Return") << QStringList{"type:moni7445", "Tab", "Return"} << "moni-pw";
     QTest::newRow("typed whole, login clicked") << QStringList{"type:moni7445", "login"} << "moni-pw";
+    QTest::newRow("pasted, Return") << QStringList{"paste:moni7445", "Return"} << "moni-pw";
+    QTest::newRow("pasted, login clicked") << QStringList{"paste:moni7445", "login"} << "moni-pw";
     QTest::newRow("completer by Down, Return") << QStringList{"type:mo", "Down", "Return"} << "moni-pw";
     QTest::newRow("completer by Down, Tab, Return") << QStringList{"type:mo", "Down", "Tab", "Return"} << "moni-pw";
     QTest::newRow("completer by mouse, Return") << QStringList{"type:mo", "pick:moni7445", "Return"} << "moni-pw";
@@ -390,6 +399,11 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
             for (const QChar c : step.mid(5))
                 QTest::keyClick(window, c.toLatin1());
+        } else if (step.startsWith("paste:")) {
+            QGuiApplication::clipboard()->setText(step.mid(6));
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(name->text(), step.mid(6));
         } else if (step.startsWith("pick:")) {
             QAbstractItemView* list = name->completer()->popup();
             QTRY_VERIFY(list->isVisible());
@@ -589,6 +603,188 @@ void tst_LoginUserData::aHeldKeyringNeverHoldsTheDialog()
     QVERIFY(m_centre->login().waitForRequests(0, 1));
     const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
     QCOMPARE(para.value("password").toString(), QStringLiteral("p1"));
+}
+
+void tst_LoginUserData::whileThePasswordIsRead_data()
+{
+    // Steps while the keyring is held, as a locked one is: "name:<text>"
+    // and "password:<text>" typed over an edit's text, a key ("Return",
+    // "Tab"), "button" the login button clicked, "click:<box>" a check box
+    // clicked, "account:<user>:<password>" both edits filled by the
+    // plug-in's demo-account form, "register" the registration page
+    // opened, "refuse" the keyring refusing (its unlock dismissed),
+    // "release" the keyring unlocked (else it is after the last step),
+    // "answer" the login answered (logins wait for it where it is a step).
+    QTest::addColumn<bool>("automatic"); // demo is the automatic user, the dialog may log in by itself
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("sent"); // "<user> <password>" of the one login; none: no login
+    QTest::addColumn<QString>("told"); // the one box shown; none: no box
+    QTest::addColumn<Passwords>("keyring"); // what it holds afterwards
+    const Passwords stored{{"demo", "demo123"}, {"moni7445", "moni-pw"}};
+    QTest::newRow("Return, then a password typed")
+        << false << QStringList{"Return", "password:de"} << "demo demo123" << QString() << stored;
+    QTest::newRow("Return, then another name and a password typed")
+        << false << QStringList{"Return", "name:x", "Tab", "password:xy"} << "demo demo123" << QString() << stored;
+    QTest::newRow("Return, then 取消") << false << QStringList{"Return", "button"} << QString() << QString() << stored;
+    QTest::newRow("Return, 取消, then Return after the read")
+        << false << QStringList{"Return", "button", "release", "Return"} << "demo demo123" << QString() << stored;
+    QTest::newRow("Return twice") << false << QStringList{"Return", "Return"} << "demo demo123" << QString() << stored;
+    QTest::newRow("a name chosen, Return")
+        << false << QStringList{"name:moni7445", "Return"} << "moni7445 moni-pw" << QString() << stored;
+    QTest::newRow("two names in turn, Return")
+        << false << QStringList{"name:moni7445", "Tab", "name:demo", "Tab", "Return"} << "demo demo123" << QString()
+        << stored;
+    QTest::newRow("Return, the keyring refuses")
+        << false << QStringList{"Return", "refuse"} << QString() << QStringLiteral("密码不能为空") << stored;
+    QTest::newRow("automatic, untouched") << true << QStringList() << "demo demo123" << QString() << stored;
+    QTest::newRow("automatic, a password begun meanwhile")
+        << true << QStringList{"password:ab"} << QString() << QString() << stored;
+    QTest::newRow("automatic, another name begun meanwhile")
+        << true << QStringList{"password:zz", "name:moni7445"} << QString() << QString() << stored;
+    QTest::newRow("automatic, another name and back")
+        << true << QStringList{"name:moni7445", "Tab", "name:demo", "Tab"} << QString() << QString() << stored;
+    QTest::newRow("automatic, 自动连接 unchecked meanwhile")
+        << true << QStringList{"click:chk_autologin"} << QString() << QString() << stored;
+    QTest::newRow("automatic, Return, then 取消")
+        << true << QStringList{"Return", "button"} << QString() << QString() << stored;
+    QTest::newRow("automatic, the registration page opened meanwhile")
+        << true << QStringList{"register"} << QString() << QString() << stored;
+    // 记住密码 shows what is stored once it is read: checked, a password
+    // typed replaces the stored one; a guess unchecked forgets nothing.
+    QTest::newRow("a name chosen, its password typed, Return before the read")
+        << false << QStringList{"name:moni7445", "Tab", "password:typed", "Return"} << "moni7445 typed" << QString()
+        << stored;
+    QTest::newRow("a name chosen, its password typed, the read during the login")
+        << false << QStringList{"name:moni7445", "Tab", "password:typed", "Return", "release", "answer"}
+        << "moni7445 typed" << QString() << stored;
+    QTest::newRow("a name chosen, its password typed, Return after the read")
+        << false << QStringList{"name:moni7445", "Tab", "password:typed", "release", "Return"} << "moni7445 typed"
+        << QString() << Passwords{{"demo", "demo123"}, {"moni7445", "typed"}};
+    QTest::newRow("at the start, a password typed, Return after the read")
+        << false << QStringList{"password:typed", "release", "Return"} << "demo typed" << QString()
+        << Passwords{{"demo", "typed"}, {"moni7445", "moni-pw"}};
+    QTest::newRow("an account the plug-in filled in, its password not read")
+        << false << QStringList{"release", "name:x", "Tab", "account:moni7445:typed", "Return"} << "moni7445 typed"
+        << QString() << stored;
+    QTest::newRow("记住密码 unchecked by the user before the read")
+        << false
+        << QStringList{"name:moni7445", "Tab", "password:typed", "click:chk_remember", "click:chk_remember", "Return"}
+        << "moni7445 typed" << QString() << Passwords{{"demo", "demo123"}};
+}
+
+void tst_LoginUserData::whileThePasswordIsRead()
+{
+    QFETCH(bool, automatic);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, sent);
+    QFETCH(QString, told);
+    QFETCH(Passwords, keyring);
+    const Passwords stored{{"demo", "demo123"}, {"moni7445", "moni-pw"}};
+    remember("demo", automatic ? "demo" : "", stored);
+    m_dialog.reset();
+    // Written before it is held: a refusing keyring would drop them.
+    QCOMPARE(m_keyring->secrets().size(), stored.size());
+    if (steps.contains("answer"))
+        m_centre->login().setLoginAnswer(KelvoTest_LoginServer::Steps());
+    m_f->config().setFlag(F_USE_REGISTER, steps.contains("register"));
+    m_keyring->hold();
+    m_dialog.reset(new KelvoAnalystUi_Login(automatic));
+    m_dialog->show();
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTRY_COMPARE(m_keyring->waitingCalls(), 1);
+    QWindow* window = m_dialog->windowHandle();
+    const QMap<QString, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}};
+    bool held = true;
+    auto release = [&] {
+        m_keyring->release();
+        held = false;
+        QTRY_VERIFY(!m_dialog->userData()->lookingUp());
+    };
+    for (const QString& step : steps) {
+        const QString text = step.section(':', 1);
+        if (step.startsWith("name:") || step.startsWith("password:")) {
+            // Disabled, an edit takes no focus; the keys go where the focus is.
+            (step.startsWith("name:") ? form()->UserNameEdit : form()->UserPwdEdit)->setFocus();
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+            // The completer's pop-up would take the next keys.
+            form()->UserNameEdit->completer()->popup()->hide();
+        } else if (step == "button") {
+            QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
+        } else if (step.startsWith("click:")) {
+            QCheckBox* box = m_dialog->findChild<QCheckBox*>(text);
+            QVERIFY2(box, qPrintable(step));
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        } else if (step.startsWith("account:")) {
+            m_dialog->slot_ProTradeCmd(RespSimulantAccount, QVariantList{step.section(':', 1, 1), step.section(':', 2)});
+        } else if (step == "register") {
+            QTest::mouseClick(form()->RegisterIdBtn, Qt::LeftButton);
+            QCOMPARE(form()->stackedWidget->currentWidget(), form()->page1);
+        } else if (step == "refuse") {
+            m_keyring->setAvailable(false);
+        } else if (step == "release") {
+            release();
+        } else if (step == "answer") {
+            QVERIFY(m_centre->login().waitForRequests(0, 1));
+            m_centre->login().push(0, KelvoTest_LoginServer::loginReply(0, 7, m_centre->loginPara()));
+        } else {
+            QVERIFY2(keys.contains(step), qPrintable(step));
+            QTest::keyClick(window, keys.value(step));
+        }
+    }
+    if (held)
+        release();
+    if (sent.isEmpty()) {
+        // At rest, and nothing goes.
+        QTRY_COMPARE(m_boxes->texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        QTest::qWait(200);
+        QCOMPARE(m_centre->login().server().connectionCount(), 0);
+        QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
+        QCOMPARE(form()->UserLoginBtn->text(), QStringLiteral("登录"));
+        QVERIFY(!form()->pi->isAnimated());
+        QVERIFY(form()->UserNameEdit->isEnabled());
+    } else {
+        QVERIFY(m_centre->login().waitForRequests(0, 1));
+        const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
+        QCOMPARE(para.value("username").toString() + ' ' + para.value("password").toString(), sent);
+        QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(m_centre->login().server().connectionCount(), 1);
+        QCOMPARE(m_boxes->texts(), told.isEmpty() ? QStringList() : QStringList{told});
+    }
+    m_keyring->setAvailable(true);
+    QMap<KelvoTest_MemoryKeyring::Key, QString> secrets;
+    for (auto it = keyring.cbegin(); it != keyring.cend(); ++it)
+        secrets.insert({"kelvotest", it.key()}, it.value());
+    QCOMPARE(m_keyring->secrets(), secrets);
+}
+
+void tst_LoginUserData::aDialogClosedWhileThePasswordIsRead()
+{
+    remember("u1", "u1", Passwords{{"u1", "p1"}});
+    QCOMPARE(m_keyring->secrets().size(), 1);
+    m_dialog.reset();
+    m_keyring->hold();
+    m_dialog.reset(new KelvoAnalystUi_Login(true));
+    m_dialog->show();
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTRY_COMPARE(m_keyring->waitingCalls(), 1);
+    // A login waits for the password; the dialog is closed meanwhile and,
+    // as the program runs it, goes.
+    QTest::keyClick(m_dialog->windowHandle(), Qt::Key_Return);
+    QCOMPARE(form()->UserLoginBtn->text(), QStringLiteral("取消"));
+    QTest::mouseClick(form()->BtnClose, Qt::LeftButton);
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    m_dialog.reset();
+
+    // The answer finds nobody: no login, no box.
+    m_keyring->release();
+    QCOMPARE(m_keyring->takeReads(), QStringList{"u1"});
+    QTest::qWait(200);
+    QCOMPARE(m_centre->login().server().connectionCount(), 0);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void tst_LoginUserData::aChangedPasswordLogsInNextTime_data()
