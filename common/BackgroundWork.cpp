@@ -1,5 +1,7 @@
 #include "BackgroundWork.h"
 
+#include "FunctionThread.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -74,7 +76,7 @@ BackgroundWork::~BackgroundWork()
 
 void BackgroundWork::run(std::function<void()> work, std::function<void()> then)
 {
-    QThread* thread = QThread::create(std::move(work));
+    QThread* thread = new FunctionThread(std::move(work));
     m_threads.append(thread);
     connect(thread, &QThread::finished, this, [this, thread, then = std::move(then)] {
         m_threads.removeOne(thread);
