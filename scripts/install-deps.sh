@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   # The compiler cache: a rebuild compiles only what changed.
   ccache
+  # LLD: links the many test programs far faster than the default linker.
+  lld
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   libqt5webkit5-dev qttools5-dev qttools5-dev-tools
   # Qt's own dialogs (colour, file) in the program's language.

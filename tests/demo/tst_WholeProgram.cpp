@@ -387,8 +387,7 @@ void tst_WholeProgram::doubleClickOpensTheChart()
     QCOMPARE(chart->merpIndex(), au->merpIndex);
 
     // Once its bars have come, the crosshair follows the mouse.
-    lua_rawgeti(interpreter(), LUA_REGISTRYINDEX, charts->luaObject()->luaRef());
-    lua_setglobal(interpreter(), "chartPage");
+    QVERIFY2(KelvoTest_Lua::exposePage(interpreter(), *charts, "chartPage"), "the chart page has no script object");
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 0; },
                             10000));
     const QPoint over = chart->mapTo(window, QPoint(chart->width() / 2, chart->height() / 3));

@@ -158,10 +158,10 @@ void tst_WholeProgramCharts::runProgram(const std::function<void(KelvoAnalystUi_
     DemoProgram::runAsDemoUser(
         [&](KelvoAnalystUi_MainWindow* window) {
             lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
-            lua_rawgeti(L, LUA_REGISTRYINDEX, window->form()->main->luaObject()->luaRef());
-            lua_setglobal(L, "chartPage");
-            lua_rawgeti(L, LUA_REGISTRYINDEX, window->form()->trend->luaObject()->luaRef());
-            lua_setglobal(L, "quotePage");
+            QVERIFY2(KelvoTest_Lua::exposePage(L, *window->form()->main, "chartPage"),
+                     "the chart page has no script object");
+            QVERIFY2(KelvoTest_Lua::exposePage(L, *window->form()->trend, "quotePage"),
+                     "the quote page has no script object");
             check(window);
         },
         90000);

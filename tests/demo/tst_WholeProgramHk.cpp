@@ -130,9 +130,8 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
             return !open.isEmpty() && m_demo.centre->market().hkSubscription(open.last()) == QSet<int>{id};
         },
         10000));
-    lua_rawgeti(KelvoAnalystLua_ScriptHost::instance()->interpreter(), LUA_REGISTRYINDEX,
-                charts->luaObject()->luaRef());
-    lua_setglobal(KelvoAnalystLua_ScriptHost::instance()->interpreter(), "chartPage");
+    QVERIFY2(KelvoTest_Lua::exposePage(KelvoAnalystLua_ScriptHost::instance()->interpreter(), *charts, "chartPage"),
+             "the chart page has no script object");
     QVERIFY(QTest::qWaitFor([&] { return au->histories.value(9).size() > 1; }, 15000));
     QVERIFY(au->hksItem->test(tHKSMerpItem::FsLoaded));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 0; },

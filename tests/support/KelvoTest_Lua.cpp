@@ -1,6 +1,8 @@
 #include "KelvoTest_Lua.h"
 
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_WidgetObject.h"
+#include "KelvoAnalystUi_LuaWidget.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,6 +28,16 @@ QByteArray valueText(lua_State* L, const QString& expression)
     }
     lua_settop(L, top);
     return result;
+}
+
+bool exposePage(lua_State* L, const KelvoAnalystUi_LuaWidget& page, const char* name)
+{
+    const KelvoAnalystLua_WidgetObject* content = page.luaObject();
+    if (!content)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, content->luaRef());
+    lua_setglobal(L, name);
+    return true;
 }
 
 QByteArray run(lua_State* L, const QString& code)

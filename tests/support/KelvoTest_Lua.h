@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+class KelvoAnalystUi_LuaWidget;
 class QObject;
 
 // Helpers for tests that talk to the script host's interpreter.
@@ -17,6 +18,12 @@ QByteArray valueText(lua_State* L, const QString& expression);
 // Runs a chunk (GBK); the error message, or empty when it ran. The stack is
 // left as it was.
 QByteArray run(lua_State* L, const QString& code);
+
+// Makes the script table of `page`'s content the global `name`; false,
+// setting nothing, when the page has no content (its script constructor was
+// missing or failed when the page was built, e.g. with its script folder
+// gone).
+bool exposePage(lua_State* L, const KelvoAnalystUi_LuaWidget& page, const char* name);
 
 // The "scripts/" folder under the current folder, where a sandbox puts its
 // scripts; tests hand it to the script host.
