@@ -49,9 +49,9 @@ int barsOn(const tMerp* merp, const QDate& day)
     return bars;
 }
 
-QString minuteTarget(const QDate& day)
+QString minuteTarget(const QDate& day, const QString& code = QStringLiteral("AG"))
 {
-    return QStringLiteral("/db/MG/%1/1_AG.db").arg(day.toString("yyyy-MM-dd"));
+    return QStringLiteral("/db/MG/%1/1_%2.db").arg(day.toString("yyyy-MM-dd"), code);
 }
 
 // The earlier days, yesterday first.
@@ -139,6 +139,7 @@ private slots:
     void answerOutWhenClosedIsNotTakenAfterReopening_data();
     void answerOutWhenClosedIsNotTakenAfterReopening();
     void retryWaitsForTheCommodityQuotedAgain();
+    void oneTimerServesEveryCommodity();
 
 private:
     Result start();
@@ -147,7 +148,7 @@ private:
     // Idle, with no missing day due: what a retry was to ask has come or
     // failed.
     bool settles(const tHKSMerpItem& item) const;
-    void serveMinutes(const QList<QDate>& days, const QList<int>& bad);
+    void serveMinutes(const QList<QDate>& days, const QList<int>& bad, const QString& code = QStringLiteral("AG"));
     tMerp* merp(const QString& code) const { return m_f->pool()->findMerp(1, code); }
     KelvoAnalyst_HKSPriceAndGraphInterfaceHelper* helper() const { return m_f->dm()->quoteLink()->hksHelper(); }
 
@@ -200,12 +201,12 @@ bool tst_HksSubscription::settles(const tHKSMerpItem& item) const
 
 // Each day's minute database as the server sends it, two bars; the bad
 // ones as bytes that are no database.
-void tst_HksSubscription::serveMinutes(const QList<QDate>& days, const QList<int>& bad)
+void tst_HksSubscription::serveMinutes(const QList<QDate>& days, const QList<int>& bad, const QString& code)
 {
     for (int k = 0; k < days.size(); ++k)
-        m_web->setResponse(minuteTarget(days.at(k)),
+        m_web->setResponse(minuteTarget(days.at(k), code),
                            KelvoTest_HttpResponder::ok(bad.contains(k) ? QByteArray("\x13\x37 random bytes, 200 OK")
-                                                                       : minuteDatabase("AG", days.at(k), 2)));
+                                                                       : minuteDatabase(code, days.at(k), 2)));
 }
 
 Result tst_HksSubscription::start()
@@ -971,6 +972,46 @@ void tst_HksSubscription::retryWaitsForTheCommodityQuotedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(0))), 30000);
     QVERIFY(settles(item));
     QVERIFY(item.minuteMissing.isEmpty());
+}
+
+void tst_HksSubscription::oneTimerServesEveryCommodity()
+{
+    // Two commodities on screen: every day of AG's bad (its walk rests),
+    // one of AU's. When their days are due, one pass asks for each one's
+    // own, whatever the other waits for: AG one day, AU its day.
+    const QList<QDate> days = earlierDays(6);
+    serveMinutes(days, {0, 1, 2, 3, 4, 5}, QStringLiteral("AG"));
+    serveMinutes(days, {2}, QStringLiteral("AU"));
+    QVERIFY(start());
+    m_f->ui.charts = {m_centre->hkId(1, "AG"), m_centre->hkId(1, "AU")};
+    helper()->slot_StartSubscrib();
+    const QList<tMerp*> merps{merp("AG"), merp("AU")};
+    tHKSMerpItem& ag = *merps.at(0)->hksItem;
+    tHKSMerpItem& au = *merps.at(1)->hksItem;
+    QTRY_VERIFY_WITH_TIMEOUT(ag.state() == 2 && au.state() == 2, 30000);
+    for (tMerp* merp : merps) {
+        readyToWalk(merp, days);
+        QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
+    }
+    QVERIFY(settles(ag));
+    QVERIFY(settles(au));
+    QCOMPARE(missingDays(ag), days);
+    QVERIFY(KelvoAnalyst_HksRetries::walkRests(ag));
+    QCOMPARE(missingDays(au), QList<QDate>{days.at(2)});
+    serveMinutes(days, {}, QStringLiteral("AU"));
+
+    const int before = m_web->requests().size();
+    advance(KelvoAnalyst_HksRetries::backoff(1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(2), QStringLiteral("AU"))),
+                             30000);
+    QVERIFY(settles(ag));
+    QVERIFY(settles(au));
+    QVERIFY(au.minuteMissing.isEmpty());
+    QCOMPARE(barsOn(merps.at(1), days.at(2)), 2);
+    QStringList asked = m_web->requests().mid(before);
+    asked.removeAll(minuteTarget(days.at(2), QStringLiteral("AU")));
+    QCOMPARE(asked, QStringList{minuteTarget(days.at(0))});
+    QCOMPARE(missingDays(ag), days);
 }
 
 int main(int argc, char* argv[])
