@@ -8,7 +8,6 @@
 #include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
 #include "KelvoAnalyst_HksCache.h"
-#include "KelvoAnalyst_HksMerge.h"
 #include "KelvoAnalyst_JsonParserLogin.h"
 #include "KelvoAnalyst_LoginInterface.h"
 #include "KelvoAnalyst_PriceInterface.h"
@@ -304,7 +303,7 @@ void KelvoAnalyst_DataManager::slot_PriceData(QSharedPointer<QByteArray> packet)
     KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
     if (KelvoAnalyst_HKSHelper::instance()) {
         if (pool)
-            KelvoAnalyst_HksMerge::applyPricePacket(*pool, *packet, m_ui ? m_ui->tradeInterface() : nullptr);
+            KelvoAnalyst_HKSHelper::applyPricePacket(*pool, *packet, m_ui ? m_ui->tradeInterface() : nullptr);
         return;
     }
     decodePrice(*packet);

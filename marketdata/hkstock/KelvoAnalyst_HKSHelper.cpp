@@ -137,6 +137,12 @@ void KelvoAnalyst_HKSHelper::queueMinutes(tMerp* merp, KelvoAnalyst_HKSGraphComm
     item->setState(tHKSMerpItem::Requesting);
 }
 
+void KelvoAnalyst_HKSHelper::applyPricePacket(KelvoAnalyst_DataPool& pool, const QByteArray& packet, ITradeInf* trade)
+{
+    if (KelvoAnalyst_HksMerge::applyPricePacket(pool, packet, trade))
+        retriesChanged();
+}
+
 void KelvoAnalyst_HKSHelper::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* merp, tGraphData& series)
 {
     KelvoAnalyst_HksMerge::mergeGraphData(pool, merp, series);
@@ -252,18 +258,27 @@ void KelvoAnalyst_HKSHelper::release(KelvoAnalyst_DataPool& pool, tMerp* merp)
         merp->ticks.items.clear();
         merp->priceSteps.items.clear();
     }
+    const bool hadRetries = !item->minuteMissing.isEmpty();
     item->setState(tHKSMerpItem::Unsubscribed);
     item->word &= quint16(~unsigned(tHKSMerpItem::DataFlags));
+    // An answer still to come answers nothing now.
     item->fsRequest = -1;
     item->dayRequest = -1;
+    item->minuteRequest = -1;
+    item->fbfjRequest = -1;
     item->minuteFrom = QDateTime();
     item->minuteAsked.clear();
     // Opened again, it starts afresh.
     item->minuteMissing.clear();
     item->minuteFailedRun = 0;
+    item->minuteEmptyRun = 0;
+    item->minuteWaitUntil = 0;
     item->retryAt = 0;
     item->dayFailures = 0;
     merp->histories.clear();
+    // Its retries may have set the timer; the others' are what it waits for now.
+    if (hadRetries)
+        retriesChanged();
 }
 
 void KelvoAnalyst_HKSHelper::slot_PriceNetStateChange(int state)

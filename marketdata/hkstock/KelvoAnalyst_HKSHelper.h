@@ -2,12 +2,14 @@
 
 #include "Singleton.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QTimer>
 
+class ITradeInf;
 class KelvoAnalyst_DataPool;
 class KelvoAnalyst_GraphInterface;
 class KelvoAnalyst_HKSGraphCommander;
@@ -37,6 +39,9 @@ public:
     // is idle, the chart-data link connected and the commodity quoted.
     // True when a record was queued.
     static bool tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp, int period);
+    // A quote packet of the quote link applied to its commodities; a
+    // commodity quoted again may retry its missing days from now on.
+    static void applyPricePacket(KelvoAnalyst_DataPool& pool, const QByteArray& packet, ITradeInf* trade);
     // A series of the chart-data link merged into its commodity; the
     // retries follow what it brought.
     static void mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* merp, tGraphData& series);

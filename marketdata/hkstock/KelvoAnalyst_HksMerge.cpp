@@ -145,15 +145,18 @@ void joinInTimeOrder(Bars& into, const Bars& from)
 
 // Only bars of the trading days asked for are taken: one dated elsewhere (a
 // damaged row, a clock gone wrong) would end the walk through the earlier
-// days there and stand at the chart's front.
-void dropBarsOutside(const tMerp* merp, const QDateTime& earliest, const QDateTime& latest, Bars* bars)
+// days there and stand at the chart's front, or, on a day held already
+// between two days asked again, be merged into that day's bars.
+void dropBarsOutside(const tMerp* merp, const QList<QDateTime>& asked, Bars* bars)
 {
-    if (!earliest.isValid() || !latest.isValid())
+    if (asked.isEmpty())
         return;
+    QSet<QDate> days;
+    for (const QDateTime& day : asked)
+        days.insert(day.date());
     bars->erase(std::remove_if(bars->begin(), bars->end(),
                                [&](const QSharedPointer<tBar>& bar) {
-                                   const QDateTime day = barStartTime(merp, bar->time, BarPeriod::Day, true);
-                                   return day < earliest || latest < day;
+                                   return !days.contains(barStartTime(merp, bar->time, BarPeriod::Day, true).date());
                                }),
                 bars->end());
 }
@@ -167,11 +170,12 @@ const KelvoAnalyst_HksMerge::Step KelvoAnalyst_HksMerge::kDayTable[3] = {{-1, 6,
 const KelvoAnalyst_HksMerge::Step KelvoAnalyst_HksMerge::kMinuteTable[6]
     = {{-1, 0, false}, {0, 1, false}, {1, 2, false}, {2, 3, false}, {3, 4, false}, {4, 5, false}};
 
-void KelvoAnalyst_HksMerge::applyPricePacket(KelvoAnalyst_DataPool& pool, const QByteArray& packet, ITradeInf* trade)
+bool KelvoAnalyst_HksMerge::applyPricePacket(KelvoAnalyst_DataPool& pool, const QByteArray& packet, ITradeInf* trade)
 {
     KelvoAnalyst_HksQuotePacket::Block block;
     if (!KelvoAnalyst_HksQuotePacket::read(packet, &block))
-        return;
+        return false;
+    bool quotedAgain = false;
     const int size = HksBlock::recordSize(block.kind);
     QSet<int> withoutRecord = block.subscription;
     for (int i = 0; i < block.count; ++i) {
@@ -182,19 +186,22 @@ void KelvoAnalyst_HksMerge::applyPricePacket(KelvoAnalyst_DataPool& pool, const 
         if (block.kind == HksBlock::Snapshots) {
             withoutRecord.remove(id);
             if (tMerp* merp = pool.merpById(id)) {
-                if (merp->hksItem)
+                if (merp->hksItem && merp->hksItem->test(tHKSMerpItem::NoQuote)) {
                     merp->hksItem->set(tHKSMerpItem::NoQuote, false);
+                    quotedAgain = true;
+                }
             }
         }
     }
     if (block.kind != HksBlock::Snapshots)
-        return;
+        return false;
     qCDebug(lcMarketData) << "price set " << block.subscription;
     for (int id : qAsConst(withoutRecord)) {
         tMerp* merp = pool.merpById(id);
         if (merp && merp->hksItem)
             merp->hksItem->set(tHKSMerpItem::NoQuote);
     }
+    return quotedAgain;
 }
 
 void KelvoAnalyst_HksMerge::applyQuote(KelvoAnalyst_DataPool& pool, tMerp* merp, const uchar* record, int kind,
@@ -298,6 +305,8 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                 item->minuteAsked.clear();
                 item->minuteMissing.clear();
                 item->minuteFailedRun = 0;
+                item->minuteEmptyRun = 0;
+                item->minuteWaitUntil = 0;
                 item->dayIndex = -1;
                 if (!series.bars.isEmpty()) {
                     QMap<int, Bars> days;
@@ -342,8 +351,7 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
             KelvoAnalyst_HksRetries::minutesAnswered(*item, asked, failed, day.isValid(),
                                                     KelvoAnalyst_HksRetryClock::now());
             if (series.valid) {
-                if (!asked.isEmpty())
-                    dropBarsOutside(merp, asked.last(), asked.first(), &series.bars);
+                dropBarsOutside(merp, asked, &series.bars);
                 if (!series.bars.isEmpty()) {
                     const QDateTime first = barStartTime(merp, series.bars.first()->time, BarPeriod::Day, true);
                     if (!day.isValid() || first < day)

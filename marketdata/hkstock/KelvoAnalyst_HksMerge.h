@@ -38,8 +38,8 @@ public:
     // Applies the records of a quote packet of the quote link to their
     // commodities; a snapshot block's subscription set marks the ids that
     // had no record. `trade` (null: none) gets each record's four-entry
-    // price list.
-    static void applyPricePacket(KelvoAnalyst_DataPool& pool, const QByteArray& packet, ITradeInf* trade);
+    // price list. True when a commodity without a quote has one again.
+    static bool applyPricePacket(KelvoAnalyst_DataPool& pool, const QByteArray& packet, ITradeInf* trade);
     // One record of kind 2 (snapshot), 3 (depth) or 4 (trade).
     static void applyQuote(KelvoAnalyst_DataPool& pool, tMerp* merp, const uchar* record, int kind,
                            ITradeInf* trade);

@@ -3,6 +3,7 @@
 #include "tHKSMerpItem.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,10 +49,13 @@ void KelvoAnalyst_HksRetries::minutesAnswered(tHKSMerpItem& item, const QList<QD
     }
     if (came) {
         item.minuteFailedRun = 0;
+        item.minuteEmptyRun = 0;
+        item.minuteWaitUntil = 0;
     } else if (!failed.isEmpty()) {
-        // The server gave nothing: the other missing days wait as well.
-        for (tHKSMerpItem::MissingDay& missing : item.minuteMissing)
-            missing.due = std::max(missing.due, latestDue);
+        // The server gave nothing: the other missing days wait as well, the
+        // longer the more answers in a row brought nothing; each keeps its
+        // own time, so that the days failed most do not take every turn.
+        item.minuteWaitUntil = std::max(latestDue, now + backoff(++item.minuteEmptyRun));
         if (walk)
             item.minuteFailedRun += failed.size();
     }
@@ -66,14 +70,23 @@ bool KelvoAnalyst_HksRetries::walkRests(const tHKSMerpItem& item)
 
 QList<QDateTime> KelvoAnalyst_HksRetries::dueDays(const tHKSMerpItem& item, qint64 now)
 {
-    const int most = walkRests(item) ? 1 : kPassDays;
-    QList<QDateTime> days;
+    if (now < item.minuteWaitUntil)
+        return {};
+    QList<const tHKSMerpItem::MissingDay*> due;
     for (const tHKSMerpItem::MissingDay& missing : item.minuteMissing) {
-        if (days.size() == most)
-            break;
         if (missing.due <= now)
-            days.append(missing.day);
+            due.append(&missing);
     }
+    // The longest due first; the list is the latest first, and stays so
+    // among days due alike.
+    std::stable_sort(due.begin(), due.end(), [](const tHKSMerpItem::MissingDay* a, const tHKSMerpItem::MissingDay* b) {
+        return a->due < b->due;
+    });
+    due = due.mid(0, walkRests(item) ? 1 : kPassDays);
+    QList<QDateTime> days;
+    for (const tHKSMerpItem::MissingDay* missing : qAsConst(due))
+        days.append(missing->day);
+    std::sort(days.begin(), days.end(), std::greater<QDateTime>());
     return days;
 }
 
@@ -84,5 +97,5 @@ qint64 KelvoAnalyst_HksRetries::nextDue(const tHKSMerpItem& item)
         if (next < 0 || missing.due < next)
             next = missing.due;
     }
-    return next;
+    return next < 0 ? next : std::max(next, item.minuteWaitUntil);
 }

@@ -7,8 +7,8 @@ struct tHKSMerpItem;
 
 // When the HK-stock path asks again for what it could not have. A failure
 // waits 1, 2, 4, 8, then 10 minutes (each failure of the same thing in a
-// row twice as long); a retry asks only for the minute days missing, the
-// latest first and a few at a time. A commodity whose walk through the
+// row twice as long); a retry asks only for the minute days missing, a
+// few at a time, those due longest first. A commodity whose walk through the
 // earlier days failed several days in a row rests: its walk waits, and a
 // retry of one day at a time tells when its server gives again. Times are
 // retry clock milliseconds. GUI thread only.
@@ -27,14 +27,17 @@ public:
     // could not be had; `walk`: a step of the walk through the earlier
     // days, not a retry. A day that came leaves the missing days and ends
     // the rest; a failed one waits longer each time. When nothing came,
-    // every missing day waits at least as long as those just asked.
+    // every missing day waits at least as long as those just asked, and
+    // longer with each such answer in a row.
     static void minutesAnswered(tHKSMerpItem& item, const QList<QDateTime>& asked, const QList<QDateTime>& failed,
                                 bool walk, qint64 now);
     // Whether the item's walk waits for a missing day to come.
     static bool walkRests(const tHKSMerpItem& item);
     // The missing days a retry at `now` asks for, the latest first: at most
-    // kPassDays, one while the walk rests; none before one is due.
+    // kPassDays (one while the walk rests), those due longest first, the
+    // latest first among those due alike; none before one is due.
     static QList<QDateTime> dueDays(const tHKSMerpItem& item, qint64 now);
-    // When the next of the item's missing days is due; -1 without any.
+    // When the next of the item's missing days is due, the item's wait
+    // included; -1 without any.
     static qint64 nextDue(const tHKSMerpItem& item);
 };

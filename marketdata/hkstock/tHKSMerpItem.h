@@ -60,6 +60,10 @@ struct tHKSMerpItem
     // Days the walk asked for in a row that could not be had; a day that
     // comes ends the run.
     int minuteFailedRun = 0;
+    // Minute answers in a row that brought no day; until minuteWaitUntil
+    // (retry clock milliseconds; 0: none) no missing day is asked again.
+    int minuteEmptyRun = 0;
+    qint64 minuteWaitUntil = 0;
     // Bits 0-4 the state (a signed 5-bit value), then the flags.
     quint16 word = 0;
 

@@ -108,6 +108,8 @@ private slots:
     void missingDaysFollowTheAnswers();
     void minuteBarsGoBeforeTheHeldOnes();
     void minuteBarsOutsideTheDaysAskedAreDropped();
+    void retryTakesOnlyTheDaysItAsked_data();
+    void retryTakesOnlyTheDaysItAsked();
 
 private:
     tMerp* ag() const { return m_market->ag(); }
@@ -440,32 +442,48 @@ void tst_HksMerge::backoffDoublesUpToTenMinutes()
 
 void tst_HksMerge::retryAsksTheLatestDueDaysAFew_data()
 {
-    // Eight missing days, yesterday first; the first `due` of them due.
+    // Eight missing days, yesterday first; the first `due` of them due, and
+    // those of `earlier` due a minute before the others.
     QTest::addColumn<int>("due");
+    QTest::addColumn<QList<int>>("earlier");
     QTest::addColumn<int>("failedRun");
-    QTest::addColumn<int>("asked");
-    QTest::newRow("all due: the latest five") << 8 << 0 << 5;
-    QTest::newRow("three due: those") << 3 << 0 << 3;
-    QTest::newRow("none due: none") << 0 << 0 << 0;
-    QTest::newRow("the walk rests: the latest one") << 8 << 5 << 1;
-    QTest::newRow("the walk rests, none due: none") << 0 << 12 << 0;
+    // The days asked, as indices into the eight.
+    QTest::addColumn<QList<int>>("asked");
+    QTest::newRow("all due: the latest five") << 8 << QList<int>{} << 0 << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("three due: those") << 3 << QList<int>{} << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("none due: none") << 0 << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("the walk rests: the latest one") << 8 << QList<int>{} << 5 << QList<int>{0};
+    QTest::newRow("the walk rests, none due: none") << 0 << QList<int>{} << 12 << QList<int>{};
+    // The latest days failed again since: the others have their turn.
+    QTest::newRow("all due, the earliest three longer: those first")
+        << 8 << QList<int>{5, 6, 7} << 0 << QList<int>{0, 1, 5, 6, 7};
+    QTest::newRow("the walk rests, an earlier day due longer: that one")
+        << 8 << QList<int>{6} << 5 << QList<int>{6};
 }
 
 void tst_HksMerge::retryAsksTheLatestDueDaysAFew()
 {
     QFETCH(int, due);
+    QFETCH(QList<int>, earlier);
     QFETCH(int, failedRun);
-    QFETCH(int, asked);
+    QFETCH(QList<int>, asked);
     tHKSMerpItem item;
     item.minuteFailedRun = failedRun;
     const QDateTime midnight(kNine.date(), QTime(0, 0));
-    for (int i = 0; i < 8; ++i)
-        item.minuteMissing.append({midnight.addDays(-1 - i), 1, i < due ? m_now : m_now + 1});
-    const QList<QDateTime> days = Retries::dueDays(item, m_now);
-    QCOMPARE(days.size(), asked);
-    for (int i = 0; i < days.size(); ++i)
-        QCOMPARE(days.at(i), midnight.addDays(-1 - i));
-    QCOMPARE(Retries::nextDue(item), due > 0 ? m_now : m_now + 1);
+    for (int i = 0; i < 8; ++i) {
+        const qint64 at = (i < due ? m_now : m_now + 1) - (earlier.contains(i) ? kMinute : 0);
+        item.minuteMissing.append({midnight.addDays(-1 - i), 1, at});
+    }
+    QList<QDateTime> expected;
+    for (int i : qAsConst(asked))
+        expected << midnight.addDays(-1 - i);
+    QCOMPARE(Retries::dueDays(item, m_now), expected);
+    QCOMPARE(Retries::nextDue(item), earlier.isEmpty() ? (due > 0 ? m_now : m_now + 1) : m_now - kMinute);
+    // While the item waits after an answer that brought nothing, none is
+    // due.
+    item.minuteWaitUntil = m_now + 1;
+    QVERIFY(Retries::dueDays(item, m_now).isEmpty());
+    QCOMPARE(Retries::nextDue(item), m_now + 1);
 }
 
 void tst_HksMerge::missingDaysFollowTheAnswers()
@@ -488,9 +506,14 @@ void tst_HksMerge::missingDaysFollowTheAnswers()
     QCOMPARE(item.minuteMissing.at(0).failures, 2);
     QCOMPARE(item.minuteMissing.at(0).due, m_now + 2 * kMinute);
     QCOMPARE(item.minuteMissing.at(1).failures, 1);
-    QCOMPARE(item.minuteMissing.at(1).due, m_now + 2 * kMinute);
+    QVERIFY(Retries::dueDays(item, m_now + 2 * kMinute - 1).isEmpty());
+    QCOMPARE(Retries::nextDue(item), m_now + 2 * kMinute);
     // A retry is no step of the walk: the walk does not rest.
     QCOMPARE(item.minuteFailedRun, 0);
+    // Then d3, due longer, goes first: alone in a retry of one.
+    item.minuteFailedRun = Retries::kRestAfterDays;
+    QCOMPARE(Retries::dueDays(item, m_now + 2 * kMinute), QList<QDateTime>{d3});
+    item.minuteFailedRun = 0;
     // d3 heals; d1 stays missing with its wait.
     m_now += 2 * kMinute;
     Retries::minutesAnswered(item, {d1, d3}, {d1}, false, m_now);
@@ -546,6 +569,45 @@ void tst_HksMerge::minuteBarsOutsideTheDaysAskedAreDropped()
     // The walk goes on with the day before.
     QCOMPARE(item.dayIndex, 0);
     QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
+}
+
+void tst_HksMerge::retryTakesOnlyTheDaysItAsked_data()
+{
+    // Days before today with minute bars held; a retry asks again for
+    // the missing days 1 and 3, and one of the databases holds a row of
+    // `strayDay` too.
+    QTest::addColumn<int>("strayDay");
+    QTest::newRow("a row of the day held between them") << 2;
+    QTest::newRow("a row of a day held before them") << 4;
+    QTest::newRow("a row of today") << 0;
+}
+
+void tst_HksMerge::retryTakesOnlyTheDaysItAsked()
+{
+    QFETCH(int, strayDay);
+    tHKSMerpItem& item = *ag()->hksItem;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    for (int i = 4; i >= 0; --i)
+        ag()->histories[6].append(bar(midnight.addDays(-i), 1));
+    ag()->histories[0] = {bar(kNine.addDays(-4), 40), bar(kNine.addDays(-2), 20), bar(kNine, 50)};
+    item.setState(3);
+    item.minuteRequest = 8;
+    item.dayIndex = -1;
+    item.minuteAsked = {midnight.addDays(-1), midnight.addDays(-3)};
+    item.minuteMissing = {{midnight.addDays(-1), 1, m_now}, {midnight.addDays(-3), 1, m_now}};
+    QVector<QSharedPointer<tBar>> bars{bar(kNine.addDays(-3), 3), bar(kNine.addDays(-1), 1)};
+    const QSharedPointer<tBar> stray = bar(kNine.addDays(-strayDay), 99);
+    bars.insert(strayDay > 3 ? 0 : strayDay > 1 ? 1 : 2, stray);
+    tGraphData minutes = series(0, 8, bars);
+    Merge::mergeGraphData(*m_market->pool(), ag(), minutes);
+
+    // The two days slotted in; the days held are as they were.
+    QList<double> closes;
+    for (const QSharedPointer<tBar>& minute : ag()->histories.value(0))
+        closes << minute->close;
+    QCOMPARE(closes, (QList<double>{40, 3, 20, 1, 50}));
+    QVERIFY(item.minuteMissing.isEmpty());
+    QVERIFY(item.test(tHKSMerpItem::MinuteLoaded));
 }
 
 int main(int argc, char* argv[])

@@ -49,9 +49,9 @@ int barsOn(const tMerp* merp, const QDate& day)
     return bars;
 }
 
-QString minuteTarget(const QDate& day)
+QString minuteTarget(const QDate& day, const QString& code = QStringLiteral("AG"))
 {
-    return QStringLiteral("/db/MG/%1/1_AG.db").arg(day.toString("yyyy-MM-dd"));
+    return QStringLiteral("/db/MG/%1/1_%2.db").arg(day.toString("yyyy-MM-dd"), code);
 }
 
 // The earlier days, yesterday first.
@@ -136,6 +136,10 @@ private slots:
     void missingDayIsAskedAgainOnItsOwn();
     void retriesBackOffAndStayBounded_data();
     void retriesBackOffAndStayBounded();
+    void answerOutWhenClosedIsNotTakenAfterReopening_data();
+    void answerOutWhenClosedIsNotTakenAfterReopening();
+    void retryWaitsForTheCommodityQuotedAgain();
+    void oneTimerServesEveryCommodity();
 
 private:
     Result start();
@@ -144,7 +148,7 @@ private:
     // Idle, with no missing day due: what a retry was to ask has come or
     // failed.
     bool settles(const tHKSMerpItem& item) const;
-    void serveMinutes(const QList<QDate>& days, const QList<int>& bad);
+    void serveMinutes(const QList<QDate>& days, const QList<int>& bad, const QString& code = QStringLiteral("AG"));
     tMerp* merp(const QString& code) const { return m_f->pool()->findMerp(1, code); }
     KelvoAnalyst_HKSPriceAndGraphInterfaceHelper* helper() const { return m_f->dm()->quoteLink()->hksHelper(); }
 
@@ -197,12 +201,12 @@ bool tst_HksSubscription::settles(const tHKSMerpItem& item) const
 
 // Each day's minute database as the server sends it, two bars; the bad
 // ones as bytes that are no database.
-void tst_HksSubscription::serveMinutes(const QList<QDate>& days, const QList<int>& bad)
+void tst_HksSubscription::serveMinutes(const QList<QDate>& days, const QList<int>& bad, const QString& code)
 {
     for (int k = 0; k < days.size(); ++k)
-        m_web->setResponse(minuteTarget(days.at(k)),
+        m_web->setResponse(minuteTarget(days.at(k), code),
                            KelvoTest_HttpResponder::ok(bad.contains(k) ? QByteArray("\x13\x37 random bytes, 200 OK")
-                                                                       : minuteDatabase("AG", days.at(k), 2)));
+                                                                       : minuteDatabase(code, days.at(k), 2)));
 }
 
 Result tst_HksSubscription::start()
@@ -759,6 +763,8 @@ void tst_HksSubscription::missingDayIsAskedAgainOnItsOwn()
         m_f->ui.charts = {};
         helper()->slot_StartSubscrib();
         QCOMPARE(item.state(), 0);
+        // Nothing left to ask: no timer wakes the program.
+        QVERIFY(!m_hks->retryTimer().isActive());
     }
 
     // Not yet due: nothing is asked.
@@ -797,8 +803,10 @@ void tst_HksSubscription::retriesBackOffAndStayBounded_data()
     // Twelve earlier days on a 60-minute chart (ten days a step of the
     // walk), the chart asking on every repaint for ten minutes.
     QTest::addColumn<QList<int>>("bad");
-    // Seconds after which the bad days are good; -1: never.
+    // Seconds after which the bad days are good but those of `stillBad`;
+    // -1: never.
     QTest::addColumn<int>("healsAt");
+    QTest::addColumn<QList<int>>("stillBad");
     // Downloads of each day over the ten minutes, yesterday first.
     QTest::addColumn<QList<int>>("downloads");
     QTest::addColumn<QList<int>>("missing");
@@ -808,25 +816,35 @@ void tst_HksSubscription::retriesBackOffAndStayBounded_data()
     const QList<int> firstTen = every.mid(0, 10);
     // A missing day is asked at 0, 1, 3 and 7 minutes (waits of 1, 2, 4 and
     // then 8 minutes).
-    QTest::newRow("one bad day") << QList<int>{3} << -1 << QList<int>{1, 1, 1, 4, 1, 1, 1, 1, 1, 1, 1, 1}
-                                 << QList<int>{3};
-    QTest::newRow("several bad days") << QList<int>{1, 5, 10} << -1
+    QTest::newRow("one bad day") << QList<int>{3} << -1 << QList<int>{}
+                                 << QList<int>{1, 1, 1, 4, 1, 1, 1, 1, 1, 1, 1, 1} << QList<int>{3};
+    QTest::newRow("several bad days") << QList<int>{1, 5, 10} << -1 << QList<int>{}
                                       << QList<int>{1, 4, 1, 1, 1, 4, 1, 1, 1, 1, 4, 1} << QList<int>{1, 5, 10};
     // Every day bad: the first step's ten days fail, the walk rests and
-    // one day at a time is asked again.
-    QTest::newRow("every day bad") << every << -1 << QList<int>{4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0} << firstTen;
-    QTest::newRow("a bad day that heals") << QList<int>{3} << 120 << QList<int>{1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1}
-                                          << QList<int>{};
+    // one day at a time is asked again, each in its turn, at 1, 3 and 7
+    // minutes.
+    QTest::newRow("every day bad") << every << -1 << QList<int>{}
+                                   << QList<int>{2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0, 0} << firstTen;
+    QTest::newRow("a bad day that heals") << QList<int>{3} << 120 << QList<int>{}
+                                          << QList<int>{1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1} << QList<int>{};
     // The day asked at 7 minutes comes: the rest ends, the other missing
     // days come five at a time, then the walk goes on.
     QTest::newRow("every day bad, healing while it rests")
-        << every << 300 << QList<int>{4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1} << QList<int>{};
+        << every << 300 << QList<int>{} << QList<int>{3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1} << QList<int>{};
+    // Yesterday stays bad: its failures do not keep the others from their
+    // turn.
+    QTest::newRow("every day bad, all but yesterday heal while it rests")
+        << every << 120 << QList<int>{0} << QList<int>{4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1} << QList<int>{0};
+    QTest::newRow("six bad days, all but the five latest heal")
+        << QList<int>{0, 1, 2, 3, 4, 6} << 120 << QList<int>{0, 1, 2, 3, 4}
+        << QList<int>{4, 4, 4, 4, 4, 1, 2, 1, 1, 1, 1, 1} << QList<int>{0, 1, 2, 3, 4};
 }
 
 void tst_HksSubscription::retriesBackOffAndStayBounded()
 {
     QFETCH(QList<int>, bad);
     QFETCH(int, healsAt);
+    QFETCH(QList<int>, stillBad);
     QFETCH(QList<int>, downloads);
     QFETCH(QList<int>, missing);
     const QList<QDate> days = earlierDays(12);
@@ -839,7 +857,7 @@ void tst_HksSubscription::retriesBackOffAndStayBounded()
     const qint64 from = m_now;
     for (int seconds = 0; seconds <= 600; seconds += 60) {
         if (healsAt >= 0 && seconds >= healsAt)
-            serveMinutes(days, {});
+            serveMinutes(days, stillBad);
         m_now = from + seconds * 1000;
         KelvoAnalyst_HksRetryClock::instance()->sourceMoved();
         QVERIFY(settles(item));
@@ -860,6 +878,140 @@ void tst_HksSubscription::retriesBackOffAndStayBounded()
     for (int k = 0; k < days.size(); ++k)
         QCOMPARE(barsOn(ag, days.at(k)), downloads.at(k) > 0 && !missing.contains(k) ? 2 : 0);
     QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), missing.isEmpty());
+}
+
+void tst_HksSubscription::answerOutWhenClosedIsNotTakenAfterReopening_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("a step of the walk") << false;
+    QTest::newRow("a retry of a missing day") << true;
+}
+
+void tst_HksSubscription::answerOutWhenClosedIsNotTakenAfterReopening()
+{
+    // A minute request is out, its download held by the server, when the
+    // chart is closed and opened again; the commodity, afresh, asks for its
+    // day bars. The old answer comes first: it answers nothing now.
+    QFETCH(bool, retry);
+    const QList<QDate> days = earlierDays(2);
+    serveMinutes(days, retry ? QList<int>{0} : QList<int>{});
+    m_web->setResponse(QStringLiteral("/db/DG/1_AG.db"), KelvoTest_HttpResponder::status(404));
+    KelvoTest_HttpResponder::Response held = KelvoTest_HttpResponder::ok(minuteDatabase("AG", days.at(0), 2));
+    held.held = true;
+    QVERIFY(start());
+    const int ag = m_centre->hkId(1, "AG");
+    m_f->ui.charts = {ag};
+    helper()->slot_StartSubscrib();
+    tMerp* merp = this->merp("AG");
+    tHKSMerpItem& item = *merp->hksItem;
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    readyToWalk(merp, days);
+    if (retry) {
+        QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
+        QVERIFY(settles(item));
+        QCOMPARE(missingDays(item), QList<QDate>{days.at(0)});
+        m_web->setResponse(minuteTarget(days.at(0)), held);
+        advance(KelvoAnalyst_HksRetries::backoff(1));
+    } else {
+        m_web->setResponse(minuteTarget(days.at(0)), held);
+        QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->requests().count(minuteTarget(days.at(0))), retry ? 2 : 1, 30000);
+    QCOMPARE(item.state(), 3);
+
+    m_f->ui.charts = {};
+    helper()->slot_StartSubscrib();
+    QCOMPARE(item.state(), 0);
+    m_f->ui.charts = {ag};
+    helper()->slot_StartSubscrib();
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    item.set(tHKSMerpItem::FsLoaded);
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
+    QCOMPARE(item.state(), 3);
+    m_web->release();
+
+    // The day bars' answer (a failed download) is the one taken.
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QCOMPARE(item.dayFailures, 1);
+    QVERIFY(KelvoAnalyst_HksMerge::requestsPaused(item));
+    QCOMPARE(barsOn(merp, days.at(0)), 0);
+    QVERIFY(item.minuteMissing.isEmpty());
+}
+
+void tst_HksSubscription::retryWaitsForTheCommodityQuotedAgain()
+{
+    // A commodity with a missing day that a subscription reply left without
+    // a quote asks for nothing; the reply that brings its quote back times
+    // its retry again, which goes out when due.
+    const QList<QDate> days = earlierDays(2);
+    serveMinutes(days, {0});
+    QVERIFY(start());
+    const int ag = m_centre->hkId(1, "AG");
+    m_f->ui.charts = {ag};
+    helper()->slot_StartSubscrib();
+    tMerp* merp = this->merp("AG");
+    tHKSMerpItem& item = *merp->hksItem;
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    readyToWalk(merp, days);
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
+    QVERIFY(settles(item));
+    QCOMPARE(missingDays(item), QList<QDate>{days.at(0)});
+    QVERIFY(m_hks->retryTimer().isActive());
+    serveMinutes(days, {});
+
+    item.set(tHKSMerpItem::NoQuote);
+    m_hks->scheduleRetries();
+    QVERIFY(!m_hks->retryTimer().isActive());
+    const int before = m_web->requests().size();
+    m_f->ui.charts = {ag, m_centre->hkId(1, "AU")};
+    helper()->slot_StartSubscrib();
+    QTRY_VERIFY_WITH_TIMEOUT(!item.test(tHKSMerpItem::NoQuote), 30000);
+    QVERIFY(m_hks->retryTimer().isActive());
+
+    advance(KelvoAnalyst_HksRetries::backoff(1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(0))), 30000);
+    QVERIFY(settles(item));
+    QVERIFY(item.minuteMissing.isEmpty());
+}
+
+void tst_HksSubscription::oneTimerServesEveryCommodity()
+{
+    // Two commodities on screen: every day of AG's bad (its walk rests),
+    // one of AU's. When their days are due, one pass asks for each one's
+    // own, whatever the other waits for: AG one day, AU its day.
+    const QList<QDate> days = earlierDays(6);
+    serveMinutes(days, {0, 1, 2, 3, 4, 5}, QStringLiteral("AG"));
+    serveMinutes(days, {2}, QStringLiteral("AU"));
+    QVERIFY(start());
+    m_f->ui.charts = {m_centre->hkId(1, "AG"), m_centre->hkId(1, "AU")};
+    helper()->slot_StartSubscrib();
+    const QList<tMerp*> merps{merp("AG"), merp("AU")};
+    tHKSMerpItem& ag = *merps.at(0)->hksItem;
+    tHKSMerpItem& au = *merps.at(1)->hksItem;
+    QTRY_VERIFY_WITH_TIMEOUT(ag.state() == 2 && au.state() == 2, 30000);
+    for (tMerp* merp : merps) {
+        readyToWalk(merp, days);
+        QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
+    }
+    QVERIFY(settles(ag));
+    QVERIFY(settles(au));
+    QCOMPARE(missingDays(ag), days);
+    QVERIFY(KelvoAnalyst_HksRetries::walkRests(ag));
+    QCOMPARE(missingDays(au), QList<QDate>{days.at(2)});
+    serveMinutes(days, {}, QStringLiteral("AU"));
+
+    const int before = m_web->requests().size();
+    advance(KelvoAnalyst_HksRetries::backoff(1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(2), QStringLiteral("AU"))),
+                             30000);
+    QVERIFY(settles(ag));
+    QVERIFY(settles(au));
+    QVERIFY(au.minuteMissing.isEmpty());
+    QCOMPARE(barsOn(merps.at(1), days.at(2)), 2);
+    QStringList asked = m_web->requests().mid(before);
+    asked.removeAll(minuteTarget(days.at(2), QStringLiteral("AU")));
+    QCOMPARE(asked, QStringList{minuteTarget(days.at(0))});
+    QCOMPARE(missingDays(ag), days);
 }
 
 int main(int argc, char* argv[])
