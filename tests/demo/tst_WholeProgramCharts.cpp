@@ -425,6 +425,10 @@ void tst_WholeProgramCharts::volumesAreTheCentres()
         QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > 0; }, 20000));
         QVERIFY2(QTest::qWaitFor([] { return scriptValue("#chartPage.charts[1]:bars()").toInt() >= 100; }, 20000),
                  scriptValue("#chartPage.charts[1]:bars()").constData());
+        // A quote that came after the history has set the newest bar: the
+        // running minute, today's day bar.
+        const qint64 loaded = tMerpQuote::timeStamp(ag->quote->words);
+        QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > loaded; }, 20000));
         // What the chart reads, and the time of the quote it reads last,
         // with no quote between the two.
         const QByteArray read = scriptValue(
