@@ -275,7 +275,7 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
             count = kHistoryCount;
         if (period == BarPeriod::TimeSharing)
             count = kPointCount;
-        bars = m_prices.bars(market, code, period, now, before, count);
+        bars = m_prices.chartBars(market, code, period, now, before, count);
     }
     return KelvoTest_MarketCentre::seriesFrames(quint32(market), GbkCodec::fromUnicode(code), quint16(period), bars,
                                                 period == BarPeriod::TimeSharing);

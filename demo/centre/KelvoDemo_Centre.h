@@ -64,6 +64,8 @@ public:
     // Holds code's price at price from the next round of quotes on; 0 lets
     // it walk again.
     void holdPrice(const QString& code, double price) { m_prices.holdPrice(code, price); }
+    // The markets whose quotes and histories the centre serves.
+    const KelvoDemo_Market& prices() const { return m_prices; }
     // The trade requests that await an answer (their Bc).
     static QStringList answeredRequests();
     // Requests of the kinds named (of answeredRequests()) are carried out

@@ -15,6 +15,15 @@ constexpr double kResidualSpread = 0.0012;
 constexpr double kResidualMemorySecs = 20.0;
 // Lots traded a second, on average.
 constexpr double kLotsPerSec = 20.0;
+// A day's running volume strays from its day's straight line by up to this
+// share of a minute's lots at each minute's start, so that a minute trades
+// 0.1 to 1.9 times the day's rate and the day's total is the rate's.
+constexpr double kMinuteSpread = 0.45;
+constexpr qint64 kMinuteSecs = 60;
+constexpr qint64 kDayMinutes = KelvoDemo_BarClock::kDaySecs / kMinuteSecs;
+// Keys of the volumes' draws, apart from those of the price path.
+constexpr quint64 kDayRateKey = 0x566f6c44;
+constexpr quint64 kMinuteStrayKey = 0x566f6c4d;
 constexpr double kTick = 0.01;
 
 double roundToTick(double price)
@@ -36,6 +45,62 @@ quint64 seedOf(int market, const QString& code)
 qint32 volumeOf(qint64 lots)
 {
     return qint32(qMin<qint64>(lots, std::numeric_limits<qint32>::max()));
+}
+
+// Intraday bars and time-sharing points carry the volume of their day.
+bool isIntraday(int period)
+{
+    return period < BarPeriod::Day || period == BarPeriod::TimeSharing;
+}
+
+// Lots traded a minute on the day that starts at `day`.
+double minuteLots(const KelvoDemo_PricePath& path, qint64 day)
+{
+    return kLotsPerSec * double(kMinuteSecs) * (0.5 + path.uniform(kDayRateKey, quint64(day)));
+}
+
+// The day's volume from its start to `secs` (held inside the day): a
+// straight line at the day's rate, bent at every minute's start but the
+// day's first and last.
+qint64 dayVolumeAt(const KelvoDemo_PricePath& path, qint64 day, qint64 secs)
+{
+    const double rate = minuteLots(path, day);
+    const auto atMinute = [&](qint64 minute) {
+        const double stray = minute <= 0 || minute >= kDayMinutes
+            ? 0.0
+            : kMinuteSpread * rate * (2.0 * path.uniform(kMinuteStrayKey, quint64(day + minute * kMinuteSecs)) - 1.0);
+        return rate * double(minute) + stray;
+    };
+    const qint64 into = qBound<qint64>(0, secs - day, KelvoDemo_BarClock::kDaySecs);
+    const qint64 minute = into / kMinuteSecs;
+    double volume = atMinute(minute);
+    if (into % kMinuteSecs)
+        volume += (atMinute(minute + 1) - volume) * double(into % kMinuteSecs) / double(kMinuteSecs);
+    return qint64(volume);
+}
+
+// The lots traded from `from` to `to`, over as many days as they span.
+qint64 volumeBetween(const KelvoDemo_PricePath& path, qint64 from, qint64 to)
+{
+    qint64 lots = 0;
+    for (qint64 day = KelvoDemo_BarClock::dayStart(from); day < to; day += KelvoDemo_BarClock::kDaySecs)
+        lots += dayVolumeAt(path, day, to) - dayVolumeAt(path, day, from);
+    return lots;
+}
+
+// The volume of a bar as the chart-data server sends it: intraday bars and
+// time-sharing points carry their day's volume up to their end, the running
+// week or month bar that of its days before today (the quotes bring
+// today's); day bars and finished weeks and months their own.
+qint64 sentVolume(const KelvoDemo_PricePath& path, int period, qint64 start, qint64 now)
+{
+    const qint64 next = KelvoDemo_BarClock::nextStart(period, start);
+    const qint64 end = qMax(start, qMin(next, now));
+    if (isIntraday(period))
+        return volumeBetween(path, KelvoDemo_BarClock::dayStart(start), end);
+    if (period != BarPeriod::Day && now < next)
+        return volumeBetween(path, start, qMax(start, KelvoDemo_BarClock::dayStart(now)));
+    return volumeBetween(path, start, end);
 }
 
 } // namespace
@@ -117,6 +182,8 @@ void KelvoDemo_Market::startDay(Live& live, qint64 day)
     live.low = live.open;
     live.volume = 0;
     live.amount = 0.0;
+    live.counted = day;
+    live.countedAmount = 0.0;
 }
 
 QList<KelvoDemo_Market::Quote> KelvoDemo_Market::step(qint64 msecs)
@@ -138,10 +205,17 @@ QList<KelvoDemo_Market::Quote> KelvoDemo_Market::step(qint64 msecs)
         live.last = roundToTick(held > 0 ? held : live.path.at(secs) * qExp(live.residual));
         live.high = qMax(live.high, live.last);
         live.low = qMin(live.low, live.last);
-        const qint64 lots
-            = dt > 0 ? std::uniform_int_distribution<qint64>(0, qint64(2.0 * kLotsPerSec * dt))(m_random) : 0;
-        live.volume += lots;
-        live.amount += double(lots) * live.last;
+        // The day's volume and amount so far, as the day's minutes add them
+        // up: the finished ones at their closes, the running one at the
+        // live price.
+        const qint64 minute = KelvoDemo_BarClock::barStart(BarPeriod::Minute, secs);
+        for (; live.counted < minute; live.counted += kMinuteSecs) {
+            const qint64 end = live.counted + kMinuteSecs;
+            live.countedAmount
+                += roundToTick(live.path.at(end)) * double(volumeBetween(live.path, live.counted, end));
+        }
+        live.volume = volumeBetween(live.path, day, secs);
+        live.amount = live.countedAmount + double(volumeBetween(live.path, minute, secs)) * live.last;
         quotes.append({live.market, live.code, wordsOf(live, secs)});
     }
     return quotes;
@@ -176,29 +250,29 @@ KelvoDemo_Market::Frames::Bar KelvoDemo_Market::bar(const Live& live, int period
         span.high = qMax(span.high, live.last);
         span.low = qMin(span.low, live.last);
     }
-    const qint64 secs = (current ? qMax<qint64>(0, now - start) : next - start);
-    const double share = 0.5 + live.path.uniform(quint64(period), quint64(start));
     Frames::Bar bar;
     bar.open = float(roundToTick(span.open));
     bar.close = float(roundToTick(span.close));
     bar.high = float(roundToTick(span.high));
     bar.low = float(roundToTick(span.low));
-    bar.volume = volumeOf(qint64(kLotsPerSec * double(secs) * share));
+    bar.volume = volumeOf(volumeBetween(live.path, start, current ? qMax(start, now) : next));
     bar.serverSecs = start;
     return bar;
 }
 
 QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::points(const Live& live, qint64 now) const
 {
-    const int minute = 0;
     QList<Frames::Bar> points;
-    double closes = 0.0;
+    double volume = 0.0;
+    double amount = 0.0;
     for (qint64 start = KelvoDemo_BarClock::dayStart(now); start <= now;
-         start = KelvoDemo_BarClock::nextStart(minute, start)) {
-        Frames::Bar point = bar(live, minute, start, now);
-        closes += double(point.close);
-        // A time-sharing point carries the day's average price in its open.
-        point.open = float(roundToTick(closes / double(points.size() + 1)));
+         start = KelvoDemo_BarClock::nextStart(BarPeriod::Minute, start)) {
+        Frames::Bar point = bar(live, BarPeriod::Minute, start, now);
+        volume += double(point.volume);
+        amount += double(point.close) * double(point.volume);
+        // A time-sharing point carries the day's average price in its open,
+        // the day's amount over its volume as the quotes carry them.
+        point.open = volume > 0.0 ? float(roundToTick(amount / volume)) : point.close;
         points.prepend(point);
     }
     return points;
@@ -207,28 +281,46 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::points(const Live& live, 
 QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QString& code, int period, qint64 now,
                                                             qint64 before, int count) const
 {
+    return history(market, code, period, now, before, count, false);
+}
+
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::chartBars(int market, const QString& code, int period,
+                                                                 qint64 now, qint64 before, int count) const
+{
+    return history(market, code, period, now, before, count, true);
+}
+
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::history(int market, const QString& code, int period, qint64 now,
+                                                               qint64 before, int count, bool asSent) const
+{
     QMutexLocker lock(&m_mutex);
     const int index = indexOf(market, code);
     if (index < 0 || period < 0 || period > BarPeriod::TimeSharing || count <= 0)
         return {};
     const Live& live = m_live.at(index);
-    if (period == BarPeriod::TimeSharing)
-        return before ? QList<Frames::Bar>() : points(live, now).mid(0, count);
-
-    qint64 start = KelvoDemo_BarClock::barStart(period, now);
-    int depth = 0;
-    if (before) {
-        const qint64 first = KelvoDemo_BarClock::barStart(period, before);
-        while (start >= first && depth < kHistoryDepth) {
+    QList<Frames::Bar> bars;
+    if (period == BarPeriod::TimeSharing) {
+        if (!before)
+            bars = points(live, now).mid(0, count);
+    } else {
+        qint64 start = KelvoDemo_BarClock::barStart(period, now);
+        int depth = 0;
+        if (before) {
+            const qint64 first = KelvoDemo_BarClock::barStart(period, before);
+            while (start >= first && depth < kHistoryDepth) {
+                start = KelvoDemo_BarClock::previousStart(period, start);
+                ++depth;
+            }
+        }
+        while (bars.size() < count && depth < kHistoryDepth) {
+            bars.append(bar(live, period, start, now));
             start = KelvoDemo_BarClock::previousStart(period, start);
             ++depth;
         }
     }
-    QList<Frames::Bar> bars;
-    while (bars.size() < count && depth < kHistoryDepth) {
-        bars.append(bar(live, period, start, now));
-        start = KelvoDemo_BarClock::previousStart(period, start);
-        ++depth;
+    if (asSent) {
+        for (Frames::Bar& bar : bars)
+            bar.volume = volumeOf(sentVolume(live.path, period, bar.serverSecs, now));
     }
     return bars;
 }

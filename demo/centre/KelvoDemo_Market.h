@@ -13,9 +13,12 @@
 // The demonstration markets: three markets of a few commodities each, whose
 // prices walk at random around paths of their own. step() moves every price
 // and gives the quotes; bars() gives a history of any period, made up from
-// the paths and ending at the live price. The live state is a few numbers a
-// commodity and histories are never stored, so the size stays the same
-// however long the centre runs. Times are seconds of the centre's clock
+// the paths and ending at the live price. Volumes are made up from the time
+// alone: each day trades at a rate of its own, each minute strays from it,
+// so the quotes (the day's volume so far) and the histories of any period
+// always agree. The live state is a few numbers a commodity and histories
+// are never stored, so the size stays the same however long the centre
+// runs. Times are seconds of the centre's clock
 // (KelvoDemo_Centre::clockMsecs). Thread-safe.
 class KelvoDemo_Market
 {
@@ -48,14 +51,22 @@ public:
     KelvoDemo_Market();
 
     // Moves every price to the time `msecs` and returns every commodity's
-    // quote, in the order of markets().
+    // quote, in the order of markets(): its volume and amount are the day's
+    // so far.
     QList<Quote> step(qint64 msecs);
-    // Up to `count` bars of a commodity, newest first; time-sharing points
-    // for period 9 (the current day's minutes, the average price in open).
-    // With `before` 0 the latest ones, the current bar included; else those
-    // that start before the bar that holds `before` (none for period 9).
-    // Nothing for an unknown commodity or period.
+    // Up to `count` bars of a commodity, newest first, each with its own
+    // volume; time-sharing points for period 9 (the current day's minutes,
+    // the day's average price in open). With `before` 0 the latest ones,
+    // the current bar included; else those that start before the bar that
+    // holds `before` (none for period 9). Nothing for an unknown commodity
+    // or period.
     QList<Frames::Bar> bars(int market, const QString& code, int period, qint64 now, qint64 before, int count) const;
+    // The same bars as the chart-data server sends them: intraday bars and
+    // time-sharing points with the day's volume up to their end, the
+    // running week or month bar with the volume of its days before today
+    // (the quotes carry today's).
+    QList<Frames::Bar> chartBars(int market, const QString& code, int period, qint64 now, qint64 before,
+                                 int count) const;
     // The minute bars of the day that starts at `dayStart` (a midnight of
     // the centre's clock) up to `now`, oldest first, each with its own
     // volume; nothing for an unknown commodity.
@@ -92,6 +103,9 @@ private:
         qint64 volume = 0;
         double amount = 0.0;
         double last = 0.0;
+        // The day's minutes before this start are in countedAmount.
+        qint64 counted = 0;
+        double countedAmount = 0.0;
     };
 
     int indexOf(int market, const QString& code) const;
@@ -99,6 +113,8 @@ private:
     Frames::QuoteWords wordsOf(const Live& live, qint64 secs) const;
     Frames::Bar bar(const Live& live, int period, qint64 start, qint64 now) const;
     QList<Frames::Bar> points(const Live& live, qint64 now) const;
+    QList<Frames::Bar> history(int market, const QString& code, int period, qint64 now, qint64 before, int count,
+                               bool asSent) const;
 
     mutable QMutex m_mutex;
     QVector<Live> m_live;

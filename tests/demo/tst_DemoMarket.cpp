@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QtTest>
 
+#include <limits>
+
 // The demonstration markets: bar boundaries on the centre's clock, the
 // made-up price paths, the quotes' random walk and the histories.
 class tst_DemoMarket : public QObject
@@ -26,6 +28,11 @@ private slots:
     void historyEndsAtItsDepth();
     void pastBarsAreTheSameInEveryRun();
     void timeSharingPointsOfTheDay();
+    void quotesCarryTheDaysVolume_data();
+    void quotesCarryTheDaysVolume();
+    void chartBarsCarryTheVolumesOfTheirKind_data();
+    void chartBarsCarryTheVolumesOfTheirKind();
+    void daysTradeAlike();
     void unknownRequestsGetNothing_data();
     void unknownRequestsGetNothing();
 };
@@ -336,16 +343,154 @@ void tst_DemoMarket::timeSharingPointsOfTheDay()
     QCOMPARE(clockText(points.first().serverSecs), QStringLiteral("2024-03-06 01:30:00"));
     QCOMPARE(clockText(points.last().serverSecs), QStringLiteral("2024-03-06 00:00:00"));
     QCOMPARE(points.first().close, live);
-    // A point's open carries the day's average price up to it.
-    double sum = 0.0;
+    // A point's open carries the day's average price up to it: the amount
+    // over the volume.
+    double volume = 0.0;
+    double amount = 0.0;
     for (int i = points.size() - 1; i >= 0; --i) {
-        sum += double(points.at(i).close);
-        const double average = sum / double(points.size() - i);
-        QVERIFY2(qAbs(double(points.at(i).open) - average) < 0.006, qPrintable(QString::number(i)));
+        volume += double(points.at(i).volume);
+        amount += double(points.at(i).close) * double(points.at(i).volume);
+        QVERIFY2(qAbs(double(points.at(i).open) - amount / volume) < 0.006, qPrintable(QString::number(i)));
     }
     // No earlier points than the day's.
     QVERIFY(market.bars(1, "AG", 9, now, now - 3600, 300).isEmpty());
     QCOMPARE(market.bars(1, "AG", 9, now, 0, 5).size(), 5);
+}
+
+void tst_DemoMarket::quotesCarryTheDaysVolume_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("stepMsecs");
+    QTest::newRow("a centre started in the morning") << "2024-03-06 10:37:25" << 40 << 1700;
+    QTest::newRow("across midnight") << "2024-03-06 23:59:10" << 30 << 3000;
+    QTest::newRow("the day's first seconds") << "2024-03-07 00:00:00" << 8 << 250;
+}
+
+// Whenever the centre started, a quote's volume is the day's so far: the
+// day's minutes added up (the running one included), the day bar's, the
+// running minute's as sent; its amount over its volume is the newest
+// point's average price.
+void tst_DemoMarket::quotesCarryTheDaysVolume()
+{
+    using Frames = KelvoTest_MarketFrames;
+    QFETCH(QString, first);
+    QFETCH(int, steps);
+    QFETCH(int, stepMsecs);
+    KelvoDemo_Market market;
+    const qint64 start = clockSecs(first.toLatin1().constData()) * 1000;
+    for (int i = 0; i < steps; ++i) {
+        const qint64 msecs = start + qint64(i) * stepMsecs;
+        const qint64 now = msecs / 1000;
+        const Frames::QuoteWords words = market.step(msecs).value(4).words;
+        const qint64 volume = qint32(words.at(6));
+        const QString at = clockText(now);
+        qint64 minutes = 0;
+        for (const Bar& bar : market.dayMinutes(2, "CU", KelvoDemo_BarClock::dayStart(now), now))
+            minutes += bar.volume;
+        QCOMPARE(volume, minutes);
+        QCOMPARE(qint64(market.bars(2, "CU", 6, now, 0, 1).value(0).volume), volume);
+        QCOMPARE(qint64(market.chartBars(2, "CU", 0, now, 0, 1).value(0).volume), volume);
+        const Bar point = market.bars(2, "CU", 9, now, 0, 1).value(0);
+        if (volume > 0) {
+            const double average = double(Frames::floatOf(words.at(7))) / double(volume);
+            // Within half a tick and the floats' precision.
+            QVERIFY2(qAbs(average - double(point.open)) < 0.005 + 2 * average * std::numeric_limits<float>::epsilon(),
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(at).arg(average).arg(point.open)));
+        }
+    }
+}
+
+void tst_DemoMarket::chartBarsCarryTheVolumesOfTheirKind_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("now");
+    const char* const names[] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN", "S1"};
+    for (int period = 0; period < 10; ++period)
+        QTest::addRow("%s", names[period]) << period << "2024-03-06 10:37:25";
+    // The week and month that start today have no earlier days.
+    QTest::newRow("W1 on its first day") << 7 << "2024-03-03 09:00:00";
+    QTest::newRow("MN on its first day") << 8 << "2024-03-01 09:00:00";
+}
+
+// As the chart-data server sends them, intraday bars and time-sharing
+// points carry the day's volume up to their end, so that each one's own is
+// its volume less that of the bar before on its day; day bars and finished
+// weeks and months carry their own, the running week or month its days'
+// before today (the quotes bring today's).
+void tst_DemoMarket::chartBarsCarryTheVolumesOfTheirKind()
+{
+    QFETCH(int, period);
+    QFETCH(QString, now);
+    KelvoDemo_Market market;
+    const qint64 secs = clockSecs(now.toLatin1().constData());
+    market.step(secs * 1000);
+    const int count = period == 9 ? 1440 : 300;
+    const QList<Bar> own = market.bars(3, "CF", period, secs, 0, count);
+    const QList<Bar> sent = market.chartBars(3, "CF", period, secs, 0, count);
+    QCOMPARE(sent.size(), own.size());
+    QVERIFY(own.size() > 1);
+    const qint64 today = KelvoDemo_BarClock::dayStart(secs);
+    const qint64 todays = market.bars(3, "CF", 6, secs, 0, 1).value(0).volume;
+    QVERIFY(todays > 0);
+    for (int i = 0; i < own.size(); ++i) {
+        const Bar& bar = sent.at(i);
+        QCOMPARE(bar.serverSecs, own.at(i).serverSecs);
+        QCOMPARE(bar.close, own.at(i).close);
+        QVERIFY2(own.at(i).volume > 0, qPrintable(clockText(bar.serverSecs)));
+        qint64 expected = own.at(i).volume;
+        if (period < 6 || period == 9) {
+            // Newest first: the older bar follows; the oldest has none to
+            // count from.
+            if (i + 1 == own.size())
+                break;
+            const bool sameDay = KelvoDemo_BarClock::dayStart(sent.at(i + 1).serverSecs)
+                == KelvoDemo_BarClock::dayStart(bar.serverSecs);
+            expected += sameDay ? sent.at(i + 1).volume : 0;
+        } else if (period > 6 && i == 0) {
+            expected -= todays;
+        }
+        QVERIFY2(bar.volume == expected, qPrintable(QStringLiteral("%1: %2 not %3")
+                                                        .arg(clockText(bar.serverSecs))
+                                                        .arg(bar.volume)
+                                                        .arg(expected)));
+    }
+    if (period == 7 || period == 8)
+        QCOMPARE(sent.first().volume == 0, sent.first().serverSecs == today);
+}
+
+// Each day trades at a rate of its own, each minute near it: finished days
+// and the running one so far on one scale.
+void tst_DemoMarket::daysTradeAlike()
+{
+    KelvoDemo_Market market;
+    const qint64 now = clockSecs("2024-03-06 12:00:00");
+    market.step(now * 1000);
+    const QList<Bar> days = market.bars(1, "AU", 6, now, 0, 60);
+    QCOMPARE(days.size(), 60);
+    // 20 lots a second on average, a day's rate half to one and a half
+    // times that; half the day gone, half its volume.
+    const double lots = 20.0 * 86400;
+    QVERIFY2(days.first().volume > 0.5 * 0.5 * lots && days.first().volume < 0.5 * 1.5 * lots,
+             qPrintable(QString::number(days.first().volume)));
+    qint64 least = std::numeric_limits<qint64>::max();
+    qint64 most = 0;
+    for (const Bar& day : days.mid(1)) {
+        least = qMin<qint64>(least, day.volume);
+        most = qMax<qint64>(most, day.volume);
+        QVERIFY2(day.volume > 0.5 * lots && day.volume < 1.5 * lots, qPrintable(clockText(day.serverSecs)));
+        // A day's minutes add up to the day, each a share of its rate.
+        if (day.serverSecs == days.at(1).serverSecs) {
+            qint64 sum = 0;
+            for (const Bar& minute : market.dayMinutes(1, "AU", day.serverSecs, now)) {
+                sum += minute.volume;
+                QVERIFY(minute.volume > 0.1 * day.volume / 1440.0 - 1 && minute.volume < 1.9 * day.volume / 1440.0 + 1);
+            }
+            QCOMPARE(sum, qint64(day.volume));
+        }
+    }
+    // Days differ from each other.
+    QVERIFY(most > least + lots / 10);
 }
 
 void tst_DemoMarket::unknownRequestsGetNothing_data()

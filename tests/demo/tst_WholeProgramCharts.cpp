@@ -16,6 +16,7 @@
 #include "KelvoTest_TextInk.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
+#include "tMerpQuote.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -93,6 +94,8 @@ private slots:
     void quoteTabInViewLeadsTheCharts();
     void tabsFollowTheCharts();
     void commoditiesPageKeptAcrossARestart();
+    void volumesAreTheCentres_data();
+    void volumesAreTheCentres();
 
 private:
     // Logs in as demo and runs `check` on the main window, with the chart
@@ -394,6 +397,74 @@ void tst_WholeProgramCharts::tabsFollowTheCharts()
 void tst_WholeProgramCharts::commoditiesPageKeptAcrossARestart()
 {
     runProgram([this](KelvoAnalystUi_MainWindow* window) { checkCommoditiesPage(window, "CU6 AL6 ZN6 PT6"); });
+}
+
+void tst_WholeProgramCharts::volumesAreTheCentres_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("分时") << 9 << "volumes-time-sharing";
+    QTest::newRow("15分") << 2 << "volumes-15";
+    QTest::newRow("日线") << 6 << "volumes-day";
+}
+
+// 白银's one chart shows each bar's own volume as the centre's series has
+// it, on one scale: each minute its own, today's day bar the day's so far.
+void tst_WholeProgramCharts::volumesAreTheCentres()
+{
+    QFETCH(int, period);
+    QFETCH(QString, picture);
+    runProgram([&](KelvoAnalystUi_MainWindow* window) {
+        reachPage(window, QStringLiteral("one"), period);
+        if (QTest::currentTestFailed())
+            return;
+        // The time-sharing chart draws the minute bars.
+        const int barPeriod = period == 9 ? 0 : period;
+        const tMerp* ag = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AG"));
+        QVERIFY(ag);
+        QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > 0; }, 20000));
+        QVERIFY2(QTest::qWaitFor([] { return scriptValue("#chartPage.charts[1]:bars()").toInt() >= 100; }, 20000),
+                 scriptValue("#chartPage.charts[1]:bars()").constData());
+        // A quote that came after the history has set the newest bar: the
+        // running minute, today's day bar.
+        const qint64 loaded = tMerpQuote::timeStamp(ag->quote->words);
+        QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > loaded; }, 20000));
+        // What the chart reads, and the time of the quote it reads last,
+        // with no quote between the two.
+        const QByteArray read = scriptValue(
+            "(function() local s = {} for i, b in ipairs(chartPage.charts[1]:bars()) do "
+            "s[i] = string.format('%d %d', b[6], b[5]) end return table.concat(s, ',') end)()");
+        const qint64 quoteSecs = tMerpQuote::timeStamp(ag->quote->words);
+        const QList<QByteArray> bars = read.split(',');
+        QHash<qint64, qint64> own;
+        for (const KelvoTest_MarketFrames::Bar& bar :
+             m_demo.centre->prices().bars(1, QStringLiteral("AG"), barPeriod, quoteSecs, 0, bars.size() + 10))
+            own.insert(bar.serverSecs, bar.volume);
+        // Bars the quotes finished may miss the lots of their last second or
+        // so; ten seconds of the busiest trading (under 60 lots a second).
+        const qint64 slack = 600;
+        QStringList wrong;
+        // The oldest bar has none before it to count from.
+        for (int i = 1; i < bars.size(); ++i) {
+            const QList<QByteArray> fields = bars.at(i).split(' ');
+            QCOMPARE(fields.size(), 2);
+            // Seconds since 1970 on the centre's clock, eight hours ahead.
+            const qint64 secs = fields.at(0).toLongLong() + 8 * 3600;
+            const qint64 shown = fields.at(1).toLongLong();
+            QVERIFY2(own.contains(secs), qPrintable(QStringLiteral("no bar at %1 in the centre's %2 bars at %3")
+                                                        .arg(secs)
+                                                        .arg(own.size())
+                                                        .arg(quoteSecs)));
+            if (qAbs(shown - own.value(secs)) > slack)
+                wrong << QStringLiteral("%1: %2 not %3")
+                             .arg(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString("MM-dd hh:mm"))
+                             .arg(shown)
+                             .arg(own.value(secs));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 bars: ").arg(wrong.size()).arg(bars.size() - 1)
+                                             + wrong.mid(0, 8).join("; ")));
+        window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-%1.png").arg(picture));
+    });
 }
 
 KelvoAnalystLua_GraphWidget* tst_WholeProgramCharts::shownChart(KelvoAnalystUi_MainWindow* window) const

@@ -20,6 +20,7 @@
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
 #include "tBar.h"
+#include "tFBFJItem.h"
 #include "tLoginMarket.h"
 #include "tLoginMerp.h"
 #include "tMerp.h"
@@ -78,6 +79,8 @@ private slots:
     void chosenCommodityIsTheOneInView();
     void commoditiesPageStartsWithTheMarketInView();
     void gridHeadersFitTheirCharts();
+    void tickListBesideTheNewestBars_data();
+    void tickListBesideTheNewestBars();
     void timeLabelsShownWhole_data();
     void timeLabelsShownWhole();
     void crosshairFollowsADraggedFigure();
@@ -235,13 +238,13 @@ void applyQuote(tMerp* merp, const QList<double>& quote)
     KelvoAnalyst_DataPool::instance()->applyQuote(merp, words.constData());
 }
 
-// 30 rising bars of a period from `start`, `step` seconds apart: open
+// `count` rising bars of a period from `start`, `step` seconds apart: open
 // 10 + i / 2, close half a unit higher, high and low half a unit beyond;
 // volumes 1000 + i, or a day's running total of 100 a bar.
-void setBars(tMerp* merp, int period, const QDateTime& start, qint64 step, bool runningVolume)
+void setBars(tMerp* merp, int period, const QDateTime& start, qint64 step, bool runningVolume, int count = 30)
 {
     QVector<QSharedPointer<tBar>> bars;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto bar = QSharedPointer<tBar>::create(false);
         bar->time = start.addSecs(step * i);
         bar->open = 10 + i * 0.5;
@@ -974,6 +977,120 @@ void tst_DemoScripts::gridHeadersFitTheirCharts()
         const QString line = header.join(QString());
         QVERIFY2(line.startsWith(QStringLiteral("上涨  ")) && line.contains(QStringLiteral("收 25.00")),
                  qPrintable(line));
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::tickListBesideTheNewestBars_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("多周期同列") << "periods" << 1600 << true;
+    QTest::newRow("多品种同列") << "commodities" << 1600 << true;
+    // A third of the page leaves no room for the list beside the plot.
+    QTest::newRow("多周期同列, narrow") << "periods" << 900 << false;
+    QTest::newRow("多品种同列, narrow") << "commodities" << 700 << false;
+}
+
+// The HK-stock path's small charts with the day's ticks: the list takes a
+// column of its own right of the plot, or stays off where there is none;
+// either way each chart draws its newest bar, and its candles, averages and
+// volume bars end together left of the list.
+void tst_DemoScripts::tickListBesideTheNewestBars()
+{
+    QFETCH(QString, page);
+    QFETCH(int, width);
+    QFETCH(bool, listed);
+    QVERIFY(m_market->rebuild(0, F_USE_HKSTOCK_INTERFACE));
+    addQuoteMarket();
+    constexpr int kBars = 80;
+    const QDateTime today(QDate::currentDate(), QTime(9, 0));
+    for (const char* code : {"LV", "UP", "DN", "NQ"}) {
+        tMerp* merp = merp9(code);
+        QVERIFY(merp && merp->hksItem);
+        for (int period = 0; period <= 8; ++period) {
+            const bool days = period >= 6;
+            setBars(merp, period, days ? today.addDays(-kBars) : today, days ? 86400 : 60, !days, kBars);
+        }
+        for (int i = 0; i < 6; ++i) {
+            auto tick = QSharedPointer<tFBFJItem>::create();
+            tick->time = today.addSecs(i * 7);
+            tick->price = 40 + i * 0.01;
+            tick->volume = 100 * (i + 1);
+            merp->ticks.items << tick;
+        }
+    }
+    KelvoTest_StderrCapture capture;
+    emptyLayoutStore();
+    KelvoAnalyst_FocusMerpHelper::instance()->selectMerp(merp9("UP"));
+    KelvoAnalystLua_GraphWindow window;
+    exposeContent(window, "chart");
+    window.resize(width, 840);
+    if (page == QLatin1String("periods"))
+        window.setMorePeriodInfo({9, "UP"});
+    else
+        window.setMoreMerpInfo(0);
+    const int charts = value("#chart.charts").toInt();
+    QCOMPARE(charts, page == QLatin1String("periods") ? 9 : 4);
+
+    KelvoTest_RecordingPaintDevice device(window.width(), window.height());
+    window.render(&device);
+    // Candle bodies (rising), volume bars and the averages' lines by their
+    // colours; the list's rows by their text.
+    static const QRegularExpression drawn("^(fill|line) (-?\\d+),(-?\\d+) (-?\\d+),-?\\d+ (#[0-9a-f]{6})");
+    static const QRegularExpression tick("^\\d\\d:\\d\\d:\\d\\d  40\\.0\\d$");
+    const QList<DrawnText> texts = drawnTexts(window);
+    for (int i = 1; i <= charts; ++i) {
+        const QString chart = QStringLiteral("chart.charts[%1]").arg(i);
+        const QRect area(value(chart + ":__pos()[1]").toInt(), value(chart + ":__pos()[2]").toInt(),
+                         value(chart + ":__size()[1]").toInt(), value(chart + ":__size()[2]").toInt());
+        const int plotRight = area.left() + value(chart + ".view.plotW").toInt();
+        const QString where = QStringLiteral("chart %1 (%2 wide, plot to %3)").arg(i).arg(area.width()).arg(plotRight - area.left());
+        // The newest bar is in view.
+        QCOMPARE(value(chart + ".view.last").toInt(), kBars);
+        int candles = INT_MIN;
+        int volumes = INT_MIN;
+        int averages = INT_MIN;
+        for (const QString& entry : device.log()) {
+            const QRegularExpressionMatch m = drawn.match(entry);
+            if (!m.hasMatch() || !area.contains(m.captured(2).toInt(), m.captured(3).toInt()))
+                continue;
+            const int right = qMax(m.captured(2).toInt(), m.captured(4).toInt());
+            const QString colour = m.captured(5);
+            if (m.captured(1) == QLatin1String("fill") && colour == QLatin1String("#ff4040"))
+                candles = qMax(candles, right);
+            else if (m.captured(1) == QLatin1String("fill") && colour == QLatin1String("#963232"))
+                volumes = qMax(volumes, right);
+            else if (m.captured(1) == QLatin1String("line") && colour == QLatin1String("#ffffff"))
+                averages = qMax(averages, right);
+        }
+        // The newest candle stands within a bar's step of the plot's right
+        // edge; the volume bars and the average end with the candles.
+        QVERIFY2(candles <= plotRight && candles > plotRight - 12,
+                 qPrintable(where + ": candles to " + QString::number(candles - area.left())));
+        QVERIFY2(volumes == candles, qPrintable(where + ": volume to " + QString::number(volumes - area.left())));
+        QVERIFY2(averages <= candles && averages > candles - 8,
+                 qPrintable(where + ": average to " + QString::number(averages - area.left())));
+        int listLeft = INT_MAX;
+        int rows = 0;
+        for (const DrawnText& text : texts) {
+            if (area.contains(text.at) && tick.match(text.text).hasMatch()) {
+                listLeft = qMin(listLeft, text.at.x());
+                ++rows;
+            }
+        }
+        if (!listed) {
+            QVERIFY2(rows == 0, qPrintable(where));
+            continue;
+        }
+        // The six ticks clear of the bars, right of the price axis's labels.
+        QVERIFY2(rows == 6, qPrintable(where + ": " + QString::number(rows) + " rows"));
+        QVERIFY2(qMax(candles, qMax(volumes, averages)) < listLeft,
+                 qPrintable(where + ": bars to " + QString::number(qMax(candles, qMax(volumes, averages)) - area.left())
+                            + ", list from " + QString::number(listLeft - area.left())));
+        QVERIFY2(listLeft > plotRight + 60 && listLeft < area.right(),
+                 qPrintable(where + ": list from " + QString::number(listLeft - area.left())));
     }
     QCOMPARE(capture.text(), QByteArray());
 }

@@ -183,6 +183,11 @@ local NO_CLIP = 0
 -- from this height on, else the oscillator alone.
 local SPLIT_H = 140
 local LEGEND_H = 16
+-- The tick list of the HK-stock path takes a column right of the price
+-- axis, where the chart keeps this much plot beside it; else it stays off.
+local TICKS_W = 150
+local TICKS_MIN_PLOT = 200
+local TICK_H = 20
 
 GraphWidget = K.subclass(_G["gw.meta"])
 
@@ -303,9 +308,9 @@ end
 
 -- Where everything goes for a size and a bar count; kept for the mouse.
 -- An oscillator takes a larger lower pane, split with the volume when
--- tall enough.
-function GraphWidget:layout(w, h, count, oscillator)
-    local plotW = math.max(1, w - AXIS_W)
+-- tall enough; `aside` pixels on the right are the tick list's.
+function GraphWidget:layout(w, h, count, oscillator, aside)
+    local plotW = math.max(1, w - AXIS_W - (aside or 0))
     local shown = math.max(1, math.floor(plotW / self.spacing))
     self.offset = math.max(0, math.min(self.offset, count - shown))
     local last = count - self.offset
@@ -370,7 +375,8 @@ function GraphWidget:onPaint(painter)
     local bars = self:bars()
     self.shownBars = bars
     local overlay, oscillator = self:indicatorLines(bars)
-    local view = self:layout(w, h, #bars, oscillator ~= nil)
+    local ticks = self.hk and self:ticksWithRoom(w) or nil
+    local view = self:layout(w, h, #bars, oscillator ~= nil, ticks and TICKS_W)
     painter:__setpen(K.GRID)
     painter:__drawline(view.plotW, TITLE_H, view.plotW, h)
     painter:__drawline(0, view.timeTop, w, view.timeTop)
@@ -403,18 +409,30 @@ function GraphWidget:onPaint(painter)
     local room = w - x - 4
     local readout = self:readout(cross or bars[#bars], function(text) return painter:__strwidth(text) <= room end)
     K.text(painter, x, 0, room, TITLE_H, readout, K.LEFT, INK)
-    if self.hk then self:paintTicks(painter, view) end
+    if ticks then self:paintTicks(painter, view, ticks) end
 end
 
--- The last ticks of the day, newest at the bottom (HK-stock path).
-function GraphWidget:paintTicks(painter, view)
-    local ticks = self.info.merp:__histroylist(6) or {}
-    local lineH = TITLE_H
+-- The last ticks of the day (HK-stock path) when the chart has room for
+-- their column beside its plot; nil without either.
+function GraphWidget:ticksWithRoom(w)
+    if w - AXIS_W - TICKS_W < TICKS_MIN_PLOT then return nil end
+    local ticks = self.info.merp:__histroylist(6)
+    if not ticks or #ticks == 0 then return nil end
+    return ticks
+end
+
+-- The ticks in their column right of the price axis, as many of the newest
+-- as fit above the time axis, newest at the bottom.
+function GraphWidget:paintTicks(painter, view, ticks)
+    local left = view.plotW + AXIS_W
     local top = view.top + 4
-    if #ticks > 0 then K.fill(painter, view.plotW - 154, top, 150, #ticks * lineH, K.BACK) end
-    for i, t in ipairs(ticks) do
+    local rows = math.min(#ticks, math.floor((view.timeTop - top) / TICK_H))
+    painter:__setpen(K.GRID)
+    painter:__drawline(left, TITLE_H, left, view.timeTop)
+    for row = 1, rows do
+        local t = ticks[#ticks - rows + row]
         local text = os.date("%H:%M:%S", math.floor(t[1] / 1000)) .. "  " .. string.format("%.2f", t[2])
-        K.text(painter, view.plotW - 150, top + (i - 1) * lineH, 146, lineH, text, K.LEFT, K.DIM)
+        K.text(painter, left + 6, top + (row - 1) * TICK_H, TICKS_W - 8, TICK_H, text, K.LEFT, K.DIM)
     end
 end
 
