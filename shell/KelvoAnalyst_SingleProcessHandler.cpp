@@ -61,7 +61,9 @@ bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
     if (knock())
         return false;
     // Nobody answers: the copy that holds the lock is ending (it keeps the
-    // lock a while after its watchdog went) or only just starting.
+    // lock a while after its watchdog went, and drops a knock it had not
+    // taken yet) or only just starting.
+    qCDebug(lcShell) << "no copy took the knock: waiting for the lock";
     if (m_lock->tryLock(kEndingCopyMs)) {
         qCDebug(lcShell) << "the running copy has ended";
         return true;
@@ -105,8 +107,10 @@ bool KelvoAnalyst_SingleProcessHandler::knock() const
     socket.connectToServer(watchDogPath(m_pinyin));
     if (!socket.waitForConnected(kKnockTimeoutMs))
         return false;
-    socket.write("1", 1);
-    socket.waitForBytesWritten(kKnockTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
+    // A connection is made while the running copy is busy, or as it ends:
+    // the knock counts only once the copy's answer says it took it.
+    const bool answered = socket.bytesAvailable() > 0 || socket.waitForReadyRead(kKnockTimeoutMs);
+    const bool taken = answered && socket.read(1) == "1";
+    socket.abort();
+    return taken;
 }

@@ -52,6 +52,9 @@ void KelvoAnalyst_WatchDog::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         // Nothing a peer sends is read: its connecting is the whole message.
+        // The answer tells it that this copy took it.
+        socket->write("1", 1);
+        socket->flush();
         socket->abort();
         socket->deleteLater();
         if (m_sinceLastWake.elapsed() > m_quietMs) {

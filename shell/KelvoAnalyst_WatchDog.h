@@ -7,10 +7,10 @@
 class QLocalServer;
 
 // Listens, in the first running copy, for later copies knocking. Every
-// connection is one knock and is closed at once, unread. A knock raises
-// dogwakeup() only when the last raise (or the start of listening) lies more
-// than the quiet time back; others are dropped, so a flood of knocks raises
-// the window at most once per quiet time.
+// connection is one knock, answered with one byte and closed at once,
+// unread. A knock raises dogwakeup() only when the last raise (or the start
+// of listening) lies more than the quiet time back; others are dropped, so a
+// flood of knocks raises the window at most once per quiet time.
 class KelvoAnalyst_WatchDog : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,5 @@
 // A running copy for the single-copy tests: "singleprobe <pinyin> <quietMs>
-// <lifetimeMs> [<endMs> [<windowMs> [gated]]]" prints "first" and then "raised" for
+// <lifetimeMs> [<endMs> [<windowMs> [gated|busy]]]" prints "first" and then "raised" for
 // every wake-up until its lifetime is over, or prints "second" (and "gave
 // up" when no copy took its knock) and ends with 3. Its end is the program's: it takes the lock and prints "ending",
 // keeps the guard windowMs longer (as a window that is slow to go keeps
@@ -7,7 +7,9 @@
 // that is slow to end keeps it), and "released" is printed just before it
 // is let go. A gated copy prints "ready" once it is up and asks for its
 // guard only when a line comes on its input, so a test can have it knock at
-// a moment of its choosing, however long the start took.
+// a moment of its choosing, however long the start took. A busy copy, once
+// its lifetime is over, prints "busy" and holds its thread, taking no knock,
+// until a line comes on its input; then it ends.
 #include "KelvoAnalyst_SingleProcessHandler.h"
 
 #include <QCoreApplication>
@@ -53,7 +55,16 @@ int main(int argc, char* argv[])
     QObject::connect(guard.get(), &KelvoAnalyst_SingleProcessHandler::signal_OtherProcessStarted,
                      [] { say("raised"); });
     say("first");
-    QTimer::singleShot(QByteArray(argv[3]).toInt(), &app, &QCoreApplication::quit);
+    const bool busy = argc > 6 && std::strcmp(argv[6], "busy") == 0;
+    QTimer::singleShot(QByteArray(argv[3]).toInt(), &app, [busy] {
+        if (busy) {
+            say("busy");
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                say("no input");
+        }
+        QCoreApplication::quit();
+    });
     const int exitCode = app.exec();
     const QSharedPointer<QLockFile> lock = guard->takeLock();
     say("ending");

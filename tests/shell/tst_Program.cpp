@@ -107,8 +107,9 @@ private:
     {
         program.setProcessEnvironment(environmentWithDataHome(home));
         program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), arguments);
-        return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit
-            && program.exitCode() == 0;
+        // While events run: a running copy of this process answers a knock.
+        return QTest::qWaitFor([&program] { return program.state() == QProcess::NotRunning; }, 20000)
+            && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
     }
 
     QString program() const { return QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"); }

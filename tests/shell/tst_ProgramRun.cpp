@@ -25,17 +25,18 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
-#include <sys/prctl.h>
 #include <functional>
 #include <memory>
+#include <sys/prctl.h>
 #include <thread>
 
 namespace {
@@ -282,13 +283,24 @@ void tst_ProgramRun::endSignalLeavesEveryLoop()
 
 void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
 {
-    KelvoAnalyst_SingleProcessHandler running(QStringLiteral("kelvorun"), 100);
-    QVERIFY(running.isFirstInstance());
-    running.startWatchDog();
+    // The running copy in a thread of its own, as in a process of its own:
+    // it answers the knock while the start waits for the answer.
+    QThread runningThread;
+    auto* running = new KelvoAnalyst_SingleProcessHandler(QStringLiteral("kelvorun"), 100);
+    QVERIFY(running->isFirstInstance());
+    running->moveToThread(&runningThread);
+    runningThread.start();
+    QMetaObject::invokeMethod(
+        running, [running] { running->startWatchDog(); }, Qt::BlockingQueuedConnection);
     KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->close(); }});
     KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
     QTest::ignoreMessage(QtDebugMsg, "KelvoAnalyst is already running!");
-    QCOMPARE(program.run(), 0);
+    const int exitCode = program.run();
+    QMetaObject::invokeMethod(
+        running, [running] { delete running; }, Qt::BlockingQueuedConnection);
+    runningThread.quit();
+    QVERIFY(runningThread.wait(60000));
+    QCOMPARE(exitCode, 0);
     QCOMPARE(driver.done(), 0);
     QVERIFY(!KelvoAnalystUi_MainWindow::instance());
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());

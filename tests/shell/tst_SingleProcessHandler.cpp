@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -16,12 +18,24 @@ using Guard = KelvoAnalyst_SingleProcessHandler;
 const char kAlreadyRunning[] = "KelvoAnalyst is already running!";
 const char kWorked[] = "WatchDog Worked!!!!!";
 
+// Whether `later` is the first copy, asked as another process asks: on a
+// thread of its own, while this thread's event loop lets a running guard
+// here answer its knock.
+bool isFirstBesideThisThread(Guard& later)
+{
+    std::atomic<int> first{-1};
+    std::thread asking([&] { first = later.isFirstInstance() ? 1 : 0; });
+    const bool asked = QTest::qWaitFor([&] { return first.load() >= 0; }, 60000);
+    asking.join();
+    return asked && first.load() == 1;
+}
+
 // A guard that was refused: it wrote its line and knocked.
 bool secondCopyRefused(const QString& pinyin)
 {
     QTest::ignoreMessage(QtDebugMsg, kAlreadyRunning);
     Guard later(pinyin, 100);
-    return !later.isFirstInstance() && !later.gaveUp();
+    return !isFirstBesideThisThread(later) && !later.gaveUp();
 }
 
 // A later copy at a first copy whose quiet time is over raises it.
@@ -36,7 +50,7 @@ bool laterCopyRaises(Guard& first, const QString& pinyin)
 class Probe
 {
 public:
-    enum Start { AtOnce, Gated };
+    enum Start { AtOnce, Gated, Busy };
 
     Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000, int endMs = 0,
           int windowMs = 0, Start start = AtOnce)
@@ -45,9 +59,14 @@ public:
         environment.insert("XDG_RUNTIME_DIR", runtime);
         environment.insert("QT_LOGGING_RULES", "kelvo.*.debug=true");
         m_process.setProcessEnvironment(environment);
+        // Its debug lines too, in the order they came.
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral(KELVO_TEST_BIN_DIR "/singleprobe"),
                         {pinyin, QString::number(quietMs), QString::number(lifetimeMs), QString::number(endMs),
-                         QString::number(windowMs), start == Gated ? QStringLiteral("gated") : QString()});
+                         QString::number(windowMs),
+                         start == Gated      ? QStringLiteral("gated")
+                             : start == Busy ? QStringLiteral("busy")
+                                             : QString()});
     }
     ~Probe()
     {
@@ -72,12 +91,12 @@ public:
         return m_output.split('\n');
     }
     int raises() { return lines().count("raised"); }
-    // Lets a gated copy, once "ready", ask for its guard.
+    // Lets a gated copy, once "ready", ask for its guard; a busy one end.
     bool letGo() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(30000); }
-    bool finishedWith(int exitCode)
+    bool finishedWith(int exitCode, int timeoutMs = 60000)
     {
-        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == exitCode;
+        return (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs))
+            && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == exitCode;
     }
     void killHard()
     {
@@ -114,6 +133,7 @@ private slots:
     void realCopiesOfTwoPinyinsRunSideBySide();
     void realStartDuringTheEndComesUpAfterIt_data();
     void realStartDuringTheEndComesUpAfterIt();
+    void realStartAtACopyTooBusyToAnswerComesUpAfterItsEnd();
 
 private:
     QTemporaryDir m_runtime;
@@ -270,7 +290,7 @@ void tst_SingleProcessHandler::refusedGuardDoesNotListen()
     {
         QTest::ignoreMessage(QtDebugMsg, kAlreadyRunning);
         Guard refused("holder", 100);
-        QVERIFY(!refused.isFirstInstance());
+        QVERIFY(!isFirstBesideThisThread(refused));
         // Starting its watchdog anyway neither takes the name nor listens.
         refused.startWatchDog();
         KelvoTest_SignalWaiter raisedRefused(&refused, &Guard::signal_OtherProcessStarted);
@@ -396,6 +416,30 @@ void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt()
     Probe third(runtime.path(), "ending", 100);
     QVERIFY(third.finishedWith(3));
     QVERIFY(later.waitForLine("raised"));
+}
+
+void tst_SingleProcessHandler::realStartAtACopyTooBusyToAnswerComesUpAfterItsEnd()
+{
+    QTemporaryDir runtime;
+    // The running copy holds its thread: a knock waits in its queue, untaken.
+    Probe running(runtime.path(), "busy", 100, 200, 0, 0, Probe::Busy);
+    QVERIFY(running.waitForLine("first"));
+    QVERIFY(running.waitForLine("busy"));
+    Probe later(runtime.path(), "busy", 100);
+    // The later copy has given up on its knock, or has ended believing it
+    // was taken.
+    QVERIFY(QTest::qWaitFor(
+        [&later] {
+            return later.lines().contains("kelvo.shell: no copy took the knock: waiting for the lock")
+                || later.finishedWith(3, 0);
+        },
+        60000));
+    // The running copy ends without taking the knock: the later copy is
+    // what the user started, and comes up.
+    QVERIFY(running.letGo());
+    QVERIFY(running.finishedWith(0));
+    QVERIFY(later.waitForLine("first", 30000));
+    QVERIFY(!later.lines().contains("second"));
 }
 
 QTEST_GUILESS_MAIN(tst_SingleProcessHandler)
