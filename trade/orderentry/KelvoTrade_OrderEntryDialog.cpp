@@ -90,9 +90,6 @@ void KelvoTrade_OrderEntryDialog::startProcedure(const QList<QAbstractButton*>& 
                                                  const OrderProcedure::Rules& rules)
 {
     m_procedure = new OrderProcedure(this, buttons, rules);
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
-                &KelvoTrade_OrderEntryDialog::slot_addOrderResult);
 }
 
 QTimer* KelvoTrade_OrderEntryDialog::replyTimer() const
@@ -103,11 +100,6 @@ QTimer* KelvoTrade_OrderEntryDialog::replyTimer() const
 bool KelvoTrade_OrderEntryDialog::busy() const
 {
     return m_procedure->busy();
-}
-
-void KelvoTrade_OrderEntryDialog::slot_addOrderResult(int result)
-{
-    m_procedure->takeResult(result);
 }
 
 void KelvoTrade_OrderEntryDialog::slot_buyPriceChange(double value)
