@@ -117,32 +117,32 @@ void tst_DemoOptions::answerOptions_data()
         = QStringLiteral("--swallow-answers takes all or some of add_order,del_order,update_position,delivery");
     const QString holdError
         = QStringLiteral("--hold-answers takes all or some of add_order,del_order,update_position,delivery");
-    QTest::newRow("none by default") << QStringList{} << int(KelvoDemo_Options::Run) << QStringList{}
-                                     << QStringList{} << 30 << QString();
+    QTest::newRow("none by default") << QStringList{} << int(KelvoDemo_Options::Run) << QStringList{} << QStringList{}
+                                     << 30 << QString();
     QTest::newRow("all") << QStringList{"--swallow-answers", "all"} << int(KelvoDemo_Options::Run) << all
                          << QStringList{} << 30 << QString();
     QTest::newRow("some") << QStringList{"--swallow-answers=del_order,delivery"} << int(KelvoDemo_Options::Run)
                           << QStringList{"del_order", "delivery"} << QStringList{} << 30 << QString();
     QTest::newRow("a request without an awaited answer")
-        << QStringList{"--swallow-answers", "del_order,load_userinfo"} << int(KelvoDemo_Options::Error)
-        << QStringList{} << QStringList{} << 30 << swallowError;
+        << QStringList{"--swallow-answers", "del_order,load_userinfo"} << int(KelvoDemo_Options::Error) << QStringList{}
+        << QStringList{} << 30 << swallowError;
     QTest::newRow("empty") << QStringList{"--swallow-answers", ""} << int(KelvoDemo_Options::Error) << QStringList{}
                            << QStringList{} << 30 << swallowError;
-    QTest::newRow("held, late by the default") << QStringList{"--hold-answers", "add_order"}
-                                               << int(KelvoDemo_Options::Run) << QStringList{}
-                                               << QStringList{"add_order"} << 30 << QString();
+    QTest::newRow("held, late by the default")
+        << QStringList{"--hold-answers", "add_order"} << int(KelvoDemo_Options::Run) << QStringList{}
+        << QStringList{"add_order"} << 30 << QString();
     QTest::newRow("held, late by the delay given")
         << QStringList{"--hold-answers", "all", "--answer-delay", "5"} << int(KelvoDemo_Options::Run) << QStringList{}
         << all << 5 << QString();
-    QTest::newRow("held and swallowed")
-        << QStringList{"--hold-answers", "add_order", "--swallow-answers", "del_order"}
-        << int(KelvoDemo_Options::Run) << QStringList{"del_order"} << QStringList{"add_order"} << 30 << QString();
+    QTest::newRow("held and swallowed") << QStringList{"--hold-answers", "add_order", "--swallow-answers", "del_order"}
+                                        << int(KelvoDemo_Options::Run) << QStringList{"del_order"}
+                                        << QStringList{"add_order"} << 30 << QString();
     QTest::newRow("held, a request without an awaited answer")
         << QStringList{"--hold-answers", "login"} << int(KelvoDemo_Options::Error) << QStringList{} << QStringList{}
         << 30 << holdError;
-    QTest::newRow("a delay out of range") << QStringList{"--hold-answers", "add_order", "--answer-delay=4000"}
-                                          << int(KelvoDemo_Options::Error) << QStringList{} << QStringList{} << 30
-                                          << QStringLiteral("--answer-delay takes a number from 0 to 3600");
+    QTest::newRow("a delay out of range")
+        << QStringList{"--hold-answers", "add_order", "--answer-delay=4000"} << int(KelvoDemo_Options::Error)
+        << QStringList{} << QStringList{} << 30 << QStringLiteral("--answer-delay takes a number from 0 to 3600");
 }
 
 void tst_DemoOptions::answerOptions()

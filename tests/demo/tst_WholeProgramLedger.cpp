@@ -984,17 +984,16 @@ void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWind
             seen << m_boxes->texts().mid(boxes);
             // The account asked for again no longer holds it: closed, never
             // sent again.
-            static_cast<void>(
-                QTest::qWaitFor([&] { return status() == QStringLiteral("已平仓 / held"); }, 10000));
+            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("已平仓 / held"); }, 10000));
             seen << status();
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    QCOMPARE(seen, (QStringList{
-                       QStringLiteral("正在平仓... / held"),
-                       QStringLiteral(
-                           "没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
-                       QStringLiteral("已平仓 / held")}));
+    QCOMPARE(
+        seen,
+        (QStringList{QStringLiteral("正在平仓... / held"),
+                     QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
+                     QStringLiteral("已平仓 / held")}));
     // The account asked for again shows the position closed, as the ledger has it.
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
     expectAgreement("a batch close whose answer was lost");
@@ -1141,9 +1140,8 @@ void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* 
     const QString renewed = QStringLiteral(
         "交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,再决定是否重新下单.");
     const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
-    const auto buyButton = [](QWidget* dialog) {
-        return dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"));
-    };
+    const auto buyButton
+        = [](QWidget* dialog) { return dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")); };
     const auto shownSince = [this](int from, const QString& text) { return m_boxes->texts().mid(from).contains(text); };
     QString code;
     double low = 0;
@@ -1154,34 +1152,33 @@ void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* 
     // The first dialog buys one lot below the market; its answer is held.
     int boxes = m_boxes->count();
     QWidget* dialog = nullptr;
-    stepThrough(trade, {[&] {
-                            dialog = modal("QPeltClient_TradeWindow");
-                            if (!dialog)
-                                return false;
-                            code = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))
-                                       ->currentData()
-                                       .toString();
-                            low = std::floor(m_program.centre->ledger().price(code)) - 1;
-                            typeBuy(dialog, low, 1);
-                            return true;
-                        },
-                        agreeToTheContract,
-                        [&] {
-                            if (centre.heldAnswerCount() != 1 || buyButton(dialog)->isEnabled())
-                                return false;
-                            // It gives up waiting: the bound cut short.
-                            for (QTimer* timer : dialog->findChildren<QTimer*>()) {
-                                if (timer->isActive() && timer->interval() == 20000)
-                                    timer->start(0);
-                            }
-                            return true;
-                        },
-                        [&] {
-                            if (!shownSince(boxes, noAnswer) || !buyButton(dialog)->isEnabled())
-                                return false;
-                            clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
-                            return true;
-                        }});
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     code = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))->currentData().toString();
+                     low = std::floor(m_program.centre->ledger().price(code)) - 1;
+                     typeBuy(dialog, low, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     if (centre.heldAnswerCount() != 1 || buyButton(dialog)->isEnabled())
+                         return false;
+                     // It gives up waiting: the bound cut short.
+                     for (QTimer* timer : dialog->findChildren<QTimer*>()) {
+                         if (timer->isActive() && timer->interval() == 20000)
+                             timer->start(0);
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (!shownSince(boxes, noAnswer) || !buyButton(dialog)->isEnabled())
+                         return false;
+                     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+                     return true;
+                 }});
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), noAnswer}));
@@ -1190,30 +1187,30 @@ void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* 
     // come, the first dialog's first.
     boxes = m_boxes->count();
     bool stayed = false;
-    stepThrough(trade, {[&] {
-                            dialog = modal("QPeltClient_TradeWindow");
-                            if (!dialog)
-                                return false;
-                            typeBuy(dialog, low - 1, 99999);
-                            return true;
-                        },
-                        agreeToTheContract,
-                        [&] {
-                            if (centre.heldAnswerCount() != 2)
-                                return false;
-                            centre.releaseHeldAnswers();
-                            return true;
-                        },
-                        [&] {
-                            if (!shownSince(boxes, QStringLiteral("用户余额不足")))
-                                return false;
-                            // Its own refusal: it stays, to be changed.
-                            stayed = dialog->isVisible() && buyButton(dialog)->isEnabled();
-                            dialog->grab().save(
-                                QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-lateAnswer.png"));
-                            clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
-                            return true;
-                        }});
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     typeBuy(dialog, low - 1, 99999);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     if (centre.heldAnswerCount() != 2)
+                         return false;
+                     centre.releaseHeldAnswers();
+                     return true;
+                 },
+                 [&] {
+                     if (!shownSince(boxes, QStringLiteral("用户余额不足")))
+                         return false;
+                     // Its own refusal: it stays, to be changed.
+                     stayed = dialog->isVisible() && buyButton(dialog)->isEnabled();
+                     dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-lateAnswer.png"));
+                     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+                     return true;
+                 }});
     if (QTest::currentTestFailed())
         return;
     QVERIFY(stayed);
@@ -1234,42 +1231,43 @@ void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* 
     const int connections = server.server().connectionCount();
     boxes = m_boxes->count();
     int released = -1;
-    stepThrough(trade, {[&] {
-                            dialog = modal("QPeltClient_TradeWindow");
-                            if (!dialog)
-                                return false;
-                            typeBuy(dialog, low - 2, 1);
-                            return true;
-                        },
-                        agreeToTheContract,
-                        [&] {
-                            // Placed in the ledger, its answer held: the server goes down.
-                            if (centre.heldAnswerCount() != 1
-                                || addedRecords(QStringLiteral("orderlist"), beforeLost).size() != 1)
-                                return false;
-                            server.server().suspend();
-                            return true;
-                        },
-                        [&] {
-                            if (!shownSince(boxes, named(low - 2, 1) + QStringLiteral("：") + renewed)
-                                || !buyButton(dialog)->isEnabled())
-                                return false;
-                            return server.server().resume();
-                        },
-                        [&] {
-                            // Logged in again on a new connection.
-                            bool back = false;
-                            for (int connection : server.server().openConnections())
-                                back = back || (connection >= connections && server.accountOf(connection) == m_uid);
-                            if (!back)
-                                return false;
-                            // The held answer's connection is gone: it goes nowhere.
-                            released = centre.releaseHeldAnswers();
-                            centre.holdAnswers({});
-                            typeBuy(dialog, low - 3, 1);
-                            return true;
-                        },
-                        agreeToTheContract});
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     typeBuy(dialog, low - 2, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     // Placed in the ledger, its answer held: the server goes down.
+                     if (centre.heldAnswerCount() != 1
+                         || addedRecords(QStringLiteral("orderlist"), beforeLost).size() != 1)
+                         return false;
+                     server.server().suspend();
+                     return true;
+                 },
+                 [&] {
+                     if (!shownSince(boxes, named(low - 2, 1) + QStringLiteral("：") + renewed)
+                         || !buyButton(dialog)->isEnabled())
+                         return false;
+                     return server.server().resume();
+                 },
+                 [&] {
+                     // Logged in again on a new connection.
+                     bool back = false;
+                     for (int connection : server.server().openConnections())
+                         back = back || (connection >= connections && server.accountOf(connection) == m_uid);
+                     if (!back)
+                         return false;
+                     // The held answer's connection is gone: it goes nowhere.
+                     released = centre.releaseHeldAnswers();
+                     centre.holdAnswers({});
+                     typeBuy(dialog, low - 3, 1);
+                     return true;
+                 },
+                 agreeToTheContract});
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(released, 0);

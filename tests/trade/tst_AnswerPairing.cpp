@@ -214,10 +214,11 @@ QString named(const QJsonObject& order)
         lead = QStringLiteral("摘牌 ");
     else if (order.value("doadverse").toInt() == 1)
         lead = QStringLiteral("平仓 持仓单%1 ").arg(order.value("posid").toInt());
-    return lead + QStringLiteral("白银 %1%2 价格%3")
-                      .arg(order.value("Isbuy").toInt() == 1 ? QStringLiteral("买入") : QStringLiteral("卖出"),
-                           QString::number(order.value("number").toDouble(), 'g', 15),
-                           QString::number(order.value("price").toDouble(), 'f', 2));
+    return lead
+        + QStringLiteral("白银 %1%2 价格%3")
+              .arg(order.value("Isbuy").toInt() == 1 ? QStringLiteral("买入") : QStringLiteral("卖出"),
+                   QString::number(order.value("number").toDouble(), 'g', 15),
+                   QString::number(order.value("price").toDouble(), 'f', 2));
 }
 
 QString noAnswerText(FormKind kind)
@@ -651,8 +652,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     if (secondAnswered) {
         f.f.server.push(0, two.bc, successTo(kind, second));
         QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
-        const QStringList own
-            = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold;
+        const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold;
         QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)} + own);
         return;
     }
@@ -674,11 +674,12 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt_data()
     QTest::addColumn<QString>("rowAfterReload");
     QTest::addColumn<QString>("rowAtEnd");
 
-    QTest::newRow("held: sent again; the first closed it, the second refused")
-        << true << 1 << 4 << "没有回应 / ticked" << "下单成功 / held";
-    QTest::newRow("held: sent again; the first refused, the second closed it")
-        << true << 3 << 1 << "没有回应 / ticked" << "下单成功 / held";
-    QTest::newRow("gone: shown closed, not sent again") << false << 1 << 0 << "已平仓 / held" << "下单成功 / held";
+    QTest::newRow("held: sent again; the first closed it, the second refused") << true << 1 << 4 << "没有回应 / ticked"
+                                                                               << "下单成功 / held";
+    QTest::newRow("held: sent again; the first refused, the second closed it") << true << 3 << 1 << "没有回应 / ticked"
+                                                                               << "下单成功 / held";
+    QTest::newRow("gone: shown closed, not sent again") << false << 1 << 0 << "已平仓 / held"
+                                                        << "下单成功 / held";
 }
 
 void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()

@@ -190,13 +190,12 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
     case BatchClose: {
         positionList = {held(7)};
         // The account asked for again still holds it: the row may go again.
-        f.f.server.setAnswer("load_userinfo",
-                             QJsonObject{{"user", TradeSessionFixture::kUid},
-                                         {"positionlist", QJsonArray{QJsonObject{{"id", 7},
-                                                                                 {"Isbuy", true},
-                                                                                 {"mmcode", "AG01"},
-                                                                                 {"price", 100},
-                                                                                 {"number", 3}}}}});
+        f.f.server.setAnswer(
+            "load_userinfo",
+            QJsonObject{{"user", TradeSessionFixture::kUid},
+                        {"positionlist",
+                         QJsonArray{QJsonObject{
+                             {"id", 7}, {"Isbuy", true}, {"mmcode", "AG01"}, {"price", 100}, {"number", 3}}}}});
         auto* made = new QPeltClient_BatCloseOutWindow;
         made->setCloseInfo("AG01", QStringLiteral("买"), 0);
         made->show();

@@ -54,8 +54,8 @@ void tst_TradeAwaitedRequests::pairing_data()
         << orders << int(Kind::Order) << quint64(1) << "8" << 0 << -1;
     QTest::newRow("an answer on another connection takes nothing")
         << orders << int(Kind::Order) << quint64(2) << "0" << 0 << -1;
-    QTest::newRow("no order awaited")
-        << QList<Sent>{{Kind::Cancel, 11, 1}} << int(Kind::Order) << quint64(1) << "0" << 0 << -1;
+    QTest::newRow("no order awaited") << QList<Sent>{{Kind::Cancel, 11, 1}} << int(Kind::Order) << quint64(1) << "0"
+                                      << 0 << -1;
 
     const QList<Sent> cancels{{Kind::Cancel, 11, 1}, {Kind::Cancel, 12, 1}};
     QTest::newRow("a cancel's answer takes the cancel of its order")

@@ -15,11 +15,11 @@
 #include "QPeltClient_TradeInterface.h"
 #include "QPeltClient_changeLoweHighRequest.h"
 #include "TopMostParent.h"
+#include "TradeAnswerText.h"
 #include "TradeData.h"
 #include "TradeListingReader.h"
 #include "TradeLog.h"
 #include "TradeLoginReader.h"
-#include "TradeAnswerText.h"
 #include "TradeNotSentText.h"
 #include "TradeQuit.h"
 #include "TradeRequestName.h"
@@ -73,7 +73,6 @@ QKelvoTrade::~QKelvoTrade()
 {
     // The windows go with the program: nobody is told any more.
     deleteLink();
-    endConnections(0, false);
 }
 
 void QKelvoTrade::buildPages()
@@ -195,7 +194,7 @@ void QKelvoTrade::replyOn(quint64 connection, const QSharedPointer<QString>& tex
     m_replyConnection = outer;
 }
 
-void QKelvoTrade::endConnections(quint64 standing, bool tell)
+void QKelvoTrade::endConnections(quint64 standing)
 {
     const QList<Awaited::Request> ended = m_awaited.takeEnded(standing);
     QStringList told;
@@ -208,12 +207,12 @@ void QKelvoTrade::endConnections(quint64 standing, bool tell)
         emit signal_requestLost(request.ticket);
     }
     // The new connection's login asks for the account again.
-    if (tell && !told.isEmpty())
+    if (!told.isEmpty())
         showMessage(told.join(QLatin1Char('\n')));
 }
 
 std::optional<TradeAwaitedRequests::Request> QKelvoTrade::pairAnswer(Awaited::Kind kind, const QString& clidoid,
-                                                                      int orderId)
+                                                                     int orderId)
 {
     std::optional<Awaited::Request> request = m_awaited.takeAnswer(kind, m_replyConnection, clidoid, orderId);
     // An answer to nothing awaited (a repeat, or one the server made up)
@@ -615,8 +614,8 @@ void QKelvoTrade::onLogin(const QString& para)
 
 void QKelvoTrade::onLoadUserInfo(const QString& para)
 {
-    const std::optional<Awaited::Request> request = m_awaited.takeAnswer(Awaited::Kind::AccountLoad, m_replyConnection,
-                                                                         QString(), 0);
+    const std::optional<Awaited::Request> request
+        = m_awaited.takeAnswer(Awaited::Kind::AccountLoad, m_replyConnection, QString(), 0);
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
     readAccount(para, OrderListReply::LoadUserInfo);
     emit signal_positionListChange(positionList);

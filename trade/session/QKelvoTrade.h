@@ -220,7 +220,7 @@ private:
     void replyOn(quint64 connection, const QSharedPointer<QString>& text);
     // The requests of the connections before standing (every one with 0)
     // get no answer: told once, in one message, and signalled lost.
-    void endConnections(quint64 standing, bool tell = true);
+    void endConnections(quint64 standing);
     // The awaited request that an answer of kind just read answers.
     std::optional<Awaited::Request> pairAnswer(Awaited::Kind kind, const QString& clidoid, int orderId);
     // Signals the answer of request; a late one is shown here first as

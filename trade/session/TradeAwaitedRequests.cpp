@@ -52,7 +52,7 @@ int TradeAwaitedRequests::oldest(Kind kind, quint64 connection, const std::funct
 }
 
 std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(Kind kind, quint64 connection,
-                                                                             const QString& clidoid, int orderId)
+                                                                              const QString& clidoid, int orderId)
 {
     bool isNumber = false;
     const int id = clidoid.trimmed().toInt(&isNumber);

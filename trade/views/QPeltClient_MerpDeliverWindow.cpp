@@ -1,6 +1,7 @@
 #include "QPeltClient_MerpDeliverWindow.h"
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
 #include "TradeAnswerText.h"
@@ -8,7 +9,6 @@
 #include "TradeData.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
