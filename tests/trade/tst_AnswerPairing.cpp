@@ -1,12 +1,15 @@
 #include "BatchCloseRow.h"
+#include "KelvoTest_DialogWatch.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
+#include "QPeltClient_OrderPutup.h"
 #include "QPeltClient_OrderSelectWidget.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "QPeltClient_QuickTradeWindow.h"
+#include "QPeltClient_TradeOrderSelectWidget.h"
 #include "QPeltClient_TradeWindow.h"
 
 #include <QApplication>
@@ -23,8 +26,9 @@
 // Each order form waits for the answer of its own request: an answer that
 // comes late, after its dialog gave up or closed, is shown as the answer of
 // its own order (named), never taken by another dialog; an answer lost with
-// its connection is said once and leaves the dialog free; two dialogs that
-// wait together get their own answers. One press never makes two orders.
+// its connection, or with a new login, is said once and leaves the dialog
+// free; two dialogs that wait together get their own answers; a repeated
+// answer speaks for nothing. One press never makes two orders.
 // The windows that act on one order or position: the answer of a window
 // that closed while it waited is shown as its own, naming it, and never
 // ends another window's wait. A batch row shows closed once any answer
@@ -44,6 +48,8 @@ private slots:
     void closedWindowsAnswerEndsNoOtherWait();
     void batchRowHeldUntilTheAccountShowsIt_data();
     void batchRowHeldUntilTheAccountShowsIt();
+    void repeatedAnswerSpeaksForNothing_data();
+    void repeatedAnswerSpeaksForNothing();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -57,6 +63,8 @@ enum FormKind {
     ClassicForm,
     CloseForm,
     TakeForm,
+    // A take through the quantity window of the order dialog's listings.
+    PutupTakeForm,
 };
 
 enum Scenario {
@@ -67,6 +75,8 @@ enum Scenario {
     // The first dialog's connection ends before its answer; the link comes
     // back and the same dialog orders again.
     LostThenRenewed,
+    // The same with a new login in the middle.
+    ReloginThenOrder,
     // Two dialogs wait together; the first is refused, the second placed.
     TwoTogether,
 };
@@ -168,6 +178,23 @@ Form open(OrderDialogFixture& f, FormKind kind, int index)
         form.dialog.reset(dialog);
         return form;
     }
+    case PutupTakeForm: {
+        auto* dialog = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(0);
+        dialog->show();
+        QTableWidget* sells = dialog->listings()->sellTable();
+        form.button = dialog->form().m_buyPushButton;
+        form.press = [&f, sells, dialog] {
+            fillListings(f);
+            KelvoTest_DialogWatch::whenOpens(
+                dialog, [](QDialog* putup) { qobject_cast<QPeltClient_OrderPutup*>(putup)->okButton()->click(); });
+            if (auto* take = qobject_cast<QPushButton*>(sells->cellWidget(0, 7)))
+                take->click();
+        };
+        form.dialog.reset(dialog);
+        return form;
+    }
     }
     QAbstractButton* button = form.button;
     form.press = [button] { button->click(); };
@@ -223,7 +250,7 @@ QString named(const QJsonObject& order)
 
 QString noAnswerText(FormKind kind)
 {
-    return kind == TakeForm
+    return kind == TakeForm || kind == PutupTakeForm
         ? QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.")
         : QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
 }
@@ -232,6 +259,7 @@ QString renewedText(FormKind kind)
 {
     switch (kind) {
     case TakeForm:
+    case PutupTakeForm:
         return QStringLiteral("交易连接已断开重连,没有收到服务器回应,摘牌可能已经成交.请在连接恢复后查看委托和持仓,"
                               "再决定是否重新摘牌.");
     case CloseForm:
@@ -256,6 +284,8 @@ QTimer* answerTimer(QObject* dialog)
 
 // The windows that act on one order or position.
 enum ActionKind {
+    // A new order of the order dialog.
+    OrderAction,
     CancelAction,
     StopLossAction,
     DeliveryAction,
@@ -305,6 +335,19 @@ ActionWindow openAction(ActionKind kind, int id)
 {
     ActionWindow opened;
     switch (kind) {
+    case OrderAction: {
+        auto* dialog = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(0);
+        dialog->show();
+        dialog->form().m_buyPriceDoubleSpinBox->setValue(100 - id / 100.0);
+        opened.window = dialog;
+        opened.owned.reset(dialog);
+        opened.button = dialog->form().m_buyPushButton;
+        opened.bc = QStringLiteral("add_order");
+        opened.successTold = QStringList{kPlaced};
+        return opened;
+    }
     case CancelAction: {
         auto* window = new QPeltClient_DeleteOrderWindow(nullptr);
         window->setOrderID(uint(id));
@@ -403,22 +446,46 @@ QJsonObject successTo(ActionKind kind, const QJsonObject& request)
 }
 
 // How the session names request, and says its success.
-QString namedSuccess(ActionKind kind, const QJsonObject& request)
+// How the session names request.
+QString requestName(ActionKind kind, const QJsonObject& request)
 {
     switch (kind) {
     case CancelAction:
-        return QStringLiteral("撤单 订单%1 白银 买入2 价格100.50：撤单成功").arg(request.value("orderid").toInt());
+        return QStringLiteral("撤单 订单%1 白银 买入2 价格100.50").arg(request.value("orderid").toInt());
     case StopLossAction:
-        return QStringLiteral("修改止损 持仓单%1 白银 止损价%2：修改止损止盈成功!")
+        return QStringLiteral("修改止损 持仓单%1 白银 止损价%2")
             .arg(request.value("posid").toInt())
             .arg(request.value("loss").toDouble(), 0, 'f', 2);
     case DeliveryAction:
-        return QStringLiteral("交割 持仓单%1 白银 买入%2：交割成功")
+        return QStringLiteral("交割 持仓单%1 白银 买入%2")
             .arg(request.value("posid").toInt())
             .arg(request.value("number").toInt());
     default:
-        return named(request) + "：" + kPlaced;
+        return named(request);
     }
+}
+
+// How the session names request and says its success.
+QString namedSuccess(ActionKind kind, const QJsonObject& request)
+{
+    const QString success[] = {
+        kPlaced, QStringLiteral("撤单成功"), QStringLiteral("修改止损止盈成功!"), QStringLiteral("交割成功"), kPlaced,
+        kPlaced};
+    return requestName(kind, request) + "：" + success[kind];
+}
+
+// What the session says of request when its connection ended.
+QString namedRenewed(ActionKind kind, const QJsonObject& request)
+{
+    const char* const texts[]
+        = {"交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,再决定是否重新下单.",
+           "交易连接已断开重连,没有收到服务器回应,订单可能仍然有效、仍可能成交.请在连接恢复后查看委托,"
+           "再决定是否重新撤单.",
+           "交易连接已断开重连,没有收到服务器回应,止损价可能已经修改.请在连接恢复后查看持仓,再决定是否重新修改.",
+           "交易连接已断开重连,没有收到服务器回应,请在连接恢复后点击工具栏查看交割历史是否交割成功.",
+           "交易连接已断开重连,没有收到服务器回应,持仓可能已经平仓.请在连接恢复后查看持仓,再决定是否重新平仓.",
+           "交易连接已断开重连,没有收到服务器回应,持仓可能已经平仓.请在连接恢复后查看持仓,再决定是否重新平仓."};
+    return requestName(kind, request) + "：" + QString::fromUtf8(texts[kind]);
 }
 
 QString noAnswerText(ActionKind kind)
@@ -474,11 +541,8 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer_data()
     {
         FormKind kind;
         const char* name;
-    } forms[] = {{OrderDialogForm, "order dialog"},
-                 {QuickForm, "quick dialog"},
-                 {ClassicForm, "classic dialog"},
-                 {CloseForm, "close dialog"},
-                 {TakeForm, "take"}};
+    } forms[] = {{OrderDialogForm, "order dialog"}, {QuickForm, "quick dialog"}, {ClassicForm, "classic dialog"},
+                 {CloseForm, "close dialog"},       {TakeForm, "take"},          {PutupTakeForm, "take of a quantity"}};
     for (const auto& form : forms) {
         QTest::addRow("%s: late refusal of a closed dialog, then the next placed", form.name)
             << form.kind << LateThenNext << 3 << 1;
@@ -486,6 +550,8 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer_data()
             << form.kind << LateThenNext << 1 << 3;
         QTest::addRow("%s: answer lost with its connection, then ordered again", form.name)
             << form.kind << LostThenRenewed << 0 << 1;
+        QTest::addRow("%s: a new login before the answer, then ordered again", form.name)
+            << form.kind << ReloginThenOrder << 0 << 1;
         QTest::addRow("%s: two dialogs waiting together", form.name) << form.kind << TwoTogether << 3 << 1;
     }
 }
@@ -544,19 +610,28 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         QVERIFY(!answerTimer(two.dialog.get()));
         break;
     }
-    case LostThenRenewed: {
+    case LostThenRenewed:
+    case ReloginThenOrder: {
         Form one = open(f, kind, 0);
         const QJsonObject lost = pressAndRead(f, one);
         QVERIFY(!lost.isEmpty());
         f.messages.clear();
-        QVERIFY(f.dropLink());
+        if (scenario == LostThenRenewed) {
+            QVERIFY(f.dropLink());
+        } else {
+            const QList<QVariantList> answers = f.f.login();
+            QCOMPARE(answers.size(), 1);
+        }
         // Said once, naming the order; the dialog is free again and waits
         // no more.
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
         QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)});
         QVERIFY(one.button->isEnabled());
         QVERIFY(!answerTimer(one.dialog.get()));
-        QVERIFY(f.f.linkBack());
+        if (scenario == LostThenRenewed)
+            QVERIFY(f.f.linkBack());
+        else
+            QVERIFY(f.f.server.waitForCommand(currentConnection(f), "load_userinfo"));
         // The new login brought its own merchandise.
         OrderDialogFixture::setTradeData();
 
@@ -598,8 +673,9 @@ QTEST_MAIN(tst_AnswerPairing)
 void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait_data()
 {
     QTest::addColumn<ActionKind>("kind");
-    // The second window's own answer comes (else its wait runs out).
-    QTest::addColumn<bool>("secondAnswered");
+    // What comes to the second window: its own answer, nothing in time, or
+    // the end of the connection (before the first window's answer).
+    QTest::addColumn<int>("then");
 
     const struct
     {
@@ -611,15 +687,16 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait_data()
                  {SingleCloseAction, "single close"},
                  {T5CloseAction, "T+5 close"}};
     for (const auto& kind : kinds) {
-        QTest::addRow("%s: then its own answer", kind.name) << kind.kind << true;
-        QTest::addRow("%s: then no answer in time", kind.name) << kind.kind << false;
+        QTest::addRow("%s: then its own answer", kind.name) << kind.kind << 0;
+        QTest::addRow("%s: then no answer in time", kind.name) << kind.kind << 1;
+        QTest::addRow("%s: then the connection ends", kind.name) << kind.kind << 2;
     }
 }
 
 void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
 {
     QFETCH(ActionKind, kind);
-    QFETCH(bool, secondAnswered);
+    QFETCH(int, then);
     OrderDialogFixture& f = *m_f;
     orderList = {pending(11), pending(12)};
     positionList = {held(7), held(8)};
@@ -640,6 +717,18 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     QVERIFY(!second.isEmpty());
     f.messages.clear();
 
+    if (then == 2) {
+        // Neither answer comes: both told at once, the closed window's too;
+        // the second window may send again.
+        QVERIFY(f.dropLink());
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.texts(), QStringList{namedRenewed(kind, first) + "\n" + namedRenewed(kind, second)});
+        QVERIFY(two.window && two.window->isVisible());
+        QVERIFY(two.button->isEnabled());
+        QVERIFY(!answerTimer(two.window));
+        return;
+    }
+
     // The first window's answer: told as its own; the second still waits.
     f.f.server.push(0, one.bc, successTo(kind, first));
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
@@ -649,7 +738,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     QTimer* timer = answerTimer(two.window);
     QVERIFY(timer);
 
-    if (secondAnswered) {
+    if (then == 0) {
         f.f.server.push(0, two.bc, successTo(kind, second));
         QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
         const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold;
@@ -731,4 +820,59 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
         f.f.server.push(0, "add_order", answerTo(sent.at(1), secondResult));
     QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loadsBefore + sent.size()));
     QCOMPARE(batchCloseRow(&window), rowAtEnd);
+}
+
+void tst_AnswerPairing::repeatedAnswerSpeaksForNothing_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    // The answers of orders carry the order placed.
+    QTest::addColumn<QJsonObject>("carried");
+    QTest::newRow("cancel") << CancelAction << QJsonObject();
+    QTest::newRow("single close") << SingleCloseAction << QJsonObject();
+    QTest::newRow("T+5 close") << T5CloseAction << QJsonObject();
+    QTest::newRow("new order naming the order placed") << OrderAction << QJsonObject{{"orderid", 501}};
+}
+
+void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
+{
+    QFETCH(ActionKind, kind);
+    QFETCH(QJsonObject, carried);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11), pending(12)};
+    positionList = {held(7), held(8)};
+    const auto answer = [&](const QJsonObject& request) {
+        QJsonObject para = successTo(kind, request);
+        for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
+            para.insert(it.key(), it.value());
+        return para;
+    };
+
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    const QJsonObject first = pressAction(f, one);
+    QVERIFY(!first.isEmpty());
+    one.window->close();
+    one.owned.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
+    const QJsonObject second = pressAction(f, two);
+    QVERIFY(!second.isEmpty());
+    f.messages.clear();
+
+    // The first window's answer comes twice: told once; the second window
+    // still waits for its own.
+    const int loads = f.f.server.count(0, "load_userinfo");
+    f.f.server.push(0, one.bc, answer(first));
+    f.f.server.push(0, one.bc, answer(first));
+    // The handling of each answer asks for the account.
+    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 2));
+    QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)});
+    QVERIFY(two.window && two.window->isVisible());
+    QVERIFY(!two.button->isEnabled());
+    QVERIFY(answerTimer(two.window));
+
+    QJsonObject own = answer(second);
+    if (!carried.isEmpty())
+        own.insert("orderid", 502);
+    f.f.server.push(0, two.bc, own);
+    QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
 }

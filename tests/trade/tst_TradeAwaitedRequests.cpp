@@ -14,6 +14,7 @@ private slots:
     void pairing();
     void endedConnectionsLeaveTheStandingOne();
     void accountLoadsAreBounded();
+    void repeatedOrderAnswerAnswersNothing();
     void waiterFollowsTheTicket();
 };
 
@@ -160,6 +161,25 @@ void tst_TradeAwaitedRequests::waiterFollowsTheTicket()
     QCOMPARE(first->waiter, TradeAwaitedRequests::Waiter::Window);
     QCOMPARE(second->waiter, TradeAwaitedRequests::Waiter::Session);
     QCOMPARE(second->texts, OrderResultTexts::ClassicDialog);
+}
+
+void tst_TradeAwaitedRequests::repeatedOrderAnswerAnswersNothing()
+{
+    TradeAwaitedRequests awaited;
+    const quint64 first = awaited.add(Kind::Order, 0, TradeAction::Order, "a", 1);
+    const quint64 second = awaited.add(Kind::Order, 0, TradeAction::Order, "b", 1);
+    const auto one = awaited.takeAnswer(Kind::Order, 1, "0", 501);
+    QVERIFY(one && one->ticket == first);
+    // The same order again is a repeat: the second order still waits.
+    QVERIFY(!awaited.takeAnswer(Kind::Order, 1, "0", 501));
+    QVERIFY(awaited.contains(second));
+    const auto two = awaited.takeAnswer(Kind::Order, 1, "0", 502);
+    QVERIFY(two && two->ticket == second);
+    // An answer naming no order cannot be told from a repeat: it takes the
+    // oldest order awaited.
+    const quint64 third = awaited.add(Kind::Order, 0, TradeAction::Order, "c", 1);
+    const auto three = awaited.takeAnswer(Kind::Order, 1, "0", 0);
+    QVERIFY(three && three->ticket == third);
 }
 
 QTEST_GUILESS_MAIN(tst_TradeAwaitedRequests)

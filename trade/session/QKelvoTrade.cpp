@@ -638,7 +638,7 @@ void QKelvoTrade::onAddOrder(const QString& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Order, answer.clidoid, 0);
+    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Order, answer.clidoid, answer.orderid);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
     emit signal_addOrderResult(answer.result);

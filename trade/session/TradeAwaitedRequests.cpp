@@ -66,9 +66,16 @@ std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(Ki
         found = oldest(kind, connection, orderId != 0 ? withKey(orderId) : Fits());
         break;
     case Kind::Order:
+        if (orderId != 0 && m_orderIds.contains(qMakePair(connection, orderId)))
+            return std::nullopt;
         // The position id the request carried comes back; "0" for every
         // new order and take, which are answered in the order sent.
         found = oldest(kind, connection, isNumber ? withKey(id) : Fits());
+        if (found >= 0 && orderId != 0) {
+            m_orderIds.append(qMakePair(connection, orderId));
+            if (m_orderIds.size() > maxOrderIdsKept())
+                m_orderIds.removeFirst();
+        }
         break;
     case Kind::StopLoss:
         // The request carries no id to echo: one is used only when it names
@@ -92,6 +99,13 @@ std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(Ki
 QList<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeEnded(quint64 standing)
 {
     QList<Request> ended;
+    // No answer of an ended connection comes any more, nor a repeat.
+    for (int i = 0; i < m_orderIds.size();) {
+        if (standing == 0 || m_orderIds.at(i).first < standing)
+            m_orderIds.removeAt(i);
+        else
+            ++i;
+    }
     for (int i = 0; i < m_requests.size();) {
         if (standing == 0 || m_requests.at(i).connection < standing)
             ended.append(m_requests.takeAt(i));

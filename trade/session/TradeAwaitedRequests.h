@@ -4,6 +4,7 @@
 #include "TradeNotSentText.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -15,9 +16,11 @@
 // carries back ("clidoid"; "0" for a new order or a take), a stop-loss
 // change by the position id where the answer carries one, and otherwise
 // (a new order, a delivery, an account load, an answer without an id) with
-// the oldest request of its kind, as one connection answers in order. A
-// request stays until its answer comes or its connection ends: the answers
-// of a connection that ended never come. GUI thread only.
+// the oldest request of its kind, as one connection answers in order. An
+// order's answer that repeats the order id of one already paired on its
+// connection is a repeat and answers nothing. A request stays until its
+// answer comes or its connection ends: the answers of a connection that
+// ended never come. GUI thread only.
 class TradeAwaitedRequests
 {
 public:
@@ -60,6 +63,8 @@ public:
     // Account loads kept at most; the oldest goes first (a server that
     // answers no load must not grow the list).
     static constexpr int maxAccountLoads() { return 64; }
+    // The order ids of paired order answers kept to know repeats by.
+    static constexpr int maxOrderIdsKept() { return 64; }
 
     // Records a request that went out on connection; returns its ticket,
     // from 1 upwards, never given twice.
@@ -71,8 +76,8 @@ public:
     bool setWaiter(quint64 ticket, Waiter waiter, OrderResultTexts texts = OrderResultTexts::OrderDialog);
 
     // The request an answer of kind that came on connection answers, taken
-    // out; none when nothing awaited fits. clidoid and orderId as the
-    // answer carries them (empty, 0 when it carries none).
+    // out; none when nothing awaited fits, or for a repeat. clidoid and
+    // orderId as the answer carries them (empty, 0 when it carries none).
     std::optional<Request> takeAnswer(Kind kind, quint64 connection, const QString& clidoid, int orderId);
     // Takes out the requests of connections numbered below standing, or
     // every request when standing is 0 (no connection stands): their
@@ -86,4 +91,6 @@ private:
 
     QList<Request> m_requests;
     quint64 m_next = 1;
+    // The last order ids of paired order answers, with their connections.
+    QList<QPair<quint64, int>> m_orderIds;
 };
