@@ -124,7 +124,7 @@ void Tovi_LongLinkInterface::endLoop()
     postWake();
 }
 
-bool Tovi_LongLinkInterface::sendRequest(const QByteArray& bytes)
+bool Tovi_LongLinkInterface::sendRequest(const QByteArray& bytes, quint64* connection)
 {
     QMutexLocker lock(&m_mutex);
     // The connected state changes under this mutex, so bytes queued here
@@ -132,6 +132,8 @@ bool Tovi_LongLinkInterface::sendRequest(const QByteArray& bytes)
     if (!m_connected || !m_session)
         return false;
     m_outgoing.append(bytes);
+    if (connection)
+        *connection = m_connectionNumber;
     if (QThread::currentThread() == this) {
         Tovi_LongLinkSession* session = m_session;
         lock.unlock();
@@ -197,6 +199,14 @@ void Tovi_LongLinkInterface::setConnected(bool connected)
 {
     QMutexLocker lock(&m_mutex);
     m_connected = connected ? 1 : 0;
-    if (!connected)
+    if (connected)
+        ++m_connectionNumber;
+    else
         m_outgoing.clear();
+}
+
+quint64 Tovi_LongLinkInterface::standingConnection() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connected ? m_connectionNumber : 0;
 }

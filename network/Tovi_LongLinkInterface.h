@@ -82,8 +82,14 @@ public:
     // Ends the current connection; a new one follows when reconnection is on.
     void endLoop();
     // Queues bytes for the current connection; from any thread. Bytes given
-    // while no connection stands are dropped and false is returned.
-    bool sendRequest(const QByteArray& bytes);
+    // while no connection stands are dropped and false is returned. With
+    // connection, the number of the connection they were queued for
+    // (standingConnection() at that moment) is written there when sent.
+    bool sendRequest(const QByteArray& bytes, quint64* connection = nullptr);
+    // The connections of the link are numbered from 1 as they stand; the
+    // number of the one standing now, 0 while none stands. A request sent
+    // on a connection numbered below it can get no answer any more.
+    quint64 standingConnection() const;
 
     // Raised by stop(); hand it to blocking calls made inside the handlers.
     const bool* abortFlag() const { return &m_abort; }
@@ -133,6 +139,8 @@ private:
     quint16 m_port = 0;
     QByteArray m_firstMsg;
     QList<QByteArray> m_outgoing;
+    // Counts the connections that stood; under m_mutex.
+    quint64 m_connectionNumber = 0;
     Tovi_LongLinkSession* m_session = nullptr;
 
     QPointer<Commander> m_commander;

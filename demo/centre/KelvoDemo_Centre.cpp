@@ -106,10 +106,22 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     m_trade.setHandler([this](int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
         if (!answerTrade(connection, request, para))
             return false;
-        const QMutexLocker lock(&m_swallowedLock);
-        return !m_swallowed.contains(request.bc);
+        const QMutexLocker lock(&m_answersLock);
+        if (m_swallowed.contains(request.bc))
+            return false;
+        if (!m_held.contains(request.bc))
+            return true;
+        const qint64 dueAt = m_holdMs < 0 ? -1 : QDateTime::currentMSecsSinceEpoch() + m_holdMs;
+        m_heldAnswers.append({connection, request.bc, *para, dueAt});
+        // The release timer lives in the centre's thread.
+        if (dueAt >= 0)
+            QMetaObject::invokeMethod(this, &KelvoDemo_Centre::releaseDueAnswers, Qt::QueuedConnection);
+        return false;
     });
     swallowAnswers(settings.swallowedAnswers);
+    holdAnswers(settings.heldAnswers, settings.answerDelaySecs * 1000);
+    m_releaseTimer.setSingleShot(true);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &KelvoDemo_Centre::releaseDueAnswers);
     m_web.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
         return answerWeb(target, response);
     });
@@ -396,8 +408,59 @@ QStringList KelvoDemo_Centre::answeredRequests()
 
 void KelvoDemo_Centre::swallowAnswers(const QStringList& kinds)
 {
-    const QMutexLocker lock(&m_swallowedLock);
+    const QMutexLocker lock(&m_answersLock);
     m_swallowed = kinds;
+}
+
+void KelvoDemo_Centre::holdAnswers(const QStringList& kinds, int delayMs)
+{
+    const QMutexLocker lock(&m_answersLock);
+    m_held = kinds;
+    m_holdMs = delayMs;
+}
+
+int KelvoDemo_Centre::heldAnswerCount() const
+{
+    const QMutexLocker lock(&m_answersLock);
+    return m_heldAnswers.size();
+}
+
+int KelvoDemo_Centre::releaseHeldAnswers()
+{
+    return releaseWhile([](qint64) { return true; });
+}
+
+void KelvoDemo_Centre::releaseDueAnswers()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    releaseWhile([now](qint64 dueAt) { return dueAt >= 0 && dueAt <= now; });
+    const QMutexLocker lock(&m_answersLock);
+    qint64 next = -1;
+    for (const HeldAnswer& held : qAsConst(m_heldAnswers)) {
+        if (held.dueAt >= 0 && (next < 0 || held.dueAt < next))
+            next = held.dueAt;
+    }
+    if (next >= 0)
+        m_releaseTimer.start(int(qBound<qint64>(0, next - now, 24 * 3600 * 1000)));
+}
+
+int KelvoDemo_Centre::releaseWhile(const std::function<bool(qint64 dueAt)>& due)
+{
+    int sent = 0;
+    for (;;) {
+        HeldAnswer held;
+        {
+            const QMutexLocker lock(&m_answersLock);
+            if (m_heldAnswers.isEmpty() || !due(m_heldAnswers.first().dueAt))
+                return sent;
+            held = m_heldAnswers.takeFirst();
+        }
+        // Sent unlocked: the server's thread answers meanwhile.
+        if (m_trade.server().isOpen(held.connection)) {
+            m_trade.push(held.connection, held.bc, held.para);
+            ++sent;
+        }
+    }
 }
 
 bool KelvoDemo_Centre::answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para)

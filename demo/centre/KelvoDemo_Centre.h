@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 // The demonstration centre on loopback: the loopback market centre (login,
 // quote and chart-data servers), the trade server and the web server the
@@ -71,6 +72,17 @@ public:
     // Requests of the kinds named (of answeredRequests()) are carried out
     // from now on, but their answers are dropped; none drops none.
     void swallowAnswers(const QStringList& kinds);
+    // Requests of the kinds named are carried out from now on, but their
+    // answers are held: each goes out delayMs after its request came (with
+    // a negative delayMs, when releaseHeldAnswers() is called), on its own
+    // connection, after what that connection was sent meanwhile. An answer
+    // whose connection has closed goes nowhere. A kind also swallowed is
+    // dropped. None holds none; answers held already stay held.
+    void holdAnswers(const QStringList& kinds, int delayMs = -1);
+    // Sends every answer held, in the order their requests came; returns
+    // how many went to a connection still open.
+    int releaseHeldAnswers();
+    int heldAnswerCount() const;
 
     // The plain path's clock: milliseconds since 1970 eight hours ahead of
     // UTC.
@@ -83,6 +95,11 @@ public:
 
 private:
     void tick();
+    // Sends the held answers that are due, and waits for the next one.
+    void releaseDueAnswers();
+    // Sends held answers from the front while due says so; how many went
+    // to a connection still open.
+    int releaseWhile(const std::function<bool(qint64 dueAt)>& due);
     void publishWeb();
     void publishUpdate();
     // The demonstration user's positions, orders and funds; the simulation
@@ -121,9 +138,21 @@ private:
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;
+    // An answer held back, and when it is due (-1: when released).
+    struct HeldAnswer
+    {
+        int connection = -1;
+        QString bc;
+        QJsonObject para;
+        qint64 dueAt = -1;
+    };
     // Read in the trade server's thread.
-    mutable QMutex m_swallowedLock;
+    mutable QMutex m_answersLock;
     QStringList m_swallowed;
+    QStringList m_held;
+    int m_holdMs = -1;
+    QList<HeldAnswer> m_heldAnswers;
+    QTimer m_releaseTimer;
     KelvoDemo_Accounts m_accounts;
     KelvoDemo_Market m_prices;
     KelvoDemo_HkStock m_hk;

@@ -25,6 +25,25 @@ bool readNumber(const QCommandLineParser& parser, const QString& name, int low, 
     return true;
 }
 
+// The trade answers an option names: all, or some of the answered requests.
+bool readAnswerKinds(const QCommandLineParser& parser, const QString& name, QStringList* kinds, QString* message)
+{
+    if (!parser.isSet(name))
+        return true;
+    const QStringList known = KelvoDemo_Centre::answeredRequests();
+    const QString value = parser.value(name);
+    const QStringList named = value == QLatin1String("all") ? known : value.split(QLatin1Char(','));
+    for (const QString& kind : named) {
+        if (!known.contains(kind)) {
+            *message = QStringLiteral("--%1 takes all or some of %2, not \"%3\"")
+                           .arg(name, known.join(QLatin1Char(',')), kind);
+            return false;
+        }
+    }
+    *kinds = named;
+    return true;
+}
+
 } // namespace
 
 QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
@@ -62,6 +81,10 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "  --swallow-answers <kinds> carry out the trade requests of these kinds but drop\n"
                           "                        their answers, as a link that loses them: all, or some\n"
                           "                        of add_order,del_order,update_position,delivery\n"
+                          "  --hold-answers <kinds> carry out the trade requests of these kinds but send\n"
+                          "                        their answers late, after what the connection gets\n"
+                          "                        meanwhile (the same kinds as --swallow-answers)\n"
+                          "  --answer-delay <s>    how late a held answer goes out (default %14)\n"
                           "  -h, --help            this text\n"
                           "Port 0 takes a free port.\n")
         .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
@@ -74,7 +97,8 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
         .arg(KelvoDemo_Accounts::kCheckCode)
         .arg(settings.registerPort)
         .arg(settings.quotePort)
-        .arg(settings.chartPort);
+        .arg(settings.chartPort)
+        .arg(settings.answerDelaySecs);
 }
 
 KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments, KelvoDemo_Settings* settings,
@@ -94,6 +118,8 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"hkstock", "HK-stock path"},
         {"update", "update offer", "offer"},
         {"swallow-answers", "trade answers dropped", "kinds"},
+        {"hold-answers", "trade answers sent late", "kinds"},
+        {"answer-delay", "how late held answers go", "s"},
     });
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QStringLiteral("\nTry --help.");
@@ -114,32 +140,23 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     int chart = settings->chartPort;
     int web = settings->webPort;
     int interval = settings->quoteIntervalMs;
+    int answerDelay = settings->answerDelaySecs;
     if (!readNumber(parser, "login-port", 0, 65535, &login, message)
         || !readNumber(parser, "register-port", 0, 65535, &registration, message)
         || !readNumber(parser, "trade-port", 0, 65535, &trade, message)
         || !readNumber(parser, "quote-port", 0, 65535, &quote, message)
         || !readNumber(parser, "chart-port", 0, 65535, &chart, message)
         || !readNumber(parser, "web-port", 0, 65535, &web, message)
-        || !readNumber(parser, "interval", 10, 60000, &interval, message))
+        || !readNumber(parser, "interval", 10, 60000, &interval, message)
+        || !readNumber(parser, "answer-delay", 0, 3600, &answerDelay, message)
+        || !readAnswerKinds(parser, QStringLiteral("swallow-answers"), &settings->swallowedAnswers, message)
+        || !readAnswerKinds(parser, QStringLiteral("hold-answers"), &settings->heldAnswers, message))
         return Error;
     const QStringList offers{QStringLiteral("none"), QStringLiteral("newer"), QStringLiteral("forced")};
     const int offer = parser.isSet("update") ? offers.indexOf(parser.value("update")) : int(settings->update);
     if (offer < 0) {
         *message = QStringLiteral("--update takes none, newer or forced, not \"%1\"").arg(parser.value("update"));
         return Error;
-    }
-    if (parser.isSet("swallow-answers")) {
-        const QStringList known = KelvoDemo_Centre::answeredRequests();
-        const QString value = parser.value("swallow-answers");
-        const QStringList kinds = value == QLatin1String("all") ? known : value.split(QLatin1Char(','));
-        for (const QString& kind : kinds) {
-            if (!known.contains(kind)) {
-                *message = QStringLiteral("--swallow-answers takes all or some of %1, not \"%2\"")
-                               .arg(known.join(QLatin1Char(',')), kind);
-                return Error;
-            }
-        }
-        settings->swallowedAnswers = kinds;
     }
     settings->update = KelvoDemo_Settings::UpdateOffer(offer);
     settings->loginPort = quint16(login);
@@ -149,6 +166,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     settings->chartPort = quint16(chart);
     settings->webPort = quint16(web);
     settings->quoteIntervalMs = interval;
+    settings->answerDelaySecs = answerDelay;
     if (parser.isSet("hkstock"))
         settings->hkStock = true;
     return Run;

@@ -26,6 +26,10 @@ struct KelvoDemo_Settings
     // The trade requests (their Bc) that are carried out but whose answers
     // are dropped, as a link that loses them would.
     QStringList swallowedAnswers;
+    // The trade requests that are carried out but whose answers go out
+    // answerDelaySecs late, after what the connection was sent meanwhile.
+    QStringList heldAnswers;
+    int answerDelaySecs = 30;
 
     QString visitorName;
     QString visitorPassword;

@@ -11,8 +11,8 @@ private slots:
     void arguments_data();
     void arguments();
     void helpNamesAccountsAndPorts();
-    void swallowedAnswers_data();
-    void swallowedAnswers();
+    void answerOptions_data();
+    void answerOptions();
 };
 
 namespace {
@@ -103,35 +103,66 @@ void tst_DemoOptions::helpNamesAccountsAndPorts()
         QVERIFY2(help.contains(QLatin1String(expected)), expected);
 }
 
-void tst_DemoOptions::swallowedAnswers_data()
+void tst_DemoOptions::answerOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QStringList>("swallowed");
-    QTest::newRow("none by default") << QStringList{} << int(KelvoDemo_Options::Run) << QStringList{};
-    QTest::newRow("all") << QStringList{"--swallow-answers", "all"} << int(KelvoDemo_Options::Run)
-                         << QStringList{"add_order", "del_order", "update_position", "delivery"};
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<int>("delay");
+    // How an error message starts.
+    QTest::addColumn<QString>("error");
+    const QStringList all{"add_order", "del_order", "update_position", "delivery"};
+    const QString swallowError
+        = QStringLiteral("--swallow-answers takes all or some of add_order,del_order,update_position,delivery");
+    const QString holdError
+        = QStringLiteral("--hold-answers takes all or some of add_order,del_order,update_position,delivery");
+    QTest::newRow("none by default") << QStringList{} << int(KelvoDemo_Options::Run) << QStringList{} << QStringList{}
+                                     << 30 << QString();
+    QTest::newRow("all") << QStringList{"--swallow-answers", "all"} << int(KelvoDemo_Options::Run) << all
+                         << QStringList{} << 30 << QString();
     QTest::newRow("some") << QStringList{"--swallow-answers=del_order,delivery"} << int(KelvoDemo_Options::Run)
-                          << QStringList{"del_order", "delivery"};
+                          << QStringList{"del_order", "delivery"} << QStringList{} << 30 << QString();
     QTest::newRow("a request without an awaited answer")
-        << QStringList{"--swallow-answers", "del_order,load_userinfo"} << int(KelvoDemo_Options::Error)
-        << QStringList{};
-    QTest::newRow("empty") << QStringList{"--swallow-answers", ""} << int(KelvoDemo_Options::Error)
-                           << QStringList{};
+        << QStringList{"--swallow-answers", "del_order,load_userinfo"} << int(KelvoDemo_Options::Error) << QStringList{}
+        << QStringList{} << 30 << swallowError;
+    QTest::newRow("empty") << QStringList{"--swallow-answers", ""} << int(KelvoDemo_Options::Error) << QStringList{}
+                           << QStringList{} << 30 << swallowError;
+    QTest::newRow("held, late by the default")
+        << QStringList{"--hold-answers", "add_order"} << int(KelvoDemo_Options::Run) << QStringList{}
+        << QStringList{"add_order"} << 30 << QString();
+    QTest::newRow("held, late by the delay given")
+        << QStringList{"--hold-answers", "all", "--answer-delay", "5"} << int(KelvoDemo_Options::Run) << QStringList{}
+        << all << 5 << QString();
+    QTest::newRow("held and swallowed") << QStringList{"--hold-answers", "add_order", "--swallow-answers", "del_order"}
+                                        << int(KelvoDemo_Options::Run) << QStringList{"del_order"}
+                                        << QStringList{"add_order"} << 30 << QString();
+    QTest::newRow("held, a request without an awaited answer")
+        << QStringList{"--hold-answers", "login"} << int(KelvoDemo_Options::Error) << QStringList{} << QStringList{}
+        << 30 << holdError;
+    QTest::newRow("a delay out of range")
+        << QStringList{"--hold-answers", "add_order", "--answer-delay=4000"} << int(KelvoDemo_Options::Error)
+        << QStringList{} << QStringList{} << 30 << QStringLiteral("--answer-delay takes a number from 0 to 3600");
 }
 
-void tst_DemoOptions::swallowedAnswers()
+void tst_DemoOptions::answerOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, outcome);
     QFETCH(QStringList, swallowed);
+    QFETCH(QStringList, held);
+    QFETCH(int, delay);
+    QFETCH(QString, error);
     KelvoDemo_Settings settings = shipped();
     QString text;
     QCOMPARE(int(KelvoDemo_Options::parse(QStringList{"KelvoDemoCentre"} + arguments, &settings, &text)), outcome);
+    if (outcome == KelvoDemo_Options::Error) {
+        QVERIFY2(text.startsWith(error), qPrintable(text));
+        return;
+    }
     QCOMPARE(settings.swallowedAnswers, swallowed);
-    if (outcome == KelvoDemo_Options::Error)
-        QVERIFY2(text.startsWith("--swallow-answers takes all or some of add_order,del_order,update_position,delivery"),
-                 qPrintable(text));
+    QCOMPARE(settings.heldAnswers, held);
+    QCOMPARE(settings.answerDelaySecs, delay);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoOptions)

@@ -35,6 +35,9 @@ private slots:
     void listingsAnsweredAndTaken();
     void waitingOrderFilledByTheWalkIsPushed();
     void hkStockOrderStampedByTheQuotesClock();
+    void heldAnswersGoLate_data();
+    void heldAnswersGoLate();
+    void heldAnswerOfAClosedConnectionGoesNowhere();
 
 private:
     // A centre (in HK-stock mode or not) and the simulation user logged in
@@ -212,6 +215,51 @@ void tst_DemoTrading::hkStockOrderStampedByTheQuotesClock()
     QCOMPARE(orderList.size(), 1);
     const QDateTime placed = QDateTime::fromString(orderList.at(0).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY2(placed.isValid() && before <= placed && placed <= after, qPrintable(orderList.at(0).time));
+}
+
+void tst_DemoTrading::heldAnswersGoLate_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("released by hand") << -1;
+    QTest::newRow("released by its delay") << 50;
+}
+
+void tst_DemoTrading::heldAnswersGoLate()
+{
+    QFETCH(int, delayMs);
+    QKelvoTrade* session = m_root->session();
+    m_centre->holdAnswers({QStringLiteral("add_order")}, delayMs);
+    KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
+    KelvoTest_SignalWaiter loads(session, &QKelvoTrade::signal_bankRollChange);
+    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
+    // Carried out at once: an account load sent after it is answered
+    // before it, and holds the position.
+    QVERIFY(session->slot_loadUserInfo());
+    QVERIFY(loads.wait(1, 5000));
+    QCOMPARE(positionList.size(), 1);
+    if (delayMs < 0) {
+        QVERIFY(results.stays(0, 200));
+        QCOMPARE(m_centre->heldAnswerCount(), 1);
+        QCOMPARE(m_centre->releaseHeldAnswers(), 1);
+    }
+    QVERIFY(results.wait(1, 5000));
+    QCOMPARE(results.at(0).value(0).toInt(), 1);
+    QCOMPARE(m_centre->heldAnswerCount(), 0);
+    // Let go: the next answer comes at once.
+    m_centre->holdAnswers({});
+    QCOMPARE(order("AG", 1, 1, 1e6), 1);
+}
+
+void tst_DemoTrading::heldAnswerOfAClosedConnectionGoesNowhere()
+{
+    QKelvoTrade* session = m_root->session();
+    m_centre->holdAnswers({QStringLiteral("add_order")});
+    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->heldAnswerCount() == 1; }, 5000));
+    m_root->sendCommand(CmdCancelLogin, QVariant());
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->trade().server().openConnections().isEmpty(); }, 5000));
+    QCOMPARE(m_centre->releaseHeldAnswers(), 0);
+    QCOMPARE(m_centre->heldAnswerCount(), 0);
 }
 
 QTEST_MAIN(tst_DemoTrading)

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -49,8 +50,19 @@ private slots:
     // The centre carries out cancels, stop-loss changes, deliveries and
     // batch closes but drops their answers: each window waits, then tells
     // the user once what may have happened, asks for the account again and
-    // gives its controls back; the windows then show what the ledger holds.
+    // gives its controls back (a batch row once the account shows its
+    // position held; here it shows it closed); the windows then show what
+    // the ledger holds.
     void tradeActionsWithTheAnswersSwallowed();
+    // The centre holds the answers of orders. The first order dialog gives
+    // up waiting and is closed; a second dialog orders more than the funds
+    // cover; the answers come: the user is told the first order was placed,
+    // naming it, and the second dialog shows its own refusal and stays.
+    // Then an order whose connection ends before its answer: the user is
+    // told so, naming it, and the same dialog orders again after the
+    // reconnect and closes on its own answer. The ledger holds one order
+    // per order placed, and the windows show what it holds.
+    void lateAndLostAnswersAcrossWindows();
 
 private:
     // A table of the trade panel read as rows keyed by their id column,
@@ -72,6 +84,12 @@ private:
     void pressUnsent(QWidget* window, const char* button, const QString& text);
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
     void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
+    void orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* window);
+    // Types an order of quantity at price into the buy side of the order
+    // dialog, the price sync off, and presses 买入.
+    void typeBuy(QWidget* dialog, double price, int quantity);
+    // The name of code's commodity at the centre.
+    static QString commodityName(const QString& code);
     void closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWindow* window);
     // Opens the batch close-out of code's holdings from the row's context
     // menu and runs act in it while it is shown.
@@ -963,15 +981,19 @@ void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWind
             const int boxes = m_boxes->count();
             bound->start(0);
             static_cast<void>(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, 5000));
-            seen << m_boxes->texts().mid(boxes) << status();
+            seen << m_boxes->texts().mid(boxes);
+            // The account asked for again no longer holds it: closed, never
+            // sent again.
+            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("已平仓 / held"); }, 10000));
+            seen << status();
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
-    QCOMPARE(seen, (QStringList{
-                       QStringLiteral("正在平仓... / held"),
-                       QStringLiteral(
-                           "没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
-                       QStringLiteral("没有回应 / ticked")}));
+    QCOMPARE(
+        seen,
+        (QStringList{QStringLiteral("正在平仓... / held"),
+                     QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
+                     QStringLiteral("已平仓 / held")}));
     // The account asked for again shows the position closed, as the ledger has it.
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
     expectAgreement("a batch close whose answer was lost");
@@ -1079,3 +1101,205 @@ void tst_WholeProgramLedger::tradeActionsWithTheLinkCut()
 
 QTEST_MAIN(tst_WholeProgramLedger)
 #include "tst_WholeProgramLedger.moc"
+
+QString tst_WholeProgramLedger::commodityName(const QString& code)
+{
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities) {
+            if (commodity.code == code)
+                return commodity.name;
+        }
+    }
+    return QString();
+}
+
+void tst_WholeProgramLedger::typeBuy(QWidget* dialog, double at, int quantity)
+{
+    auto* sync = dialog->findChild<QCheckBox*>(QStringLiteral("m_synCheckBox"));
+    if (sync->isChecked())
+        QTest::mouseClick(sync, Qt::LeftButton, Qt::NoModifier, QPoint(4, sync->height() / 2));
+    auto* priceBox = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("m_buyPriceDoubleSpinBox"));
+    auto* numberBox = dialog->findChild<QSpinBox*>(QStringLiteral("m_buyNumberSpinBox"));
+    priceBox->selectAll();
+    QTest::keyClicks(priceBox, price(at));
+    numberBox->selectAll();
+    QTest::keyClicks(numberBox, QString::number(quantity));
+    if (sync->isChecked() || priceBox->value() != price(at).toDouble() || numberBox->value() != quantity)
+        return;
+    clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")));
+}
+
+void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoDemo_Centre& centre = *m_program.centre;
+    QPushButton* trade = tradeButton(window);
+    QVERIFY(trade);
+    centre.holdAnswers({QStringLiteral("add_order")});
+    const QString noAnswer
+        = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
+    const QString renewed = QStringLiteral(
+        "交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,再决定是否重新下单.");
+    const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
+    const auto buyButton
+        = [](QWidget* dialog) { return dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")); };
+    const auto shownSince = [this](int from, const QString& text) { return m_boxes->texts().mid(from).contains(text); };
+    QString code;
+    double low = 0;
+    const auto named = [&](double at, int quantity) {
+        return QStringLiteral("%1 买入%2 价格%3").arg(commodityName(code)).arg(quantity).arg(price(at));
+    };
+
+    // The first dialog buys one lot below the market; its answer is held.
+    int boxes = m_boxes->count();
+    QWidget* dialog = nullptr;
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     code = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))->currentData().toString();
+                     low = std::floor(m_program.centre->ledger().price(code)) - 1;
+                     typeBuy(dialog, low, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     if (centre.heldAnswerCount() != 1 || buyButton(dialog)->isEnabled())
+                         return false;
+                     // It gives up waiting: the bound cut short.
+                     for (QTimer* timer : dialog->findChildren<QTimer*>()) {
+                         if (timer->isActive() && timer->interval() == 20000)
+                             timer->start(0);
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (!shownSince(boxes, noAnswer) || !buyButton(dialog)->isEnabled())
+                         return false;
+                     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+                     return true;
+                 }});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), noAnswer}));
+
+    // The second dialog buys more than the funds cover; then the answers
+    // come, the first dialog's first.
+    boxes = m_boxes->count();
+    bool stayed = false;
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     typeBuy(dialog, low - 1, 99999);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     if (centre.heldAnswerCount() != 2)
+                         return false;
+                     centre.releaseHeldAnswers();
+                     return true;
+                 },
+                 [&] {
+                     if (!shownSince(boxes, QStringLiteral("用户余额不足")))
+                         return false;
+                     // Its own refusal: it stays, to be changed.
+                     stayed = dialog->isVisible() && buyButton(dialog)->isEnabled();
+                     dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-lateAnswer.png"));
+                     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+                     return true;
+                 }});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(stayed);
+    QCOMPARE(m_boxes->texts().mid(boxes),
+             (QStringList{QStringLiteral("是否确定买入?"), named(low, 1) + QStringLiteral("：下单成功"),
+                          QStringLiteral("用户余额不足")}));
+    // One order, the first dialog's, at its price.
+    QList<QJsonObject> added = addedRecords(QStringLiteral("orderlist"), before);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), low);
+    QCOMPARE(added.at(0).value(QStringLiteral("number")).toInt(), 1);
+    expectAgreement("a late answer of a closed dialog, then the next dialog's");
+
+    // An order whose connection ends before its answer, then the same
+    // dialog once the link is back.
+    const QMap<int, QJsonObject> beforeLost = ledgerRecords(QStringLiteral("orderlist"));
+    KelvoTest_TradeServer& server = centre.trade();
+    const int connections = server.server().connectionCount();
+    boxes = m_boxes->count();
+    int released = -1;
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     typeBuy(dialog, low - 2, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     // Placed in the ledger, its answer held: the server goes down.
+                     if (centre.heldAnswerCount() != 1
+                         || addedRecords(QStringLiteral("orderlist"), beforeLost).size() != 1)
+                         return false;
+                     server.server().suspend();
+                     return true;
+                 },
+                 [&] {
+                     if (!shownSince(boxes, named(low - 2, 1) + QStringLiteral("：") + renewed)
+                         || !buyButton(dialog)->isEnabled())
+                         return false;
+                     return server.server().resume();
+                 },
+                 [&] {
+                     // Logged in again on a new connection.
+                     bool back = false;
+                     for (int connection : server.server().openConnections())
+                         back = back || (connection >= connections && server.accountOf(connection) == m_uid);
+                     if (!back)
+                         return false;
+                     // The held answer's connection is gone: it goes nowhere.
+                     released = centre.releaseHeldAnswers();
+                     centre.holdAnswers({});
+                     typeBuy(dialog, low - 3, 1);
+                     return true;
+                 },
+                 agreeToTheContract});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(released, 0);
+    QCOMPARE(m_boxes->texts().mid(boxes),
+             (QStringList{QStringLiteral("是否确定买入?"), named(low - 2, 1) + QStringLiteral("：") + renewed,
+                          QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+    // One order per press, the lost one's included, as the windows show.
+    added = addedRecords(QStringLiteral("orderlist"), beforeLost);
+    QCOMPARE(added.size(), 2);
+    QList<double> prices;
+    for (const QJsonObject& order : qAsConst(added))
+        prices << order.value(QStringLiteral("price")).toDouble();
+    std::sort(prices.begin(), prices.end());
+    QCOMPARE(prices, (QList<double>{low - 3, low - 2}));
+    expectAgreement("an answer lost with its connection, then an order after the reconnect");
+}
+
+void tst_WholeProgramLedger::lateAndLostAnswersAcrossWindows()
+{
+    reseedAccount();
+    KelvoTest_MessageBoxRecorder boxes(true);
+    m_boxes = &boxes;
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            openPanel(window);
+            if (!QTest::currentTestFailed())
+                orderWithTheAnswersLate(window);
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-lateAndLost.png"));
+        },
+        90000);
+    m_boxes = nullptr;
+    m_program.centre->holdAnswers({});
+    m_program.centre->releaseHeldAnswers();
+    m_program.centre->trade().server().resume();
+}

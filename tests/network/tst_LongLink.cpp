@@ -169,6 +169,7 @@ private slots:
     void endLoopInsideOnReceiveStartsNewConnection();
     void sendRequestFromAnotherThread();
     void sendRequestWithoutConnectionIsDropped();
+    void requestsNameTheConnectionTheyWentOutOn();
     void deletingRunningLinkReturnsPromptly_data();
     void deletingRunningLinkReturnsPromptly();
     void subclassLeavingItsThreadRunningEndsTheProgram();
@@ -361,6 +362,37 @@ void tst_LongLink::sendRequestWithoutConnectionIsDropped()
     QVERIFY(link.sendRequest("now\n"));
     QVERIFY(server.waitForReceived(0, QByteArray("now\n")));
     QCOMPARE(server.received(0), QByteArray("now\n"));
+}
+
+void tst_LongLink::requestsNameTheConnectionTheyWentOutOn()
+{
+    Server server;
+    RecordingLink link;
+    link.setNeedReconnect(true);
+    quint64 connection = 99;
+    // No connection stands: nothing is queued, nothing named.
+    QVERIFY(!link.sendRequest("too early\n", &connection));
+    QCOMPARE(connection, quint64(99));
+    QCOMPARE(link.standingConnection(), quint64(0));
+
+    link.start(QStringLiteral("127.0.0.1"), short(server.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 30000);
+    const quint64 first = link.standingConnection();
+    QVERIFY(first > 0);
+    QVERIFY(link.sendRequest("one\n", &connection));
+    QCOMPARE(connection, first);
+    QVERIFY(server.waitForReceived(0, QByteArray("one\n")));
+
+    // The peer drops the connection; the next one gets a greater number,
+    // and a request on it names that one.
+    server.drop(0);
+    QVERIFY(server.waitForConnections(2));
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected() && link.standingConnection() > first, 30000);
+    const quint64 second = link.standingConnection();
+    QVERIFY(link.sendRequest("two\n", &connection));
+    QCOMPARE(connection, second);
+    QVERIFY(server.waitForReceived(1, QByteArray("two\n")));
+    QCOMPARE(server.received(0), QByteArray("one\n"));
 }
 
 void tst_LongLink::deletingRunningLinkReturnsPromptly_data()

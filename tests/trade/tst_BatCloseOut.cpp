@@ -304,11 +304,12 @@ void tst_BatCloseOut::resultsFindTheirRows()
     window.setCloseInfo("AG01", "买", 0);
     window.findChild<QPushButton*>("Btn_AllEqOder")->click();
     QCOMPARE(column(window, 6), (QStringList{"正在平仓...", "正在平仓..."}));
+    QVERIFY(f.server.waitForCommand(0, "add_order", 2));
     // Replies in reverse order; one of an order from elsewhere.
-    emit f.session()->signal_addOrderResult(3, QStringLiteral("12"));
-    emit f.session()->signal_addOrderResult(1, QStringLiteral("99"));
-    emit f.session()->signal_addOrderResult(1, QStringLiteral("11"));
-    QCOMPARE(column(window, 6), (QStringList{"下单成功", "用户余额不足"}));
+    f.server.push(0, "add_order", QJsonObject{{"result", 3}, {"clidoid", "12"}});
+    f.server.push(0, "add_order", QJsonObject{{"result", 1}, {"clidoid", "99"}});
+    f.server.push(0, "add_order", QJsonObject{{"result", 1}, {"clidoid", "11"}});
+    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6) == QStringList({"下单成功", "用户余额不足"}); }, 5000));
     // The closed row is unticked and disabled; the refused one may go again.
     QCOMPARE(ticks(window), (QStringList{"closed", "ticked"}));
 }

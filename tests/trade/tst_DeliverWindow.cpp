@@ -154,12 +154,18 @@ void tst_DeliverWindow::closedBeforeTheAnswer()
     QTest::mouseClick(deliverButton(window), Qt::LeftButton);
     QVERIFY(f.server.waitForCommand(0, "delivery"));
     window->close();
-    // The answer comes while the closed window still waits for deletion.
-    emit f.session()->signal_merpDeliverResponse(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
-    emit f.session()->signal_merpDeliverResponse(3);
-    QVERIFY(f.messages().isEmpty());
+    // The answer comes after the window closed: the session shows it,
+    // naming the delivery it answers.
+    f.server.push(0, "delivery", QJsonObject{{"result", 3}, {"clidoid", "111111"}});
+    QTRY_COMPARE(f.messages(), QStringList{QStringLiteral("交割 持仓单7 白银 买入5：商品数量不足")});
+    // Once: a repeat answers nothing awaited. Its handling asks for the
+    // account, as every answer does.
+    const int loads = f.server.count(0, "load_userinfo");
+    f.server.push(0, "delivery", QJsonObject{{"result", 0}, {"clidoid", "111111"}});
+    QVERIFY(f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    QCOMPARE(f.messages().size(), 1);
 }
 
 void tst_DeliverWindow::deliveryByHand()

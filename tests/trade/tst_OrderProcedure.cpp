@@ -717,12 +717,13 @@ void tst_OrderProcedure::replyTimer()
         QVERIFY(dialog->form().m_sellPushButton->isEnabled());
         QVERIFY(!dialog->busy());
     }
-    // The late answer is still shown.
+    // The late answer is still shown, naming the order it answers.
     m_f->answer(20);
-    QTRY_COMPARE(m_f->messages.texts().last(), QString("超出商品价格限制范围"));
+    const QString late = QStringLiteral("白银 买入1 价格100.03：超出商品价格限制范围");
+    QTRY_COMPARE(m_f->messages.texts().last(), late);
     QVERIFY(!timer->isActive());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QVERIFY(m_f->f.tradeLog().contains("-->>---超出商品价格限制范围<<---"));
+    QVERIFY(m_f->f.tradeLog().contains("-->>---" + late + "<<---"));
 }
 
 void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
@@ -743,7 +744,8 @@ void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
     QCOMPARE(m_f->messages.texts(), QStringList{"下单成功"});
 
     // A take of the listing table is awaited like a send.
-    idle->procedure()->expectAnswer(0);
+    QVERIFY(m_f->f.session()->slot_addOrder("AG01", 1, 1, 100.06, 0, 0, 0, 0, 2, 0, 0, 0, 5, 5, "x", 0));
+    idle->procedure()->expectAnswer(m_f->f.session()->lastTicket(), 0);
     m_f->answer(23);
     QTRY_COMPARE(m_f->messages.texts().size(), 2);
     QCOMPARE(m_f->messages.texts().last(), QString("摘牌不成功，指定挂牌已经成交"));

@@ -189,6 +189,13 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
     }
     case BatchClose: {
         positionList = {held(7)};
+        // The account asked for again still holds it: the row may go again.
+        f.f.server.setAnswer(
+            "load_userinfo",
+            QJsonObject{{"user", TradeSessionFixture::kUid},
+                        {"positionlist",
+                         QJsonArray{QJsonObject{
+                             {"id", 7}, {"Isbuy", true}, {"mmcode", "AG01"}, {"price", 100}, {"number", 3}}}}});
         auto* made = new QPeltClient_BatCloseOutWindow;
         made->setCloseInfo("AG01", QStringLiteral("买"), 0);
         made->show();
@@ -313,18 +320,20 @@ void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
     QCOMPARE(f.messages.texts(), QStringList{told});
     QVERIFY(!answerTimer(opened.window));
-    // The account is asked for again; the controls come back.
+    // The account is asked for again; the controls come back (a batch row
+    // once the account shows its position held).
     QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
     QVERIFY(opened.window && opened.window->isVisible());
-    QVERIFY(opened.sendable());
+    QVERIFY(kelvoTestWaitFor([&] { return opened.sendable(); }, 5000));
     timer->setInterval(20000);
 
-    // The answer comes after all: it is shown.
+    // The answer comes after all: it is shown, naming the request.
     f.f.server.push(0, bc, late);
     if (Sender(sender) == BatchClose)
         QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == shown; }, 5000));
     else
-        QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().contains(shown); }, 5000));
+        QVERIFY(kelvoTestWaitFor(
+            [&] { return f.messages.texts().size() > 1 && f.messages.texts().last().endsWith("：" + shown); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(!opened.window || !opened.window->isVisible(), closesOnLate);
     QCOMPARE(f.messages.texts().count(told), 1);

@@ -53,22 +53,27 @@ void tst_TradeDispatcher::deleteOrderResults_data()
 {
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("orderid");
+    // The order whose cancel was sent.
+    QTest::addColumn<int>("sentFor");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("1 cancelled: shown and counted") << 1 << 11 << "撤单成功" << 2;
-    QTest::newRow("1 with orderid 0: nothing") << 1 << 0 << "" << 3;
-    QTest::newRow("1 for an order not listed: shown") << 1 << 99 << "撤单成功" << 3;
-    QTest::newRow("12") << 12 << 11 << "未找到对应用户" << 3;
-    QTest::newRow("13") << 13 << 11 << "用户订单已经成交或者已经撤销" << 3;
-    QTest::newRow("15") << 15 << 11 << "订单正在交易中" << 3;
-    QTest::newRow("14: nothing") << 14 << 11 << "" << 3;
+    QTest::newRow("1 cancelled: shown and counted") << 1 << 11 << 11 << "撤单成功" << 2;
+    QTest::newRow("1 with orderid 0: nothing") << 1 << 0 << 11 << "" << 3;
+    QTest::newRow("1 for an order not listed: shown") << 1 << 99 << 99 << "撤单成功" << 3;
+    QTest::newRow("12") << 12 << 11 << 11 << "未找到对应用户" << 3;
+    QTest::newRow("13") << 13 << 11 << 11 << "用户订单已经成交或者已经撤销" << 3;
+    QTest::newRow("15") << 15 << 11 << 11 << "订单正在交易中" << 3;
+    QTest::newRow("14: nothing") << 14 << 11 << 11 << "" << 3;
+    // It would speak for the cancel of order 12.
+    QTest::newRow("1 of a cancel not asked for: nothing, not counted") << 1 << 11 << 12 << "" << 3;
 }
 
 void tst_TradeDispatcher::deleteOrderResults()
 {
     QFETCH(int, result);
     QFETCH(int, orderid);
+    QFETCH(int, sentFor);
     QFETCH(QString, shown);
     QFETCH(int, count);
 
@@ -78,11 +83,11 @@ void tst_TradeDispatcher::deleteOrderResults()
     QCOMPARE(f->server.count(0, "load_userinfo"), 1);
 
     KelvoTest_SignalWaiter funds(f->session(), &QKelvoTrade::signal_bankRollChange);
-    f->session()->slot_deleteOrder(11);
+    f->session()->slot_deleteOrder(uint(sentFor));
     QVERIFY(f->server.waitForCommand(0, "del_order"));
     const KelvoTest_TradeServer::Request request = f->server.requests(0).last();
     QVERIFY2(request.ok(), qPrintable(request.error));
-    QCOMPARE(request.para, (QJsonObject{{"orderid", 11}, {"user", TradeSessionFixture::kUid}}));
+    QCOMPARE(request.para, (QJsonObject{{"orderid", sentFor}, {"user", TradeSessionFixture::kUid}}));
 
     f->server.push(0, "del_order",
                    QJsonObject{{"user", TradeSessionFixture::kUid}, {"result", result}, {"orderid", orderid}});

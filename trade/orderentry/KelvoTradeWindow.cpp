@@ -66,7 +66,8 @@ KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
         box->setStyleSheet(orderSpinBoxSheet());
     connectAll(classicRules());
     // An immediate take from the listing tables is answered here.
-    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, [this] { m_procedure->expectAnswer(0); });
+    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure,
+            [this](quint64 ticket) { m_procedure->expectAnswer(ticket, 0); });
     restoreExpanded(rememberedExpanded);
 }
 

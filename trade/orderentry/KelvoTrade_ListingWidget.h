@@ -26,8 +26,9 @@ public:
     QSharedPointer<tOrderSelectInfoResponse> cachedReply(const QString& code, bool isBuy) const;
 
 signals:
-    // A take went out; its host dialog awaits the answer.
-    void takeSent();
+    // A take went out as the session's request ticket; its host dialog
+    // awaits the answer. Emitted at the send, before any answer can come.
+    void takeSent(quint64 ticket);
 
 public slots:
     void slot_OrderSelectInfoResponse(QSharedPointer<tOrderSelectInfoResponse> reply, bool isBuy);

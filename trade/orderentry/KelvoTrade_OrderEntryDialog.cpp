@@ -92,9 +92,6 @@ void KelvoTrade_OrderEntryDialog::startProcedure(const QList<QAbstractButton*>& 
     m_procedure = new OrderProcedure(this, buttons, rules);
     // The quote views held while the order was placed show the quotes of now.
     connect(m_procedure, &OrderProcedure::released, this, &KelvoTrade_OrderEntryDialog::quotesPushed);
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
-                &KelvoTrade_OrderEntryDialog::slot_addOrderResult);
 }
 
 QTimer* KelvoTrade_OrderEntryDialog::replyTimer() const
@@ -105,11 +102,6 @@ QTimer* KelvoTrade_OrderEntryDialog::replyTimer() const
 bool KelvoTrade_OrderEntryDialog::busy() const
 {
     return m_procedure->busy();
-}
-
-void KelvoTrade_OrderEntryDialog::slot_addOrderResult(int result)
-{
-    m_procedure->takeResult(result);
 }
 
 void KelvoTrade_OrderEntryDialog::slot_buyPriceChange(double value)

@@ -43,7 +43,6 @@ public:
     int positionId = 0;
 
 public slots:
-    void slot_addOrderResult(int result);
     void slot_buyPriceChange(double value);
     void slot_sellPriceChange(double value);
     // Every price push of the session: the dialog's quote views, then, with
@@ -60,7 +59,7 @@ protected:
     void setOrderWidgets(QComboBox* commodities, QCheckBox* sync, QDoubleSpinBox* buyBox, QDoubleSpinBox* sellBox);
 
     // Makes the procedure that disables buttons while an order is out and
-    // takes the session's add-order results.
+    // takes the answers of the dialog's own orders.
     void startProcedure(const QList<QAbstractButton*>& buttons, const OrderProcedure::Rules& rules);
 
     // Reads the order of one press once (the quote sync may move the boxes

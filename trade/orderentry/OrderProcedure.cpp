@@ -1,6 +1,5 @@
 #include "OrderProcedure.h"
 
-#include "KelvoLogging.h"
 #include "OrderContract.h"
 #include "QKelvoTrade.h"
 #include "TradeCalculations.h"
@@ -39,7 +38,13 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
     , m_wait(new TradeAnswerWait(TradeAction::Order, this))
     , m_delay(new QTimer(this))
 {
+    m_wait->setOrderTexts(rules.texts);
     connect(m_wait, &TradeAnswerWait::expired, this, &OrderProcedure::noAnswer);
+    connect(m_wait, &TradeAnswerWait::answer, this, &OrderProcedure::takeAnswer);
+    connect(m_wait, &TradeAnswerWait::lost, this, [this](quint64 ticket) {
+        m_kinds.remove(ticket);
+        setButtonsEnabled(!busy());
+    });
     m_delay->setSingleShot(true);
     connect(m_delay, &QTimer::timeout, this, &OrderProcedure::delayPassed);
     connect(dialog, &QDialog::finished, this, [this] {
@@ -158,10 +163,10 @@ bool OrderProcedure::proceed(const Order& order)
         tell(anotherCode ? closeOfAnotherCodeText() : tradeNotSentText(TradeAction::Order));
         return false;
     }
-    ++m_awaited;
-    m_lastKind = order.kind;
+    const quint64 ticket = session->lastTicket();
+    m_kinds.insert(ticket, order.kind);
     setButtonsEnabled(false);
-    m_wait->start(TradeAction::Order);
+    m_wait->start(ticket, TradeAction::Order);
     return true;
 }
 
@@ -191,40 +196,41 @@ bool OrderProcedure::contractAgreed(const Order& order) const
     return checkContract(contract);
 }
 
-void OrderProcedure::expectAnswer(int kind)
+void OrderProcedure::expectAnswer(quint64 ticket, int kind)
 {
-    ++m_awaited;
-    m_lastKind = kind;
+    if (ticket == 0)
+        return;
+    m_kinds.insert(ticket, kind);
     setButtonsEnabled(false);
-    m_wait->start(TradeAction::Take);
+    m_wait->start(ticket, TradeAction::Take);
 }
 
-void OrderProcedure::takeResult(int result)
+bool OrderProcedure::busy() const
 {
-    // Answers come in the order of their requests: a late one first.
-    if (m_late > 0) {
-        --m_late;
-    } else if (m_awaited > 0) {
-        if (--m_awaited == 0)
-            m_wait->answered();
-    } else {
-        // Another dialog's order.
-        qCDebug(lcTrade) << "an add-order result for no order of this dialog:" << result;
-        return;
-    }
+    return m_wait->waiting();
+}
+
+void OrderProcedure::takeAnswer(quint64 ticket, int result, bool late)
+{
+    const int kind = m_kinds.take(ticket);
     setButtonsEnabled(!busy());
     if (result == 1) {
         QKelvoTrade* session = QKelvoTrade::instance();
-        if (session && m_rules.countDayOrder && m_lastKind == 0)
+        if (session && m_rules.countDayOrder && kind == 0)
             session->whenEstablish();
-        if (m_rules.successMessage)
-            tell(orderResultText(1, m_rules.texts));
-        writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
+        // A late one the session has shown, naming its order.
+        if (!late) {
+            if (m_rules.successMessage)
+                tell(orderResultText(1, m_rules.texts));
+            writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
+        }
         // A later order still awaited keeps the dialog open for its answer.
         if (m_dialog && !busy())
             m_dialog->accept();
         return;
     }
+    if (late)
+        return;
     const QString text = orderResultText(result, m_rules.texts);
     tell(text);
     writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
@@ -232,10 +238,8 @@ void OrderProcedure::takeResult(int result)
 
 void OrderProcedure::noAnswer()
 {
-    // The wait tells the user and asks for the account; the answers still
-    // owed are shown when they come, and the user may send again.
-    m_late += m_awaited;
-    m_awaited = 0;
+    // The wait tells the user and asks for the account; an answer that
+    // comes later is shown by the session, and the user may send again.
     setButtonsEnabled(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrderResultText.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,12 +19,12 @@ class TradeAnswerWait;
 // once at the press, so the checks, the contract and the send see the same
 // price and quantity. GUI thread only.
 //
-// A dialog counts the answers it awaits (its sends and the takes of its
-// listing table) and ignores results while it awaits none: every open order
-// dialog receives every add-order result of the session. The wait for them
-// is bounded: when it runs out the user is told once, the account is asked
-// for again and the buttons come back; the answers still owed then count as
-// late, and each is shown when it comes.
+// A dialog awaits the answers of its own requests (its sends and the takes
+// of its listing table), which the session pairs with them by ticket. The
+// wait for them is bounded: when it runs out the user is told once, the
+// account is asked for again and the buttons come back; an answer that
+// comes later is shown by the session, naming its order. A request whose
+// connection ended gives the buttons back (the session told the user).
 class OrderProcedure : public QObject
 {
     Q_OBJECT
@@ -83,13 +84,12 @@ public:
     // the dialog was closed meanwhile, which drops the order. A press while
     // an order waits does nothing.
     bool place(const Order& order);
-    // A take the dialog's listing table sent; its result is awaited here.
-    void expectAnswer(int kind);
-    // One add-order result of the session.
-    void takeResult(int result);
+    // A take the dialog's listing table sent as ticket; its result is
+    // awaited here.
+    void expectAnswer(quint64 ticket, int kind);
 
     // An answer is awaited and its wait has not run out.
-    bool busy() const { return m_awaited > 0; }
+    bool busy() const;
     // The bounded wait's timer; active while an answer is awaited.
     QTimer* replyTimer() const;
     // The order delay's timer; active while an order waits.
@@ -111,6 +111,8 @@ private:
     void delayPassed();
     void endDelay();
     void noAnswer();
+    // The answer of ticket, one of this dialog's requests.
+    void takeAnswer(quint64 ticket, int result, bool late);
     // The check at the press refuses a price beyond the first level of its
     // own side; the check once the question and the contract are answered,
     // a price that a listing of the other side now meets.
@@ -129,11 +131,8 @@ private:
     TradeAnswerWait* m_wait;
     QTimer* m_delay;
     Order m_delayed;
-    int m_awaited = 0;
-    // Answers still owed when the wait ran out; they come before any
-    // answer to a later send.
-    int m_late = 0;
-    int m_lastKind = 0;
+    // The kind (0 opens) of each request whose answer may still come here.
+    QHash<quint64, int> m_kinds;
     bool m_closed = false;
     bool m_holding = false;
     QList<QPointer<QWidget>> m_held;

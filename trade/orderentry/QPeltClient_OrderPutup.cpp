@@ -127,6 +127,7 @@ void QPeltClient_OrderPutup::slot_OK()
             session->showMessage(tradeNotSentText(TradeAction::Take));
             return;
         }
+        emit takeSent(session->lastTicket());
     }
     close();
 }

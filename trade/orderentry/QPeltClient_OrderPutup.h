@@ -11,8 +11,9 @@ class QSpinBox;
 // on the other side. On "确定" it checks the quantity ("wd"), runs the
 // contract step with the lister's name ("BD"/"SD") and sends the take
 // (modetype 2, matchid the listing's id); then it closes, unless the take
-// did not go out: it stays open with its quantity. The answer goes
-// to the order dialog that hosts the listing table. Modal, GUI thread only.
+// did not go out: it stays open with its quantity. The answer goes to the
+// order dialog that hosts the listing table, which takeSent tells at once.
+// Modal, GUI thread only.
 class QPeltClient_OrderPutup : public QDialog
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     QSpinBox* quantityBox() const { return mOrdernumSpB; }
     QPushButton* okButton() const { return Btn_OK; }
     QPushButton* cancelButton() const { return Btn_Canncel; }
+
+signals:
+    // The take went out as the session's request ticket.
+    void takeSent(quint64 ticket);
 
 public slots:
     void slot_OK();

@@ -149,5 +149,5 @@ void QPeltClient_OrderSelectWidget::slot_BtnClicked()
         return;
     }
     button->setEnabled(false);
-    emit takeSent();
+    emit takeSent(session->lastTicket());
 }

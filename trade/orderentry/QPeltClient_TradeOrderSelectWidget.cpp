@@ -372,9 +372,9 @@ void QPeltClient_TradeOrderSelectWidget::slot_BtnClicked()
     QPeltClient_OrderPutup putup(nullptr);
     openOver(&putup, this);
     putup.setListing(wholeQuantity(open), code, price, isBuy, id, mid, comname, username);
+    // At the send: its answer may come before the take window's loop ends.
+    connect(&putup, &QPeltClient_OrderPutup::takeSent, this, &KelvoTrade_ListingWidget::takeSent);
     putup.exec();
-    if (putup.sent())
-        emit takeSent();
 }
 
 void QPeltClient_TradeOrderSelectWidget::slot_getItemAndLook(QTableWidgetItem* item)

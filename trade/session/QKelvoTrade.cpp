@@ -15,12 +15,14 @@
 #include "QPeltClient_TradeInterface.h"
 #include "QPeltClient_changeLoweHighRequest.h"
 #include "TopMostParent.h"
+#include "TradeAnswerText.h"
 #include "TradeData.h"
 #include "TradeListingReader.h"
 #include "TradeLog.h"
 #include "TradeLoginReader.h"
 #include "TradeNotSentText.h"
 #include "TradeQuit.h"
+#include "TradeRequestName.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
 #include "tReplyEnvelope.h"
@@ -69,7 +71,8 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
 
 QKelvoTrade::~QKelvoTrade()
 {
-    dropLink();
+    // The windows go with the program: nobody is told any more.
+    deleteLink();
 }
 
 void QKelvoTrade::buildPages()
@@ -104,15 +107,19 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_link = new QPeltClient_TradeInterface(nullptr);
     const quint64 serial = ++m_linkSerial;
     // Queued from the link's thread; a dropped or replaced link's messages
-    // and states no longer count when they arrive.
-    connect(m_link, &QPeltClient_TradeInterface::signal_DataReceived, this,
-            [this, serial](QSharedPointer<QString> text) {
+    // and states no longer count when they arrive. They come in the order
+    // the link emitted them: a connection's messages before its end.
+    connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionMessage, this,
+            [this, serial](quint64 connection, QSharedPointer<QString> text) {
                 if (serial == m_linkSerial)
-                    slot_PriceDataFromTrade(text);
+                    replyOn(connection, text);
             });
     connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
-        if (serial == m_linkSerial)
-            emit signal_NetStateChanged(state);
+        if (serial != m_linkSerial)
+            return;
+        emit signal_NetStateChanged(state);
+        // Read now: a connection that stood up since counts as well.
+        endConnections(m_link->standingConnection());
     });
     connect(m_link, &QPeltClient_TradeInterface::signal_ReconnectTimer, this, [this, serial](int count) {
         if (serial == m_linkSerial)
@@ -144,14 +151,88 @@ void QKelvoTrade::dropLink()
 {
     if (!m_link)
         return;
+    deleteLink();
+    endConnections(0);
+}
+
+void QKelvoTrade::deleteLink()
+{
+    if (!m_link)
+        return;
     ++m_linkSerial;
     delete m_link;
     m_link = nullptr;
 }
 
-bool QKelvoTrade::send(const QPeltClient_Request& request)
+bool QKelvoTrade::send(const QPeltClient_Request& request, quint64* connection)
 {
-    return m_link && m_link->sendRequest(request.message());
+    return m_link && m_link->sendRequest(request.message(), connection);
+}
+
+void QKelvoTrade::await(Awaited::Kind kind, int key, TradeAction action, const QString& name, quint64 connection)
+{
+    m_lastTicket = m_awaited.add(kind, key, action, name, connection);
+}
+
+void QKelvoTrade::awaitAnswer(quint64 ticket)
+{
+    m_awaited.setWaiter(ticket, Awaited::Waiter::Window);
+}
+
+void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts)
+{
+    m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts);
+}
+
+void QKelvoTrade::replyOn(quint64 connection, const QSharedPointer<QString>& text)
+{
+    endConnections(connection);
+    // A message shown below may run the next one in a nested loop.
+    const quint64 outer = m_replyConnection;
+    m_replyConnection = connection;
+    slot_PriceDataFromTrade(text);
+    m_replyConnection = outer;
+}
+
+void QKelvoTrade::endConnections(quint64 standing)
+{
+    const QList<Awaited::Request> ended = m_awaited.takeEnded(standing);
+    QStringList told;
+    for (const Awaited::Request& request : ended) {
+        if (request.kind != Awaited::Kind::AccountLoad) {
+            const QString text = lateAnswerText(request.name, tradeConnectionRenewedText(request.action));
+            writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+            told.append(text);
+        }
+        emit signal_requestLost(request.ticket);
+    }
+    // The new connection's login asks for the account again.
+    if (!told.isEmpty())
+        showMessage(told.join(QLatin1Char('\n')));
+}
+
+std::optional<TradeAwaitedRequests::Request> QKelvoTrade::pairAnswer(Awaited::Kind kind, const QString& clidoid,
+                                                                     int orderId)
+{
+    std::optional<Awaited::Request> request = m_awaited.takeAnswer(kind, m_replyConnection, clidoid, orderId);
+    // An answer to nothing awaited (a repeat, or one the server made up)
+    // speaks for no request.
+    if (!request)
+        writeTradeLog(QStringLiteral("-->>---回应没有对应的请求,不显示<<---"));
+    return request;
+}
+
+void QKelvoTrade::answered(const std::optional<Awaited::Request>& request, int result, const QString& text)
+{
+    if (!request)
+        return;
+    const bool late = request->waiter == Awaited::Waiter::Session;
+    emit signal_requestAnswered(request->ticket, result, late);
+    if (!late || text.isEmpty())
+        return;
+    const QString shown = lateAnswerText(request->name, text);
+    writeTradeLog(QStringLiteral("-->>---") + shown + QStringLiteral("<<---"));
+    showMessage(shown);
 }
 
 void QKelvoTrade::emitListSignals()
@@ -284,9 +365,10 @@ void QKelvoTrade::slot_replyOrderNumeFinished(QNetworkReply* reply)
 
 // --- Request senders ---
 
-bool QKelvoTrade::sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name)
+bool QKelvoTrade::sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name,
+                             quint64* connection)
 {
-    if (!send(request)) {
+    if (!send(request, connection)) {
         writeTradeLog(QStringLiteral("-->>交易连接未连通,") + name + QStringLiteral("信息未发送<<---"));
         return false;
     }
@@ -296,10 +378,15 @@ bool QKelvoTrade::sendLogged(const QPeltClient_Request& request, const QString& 
 
 bool QKelvoTrade::slot_loadUserInfo()
 {
+    m_lastTicket = 0;
     QPeltClient_LoadUserInfoRequest request;
     request.user = tradeUserId;
     request.info = 0;
-    return sendLogged(request, QStringLiteral("-->>发送加载用户信息<<---"), QStringLiteral("加载用户"));
+    quint64 connection = 0;
+    if (!sendLogged(request, QStringLiteral("-->>发送加载用户信息<<---"), QStringLiteral("加载用户"), &connection))
+        return false;
+    await(Awaited::Kind::AccountLoad, 0, TradeAction::Refresh, QString(), connection);
+    return true;
 }
 
 void QKelvoTrade::slot_refreshAccount()
@@ -318,19 +405,32 @@ void QKelvoTrade::refreshListings(const QString& mcode)
 
 bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
 {
+    m_lastTicket = 0;
     QPeltClient_changeLoweHighRequest request;
     request.posid = positionID;
     request.loss = lowePrice;
     request.profit = highPrice;
-    return sendLogged(request, QStringLiteral("-->>---发送update_position信息<<---"), QStringLiteral("update_position"));
+    quint64 connection = 0;
+    if (!sendLogged(request, QStringLiteral("-->>---发送update_position信息<<---"), QStringLiteral("update_position"),
+                    &connection))
+        return false;
+    await(Awaited::Kind::StopLoss, positionID, TradeAction::StopLoss, stopLossRequestName(positionID, lowePrice),
+          connection);
+    return true;
 }
 
 bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
 {
+    m_lastTicket = 0;
     QPeltClient_MerpDeliverRequest request;
     request.setDeliverInfo(tradeUserId, merpCode, isBuy, number, ntyeInsure);
     request.posid = positionID;
-    return sendLogged(request, QStringLiteral("-->>---发送delivery信息<<---"), QStringLiteral("delivery"));
+    quint64 connection = 0;
+    if (!sendLogged(request, QStringLiteral("-->>---发送delivery信息<<---"), QStringLiteral("delivery"), &connection))
+        return false;
+    await(Awaited::Kind::Delivery, positionID, TradeAction::Delivery,
+          deliveryRequestName(merpCode, isBuy, number, positionID), connection);
+    return true;
 }
 
 bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID)
@@ -340,10 +440,17 @@ bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int posi
 
 bool QKelvoTrade::slot_deleteOrder(uint orderID)
 {
+    m_lastTicket = 0;
     QPeltClient_DeleteOrderRequest request;
     request.user = tradeUserId;
     request.orderid = orderID;
-    return sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"));
+    quint64 connection = 0;
+    if (!sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"), &connection))
+        return false;
+    // The answer carries the order id as a 32-bit number.
+    const int orderId = int(orderID);
+    await(Awaited::Kind::Cancel, orderId, TradeAction::Cancel, cancelRequestName(orderId), connection);
+    return true;
 }
 
 bool QKelvoTrade::closesAnotherCode(const QString& code, int positionId)
@@ -359,6 +466,7 @@ bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString, int address)
 {
+    m_lastTicket = 0;
     // The server closes the position of the id whatever code comes with it.
     if (doadverse == 1 && closesAnotherCode(mpCode, postionID)) {
         writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
@@ -368,11 +476,17 @@ bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
     request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,
                          modetype, makertype, mudtype, errorPrice, matchid, commodity, m_userName, address);
     request.clidoid = QString::number(postionID);
-    if (!send(request)) {
+    quint64 connection = 0;
+    if (!send(request, &connection)) {
         writeTradeLog(QStringLiteral("-->>交易连接未连通,下订单信息未发送---->>"));
         return false;
     }
     writeTradeLog(QStringLiteral("-->>发送下订单信息---->>"));
+    // Its answer carries back the position id sent as "clidoid".
+    const TradeAction action
+        = modetype == 2 ? TradeAction::Take : (doadverse == 1 ? TradeAction::BatchClose : TradeAction::Order);
+    await(Awaited::Kind::Order, postionID, action,
+          orderRequestName(mpCode, isBuy, number, price, doadverse, postionID, modetype), connection);
     return true;
 }
 
@@ -500,6 +614,8 @@ void QKelvoTrade::onLogin(const QString& para)
 
 void QKelvoTrade::onLoadUserInfo(const QString& para)
 {
+    const std::optional<Awaited::Request> request
+        = m_awaited.takeAnswer(Awaited::Kind::AccountLoad, m_replyConnection, QString(), 0);
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
     readAccount(para, OrderListReply::LoadUserInfo);
     emit signal_positionListChange(positionList);
@@ -508,6 +624,7 @@ void QKelvoTrade::onLoadUserInfo(const QString& para)
     qCDebug(lcTrade) << "-->>load_userinfo<<---";
     reportHeldTotalFall();
     writeTradeLog(QStringLiteral("-->>加载用户信息end<<---"));
+    emit signal_accountLoaded(request ? request->ticket : 0);
 }
 
 void QKelvoTrade::readAccount(const QString& para, OrderListReply reply)
@@ -521,11 +638,14 @@ void QKelvoTrade::onAddOrder(const QString& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
+    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Order, answer.clidoid, answer.orderid);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
     emit signal_addOrderResult(answer.result);
     emit signal_addOrderResult(answer.result, answer.clidoid);
     emit signal_bankRollChange(bankRoll);
+    answered(request, answer.result,
+             orderResultText(answer.result, request ? request->texts : OrderResultTexts::OrderDialog));
 }
 
 void QKelvoTrade::onDeleteOrder(const QString& para)
@@ -533,26 +653,24 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
     writeTradeLog(QStringLiteral("-->>del_order begin<<---"));
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
-    QString text;
-    if (answer.result == 1) {
-        if (answer.orderid != 0) {
-            whenCancel(answer.orderid);
-            text = QStringLiteral("撤单成功");
-        }
-    } else if (answer.result == 12) {
-        text = QStringLiteral("未找到对应用户");
-    } else if (answer.result == 13) {
-        text = QStringLiteral("用户订单已经成交或者已经撤销");
-    } else if (answer.result == 15) {
-        text = QStringLiteral("订单正在交易中");
-    }
+    // Only the answer of a cancel awaited is shown: a repeat or a made-up
+    // answer would speak for another order's cancel.
+    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Cancel, QString(), answer.orderid);
+    const bool late = request && request->waiter == Awaited::Waiter::Session;
+    QString text = request ? cancelResultText(answer.result, answer.orderid) : QString();
     if (!text.isEmpty()) {
+        if (answer.result == 1)
+            whenCancel(answer.orderid);
+        if (late)
+            text = lateAnswerText(request->name, text);
         showMessage(text);
         writeTradeLog(QStringLiteral("-->>") + text + QStringLiteral("<<---"));
     }
     slot_loadUserInfo();
     emit signal_bankRollChange(bankRoll);
     emit signal_deleteOrderResponse(answer.result);
+    // Shown above, late or not.
+    answered(request, answer.result, QString());
 }
 
 void QKelvoTrade::onUpdateUser(const QString& para)
@@ -571,8 +689,10 @@ void QKelvoTrade::onUpdatePosition(const QString& para)
 {
     tPositionAnswer answer;
     readUpdatePositionAnswer(answer, para);
+    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, 0);
     emit signal_changeResponse(answer.result);
     slot_loadUserInfo();
+    answered(request, answer.result, stopLossResultText(answer.result));
 }
 
 void QKelvoTrade::onOutOffUser()
@@ -591,8 +711,10 @@ void QKelvoTrade::onDelivery(const QString& para)
     qCDebug(lcTrade) << "delivery" << para;
     tPositionAnswer answer;
     readDeliverAnswer(answer, para);
+    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, 0);
     emit signal_merpDeliverResponse(answer.result);
     slot_loadUserInfo();
+    answered(request, answer.result, deliveryResultText(answer.result));
 }
 
 void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)

@@ -7,6 +7,7 @@
 #include "QKelvoTradeForm.h"
 #include "Singleton.h"
 #include "TradeAccountReaders.h"
+#include "TradeAwaitedRequests.h"
 #include "tOrderSelectInfoResponse.h"
 
 #include <QDateTime>
@@ -84,6 +85,24 @@ public:
     // One less for the code of the pending order orderId, when it is counted.
     void whenCancel(int orderId);
 
+    // Every request that awaits an answer (an order, a take or a close, a
+    // cancel, a stop-loss change, a delivery, an account load) is kept per
+    // connection under a ticket until its answer is paired with it
+    // (signal_requestAnswered) or its connection ends (signal_requestLost).
+    // The ticket of the request the last sender call sent; 0 when that call
+    // sent nothing. Read it right after the call.
+    quint64 lastTicket() const { return m_lastTicket; }
+    // The ticket the next request will get; later requests get greater ones.
+    quint64 nextTicket() const { return m_awaited.nextTicket(); }
+    // A window waits for ticket's answer and shows it when it comes.
+    void awaitAnswer(quint64 ticket);
+    // The window stopped waiting (its wait ran out, or it closed): ticket's
+    // answer, when it comes, is shown here naming the request, an order's
+    // result in the words of texts.
+    void stopAwaiting(quint64 ticket, OrderResultTexts texts);
+    // True while ticket's request awaits its answer.
+    bool awaits(quint64 ticket) const { return m_awaited.contains(ticket); }
+
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
 
     // The server's time now: serverTimeText plus what has elapsed since that
@@ -127,6 +146,15 @@ signals:
     void signal_merpDeliverResponse(int result);
     // A cancel's answer came (its text already shown).
     void signal_deleteOrderResponse(int result);
+    // The answer of ticket's request came, with its result; late when its
+    // window had stopped waiting, and the answer has been shown here.
+    void signal_requestAnswered(quint64 ticket, int result, bool late);
+    // ticket's request gets no answer: its connection ended. The user has
+    // been told.
+    void signal_requestLost(quint64 ticket);
+    // An account load's answer is in (positions, orders, funds); ticket is
+    // its request's, 0 when none awaited it.
+    void signal_accountLoaded(quint64 ticket);
     void siganl_SendCmd(int cmd, QVariant paras);
     // The answer to the host's login: code 0 with "登录成功", else 1 and the
     // reason.
@@ -174,11 +202,30 @@ private:
     // Empties the account's positions, orders and funds and tells the views:
     // each trade login starts from nothing.
     void startAfresh();
+    using Awaited = TradeAwaitedRequests;
+    // Deletes the link; what it had queued is ignored from now on.
+    void deleteLink();
     // Sends request on the link; dropped, false, without a standing link.
-    bool send(const QPeltClient_Request& request);
+    // connection receives the number of the connection it went out on.
+    bool send(const QPeltClient_Request& request, quint64* connection = nullptr);
     // send, then the trade log: sentLine when it went out, else that the
     // request `name` was not sent.
-    bool sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name);
+    bool sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name,
+                    quint64* connection = nullptr);
+    // A request sent on connection awaits its answer: its ticket becomes
+    // lastTicket().
+    void await(Awaited::Kind kind, int key, TradeAction action, const QString& name, quint64 connection);
+    // A message of the link's connection: the requests of the connections
+    // before it can be answered no more; then it is dispatched.
+    void replyOn(quint64 connection, const QSharedPointer<QString>& text);
+    // The requests of the connections before standing (every one with 0)
+    // get no answer: told once, in one message, and signalled lost.
+    void endConnections(quint64 standing);
+    // The awaited request that an answer of kind just read answers.
+    std::optional<Awaited::Request> pairAnswer(Awaited::Kind kind, const QString& clidoid, int orderId);
+    // Signals the answer of request; a late one is shown here first as
+    // `text` naming the request (nothing for an empty text).
+    void answered(const std::optional<Awaited::Request>& request, int result, const QString& text);
     void onLogin(const QString& para);
     // Replaces the positions, orders and funds with those of an account
     // reply's Para.
@@ -200,6 +247,10 @@ private:
     QPeltClient_TradeInterface* m_link = nullptr;
     // Numbers the links; a message counts only while its link is current.
     quint64 m_linkSerial = 0;
+    Awaited m_awaited;
+    quint64 m_lastTicket = 0;
+    // The connection of the message being dispatched.
+    quint64 m_replyConnection = 0;
     QWidget* m_bankRollWindow = nullptr;
     QWidget* m_holdWindow = nullptr;
     QWidget* m_mergedHoldWindow = nullptr;

@@ -14,6 +14,7 @@ QPeltClient_TradeInterface::~QPeltClient_TradeInterface()
     stop();
     disconnect(this, &QPeltClient_TradeInterface::signal_NetStateChanged, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_DataReceived, nullptr, nullptr);
+    disconnect(this, &QPeltClient_TradeInterface::signal_ConnectionMessage, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_ReconnectError, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_Reconnect, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_ReconnectTimer, nullptr, nullptr);
@@ -38,8 +39,13 @@ void QPeltClient_TradeInterface::sendLogin()
 void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)
 {
     const QList<QString> messages = m_framing.take(buffer);
-    for (const QString& message : messages)
-        emit signal_DataReceived(QSharedPointer<QString>::create(message));
+    // Read while the connection stands: its number stays until it ends here.
+    const quint64 connection = standingConnection();
+    for (const QString& message : messages) {
+        const auto text = QSharedPointer<QString>::create(message);
+        emit signal_DataReceived(text);
+        emit signal_ConnectionMessage(connection, text);
+    }
     // The base drops the connection and, reconnection being on, builds a new one.
     if (m_framing.outOfStep())
         setErrorFlag();

@@ -11,7 +11,9 @@
 // The base owns the socket, the thread, the heartbeat and the reconnection;
 // this class sends the login request as the first message of every
 // connection and cuts the received bytes into messages, each handed on as
-// signal_DataReceived (emitted in the link's thread; connect queued).
+// signal_DataReceived (emitted in the link's thread; connect queued) and
+// signal_ConnectionMessage, which also names the connection it came on
+// (standingConnection()).
 //
 // A reply longer than receiveLimit() bytes is a peer out of step: the
 // connection is dropped and, reconnection being on, built again.
@@ -38,6 +40,7 @@ public:
 
 signals:
     void signal_DataReceived(QSharedPointer<QString> text);
+    void signal_ConnectionMessage(quint64 connection, QSharedPointer<QString> text);
 
 private:
     // Used in the link's thread only.

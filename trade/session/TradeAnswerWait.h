@@ -1,10 +1,14 @@
 #pragma once
 
+#include "OrderResultText.h"
 #include "TradeNotSentText.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 
 class QTimer;
+class QWidget;
 
 // A trade request that went out and awaits its answer, for a bounded time.
 // The sender starts the wait when its request went out and calls
@@ -14,12 +18,22 @@ class QTimer;
 // it, and the user is told, once, that no answer came and what that means.
 // An answer after that is late: answered() returns false and the sender
 // still applies and shows it. GUI thread only.
+//
+// A request of the trade link is awaited by its ticket (the session's
+// lastTicket() after the send): the session pairs the answer with it, and
+// the wait hands it on as answer(), to this window alone. When the time
+// runs out, or the window closes (or is hidden) first, what it awaits goes
+// to the session, which shows each answer when it comes, naming its
+// request; while the window stays open after the time ran out, it still
+// hears of them, late. A request whose connection ended is lost(): the
+// session has told the user.
 class TradeAnswerWait : public QObject
 {
     Q_OBJECT
 
 public:
     TradeAnswerWait(TradeAction action, QObject* parent);
+    ~TradeAnswerWait() override;
 
     // The bound of one wait unless a test sets another.
     static constexpr int defaultBoundMs() { return 20000; }
@@ -31,21 +45,49 @@ public:
     void start();
     // start() for a request of action, which the wait then tells about.
     void start(TradeAction action);
+    // start(action) for the trade request of ticket (nothing for 0).
+    void start(quint64 ticket, TradeAction action);
+    // The words in which the session shows an order's late result.
+    void setOrderTexts(OrderResultTexts texts) { m_texts = texts; }
     // The answer came: ends the wait. True when it was awaited; false when
     // it comes late (after the time-out) or unasked.
     bool answered();
     bool waiting() const { return m_waiting; }
     QTimer* timer() const { return m_timer; }
+    // What is awaited goes to the session, and the wait ends without a
+    // word; done when the window closes.
+    void release();
 
 signals:
     // The time ran out without an answer; emitted once per wait, before the
     // user is told.
     void expired();
+    // The answer of ticket came; late when it came after the time ran out
+    // (the session has shown it).
+    void answer(quint64 ticket, int result, bool late);
+    // ticket's request gets no answer (its connection ended); the user has
+    // been told.
+    void lost(quint64 ticket);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void expire();
+    void answerCame(quint64 ticket, int result);
+    void ticketLost(quint64 ticket);
+    // The session shows what is awaited from now on.
+    void handOver();
+    void stopWaiting();
+    void watchWindow();
 
     TradeAction m_action;
     QTimer* m_timer;
     bool m_waiting = false;
+    OrderResultTexts m_texts = OrderResultTexts::OrderDialog;
+    // The tickets awaited, and those whose time ran out while the window
+    // stays open.
+    QSet<quint64> m_awaited;
+    QSet<quint64> m_late;
+    QPointer<QWidget> m_window;
 };

@@ -80,3 +80,34 @@ QString closeOfAnotherCodeText()
 {
     return QStringLiteral("平仓没有发出:该持仓单已不是此商品,请刷新持仓后重新平仓.");
 }
+
+QString tradeConnectionRenewedText(TradeAction action)
+{
+    switch (action) {
+    case TradeAction::Order:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,"
+                              "再决定是否重新下单.");
+    case TradeAction::Take:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,摘牌可能已经成交.请在连接恢复后查看委托和持仓,"
+                              "再决定是否重新摘牌.");
+    case TradeAction::BatchClose:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,持仓可能已经平仓.请在连接恢复后查看持仓,"
+                              "再决定是否重新平仓.");
+    case TradeAction::Cancel:
+        return QStringLiteral(
+            "交易连接已断开重连,没有收到服务器回应,订单可能仍然有效、仍可能成交.请在连接恢复后查看委托,"
+            "再决定是否重新撤单.");
+    case TradeAction::StopLoss:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,止损价可能已经修改.请在连接恢复后查看持仓,"
+                              "再决定是否重新修改.");
+    case TradeAction::Delivery:
+        return QStringLiteral(
+            "交易连接已断开重连,没有收到服务器回应,请在连接恢复后点击工具栏查看交割历史是否交割成功.");
+    case TradeAction::Refresh:
+    case TradeAction::DemoAccount:
+    case TradeAction::Password:
+        // Not requests of the trade link that await an answer.
+        break;
+    }
+    return QString();
+}

@@ -41,3 +41,8 @@ QString orderWithoutPriceText();
 // Shown when a close was not sent because its position now holds another
 // commodity than the close names: the link is fine, the holdings moved.
 QString closeOfAnotherCodeText();
+
+// Shown once for a request still awaiting its answer when the connection it
+// went out on ended: that answer never comes, the link connects again and
+// the account is asked for afresh with the new login.
+QString tradeConnectionRenewedText(TradeAction action);

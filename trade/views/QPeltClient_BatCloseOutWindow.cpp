@@ -45,11 +45,13 @@ QPeltClient_BatCloseOutWindow::QPeltClient_BatCloseOutWindow(QWidget* parent)
     new KelvoAnalystUi_HelperSelfDialog(this);
     setWindowTitle(tr("批量平仓"));
     m_wait = new TradeAnswerWait(TradeAction::BatchClose, this);
+    m_wait->setOrderTexts(OrderResultTexts::ClassicDialog);
     connect(m_wait, &TradeAnswerWait::expired, this, &QPeltClient_BatCloseOutWindow::noAnswer);
+    connect(m_wait, &TradeAnswerWait::answer, this, &QPeltClient_BatCloseOutWindow::slot_addOrderResult);
+    connect(m_wait, &TradeAnswerWait::lost, this, &QPeltClient_BatCloseOutWindow::answerLost);
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
         connect(session, &QKelvoTrade::signal_UpPriceData, this, &QPeltClient_BatCloseOutWindow::slot_UpdataPrice);
-        connect(session, qOverload<int, QString>(&QKelvoTrade::signal_addOrderResult), this,
-                &QPeltClient_BatCloseOutWindow::slot_addOrderResult);
+        connect(session, &QKelvoTrade::signal_accountLoaded, this, &QPeltClient_BatCloseOutWindow::accountLoaded);
     }
 }
 
@@ -146,6 +148,7 @@ void QPeltClient_BatCloseOutWindow::setCloseInfo(QString code, QString orderType
     requested = false;
     isBuy = orderType == tr("买");
     rebuildPositions();
+    m_rows = QVector<RowState>(positions.size());
     for (int i = 0; i < positions.size(); ++i)
         addRow(positions.at(i), i);
     slot_UpdataPrice();
@@ -253,9 +256,10 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         requested = true;
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
         tickOf(row)->setEnabled(false);
-        rowByClidoid.insert(QString::number(position.id), row);
-        awaited.insert(QString::number(position.id));
-        m_wait->start();
+        const quint64 ticket = session->lastTicket();
+        m_rows[row].pending.insert(ticket);
+        m_rowByTicket.insert(ticket, row);
+        m_wait->start(ticket, TradeAction::BatchClose);
     }
     if (movedAway)
         session->showMessage(closeOfAnotherCodeText());
@@ -273,33 +277,114 @@ QString QPeltClient_BatCloseOutWindow::noAnswerStatus()
     return QStringLiteral("没有回应");
 }
 
-void QPeltClient_BatCloseOutWindow::slot_addOrderResult(int result, QString clidoid)
+QString QPeltClient_BatCloseOutWindow::goneStatus()
 {
-    const auto row = rowByClidoid.constFind(clidoid);
-    if (row == rowByClidoid.constEnd())
+    return QStringLiteral("已平仓");
+}
+
+void QPeltClient_BatCloseOutWindow::slot_addOrderResult(quint64 ticket, int result, bool)
+{
+    const int row = m_rowByTicket.value(ticket, -1);
+    if (row < 0 || row >= m_rows.size())
         return;
-    if (awaited.remove(clidoid) && awaited.isEmpty())
-        m_wait->answered();
-    if (QTableWidgetItem* status = table_Eqoder->item(*row, kStatusColumn))
+    m_rowByTicket.remove(ticket);
+    RowState& state = m_rows[row];
+    state.pending.remove(ticket);
+    QTableWidgetItem* status = table_Eqoder->item(row, kStatusColumn);
+    QCheckBox* tick = tickOf(row);
+    // Closed stays closed: a later refusal (of a second order, say) does
+    // not open it again.
+    if (state.closed && result != 1)
+        return;
+    if (status)
         status->setText(resultText(result));
-    // A closed row is done with, also when its answer came late; a refused
-    // one may be sent again.
-    if (QCheckBox* tick = tickOf(*row)) {
-        tick->setChecked(tick->isChecked() && result != 1);
-        tick->setEnabled(result != 1);
+    if (result == 1) {
+        state.closed = true;
+        state.unanswered = false;
+        if (tick) {
+            tick->setChecked(false);
+            tick->setEnabled(false);
+        }
+        return;
     }
+    // Refused: the position is held still and may be sent again.
+    state.unanswered = false;
+    if (tick)
+        tick->setEnabled(state.pending.isEmpty());
+}
+
+void QPeltClient_BatCloseOutWindow::markUnanswered(int row)
+{
+    RowState& state = m_rows[row];
+    if (state.closed)
+        return;
+    state.unanswered = true;
+    if (QTableWidgetItem* status = table_Eqoder->item(row, kStatusColumn))
+        status->setText(noAnswerStatus());
+    // The order may have closed it: the tick waits for the account.
+    if (QCheckBox* tick = tickOf(row))
+        tick->setEnabled(false);
 }
 
 void QPeltClient_BatCloseOutWindow::noAnswer()
 {
-    for (const QString& clidoid : qAsConst(awaited)) {
-        const int row = rowByClidoid.value(clidoid, -1);
-        if (QTableWidgetItem* status = table_Eqoder->item(row, kStatusColumn))
-            status->setText(noAnswerStatus());
-        if (QCheckBox* tick = tickOf(row))
-            tick->setEnabled(true);
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (!m_rows.at(row).pending.isEmpty())
+            markUnanswered(row);
     }
-    awaited.clear();
+    // The wait asks for the account next.
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        m_reloadFrom = qMax(m_reloadFrom, session->nextTicket());
+}
+
+void QPeltClient_BatCloseOutWindow::answerLost(quint64 ticket)
+{
+    const int row = m_rowByTicket.value(ticket, -1);
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rowByTicket.remove(ticket);
+    m_rows[row].pending.remove(ticket);
+    markUnanswered(row);
+    // The next connection's login asks for the account.
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        m_reloadFrom = qMax(m_reloadFrom, session->nextTicket());
+}
+
+bool QPeltClient_BatCloseOutWindow::stillHeld(int row) const
+{
+    const int id = positions.at(row).id;
+    for (const CPositionsDTO& position : qAsConst(positionList)) {
+        if (position.id == id)
+            return mode == 1 ? position.bjnumber > 0 : position.number > 0;
+    }
+    return false;
+}
+
+void QPeltClient_BatCloseOutWindow::accountLoaded(quint64 ticket)
+{
+    if (m_reloadFrom == 0 || ticket < m_reloadFrom)
+        return;
+    m_reloadFrom = 0;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        RowState& state = m_rows[row];
+        if (!state.unanswered || state.closed)
+            continue;
+        state.unanswered = false;
+        QCheckBox* tick = tickOf(row);
+        if (stillHeld(row)) {
+            // Not closed: ticked for the next press.
+            if (tick)
+                tick->setEnabled(true);
+            continue;
+        }
+        state.closed = true;
+        if (QTableWidgetItem* status = table_Eqoder->item(row, kStatusColumn))
+            status->setText(goneStatus());
+        if (tick) {
+            tick->setChecked(false);
+            tick->setEnabled(false);
+        }
+    }
 }
 
 QCheckBox* QPeltClient_BatCloseOutWindow::tickOf(int row) const

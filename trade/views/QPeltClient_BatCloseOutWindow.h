@@ -3,10 +3,11 @@
 #include "CPositionsDTO.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 class QCheckBox;
 class QLabel;
@@ -20,9 +21,13 @@ class TradeAnswerWait;
 // order's progress and result, and a closed row is unticked and disabled.
 // A row whose order could not be sent says so and stays ticked, to be sent
 // by the next press; the user is told at once. The orders sent wait for
-// their answers, bounded: when the time runs out the rows still unanswered
-// say so and may be sent again, and the user is told once; an answer that
-// comes later is still shown in its row.
+// their answers (each row its own, paired by the session), bounded: when
+// the time runs out, or the connection of its order ended, a row still
+// unanswered says so and is not sent again until an account load asked for
+// since shows its position still held (then it is ticked for the next
+// press; a position gone shows the row closed); the user is told once. An
+// answer that comes later is still shown in its row, and a row shows closed
+// once any answer for it says closed.
 // Mode 0 lists ordinary holdings (number), mode 1 value-insured ones
 // (bjnumber). Modal on its opener's stack. GUI thread only.
 class QPeltClient_BatCloseOutWindow final : public QDialog
@@ -46,15 +51,39 @@ public:
     QTableWidget* table() const { return table_Eqoder; }
     TradeAnswerWait* answerWait() const { return m_wait; }
 
+    // The status of a row whose position an account load no longer lists.
+    static QString goneStatus();
+
 public slots:
     void RequestEqOder();
     void slot_UpdataPrice();
-    void slot_addOrderResult(int result, QString clidoid);
+    // The answer of the close order sent as ticket; late when it came
+    // after the wait ran out.
+    void slot_addOrderResult(quint64 ticket, int result, bool late);
 
 private:
+    // What the dialog knows of a row's position.
+    struct RowState
+    {
+        // Its close orders whose answers may still come.
+        QSet<quint64> pending;
+        // An answer said closed, or an account load no longer lists it.
+        bool closed = false;
+        // An order got no answer in time, or its connection ended: the row
+        // waits for an account load asked for since.
+        bool unanswered = false;
+    };
+
     void setupUi();
-    // The rows still unanswered when the wait ran out may be sent again.
+    // The rows still unanswered when the wait ran out wait for the account.
     void noAnswer();
+    void answerLost(quint64 ticket);
+    // An account load's answer came: the rows that wait for one asked for
+    // since learn whether their position is still held.
+    void accountLoaded(quint64 ticket);
+    void markUnanswered(int row);
+    // True while the account lists the position of row with a quantity.
+    bool stillHeld(int row) const;
     void rebuildPositions();
     void addRow(const CPositionsDTO& position, int row);
     // The tick of a row; null for a row without one.
@@ -66,9 +95,11 @@ private:
     QString mpCode;
     bool requested = false;
     bool isBuy = false;
-    QMap<QString, int> rowByClidoid;
-    // The rows whose answers the wait is for.
-    QSet<QString> awaited;
+    QVector<RowState> m_rows;
+    QHash<quint64, int> m_rowByTicket;
+    // Account loads of this ticket and later were asked for after a row
+    // went unanswered; 0 when no row waits for one.
+    quint64 m_reloadFrom = 0;
     TradeAnswerWait* m_wait = nullptr;
     int mode = 0;
     QList<CPositionsDTO> positions;

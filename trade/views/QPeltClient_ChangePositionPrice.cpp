@@ -4,6 +4,7 @@
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerText.h"
 #include "TradeAnswerWait.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
@@ -95,6 +96,16 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     setWindowTitle(QStringLiteral("修改止损价格"));
     m_wait = new TradeAnswerWait(TradeAction::StopLoss, this);
     connect(m_wait, &TradeAnswerWait::expired, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
+    connect(m_wait, &TradeAnswerWait::lost, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
+    connect(m_wait, &TradeAnswerWait::answer, this, [this](quint64, int result, bool late) {
+        if (!late) {
+            slot_changeResponse(result);
+            return;
+        }
+        // The session has shown it.
+        emit signal_loadUserInfo();
+        close();
+    });
     m_code = code;
     m_isBuy = direction == QStringLiteral("买") ? 1 : 0;
     KelvoAnalystUi_SafeRichText::setLabelText(m_merpCodeLabel, code);
@@ -118,8 +129,6 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
         connect(this, &QPeltClient_ChangePositionPrice::signal_loadUserInfo, session, &QKelvoTrade::slot_loadUserInfo);
     connect(m_changePushButton, &QPushButton::clicked, this, &QPeltClient_ChangePositionPrice::slot_changeLowePrice);
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
-    if (session)
-        connect(session, &QKelvoTrade::signal_changeResponse, this, &QPeltClient_ChangePositionPrice::slot_changeResponse);
 }
 
 QPeltClient_ChangePositionPrice::~QPeltClient_ChangePositionPrice() = default;
@@ -167,37 +176,12 @@ void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
         return;
     }
     m_changePushButton->setEnabled(false);
-    m_wait->start();
+    m_wait->start(session->lastTicket(), TradeAction::StopLoss);
 }
 
 void QPeltClient_ChangePositionPrice::slot_changeResponse(int result)
 {
-    // A window already closed (its deletion pending) shows nothing more.
-    if (!isVisible())
-        return;
-    m_wait->answered();
-    QString text;
-    switch (result) {
-    case 0:
-        text = QStringLiteral("修改止损止盈成功!");
-        break;
-    case 2:
-        text = QStringLiteral("未找到对应用户!");
-        break;
-    case 3:
-        text = QStringLiteral("未找到对应持仓!");
-        break;
-    case 22:
-        text = QStringLiteral("不在系统交易时间!");
-        break;
-    case 71:
-        text = QStringLiteral("不再交易价格范围内!");
-        break;
-    default:
-        text = QStringLiteral("未知问题，请联系代理商!");
-        break;
-    }
-    QKelvoTrade::showTradeMessage(text);
+    QKelvoTrade::showTradeMessage(stopLossResultText(result));
     emit signal_loadUserInfo();
     close();
 }

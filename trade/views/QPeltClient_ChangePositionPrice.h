@@ -13,12 +13,14 @@ class TradeAnswerWait;
 
 // "修改止损价格": a new stop-loss price for one held position. A price
 // closer to the current price than the commodity's span is refused here;
-// otherwise the session sends it and 修改 waits, disabled, for the answer,
-// which is shown, reloads the account and closes the window. When no answer
-// comes in time the user is told so once and 修改 comes back; a later
-// answer is still shown. A price that could not be sent is said at once
-// and may be sent again. Application-modal, top-level; deletes itself when
-// closed. GUI thread only.
+// otherwise the session sends it and 修改 waits, disabled, for the answer
+// of its own change, which is shown, reloads the account and closes the
+// window. When no answer comes in time the user is told so once and 修改
+// comes back; a later answer is still shown (by the session, naming the
+// change) and closes the window; a change whose connection ended gives 修改
+// back. A price that could not be sent is said at once and may be sent
+// again. Application-modal, top-level; deletes itself when closed. GUI
+// thread only.
 class QPeltClient_ChangePositionPrice : public QWidget
 {
     Q_OBJECT
@@ -47,6 +49,8 @@ private slots:
     void slot_changeLowePrice();
 
 public slots:
+    // The answer of its change in time: shown, the account reloaded, the
+    // window closed.
     void slot_changeResponse(int result);
 
 private:

@@ -61,9 +61,9 @@ QPeltClient_DeleteOrderWindow::QPeltClient_DeleteOrderWindow(QWidget*, QWidget* 
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
     m_wait = new TradeAnswerWait(TradeAction::Cancel, this);
     connect(m_wait, &TradeAnswerWait::expired, this, [this] { showWaiting(false); });
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        connect(session, &QKelvoTrade::signal_deleteOrderResponse, this,
-                &QPeltClient_DeleteOrderWindow::slot_deleteOrderResponse);
+    connect(m_wait, &TradeAnswerWait::lost, this, [this] { showWaiting(false); });
+    // In time or late, its own cancel's answer ends the question.
+    connect(m_wait, &TradeAnswerWait::answer, this, &QPeltClient_DeleteOrderWindow::slot_deleteOrderResponse);
 }
 
 QPeltClient_DeleteOrderWindow::~QPeltClient_DeleteOrderWindow() = default;
@@ -76,18 +76,12 @@ void QPeltClient_DeleteOrderWindow::slot_deleteOrder()
         QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Cancel));
         return;
     }
-    m_sent = true;
-    m_wait->start();
+    m_wait->start(session->lastTicket(), TradeAction::Cancel);
     showWaiting(true);
 }
 
 void QPeltClient_DeleteOrderWindow::slot_deleteOrderResponse()
 {
-    // The session has shown the answer; a window that sent nothing (or is
-    // already closed) has no part in it.
-    if (!m_sent || !isVisible())
-        return;
-    m_wait->answered();
     close();
 }
 

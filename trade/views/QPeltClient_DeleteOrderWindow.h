@@ -9,13 +9,14 @@ class QVBoxLayout;
 class TradeAnswerWait;
 
 // The question "确定撤销订单？" before a pending order is cancelled: 确定
-// has the session send the cancel, and the window waits for its answer
-// (its buttons disabled), which the session shows; then it closes. When no
-// answer comes in time the user is told that the order may still be live,
-// and the buttons come back; a later answer still closes the window. When
-// the cancel could not be sent the user is told at once and the window
-// stays. 取消 or the title-bar close only close. Application-modal,
-// top-level; deletes itself when closed.
+// has the session send the cancel, and the window waits for the answer of
+// its own cancel (its buttons disabled), which the session shows; then it
+// closes. When no answer comes in time the user is told that the order may
+// still be live, and the buttons come back; a later answer still closes the
+// window. A cancel whose connection ended gives the buttons back (the
+// session told the user). When the cancel could not be sent the user is
+// told at once and the window stays. 取消 or the title-bar close only
+// close. Application-modal, top-level; deletes itself when closed.
 class QPeltClient_DeleteOrderWindow : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
 
 private slots:
     void slot_deleteOrder();
+    // The answer of its cancel came (shown by the session).
     void slot_deleteOrderResponse();
 
 private:
@@ -45,6 +47,4 @@ private:
     QPushButton* m_cancelPushButton = nullptr;
     uint m_orderID = 0;
     TradeAnswerWait* m_wait = nullptr;
-    // A cancel went out: its answer, in time or late, ends the question.
-    bool m_sent = false;
 };

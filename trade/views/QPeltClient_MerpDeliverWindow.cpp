@@ -1,13 +1,14 @@
 #include "QPeltClient_MerpDeliverWindow.h"
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerText.h"
 #include "TradeAnswerWait.h"
 #include "TradeData.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +91,18 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     m_positionID = positionID;
     m_wait = new TradeAnswerWait(TradeAction::Delivery, this);
     connect(m_wait, &TradeAnswerWait::expired, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
+    connect(m_wait, &TradeAnswerWait::lost, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
+    connect(m_wait, &TradeAnswerWait::answer, this, [this](quint64, int result, bool late) {
+        if (!late) {
+            slot_merpDeliverResponse(result);
+            return;
+        }
+        // The session has shown it.
+        if (result == 0) {
+            emit signal_reloadUserInfo();
+            close();
+        }
+    });
     m_merpCode = merpCode;
     m_direction = direction;
     m_number = number;
@@ -101,11 +114,8 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     connect(m_numberSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &QPeltClient_MerpDeliverWindow::slot_numberChange);
     connect(m_deliverPushButton, &QPushButton::clicked, this, &QPeltClient_MerpDeliverWindow::slot_startDelive);
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
-        connect(session, &QKelvoTrade::signal_merpDeliverResponse, this,
-                &QPeltClient_MerpDeliverWindow::slot_merpDeliverResponse);
+    if (QKelvoTrade* session = QKelvoTrade::instance())
         connect(this, &QPeltClient_MerpDeliverWindow::signal_reloadUserInfo, session, &QKelvoTrade::slot_loadUserInfo);
-    }
 }
 
 QPeltClient_MerpDeliverWindow::~QPeltClient_MerpDeliverWindow() = default;
@@ -133,41 +143,13 @@ void QPeltClient_MerpDeliverWindow::slot_startDelive()
         return;
     }
     m_deliverPushButton->setEnabled(false);
-    m_wait->start();
+    m_wait->start(session->lastTicket(), TradeAction::Delivery);
 }
 
 void QPeltClient_MerpDeliverWindow::slot_merpDeliverResponse(int result)
 {
-    // A window already closed (its deletion pending) shows nothing more.
-    if (!isVisible())
-        return;
     m_deliverPushButton->setEnabled(true);
-    m_wait->answered();
-    QString text;
-    switch (result) {
-    case 0:
-        text = QStringLiteral("交割成功");
-        break;
-    case 2:
-        text = QStringLiteral("未找到对应用户");
-        break;
-    case 3:
-        text = QStringLiteral("商品数量不足");
-        break;
-    case 4:
-        text = QStringLiteral("用户余额不足");
-        break;
-    case 5:
-        text = QStringLiteral("数据写入失败");
-        break;
-    case 8:
-        text = QStringLiteral("不在交割时间内");
-        break;
-    default:
-        text = QStringLiteral("其他未知原因引起交割失败");
-        break;
-    }
-    QKelvoTrade::showTradeMessage(text);
+    QKelvoTrade::showTradeMessage(deliveryResultText(result));
     if (result == 0) {
         emit signal_reloadUserInfo();
         close();

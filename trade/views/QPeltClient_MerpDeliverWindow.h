@@ -11,12 +11,14 @@ class QVBoxLayout;
 class TradeAnswerWait;
 
 // "申请交割": delivery of (part of) one held position. Sends through the
-// session and waits, its button disabled, for the answer, which is shown;
-// success reloads the account and closes. When no answer comes in time the
-// user is told so once and the button comes back; a later answer is still
-// shown. A request that could not be sent is said at once, with nothing to
-// wait for. Application-modal, top-level; deletes itself when closed. GUI
-// thread only.
+// session and waits, its button disabled, for the answer of its own
+// request, which is shown; success reloads the account and closes. When no
+// answer comes in time the user is told so once and the button comes back;
+// a later answer is still shown (by the session, naming the delivery), and
+// a success still closes; a request whose connection ended gives the
+// button back. A request that could not be sent is said at once, with
+// nothing to wait for. Application-modal, top-level; deletes itself when
+// closed. GUI thread only.
 class QPeltClient_MerpDeliverWindow : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ private slots:
     void slot_startDelive();
 
 public slots:
+    // The answer of its delivery in time: shown; success reloads and closes.
     void slot_merpDeliverResponse(int result);
 
 private:

@@ -1,0 +1,878 @@
+#include "BatchCloseRow.h"
+#include "KelvoTest_DialogWatch.h"
+#include "KelvoTradeWindow.h"
+#include "OrderDialogFixture.h"
+#include "QPeltClient_ChangePositionPrice.h"
+#include "QPeltClient_DeleteOrderWindow.h"
+#include "QPeltClient_MerpDeliverWindow.h"
+#include "QPeltClient_OrderPutup.h"
+#include "QPeltClient_OrderSelectWidget.h"
+#include "QPeltClient_PingCanWindow.h"
+#include "QPeltClient_QuickTradeWindow.h"
+#include "QPeltClient_TradeOrderSelectWidget.h"
+#include "QPeltClient_TradeWindow.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+// Each order form waits for the answer of its own request: an answer that
+// comes late, after its dialog gave up or closed, is shown as the answer of
+// its own order (named), never taken by another dialog; an answer lost with
+// its connection, or with a new login, is said once and leaves the dialog
+// free; two dialogs that wait together get their own answers; a repeated
+// answer speaks for nothing. One press never makes two orders.
+// The windows that act on one order or position: the answer of a window
+// that closed while it waited is shown as its own, naming it, and never
+// ends another window's wait. A batch row shows closed once any answer
+// says so, and an unanswered row is not sent again until the account shows
+// its position held. The server holds every answer until the case
+// releases it.
+class tst_AnswerPairing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void eachDialogGetsItsOwnAnswer_data();
+    void eachDialogGetsItsOwnAnswer();
+    void closedWindowsAnswerEndsNoOtherWait_data();
+    void closedWindowsAnswerEndsNoOtherWait();
+    void batchRowHeldUntilTheAccountShowsIt_data();
+    void batchRowHeldUntilTheAccountShowsIt();
+    void repeatedAnswerSpeaksForNothing_data();
+    void repeatedAnswerSpeaksForNothing();
+
+private:
+    std::unique_ptr<OrderDialogFixture> m_f;
+};
+
+namespace {
+
+enum FormKind {
+    OrderDialogForm,
+    QuickForm,
+    ClassicForm,
+    CloseForm,
+    TakeForm,
+    // A take through the quantity window of the order dialog's listings.
+    PutupTakeForm,
+};
+
+enum Scenario {
+    // The first dialog's order gets no answer in time and the dialog is
+    // closed; a second dialog orders; then both answers come, the first's
+    // result, then the second's.
+    LateThenNext,
+    // The first dialog's connection ends before its answer; the link comes
+    // back and the same dialog orders again.
+    LostThenRenewed,
+    // The same with a new login in the middle.
+    ReloginThenOrder,
+    // Two dialogs wait together; the first is refused, the second placed.
+    TwoTogether,
+};
+
+const QString kPlaced = QStringLiteral("下单成功");
+const QString kRefused = QStringLiteral("用户余额不足");
+
+struct Form
+{
+    std::unique_ptr<QDialog> dialog;
+    // The button whose state shows the dialog waiting.
+    QAbstractButton* button = nullptr;
+    std::function<void()> press;
+    // An answer of success in time says "下单成功" (a close is silent).
+    bool successTold = true;
+};
+
+QJsonObject listing(int id, double price, double open)
+{
+    return QJsonObject{{"id", id},          {"ip", "1.1.1.1"}, {"mmcode", "AG01"}, {"number", open + 1},
+                       {"oddnumber", open}, {"price", price},  {"commodity", 5},   {"username", "u1"}};
+}
+
+int currentConnection(OrderDialogFixture& f)
+{
+    return f.f.server.server().connectionCount() - 1;
+}
+
+// The classic dialog's listing tables take at once; each take needs the
+// table filled again (its button comes back with the fill).
+void fillListings(OrderDialogFixture& f)
+{
+    KelvoTest_SignalWaiter replies(f.f.session(), &QKelvoTrade::signal_OrderSelectInfoResponse);
+    f.f.server.push(currentConnection(f), "select_dorder_sell",
+                    QJsonObject{{"orderlist", QJsonArray{listing(5, 100.06, 3)}}});
+    replies.wait(1);
+}
+
+Form open(OrderDialogFixture& f, FormKind kind, int index)
+{
+    Form form;
+    switch (kind) {
+    case OrderDialogForm: {
+        auto* dialog = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(0);
+        dialog->show();
+        // Each dialog its own price, so their orders differ.
+        dialog->form().m_buyPriceDoubleSpinBox->setValue(index == 0 ? 100.01 : 100.02);
+        form.button = dialog->form().m_buyPushButton;
+        form.dialog.reset(dialog);
+        break;
+    }
+    case QuickForm: {
+        auto* dialog = new QPeltClient_QuickTradeWindow(nullptr);
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        // Its variety, as the opener gives it.
+        dialog->setSmId(5);
+        dialog->show();
+        form.button = dialog->form().mBtnBuy;
+        form.dialog.reset(dialog);
+        break;
+    }
+    case ClassicForm: {
+        auto* dialog = new KelvoTradeWindow;
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3);
+        dialog->setOrderKind(0);
+        dialog->show();
+        form.button = dialog->form().m_buyPushButton;
+        form.dialog.reset(dialog);
+        break;
+    }
+    case CloseForm: {
+        auto* dialog = new QPeltClient_PingCanWindow(nullptr);
+        dialog->addressValue = 0;
+        dialog->positionIsBuy = 1;
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(1);
+        dialog->setMaxNumber(5);
+        dialog->positionId = 4321 + index;
+        dialog->show();
+        form.button = dialog->form().mOK;
+        form.successTold = false;
+        form.dialog.reset(dialog);
+        break;
+    }
+    case TakeForm: {
+        auto* dialog = new KelvoTradeWindow;
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3);
+        dialog->setOrderKind(0);
+        dialog->show();
+        QTableWidget* sells = dialog->listings()->sellTable();
+        form.button = dialog->form().m_buyPushButton;
+        form.press = [&f, sells] {
+            fillListings(f);
+            if (auto* take = qobject_cast<QPushButton*>(sells->cellWidget(0, 5)))
+                take->click();
+        };
+        form.dialog.reset(dialog);
+        return form;
+    }
+    case PutupTakeForm: {
+        auto* dialog = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(0);
+        dialog->show();
+        QTableWidget* sells = dialog->listings()->sellTable();
+        form.button = dialog->form().m_buyPushButton;
+        form.press = [&f, sells, dialog] {
+            fillListings(f);
+            KelvoTest_DialogWatch::whenOpens(
+                dialog, [](QDialog* putup) { qobject_cast<QPeltClient_OrderPutup*>(putup)->okButton()->click(); });
+            if (auto* take = qobject_cast<QPushButton*>(sells->cellWidget(0, 7)))
+                take->click();
+        };
+        form.dialog.reset(dialog);
+        return form;
+    }
+    }
+    QAbstractButton* button = form.button;
+    form.press = [button] { button->click(); };
+    return form;
+}
+
+int ordersSent(OrderDialogFixture& f)
+{
+    int sent = 0;
+    for (int connection = 0; connection <= currentConnection(f); ++connection)
+        sent += f.f.server.count(connection, "add_order");
+    return sent;
+}
+
+// Presses and returns the add_order the press sent.
+QJsonObject pressAndRead(OrderDialogFixture& f, Form& form)
+{
+    const int connection = currentConnection(f);
+    const int before = f.f.server.count(connection, "add_order");
+    form.press();
+    if (!f.f.server.waitForCommand(connection, "add_order", before + 1))
+        return QJsonObject();
+    QJsonObject sent;
+    for (const KelvoTest_TradeServer::Request& request : f.f.server.requests(connection)) {
+        if (request.bc == QLatin1String("add_order"))
+            sent = request.para;
+    }
+    return sent;
+}
+
+// The server's answer to an order: its result, and the position id the
+// order carried.
+QJsonObject answerTo(const QJsonObject& order, int result)
+{
+    return QJsonObject{{"user", order.value("user")}, {"result", result}, {"clidoid", order.value("clidoid")}};
+}
+
+// How the user is told of an order by name: a take or a close says so,
+// then the commodity, the side with the quantity, and the price.
+QString named(const QJsonObject& order)
+{
+    QString lead;
+    if (order.value("modetype").toInt() == 2)
+        lead = QStringLiteral("摘牌 ");
+    else if (order.value("doadverse").toInt() == 1)
+        lead = QStringLiteral("平仓 持仓单%1 ").arg(order.value("posid").toInt());
+    return lead
+        + QStringLiteral("白银 %1%2 价格%3")
+              .arg(order.value("Isbuy").toInt() == 1 ? QStringLiteral("买入") : QStringLiteral("卖出"),
+                   QString::number(order.value("number").toDouble(), 'g', 15),
+                   QString::number(order.value("price").toDouble(), 'f', 2));
+}
+
+QString noAnswerText(FormKind kind)
+{
+    return kind == TakeForm || kind == PutupTakeForm
+        ? QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.")
+        : QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
+}
+
+QString renewedText(FormKind kind)
+{
+    switch (kind) {
+    case TakeForm:
+    case PutupTakeForm:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,摘牌可能已经成交.请在连接恢复后查看委托和持仓,"
+                              "再决定是否重新摘牌.");
+    case CloseForm:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,持仓可能已经平仓.请在连接恢复后查看持仓,"
+                              "再决定是否重新平仓.");
+    default:
+        return QStringLiteral("交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,"
+                              "再决定是否重新下单.");
+    }
+}
+
+// The running timer that bounds dialog's wait for its answer; null when
+// none runs.
+QTimer* answerTimer(QObject* dialog)
+{
+    for (QTimer* timer : dialog->findChildren<QTimer*>()) {
+        if (timer->isActive() && timer->interval() == 20000)
+            return timer;
+    }
+    return nullptr;
+}
+
+// The windows that act on one order or position.
+enum ActionKind {
+    // A new order of the order dialog.
+    OrderAction,
+    CancelAction,
+    StopLossAction,
+    DeliveryAction,
+    SingleCloseAction,
+    T5CloseAction,
+};
+
+struct ActionWindow
+{
+    QPointer<QWidget> window;
+    // Dialogs are owned here; the other windows delete themselves on close.
+    std::unique_ptr<QWidget> owned;
+    QAbstractButton* button = nullptr;
+    QString bc;
+    // What the window itself says of a success in time (the session says
+    // a cancel's).
+    QStringList successTold;
+};
+
+CPositionsDTO held(int id)
+{
+    CPositionsDTO p;
+    p.id = id;
+    p.mmcode = QStringLiteral("AG01");
+    p.number = 3;
+    p.price = 100;
+    p.Isbuy = true;
+    p.commodity = 5;
+    p.time = QStringLiteral("2024-03-01 10:00:00");
+    return p;
+}
+
+COrderDTO pending(int id)
+{
+    COrderDTO o;
+    o.id = id;
+    o.mmcode = QStringLiteral("AG01");
+    o.isbuy = 1;
+    o.number = 2;
+    o.oddnumber = 2;
+    o.price = 100.5;
+    return o;
+}
+
+// A window for order or position id, shown; its press is a click of button.
+ActionWindow openAction(ActionKind kind, int id)
+{
+    ActionWindow opened;
+    switch (kind) {
+    case OrderAction: {
+        auto* dialog = new QPeltClient_TradeWindow(1, 0, nullptr, QString());
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(0);
+        dialog->show();
+        dialog->form().m_buyPriceDoubleSpinBox->setValue(100 - id / 100.0);
+        opened.window = dialog;
+        opened.owned.reset(dialog);
+        opened.button = dialog->form().m_buyPushButton;
+        opened.bc = QStringLiteral("add_order");
+        opened.successTold = QStringList{kPlaced};
+        return opened;
+    }
+    case CancelAction: {
+        auto* window = new QPeltClient_DeleteOrderWindow(nullptr);
+        window->setOrderID(uint(id));
+        window->show();
+        opened.window = window;
+        opened.button = window->findChild<QPushButton*>("m_okPushButton");
+        opened.bc = QStringLiteral("del_order");
+        return opened;
+    }
+    case StopLossAction: {
+        auto* window = new QPeltClient_ChangePositionPrice("AG01", QStringLiteral("白银"), QStringLiteral("买"), 0);
+        window->setPositionID(id);
+        window->findChild<QLineEdit*>("m_lowePriceLineEdit")->setText(QString::number(80 + id));
+        window->show();
+        opened.window = window;
+        opened.button = window->findChild<QPushButton*>("m_changePushButton");
+        opened.bc = QStringLiteral("update_position");
+        opened.successTold = QStringList{QStringLiteral("修改止损止盈成功!")};
+        return opened;
+    }
+    case DeliveryAction: {
+        auto* window = new QPeltClient_MerpDeliverWindow("AG01", QStringLiteral("买"), 3, id, 0);
+        window->show();
+        opened.window = window;
+        opened.button = window->findChild<QPushButton*>("m_deliverPushButton");
+        opened.bc = QStringLiteral("delivery");
+        opened.successTold = QStringList{QStringLiteral("交割成功")};
+        return opened;
+    }
+    case SingleCloseAction: {
+        auto* dialog = new QPeltClient_PingCanWindow(nullptr);
+        dialog->addressValue = 0;
+        dialog->positionIsBuy = 1;
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(1);
+        dialog->setMaxNumber(3);
+        dialog->positionId = id;
+        dialog->show();
+        opened.window = dialog;
+        opened.owned.reset(dialog);
+        opened.button = dialog->form().mOK;
+        opened.bc = QStringLiteral("add_order");
+        return opened;
+    }
+    case T5CloseAction: {
+        // The holdings' T+5 close: the order dialog in its close style.
+        auto* dialog = new QPeltClient_TradeWindow(0, 0, nullptr, QStringLiteral("平仓"));
+        dialog->useCloseImages = true;
+        dialog->positionIsBuy = 1;
+        dialog->addressValue = 0;
+        dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
+        dialog->setOrderKind(1);
+        dialog->setMaxNumber(3);
+        dialog->positionId = id;
+        dialog->show();
+        opened.window = dialog;
+        opened.owned.reset(dialog);
+        // The side that closes a bought position.
+        opened.button = dialog->form().m_sellPushButton;
+        opened.bc = QStringLiteral("add_order");
+        opened.successTold = QStringList{kPlaced};
+        return opened;
+    }
+    }
+    return opened;
+}
+
+// Presses and returns the request of bc the press sent.
+QJsonObject pressAction(OrderDialogFixture& f, ActionWindow& action)
+{
+    const int before = f.f.server.count(0, action.bc);
+    QTest::mouseClick(action.button, Qt::LeftButton);
+    if (!f.f.server.waitForCommand(0, action.bc, before + 1))
+        return QJsonObject();
+    QJsonObject sent;
+    for (const KelvoTest_TradeServer::Request& request : f.f.server.requests(0)) {
+        if (request.bc == action.bc)
+            sent = request.para;
+    }
+    return sent;
+}
+
+// The successful answer to request, as the centre words it.
+QJsonObject successTo(ActionKind kind, const QJsonObject& request)
+{
+    switch (kind) {
+    case CancelAction:
+        return QJsonObject{{"result", 1}, {"orderid", request.value("orderid")}};
+    case StopLossAction:
+        return QJsonObject{{"result", 0}};
+    case DeliveryAction:
+        return QJsonObject{{"result", 0}, {"clidoid", request.value("clidoid")}};
+    default:
+        return answerTo(request, 1);
+    }
+}
+
+// How the session names request, and says its success.
+// How the session names request.
+QString requestName(ActionKind kind, const QJsonObject& request)
+{
+    switch (kind) {
+    case CancelAction:
+        return QStringLiteral("撤单 订单%1 白银 买入2 价格100.50").arg(request.value("orderid").toInt());
+    case StopLossAction:
+        return QStringLiteral("修改止损 持仓单%1 白银 止损价%2")
+            .arg(request.value("posid").toInt())
+            .arg(request.value("loss").toDouble(), 0, 'f', 2);
+    case DeliveryAction:
+        return QStringLiteral("交割 持仓单%1 白银 买入%2")
+            .arg(request.value("posid").toInt())
+            .arg(request.value("number").toInt());
+    default:
+        return named(request);
+    }
+}
+
+// How the session names request and says its success.
+QString namedSuccess(ActionKind kind, const QJsonObject& request)
+{
+    const QString success[] = {
+        kPlaced, QStringLiteral("撤单成功"), QStringLiteral("修改止损止盈成功!"), QStringLiteral("交割成功"), kPlaced,
+        kPlaced};
+    return requestName(kind, request) + "：" + success[kind];
+}
+
+// What the session says of request when its connection ended.
+QString namedRenewed(ActionKind kind, const QJsonObject& request)
+{
+    const char* const texts[]
+        = {"交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,再决定是否重新下单.",
+           "交易连接已断开重连,没有收到服务器回应,订单可能仍然有效、仍可能成交.请在连接恢复后查看委托,"
+           "再决定是否重新撤单.",
+           "交易连接已断开重连,没有收到服务器回应,止损价可能已经修改.请在连接恢复后查看持仓,再决定是否重新修改.",
+           "交易连接已断开重连,没有收到服务器回应,请在连接恢复后点击工具栏查看交割历史是否交割成功.",
+           "交易连接已断开重连,没有收到服务器回应,持仓可能已经平仓.请在连接恢复后查看持仓,再决定是否重新平仓.",
+           "交易连接已断开重连,没有收到服务器回应,持仓可能已经平仓.请在连接恢复后查看持仓,再决定是否重新平仓."};
+    return requestName(kind, request) + "：" + QString::fromUtf8(texts[kind]);
+}
+
+QString noAnswerText(ActionKind kind)
+{
+    switch (kind) {
+    case CancelAction:
+        return QStringLiteral(
+            "没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单.");
+    case StopLossAction:
+        return QStringLiteral("没有收到服务器回应,止损价可能已经修改.已重新查询持仓,请查看后再决定是否重新修改.");
+    case DeliveryAction:
+        return QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
+    default:
+        return noAnswerText(OrderDialogForm);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FormKind)
+Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(ActionKind)
+
+void tst_AnswerPairing::init()
+{
+    m_f.reset(new OrderDialogFixture);
+    QVERIFY(m_f->ok);
+    CompanyName = "kv";
+}
+
+void tst_AnswerPairing::cleanup()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if ((qobject_cast<QPeltClient_DeleteOrderWindow*>(window)
+             || qobject_cast<QPeltClient_ChangePositionPrice*>(window)
+             || qobject_cast<QPeltClient_MerpDeliverWindow*>(window))
+            && window->isVisible())
+            window->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_f.reset();
+}
+
+void tst_AnswerPairing::eachDialogGetsItsOwnAnswer_data()
+{
+    QTest::addColumn<FormKind>("kind");
+    QTest::addColumn<Scenario>("scenario");
+    // For LateThenNext: the results of the first and the second order.
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+
+    const struct
+    {
+        FormKind kind;
+        const char* name;
+    } forms[] = {{OrderDialogForm, "order dialog"}, {QuickForm, "quick dialog"}, {ClassicForm, "classic dialog"},
+                 {CloseForm, "close dialog"},       {TakeForm, "take"},          {PutupTakeForm, "take of a quantity"}};
+    for (const auto& form : forms) {
+        QTest::addRow("%s: late refusal of a closed dialog, then the next placed", form.name)
+            << form.kind << LateThenNext << 3 << 1;
+        QTest::addRow("%s: late placing of a closed dialog, then the next refused", form.name)
+            << form.kind << LateThenNext << 1 << 3;
+        QTest::addRow("%s: answer lost with its connection, then ordered again", form.name)
+            << form.kind << LostThenRenewed << 0 << 1;
+        QTest::addRow("%s: a new login before the answer, then ordered again", form.name)
+            << form.kind << ReloginThenOrder << 0 << 1;
+        QTest::addRow("%s: two dialogs waiting together", form.name) << form.kind << TwoTogether << 3 << 1;
+    }
+}
+
+void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
+{
+    QFETCH(FormKind, kind);
+    QFETCH(Scenario, scenario);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    OrderDialogFixture& f = *m_f;
+    // What the second answer's dialog says in time.
+    const auto told = [](const Form& form, int result) {
+        return result == 1 ? (form.successTold ? QStringList{kPlaced} : QStringList()) : QStringList{kRefused};
+    };
+
+    switch (scenario) {
+    case LateThenNext: {
+        Form one = open(f, kind, 0);
+        f.messages.clear();
+        const QJsonObject firstOrder = pressAndRead(f, one);
+        QVERIFY(!firstOrder.isEmpty());
+        QVERIFY(!one.button->isEnabled());
+        QTimer* timer = answerTimer(one.dialog.get());
+        QVERIFY(timer);
+        timer->start(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.texts(), QStringList{noAnswerText(kind)});
+        // Closed, as a user does after that.
+        one.dialog->close();
+        one.dialog.reset();
+
+        Form two = open(f, kind, 1);
+        const QJsonObject secondOrder = pressAndRead(f, two);
+        QVERIFY(!secondOrder.isEmpty());
+        f.messages.clear();
+        f.f.server.push(currentConnection(f), "add_order", answerTo(firstOrder, first));
+        // The first order's answer, named; the second dialog still waits.
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.texts(), QStringList{named(firstOrder) + "：" + (first == 1 ? kPlaced : kRefused)});
+        QVERIFY(two.dialog->isVisible());
+        QVERIFY(!two.button->isEnabled());
+        QVERIFY(answerTimer(two.dialog.get()));
+
+        f.f.server.push(currentConnection(f), "add_order", answerTo(secondOrder, second));
+        const QStringList expected = QStringList{f.messages.texts()} + told(two, second);
+        if (second == 1) {
+            QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, 5000));
+            QCOMPARE(two.dialog->result(), int(QDialog::Accepted));
+        } else {
+            QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() == expected.size(); }, 5000));
+            QVERIFY(two.dialog->isVisible());
+            QVERIFY(two.button->isEnabled());
+        }
+        QCOMPARE(f.messages.texts(), expected);
+        QVERIFY(!answerTimer(two.dialog.get()));
+        break;
+    }
+    case LostThenRenewed:
+    case ReloginThenOrder: {
+        Form one = open(f, kind, 0);
+        const QJsonObject lost = pressAndRead(f, one);
+        QVERIFY(!lost.isEmpty());
+        f.messages.clear();
+        if (scenario == LostThenRenewed) {
+            QVERIFY(f.dropLink());
+        } else {
+            const QList<QVariantList> answers = f.f.login();
+            QCOMPARE(answers.size(), 1);
+        }
+        // Said once, naming the order; the dialog is free again and waits
+        // no more.
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)});
+        QVERIFY(one.button->isEnabled());
+        QVERIFY(!answerTimer(one.dialog.get()));
+        if (scenario == LostThenRenewed)
+            QVERIFY(f.f.linkBack());
+        else
+            QVERIFY(f.f.server.waitForCommand(currentConnection(f), "load_userinfo"));
+        // The new login brought its own merchandise.
+        OrderDialogFixture::setTradeData();
+
+        const QJsonObject again = pressAndRead(f, one);
+        QVERIFY(!again.isEmpty());
+        f.f.server.push(currentConnection(f), "add_order", answerTo(again, second));
+        QVERIFY(kelvoTestWaitFor([&] { return !one.dialog->isVisible(); }, 5000));
+        QCOMPARE(one.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)} + told(one, second));
+        QVERIFY(!answerTimer(one.dialog.get()));
+        break;
+    }
+    case TwoTogether: {
+        Form one = open(f, kind, 0);
+        Form two = open(f, kind, 1);
+        const QJsonObject firstOrder = pressAndRead(f, one);
+        const QJsonObject secondOrder = pressAndRead(f, two);
+        QVERIFY(!firstOrder.isEmpty() && !secondOrder.isEmpty());
+        QVERIFY(!one.button->isEnabled() && !two.button->isEnabled());
+        f.messages.clear();
+        f.f.server.push(currentConnection(f), "add_order", answerTo(firstOrder, first));
+        f.f.server.push(currentConnection(f), "add_order", answerTo(secondOrder, second));
+        QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, 5000));
+        QCOMPARE(two.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(f.messages.texts(), told(one, first) + told(two, second));
+        QVERIFY(one.dialog->isVisible());
+        QVERIFY(one.button->isEnabled());
+        QVERIFY(!answerTimer(one.dialog.get()));
+        break;
+    }
+    }
+    // One press, one order.
+    QCOMPARE(ordersSent(f), 2);
+}
+
+QTEST_MAIN(tst_AnswerPairing)
+#include "tst_AnswerPairing.moc"
+
+void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    // What comes to the second window: its own answer, nothing in time, or
+    // the end of the connection (before the first window's answer).
+    QTest::addColumn<int>("then");
+
+    const struct
+    {
+        ActionKind kind;
+        const char* name;
+    } kinds[] = {{CancelAction, "cancel"},
+                 {StopLossAction, "stop-loss"},
+                 {DeliveryAction, "delivery"},
+                 {SingleCloseAction, "single close"},
+                 {T5CloseAction, "T+5 close"}};
+    for (const auto& kind : kinds) {
+        QTest::addRow("%s: then its own answer", kind.name) << kind.kind << 0;
+        QTest::addRow("%s: then no answer in time", kind.name) << kind.kind << 1;
+        QTest::addRow("%s: then the connection ends", kind.name) << kind.kind << 2;
+    }
+}
+
+void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
+{
+    QFETCH(ActionKind, kind);
+    QFETCH(int, then);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11), pending(12)};
+    positionList = {held(7), held(8)};
+
+    // The first window sends and is closed while it waits.
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    QVERIFY(one.window && one.button);
+    const QJsonObject first = pressAction(f, one);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(!one.button->isEnabled());
+    one.window->close();
+    one.owned.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!one.window);
+
+    ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
+    const QJsonObject second = pressAction(f, two);
+    QVERIFY(!second.isEmpty());
+    f.messages.clear();
+
+    if (then == 2) {
+        // Neither answer comes: both told at once, the closed window's too;
+        // the second window may send again.
+        QVERIFY(f.dropLink());
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.texts(), QStringList{namedRenewed(kind, first) + "\n" + namedRenewed(kind, second)});
+        QVERIFY(two.window && two.window->isVisible());
+        QVERIFY(two.button->isEnabled());
+        QVERIFY(!answerTimer(two.window));
+        return;
+    }
+
+    // The first window's answer: told as its own; the second still waits.
+    f.f.server.push(0, one.bc, successTo(kind, first));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)});
+    QVERIFY(two.window && two.window->isVisible());
+    QVERIFY(!two.button->isEnabled());
+    QTimer* timer = answerTimer(two.window);
+    QVERIFY(timer);
+
+    if (then == 0) {
+        f.f.server.push(0, two.bc, successTo(kind, second));
+        QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+        const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold;
+        QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)} + own);
+        return;
+    }
+    // No answer for the second: it says so, once, and may send again.
+    timer->start(0);
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() == 2; }, 5000));
+    QCOMPARE(f.messages.texts(), (QStringList{namedSuccess(kind, first), noAnswerText(kind)}));
+    QVERIFY(two.window && two.window->isVisible());
+    QVERIFY(two.button->isEnabled());
+}
+
+void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt_data()
+{
+    QTest::addColumn<bool>("stillHeld");
+    // The late answer of the first close, and the answer of the close sent
+    // again (when it was).
+    QTest::addColumn<int>("firstResult");
+    QTest::addColumn<int>("secondResult");
+    QTest::addColumn<QString>("rowAfterReload");
+    QTest::addColumn<QString>("rowAtEnd");
+
+    QTest::newRow("held: sent again; the first closed it, the second refused") << true << 1 << 4 << "没有回应 / ticked"
+                                                                               << "下单成功 / held";
+    QTest::newRow("held: sent again; the first refused, the second closed it") << true << 3 << 1 << "没有回应 / ticked"
+                                                                               << "下单成功 / held";
+    QTest::newRow("gone: shown closed, not sent again") << false << 1 << 0 << "已平仓 / held"
+                                                        << "下单成功 / held";
+}
+
+void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
+{
+    QFETCH(bool, stillHeld);
+    QFETCH(int, firstResult);
+    QFETCH(int, secondResult);
+    QFETCH(QString, rowAfterReload);
+    QFETCH(QString, rowAtEnd);
+    OrderDialogFixture& f = *m_f;
+    positionList = {held(7)};
+    QJsonArray listed;
+    if (stillHeld)
+        listed.append(QJsonObject{{"id", 7}, {"Isbuy", true}, {"mmcode", "AG01"}, {"price", 100}, {"number", 3}});
+    // The account's answers come when the case sends them.
+    f.f.server.clearAnswer("load_userinfo");
+
+    QPeltClient_BatCloseOutWindow window;
+    window.setCloseInfo("AG01", QStringLiteral("买"), 0);
+    window.show();
+    QPushButton* press = window.findChild<QPushButton*>("Btn_AllEqOder");
+    QTest::mouseClick(press, Qt::LeftButton);
+    QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
+    const QJsonObject first = f.f.server.requests(0).last().para;
+    QCOMPARE(batchCloseRow(&window), QStringLiteral("正在平仓... / held"));
+
+    // No answer in time: the row may have closed, and is held.
+    QTimer* timer = answerTimer(&window);
+    QVERIFY(timer);
+    const int loads = f.f.server.count(0, "load_userinfo");
+    timer->start(0);
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
+    // Until the account comes, a press sends nothing.
+    QTest::mouseClick(press, Qt::LeftButton);
+    QCOMPARE(f.settledOrders().size(), 1);
+    QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
+    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    f.f.server.push(0, "load_userinfo", QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", listed}});
+    QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAfterReload; }, 5000));
+    QTest::mouseClick(press, Qt::LeftButton);
+    const QList<QJsonObject> sent = f.settledOrders();
+    QCOMPARE(sent.size(), stillHeld ? 2 : 1);
+
+    // The answers come; the handling of each asks for the account.
+    const int loadsBefore = f.f.server.count(0, "load_userinfo");
+    f.f.server.push(0, "add_order", answerTo(first, firstResult));
+    if (stillHeld)
+        f.f.server.push(0, "add_order", answerTo(sent.at(1), secondResult));
+    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loadsBefore + sent.size()));
+    QCOMPARE(batchCloseRow(&window), rowAtEnd);
+}
+
+void tst_AnswerPairing::repeatedAnswerSpeaksForNothing_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    // The answers of orders carry the order placed.
+    QTest::addColumn<QJsonObject>("carried");
+    QTest::newRow("cancel") << CancelAction << QJsonObject();
+    QTest::newRow("single close") << SingleCloseAction << QJsonObject();
+    QTest::newRow("T+5 close") << T5CloseAction << QJsonObject();
+    QTest::newRow("new order naming the order placed") << OrderAction << QJsonObject{{"orderid", 501}};
+}
+
+void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
+{
+    QFETCH(ActionKind, kind);
+    QFETCH(QJsonObject, carried);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11), pending(12)};
+    positionList = {held(7), held(8)};
+    const auto answer = [&](const QJsonObject& request) {
+        QJsonObject para = successTo(kind, request);
+        for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
+            para.insert(it.key(), it.value());
+        return para;
+    };
+
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    const QJsonObject first = pressAction(f, one);
+    QVERIFY(!first.isEmpty());
+    one.window->close();
+    one.owned.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
+    const QJsonObject second = pressAction(f, two);
+    QVERIFY(!second.isEmpty());
+    f.messages.clear();
+
+    // The first window's answer comes twice: told once; the second window
+    // still waits for its own.
+    const int loads = f.f.server.count(0, "load_userinfo");
+    f.f.server.push(0, one.bc, answer(first));
+    f.f.server.push(0, one.bc, answer(first));
+    // The handling of each answer asks for the account.
+    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 2));
+    QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)});
+    QVERIFY(two.window && two.window->isVisible());
+    QVERIFY(!two.button->isEnabled());
+    QVERIFY(answerTimer(two.window));
+
+    QJsonObject own = answer(second);
+    if (!carried.isEmpty())
+        own.insert("orderid", 502);
+    f.f.server.push(0, two.bc, own);
+    QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+}
