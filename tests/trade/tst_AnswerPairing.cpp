@@ -50,6 +50,8 @@ private slots:
     void batchRowHeldUntilTheAccountShowsIt();
     void repeatedAnswerSpeaksForNothing_data();
     void repeatedAnswerSpeaksForNothing();
+    void answerEndsTheWaitBeforeItIsShown_data();
+    void answerEndsTheWaitBeforeItIsShown();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -875,4 +877,41 @@ void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
         own.insert("orderid", 502);
     f.f.server.push(0, two.bc, own);
     QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+}
+
+void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    QTest::newRow("new order") << OrderAction;
+    QTest::newRow("cancel") << CancelAction;
+    QTest::newRow("stop-loss") << StopLossAction;
+    QTest::newRow("delivery") << DeliveryAction;
+    QTest::newRow("T+5 close") << T5CloseAction;
+}
+
+void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
+{
+    QFETCH(ActionKind, kind);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11)};
+    positionList = {held(7)};
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    const QJsonObject sent = pressAction(f, one);
+    QVERIFY(!sent.isEmpty());
+    f.messages.clear();
+    // The user leaves the answer's box open past the window's bound: the
+    // window must not say then that no answer came.
+    const QPointer<QWidget> window = one.window;
+    f.messages.setOnShow([window](const KelvoTest_TradeMessages::Message&) {
+        QTimer* timer = window ? answerTimer(window) : nullptr;
+        if (!timer)
+            return;
+        timer->start(0);
+        kelvoTestWaitFor([timer] { return !timer->isActive(); }, 5000);
+    });
+    f.f.server.push(0, one.bc, successTo(kind, sent));
+    QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, 5000));
+    f.messages.setOnShow({});
+    const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : one.successTold;
+    QCOMPARE(f.messages.texts(), own);
 }
