@@ -1,6 +1,7 @@
 #include "BatchCloseRow.h"
 #include "KelvoTest_DialogWatch.h"
 #include "KelvoTradeWindow.h"
+#include "KelvoTrade_OrderEntryDialog.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
@@ -52,6 +53,8 @@ private slots:
     void repeatedAnswerSpeaksForNothing();
     void answerEndsTheWaitBeforeItIsShown_data();
     void answerEndsTheWaitBeforeItIsShown();
+    void lateAnswerLeavesTheNextPressAlone_data();
+    void lateAnswerLeavesTheNextPressAlone();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -914,4 +917,76 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
     f.messages.setOnShow({});
     const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : one.successTold;
     QCOMPARE(f.messages.texts(), own);
+}
+
+void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone_data()
+{
+    QTest::addColumn<FormKind>("kind");
+    // The late answer comes under the next order's question, else during
+    // its order delay.
+    QTest::addColumn<bool>("underQuestion");
+    const struct
+    {
+        FormKind kind;
+        const char* name;
+        bool asks;
+    } forms[] = {{OrderDialogForm, "order dialog", true},
+                 {QuickForm, "quick dialog", true},
+                 {ClassicForm, "classic dialog", true},
+                 {CloseForm, "close dialog", false}};
+    for (const auto& form : forms) {
+        if (form.asks)
+            QTest::addRow("%s: under the question", form.name) << form.kind << true;
+        QTest::addRow("%s: during the order delay", form.name) << form.kind << false;
+    }
+}
+
+void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
+{
+    QFETCH(FormKind, kind);
+    QFETCH(bool, underQuestion);
+    OrderDialogFixture& f = *m_f;
+    Form one = open(f, kind, 0);
+    OrderProcedure* procedure = qobject_cast<KelvoTrade_OrderEntryDialog*>(one.dialog.get())->procedure();
+    const QJsonObject first = pressAndRead(f, one);
+    QVERIFY(!first.isEmpty());
+    QTimer* timer = answerTimer(one.dialog.get());
+    QVERIFY(timer);
+    timer->start(0);
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(one.button->isEnabled());
+    // The next wait has its whole bound again.
+    timer->setInterval(20000);
+    f.messages.clear();
+
+    // The user orders again; the first order's success comes meanwhile.
+    const QString late = named(first) + "：" + kPlaced;
+    const auto lateShown = [&] { return f.messages.texts().contains(late); };
+    if (underQuestion) {
+        bool pushed = false;
+        f.messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+            if (!message.question || pushed)
+                return;
+            pushed = true;
+            f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
+            kelvoTestWaitFor(lateShown, 5000);
+        });
+        one.press();
+        f.messages.setOnShow({});
+        QVERIFY(pushed);
+    } else {
+        f.f.session()->orderDelay = 50;
+        one.press();
+        QVERIFY(procedure->waiting());
+        f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
+        QVERIFY(kelvoTestWaitFor(lateShown, 5000));
+        QVERIFY(one.dialog->isVisible());
+        procedure->delayTimer()->start(0);
+    }
+    QVERIFY(lateShown());
+    // The second press went out and waits for its own answer.
+    QVERIFY(f.f.server.waitForCommand(currentConnection(f), "add_order", 2, 5000));
+    QVERIFY(one.dialog->isVisible());
+    QVERIFY(!one.button->isEnabled());
+    QVERIFY(answerTimer(one.dialog.get()));
 }
