@@ -1,6 +1,7 @@
 #include "BatchCloseRow.h"
 #include "KelvoTest_DialogWatch.h"
 #include "KelvoTradeWindow.h"
+#include "KelvoTrade_OrderEntryDialog.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
@@ -50,6 +51,10 @@ private slots:
     void batchRowHeldUntilTheAccountShowsIt();
     void repeatedAnswerSpeaksForNothing_data();
     void repeatedAnswerSpeaksForNothing();
+    void answerEndsTheWaitBeforeItIsShown_data();
+    void answerEndsTheWaitBeforeItIsShown();
+    void lateAnswerLeavesTheNextPressAlone_data();
+    void lateAnswerLeavesTheNextPressAlone();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -875,4 +880,113 @@ void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
         own.insert("orderid", 502);
     f.f.server.push(0, two.bc, own);
     QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+}
+
+void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    QTest::newRow("new order") << OrderAction;
+    QTest::newRow("cancel") << CancelAction;
+    QTest::newRow("stop-loss") << StopLossAction;
+    QTest::newRow("delivery") << DeliveryAction;
+    QTest::newRow("T+5 close") << T5CloseAction;
+}
+
+void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
+{
+    QFETCH(ActionKind, kind);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11)};
+    positionList = {held(7)};
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    const QJsonObject sent = pressAction(f, one);
+    QVERIFY(!sent.isEmpty());
+    f.messages.clear();
+    // The user leaves the answer's box open past the window's bound: the
+    // window must not say then that no answer came.
+    const QPointer<QWidget> window = one.window;
+    f.messages.setOnShow([window](const KelvoTest_TradeMessages::Message&) {
+        QTimer* timer = window ? answerTimer(window) : nullptr;
+        if (!timer)
+            return;
+        timer->start(0);
+        kelvoTestWaitFor([timer] { return !timer->isActive(); }, 5000);
+    });
+    f.f.server.push(0, one.bc, successTo(kind, sent));
+    QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, 5000));
+    f.messages.setOnShow({});
+    const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : one.successTold;
+    QCOMPARE(f.messages.texts(), own);
+}
+
+void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone_data()
+{
+    QTest::addColumn<FormKind>("kind");
+    // The late answer comes under the next order's question, else during
+    // its order delay.
+    QTest::addColumn<bool>("underQuestion");
+    const struct
+    {
+        FormKind kind;
+        const char* name;
+        bool asks;
+    } forms[] = {{OrderDialogForm, "order dialog", true},
+                 {QuickForm, "quick dialog", true},
+                 {ClassicForm, "classic dialog", true},
+                 {CloseForm, "close dialog", false}};
+    for (const auto& form : forms) {
+        if (form.asks)
+            QTest::addRow("%s: under the question", form.name) << form.kind << true;
+        QTest::addRow("%s: during the order delay", form.name) << form.kind << false;
+    }
+}
+
+void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
+{
+    QFETCH(FormKind, kind);
+    QFETCH(bool, underQuestion);
+    OrderDialogFixture& f = *m_f;
+    Form one = open(f, kind, 0);
+    OrderProcedure* procedure = qobject_cast<KelvoTrade_OrderEntryDialog*>(one.dialog.get())->procedure();
+    const QJsonObject first = pressAndRead(f, one);
+    QVERIFY(!first.isEmpty());
+    QTimer* timer = answerTimer(one.dialog.get());
+    QVERIFY(timer);
+    timer->start(0);
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(one.button->isEnabled());
+    // The next wait has its whole bound again.
+    timer->setInterval(20000);
+    f.messages.clear();
+
+    // The user orders again; the first order's success comes meanwhile.
+    const QString late = named(first) + "：" + kPlaced;
+    const auto lateShown = [&] { return f.messages.texts().contains(late); };
+    if (underQuestion) {
+        bool pushed = false;
+        f.messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+            if (!message.question || pushed)
+                return;
+            pushed = true;
+            f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
+            kelvoTestWaitFor(lateShown, 5000);
+        });
+        one.press();
+        f.messages.setOnShow({});
+        QVERIFY(pushed);
+    } else {
+        f.f.session()->orderDelay = 50;
+        one.press();
+        QVERIFY(procedure->waiting());
+        f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
+        QVERIFY(kelvoTestWaitFor(lateShown, 5000));
+        QVERIFY(one.dialog->isVisible());
+        procedure->delayTimer()->start(0);
+    }
+    QVERIFY(lateShown());
+    // The second press went out and waits for its own answer.
+    QVERIFY(f.f.server.waitForCommand(currentConnection(f), "add_order", 2, 5000));
+    QVERIFY(one.dialog->isVisible());
+    QVERIFY(!one.button->isEnabled());
+    QVERIFY(answerTimer(one.dialog.get()));
 }

@@ -51,6 +51,8 @@ void tst_TradeAwaitedRequests::pairing_data()
         << orders << int(Kind::Order) << quint64(1) << "7" << 0 << 1;
     QTest::newRow("an answer without an id takes the oldest order")
         << QList<Sent>{{Kind::Order, 7, 1}, {Kind::Order, 0, 1}} << int(Kind::Order) << quint64(1) << "" << 0 << 0;
+    QTest::newRow("an order's answer naming no position it was sent takes nothing")
+        << orders << int(Kind::Order) << quint64(1) << "null" << 0 << -1;
     QTest::newRow("a close of a position not awaited takes nothing")
         << orders << int(Kind::Order) << quint64(1) << "8" << 0 << -1;
     QTest::newRow("an answer on another connection takes nothing")

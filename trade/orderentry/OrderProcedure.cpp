@@ -224,8 +224,10 @@ void OrderProcedure::takeAnswer(quint64 ticket, int result, bool late)
                 tell(orderResultText(1, m_rules.texts));
             writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
         }
-        // A later order still awaited keeps the dialog open for its answer.
-        if (m_dialog && !busy())
+        // A later order still awaited keeps the dialog open for its answer;
+        // so does, for a late one, the next order on its way (its delay,
+        // its question).
+        if (m_dialog && !busy() && !(late && m_holding))
             m_dialog->accept();
         return;
     }

@@ -658,6 +658,8 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
     const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Cancel, QString(), answer.orderid);
     const bool late = request && request->waiter == Awaited::Waiter::Session;
     QString text = request ? cancelResultText(answer.result, answer.orderid) : QString();
+    // Its window's wait ends first: the box below may stay open past it.
+    answered(request, answer.result, QString());
     if (!text.isEmpty()) {
         if (answer.result == 1)
             whenCancel(answer.orderid);
@@ -669,8 +671,6 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
     slot_loadUserInfo();
     emit signal_bankRollChange(bankRoll);
     emit signal_deleteOrderResponse(answer.result);
-    // Shown above, late or not.
-    answered(request, answer.result, QString());
 }
 
 void QKelvoTrade::onUpdateUser(const QString& para)

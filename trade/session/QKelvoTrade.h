@@ -147,7 +147,7 @@ signals:
     // A cancel's answer came (its text already shown).
     void signal_deleteOrderResponse(int result);
     // The answer of ticket's request came, with its result; late when its
-    // window had stopped waiting, and the answer has been shown here.
+    // window had stopped waiting, and the session shows the answer.
     void signal_requestAnswered(quint64 ticket, int result, bool late);
     // ticket's request gets no answer: its connection ended. The user has
     // been told.

@@ -69,7 +69,10 @@ std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(Ki
         if (orderId != 0 && m_orderIds.contains(qMakePair(connection, orderId)))
             return std::nullopt;
         // The position id the request carried comes back; "0" for every
-        // new order and take, which are answered in the order sent.
+        // new order and take, which are answered in the order sent. Every
+        // request carried a number: anything else echoes none of them.
+        if (!isNumber && !clidoid.trimmed().isEmpty())
+            return std::nullopt;
         found = oldest(kind, connection, isNumber ? withKey(id) : Fits());
         if (found >= 0 && orderId != 0) {
             m_orderIds.append(qMakePair(connection, orderId));

@@ -17,10 +17,10 @@
 // change by the position id where the answer carries one, and otherwise
 // (a new order, a delivery, an account load, an answer without an id) with
 // the oldest request of its kind, as one connection answers in order. An
-// order's answer that repeats the order id of one already paired on its
-// connection is a repeat and answers nothing. A request stays until its
-// answer comes or its connection ends: the answers of a connection that
-// ended never come. GUI thread only.
+// order's answer whose "clidoid" is no number answers nothing, nor one
+// that repeats the order id of one already paired on its connection. A
+// request stays until its answer comes or its connection ends: the answers
+// of a connection that ended never come. GUI thread only.
 class TradeAwaitedRequests
 {
 public:
