@@ -221,7 +221,7 @@ void KelvoAnalystForum_Widget::showRows(int session, bool ok, const QList<ForumT
 
 void KelvoAnalystForum_Widget::on_btn_more_clicked()
 {
-    forumOpenWithLogin(mMoreUrl.isEmpty() ? baseUrl() : mMoreUrl);
+    forumOpenWithLogin(mMoreUrl.isEmpty() ? baseUrl() : mMoreUrl, this);
 }
 
 void KelvoAnalystForum_Widget::on_btn_setting_clicked()
