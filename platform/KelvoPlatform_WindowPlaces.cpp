@@ -94,9 +94,8 @@ void KelvoPlatform_WindowPlaces::correct(quint32 id)
     // Qt's window geometry holds what Qt made of the window system's last
     // notice, in device-independent pixels.
     const qreal ratio = window->devicePixelRatio();
-    const QRect known = window->geometry();
-    const QPoint knownPlace(qRound(known.x() * ratio), qRound(known.y() * ratio));
-    if (knownPlace == QPoint(place->dst_x, place->dst_y))
+    const QPoint known = window->geometry().topLeft();
+    if (QPoint(qRound(known.x() * ratio), qRound(known.y() * ratio)) == QPoint(place->dst_x, place->dst_y))
         return;
 
     xcb_configure_notify_event_t notice = {};
@@ -107,8 +106,10 @@ void KelvoPlatform_WindowPlaces::correct(quint32 id)
     // The outer corner, as a window manager gives it.
     notice.x = qint16(place->dst_x - geometry->border_width);
     notice.y = qint16(place->dst_y - geometry->border_width);
-    notice.width = quint16(qRound(known.width() * ratio));
-    notice.height = quint16(qRound(known.height() * ratio));
+    // The size as the X server has it too: a later change of it comes with
+    // a notice of its own.
+    notice.width = geometry->width;
+    notice.height = geometry->height;
     notice.border_width = geometry->border_width;
     const xcb_void_cookie_t sent = xcb_send_event_checked(m_connection, false, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                                                           reinterpret_cast<const char*>(&notice));

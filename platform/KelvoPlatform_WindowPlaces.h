@@ -14,9 +14,9 @@ struct xcb_connection_t;
 // it: the window stands where it was put, Qt reads it at 0,0, and a box or
 // popup placed over it opens at the screen's top left. Once the window
 // manager has mapped a framed window, its place is asked of the X server;
-// when Qt's differs, Qt is told the window's place as a window manager
-// tells it (a synthetic ConfigureNotify), its size as Qt knows it. Off X it
-// does nothing. One per application, GUI thread only.
+// when Qt's differs, Qt is told the window's place and size as a window
+// manager tells them (a synthetic ConfigureNotify). Off X it does nothing.
+// One per application, GUI thread only.
 class PLATFORM_EXPORT KelvoPlatform_WindowPlaces final : public QAbstractNativeEventFilter
 {
 public:
