@@ -16,5 +16,9 @@ QTextCodec* codec();
 QByteArray fromUnicode(const QString& text);
 QString toUnicode(const QByteArray& bytes);
 QString toUnicode(const char* bytes, int length);
+// The text of `bytes` as UTF-8, as toUnicode(bytes).toUtf8() gives it but
+// without the whole UTF-16 copy: ASCII text is returned as it is, shared,
+// any other is decoded a piece of about chunkBytes at a time.
+QByteArray toUtf8(const QByteArray& bytes, int chunkBytes = 1 << 20);
 
 } // namespace GbkCodec

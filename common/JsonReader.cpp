@@ -1,11 +1,10 @@
 #include "JsonReader.h"
 
+#include "JsonKeys.h"
+
 #include <QJsonParseError>
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace {
@@ -13,38 +12,14 @@ namespace {
 // Qt's parser refuses a text whose arrays and objects nest deeper.
 constexpr int kDepthLimit = 1024;
 
-constexpr uint kReplacement = 0xfffd;
-
-// A key of an open object as Qt's parser keeps it: a key without escapes
-// as its UTF-8 bytes (here in the text), any other as UTF-16 units (here in
-// the scan's store of read keys).
-struct Key
-{
-    int offset;
-    int size;
-    bool utf16;
-};
-
 struct Level
 {
     bool object;
-    int firstKey;
-    int readSize;
 };
 
 bool isHexDigit(uchar c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isHighSurrogate(uint unit)
-{
-    return unit >= 0xd800 && unit < 0xdc00;
-}
-
-bool isLowSurrogate(uint unit)
-{
-    return unit >= 0xdc00 && unit < 0xe000;
+    return uint(c - '0') < 10 || uint((c | 0x20) - 'a') < 6;
 }
 
 // Reads the UTF-8 sequence at `at` into `code` and moves past it; false,
@@ -74,17 +49,6 @@ bool decodeUtf8(const uchar*& at, const uchar* end, uint* code)
     return true;
 }
 
-// The code point of the UTF-8 sequence at `at`, moved past it; U+FFFD
-// (and one byte) where the bytes are no UTF-8.
-uint nextUtf8(const uchar*& at, const uchar* end)
-{
-    uint code;
-    if (decodeUtf8(at, end, &code))
-        return code;
-    ++at;
-    return kReplacement;
-}
-
 // Past the bytes from `at` that are ASCII and no backslash, eight at a
 // time: where one of another kind may start.
 const uchar* plainEnd(const uchar* at, const uchar* end)
@@ -102,167 +66,6 @@ const uchar* plainEnd(const uchar* at, const uchar* end)
     return at;
 }
 
-// Appends a character as Qt's parser stores it in a key with escapes: an
-// escape's value or a code point, above U+FFFF as two surrogates (Qt
-// splits the negative value of a backslash before a byte above 0x7F so
-// too).
-void appendUnits(std::u16string& out, uint code)
-{
-    if (code >= 0x10000) {
-        out += char16_t((code >> 10) + 0xd7c0);
-        out += char16_t(code % 0x400 + 0xdc00);
-    } else {
-        out += char16_t(code);
-    }
-}
-
-// Appends the key text in [begin, end), which holds escapes, as the UTF-16
-// units Qt's parser makes of it.
-void appendReadKey(std::u16string& out, const char* text, int begin, int end)
-{
-    const uchar* at = reinterpret_cast<const uchar*>(text) + begin;
-    const uchar* const stop = reinterpret_cast<const uchar*>(text) + end;
-    while (at < stop) {
-        if (*at != '\\') {
-            appendUnits(out, nextUtf8(at, stop));
-            continue;
-        }
-        if (stop - at < 2)
-            return;
-        const char escaped = char(at[1]);
-        at += 2;
-        switch (escaped) {
-        case 'b': appendUnits(out, '\b'); break;
-        case 'f': appendUnits(out, '\f'); break;
-        case 'n': appendUnits(out, '\n'); break;
-        case 'r': appendUnits(out, '\r'); break;
-        case 't': appendUnits(out, '\t'); break;
-        case 'u':
-            // Qt refuses the text unless four hex digits follow.
-            if (stop - at >= 4) {
-                appendUnits(out, QByteArray::fromRawData(reinterpret_cast<const char*>(at), 4).toUShort(nullptr, 16));
-                at += 4;
-            }
-            break;
-        default: appendUnits(out, uint(int(escaped))); break;
-        }
-    }
-}
-
-int lengthOrder(int a, int b)
-{
-    return a < b ? -1 : a > b ? 1 : 0;
-}
-
-// Keys compared as Qt's parser compares them when it sorts an object's
-// members: UTF-8 keys bytewise up to the shorter length but no further than
-// a NUL, then by length; UTF-16 keys unit by unit, then by length; a UTF-8
-// key with a UTF-16 one by code points, a lone surrogate reading as U+FFFD.
-class KeyOrder
-{
-public:
-    KeyOrder(const char* text, const std::u16string& read)
-        : m_text(text)
-        , m_read(read)
-    {
-    }
-
-    int operator()(const Key& a, const Key& b) const
-    {
-        if (!a.utf16 && !b.utf16) {
-            if (a.size == 0)
-                return lengthOrder(0, b.size);
-            const int order = std::strncmp(m_text + a.offset, m_text + b.offset, size_t(std::min(a.size, b.size)));
-            return order ? order : lengthOrder(a.size, b.size);
-        }
-        if (a.utf16 && b.utf16) {
-            const char16_t* x = m_read.data() + a.offset;
-            const char16_t* y = m_read.data() + b.offset;
-            const auto differ = std::mismatch(x, x + std::min(a.size, b.size), y);
-            if (differ.first != x + std::min(a.size, b.size))
-                return *differ.first < *differ.second ? -1 : 1;
-            return lengthOrder(a.size, b.size);
-        }
-        return a.utf16 ? -utf8Order(b, a) : utf8Order(a, b);
-    }
-
-    // Keys of either kind by their code points up to their first NUL, a
-    // lone surrogate reading as U+FFFD: a strict weak order in which keys
-    // Qt's parser finds equal are equal.
-    int beforeNul(const Key& a, const Key& b) const
-    {
-        CodePoints x(*this, a);
-        CodePoints y(*this, b);
-        for (;;) {
-            const uint mine = x.next();
-            const uint theirs = y.next();
-            if (mine != theirs || mine == 0)
-                return int(mine) - int(theirs);
-        }
-    }
-
-private:
-    // The code points of a key, then 0.
-    class CodePoints
-    {
-    public:
-        CodePoints(const KeyOrder& order, const Key& key)
-            : m_utf8(reinterpret_cast<const uchar*>(order.m_text) + key.offset)
-            , m_utf16(order.m_read.data() + key.offset)
-            , m_left(key.size)
-            , m_isUtf16(key.utf16)
-        {
-        }
-
-        uint next()
-        {
-            if (m_left == 0)
-                return 0;
-            if (!m_isUtf16) {
-                const uchar* const start = m_utf8;
-                const uint code = nextUtf8(m_utf8, m_utf8 + m_left);
-                m_left -= int(m_utf8 - start);
-                return code;
-            }
-            const uint unit = *m_utf16++;
-            --m_left;
-            if (isHighSurrogate(unit) && m_left > 0 && isLowSurrogate(*m_utf16)) {
-                --m_left;
-                return 0x10000 + ((unit - 0xd800) << 10) + (*m_utf16++ - 0xdc00);
-            }
-            return unit >= 0xd800 && unit < 0xe000 ? kReplacement : unit;
-        }
-
-    private:
-        const uchar* m_utf8;
-        const char16_t* m_utf16;
-        int m_left;
-        const bool m_isUtf16;
-    };
-
-    int utf8Order(const Key& utf8, const Key& utf16) const
-    {
-        const uchar* at = reinterpret_cast<const uchar*>(m_text) + utf8.offset;
-        const uchar* const end = at + utf8.size;
-        const char16_t* unit = m_read.data() + utf16.offset;
-        const char16_t* const units = unit + utf16.size;
-        while (at < end && unit < units) {
-            const uint mine = nextUtf8(at, end);
-            uint theirs = *unit++;
-            if (isHighSurrogate(theirs) && unit < units && isLowSurrogate(*unit))
-                theirs = 0x10000 + ((theirs - 0xd800) << 10) + (*unit++ - 0xdc00);
-            else if (theirs >= 0xd800 && theirs < 0xe000)
-                theirs = kReplacement;
-            if (mine != theirs)
-                return int(mine) - int(theirs);
-        }
-        return int(at < end) - int(unit < units);
-    }
-
-    const char* const m_text;
-    const std::u16string& m_read;
-};
-
 // Walks a text as Qt's parser reads it, to refuse what Qt's parser would
 // nest too deeply or leak on, before Qt builds anything. It stops where
 // Qt's parser refuses the text, reading and keeping nothing of what
@@ -275,6 +78,7 @@ public:
     explicit Scan(const QByteArray& utf8)
         : m_text(utf8.constData())
         , m_size(utf8.size())
+        , m_keys(m_text)
     {
     }
 
@@ -318,7 +122,9 @@ private:
             m_verdict = TooDeep;
             return -1;
         }
-        m_levels.push_back({c == '{', int(m_keys.size()), int(m_read.size())});
+        m_levels.push_back({c == '{'});
+        if (c == '{')
+            m_keys.open();
         at = skipSpace(at + 1);
         if (at < m_size && m_text[at] == (c == '{' ? '}' : ']')) {
             close();
@@ -361,7 +167,7 @@ private:
         const int end = stringEnd(at + 1, &escaped);
         if (!isReadableString(at + 1, end))
             return -1;
-        addKey(at + 1, end, escaped);
+        m_keys.add(at + 1, end, escaped);
         at = skipSpace(end + 1);
         return at < m_size && m_text[at] == ':' ? at + 1 : -1;
     }
@@ -453,9 +259,13 @@ private:
             } else if (at[1] != 'u') {
                 at += 2;
             } else {
-                if (stop - at < 6 || !std::all_of(at + 2, at + 6, isHexDigit))
-                    return false;
-                at += 6;
+                // Such escapes often follow each other.
+                do {
+                    if (stop - at < 6 || !isHexDigit(at[2]) || !isHexDigit(at[3]) || !isHexDigit(at[4])
+                        || !isHexDigit(at[5]))
+                        return false;
+                    at += 6;
+                } while (stop - at >= 2 && at[0] == '\\' && at[1] == 'u');
             }
         }
         return true;
@@ -486,67 +296,19 @@ private:
         return found ? int(static_cast<const char*>(found) - m_text) : to;
     }
 
-    void addKey(int begin, int end, bool escaped)
-    {
-        if (!escaped) {
-            m_keys.push_back({begin, end - begin, false});
-            return;
-        }
-        const int offset = int(m_read.size());
-        appendReadKey(m_read, m_text, begin, end);
-        m_keys.push_back({offset, int(m_read.size()) - offset, true});
-    }
-
     // Closes the innermost level; false when it is an object of which Qt's
     // parser would drop a member.
     bool close()
     {
-        const Level level = m_levels.back();
+        const bool object = m_levels.back().object;
         m_levels.pop_back();
-        const auto first = m_keys.begin() + level.firstKey;
-        const bool dropped = dropsAKey(first, m_keys.end());
-        m_keys.erase(first, m_keys.end());
-        m_read.resize(size_t(level.readSize));
-        return !dropped;
-    }
-
-    // Whether Qt's parser may keep fewer keys than [first, last). It sorts
-    // an object's members by key (stable) and, of keys that compare equal
-    // and end next to each other, keeps the last. Keys of one kind compare
-    // in a strict weak order, so it keeps fewer exactly when two of them
-    // compare equal. A UTF-8 key and a UTF-16 one may compare out of order
-    // (a UTF-16 key with a lone surrogate or a character past U+FFFF, a
-    // UTF-8 key with a NUL), so where it keeps fewer turns on the steps of
-    // its sort: there, any two keys whose characters up to a NUL are alike
-    // (what every two keys Qt's parser finds equal are) count.
-    bool dropsAKey(std::vector<Key>::iterator first, std::vector<Key>::iterator last) const
-    {
-        const KeyOrder order(m_text, m_read);
-        const bool oneKind =
-            std::all_of(first, last, [first](const Key& key) { return key.utf16 == first->utf16; });
-        const auto less = [&](const Key& a, const Key& b) {
-            return (oneKind ? order(a, b) : order.beforeNul(a, b)) < 0;
-        };
-        const auto equal = [&](const Key& a, const Key& b) {
-            return (oneKind ? order(a, b) : order.beforeNul(a, b)) == 0;
-        };
-        if (last - first <= 16) {
-            for (auto a = first; a != last; ++a) {
-                if (std::any_of(a + 1, last, [&](const Key& b) { return equal(*a, b); }))
-                    return true;
-            }
-            return false;
-        }
-        std::sort(first, last, less);
-        return std::adjacent_find(first, last, equal) != last;
+        return !object || !m_keys.closeDropsAKey();
     }
 
     const char* const m_text;
     const int m_size;
     std::vector<Level> m_levels;
-    // The keys of the open objects, outer ones first.
-    std::vector<Key> m_keys;
-    std::u16string m_read;
+    JsonKeys m_keys;
     int m_at = 0;
     Verdict m_verdict = Readable;
 };

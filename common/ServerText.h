@@ -11,9 +11,10 @@ namespace ServerText {
 
 constexpr int kMaxChars = 1024;
 
-// The first `max` characters of `text`; when they hold markup, they stop
-// before a tag that the cut goes through, so what is kept reads as it would
-// have in the whole text.
+// The first `max` characters of `text`, less the first half of a pair the
+// cut would go through; when they hold markup, they stop before a tag that
+// the cut goes through, so what is kept reads as it would have in the whole
+// text.
 QString head(const QString& text, int max);
 
 // `text` whole up to kMaxChars characters; a longer one is its head ending

@@ -39,20 +39,32 @@ QDateTime timeField(const QDomElement& item, const char* name)
     return QDateTime::fromString(field(item, name), QLatin1String(kTimeFormat));
 }
 
-// Calls `take` for every "item" among the records. The records are the
-// document element's children, so a declaration or a comment ahead of it
-// changes nothing. False when the reply is not well-formed XML.
-bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take,
+// Calls `take` for the first kMaxRecords "item"s among the records; `cut`
+// (when given) says whether more followed. The records are the document
+// element's children, so a declaration or a comment ahead of it changes
+// nothing. False when the reply is not well-formed XML.
+bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take, bool* cut,
                  bool logNodes = false)
 {
+    if (cut)
+        *cut = false;
     QDomDocument document;
     if (!document.setContent(reply, true))
         return false;
+    int taken = 0;
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (logNodes)
             qCDebug(lcForum) << "board list node" << node.nodeName();
-        if (node.nodeName().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0 && node.isElement())
-            take(node.toElement());
+        if (node.nodeName().compare(QLatin1String("item"), Qt::CaseInsensitive) != 0 || !node.isElement())
+            continue;
+        if (taken == KelvoAnalystForum_Data::kMaxRecords) {
+            qCWarning(lcForum) << "a forum reply holds more than" << taken << "records; the rest is not read";
+            if (cut)
+                *cut = true;
+            break;
+        }
+        ++taken;
+        take(node.toElement());
     }
     return true;
 }
@@ -114,37 +126,39 @@ QString KelvoAnalystForum_Data::folder()
     return base.isEmpty() ? QString() : base + QStringLiteral("forum/");
 }
 
-void KelvoAnalystForum_Data::setBoards(const ForumBoardMap& publicBoards)
+void KelvoAnalystForum_Data::setBoards(const ForumBoardLists& boards)
 {
-    mBoards.ok = true;
-    mBoards.publicBoards = publicBoards;
+    mBoards = boards;
+    // The chooser offers public boards only.
+    mBoards.privateBoards.clear();
 }
 
-void KelvoAnalystForum_Data::setCategories(const ForumCategoryMap& categories, const QSet<int>& topLevel)
+void KelvoAnalystForum_Data::setCategories(const ForumCategoryTree& categories)
 {
-    mCategories.ok = true;
-    mCategories.categories = categories;
-    mCategories.topLevel = topLevel;
+    mCategories = categories;
 }
 
-bool KelvoAnalystForum_Data::lastBoards(ForumBoardMap* publicBoards) const
+bool KelvoAnalystForum_Data::lastBoards(ForumBoardMap* publicBoards, bool* cut) const
 {
-    if (mBoards.ok)
+    if (mBoards.ok) {
         *publicBoards = mBoards.publicBoards;
+        *cut = mBoards.cut;
+    }
     return mBoards.ok;
 }
 
-bool KelvoAnalystForum_Data::lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel) const
+bool KelvoAnalystForum_Data::lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel, bool* cut) const
 {
     if (mCategories.ok) {
         *categories = mCategories.categories;
         *topLevel = mCategories.topLevel;
+        *cut = mCategories.cut;
     }
     return mCategories.ok;
 }
 
 bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards,
-                                         ForumBoardMap& privateBoards)
+                                         ForumBoardMap& privateBoards, bool* cut)
 {
     ForumBoardMap publicRead = publicBoards;
     ForumBoardMap privateRead = privateBoards;
@@ -164,7 +178,7 @@ bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap&
             privateRead.remove(board->id);
             (board->isprivacy ? privateRead : publicRead).insert(board->id, board);
         },
-        true);
+        cut, true);
     if (!ok)
         return false;
     publicBoards = publicRead;
@@ -190,7 +204,7 @@ QString KelvoAnalystForum_Data::percentDecoded(const QString& text)
 }
 
 bool KelvoAnalystForum_Data::parseCategories(const QByteArray& reply, ForumCategoryMap& categories,
-                                             QSet<int>* topLevel)
+                                             QSet<int>* topLevel, bool* cut)
 {
     categories.clear();
     const bool ok = forEachItem(reply, [&](const QDomElement& item) {
@@ -200,7 +214,7 @@ bool KelvoAnalystForum_Data::parseCategories(const QByteArray& reply, ForumCateg
         category->url = percentDecoded(field(item, "Url"));
         category->parentId = intField(item, "ParentID");
         categories.insert(category->id, category);
-    });
+    }, cut);
     if (!ok) {
         categories.clear();
         return false;
@@ -217,7 +231,7 @@ bool KelvoAnalystForum_Data::parseCategories(const QByteArray& reply, ForumCateg
     return true;
 }
 
-bool KelvoAnalystForum_Data::parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics)
+bool KelvoAnalystForum_Data::parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics, bool* cut)
 {
     topics.clear();
     QList<ForumTopicPtr> read;
@@ -239,13 +253,13 @@ bool KelvoAnalystForum_Data::parseTopics(const QByteArray& reply, QList<ForumTop
         flags = quint8((flags & 0x1f) | (digest << KelvoAnalystForum_Topic::kDigestShift));
         topic->flags = flags;
         read.append(topic);
-    });
+    }, cut);
     if (ok)
         topics = read;
     return ok;
 }
 
-bool KelvoAnalystForum_Data::parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news)
+bool KelvoAnalystForum_Data::parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news, bool* cut)
 {
     news.clear();
     QList<ForumNewsPtr> read;
@@ -255,7 +269,7 @@ bool KelvoAnalystForum_Data::parseNews(const QByteArray& reply, QList<ForumNewsP
         one->title = ServerText::cut(field(item, "title"));
         one->creattime = timeField(item, "creattime");
         read.append(one);
-    });
+    }, cut);
     if (ok)
         news = read;
     return ok;

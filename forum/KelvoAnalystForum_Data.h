@@ -22,10 +22,12 @@ using ForumNewsPtr = QSharedPointer<KelvoAnalystForum_News>;
 using ForumBoardMap = QMap<int, ForumBoardPtr>;
 using ForumCategoryMap = QMap<int, ForumCategoryPtr>;
 
-// A board list as read: ok when it was well-formed XML.
+// A board list as read: ok when it was well-formed XML; cut when it held
+// more records than are read.
 struct ForumBoardLists
 {
     bool ok = false;
+    bool cut = false;
     ForumBoardMap publicBoards;
     ForumBoardMap privateBoards;
 };
@@ -34,6 +36,7 @@ struct ForumBoardLists
 struct ForumCategoryTree
 {
     bool ok = false;
+    bool cut = false;
     ForumCategoryMap categories;
     QSet<int> topLevel;
 };
@@ -62,21 +65,28 @@ public:
 
     // The last board list and categories the page read, so that the choice
     // dialog need not read them again; false while none came.
-    void setBoards(const ForumBoardMap& publicBoards);
-    void setCategories(const ForumCategoryMap& categories, const QSet<int>& topLevel);
-    bool lastBoards(ForumBoardMap* publicBoards) const;
-    bool lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel) const;
+    void setBoards(const ForumBoardLists& boards);
+    void setCategories(const ForumCategoryTree& categories);
+    bool lastBoards(ForumBoardMap* publicBoards, bool* cut) const;
+    bool lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel, bool* cut) const;
+
+    // The records of a reply read at most: every list, chooser and request
+    // made of them stays small whatever a server sends.
+    static constexpr int kMaxRecords = 500;
 
     // The parsers may run on any thread. Names and titles are cut where
-    // they are read (ServerText::cut).
+    // they are read (ServerText::cut). Each reads the first kMaxRecords
+    // items of a reply and, with `cut`, says whether more followed.
     // False, the maps untouched, when the reply is not well-formed XML.
     // Board 1 is dropped; a repeated id keeps the later board.
-    static bool parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards, ForumBoardMap& privateBoards);
+    static bool parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards, ForumBoardMap& privateBoards,
+                            bool* cut = nullptr);
     // The map is emptied first. With `topLevel` the tree is linked: ids of
     // parent 0 go to topLevel, others into their parent's children.
-    static bool parseCategories(const QByteArray& reply, ForumCategoryMap& categories, QSet<int>* topLevel);
-    static bool parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics);
-    static bool parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news);
+    static bool parseCategories(const QByteArray& reply, ForumCategoryMap& categories, QSet<int>* topLevel,
+                                bool* cut = nullptr);
+    static bool parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics, bool* cut = nullptr);
+    static bool parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news, bool* cut = nullptr);
     // A category's Url as the server writes it: %XX escapes of GBK bytes.
     static QString percentDecoded(const QString& text);
 

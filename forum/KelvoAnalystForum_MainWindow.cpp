@@ -111,7 +111,7 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         mReading->run(
             [body, boards, error, file] {
                 boards->ok = !error && KelvoAnalystForum_Data::parseBoards(body, boards->publicBoards,
-                                                                           boards->privateBoards);
+                                                                           boards->privateBoards, &boards->cut);
                 if (boards->ok)
                     KelvoAnalystForum_Data::writeValue(file, body);
             },
@@ -122,8 +122,8 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("newsvalue.data"));
         mReading->run(
             [body, categories, error, file] {
-                categories->ok = !error && KelvoAnalystForum_Data::parseCategories(body, categories->categories,
-                                                                                   &categories->topLevel);
+                categories->ok = !error && KelvoAnalystForum_Data::parseCategories(
+                                               body, categories->categories, &categories->topLevel, &categories->cut);
                 if (categories->ok)
                     KelvoAnalystForum_Data::writeValue(file, body);
             },
@@ -138,7 +138,7 @@ void KelvoAnalystForum_MainWindow::boardsRead(int session, const ForumBoardLists
         return;
     mForumReplied = true;
     if (boards.ok) {
-        mData->setBoards(boards.publicBoards);
+        mData->setBoards(boards);
         QList<ForumBoardPtr> chosen;
         mData->readForumSelection(boards.publicBoards, chosen);
         ui->w0->setForumIds(chosen);
@@ -155,7 +155,7 @@ void KelvoAnalystForum_MainWindow::categoriesRead(int session, const ForumCatego
         return;
     mNewsReplied = true;
     if (categories.ok) {
-        mData->setCategories(categories.categories, categories.topLevel);
+        mData->setCategories(categories);
         QList<ForumCategoryPtr> chosen;
         mData->readNewsSelection(categories.categories, chosen);
         ui->w1->setNewsIds(chosen);

@@ -6,6 +6,7 @@
 #include "Ui_KelvoAnalystForum_SettingDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QQueue>
@@ -81,12 +82,14 @@ void KelvoAnalystForum_SettingDialog::loadChoices()
     if (mIsForum) {
         // What the page read; the stored reply only when it read none.
         ForumBoardMap publicBoards;
-        if (!data || !data->lastBoards(&publicBoards)) {
+        bool cut = false;
+        if (!data || !data->lastBoards(&publicBoards, &cut)) {
             ForumBoardMap privateBoards;
             if (!KelvoAnalystForum_Data::parseBoards(KelvoAnalystForum_Data::readValue(QStringLiteral("forumvalue.data")),
-                                                     publicBoards, privateBoards))
+                                                     publicBoards, privateBoards, &cut))
                 return;
         }
+        showCut(cut, QStringLiteral("板块"));
         mForumMap = publicBoards;
         ForumBoardMap byOrder = publicBoards;
         KelvoAnalystForum_Data::toDisplayOrder(byOrder);
@@ -104,13 +107,21 @@ void KelvoAnalystForum_SettingDialog::loadChoices()
     }
     ForumCategoryMap categories;
     QSet<int> topLevel;
-    if (!data || !data->lastCategories(&categories, &topLevel)) {
+    bool cut = false;
+    if (!data || !data->lastCategories(&categories, &topLevel, &cut)) {
         if (!KelvoAnalystForum_Data::parseCategories(KelvoAnalystForum_Data::readValue(QStringLiteral("newsvalue.data")),
-                                                     categories, &topLevel))
+                                                     categories, &topLevel, &cut))
             return;
     }
+    showCut(cut, QStringLiteral("分类"));
     mNewsMap = categories;
     addCategoryItems(topLevel, nullptr);
+}
+
+void KelvoAnalystForum_SettingDialog::showCut(bool cut, const QString& what)
+{
+    ui->lab_cut->setText(QStringLiteral("%1过多,只列出了前%2个").arg(what).arg(KelvoAnalystForum_Data::kMaxRecords));
+    ui->lab_cut->setVisible(cut);
 }
 
 void KelvoAnalystForum_SettingDialog::addCategoryItems(const QSet<int>& ids, QTreeWidgetItem* parent)

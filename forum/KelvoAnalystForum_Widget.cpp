@@ -52,7 +52,9 @@ void KelvoAnalystForum_Widget::setForumIds(const QList<ForumBoardPtr>& boards)
     mIsPrivacy = false;
     QStringList names;
     for (const ForumBoardPtr& board : boards) {
-        names.append(board->name);
+        // The chosen list may name a board twice; the title names it once.
+        if (!mIds.contains(board->id))
+            names.append(board->name);
         mIds.insert(board->id);
         if (board->isprivacy)
             mIsPrivacy = true;
@@ -99,6 +101,8 @@ QString KelvoAnalystForum_Widget::joinIds() const
 
 void KelvoAnalystForum_Widget::refresh()
 {
+    // Until this request fails, nothing has.
+    ui->failed->hide();
     KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance();
     if (mIds.isEmpty() || !page)
         return;
@@ -176,8 +180,12 @@ void KelvoAnalystForum_Widget::noticeNewNews(const QList<ForumNewsPtr>& news)
 void KelvoAnalystForum_Widget::slot_HttpRequestEnd(int session, bool error, const QString&,
                                                    QSharedPointer<QByteArray> pStr)
 {
-    if (error || session != mSession)
+    if (session != mSession)
         return;
+    if (error) {
+        requestFailed();
+        return;
+    }
     const QByteArray body = pStr ? *pStr : QByteArray();
     // Read away from the GUI thread: a reply may be megabytes.
     struct Read
@@ -200,8 +208,13 @@ void KelvoAnalystForum_Widget::showRows(int session, bool ok, const QList<ForumT
                                         const QList<ForumNewsPtr>& news)
 {
     // Another request (another choice, a refresh) has gone out since.
-    if (!ok || session != mSession)
+    if (session != mSession)
         return;
+    if (!ok) {
+        requestFailed();
+        return;
+    }
+    ui->failed->hide();
     if (mType == Boards)
         noticeNewTopics(topics);
     else
@@ -217,6 +230,18 @@ void KelvoAnalystForum_Widget::showRows(int session, bool ok, const QList<ForumT
             row->setNews(*news.at(i));
         layout->insertWidget(layout->count() - 1, row);
     }
+}
+
+void KelvoAnalystForum_Widget::requestFailed()
+{
+    // Rows on show stay; an empty panel says why it is empty.
+    if (shownIds().isEmpty())
+        ui->failed->show();
+}
+
+void KelvoAnalystForum_Widget::on_btn_reload_clicked()
+{
+    refresh();
 }
 
 void KelvoAnalystForum_Widget::on_btn_more_clicked()

@@ -12,7 +12,8 @@ class Ui_KelvoAnalystForum_Widget;
 
 // A forum panel: the newest topics of some boards or the newest news of
 // some categories, at most six rows, with "更多" and the choice dialog. A
-// reload that brings a post not on show announces it on the page.
+// reload that brings a post not on show announces it on the page. A panel
+// left empty by a failed request says so and offers to ask again.
 class FORUM_EXPORT KelvoAnalystForum_Widget : public QWidget
 {
     Q_OBJECT
@@ -40,8 +41,12 @@ public slots:
     void slot_HttpRequestEnd(int session, bool error, const QString& serror, QSharedPointer<QByteArray> pStr);
     void on_btn_more_clicked();
     void on_btn_setting_clicked();
+    // Asks again after a request failed.
+    void on_btn_reload_clicked();
 
 private:
+    // A request failed or its reply could not be read.
+    void requestFailed();
     void noticeNewTopics(const QList<ForumTopicPtr>& topics);
     void noticeNewNews(const QList<ForumNewsPtr>& news);
     void announceFirstNew(const QList<QPair<int, QString>>& records);

@@ -54,6 +54,11 @@ void Ui_KelvoAnalystForum_SettingDialog::setupUi(QDialog* dialog)
     verticalLayout_3->addWidget(treeWidget);
     stackedWidget->addWidget(p_newssetting);
     verticalLayout->addWidget(stackedWidget);
+    lab_cut = new QLabel(dialog);
+    lab_cut->setObjectName(QStringLiteral("lab_cut"));
+    lab_cut->setWordWrap(true);
+    lab_cut->hide();
+    verticalLayout->addWidget(lab_cut);
 
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));

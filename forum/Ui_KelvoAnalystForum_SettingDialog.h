@@ -11,7 +11,8 @@ class QVBoxLayout;
 class QWidget;
 
 // The form of the choice dialog: a list page for boards, a tree page for
-// news categories, "确定" and "取消".
+// news categories, a line (hidden) saying that not every one is offered,
+// "确定" and "取消".
 class Ui_KelvoAnalystForum_SettingDialog
 {
 public:
@@ -24,6 +25,7 @@ public:
     QWidget* p_newssetting = nullptr;
     QVBoxLayout* verticalLayout_3 = nullptr;
     QTreeWidget* treeWidget = nullptr;
+    QLabel* lab_cut = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     QPushButton* btn_ok = nullptr;
     QPushButton* btn_cancel = nullptr;

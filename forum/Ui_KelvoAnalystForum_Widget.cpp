@@ -53,6 +53,24 @@ void Ui_KelvoAnalystForum_Widget::setupUi(QWidget* panel)
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout_2->setSpacing(0);
     verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    failed = new QWidget(content);
+    failed->setObjectName(QStringLiteral("failed"));
+    horizontalLayout_2 = new QHBoxLayout(failed);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setSpacing(5);
+    horizontalLayout_2->setContentsMargins(9, 6, 9, 6);
+    lab_failed = new QLabel(failed);
+    lab_failed->setObjectName(QStringLiteral("lab_failed"));
+    lab_failed->setText(QStringLiteral("获取列表失败"));
+    horizontalLayout_2->addWidget(lab_failed);
+    btn_reload = new QPushButton(failed);
+    btn_reload->setObjectName(QStringLiteral("btn_reload"));
+    btn_reload->setText(QStringLiteral("重试"));
+    btn_reload->setCursor(Qt::PointingHandCursor);
+    horizontalLayout_2->addWidget(btn_reload);
+    horizontalLayout_2->addStretch();
+    failed->hide();
+    verticalLayout_2->addWidget(failed);
     verticalLayout_2->addItem(new QSpacerItem(20, 268, QSizePolicy::Minimum, QSizePolicy::Expanding));
     verticalLayout->addWidget(content);
 

@@ -1,7 +1,7 @@
 // The forum's reply parsers and its choice and value files read from any
 // bytes; the first byte picks the reader. Nothing read is sized from a
-// count, a failed parse leaves nothing behind and no category is its own
-// child.
+// count, no reply gives more than kMaxRecords records, a failed parse
+// leaves nothing behind and no category is its own child.
 #include "FuzzSupport.h"
 #include "KelvoAnalystForum_Data.h"
 
@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: {
         ForumBoardMap publicBoards;
         ForumBoardMap privateBoards;
-        const bool ok = KelvoAnalystForum_Data::parseBoards(bytes, publicBoards, privateBoards);
-        FUZZ_CHECK(ok || (publicBoards.isEmpty() && privateBoards.isEmpty()));
+        bool cut = false;
+        const bool ok = KelvoAnalystForum_Data::parseBoards(bytes, publicBoards, privateBoards, &cut);
+        FUZZ_CHECK(ok || (publicBoards.isEmpty() && privateBoards.isEmpty() && !cut));
+        FUZZ_CHECK(publicBoards.size() + privateBoards.size() <= KelvoAnalystForum_Data::kMaxRecords);
         FUZZ_CHECK(!publicBoards.contains(1) && !privateBoards.contains(1));
         for (auto it = publicBoards.cbegin(); it != publicBoards.cend(); ++it)
             FUZZ_CHECK(it.key() == it.value()->id && !it.value()->isprivacy && !privateBoards.contains(it.key()));
@@ -26,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1: {
         ForumCategoryMap categories;
         QSet<int> top;
-        const bool ok = KelvoAnalystForum_Data::parseCategories(bytes, categories, &top);
-        FUZZ_CHECK(ok || (categories.isEmpty() && top.isEmpty()));
+        bool cut = false;
+        const bool ok = KelvoAnalystForum_Data::parseCategories(bytes, categories, &top, &cut);
+        FUZZ_CHECK(ok || (categories.isEmpty() && top.isEmpty() && !cut));
+        FUZZ_CHECK(categories.size() <= KelvoAnalystForum_Data::kMaxRecords);
         for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
             FUZZ_CHECK(!it.value()->children.contains(it.key()));
             for (int child : it.value()->children)
@@ -39,15 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 2: {
         QList<ForumTopicPtr> topics;
-        const bool ok = KelvoAnalystForum_Data::parseTopics(bytes, topics);
-        FUZZ_CHECK(ok || topics.isEmpty());
+        bool cut = false;
+        const bool ok = KelvoAnalystForum_Data::parseTopics(bytes, topics, &cut);
+        FUZZ_CHECK(ok || (topics.isEmpty() && !cut));
+        FUZZ_CHECK(topics.size() <= KelvoAnalystForum_Data::kMaxRecords);
+        FUZZ_CHECK(!cut || topics.size() == KelvoAnalystForum_Data::kMaxRecords);
         for (const ForumTopicPtr& topic : topics)
             FUZZ_CHECK(topic->attachment < 4 && (topic->flags & 0x14) == 0);
         break;
     }
     case 3: {
         QList<ForumNewsPtr> news;
-        FUZZ_CHECK(KelvoAnalystForum_Data::parseNews(bytes, news) || news.isEmpty());
+        bool cut = false;
+        FUZZ_CHECK(KelvoAnalystForum_Data::parseNews(bytes, news, &cut) || (news.isEmpty() && !cut));
+        FUZZ_CHECK(news.size() <= KelvoAnalystForum_Data::kMaxRecords);
+        FUZZ_CHECK(!cut || news.size() == KelvoAnalystForum_Data::kMaxRecords);
         break;
     }
     case 4: {

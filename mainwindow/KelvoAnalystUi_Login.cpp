@@ -104,7 +104,8 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     : QDialog(parent)
     , m_autoLogin(autoLogin)
     , m_ui(new Ui_KelvoAnalystUi_Login)
-    , m_userData(new UserData(m_ui))
+    , m_userData(new UserData(
+          m_ui, this, [this] { passwordArrived(); }, [this] { slot_usernameEditEnd(); }))
 {
     m_ui->setupUi(this);
     m_ui->pi->setColor(Qt::black);
@@ -170,27 +171,40 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
     }
 
-    // The keyring answers later; the dialog works meanwhile.
-    const QString shownName = m_ui->UserNameEdit->text();
-    m_userData->loadPasswords(this, [this, shownName] { passwordsLoaded(shownName); });
+    // The shown account's password comes from the keyring later, unless
+    // it is known; the dialog works meanwhile.
+    startAutomaticLogin();
 }
 
-void KelvoAnalystUi_Login::passwordsLoaded(const QString& shownName)
+void KelvoAnalystUi_Login::passwordArrived()
 {
-    // What was typed or filled in meanwhile stays.
-    if (m_ui->UserPwdEdit->text().isEmpty()) {
-        if (m_ui->UserNameEdit->text() == shownName)
+    const QString user = m_ui->UserNameEdit->text();
+    // What was typed or chosen meanwhile stays.
+    if (user == m_accountShown && m_ui->UserPwdEdit->text().isEmpty()) {
+        if (m_shownAtStart && !m_userData->lookingUp()) {
             m_userData->fillFields();
-        else if (!m_userData->passwordOf(m_ui->UserNameEdit->text()).isEmpty()) {
-            // As if the user left the name now.
-            m_ui->UserNameEdit->setModified(true);
-            slot_usernameEditEnd();
+            m_accountShown = m_ui->UserNameEdit->text();
+        } else if (!m_shownAtStart && m_userData->isKnown(user)) {
+            showRemembered(user);
         }
     }
+    if (m_loginWaits && !m_userData->isAsked(m_ui->UserNameEdit->text())) {
+        m_loginWaits = false;
+        if (m_loginState != LoggingIn)
+            slot_LoginReq();
+        return;
+    }
+    startAutomaticLogin();
+}
+
+void KelvoAnalystUi_Login::startAutomaticLogin()
+{
+    if (!m_autoLogin || m_userData->lookingUp())
+        return;
+    m_autoLogin = false;
     // Without its password (no keyring) a remembered automatic login waits
     // for the user.
-    if (m_autoLogin && m_loginState == Idle && m_ui->chk_autologin->isChecked()
-        && !m_ui->UserPwdEdit->text().isEmpty())
+    if (m_loginState == Idle && m_ui->chk_autologin->isChecked() && !m_ui->UserPwdEdit->text().isEmpty())
         slot_LoginReq();
 }
 
@@ -213,6 +227,9 @@ void KelvoAnalystUi_Login::initUi()
     connect(m_ui->chk_remember, &QCheckBox::clicked, this, &KelvoAnalystUi_Login::slot_CheckBoxChecked);
     connect(m_ui->chk_autologin, &QCheckBox::clicked, this, &KelvoAnalystUi_Login::slot_CheckBoxChecked);
     connect(m_ui->UserNameEdit, &QLineEdit::editingFinished, this, &KelvoAnalystUi_Login::slot_usernameEditEnd);
+    // A password typed or put in belongs to the name shown then.
+    connect(m_ui->UserPwdEdit, &QLineEdit::textChanged, this,
+            [this] { m_accountShown = m_ui->UserNameEdit->text(); });
     connect(m_ui->SendRegisterBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_RegisterReq);
     connect(m_ui->CancelRegisterBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_RegisterPage);
     connect(m_ui->RegisterIdBtn, &QPushButton::clicked, this, &KelvoAnalystUi_Login::slot_RegisterPage);
@@ -226,6 +243,7 @@ void KelvoAnalystUi_Login::initUi()
     // the name too, not to the dialog, where a Tab would only then focus it.
     m_ui->UserNameEdit->setFocus();
     m_userData->fillDialog();
+    m_accountShown = m_ui->UserNameEdit->text();
 }
 
 void KelvoAnalystUi_Login::showAdvertisement()
@@ -269,6 +287,13 @@ void KelvoAnalystUi_Login::slot_LoginReq()
         m_ui->UserLoginBtn->setEnabled(false);
         m_loginState = Cancelling;
         QTimer::singleShot(kCancelMs, this, &KelvoAnalystUi_Login::slot_CancelTimeout);
+        return;
+    }
+    // The account named logs in with its own password: a name the user has
+    // not left yet, or one the completer put in, brings it first.
+    slot_usernameEditEnd();
+    if (m_ui->UserPwdEdit->text().isEmpty() && m_userData->isAsked(m_ui->UserNameEdit->text())) {
+        m_loginWaits = true;
         return;
     }
     if (!checkInput())
@@ -359,6 +384,8 @@ void KelvoAnalystUi_Login::startLogin(const QString& user, const QString& passwo
     m_userData->prepareLogin();
     setLoggingIn(false);
     m_loginState = LoggingIn;
+    m_loginWaits = false;
+    m_autoLogin = false;
     manager->clearLoggedIn();
 }
 
@@ -453,12 +480,9 @@ void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
         accept();
         return;
     }
-    if (m_loginState == LoggingIn) {
-        QString text = QStringLiteral("登录失败");
-        if (!reason.isEmpty())
-            text += QLatin1Char('\n') + reason;
-        showBox(text);
-    }
+    // A failure after a cancel is told to nobody.
+    const bool tell = m_loginState == LoggingIn;
+    // At rest before the box: it waits for the user as long as it likes.
     setLoggingIn(true);
     m_ui->UserLoginBtn->setEnabled(true);
     m_loginState = Idle;
@@ -469,6 +493,12 @@ void KelvoAnalystUi_Login::finishLogin(bool ok, const QString& reason)
         manager->setLoginLink(nullptr);
         link->stop();
         link->deleteLater();
+    }
+    if (tell) {
+        QString text = QStringLiteral("登录失败");
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        showBox(text);
     }
 }
 
@@ -499,12 +529,19 @@ void KelvoAnalystUi_Login::slot_CheckBoxChecked(bool checked)
 
 void KelvoAnalystUi_Login::slot_usernameEditEnd()
 {
-    // Only a name the user typed fills the rest: leaving the edit again, or
-    // a name put in by the program, keeps a password typed meanwhile.
-    if (!m_ui->UserNameEdit->isModified())
-        return;
-    m_ui->UserNameEdit->setModified(false);
+    // Leaving the name again, or a name the program put in with its
+    // password, keeps the password shown.
     const QString user = m_ui->UserNameEdit->text();
+    if (user == m_accountShown)
+        return;
+    m_accountShown = user;
+    m_shownAtStart = false;
+    showRemembered(user);
+    m_userData->lookUp(user);
+}
+
+void KelvoAnalystUi_Login::showRemembered(const QString& user)
+{
     m_ui->UserPwdEdit->setText(m_userData->passwordOf(user));
     // An empty name matches an empty automatic user too.
     if (user == m_userData->autoLoginUser) {
@@ -513,7 +550,15 @@ void KelvoAnalystUi_Login::slot_usernameEditEnd()
         return;
     }
     m_ui->chk_autologin->setChecked(false);
-    m_ui->chk_remember->setChecked(m_userData->passwords.contains(user) && !m_userData->passwordOf(user).isEmpty());
+    m_ui->chk_remember->setChecked(!m_userData->passwordOf(user).isEmpty());
+}
+
+void KelvoAnalystUi_Login::setAccount(const QString& user, const QString& password)
+{
+    m_ui->UserNameEdit->setText(user);
+    m_ui->UserPwdEdit->setText(password);
+    m_accountShown = user;
+    m_shownAtStart = false;
 }
 
 void KelvoAnalystUi_Login::showRegisterPage()
@@ -624,8 +669,7 @@ void KelvoAnalystUi_Login::slot_RegisterReqEnd(bool ok)
         return;
     }
     showBox(QStringLiteral("注册成功"));
-    m_ui->UserNameEdit->setText(m_ui->RegisterPhone->text());
-    m_ui->UserPwdEdit->setText(m_ui->RegisterPassword->text());
+    setAccount(m_ui->RegisterPhone->text(), m_ui->RegisterPassword->text());
     m_ui->stackedWidget->setCurrentWidget(m_ui->page0);
 }
 
@@ -645,8 +689,7 @@ void KelvoAnalystUi_Login::slot_ProTradeCmd(int code, QVariant para)
     // A shorter list than the plug-in's two entries fills nothing.
     if (account.size() < 2)
         return;
-    m_ui->UserNameEdit->setText(account.at(0).toString());
-    m_ui->UserPwdEdit->setText(account.at(1).toString());
+    setAccount(account.at(0).toString(), account.at(1).toString());
 }
 
 void KelvoAnalystUi_Login::keyPressEvent(QKeyEvent* event)

@@ -70,7 +70,10 @@ protected slots:
     // Checking "自动连接" checks "记住密码"; unchecking "记住密码" unchecks
     // "自动连接".
     void slot_CheckBoxChecked(bool checked);
-    // A remembered user's password and boxes fill in.
+    // The name shown is the account: left after typing, picked from the
+    // completer, or about to log in. A name other than the one the
+    // password belongs to brings its remembered password (asked of the
+    // keyring when not read yet) or none, and its boxes.
     void slot_usernameEditEnd();
     void slot_RegisterReq();
     void slot_RegisterReqEnd(bool ok);
@@ -90,10 +93,17 @@ protected:
 
 private:
     void initUi();
-    // The remembered passwords came from the keyring: with the password
-    // still empty they fill in, and a remembered automatic login starts.
-    // shownName is the name the dialog showed when it asked.
-    void passwordsLoaded(const QString& shownName);
+    // A password came from the keyring: with the password still empty and
+    // its account still shown, it fills in; a login asked for meanwhile,
+    // or a remembered automatic one, starts.
+    void passwordArrived();
+    // The user's remembered password, or none, and the boxes as stored.
+    void showRemembered(const QString& user);
+    // At start, once the shown account's password is read: a remembered
+    // automatic login starts.
+    void startAutomaticLogin();
+    // Both edits set by the program: the password is the name's.
+    void setAccount(const QString& user, const QString& password);
     // The advertisement image, and its refresh from the centre.
     void showAdvertisement();
     bool checkInput();
@@ -116,6 +126,12 @@ private:
     int m_keySequencePos = 0;
     QTimeLine m_countDown;
     bool m_autoLogin;
+    // The name the password shown belongs to.
+    QString m_accountShown;
+    // The account shown is still the one the dialog opened with.
+    bool m_shownAtStart = true;
+    // A login was asked for while the account's password was being read.
+    bool m_loginWaits = false;
     int m_loginState = Idle;
     // Counts the login links this dialog started; what an earlier one
     // queued is told apart by it.

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QStringListModel>
 
+#include <utility>
+
 namespace {
 
 const QString kVersion = QStringLiteral("V01");
@@ -32,8 +34,12 @@ QString runUserName()
 
 const char* const KelvoAnalystUi_Login::UserData::kFileName = "userdata.data";
 
-KelvoAnalystUi_Login::UserData::UserData(Ui_KelvoAnalystUi_Login* ui)
+KelvoAnalystUi_Login::UserData::UserData(Ui_KelvoAnalystUi_Login* ui, QObject* receiver,
+                                         std::function<void()> arrived, std::function<void()> chosen)
     : m_ui(ui)
+    , m_receiver(receiver)
+    , m_arrived(std::move(arrived))
+    , m_chosen(std::move(chosen))
 {
     load();
 }
@@ -80,20 +86,41 @@ void KelvoAnalystUi_Login::UserData::load()
     }
 }
 
-void KelvoAnalystUi_Login::UserData::loadPasswords(QObject* receiver, std::function<void()> loaded)
+bool KelvoAnalystUi_Login::UserData::isKnown(const QString& user) const
 {
-    m_written.clear();
+    return !passwords.contains(user) || m_known.contains(user) || !passwords.value(user).isEmpty();
+}
+
+void KelvoAnalystUi_Login::UserData::lookUp(const QString& user)
+{
+    if (!isKnown(user) && !m_asked.contains(user))
+        lookUpFirst({user});
+}
+
+void KelvoAnalystUi_Login::UserData::lookUpFirst(const QStringList& users)
+{
+    if (users.isEmpty())
+        return;
+    for (const QString& user : users)
+        m_asked.insert(user);
     KelvoPlatform_KeyringQueue::instance()->find(
-        pinyin(), passwords.keys(), receiver, [this, loaded](const QMap<QString, QString>& found) {
-            for (auto it = found.cbegin(); it != found.cend(); ++it) {
-                if (m_written.contains(it.key()))
+        pinyin(), users, m_receiver, [this, users](const QString& found, const QString& password) {
+            bool past = false;
+            for (const QString& user : users) {
+                m_asked.remove(user);
+                // The ones after the password found were not read; one
+                // written since the question keeps what was written.
+                if (past || m_known.contains(user))
                     continue;
-                m_kept.insert(it.key(), it.value());
-                if (passwords.value(it.key()).isEmpty())
-                    passwords.insert(it.key(), it.value());
+                m_known.insert(user);
+                if (user == found) {
+                    past = true;
+                    m_kept.insert(user, password);
+                    if (passwords.value(user).isEmpty())
+                        passwords.insert(user, password);
+                }
             }
-            m_loaded = true;
-            loaded();
+            m_arrived();
         });
 }
 
@@ -106,9 +133,10 @@ void KelvoAnalystUi_Login::UserData::save()
     for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
         blanks.insert(it.key(), QString(QLatin1String("")));
         const QString& password = it.value();
-        if (password == m_kept.value(it.key()) && (password.isEmpty() || m_kept.contains(it.key())))
+        // An entry not read says nothing of the keyring while it is empty.
+        if (m_known.contains(it.key()) ? password == m_kept.value(it.key()) : password.isEmpty())
             continue;
-        m_written.insert(it.key());
+        m_known.insert(it.key());
         if (password.isEmpty()) {
             keyring->remove(pinyin(), it.key());
             m_kept.remove(it.key());
@@ -145,18 +173,30 @@ void KelvoAnalystUi_Login::UserData::fillFields()
     QString user = autoLoginUser.isEmpty() ? lastUser : autoLoginUser;
     if (user.isEmpty() && !visitor())
         user = runUserName();
+    QStringList unread;
     if (user.isEmpty() && !passwords.isEmpty()) {
+        // The first user with a remembered password, else the first: the
+        // users before a known password are read in order until one has
+        // one, and the choice is made again when the answer came.
         user = passwords.firstKey();
         for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
-            if (!it.value().isEmpty()) {
-                user = it.key();
+            if (!isKnown(it.key())) {
+                unread << it.key();
+            } else if (!it.value().isEmpty()) {
+                if (unread.isEmpty())
+                    user = it.key();
                 break;
             }
         }
+    } else if (!isKnown(user)) {
+        unread << user;
     }
     m_ui->UserNameEdit->setText(user);
     m_ui->UserPwdEdit->setText(passwordOf(user));
     m_ui->chk_remember->setChecked(!user.isEmpty() && !passwordOf(user).isEmpty());
+    for (const QString& asked : qAsConst(m_asked))
+        unread.removeAll(asked);
+    lookUpFirst(unread);
 }
 
 void KelvoAnalystUi_Login::UserData::setCompleter(QLineEdit* edit)
@@ -165,7 +205,16 @@ void KelvoAnalystUi_Login::UserData::setCompleter(QLineEdit* edit)
     const QString current = runUserName();
     if (!visitor() && !current.isEmpty() && !users.contains(current))
         users.prepend(current);
-    edit->setCompleter(new QCompleter(users, edit));
+    installCompleter(edit, users);
+}
+
+void KelvoAnalystUi_Login::UserData::installCompleter(QLineEdit* edit, const QStringList& users)
+{
+    auto* completer = new QCompleter(users, edit);
+    edit->setCompleter(completer);
+    // Connected after the edit's own connection: the name is in the edit.
+    QObject::connect(completer, QOverload<const QString&>::of(&QCompleter::activated), m_receiver,
+                     [this] { m_chosen(); });
 }
 
 void KelvoAnalystUi_Login::UserData::addToCompleter(const QString& user)
@@ -180,7 +229,7 @@ void KelvoAnalystUi_Login::UserData::addToCompleter(const QString& user)
     }
     if (!users.contains(user))
         users.prepend(user);
-    edit->setCompleter(new QCompleter(users, edit));
+    installCompleter(edit, users);
 }
 
 void KelvoAnalystUi_Login::UserData::prepareLogin()
@@ -191,12 +240,11 @@ void KelvoAnalystUi_Login::UserData::prepareLogin()
     if (!m_ui->chk_autologin->isChecked())
         autoLoginUser.clear();
     if (!m_ui->chk_remember->isChecked()) {
-        passwords.insert(user, QString(QLatin1String("")));
-        // Forgotten before the keyring answered: what it holds goes too.
-        if (!m_loaded && !m_written.contains(user)) {
-            m_written.insert(user);
+        // Forgotten before it was read: what the keyring holds goes too.
+        if (!isKnown(user))
             KelvoPlatform_KeyringQueue::instance()->remove(pinyin(), user);
-        }
+        m_known.insert(user);
+        passwords.insert(user, QString(QLatin1String("")));
     }
     addToCompleter(user);
     save();

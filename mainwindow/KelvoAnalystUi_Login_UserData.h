@@ -16,30 +16,32 @@ class QLineEdit;
 // "V01", QDataStream version 12), and each remembered password in the
 // desktop keyring, never in the file, whose password texts stay empty.
 // The keyring is read and written through the keyring queue, off the GUI
-// thread: the passwords come in after the dialog is built, and a save
-// writes only the entries that changed. Without a keyring names and users
-// are still kept, but no password is, so no automatic login starts. The
-// file is read when the dialog is built and written before each
-// non-visitor login and after each successful one.
+// thread. A user's password is read only when that account is shown or
+// chosen, so the process holds no other account's secret; a save writes
+// only the entries that changed. Without a keyring names and users are
+// still kept, but no password is, so no automatic login starts. The file
+// is read when the dialog is built and written before each non-visitor
+// login and after each successful one.
 class KelvoAnalystUi_Login::UserData
 {
 public:
     static const char* const kFileName;
 
     // Loads the file; a file of another version is deleted, one cut short
-    // loads nothing.
-    explicit UserData(Ui_KelvoAnalystUi_Login* ui);
-
-    // Asks the keyring for the remembered passwords; `loaded` runs on their
-    // arrival while `receiver` lives.
-    void loadPasswords(QObject* receiver, std::function<void()> loaded);
-    bool passwordsLoaded() const { return m_loaded; }
+    // loads nothing. `arrived` runs on the GUI thread whenever a password
+    // lookup answers, while `receiver` lives; `chosen` whenever a name is
+    // picked from the user-name completer.
+    UserData(Ui_KelvoAnalystUi_Login* ui, QObject* receiver, std::function<void()> arrived,
+             std::function<void()> chosen);
 
     // Writes the file whole and brings the keyring in line where an entry
     // changed: a remembered password is stored, a forgotten one removed.
     void save();
-    // The remembered account into the edits and check boxes.
+    // The remembered account into the edits and check boxes, with the
+    // completer.
     void fillDialog();
+    // The remembered account into the edits and check boxes; asks the
+    // keyring for the password it shows when that is not known yet.
     void fillFields();
     void setCompleter(QLineEdit* edit);
     // Puts the user at the front of the user-name edit's completer.
@@ -53,10 +55,21 @@ public:
     // remembered where none was.
     static void passwordChanged(const QString& user, const QString& password);
 
-    // The remembered password of user; empty when none.
+    // Asks the keyring for a remembered user's password unless it is known
+    // or asked for already.
+    void lookUp(const QString& user);
+    // Whether the user's remembered password is known: read from the
+    // keyring, written since, or the user is not remembered at all.
+    bool isKnown(const QString& user) const;
+    // Whether a lookup waits for the keyring.
+    bool lookingUp() const { return !m_asked.isEmpty(); }
+    bool isAsked(const QString& user) const { return m_asked.contains(user); }
+
+    // The remembered password of user; empty when none, or not known yet.
     QString passwordOf(const QString& user) const { return passwords.value(user); }
 
-    // User name to password as typed; empty when not remembered.
+    // User name to password as typed; empty when not remembered or not
+    // read yet.
     QMap<QString, QString> passwords;
     QString autoLoginUser;
     QString lastUser;
@@ -65,13 +78,21 @@ private:
     static QString filePath();
     static QString pinyin();
     void load();
+    // The first of users, in order, with a password in the keyring; the
+    // ones before it have none.
+    void lookUpFirst(const QStringList& users);
+    void installCompleter(QLineEdit* edit, const QStringList& users);
 
     Ui_KelvoAnalystUi_Login* m_ui;
-    // What the keyring holds as far as known: its answer, then what was
+    QObject* m_receiver;
+    std::function<void()> m_arrived;
+    std::function<void()> m_chosen;
+    // What the keyring holds for the known users: its answer, then what was
     // written since.
     QMap<QString, QString> m_kept;
-    // Entries written or forgotten since the keyring was asked: its answer
-    // is older.
-    QSet<QString> m_written;
-    bool m_loaded = false;
+    // Users whose keyring entry is known: answered, or written since the
+    // question, so that an older answer changes nothing.
+    QSet<QString> m_known;
+    // Users asked for, not answered yet.
+    QSet<QString> m_asked;
 };

@@ -331,8 +331,8 @@ void KelvoAnalystUi_MainWindow::exitApplication()
 
 QSet<int> KelvoAnalystUi_MainWindow::visibleChartMerps()
 {
-    // The pages are kept in the stack, so every chart area is a descendant.
-    return KelvoAnalystLua_GraphWidget::visibleMerps(this);
+    // Every window's: a chart may stand in a window of its own.
+    return KelvoAnalystLua_GraphWidget::merpsOnScreen();
 }
 
 bool KelvoAnalystUi_MainWindow::isQuotePageShown()

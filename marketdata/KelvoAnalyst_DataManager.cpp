@@ -317,7 +317,7 @@ void KelvoAnalyst_DataManager::slot_GraphData(QSharedPointer<tGraphData> series)
         return;
     if (KelvoAnalyst_HKSHelper::instance()) {
         if (tMerp* merp = pool->merpById(series->mapID))
-            KelvoAnalyst_HksMerge::mergeGraphData(*pool, merp, *series);
+            KelvoAnalyst_HKSHelper::mergeGraphData(*pool, merp, *series);
         return;
     }
     if (tMerp* merp = pool->findMerp(series->market, series->code))

@@ -118,7 +118,7 @@ bool KelvoAnalyst_JsonParserLogin::fileMd5Matches(const QString& path, const QSt
 JsonField KelvoAnalyst_JsonParserLogin::loginFileDefinitions(const QByteArray& bytes)
 {
     // Read as data, never run: anything but a JSON object defines nothing.
-    const QJsonDocument document = JsonReader::parse(GbkCodec::toUnicode(bytes).toUtf8());
+    const QJsonDocument document = JsonReader::parse(GbkCodec::toUtf8(bytes));
     if (!document.isObject())
         return JsonField();
     return JsonField(QJsonValue(document.object()));

@@ -72,14 +72,23 @@ void KelvoAnalyst_LoginInterface::setForumCommand(ForumCommand command)
 void KelvoAnalyst_LoginInterface::onReceive(QByteArray& buffer)
 {
     // Messages after a stop in the same read are still handled.
-    for (const QByteArray& message : Wire::takeMessages(buffer)) {
+    QList<QByteArray> messages = m_framing.take(buffer);
+    while (!messages.isEmpty()) {
         QJsonObject object;
         QString error;
-        if (Wire::decode(message, &object, &error))
+        // Each message's bytes go as it is read.
+        if (Wire::decode(messages.takeFirst(), &object, &error))
             handle(object);
         else
             qCDebug(lcMarketData) << "login link: message dropped:" << error;
     }
+}
+
+void KelvoAnalyst_LoginInterface::onLoopStart()
+{
+    // Every connection starts with an empty buffer.
+    m_framing.reset();
+    Tovi_LongLinkInterface::onLoopStart();
 }
 
 void KelvoAnalyst_LoginInterface::onLoopEnd()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoAnalyst_JsonParserLogin.h"
+#include "KelvoAnalyst_LoginInterfaceFraming.h"
 #include "Tovi_LongLinkInterface.h"
 
 #include <QDateTime>
@@ -51,6 +52,7 @@ public:
     static void setForumCommand(ForumCommand command);
 
     void onReceive(QByteArray& buffer) override;
+    void onLoopStart() override;
     void onLoopEnd() override;
 
 public slots:
@@ -78,6 +80,8 @@ private:
     const bool m_forumRefresh;
     const KelvoAnalyst_JsonParserLogin::Settings m_parseSettings;
     int m_reloginReason = 0;
+    // The link's thread only.
+    KelvoAnalyst_LoginInterfaceFraming m_framing;
     // Set once a result went out, so that the end of the loop adds no
     // second, empty one.
     bool m_resultDelivered = false;

@@ -29,29 +29,13 @@ QString KelvoAnalyst_LoginInterfaceWire::passwordChangeRequest(int uid, const QS
         .arg(QString::number(uid), JsonEscaper::escape(oldPassword), JsonEscaper::escape(newPassword));
 }
 
-QList<QByteArray> KelvoAnalyst_LoginInterfaceWire::takeMessages(QByteArray& buffer)
-{
-    QList<QByteArray> messages;
-    int from = 0;
-    for (;;) {
-        const int end = buffer.indexOf(terminator(), from);
-        if (end < 0)
-            break;
-        const QByteArray message = buffer.mid(from, end - from);
-        if (!message.trimmed().isEmpty())
-            messages.append(message);
-        from = end + terminator().size();
-    }
-    buffer.remove(0, from);
-    return messages;
-}
-
-bool KelvoAnalyst_LoginInterfaceWire::decode(const QByteArray& message, QJsonObject* object, QString* error)
+bool KelvoAnalyst_LoginInterfaceWire::decode(QByteArray message, QJsonObject* object, QString* error)
 {
     const int nul = message.indexOf('\0');
-    const QByteArray text = nul < 0 ? message : message.left(nul);
+    if (nul >= 0)
+        message.truncate(nul);
     QString parseError;
-    const QJsonDocument document = JsonReader::parse(GbkCodec::toUnicode(text).toUtf8(), &parseError);
+    const QJsonDocument document = JsonReader::parse(GbkCodec::toUtf8(message), &parseError);
     if (document.isNull()) {
         *error = parseError;
         return false;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 
 // The login link's wire format: every message, either way, is one JSON
@@ -19,13 +18,11 @@ public:
     // cmd 107.
     static QString passwordChangeRequest(int uid, const QString& oldPassword, const QString& newPassword);
 
-    // Takes every whole message off the front of buffer, in order; what
-    // follows the last terminator stays for the next read. Messages that hold
-    // nothing but white space are dropped.
-    static QList<QByteArray> takeMessages(QByteArray& buffer);
     // A message as the object it carries: its text ends at the first NUL
     // byte and is GBK. False, with the reason, when it is no JSON object.
-    static bool decode(const QByteArray& message, QJsonObject* object, QString* error);
+    // The reader sees ASCII text as it came, so a text it refuses costs no
+    // copy; other text is decoded once, straight to UTF-8.
+    static bool decode(QByteArray message, QJsonObject* object, QString* error);
 
     // The text of a refused login's code, for a reply without "reason";
     // empty for codes outside 1 to 16.

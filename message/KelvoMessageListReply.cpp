@@ -1,6 +1,8 @@
 #include "KelvoMessageListReply.h"
 
+#include "KelvoLogging.h"
 #include "ServerText.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -13,9 +15,11 @@ QString childText(const QDomElement& item, const char* name)
 
 } // namespace
 
-bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries)
+bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries, bool* cut)
 {
     entries->clear();
+    if (cut)
+        *cut = false;
     QDomDocument document;
     if (!document.setContent(text, false))
         return false;
@@ -24,6 +28,12 @@ bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries)
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.nodeName() != QLatin1String("item"))
             continue;
+        if (entries->size() == kMaxEntries) {
+            qCWarning(lcMessage) << "a message list holds more than" << kMaxEntries << "messages; the rest is not read";
+            if (cut)
+                *cut = true;
+            break;
+        }
         const QDomElement item = node.toElement();
         Entry entry;
         entry.id = childText(item, "id").toInt(nullptr, 10);

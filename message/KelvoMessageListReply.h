@@ -9,9 +9,9 @@
 // A message channel's list reply: an XML document whose element children
 // named "item" are the messages, each with "id", "dt", "url", "md5",
 // "title" and "shortmsg" elements. Entries come in reply order, repeats
-// included; a missing or malformed id reads 0 and a missing element an
-// empty text. Titles and short texts are cut where they are read
-// (ServerText::cut). Read on any thread.
+// included, the first kMaxEntries of them; a missing or malformed id reads
+// 0 and a missing element an empty text. Titles and short texts are cut
+// where they are read (ServerText::cut). Read on any thread.
 class MESSAGE_EXPORT KelvoMessageListReply
 {
 public:
@@ -25,6 +25,12 @@ public:
         QString shortmsg;
     };
 
-    // False, with no entries, when text is not well-formed XML.
-    static bool read(const QString& text, QList<Entry>* entries);
+    // The entries of a reply read at most: ten pages of ten. The rows of a
+    // channel grow by no more than that per reply, whatever a server sends;
+    // older messages come with the next page, asked below the oldest held.
+    static constexpr int kMaxEntries = 100;
+
+    // False, with no entries, when text is not well-formed XML. `cut` (when
+    // given) says whether more entries followed the ones read.
+    static bool read(const QString& text, QList<Entry>* entries, bool* cut = nullptr);
 };

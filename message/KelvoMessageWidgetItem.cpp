@@ -23,7 +23,13 @@ KelvoMessageWidgetItem::KelvoMessageWidgetItem(const QSharedPointer<KelvoMessage
 
 QString KelvoMessageWidgetItem::paintedTitle(const QString& title)
 {
-    return title.size() > 15 ? title.left(12) + QStringLiteral("...") : title;
+    if (title.size() <= 15)
+        return title;
+    QString kept = title.left(12);
+    // Not the first half of a pair without its second.
+    if (kept.at(11).isHighSurrogate() && title.at(12).isLowSurrogate())
+        kept.chop(1);
+    return kept + QStringLiteral("...");
 }
 
 QString KelvoMessageWidgetItem::timeText(const QDateTime& dt, const QDateTime& now)

@@ -20,7 +20,8 @@ public:
 
     QSharedPointer<KelvoMessageItemData> item() const { return m_item; }
 
-    // The title as drawn: longer than 15 characters, its first 12 and "...".
+    // The title as drawn: longer than 15 characters, its first 12 (11 when
+    // the 12th is the first half of a pair) and "...".
     static QString paintedTitle(const QString& title);
     // "hh:mm:ss" for today, "昨天" for the day before, else "MM月dd日".
     static QString timeText(const QDateTime& dt, const QDateTime& now);

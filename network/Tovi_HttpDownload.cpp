@@ -1,5 +1,6 @@
 #include "Tovi_HttpDownload.h"
 
+#include "FunctionThread.h"
 #include "GbkCodec.h"
 #include "Tovi_Flag.h"
 #include "Tovi_HttpResponseReader.h"
@@ -86,7 +87,7 @@ void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, co
     if (m_worker)
         return;
     const int timeout = m_timeout;
-    m_worker = QThread::create([this, url, port, localPath, maxBytes, timeout] {
+    m_worker = new FunctionThread([this, url, port, localPath, maxBytes, timeout] {
         QElapsedTimer sinceReport;
         quint64 reported = 0;
         auto report = [this, &sinceReport, &reported](quint64 received, quint64 total, bool last) {

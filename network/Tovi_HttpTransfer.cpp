@@ -1,5 +1,6 @@
 #include "Tovi_HttpTransfer.h"
 
+#include "FunctionThread.h"
 #include "Tovi_Flag.h"
 #include "Tovi_HttpResponseReader.h"
 #include "Tovi_TcpSocket.h"
@@ -124,7 +125,7 @@ bool Tovi_HttpTransfer::exec()
 bool Tovi_HttpTransfer::runBlocking()
 {
     bool ok = false;
-    QThread* worker = QThread::create([this, &ok] { ok = exec(); });
+    QThread* worker = new FunctionThread([this, &ok] { ok = exec(); });
     worker->start();
     worker->wait();
     delete worker;

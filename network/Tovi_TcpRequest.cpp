@@ -83,7 +83,9 @@ void Tovi_TcpRequest::onReadyRead()
         return;
     }
     if (m_oneLine) {
-        const int end = m_reply.indexOf('\n');
+        // Only the new bytes can hold the line's end: a reply trickling in
+        // is searched once.
+        const int end = m_reply.indexOf('\n', m_reply.size() - bytes.size());
         if (end >= 0) {
             m_reply.truncate(end > 0 && m_reply.at(end - 1) == '\r' ? end - 1 : end);
             finish(true);

@@ -16,10 +16,21 @@ const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the current object's pipe, -1 when there is none.
 volatile std::sig_atomic_t sWriteEnd = -1;
+// Set once the end is under way.
+volatile std::sig_atomic_t sEnding = 0;
 struct sigaction sPrevious[sizeof(kEndSignals) / sizeof(kEndSignals[0])];
 
 extern "C" void onEndSignal(int signalNumber)
 {
+    if (sEnding) {
+        // The signal's own default action follows as this handler returns.
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(signalNumber, &byDefault, nullptr);
+        ::raise(signalNumber);
+        return;
+    }
     const int savedErrno = errno;
     const int fd = sWriteEnd;
     if (fd >= 0) {
@@ -66,6 +77,7 @@ KelvoPlatform_EndSignals::~KelvoPlatform_EndSignals()
     for (size_t i = 0; i < sizeof(kEndSignals) / sizeof(kEndSignals[0]); ++i)
         ::sigaction(kEndSignals[i], &sPrevious[i], nullptr);
     sWriteEnd = -1;
+    sEnding = 0;
     delete m_notifier;
     ::close(m_pipe[0]);
     ::close(m_pipe[1]);
@@ -81,6 +93,12 @@ int KelvoPlatform_EndSignals::received() const
     return m_received;
 }
 
+void KelvoPlatform_EndSignals::endBegun()
+{
+    if (isCatching())
+        sEnding = 1;
+}
+
 void KelvoPlatform_EndSignals::readPipe()
 {
     unsigned char bytes[16];
@@ -93,5 +111,6 @@ void KelvoPlatform_EndSignals::readPipe()
     if (!first || m_received)
         return;
     m_received = first;
+    endBegun();
     emit endRequested(first);
 }

@@ -9,7 +9,10 @@ class QSocketNotifier;
 // Turns the signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) into
 // one Qt signal on the GUI thread, so the program ends by leaving its event
 // loop and runs its whole end. The handler only writes the signal's number
-// into a pipe that a socket notifier reads. One object at a time; the
+// into a pipe that a socket notifier reads. Once the end is under way (the
+// first request was read, or endBegun() said so), such a signal ends the
+// process at once, as its default does: an end that is slow for whatever
+// reason never keeps a user who asks again. One object at a time; the
 // handlers there before it come back when it goes.
 class PLATFORM_EXPORT KelvoPlatform_EndSignals : public QObject
 {
@@ -25,6 +28,8 @@ public:
     bool isCatching() const;
     // The first signal that asked for the end, 0 before one came.
     int received() const;
+    // The program's end has begun, whatever began it.
+    void endBegun();
 
 signals:
     // Once, when the first such signal is read, in the GUI thread.

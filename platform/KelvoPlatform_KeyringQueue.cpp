@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -159,17 +160,20 @@ void KelvoPlatform_KeyringQueue::post(const QString& label, std::function<void(K
 }
 
 void KelvoPlatform_KeyringQueue::find(const QString& pinyin, const QStringList& users, QObject* receiver,
-                                      std::function<void(const Passwords&)> answer)
+                                      std::function<void(const QString& user, const QString& password)> answer)
 {
     // Checked on the GUI thread, where the receiver lives and may go.
     const QPointer<QObject> alive = receiver;
     const QSharedPointer<Calls> calls = m_calls;
     post(QString(), [this, calls, pinyin, users, alive, answer](KelvoPlatform_Keyring* keyring) {
-        Passwords found;
-        for (const QString& user : keyring ? users : QStringList()) {
-            const QString password = keyring->find(pinyin, user);
-            if (!password.isEmpty())
-                found.insert(user, password);
+        QString user;
+        QString password;
+        for (const QString& candidate : keyring ? users : QStringList()) {
+            password = keyring->find(pinyin, candidate);
+            if (!password.isEmpty()) {
+                user = candidate;
+                break;
+            }
         }
         // The queue is there while it is not closed; an answer after the
         // end has nobody to go to.
@@ -178,9 +182,9 @@ void KelvoPlatform_KeyringQueue::find(const QString& pinyin, const QStringList& 
             return;
         QMetaObject::invokeMethod(
             this,
-            [alive, answer, found] {
+            [alive, answer, user, password] {
                 if (alive)
-                    answer(found);
+                    answer(user, password);
             },
             Qt::QueuedConnection);
     });

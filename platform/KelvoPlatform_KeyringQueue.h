@@ -2,7 +2,6 @@
 
 #include "KelvoPlatformExport.h"
 
-#include <QMap>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -30,11 +29,12 @@ public:
     static KelvoPlatform_KeyringQueue* instance();
     ~KelvoPlatform_KeyringQueue() override;
 
-    using Passwords = QMap<QString, QString>;
-    // Looks the users' passwords up; `answer` gets those stored (an empty
-    // map without a keyring).
+    // Looks the users' passwords up in their order and stops at the first
+    // one stored: no other user's secret is read. `answer` gets that user
+    // and password, or two empty texts when none is stored (also without a
+    // keyring).
     void find(const QString& pinyin, const QStringList& users, QObject* receiver,
-              std::function<void(const Passwords&)> answer);
+              std::function<void(const QString& user, const QString& password)> answer);
     void store(const QString& pinyin, const QString& user, const QString& password);
     void remove(const QString& pinyin, const QString& user);
     // Replaces the user's password where one is stored; nothing otherwise.

@@ -5,6 +5,8 @@
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
 #include "KelvoAnalyst_PriceInterface.h"
 
+#include <QApplication>
+
 namespace {
 
 void askForSubscription()
@@ -57,11 +59,22 @@ void KelvoAnalystLua_GraphWidget::hideEvent(QHideEvent* event)
 
 QSet<int> KelvoAnalystLua_GraphWidget::visibleMerps(const QWidget* root)
 {
+    QList<KelvoAnalystLua_GraphWidget*> charts = root->findChildren<KelvoAnalystLua_GraphWidget*>();
+    if (auto* chart = qobject_cast<KelvoAnalystLua_GraphWidget*>(const_cast<QWidget*>(root)))
+        charts.append(chart);
     QSet<int> merps;
-    for (const KelvoAnalystLua_GraphWidget* chart : root->findChildren<KelvoAnalystLua_GraphWidget*>()) {
+    for (const KelvoAnalystLua_GraphWidget* chart : qAsConst(charts)) {
         if (chart->isVisible() && chart->merpIndex() >= 0 && !chart->window()->isMinimized())
             merps.insert(chart->merpIndex());
     }
+    return merps;
+}
+
+QSet<int> KelvoAnalystLua_GraphWidget::merpsOnScreen()
+{
+    QSet<int> merps;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        merps += visibleMerps(window);
     return merps;
 }
 

@@ -22,9 +22,11 @@ public:
     // The commodity's merpIndex; -1 while none is shown.
     int merpIndex() const { return m_merpIndex; }
     void setMerp(int merpIndex);
-    // The commodities that the chart areas on screen under `root` show:
-    // visible, in a window that is not minimised.
+    // The commodities that the chart areas on screen under `root` (itself
+    // included) show: visible, in a window that is not minimised.
     static QSet<int> visibleMerps(const QWidget* root);
+    // The same for every window of the program.
+    static QSet<int> merpsOnScreen();
     // While on, signal_quotesArrived follows quotes of any commodity.
     void setWatchQuotes(bool on);
 

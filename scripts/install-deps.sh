@@ -35,6 +35,8 @@ PACKAGES=(
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring
+  # The ThreadSanitizer build's shim reads Qt's queued calls.
+  qtbase5-private-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

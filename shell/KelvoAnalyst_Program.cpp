@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_Program.h"
 
 #include "KelvoAnalystLua_ScriptHost.h"
+#include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
@@ -9,6 +10,7 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoLogging.h"
+#include "KelvoPlatform_CoreDumps.h"
 #include "KelvoPlatform_Desktop.h"
 #include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoPlatform_EndSignals.h"
@@ -19,6 +21,19 @@
 #include <QDebug>
 #include <QIcon>
 #include <QLockFile>
+
+#include <cstdio>
+
+namespace {
+
+// Whether a box would be seen: not on the platforms that draw nowhere.
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
 
 KelvoAnalyst_Program::KelvoAnalyst_Program(const QString& scriptFolder)
     : m_scriptFolder(scriptFolder)
@@ -33,13 +48,15 @@ KelvoAnalyst_Program::~KelvoAnalyst_Program()
 int KelvoAnalyst_Program::run()
 {
     // A signal handled before the event loop runs has ended start() already.
-    const int exitCode = start() ? QApplication::exec() : 0;
+    const int exitCode = start() ? QApplication::exec() : m_startExitCode;
     finish();
     return exitCode;
 }
 
 bool KelvoAnalyst_Program::start()
 {
+    // Before the keyring or the user hands the program a password.
+    KelvoPlatform_CoreDumps::applyBuildChoice();
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     m_endSignals.reset(new KelvoPlatform_EndSignals);
     QObject::connect(m_endSignals.get(), &KelvoPlatform_EndSignals::endRequested,
@@ -58,10 +75,14 @@ bool KelvoAnalyst_Program::start()
     // Hidden until a login completes.
     m_mainWindow.reset(new KelvoAnalystUi_MainWindow);
 
-    // A later copy has woken the running one; it ends with 0 and leaves the
-    // desktop setting as the running copy set it.
-    if (!m_guard->isFirstInstance())
+    // A later copy has woken the running one, or has given up on one that
+    // neither answers nor ends; it leaves the desktop setting as the running
+    // copy set it.
+    if (!m_guard->isFirstInstance()) {
+        if (m_guard->gaveUp())
+            sayGaveUp();
         return false;
+    }
     m_restoreForegroundLockTimeout = true;
     return startFirstInstance();
 }
@@ -87,6 +108,20 @@ bool KelvoAnalyst_Program::startFirstInstance()
     return true;
 }
 
+void KelvoAnalyst_Program::sayGaveUp()
+{
+    // The running copy neither answers nor ends: a start that ended without
+    // a word would look as if it had not been made.
+    const QString text = QStringLiteral("KelvoAnalyst 已在运行，但既没有应答也没有结束；这次启动没有进行。请稍后再试。");
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    if (hasDisplay()) {
+        if (KelvoAnalystUi_MessageBoxHelper* boxes = KelvoAnalystUi_MessageBoxHelper::instance())
+            boxes->showMessage(text, false);
+    }
+    m_startExitCode = 1;
+}
+
 void KelvoAnalyst_Program::endOnSignal(int signalNumber)
 {
     qCDebug(lcShell) << "main: ending on signal" << signalNumber;
@@ -105,6 +140,9 @@ void KelvoAnalyst_Program::finish()
 
 void KelvoAnalyst_Program::shutDown()
 {
+    // From here on a signal that asks for the end ends the program at once.
+    if (m_endSignals)
+        m_endSignals->endBegun();
     // Taken first: a copy started from here on waits for the lock instead of
     // knocking at a copy that will not answer. The lock outlives the guard:
     // no later copy starts while a keyring call of this one may still reach

@@ -28,8 +28,9 @@ public:
     explicit KelvoAnalyst_Program(const QString& scriptFolder = QString());
     ~KelvoAnalyst_Program();
 
-    // The exit code: 0 for a later copy and when no login completed,
-    // otherwise the event loop's.
+    // The exit code: 0 for a later copy that woke the running one and when
+    // no login completed, 1 for a later copy that gave up (it says so on
+    // stderr and, on a display, in a box), otherwise the event loop's.
     int run();
     // run() in two steps around an event loop the caller runs: start() goes
     // as far as the shown main window and says whether a login completed
@@ -39,6 +40,7 @@ public:
 
 private:
     bool startFirstInstance();
+    void sayGaveUp();
     void shutDown();
 
     void endOnSignal(int signalNumber);
@@ -50,6 +52,8 @@ private:
     // Keeps Qt's idea of where the windows stand true, from before the
     // first window to after the last.
     std::unique_ptr<KelvoPlatform_WindowPlaces> m_windowPlaces;
+    // The exit code when start() did not get as far as the event loop.
+    int m_startExitCode = 0;
     // The web actions, there before the window and gone after it.
     std::unique_ptr<KelvoAnalyst_SelfConfHelper> m_webActions;
     // Only on the HK-stock path; made before the links and gone first.

@@ -16,9 +16,10 @@ KelvoAnalyst_SingleProcessHandler* sSingleProcessHandler = nullptr;
 namespace {
 
 const int kKnockTimeoutMs = 3000;
-// How long a copy that ends may hold the lock after its watchdog went: the
-// keyring's bound, and as much again for the rest of its end.
-const int kEndingCopyMs = 2 * KelvoPlatform_KeyringQueue::kEndWaitMs;
+// How long a copy that ends may hold the lock after its watchdog went: its
+// end takes a few seconds whatever its links and readers are doing (the
+// keyring's bound among them), more on a busy machine.
+const int kEndingCopyMs = 10 * KelvoPlatform_KeyringQueue::kEndWaitMs;
 
 } // namespace
 
@@ -65,7 +66,7 @@ bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
         qCDebug(lcShell) << "the running copy has ended";
         return true;
     }
-    knock();
+    m_gaveUp = !knock();
     return false;
 }
 

@@ -11,7 +11,8 @@ class QLockFile;
 // holds a lock file in the user's runtime folder; a later copy finds it held,
 // knocks at the first copy's watchdog and ends. When no watchdog answers,
 // the copy that holds the lock is ending: the later copy waits for the lock,
-// a bounded while, and comes up when it is free. A lock is taken over only
+// longer than an end takes, and comes up when it is free; when it is not,
+// and still no watchdog answers, the later copy has given up. A lock is taken over only
 // when the copy that holds it is gone (a crash leaves the file behind), never
 // because it is old. Both names carry the build's pinyin, so builds with
 // different pinyins run side by side.
@@ -29,6 +30,9 @@ public:
     // A later copy writes a debug line, wakes the first copy and gets false;
     // when the first copy is ending instead, true once it has ended.
     bool isFirstInstance();
+    // After a false isFirstInstance(): no copy took the knock, nor did the
+    // copy that holds the lock end in time.
+    bool gaveUp() const { return m_gaveUp; }
     // Listens for later copies; only the first copy does.
     void startWatchDog();
     // Hands the lock over (null when there is none) as the copy starts to
@@ -54,6 +58,7 @@ private:
     QString m_pinyin;
     KelvoAnalyst_WatchDog* m_watchDog;
     QLockFile* m_lock;
+    bool m_gaveUp = false;
 };
 
 // The guard of the running program, set by KelvoAnalyst_Program before the

@@ -1,3 +1,4 @@
+#include "BackgroundWork.h"
 #include "DirBase.h"
 #include "GbkCodec.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -14,8 +15,13 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// How long the end waits for replies still being read on threads of their
+// own, which the windows that asked for them abandoned as they went.
+const int kAbandonedWorkMs = 1000;
 
 bool hasVersionArgument(const QStringList& arguments)
 {
@@ -61,5 +67,13 @@ int main(int argc, char* argv[])
 
     // The configuration outlives everything the program builds.
     KelvoAnalyst_Program program;
-    return program.run();
+    const int exitCode = program.run();
+    if (!BackgroundWork::waitForAbandoned(kAbandonedWorkMs)) {
+        // Their work touches only its own data, but not the exit handlers
+        // that tear down what it uses: the process ends here, all written.
+        qCWarning(lcShell) << "main: ending while abandoned work still runs";
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

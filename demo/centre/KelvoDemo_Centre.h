@@ -48,6 +48,8 @@ public:
     quint16 webPort() const { return m_web.port(); }
     // The market-data servers (what a quote connection subscribed to).
     const KelvoTest_MarketCentre& market() const { return m_market; }
+    // To send a link something else (a hostile message, say).
+    KelvoTest_MarketCentre& market() { return m_market; }
     // The web server, for a trade configuration that points at it.
     const KelvoTest_HttpResponder& web() const { return m_web; }
     // To answer a target with other bytes (a spoiled download, say).

@@ -8,12 +8,15 @@
 #include "KelvoAnalyst_HKSGraphCommander.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoAnalyst_HksMerge.h"
+#include "KelvoAnalyst_HksRetries.h"
+#include "KelvoAnalyst_HksRetryClock.h"
 #include "ProgramMessageBox.h"
 #include "tFBFJData.h"
+#include "tGraphData.h"
 #include "tMerp.h"
 
 #include <QDebug>
-#include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -49,6 +52,10 @@ bool fetchedAfterItsDay(const tMerp& merp, const QDateTime& day)
 KelvoAnalyst_HKSHelper::KelvoAnalyst_HKSHelper(QObject* parent)
     : QObject(parent)
 {
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &KelvoAnalyst_HKSHelper::runDueRetries);
+    connect(KelvoAnalyst_HksRetryClock::instance(), &KelvoAnalyst_HksRetryClock::moved, this,
+            &KelvoAnalyst_HKSHelper::scheduleRetries);
     const QString folder = KelvoAnalyst_HksCache::folder();
     qCDebug(lcMarketData) << "SAVEDATA_DIR" << folder;
     if (KelvoAnalyst_HksCache::prepareFolder())
@@ -74,26 +81,27 @@ bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp
     KelvoAnalyst_HKSGraphCommander* commander = connectedCommander();
     if (!item || item->state() != tHKSMerpItem::Idle || !commander || item->test(tHKSMerpItem::NoQuote))
         return false;
-    const bool paused = KelvoAnalyst_HksMerge::requestsPaused(*item);
     if (!item->test(tHKSMerpItem::FsLoaded)) {
         const QDateTime tradingDay = KelvoAnalyst_HksMerge::merpCurrentTime(pool, merp, true);
         const QList<int> sessions = merp->sessions.value(tradingDay.date().dayOfWeek());
         item->fsRequest = commander->queueFS(merp->merpIndex, merp->code, merp->marketId, tradingDay,
                                              sessions.isEmpty() ? kDefaultOpenMinute : sessions.first());
     } else if (!item->test(tHKSMerpItem::DayLoaded) && period != BarPeriod::TimeSharing) {
-        if (paused)
+        if (KelvoAnalyst_HksMerge::requestsPaused(*item))
             return false;
         item->dayRequest = commander->queueDay(merp->merpIndex, merp->code, merp->marketId);
     } else if (period >= BarPeriod::Minute && period <= BarPeriod::FourHours && !item->test(tHKSMerpItem::MinuteLoaded)
-               && item->test(tHKSMerpItem::FsLoaded) && item->test(tHKSMerpItem::DayLoaded) && !paused) {
+               && item->test(tHKSMerpItem::FsLoaded) && item->test(tHKSMerpItem::DayLoaded)) {
+        // The missing days due go first; the walk waits while it rests.
+        const QList<QDateTime> due = KelvoAnalyst_HksRetries::dueDays(*item, KelvoAnalyst_HksRetryClock::now());
+        if (!due.isEmpty()) {
+            queueMinutes(merp, commander, due, QDateTime());
+            return true;
+        }
         const auto days = merp->histories.constFind(BarPeriod::Day);
-        if (days == merp->histories.constEnd())
+        if (KelvoAnalyst_HksRetries::walkRests(*item) || days == merp->histories.constEnd())
             return false;
-        // Days that could not be had go again with the walk's next days,
-        // once their pause is over.
         QList<QDateTime> wanted;
-        if (!item->minuteMissing.isEmpty() && !KelvoAnalyst_HksMerge::missingMinutesWait(*item))
-            wanted = item->minuteMissing;
         QDateTime walkFrom;
         // A day still pending is not asked for again.
         if (item->dayIndex >= 0 && item->dayIndex < days->size()
@@ -105,20 +113,89 @@ bool KelvoAnalyst_HKSHelper::tryGetData(KelvoAnalyst_DataPool& pool, tMerp* merp
         }
         if (wanted.isEmpty())
             return false;
-        QList<QDate> unfinished;
-        for (const QDateTime& day : qAsConst(wanted)) {
-            if (!fetchedAfterItsDay(*merp, day))
-                unfinished.append(day.date());
-        }
-        item->minuteRequest
-            = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, wanted, unfinished);
-        item->minuteFrom = walkFrom;
-        item->minuteAsked = wanted;
+        queueMinutes(merp, commander, wanted, walkFrom);
+        return true;
     } else {
         return false;
     }
     item->setState(tHKSMerpItem::Requesting);
     return true;
+}
+
+void KelvoAnalyst_HKSHelper::queueMinutes(tMerp* merp, KelvoAnalyst_HKSGraphCommander* commander,
+                                          const QList<QDateTime>& days, const QDateTime& walkFrom)
+{
+    tHKSMerpItem* item = merp->hksItem.data();
+    QList<QDate> unfinished;
+    for (const QDateTime& day : days) {
+        if (!fetchedAfterItsDay(*merp, day))
+            unfinished.append(day.date());
+    }
+    item->minuteRequest = commander->queueMinute(merp->merpIndex, merp->code, merp->marketId, days, unfinished);
+    item->minuteFrom = walkFrom;
+    item->minuteAsked = days;
+    item->setState(tHKSMerpItem::Requesting);
+}
+
+void KelvoAnalyst_HKSHelper::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* merp, tGraphData& series)
+{
+    KelvoAnalyst_HksMerge::mergeGraphData(pool, merp, series);
+    retriesChanged();
+}
+
+bool KelvoAnalyst_HKSHelper::canRetry(const tMerp* merp)
+{
+    const tHKSMerpItem* item = merp->hksItem.data();
+    return item && item->state() == tHKSMerpItem::Idle && !item->test(tHKSMerpItem::NoQuote)
+        && item->test(tHKSMerpItem::FsLoaded) && item->test(tHKSMerpItem::DayLoaded)
+        && !item->minuteMissing.isEmpty();
+}
+
+void KelvoAnalyst_HKSHelper::retriesChanged()
+{
+    if (KelvoAnalyst_HKSHelper* helper = instance())
+        helper->scheduleRetries();
+}
+
+void KelvoAnalyst_HKSHelper::scheduleRetries()
+{
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    qint64 next = -1;
+    if (pool && connectedCommander()) {
+        pool->forEachMerp(
+            [](tMerp* merp, void* context, bool*) {
+                qint64& next = *static_cast<qint64*>(context);
+                const qint64 due = canRetry(merp) ? KelvoAnalyst_HksRetries::nextDue(*merp->hksItem) : -1;
+                if (due >= 0 && (next < 0 || due < next))
+                    next = due;
+            },
+            &next);
+    }
+    if (next < 0) {
+        m_retryTimer.stop();
+        return;
+    }
+    const qint64 wait = next - KelvoAnalyst_HksRetryClock::now();
+    m_retryTimer.start(int(qBound<qint64>(0, wait, std::numeric_limits<int>::max())));
+}
+
+void KelvoAnalyst_HKSHelper::runDueRetries()
+{
+    const KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
+    KelvoAnalyst_HKSGraphCommander* commander = connectedCommander();
+    if (pool && commander) {
+        pool->forEachMerp(
+            [](tMerp* merp, void* context, bool*) {
+                if (!canRetry(merp))
+                    return;
+                const QList<QDateTime> due
+                    = KelvoAnalyst_HksRetries::dueDays(*merp->hksItem, KelvoAnalyst_HksRetryClock::now());
+                if (!due.isEmpty())
+                    queueMinutes(merp, static_cast<KelvoAnalyst_HKSGraphCommander*>(context), due, QDateTime());
+            },
+            commander);
+    }
+    scheduleRetries();
 }
 
 int KelvoAnalyst_HKSHelper::tryGetFBFJ(KelvoAnalyst_DataPool& pool, tMerp* merp)
@@ -148,6 +225,7 @@ void KelvoAnalyst_HKSHelper::deliverTicks(KelvoAnalyst_DataPool& pool, tMerp* me
         item->setState(tHKSMerpItem::Idle);
     }
     pool.announceGraphChange();
+    retriesChanged();
 }
 
 void KelvoAnalyst_HKSHelper::release(KelvoAnalyst_DataPool& pool, tMerp* merp)
@@ -180,7 +258,11 @@ void KelvoAnalyst_HKSHelper::release(KelvoAnalyst_DataPool& pool, tMerp* merp)
     item->dayRequest = -1;
     item->minuteFrom = QDateTime();
     item->minuteAsked.clear();
+    // Opened again, it starts afresh.
     item->minuteMissing.clear();
+    item->minuteFailedRun = 0;
+    item->retryAt = 0;
+    item->dayFailures = 0;
     merp->histories.clear();
 }
 
@@ -199,8 +281,10 @@ void KelvoAnalyst_HKSHelper::slot_GraphNetStateChange()
     const KelvoAnalyst_DataManager* manager = KelvoAnalyst_DataManager::instance();
     const KelvoAnalyst_GraphInterface* link = manager ? manager->chartLink() : nullptr;
     KelvoAnalyst_DataPool* pool = KelvoAnalyst_DataPool::instance();
-    if ((link && link->isConnected()) || !pool)
+    if ((link && link->isConnected()) || !pool) {
+        scheduleRetries();
         return;
+    }
     pool->forEachMerp([](tMerp* merp, void*, bool*) {
         if (merp->hksItem && merp->hksItem->state() == tHKSMerpItem::Requesting) {
             merp->hksItem->setState(tHKSMerpItem::Idle);
@@ -208,4 +292,5 @@ void KelvoAnalyst_HKSHelper::slot_GraphNetStateChange()
             merp->hksItem->minuteAsked.clear();
         }
     }, nullptr);
+    scheduleRetries();
 }

@@ -7,6 +7,8 @@
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_HksQuotePacket.h"
 #include "KelvoAnalyst_HksReplyDecoder.h"
+#include "KelvoAnalyst_HksRetries.h"
+#include "KelvoAnalyst_HksRetryClock.h"
 #include "KelvoAnalyst_QuoteApplier.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "MarketConversions.h"
@@ -17,7 +19,6 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
-#include <functional>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,6 @@ namespace {
 using Bars = KelvoAnalyst_HksMerge::Bars;
 
 constexpr unsigned int kSecondPriceMarketType = 2;
-constexpr int kRetryPauseMs = 60000;
 
 // The quote words of the twelve level floats of a snapshot (from byte 38)
 // and of a depth update (from byte 2), in record order.
@@ -291,10 +291,13 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                 pauseRequests(item, "获取日图数据失败,锁住http接口");
             } else {
                 item->set(tHKSMerpItem::DayLoaded);
+                item->retryAt = 0;
+                item->dayFailures = 0;
                 // A new walk through the earlier days starts with these bars.
                 item->minuteFrom = QDateTime();
                 item->minuteAsked.clear();
                 item->minuteMissing.clear();
+                item->minuteFailedRun = 0;
                 item->dayIndex = -1;
                 if (!series.bars.isEmpty()) {
                     QMap<int, Bars> days;
@@ -323,32 +326,22 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
         if (requesting) {
             item->setState(tHKSMerpItem::Idle);
             // An empty day counts as loaded: the walk goes on below the
-            // earliest day asked for, so no day is asked for twice.
+            // earliest day it asked for, so no day is asked for twice; a
+            // retry leaves the walk where it is.
             QDateTime day = item->minuteFrom;
             item->minuteFrom = QDateTime();
             const QList<QDateTime> asked = item->minuteAsked;
             item->minuteAsked.clear();
-            if (!series.valid) {
-                pauseRequests(item, "获取分钟数据失败,锁住http接口");
-            } else {
-                // A day that could not be had is asked for again after the
-                // pause; the days that came are shown meanwhile.
-                for (const QDateTime& came : asked)
-                    item->minuteMissing.removeAll(came);
-                for (const QDateTime& missing : qAsConst(series.missingDays)) {
-                    if (!item->minuteMissing.contains(missing))
-                        item->minuteMissing.append(missing);
-                }
-                std::sort(item->minuteMissing.begin(), item->minuteMissing.end(), std::greater<QDateTime>());
-                if (!series.missingDays.isEmpty()) {
-                    qCDebug(lcMarketData) << "获取分钟数据失败" << series.missingDays;
-                    item->minuteRetryAt.setRemainingTime(kRetryPauseMs);
-                    // Nothing came: the commodity's requests wait too.
-                    if (series.missingDays.size() >= asked.size())
-                        pauseRequests(item, "获取分钟数据失败,锁住http接口");
-                    else
-                        wakeWithin(kRetryPauseMs);
-                }
+            const QList<QDateTime> failed = series.valid ? series.missingDays : asked;
+            if (!failed.isEmpty())
+                qCDebug(lcMarketData) << (failed.size() >= asked.size() ? "获取分钟数据失败,锁住http接口"
+                                                                          : "获取分钟数据失败")
+                                      << failed;
+            // The days that came are shown; a missing one is asked again
+            // on its own and then takes its place among them.
+            KelvoAnalyst_HksRetries::minutesAnswered(*item, asked, failed, day.isValid(),
+                                                    KelvoAnalyst_HksRetryClock::now());
+            if (series.valid) {
                 if (!asked.isEmpty())
                     dropBarsOutside(merp, asked.last(), asked.first(), &series.bars);
                 if (!series.bars.isEmpty()) {
@@ -360,19 +353,19 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                     for (auto it = minutes.begin(); it != minutes.end(); ++it)
                         joinInTimeOrder(historyOf(merp, it.key()), it.value());
                 }
-                const auto dayBars = merp->histories.constFind(BarPeriod::Day);
-                if (day.isValid() && dayBars != merp->histories.constEnd()) {
-                    while (item->dayIndex >= 0 && item->dayIndex < dayBars->size()
-                           && !(dayBars->at(item->dayIndex)->time < day))
-                        --item->dayIndex;
-                    if (item->dayIndex >= dayBars->size())
-                        item->dayIndex = dayBars->size() - 1;
-                }
-                // No earlier day is left and none is missing: the walk is
-                // done.
-                if (item->dayIndex < 0 && item->minuteMissing.isEmpty())
-                    item->set(tHKSMerpItem::MinuteLoaded);
             }
+            const auto dayBars = merp->histories.constFind(BarPeriod::Day);
+            if (day.isValid() && dayBars != merp->histories.constEnd()) {
+                while (item->dayIndex >= 0 && item->dayIndex < dayBars->size()
+                       && !(dayBars->at(item->dayIndex)->time < day))
+                    --item->dayIndex;
+                if (item->dayIndex >= dayBars->size())
+                    item->dayIndex = dayBars->size() - 1;
+            }
+            // No earlier day is left and none is missing: the walk is
+            // done.
+            if (item->dayIndex < 0 && item->minuteMissing.isEmpty())
+                item->set(tHKSMerpItem::MinuteLoaded);
         }
     }
     if (KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG))
@@ -412,24 +405,15 @@ void KelvoAnalyst_HksMerge::derivePeriods(const tMerp* merp, const Bars& bars, Q
 void KelvoAnalyst_HksMerge::pauseRequests(tHKSMerpItem* item, const char* line)
 {
     qCDebug(lcMarketData) << line;
-    item->retryAt.setRemainingTime(kRetryPauseMs);
-    wakeWithin(kRetryPauseMs);
+    const qint64 wait = KelvoAnalyst_HksRetries::backoff(++item->dayFailures);
+    item->retryAt = KelvoAnalyst_HksRetryClock::now() + wait;
+    wakeWithin(wait);
 }
 
 bool KelvoAnalyst_HksMerge::requestsPaused(const tHKSMerpItem& item)
 {
-    return waits(item.retryAt);
-}
-
-bool KelvoAnalyst_HksMerge::missingMinutesWait(const tHKSMerpItem& item)
-{
-    return waits(item.minuteRetryAt);
-}
-
-bool KelvoAnalyst_HksMerge::waits(const QDeadlineTimer& until)
-{
-    const qint64 left = until.remainingTime();
-    if (left == 0)
+    const qint64 left = item.retryAt - KelvoAnalyst_HksRetryClock::now();
+    if (item.retryAt == 0 || left <= 0)
         return false;
     wakeWithin(left);
     return true;

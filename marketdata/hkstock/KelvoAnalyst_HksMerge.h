@@ -3,7 +3,6 @@
 #include "tBar.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QMap>
 #include <QSharedPointer>
 #include <QVector>
@@ -52,19 +51,14 @@ public:
     static void derivePeriods(const tMerp* merp, const Bars& bars, QMap<int, Bars>& out, const Step* table,
                               int steps);
 
-    // After a failed download: the item's day and minute requests wait a
-    // minute; other commodities' requests go on.
+    // After a failed day database: the item's day requests wait, longer
+    // after each failure in a row; other commodities' requests go on.
     static void pauseRequests(tHKSMerpItem* item, const char* line);
     // True while the item waits; the charts are then asked to repaint (and
     // so to ask again) no later than when the wait ends.
     static bool requestsPaused(const tHKSMerpItem& item);
-    // The same for the item's missing minute days alone.
-    static bool missingMinutesWait(const tHKSMerpItem& item);
 
     // The time of the commodity's last quote, or the price clock's now when
     // it has none; with startOfDay the start of the trading day holding it.
     static QDateTime merpCurrentTime(const KelvoAnalyst_DataPool& pool, const tMerp* merp, bool startOfDay);
-
-private:
-    static bool waits(const QDeadlineTimer& until);
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QtGlobal>
 
@@ -43,13 +42,24 @@ struct tHKSMerpItem
     // Every day of the minute request still out, the latest first.
     QList<QDateTime> minuteAsked;
     int fbfjRequest = -1;
-    // After a failed download the commodity's day and minute requests wait
-    // until this expires (expired when none).
-    QDeadlineTimer retryAt;
-    // Earlier days whose minute database could not be had: asked again,
-    // with the next minute request, once minuteRetryAt expires.
-    QList<QDateTime> minuteMissing;
-    QDeadlineTimer minuteRetryAt;
+    // After a failed day database the commodity's day requests wait until
+    // retryAt (retry clock milliseconds; 0: none), longer after each of
+    // dayFailures in a row.
+    qint64 retryAt = 0;
+    int dayFailures = 0;
+    // An earlier day whose minute database could not be had: asked again
+    // on its own once `due` (retry clock milliseconds) has come.
+    struct MissingDay
+    {
+        QDateTime day;
+        int failures = 0;
+        qint64 due = 0;
+    };
+    // The latest first.
+    QList<MissingDay> minuteMissing;
+    // Days the walk asked for in a row that could not be had; a day that
+    // comes ends the run.
+    int minuteFailedRun = 0;
     // Bits 0-4 the state (a signed 5-bit value), then the flags.
     quint16 word = 0;
 

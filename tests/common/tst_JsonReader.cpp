@@ -1,4 +1,5 @@
 #include "JsonReader.h"
+#include "KelvoTest_HeapCount.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +19,10 @@ private slots:
     void readsAsQtReads();
     void repeatedKeysAreRefused_data();
     void repeatedKeysAreRefused();
+    void keysAreToldApartWhereverTheirEscapesStand_data();
+    void keysAreToldApartWhereverTheirEscapesStand();
+    void scanCostsLessThanQtsParse_data();
+    void scanCostsLessThanQtsParse();
     void deepNestingIsRefusedWhole_data();
     void deepNestingIsRefusedWhole();
     void deepTextIsRefusedWithoutReadingOn_data();
@@ -33,6 +38,38 @@ template <int N>
 QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
+}
+
+enum class Filler { Raw, Escaped, Both };
+
+// An object of 40 keys, `first` and `last` among them at either end, the
+// rest raw, escaped or of both kinds, and none like them.
+QByteArray manyKeys(const QByteArray& first, const QByteArray& last, Filler filler = Filler::Both)
+{
+    QByteArray text = "{" + first;
+    for (int k = 0; k < 40; ++k) {
+        const bool escaped = filler == Filler::Escaped || (filler == Filler::Both && k % 2);
+        text += (escaped ? ",\"\\u006b" : ",\"k") + QByteArray::number(k) + "\":0";
+    }
+    return text + "," + last + "}";
+}
+
+// `key` in UTF-8 with its character at `escaped` (when in it) written as
+// \u escapes.
+QByteArray written(const QString& key, int escaped = -1)
+{
+    const QVector<uint> codes = key.toUcs4();
+    QByteArray text;
+    for (int at = 0; at < codes.size(); ++at) {
+        const QString character = QString::fromUcs4(&codes[at], 1);
+        if (at != escaped) {
+            text += character.toUtf8();
+            continue;
+        }
+        for (const QChar unit : character)
+            text += "\\u" + QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
+    }
+    return text;
 }
 
 // A text of the largest trade message, `head` and then `unit` over and
@@ -160,6 +197,54 @@ void tst_JsonReader::repeatedKeysAreRefused_data()
         << bytes("{\"\\uF800\":[1],\"\xEF\xBF\xBD\":[1],\"\\ud800\":[1],\"\\udc00\":2}") << false;
     QTest::newRow("out of order keys, another dropped")
         << bytes("{\"\\ud800\":[1],\"\xEF\xA0\x80\":[1],\"\xEF\xBF\xBD\":[1],\"\\uF800\":[1],\"\\udc00\":2}") << false;
+    // Keys written with other escapes, or with and without them.
+    QTest::newRow("a named escape and the same by its code") << QByteArray(R"({"a\nb":[1],"a\u000ab":2})")
+                                                              << false;
+    QTest::newRow("a named escape and the character raw") << bytes("{\"a\\nb\":[1],\"a\nb\":2}") << false;
+    QTest::newRow("two named escapes") << QByteArray(R"({"a\nb":[1],"a\tb":2})") << true;
+    QTest::newRow("hex digits in either case") << QByteArray(R"({"\u00e9":[1],"\u00E9":2})") << false;
+    QTest::newRow("a code escaped and raw") << QString::fromUtf8(R"({"\u00e9":[1],"é":2})").toUtf8() << false;
+    QTest::newRow("an escaped slash and a raw one") << QByteArray(R"({"a\/b":[1],"a/b":2})") << false;
+    QTest::newRow("an escaped slash and its code") << QByteArray(R"({"a\/b":[1],"a\u002fb":2})") << false;
+    QTest::newRow("an escaped quote and its code") << QByteArray(R"({"\"":[1],"\u0022":2})") << false;
+    QTest::newRow("keys one escape apart") << QByteArray(R"({"\u0061":[1],"\u0061\u0061":2})") << true;
+    QTest::newRow("a key and the same and more, raw and escaped")
+        << QByteArray(R"({"ab":[1],"a\u0062c":2})") << true;
+    // Surrogates: a pair is its character, a lone one U+FFFD against a key
+    // without escapes, itself against one with.
+    QTest::newRow("a pair in either case") << QByteArray(R"({"\ud83d\ude00":[1],"\uD83D\uDE00":2})") << false;
+    QTest::newRow("two pairs") << QByteArray(R"({"\ud83d\ude00":[1],"\ud83d\ude01":2})") << true;
+    QTest::newRow("a high surrogate alone and in a pair")
+        << QByteArray(R"({"\ud83d":[1],"\ud83d\ude00":2})") << true;
+    QTest::newRow("a lone high surrogate escaped and U+FFFD escaped")
+        << QByteArray(R"({"\ud83dx":[1],"\ufffdx":2})") << true;
+    QTest::newRow("surrogates out of order and U+FFFD twice raw")
+        << bytes("{\"\\ude00\\ud83d\":[1],\"\xEF\xBF\xBD\xEF\xBF\xBD\":2}") << false;
+    QTest::newRow("a pair escaped and raw, among more")
+        << bytes("{\"x\\ud83d\\ude00y\":[1],\"z\":0,\"x\xF0\x9F\x98\x80y\":2}") << false;
+    QTest::newRow("a high surrogate escaped before a raw character and U+FFFD")
+        << bytes("{\"\\ud83d\xF0\x9F\x98\x80\":[1],\"\xEF\xBF\xBD\xF0\x9F\x98\x80\":2}") << false;
+    QTest::newRow("two bytes above 0x7F after a backslash") << bytes("{\"\\\xC3\":[1],\"\\\xC4\":2}") << true;
+    // NUL: keys with escapes compare whole among themselves; against a key
+    // without escapes, up to a NUL.
+    QTest::newRow("escaped keys alike up to a NUL") << QByteArray(R"({"a\u0000b":[1],"a\u0000c":2})") << true;
+    QTest::newRow("a NUL and two") << QByteArray(R"({"\u0000":[1],"\u0000\u0000":2})") << true;
+    QTest::newRow("alike up to a NUL, escaped and raw") << bytes("{\"a\\u0000b\":[1],\"a\0c\":2}") << false;
+    QTest::newRow("alike up to an escaped NUL, raw without it")
+        << bytes("{\"a\\u0000b\":[1],\"a\":2}") << false;
+    QTest::newRow("a raw NUL in an escaped key and a raw key")
+        << bytes("{\"\\u0061\0b\":[1],\"a\0c\":2}") << false;
+    // Objects of many keys, where a repeat may hide among the rest.
+    QTest::newRow("many keys, one escaped and raw") << manyKeys(R"("\u0061bc":[1])", R"("abc":2)") << false;
+    QTest::newRow("many keys, one twice raw") << manyKeys(R"("abc":[1])", R"("abc":2)") << false;
+    QTest::newRow("many keys, one twice escaped") << manyKeys(R"("\u0061bc":[1])", R"("a\u0062c":2)") << false;
+    QTest::newRow("many keys, escaped only, one twice")
+        << manyKeys(R"("\u0061bc":[1])", R"("a\u0062c":2)", Filler::Escaped) << false;
+    QTest::newRow("many keys, raw only, of two lengths alike up to a NUL")
+        << manyKeys(bytes("\"a\0b\":[1]"), bytes("\"a\0\":2"), Filler::Raw) << true;
+    QTest::newRow("many keys, raw only, of one length alike up to a NUL")
+        << manyKeys(bytes("\"a\0b\":[1]"), bytes("\"a\0c\":2"), Filler::Raw) << false;
+    QTest::newRow("many keys, all distinct") << manyKeys(R"("\u0061bc":[1])", R"("abd":2)") << true;
     // The reader stops only where Qt's parser refuses: what Qt reads is
     // checked on past forms it reads loosely.
     QTest::newRow("after a number without digits before its point")
@@ -186,6 +271,101 @@ void tst_JsonReader::repeatedKeysAreRefused()
     QCOMPARE(error.isEmpty(), read);
     if (read)
         QCOMPARE(document, QJsonDocument::fromJson(text));
+}
+
+void tst_JsonReader::keysAreToldApartWhereverTheirEscapesStand_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    // Keys of characters of one to four bytes, short and long, with one
+    // character written as an escape here or there: keys are compared by
+    // what they read as, wherever their escapes stand.
+    const QString kinds = QString::fromUtf8("ab中c😀");
+    const QVector<uint> codes = kinds.toUcs4();
+    for (const int length : {1, 2, 7, 8, 15, 16, 40, 300}) {
+        QVector<uint> key;
+        for (int at = 0; at < length; ++at)
+            key << codes[at % codes.size()];
+        const QString same = QString::fromUcs4(key.constData(), key.size());
+        key.back() = key.back() == 'x' ? 'y' : 'x';
+        const QString other = QString::fromUcs4(key.constData(), key.size());
+        for (const int at : {0, length / 2, length - 1}) {
+            const int elsewhere = (at + 1) % length;
+            const QByteArray escaped = written(same, at);
+            const QByteArray name = QByteArray::number(length) + " characters, escaped at " + QByteArray::number(at);
+            const auto pair = [](const QByteArray& a, const QByteArray& b) {
+                return "{\"" + a + "\":[1],\"" + b + "\":2}";
+            };
+            QTest::newRow(name + ", and raw") << pair(escaped, written(same)) << false;
+            QTest::newRow(name + ", and raw, the other way") << pair(written(same), escaped) << false;
+            QTest::newRow(name + " and elsewhere") << pair(escaped, written(same, elsewhere)) << false;
+            QTest::newRow(name + ", and raw with another end") << pair(escaped, written(other)) << true;
+            QTest::newRow(name + " and elsewhere with another end")
+                << pair(escaped, written(other, elsewhere)) << true;
+        }
+        QTest::newRow(QByteArray::number(length) + " characters raw twice")
+            << "{\"" + written(same) + "\":[1],\"" + written(same) + "\":2}" << false;
+        QTest::newRow(QByteArray::number(length) + " characters raw, with another end")
+            << "{\"" + written(same) + "\":[1],\"" + written(other) + "\":2}" << true;
+    }
+}
+
+void tst_JsonReader::keysAreToldApartWhereverTheirEscapesStand()
+{
+    repeatedKeysAreRefused();
+}
+
+void tst_JsonReader::scanCostsLessThanQtsParse_data()
+{
+    QTest::addColumn<QList<QByteArray>>("keys");
+    // As written: each with an escape.
+    const auto numbered = [](int count, const QByteArray& head, int digits) {
+        QList<QByteArray> keys;
+        for (int k = 0; k < count; ++k)
+            keys << head + QByteArray::number(k).rightJustified(digits, '0');
+        return keys;
+    };
+    QTest::newRow("long keys alike, a named escape in each")
+        << numbered(2000, "\\t" + QByteArray(1000, 'k'), 8);
+    QTest::newRow("short keys, a code escape in each") << numbered(100000, "\\u4e2d", 8);
+    QTest::newRow("tiny keys, a named escape in each") << numbered(200000, "\\n", 6);
+    QTest::newRow("long keys of code escapes") << numbered(4, QByteArray("\\u4e2d").repeated(100000), 1);
+    QList<QByteArray> alike = numbered(500, QByteArray(4000, 'a'), 4);
+    alike[250].replace(0, 1, "\\u0061");
+    QTest::newRow("long keys alike, one escaped") << alike;
+}
+
+void tst_JsonReader::scanCostsLessThanQtsParse()
+{
+    // An object of the keys, and the same with one more key written twice
+    // at its end, which the reader refuses once it has read it all: telling
+    // its keys apart holds a few words a key, whatever the keys hold, and
+    // no more than Qt's parser takes to read them; it takes blocks a few
+    // times, not once a key or an escape.
+    QFETCH(QList<QByteArray>, keys);
+    if (!KelvoTest_HeapCount::isAvailable())
+        QSKIP("Under a sanitizer the heap is not counted");
+    QByteArray members;
+    for (const QByteArray& key : keys)
+        members += '"' + key + "\":0,";
+    const auto ending = [&](const char* last, const char* other) {
+        return '{' + members + '"' + keys.front() + last + "\":0,\"" + keys.front() + other + "\":0}";
+    };
+    const QByteArray repeating = ending("x", "x");
+
+    KelvoTest_HeapCount qt;
+    QVERIFY(!QJsonDocument::fromJson(ending("x", "y")).isNull());
+    qt.stop();
+    QString error;
+    KelvoTest_HeapCount reader;
+    const bool read = !JsonReader::parse(repeating, &error).isNull();
+    reader.stop();
+    QVERIFY(!read);
+    QVERIFY2(reader.peakBytes() <= 64 * (keys.size() + 2) + 4096,
+             qPrintable(QStringLiteral("%1 bytes held for %2 keys").arg(reader.peakBytes()).arg(keys.size() + 2)));
+    QVERIFY2(reader.peakBytes() <= qt.peakBytes(),
+             qPrintable(QStringLiteral("%1 bytes held against Qt's %2").arg(reader.peakBytes()).arg(qt.peakBytes())));
+    QVERIFY2(reader.allocations() <= 64, qPrintable(QStringLiteral("%1 blocks taken").arg(reader.allocations())));
 }
 
 void tst_JsonReader::deepNestingIsRefusedWhole_data()

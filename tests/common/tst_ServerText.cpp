@@ -12,6 +12,8 @@ class tst_ServerText : public QObject
 private slots:
     void keptAsRead_data();
     void keptAsRead();
+    void cutKeepsPairsWhole_data();
+    void cutKeepsPairsWhole();
     void labelMarksEveryCut_data();
     void labelMarksEveryCut();
 };
@@ -41,6 +43,44 @@ void tst_ServerText::keptAsRead()
     QFETCH(QString, text);
     QFETCH(QString, kept);
     QCOMPARE(ServerText::cut(text), kept);
+}
+
+void tst_ServerText::cutKeepsPairsWhole_data()
+{
+    // Characters outside the basic plane (here U+1F600) are two UTF-16
+    // units: a cut between them would leave half a character before "…".
+    QTest::addColumn<int>("pairAt");
+    QTest::addColumn<int>("after");
+    const int max = ServerText::kMaxChars;
+    QTest::newRow("pair ending at the last unit kept") << max - 2 << 10;
+    QTest::newRow("pair across the cut") << max - 1 << 10;
+    QTest::newRow("pair just after the cut") << max << 10;
+    QTest::newRow("pair across the cut, text one unit longer than kept") << max - 1 << 0;
+    QTest::newRow("pair across the cut in markup") << max - 1 << -1;
+}
+
+void tst_ServerText::cutKeepsPairsWhole()
+{
+    QFETCH(int, pairAt);
+    QFETCH(int, after);
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QString text = QString(pairAt, QChar(0x677f)) + pair + QString(qMax(after, 0), QChar(0x677f));
+    if (after < 0)
+        text = QStringLiteral("<b>") + text.mid(3) + QStringLiteral("</b>");
+    const QString kept = ServerText::cut(text);
+    QVERIFY(kept.size() > 1);
+    QVERIFY(kept.endsWith(QChar(0x2026)));
+    // Every unit kept is a whole character: no half of a pair alone.
+    for (int i = 0; i < kept.size(); ++i) {
+        if (kept.at(i).isHighSurrogate())
+            QVERIFY2(i + 1 < kept.size() && kept.at(i + 1).isLowSurrogate(), qPrintable(QString::number(i)));
+        else if (kept.at(i).isLowSurrogate())
+            QVERIFY2(i > 0 && kept.at(i - 1).isHighSurrogate(), qPrintable(QString::number(i)));
+    }
+    // Whatever is kept is the text's own beginning, up to a unit short.
+    QVERIFY(text.startsWith(kept.chopped(1)));
+    QVERIFY(kept.size() - 1 >= ServerText::kMaxChars - 1);
+    QCOMPARE(kept.contains(pair), pairAt + 2 <= ServerText::kMaxChars);
 }
 
 void tst_ServerText::labelMarksEveryCut_data()

@@ -11,6 +11,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDomElement>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,13 @@
 namespace {
 
 const QString kPhone = QStringLiteral("13800000000");
+
+// Types text into the dialog as keys through its window.
+void typeKeys(KelvoAnalystUi_Login* dialog, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+}
 
 QAction* menuAction(KelvoAnalystUi_MainWindow* window, const QString& text)
 {
@@ -46,6 +54,9 @@ private slots:
     void initTestCase();
     void tradingTitleButtonsLeftOut();
     void registerLoginChangePasswordLoginAgain();
+    // After it: two accounts remembered, the other one chosen from the
+    // user-name list by keys logs in with its own password.
+    void aNameChosenFromTheListLogsInWithItsPassword();
 
 private:
     QTemporaryDir m_runtime;
@@ -148,6 +159,73 @@ void tst_WholeProgramAccounts::registerLoginChangePasswordLoginAgain()
     QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("注册成功"), QStringLiteral("密码修改成功"),
                                          QStringLiteral("是否确定退出？")}));
     QVERIFY(m_demo.centre->registerPort() != 0);
+}
+
+void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
+{
+    KelvoTest_MessageBoxRecorder boxes(true);
+    // Over the name shown: the name, Tab, the password, 记住密码, Return.
+    auto logInRemembered = [](const QString& name, const QString& password) {
+        return [name, password](KelvoAnalystUi_Login* dialog) {
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            Ui_KelvoAnalystUi_Login* form = dialog->form();
+            form->UserNameEdit->setFocus();
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            typeKeys(dialog, name);
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+            QVERIFY(form->UserPwdEdit->hasFocus());
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            typeKeys(dialog, password);
+            if (!form->chk_remember->isChecked())
+                QTest::mouseClick(form->chk_remember, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        };
+    };
+    // The dialog shows demo and its password; the user types the first
+    // digits of the other account, takes it from the list and presses
+    // Return.
+    QString passwordSent;
+    auto chooseFromTheList = [&](KelvoAnalystUi_Login* dialog) {
+        Ui_KelvoAnalystUi_Login* form = dialog->form();
+        QCOMPARE(form->UserNameEdit->text(), QStringLiteral("demo"));
+        QTRY_COMPARE(form->UserPwdEdit->text(), QStringLiteral("demo123"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        form->UserNameEdit->setFocus();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeKeys(dialog, kPhone.left(2));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return dialog->loginState() == KelvoAnalystUi_Login::LoggingIn; }, 10000));
+        passwordSent = form->UserPwdEdit->text();
+        dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramAccounts-chosen.png"));
+    };
+    KelvoTest_LoginDriver driver({logInRemembered(kPhone, QStringLiteral("second-pw")),
+                                  logInRemembered(QStringLiteral("demo"), QStringLiteral("demo123")), chooseFromTheList});
+
+    // Each login's greeting; after the first two, 切换用户.
+    QStringList greetings;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        if (!window || !window->isVisible() || KelvoAnalystUi_Login::instance() || QApplication::activeModalWidget()
+            || greetings.size() == driver.done())
+            return;
+        greetings << window->form()->btn_sysmenu->text();
+        if (greetings.size() < 3) {
+            menuAction(window, QStringLiteral("切换用户"))->trigger();
+        } else {
+            probe.stop();
+            window->form()->btn_close->click();
+        }
+    });
+    QCOMPARE(DemoProgram::run(probe, 90000), 0);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
+    QCOMPARE(driver.done(), 3);
+    QCOMPARE(passwordSent, QStringLiteral("second-pw"));
+    QCOMPARE(greetings, (QStringList{QStringLiteral("您好,") + kPhone, QStringLiteral("您好,demo"),
+                                     QStringLiteral("您好,") + kPhone}));
 }
 
 QTEST_MAIN(tst_WholeProgramAccounts)

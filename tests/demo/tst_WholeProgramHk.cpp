@@ -8,6 +8,8 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_HksRetries.h"
+#include "KelvoAnalyst_HksRetryClock.h"
 #include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -32,15 +34,18 @@
 // chart subscribes its commodity by id and fills from the block stream,
 // the day chart from the downloaded chart database, the 60-minute chart
 // from the earlier days' minute databases (a damaged and an empty one in
-// the cache fetched again, one the web server spoils every time missing
-// alone); the quote page clicked, the empty subscription ends the quotes,
-// and the chart brought back subscribes again.
+// the cache fetched again; yesterday and a middle day, spoiled while the
+// chart fills, come on their own once their wait is over, while a day the
+// web server spoils every time stays missing alone); the quote page
+// clicked, the empty subscription ends the quotes, and the chart brought
+// back subscribes again. The retries wait on a clock the test moves.
 class tst_WholeProgramHk : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void chartsFillFromBlocksAndDatabases();
 
 private:
@@ -53,13 +58,20 @@ private:
     DemoProgram m_demo;
     // The newest time-sharing point of the day's reply.
     qint64 m_pointsUntil = 0;
+    qint64 m_retryNow = 1000000;
 };
 
 void tst_WholeProgramHk::initTestCase()
 {
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    KelvoAnalyst_HksRetryClock::instance()->setSource([this] { return m_retryNow; });
     m_demo.start(QStringLiteral(KELVO_HKSTOCK_CONFIGS_XML));
     QVERIFY(m_demo.config && m_demo.config->testFlag(F_USE_HKSTOCK_INTERFACE));
+}
+
+void tst_WholeProgramHk::cleanupTestCase()
+{
+    KelvoAnalyst_HksRetryClock::instance()->setSource({});
 }
 
 namespace {
@@ -147,16 +159,21 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
 {
     // The cache already holds yesterday's minute database damaged (bytes
     // that are no database) and the day before's empty: each is fetched
-    // again, once. The web server answers the day before those with random
-    // bytes every time: that day alone is missing.
+    // again. The web server answers yesterday's and a middle day's with
+    // random bytes until the chart is full, and the day between them every
+    // time.
     const QDate today = QDate::currentDate();
     const QList<QDate> damaged{today.addDays(-1), today.addDays(-2)};
     const QDate spoiled = today.addDays(-3);
+    const QList<QDate> healing{today.addDays(-1), today.addDays(-5)};
+    const auto target = [](const QDate& day) {
+        return QStringLiteral("/db/MG/%1/1_AU.db").arg(day.toString("yyyy-MM-dd"));
+    };
     QByteArray noise(8192, Qt::Uninitialized);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char(QRandomGenerator::global()->bounded(256));
-    m_demo.centre->web().setResponse(QStringLiteral("/db/MG/%1/1_AU.db").arg(spoiled.toString("yyyy-MM-dd")),
-                                     KelvoTest_HttpResponder::ok(noise));
+    for (const QDate& day : QList<QDate>{spoiled} + healing)
+        m_demo.centre->web().setResponse(target(day), KelvoTest_HttpResponder::ok(noise));
     {
         QFile bytes(minutePath(m_demo, damaged.at(0)));
         QVERIFY(bytes.open(QIODevice::WriteOnly));
@@ -166,16 +183,42 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
     }
 
     // The 60-minute chart walks back through the earlier days' minute
-    // databases until it has enough bars or no day is left, then rests.
+    // databases until it has enough bars, then asks for nothing more.
     window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 4});
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "4"; }, 5000));
     QVERIFY(QTest::qWaitFor(
-        [&] {
-            return au->hksItem->state() == tHKSMerpItem::Idle
-                && (au->hksItem->test(tHKSMerpItem::MinuteLoaded) || au->histories.value(4).size() >= 240);
-        },
-        60000));
-    QVERIFY(!au->hksItem->retryAt.remainingTime());
+        [&] { return au->hksItem->state() == tHKSMerpItem::Idle && au->histories.value(4).size() >= 240; }, 60000));
+    QCOMPARE(au->hksItem->retryAt, qint64(0));
+    QList<QDate> missing;
+    for (const tHKSMerpItem::MissingDay& day : au->hksItem->minuteMissing)
+        missing << day.day.date();
+    QCOMPARE(missing, (QList<QDate>{healing.at(0), spoiled, healing.at(1)}));
+    QHash<QDate, int> minutes;
+    for (const QSharedPointer<tBar>& bar : au->histories.value(0))
+        ++minutes[bar->time.date()];
+    for (const QDate& day : qAsConst(missing))
+        QVERIFY(!minutes.contains(day));
+    window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min-holes.png"));
+
+    // Yesterday and the middle day are good again; a minute on, the
+    // program asks for the missing days of its own (the full chart asks
+    // for nothing) and slots the two in.
+    for (const QDate& day : healing)
+        m_demo.centre->web().removeResponse(target(day));
+    m_retryNow += KelvoAnalyst_HksRetries::backoff(1);
+    KelvoAnalyst_HksRetryClock::instance()->sourceMoved();
+    // The spoiled day was asked again with them (the centre keeps no record
+    // of requests): it failed twice now.
+    const auto missingNow = [au] {
+        QStringList days;
+        for (const tHKSMerpItem::MissingDay& day : au->hksItem->minuteMissing)
+            days << QStringLiteral("%1 (%2)").arg(day.day.date().toString(Qt::ISODate)).arg(day.failures);
+        return days.join(QLatin1Char(' '));
+    };
+    const QString spoiledTwice = QStringLiteral("%1 (2)").arg(spoiled.toString(Qt::ISODate));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return au->hksItem->state() == tHKSMerpItem::Idle && missingNow() == spoiledTwice; }, 30000),
+             qPrintable(missingNow()));
 
     // The minute databases fetched: every earlier bar lies on the local day
     // its database is named by, and each finished day is whole.
@@ -184,7 +227,7 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
     QSet<QDate> days;
     for (const QString& name : fetched)
         days.insert(QDate::fromString(name.mid(8, 8), QStringLiteral("yyyyMMdd")));
-    QHash<QDate, int> minutes;
+    minutes.clear();
     for (const QSharedPointer<tBar>& bar : au->histories.value(0)) {
         const QDate day = bar->time.date();
         QVERIFY2(day == today || days.contains(day), qPrintable(bar->time.toString(Qt::ISODate)));
@@ -193,11 +236,10 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
     // The spoiled day: no bars, its bad copy gone, asked again later.
     QVERIFY(!days.contains(spoiled));
     QVERIFY(!minutes.contains(spoiled));
-    QCOMPARE(au->hksItem->minuteMissing.size(), 1);
-    QCOMPARE(au->hksItem->minuteMissing.first().date(), spoiled);
-    // It walked on past the spoiled day until the hours were enough: ten
-    // days, or nine late in the day, when today holds a day's hours.
-    QVERIFY2(std::any_of(days.begin(), days.end(), [&spoiled](const QDate& day) { return day < spoiled; }),
+    for (const QDate& day : healing)
+        QVERIFY2(days.contains(day), qPrintable(day.toString(Qt::ISODate)));
+    // It walked on past the bad days until the hours were enough.
+    QVERIFY2(std::any_of(days.begin(), days.end(), [&](const QDate& day) { return day < healing.at(1); }),
              qPrintable(fetched.join(QLatin1Char(' '))));
     QVERIFY2(au->histories.value(4).size() >= 240, QByteArray::number(au->histories.value(4).size()));
     for (const QDate& day : qAsConst(days))
@@ -205,9 +247,13 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
                  qPrintable(QStringLiteral("%1: %2 minutes").arg(day.toString(Qt::ISODate)).arg(minutes.value(day))));
     for (const QDate& day : damaged)
         QVERIFY(QFileInfo(minutePath(m_demo, day)).size() > 4096);
+    // The hours of the days slotted in are in time order among the others.
+    const auto& hours = au->histories.value(4);
+    for (int i = 1; i < hours.size(); ++i)
+        QVERIFY2(hours.at(i - 1)->time < hours.at(i)->time, qPrintable(hours.at(i)->time.toString(Qt::ISODate)));
 
     int todayHours = 0;
-    for (const QSharedPointer<tBar>& bar : au->histories.value(4))
+    for (const QSharedPointer<tBar>& bar : hours)
         todayHours += bar->time.date() == today ? 1 : 0;
     QVERIFY(QTest::qWaitFor(
         [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));

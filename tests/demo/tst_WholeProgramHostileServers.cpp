@@ -30,9 +30,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -42,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -62,6 +65,8 @@ private slots:
     void endSignalTakesTheForwardingPages();
     void longNamesKeepProgramAnswering_data();
     void longNamesKeepProgramAnswering();
+    void endSignalDuringALargeReplyEndsWithinSeconds_data();
+    void endSignalDuringALargeReplyEndsWithinSeconds();
 
 private:
     void check(KelvoAnalystUi_MainWindow* window);
@@ -606,6 +611,113 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
     QVERIFY(longest >= 0);
     qInfo("The GUI answered within %lld ms.", longest);
     QVERIFY2(longest < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
+}
+
+namespace {
+
+enum LargeReply { LoginLinkMessage, ForumBoardList };
+
+// A board list of about `bytes`: many boards, as a parse takes longest.
+QByteArray largeBoardList(int bytes)
+{
+    QList<KelvoTest_ForumSite::Board> boards;
+    const QString name = QStringLiteral("板块") + QString(120, QLatin1Char('b'));
+    const int perBoard = KelvoTest_ForumSite::boardsReply({{2, 1, name, QString(), false, 0}}).size();
+    for (int i = 0; i < bytes / perBoard; ++i)
+        boards.append({2 + i, 1 + i, name, QString(), false, 0});
+    return KelvoTest_ForumSite::boardsReply(boards);
+}
+
+} // namespace
+
+void tst_WholeProgramHostileServers::endSignalDuringALargeReplyEndsWithinSeconds_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::newRow("a 60 MB login-link message arriving") << int(LoginLinkMessage);
+    QTest::newRow("a 30 MB forum board list being read") << int(ForumBoardList);
+}
+
+void tst_WholeProgramHostileServers::endSignalDuringALargeReplyEndsWithinSeconds()
+{
+    // Before, the end waited for the login link to search a 60 MB message
+    // from its start at every read, and for the forum's reading of its
+    // board list: a minute and more, while a start made then ended silently.
+    QFETCH(int, reply);
+    const int endBoundMs = 20000;
+    std::atomic<bool> boardsServed{false};
+    if (reply == ForumBoardList) {
+        const QByteArray boards = largeBoardList(30 << 20);
+        m_http.setHandler([this, boards, &boardsServed](const QString& target, KelvoTest_HttpResponder::Response* response) {
+            if (target.contains(QLatin1String("queryforum.ashx"))) {
+                *response = KelvoTest_HttpResponder::ok(boards);
+                boardsServed = true;
+                return true;
+            }
+            return m_forum.answer(target, response) || m_channel->answer(target, response);
+        });
+    }
+    KelvoTest_MessageBoxRecorder boxes;
+    KelvoTest_LoginDriver driver({DemoProgram::typeDemoLogin});
+
+    // A start made as the end begins: it finds the running copy ending.
+    QTemporaryDir laterHome;
+    QProcess later;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), laterHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    later.setProcessEnvironment(environment);
+    const QMetaObject::Connection startLater = connect(qApp, &QCoreApplication::aboutToQuit, [&later] {
+        later.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), QStringList());
+    });
+
+    bool signalled = false;
+    QElapsedTimer sinceSignal;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+        if (signalled || !window || !window->isVisible() || KelvoAnalystUi_Login::instance())
+            return;
+        // Served and fetched whole: the client closed its connection and is
+        // reading the list.
+        if (reply == ForumBoardList && (!boardsServed || !m_http.server().openConnections().isEmpty()))
+            return;
+        if (reply == LoginLinkMessage) {
+            const QByteArray message = "{\"cmd\":999,\"pad\":\"" + QByteArray(60 << 20, 'p') + "\",\"x\":1}\r\n\r\n";
+            KelvoTest_LoginServer& login = m_demo.centre->market().login();
+            for (int connection : login.server().openConnections())
+                login.push(connection, {KelvoTest_TcpServer::whole(message)});
+        }
+        signalled = true;
+        probe.stop();
+        sinceSignal.start();
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    });
+    const int exitCode = DemoProgram::run(probe, 60000);
+    const qint64 endMs = signalled ? sinceSignal.elapsed() : -1;
+    disconnect(startLater);
+    m_http.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
+        return m_forum.answer(target, response) || m_channel->answer(target, response);
+    });
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(driver.done(), 1);
+    QVERIFY(signalled);
+    qInfo("The end took %lld ms.", endMs);
+    QVERIFY2(endMs < endBoundMs, qPrintable(QStringLiteral("%1 ms").arg(endMs)));
+
+    // The start made meanwhile comes up once the end is over, and ends
+    // well itself.
+    QVERIFY(later.waitForStarted(30000));
+    const QString listening =
+        KelvoAnalyst_SingleProcessHandler::watchDogPath(KelvoAnalyst_ConfigHelper::instance()->pinyin);
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(listening) || later.state() != QProcess::Running; },
+                             120000),
+             later.readAllStandardError().constData());
+    QVERIFY2(later.state() == QProcess::Running, later.readAllStandardError().constData());
+    QCOMPARE(::kill(pid_t(later.processId()), SIGTERM), 0);
+    QVERIFY(later.waitForFinished(60000));
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 0);
 }
 
 QTEST_MAIN(tst_WholeProgramHostileServers)

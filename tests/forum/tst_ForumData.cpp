@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -85,7 +86,8 @@ private slots:
     void categoryUrls();
     void topicFlags_data();
     void topicFlags();
-    void newsAndManyItems();
+    void manyItemsReadUpToTheBound_data();
+    void manyItemsReadUpToTheBound();
     void forumChoice_data();
     void forumChoice();
     void newsChoice();
@@ -211,16 +213,89 @@ void tst_ForumData::topicFlags()
     QCOMPARE(topics.first()->dt, QDateTime(QDate(2014, 11, 3), QTime(9, 30)));
 }
 
-void tst_ForumData::newsAndManyItems()
+void tst_ForumData::manyItemsReadUpToTheBound_data()
 {
+    // Ids count down from the count: the first item read has the highest.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("cut");
+    const int most = KelvoAnalystForum_Data::kMaxRecords;
+    const char* const kinds[] = {"boards", "categories", "topics", "news"};
+    for (int kind = 0; kind < 4; ++kind) {
+        QTest::addRow("%s: as many as are read", kinds[kind]) << kind << most << false;
+        QTest::addRow("%s: one more", kinds[kind]) << kind << most + 1 << true;
+        QTest::addRow("%s: ten thousand", kinds[kind]) << kind << 10000 << true;
+    }
+}
+
+void tst_ForumData::manyItemsReadUpToTheBound()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(bool, cut);
     QByteArray body;
-    for (int id = 10000; id > 0; --id)
-        body += "<item><id>" + QByteArray::number(id) + "</id><title>t</title><creattime>2014/11/03 09:30:00</creattime></item>";
-    QList<ForumNewsPtr> news;
-    QVERIFY(KelvoAnalystForum_Data::parseNews(items(body, "<?xml version=\"1.0\"?>"), news));
-    QCOMPARE(news.size(), 10000);
-    QCOMPARE(news.first()->id, 10000);
-    QCOMPARE(news.last()->creattime, QDateTime(QDate(2014, 11, 3), QTime(9, 30)));
+    for (int id = count + 1; id > 1; --id) {
+        const QByteArray number = QByteArray::number(id);
+        switch (kind) {
+        case 0:
+            body += board(id, "b" + number);
+            break;
+        case 1:
+            body += category(number, "0");
+            break;
+        default:
+            body += "<item><id>" + number + "</id><title>t</title><creattime>2014/11/03 09:30:00</creattime></item>";
+            break;
+        }
+    }
+    const QByteArray reply = items(body, "<?xml version=\"1.0\"?>");
+    QList<int> read;
+    bool wasCut = !cut;
+    switch (kind) {
+    case 0: {
+        ForumBoardMap publicBoards;
+        ForumBoardMap privateBoards;
+        QVERIFY(KelvoAnalystForum_Data::parseBoards(reply, publicBoards, privateBoards, &wasCut));
+        read = publicBoards.keys();
+        std::reverse(read.begin(), read.end());
+        break;
+    }
+    case 1: {
+        ForumCategoryMap categories;
+        QSet<int> top;
+        QVERIFY(KelvoAnalystForum_Data::parseCategories(reply, categories, &top, &wasCut));
+        read = categories.keys();
+        std::reverse(read.begin(), read.end());
+        QCOMPARE(top.size(), read.size());
+        break;
+    }
+    case 2: {
+        QList<ForumTopicPtr> topics;
+        QVERIFY(KelvoAnalystForum_Data::parseTopics(reply, topics, &wasCut));
+        for (const ForumTopicPtr& topic : topics)
+            read.append(topic->id);
+        break;
+    }
+    default: {
+        QList<ForumNewsPtr> news;
+        QVERIFY(KelvoAnalystForum_Data::parseNews(reply, news, &wasCut));
+        for (const ForumNewsPtr& one : news)
+            read.append(one->id);
+        QCOMPARE(news.last()->creattime, QDateTime(QDate(2014, 11, 3), QTime(9, 30)));
+        break;
+    }
+    }
+    QCOMPARE(wasCut, cut);
+    // The first ones of the reply, in its order.
+    const int kept = qMin(count, KelvoAnalystForum_Data::kMaxRecords);
+    QCOMPARE(read.size(), kept);
+    QCOMPARE(read.first(), count + 1);
+    QCOMPARE(read.last(), count + 2 - kept);
+
+    // Bytes after the last item read still have to be XML.
+    QList<ForumTopicPtr> none;
+    QVERIFY(!KelvoAnalystForum_Data::parseTopics(reply.chopped(3), none, &wasCut));
+    QVERIFY(!wasCut && none.isEmpty());
 }
 
 void tst_ForumData::forumChoice_data()

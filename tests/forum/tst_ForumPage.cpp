@@ -1,5 +1,6 @@
 #include "ForumTestSite.h"
 #include "IForumInterface.h"
+#include "KelvoAnalystForum_Data.h"
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_Widget.h"
@@ -49,6 +50,10 @@ private slots:
     void noPageNoCommands();
     void loadsThreePanels();
     void failedBoardListOffersRetry();
+    void titleNamesEachBoardOnce();
+    void emptyPanelSaysWhyAndAsksAgain_data();
+    void emptyPanelSaysWhyAndAsksAgain();
+    void failedReloadKeepsRows();
     void withoutPrivateBoards();
     void showsSixRowsInReplyOrder();
     void refreshAnnouncesFirstNewPost();
@@ -140,6 +145,125 @@ void tst_ForumPage::failedBoardListOffersRetry()
     QCOMPARE(site.requestCount("admin/newshandler.ashx?action=category"), 2);
     QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     QVERIFY(wheelStopped(site.page));
+}
+
+void tst_ForumPage::titleNamesEachBoardOnce()
+{
+    // The defaults name 现货 and 行情; the top-up to three adds the board
+    // first in display order, 行情, once more.
+    ForumTestSite site(QStringLiteral("现货|行情"));
+    site.addDefaultContent();
+    KelvoAnalystForum_Widget* w0 = nullptr;
+    for (int login = 1; login <= 2; ++login) {
+        if (login == 1) {
+            site.load();
+        } else {
+            site.config->loadDocument();
+            IForumInterface::command(QStringLiteral("SetBlogSvrAddress"), 0);
+            site.config->releaseDocument();
+            QVERIFY(site.waitLoaded());
+        }
+        QCOMPARE(site.requestCount("admin/queryforum.ashx"), login);
+        w0 = site.panel("w0");
+        QVERIFY(site.waitRows(w0, 2));
+        QCOMPARE(w0->findChild<QLabel*>("forum_title")->property("title").toString(), QStringLiteral("现货|行情"));
+        QCOMPARE(w0->findChild<QLabel*>("forum_title")->text(), QStringLiteral("现货|行情"));
+        QCOMPARE(site.requestCount("admin/query.ashx?fid=2,3&"), login);
+    }
+}
+
+namespace {
+
+enum Failure { Status500, DroppedMidBody, NoAnswer, Refused, NotXml };
+
+} // namespace
+
+void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::newRow("HTTP 500") << int(Status500);
+    QTest::newRow("connection dropped within the body") << int(DroppedMidBody);
+    QTest::newRow("no answer within the time-out") << int(NoAnswer);
+    QTest::newRow("connection refused") << int(Refused);
+    QTest::newRow("a reply that is no XML") << int(NotXml);
+}
+
+void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
+{
+    QFETCH(int, failure);
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    QVERIFY(site.waitRows(w0, 4));
+    auto* failed = w0->findChild<QWidget*>("failed");
+    auto* text = w0->findChild<QLabel*>("lab_failed");
+    auto* again = w0->findChild<QPushButton*>("btn_reload");
+    QVERIFY(failed->isHidden());
+
+    // A new choice of board 2 alone: its rows go, its request fails.
+    const QString target = QStringLiteral("/forum/admin/query.ashx?fid=2&count=6&index=1&uid=7");
+    const KelvoTest_HttpResponder::Response good =
+        KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply({ForumTestSite::topic(102, 2)}));
+    KelvoTest_HttpResponder::Response bad = good;
+    switch (failure) {
+    case Status500:
+        bad = KelvoTest_HttpResponder::status(500);
+        break;
+    case DroppedMidBody:
+        bad.failure = KelvoTest_HttpResponder::DropMidBody;
+        break;
+    case NoAnswer:
+        // Longer than the download waits with nothing received.
+        bad.delayMs = 60000;
+        break;
+    case Refused:
+        site.http.server().suspend();
+        break;
+    case NotXml:
+        bad = KelvoTest_HttpResponder::ok("<list><item>");
+        break;
+    }
+    site.http.setResponse(target, bad);
+    auto board = ForumBoardPtr::create();
+    board->id = 2;
+    board->name = QStringLiteral("现货");
+    w0->setForumIds({board});
+    QVERIFY(kelvoTestWaitFor([&] { return !failed->isHidden(); }, 40000));
+    QVERIFY(ForumTestSite::rowIds(w0).isEmpty());
+    QCOMPARE(text->text(), QStringLiteral("获取列表失败"));
+    QCOMPARE(again->text(), QStringLiteral("重试"));
+    site.page->resize(1200, 217);
+    site.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(site.page));
+    QVERIFY(text->isVisible() && again->isVisible());
+    QVERIFY(w0->rect().contains(QRect(again->mapTo(w0, QPoint()), again->size())));
+
+    // Asked again when the user says so; the rows come, the text goes.
+    if (failure == Refused)
+        QVERIFY(site.http.server().resume());
+    site.http.setResponse(target, good);
+    const int asked = site.requestCount("admin/query.ashx?fid=2&");
+    QTest::mouseClick(again, Qt::LeftButton);
+    QVERIFY(site.waitRows(w0, 1));
+    QCOMPARE(site.requestCount("admin/query.ashx?fid=2&"), asked + 1);
+    QCOMPARE(ForumTestSite::rowIds(w0), QList<int>{102});
+    QVERIFY(failed->isHidden());
+}
+
+void tst_ForumPage::failedReloadKeepsRows()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    QVERIFY(site.waitRows(w0, 4));
+    site.http.setResponse("/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7", KelvoTest_HttpResponder::status(500));
+    IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103, 102, 101}));
+    QVERIFY(w0->findChild<QWidget*>("failed")->isHidden());
 }
 
 void tst_ForumPage::withoutPrivateBoards()

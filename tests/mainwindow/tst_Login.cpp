@@ -325,6 +325,17 @@ void tst_Login::failures()
     }
     configure(kind == 5 ? F_HAS_TRADE0 : 0u, kind == 2 ? KelvoTest_TcpServer::unusedPort() : 0);
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
+    // The dialog behind the box, while the box waits for the user: at rest.
+    QStringList behindTheBox;
+    m_boxes->setOnShow([&](const KelvoTest_MessageBoxRecorder::Box&) {
+        const int angle = form()->pi->angle();
+        // The box's own loop runs meanwhile.
+        QTest::qWait(200);
+        behindTheBox << QString::number(m_dialog->loginState()) << form()->UserLoginBtn->text()
+                     << QString::number(form()->UserLoginBtn->isEnabled())
+                     << QString::number(form()->pi->isAnimated()) << QString::number(form()->pi->angle() - angle)
+                     << QString::number(m_f->dm()->loginLink() != nullptr);
+    });
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     if (kind == 5) {
         QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
@@ -334,6 +345,9 @@ void tst_Login::failures()
     }
     box.replace(QLatin1String("<port>"), QString::number(m_f->config().loginPort));
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{box}, 10000);
+    // Idle, 登录 enabled, the spinner stopped and still, the link gone.
+    QCOMPARE(behindTheBox, QStringList({"0", "登录", "1", "0", "0", "0"}));
+    m_boxes->setOnShow({});
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
     QVERIFY(m_dialog->isVisible());
     QVERIFY(form()->UserLoginBtn->isEnabled());

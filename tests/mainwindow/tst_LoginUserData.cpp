@@ -69,7 +69,11 @@ private slots:
     void boxesCouple_data();
     void boxesCouple();
     void leavingTheNameFillsThePassword();
+    void everyWayANameComesInFillsItsPassword_data();
+    void everyWayANameComesInFillsItsPassword();
     void completerOffersRememberedUsers();
+    void onlyTheShownAccountIsRead_data();
+    void onlyTheShownAccountIsRead();
     void automaticLoginDuringConstruction_data();
     void automaticLoginDuringConstruction();
     void aLoginWritesOnlyWhatChanged_data();
@@ -126,7 +130,7 @@ void tst_LoginUserData::reopen(bool autoLogin)
 {
     m_dialog.reset();
     m_dialog.reset(new KelvoAnalystUi_Login(autoLogin));
-    QTRY_VERIFY(m_dialog->userData()->passwordsLoaded());
+    QTRY_VERIFY(!m_dialog->userData()->lookingUp());
 }
 
 void tst_LoginUserData::remember(const QString& last, const QString& automatic, const Passwords& passwords)
@@ -274,8 +278,10 @@ void tst_LoginUserData::prepareAndCommit()
     KelvoAnalystUi_Login::UserData* data = m_dialog->userData();
     QCOMPARE(data->autoLoginUser, autoUser);
     QCOMPARE(data->lastUser, lastUser);
-    QCOMPARE(data->passwords, passwords);
-    QCOMPARE(m_keyring->secret("kelvotest", "u1"), passwords.value("u1").isEmpty() ? QString() : passwords.value("u1"));
+    // The users in the file, their passwords in the keyring.
+    QCOMPARE(data->passwords.keys(), passwords.keys());
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        QCOMPARE(m_keyring->secret("kelvotest", it.key()), it.value().isEmpty() ? QString() : it.value());
 }
 
 void tst_LoginUserData::boxesCouple_data()
@@ -321,12 +327,17 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
         bool automatic;
     } cases[] = {{"b", "pb", true, false}, {"a", "pa", true, true}, {"c", "", false, false}, {"x", "", false, false}};
     for (const auto& item : cases) {
+        // The hidden pop-up may have taken the activation along.
+        m_dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
         form()->UserNameEdit->setFocus();
         form()->UserNameEdit->clear();
         QTest::keyClicks(form()->UserNameEdit, QString::fromLatin1(item.name));
         // The completer's pop-up would take the focus change for itself.
         form()->UserNameEdit->completer()->popup()->hide();
         form()->UserPwdEdit->setFocus();
+        // A password not read yet comes from the keyring.
+        QTRY_VERIFY(!m_dialog->userData()->lookingUp());
         QCOMPARE(form()->UserPwdEdit->text(), QString::fromLatin1(item.password));
         QCOMPARE(form()->chk_remember->isChecked(), item.remember);
         QCOMPARE(form()->chk_autologin->isChecked(), item.automatic);
@@ -336,6 +347,77 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
     form()->UserNameEdit->setFocus();
     form()->UserPwdEdit->setFocus();
     QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("typed"));
+}
+
+void tst_LoginUserData::everyWayANameComesInFillsItsPassword_data()
+{
+    // Steps: "type:<text>" typed into the name over what it shows, a key
+    // ("Down", "Tab", "Return"), "pick:<name>" clicked in the completer's
+    // list, "login" the login button clicked.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("sent"); // the password the server gets; none: no login
+    QTest::newRow("typed whole, Return") << QStringList{"type:moni7445", "Return"} << "moni-pw";
+    QTest::newRow("typed whole, Tab, Return") << QStringList{"type:moni7445", "Tab", "Return"} << "moni-pw";
+    QTest::newRow("typed whole, login clicked") << QStringList{"type:moni7445", "login"} << "moni-pw";
+    QTest::newRow("completer by Down, Return") << QStringList{"type:mo", "Down", "Return"} << "moni-pw";
+    QTest::newRow("completer by Down, Tab, Return") << QStringList{"type:mo", "Down", "Tab", "Return"} << "moni-pw";
+    QTest::newRow("completer by mouse, Return") << QStringList{"type:mo", "pick:moni7445", "Return"} << "moni-pw";
+    QTest::newRow("completer by mouse, login clicked")
+        << QStringList{"type:mo", "pick:moni7445", "login"} << "moni-pw";
+    QTest::newRow("no password remembered: none is sent")
+        << QStringList{"type:mo", "Down", "Down", "Return"} << QString();
+    QTest::newRow("typed without a password remembered") << QStringList{"type:mox", "Return"} << QString();
+}
+
+void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, sent);
+    // Logged in as demo before, its password remembered and shown.
+    remember("demo", "", Passwords{{"demo", "demo123"}, {"moni7445", "moni-pw"}, {"mox", ""}});
+    reopen();
+    QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("demo123"));
+    m_dialog->show();
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QWindow* window = m_dialog->windowHandle();
+    QLineEdit* name = form()->UserNameEdit;
+    QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(name->hasFocus());
+    const QMap<QString, Qt::Key> keys{{"Down", Qt::Key_Down}, {"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}};
+    for (const QString& step : steps) {
+        if (step.startsWith("type:")) {
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : step.mid(5))
+                QTest::keyClick(window, c.toLatin1());
+        } else if (step.startsWith("pick:")) {
+            QAbstractItemView* list = name->completer()->popup();
+            QTRY_VERIFY(list->isVisible());
+            const QModelIndexList found
+                = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, step.mid(5), 1, Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(found.first()).center());
+        } else if (step == "login") {
+            QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
+        } else {
+            QVERIFY2(keys.contains(step), qPrintable(step));
+            QTest::keyClick(window, keys.value(step));
+        }
+    }
+    if (sent.isEmpty()) {
+        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("密码不能为空")});
+        QVERIFY(form()->UserPwdEdit->text().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(m_centre->login().server().connectionCount(), 0);
+        return;
+    }
+    QVERIFY(m_centre->login().waitForRequests(0, 1));
+    const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
+    QCOMPARE(para.value("username").toString(), QStringLiteral("moni7445"));
+    QCOMPARE(para.value("password").toString(), sent);
+    QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_centre->login().server().connectionCount(), 1);
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 void tst_LoginUserData::completerOffersRememberedUsers()
@@ -355,6 +437,67 @@ void tst_LoginUserData::completerOffersRememberedUsers()
     QCOMPARE(users(), (QStringList{"new", "run", "a", "b"}));
     m_dialog->userData()->addToCompleter(QStringLiteral("a"));
     QCOMPARE(users(), (QStringList{"new", "run", "a", "b"}));
+}
+
+void tst_LoginUserData::onlyTheShownAccountIsRead_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("automatic");
+    QTest::addColumn<Passwords>("passwords");
+    QTest::addColumn<QStringList>("readAtOpen");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("readOnChoice");
+    const Passwords three{{"demo", "demo123"}, {"moni7445", "moni-pw"}, {"other", "other-pw"}};
+    QTest::newRow("the last user's, then the chosen one's")
+        << "demo" << "" << three << QStringList{"demo"} << "demo" << "moni7445" << QStringList{"moni7445"};
+    QTest::newRow("the automatic user's, then the chosen one's")
+        << "demo" << "other" << three << QStringList{"other"} << "other" << "demo" << QStringList{"demo"};
+    QTest::newRow("no user named: in order until one has a password")
+        << "" << "" << Passwords{{"a", ""}, {"b", "pb"}, {"c", "pc"}} << QStringList{"a", "b"} << "b" << "c"
+        << QStringList{"c"};
+    QTest::newRow("the shown account chosen again: nothing more")
+        << "demo" << "" << three << QStringList{"demo"} << "demo" << "demo" << QStringList();
+    QTest::newRow("a name not remembered: nothing")
+        << "demo" << "" << three << QStringList{"demo"} << "demo" << "stranger" << QStringList();
+}
+
+void tst_LoginUserData::onlyTheShownAccountIsRead()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, automatic);
+    QFETCH(Passwords, passwords);
+    QFETCH(QStringList, readAtOpen);
+    QFETCH(QString, shown);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, readOnChoice);
+    remember(last, automatic, passwords);
+    m_dialog.reset();
+    m_keyring->takeReads();
+
+    reopen();
+    QCOMPARE(m_keyring->takeReads(), readAtOpen);
+    QCOMPARE(form()->UserNameEdit->text(), shown);
+    QCOMPARE(form()->UserPwdEdit->text(), passwords.value(shown));
+
+    // The user types another name and leaves it.
+    m_dialog->show();
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QWindow* window = m_dialog->windowHandle();
+    form()->UserNameEdit->setFocus();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : chosen)
+        QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTRY_COMPARE(form()->UserPwdEdit->text(), passwords.value(chosen));
+    QTRY_VERIFY(!m_dialog->userData()->lookingUp());
+    QCOMPARE(m_keyring->takeReads(), readOnChoice);
+    // No other account's password is in the program.
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
+        if (!readAtOpen.contains(it.key()) && !readOnChoice.contains(it.key()))
+            QVERIFY2(m_dialog->userData()->passwordOf(it.key()).isEmpty(), qPrintable(it.key()));
+    }
 }
 
 void tst_LoginUserData::automaticLoginDuringConstruction_data()

@@ -1,4 +1,5 @@
 #include "GbkCodec.h"
+#include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalystLua_GraphWindow.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoAnalystUi_MainWindow.h"
@@ -16,6 +17,7 @@
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -132,6 +134,8 @@ private slots:
     void quotePageIsCurrentAfterLogin();
     void tradePanelVisibility();
     void quotesGreyWhileTheirLinkIsDown();
+    void chartsOfEveryWindowAreSubscribed_data();
+    void chartsOfEveryWindowAreSubscribed();
 
 private:
     void makeConfig(const QStringList& flags, const QString& sections = QString(), const QString& innerWeb = QString());
@@ -853,6 +857,57 @@ void tst_MainWindow::quotesGreyWhileTheirLinkIsDown()
     QVERIFY(isGrey(colour()));
     emit second.signal_NetStateChanged(1);
     QCOMPARE(colour(), QColor(Qt::red));
+}
+
+void tst_MainWindow::chartsOfEveryWindowAreSubscribed_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("in the main window") << "main" << true;
+    QTest::newRow("in a dialog of the main window") << "dialog" << true;
+    QTest::newRow("in a window of its own") << "window" << true;
+    QTest::newRow("a window itself") << "chart" << true;
+    QTest::newRow("in a window not shown") << "hidden" << false;
+    QTest::newRow("in a window minimised") << "minimised" << false;
+}
+
+void tst_MainWindow::chartsOfEveryWindowAreSubscribed()
+{
+    // The HK-stock subscription asks the main window for the commodities of
+    // the charts on screen: a chart counts wherever it stands.
+    QFETCH(QString, place);
+    QFETCH(bool, counted);
+    KelvoAnalystUi_MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    auto* inMain = new KelvoAnalystLua_GraphWidget(&window);
+    inMain->setMerp(5);
+    inMain->show();
+    std::unique_ptr<QWidget> own;
+    KelvoAnalystLua_GraphWidget* chart = nullptr;
+    if (place == "main") {
+        chart = new KelvoAnalystLua_GraphWidget(&window);
+    } else if (place == "dialog") {
+        auto* dialog = new QDialog(&window);
+        chart = new KelvoAnalystLua_GraphWidget(dialog);
+        dialog->show();
+    } else if (place == "chart") {
+        own.reset(new KelvoAnalystLua_GraphWidget);
+        chart = static_cast<KelvoAnalystLua_GraphWidget*>(own.get());
+    } else {
+        own.reset(new QWidget);
+        chart = new KelvoAnalystLua_GraphWidget(own.get());
+    }
+    chart->setMerp(7);
+    if (own) {
+        own->resize(300, 200);
+        if (place == "minimised")
+            own->showMinimized();
+        else if (place != "hidden")
+            own->show();
+    }
+    chart->show();
+    QCOMPARE(window.visibleChartMerps(), counted ? (QSet<int>{5, 7}) : QSet<int>{5});
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -2,6 +2,8 @@
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_HksMerge.h"
 #include "KelvoAnalyst_HksQuotePacket.h"
+#include "KelvoAnalyst_HksRetries.h"
+#include "KelvoAnalyst_HksRetryClock.h"
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
@@ -20,6 +22,9 @@ namespace {
 
 using Frames = KelvoTest_MarketFrames;
 using Merge = KelvoAnalyst_HksMerge;
+using Retries = KelvoAnalyst_HksRetries;
+
+constexpr qint64 kMinute = 60 * 1000;
 
 constexpr unsigned int kHk = F_USE_HKSTOCK_INTERFACE;
 
@@ -93,8 +98,14 @@ private slots:
     void timeSharingFillsEveryPeriod();
     void seriesOfNoOutstandingRequestIsNotMerged();
     void dayBarsJoinTodaysBar();
-    void failedDownloadPausesRequests_data();
-    void failedDownloadPausesRequests();
+    void failedDayDatabaseWaitsLongerEachTime();
+    void failedMinutesLeaveTheirDaysMissing_data();
+    void failedMinutesLeaveTheirDaysMissing();
+    void backoffDoublesUpToTenMinutes_data();
+    void backoffDoublesUpToTenMinutes();
+    void retryAsksTheLatestDueDaysAFew_data();
+    void retryAsksTheLatestDueDaysAFew();
+    void missingDaysFollowTheAnswers();
     void minuteBarsGoBeforeTheHeldOnes();
     void minuteBarsOutsideTheDaysAskedAreDropped();
 
@@ -104,17 +115,20 @@ private:
 
     std::unique_ptr<KelvoTest_MarketFixture> m_market;
     KelvoTest_TradeDouble m_trade;
+    qint64 m_now = 0;
 };
 
 void tst_HksMerge::initTestCase()
 {
     QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
     m_market.reset(new KelvoTest_MarketFixture);
+    KelvoAnalyst_HksRetryClock::instance()->setSource([this] { return m_now; });
 }
 
 void tst_HksMerge::cleanupTestCase()
 {
     m_market.reset();
+    KelvoAnalyst_HksRetryClock::instance()->setSource({});
 }
 
 void tst_HksMerge::init()
@@ -123,6 +137,7 @@ void tst_HksMerge::init()
     QVERIFY(ag()->hksItem);
     m_trade.commands.clear();
     KelvoAnalyst_DataPool::refreshTimer()->stop();
+    m_now = 1000000;
 }
 
 void tst_HksMerge::tradeChangesByWholeSteps()
@@ -307,37 +322,181 @@ void tst_HksMerge::dayBarsJoinTodaysBar()
     QCOMPARE(item.state(), 2);
 }
 
-void tst_HksMerge::failedDownloadPausesRequests_data()
+void tst_HksMerge::failedDayDatabaseWaitsLongerEachTime()
 {
-    QTest::addColumn<int>("period");
-    QTest::newRow("day bars") << 6;
-    QTest::newRow("minute bars") << 0;
-}
-
-void tst_HksMerge::failedDownloadPausesRequests()
-{
-    QFETCH(int, period);
     tHKSMerpItem& item = *ag()->hksItem;
-    item.setState(3);
-    item.dayRequest = 7;
-    item.minuteRequest = 8;
     item.dayIndex = 4;
     ag()->histories[6] = {bar(kNine, 1)};
-    tGraphData failed = series(period, period == 6 ? 7 : 8, {}, false);
-    Merge::mergeGraphData(*m_market->pool(), ag(), failed);
     QTimer* timer = KelvoAnalyst_DataPool::refreshTimer();
-    QVERIFY(timer->isActive());
-    QVERIFY(timer->isSingleShot());
-    QCOMPARE(timer->interval(), 60000);
-    QVERIFY(Merge::requestsPaused(item));
+    // Failed twice in a row: the charts ask again after one, then two
+    // minutes.
+    for (const qint64 wait : {kMinute, 2 * kMinute}) {
+        item.setState(3);
+        item.dayRequest = 7;
+        tGraphData failed = series(6, 7, {}, false);
+        Merge::mergeGraphData(*m_market->pool(), ag(), failed);
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), int(wait));
+        QCOMPARE(item.retryAt, m_now + wait);
+        QVERIFY(Merge::requestsPaused(item));
+        QCOMPARE(item.state(), 2);
+        QVERIFY(!item.test(tHKSMerpItem::DayLoaded));
+        QCOMPARE(item.dayIndex, 4);
+        QCOMPARE(ag()->histories.value(6).size(), 1);
+        timer->stop();
+        m_now += wait;
+        QVERIFY(!Merge::requestsPaused(item));
+    }
     // Only the commodity whose download failed waits.
     const tMerp* au = m_market->pool()->merpById(11);
     QVERIFY(au && au->hksItem);
     QVERIFY(!Merge::requestsPaused(*au->hksItem));
+    // Once the database comes, the next failure waits a minute again.
+    item.setState(3);
+    tGraphData good = series(6, 7, {bar(kNine.addDays(-1), 2)});
+    Merge::mergeGraphData(*m_market->pool(), ag(), good);
+    QVERIFY(item.test(tHKSMerpItem::DayLoaded));
+    QCOMPARE(item.retryAt, qint64(0));
+    QCOMPARE(item.dayFailures, 0);
+}
+
+void tst_HksMerge::failedMinutesLeaveTheirDaysMissing_data()
+{
+    // The walk asks for days 1 to `asked` before today; `failed` of them
+    // (the latest first) cannot be had.
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("rests");
+    QTest::newRow("one of three missing") << 3 << 1 << true << false;
+    QTest::newRow("four days in a row missing") << 4 << 4 << true << false;
+    QTest::newRow("five days in a row missing: the walk rests") << 5 << 5 << true << true;
+    QTest::newRow("the whole request failed") << 5 << 5 << false << true;
+}
+
+void tst_HksMerge::failedMinutesLeaveTheirDaysMissing()
+{
+    QFETCH(int, asked);
+    QFETCH(int, failed);
+    QFETCH(bool, valid);
+    QFETCH(bool, rests);
+    tHKSMerpItem& item = *ag()->hksItem;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    for (int i = asked; i >= 0; --i)
+        ag()->histories[6].append(bar(midnight.addDays(-i), 1));
+    item.setState(3);
+    item.minuteRequest = 8;
+    item.dayIndex = asked - 1;
+    item.minuteFrom = midnight.addDays(-asked);
+    QList<QDateTime> missing;
+    QVector<QSharedPointer<tBar>> bars;
+    for (int i = 1; i <= asked; ++i) {
+        item.minuteAsked.append(midnight.addDays(-i));
+        if (i <= failed)
+            missing.append(midnight.addDays(-i));
+        else
+            bars.prepend(bar(kNine.addDays(-i), 5));
+    }
+    tGraphData minutes = series(0, 8, valid ? bars : QVector<QSharedPointer<tBar>>(), valid);
+    minutes.missingDays = valid ? missing : QList<QDateTime>();
+    Merge::mergeGraphData(*m_market->pool(), ag(), minutes);
+
     QCOMPARE(item.state(), 2);
-    QVERIFY(!item.test(tHKSMerpItem::DayLoaded));
-    QCOMPARE(item.dayIndex, 4);
-    QCOMPARE(ag()->histories.value(6).size(), 1);
+    QCOMPARE(item.minuteMissing.size(), missing.size());
+    for (int i = 0; i < missing.size(); ++i) {
+        QCOMPARE(item.minuteMissing.at(i).day, missing.at(i));
+        QCOMPARE(item.minuteMissing.at(i).failures, 1);
+        QCOMPARE(item.minuteMissing.at(i).due, m_now + kMinute);
+    }
+    QCOMPARE(Retries::walkRests(item), rests);
+    QCOMPARE(ag()->histories.value(0).size(), asked - failed);
+    // The walk goes on below the days asked; the day requests do not wait
+    // and the charts are not held.
+    QCOMPARE(item.dayIndex, -1);
+    QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
+    QVERIFY(!Merge::requestsPaused(item));
+    QVERIFY(!KelvoAnalyst_DataPool::refreshTimer()->isActive());
+}
+
+void tst_HksMerge::backoffDoublesUpToTenMinutes_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("first") << 1 << 1;
+    QTest::newRow("second") << 2 << 2;
+    QTest::newRow("third") << 3 << 4;
+    QTest::newRow("fourth") << 4 << 8;
+    QTest::newRow("fifth: at most ten") << 5 << 10;
+    QTest::newRow("many") << 1000 << 10;
+}
+
+void tst_HksMerge::backoffDoublesUpToTenMinutes()
+{
+    QFETCH(int, failures);
+    QFETCH(int, minutes);
+    QCOMPARE(Retries::backoff(failures), minutes * kMinute);
+}
+
+void tst_HksMerge::retryAsksTheLatestDueDaysAFew_data()
+{
+    // Eight missing days, yesterday first; the first `due` of them due.
+    QTest::addColumn<int>("due");
+    QTest::addColumn<int>("failedRun");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("all due: the latest five") << 8 << 0 << 5;
+    QTest::newRow("three due: those") << 3 << 0 << 3;
+    QTest::newRow("none due: none") << 0 << 0 << 0;
+    QTest::newRow("the walk rests: the latest one") << 8 << 5 << 1;
+    QTest::newRow("the walk rests, none due: none") << 0 << 12 << 0;
+}
+
+void tst_HksMerge::retryAsksTheLatestDueDaysAFew()
+{
+    QFETCH(int, due);
+    QFETCH(int, failedRun);
+    QFETCH(int, asked);
+    tHKSMerpItem item;
+    item.minuteFailedRun = failedRun;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    for (int i = 0; i < 8; ++i)
+        item.minuteMissing.append({midnight.addDays(-1 - i), 1, i < due ? m_now : m_now + 1});
+    const QList<QDateTime> days = Retries::dueDays(item, m_now);
+    QCOMPARE(days.size(), asked);
+    for (int i = 0; i < days.size(); ++i)
+        QCOMPARE(days.at(i), midnight.addDays(-1 - i));
+    QCOMPARE(Retries::nextDue(item), due > 0 ? m_now : m_now + 1);
+}
+
+void tst_HksMerge::missingDaysFollowTheAnswers()
+{
+    tHKSMerpItem item;
+    const QDateTime midnight(kNine.date(), QTime(0, 0));
+    const QDateTime d1 = midnight.addDays(-1);
+    const QDateTime d2 = midnight.addDays(-2);
+    const QDateTime d3 = midnight.addDays(-3);
+    // A walk step: d2 came, d1 and d3 did not.
+    Retries::minutesAnswered(item, {d1, d2, d3}, {d1, d3}, true, m_now);
+    QCOMPARE(item.minuteMissing.size(), 2);
+    QCOMPARE(item.minuteMissing.at(0).day, d1);
+    QCOMPARE(item.minuteMissing.at(1).day, d3);
+    QCOMPARE(item.minuteFailedRun, 0);
+    // A retry of d1 fails again: it waits two minutes, and d3, asked by no
+    // one, waits as long.
+    m_now += kMinute;
+    Retries::minutesAnswered(item, {d1}, {d1}, false, m_now);
+    QCOMPARE(item.minuteMissing.at(0).failures, 2);
+    QCOMPARE(item.minuteMissing.at(0).due, m_now + 2 * kMinute);
+    QCOMPARE(item.minuteMissing.at(1).failures, 1);
+    QCOMPARE(item.minuteMissing.at(1).due, m_now + 2 * kMinute);
+    // A retry is no step of the walk: the walk does not rest.
+    QCOMPARE(item.minuteFailedRun, 0);
+    // d3 heals; d1 stays missing with its wait.
+    m_now += 2 * kMinute;
+    Retries::minutesAnswered(item, {d1, d3}, {d1}, false, m_now);
+    QCOMPARE(item.minuteMissing.size(), 1);
+    QCOMPARE(item.minuteMissing.at(0).day, d1);
+    QCOMPARE(item.minuteMissing.at(0).due, m_now + 4 * kMinute);
 }
 
 void tst_HksMerge::minuteBarsGoBeforeTheHeldOnes()

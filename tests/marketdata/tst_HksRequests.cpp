@@ -1,3 +1,4 @@
+#include "FunctionThread.h"
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_HKSGraphCommander.h"
 #include "KelvoAnalyst_HKSHelper.h"
@@ -329,7 +330,7 @@ void tst_HksRequests::recordEndsItsThreadBeforeItGoes()
 
     // Let go of in another thread, so that a record whose thread never
     // ends fails here instead of hanging the test.
-    QThread* const ender = QThread::create([&record] { record.reset(); });
+    QThread* const ender = new FunctionThread([&record] { record.reset(); });
     ender->start();
     const bool ended = ender->wait(10000);
     if (!ended) {

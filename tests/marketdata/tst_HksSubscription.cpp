@@ -6,6 +6,8 @@
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoAnalyst_HksMerge.h"
+#include "KelvoAnalyst_HksRetries.h"
+#include "KelvoAnalyst_HksRetryClock.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_HttpResponder.h"
 #include "tMerp.h"
@@ -14,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +49,28 @@ int barsOn(const tMerp* merp, const QDate& day)
     return bars;
 }
 
+QString minuteTarget(const QDate& day)
+{
+    return QStringLiteral("/db/MG/%1/1_AG.db").arg(day.toString("yyyy-MM-dd"));
+}
+
+// The earlier days, yesterday first.
+QList<QDate> earlierDays(int count)
+{
+    QList<QDate> days;
+    for (int i = 1; i <= count; ++i)
+        days << QDate::currentDate().addDays(-i);
+    return days;
+}
+
+QList<QDate> missingDays(const tHKSMerpItem& item)
+{
+    QList<QDate> days;
+    for (const tHKSMerpItem::MissingDay& missing : item.minuteMissing)
+        days << missing.day.date();
+    return days;
+}
+
 // A commodity idle with its time-sharing points and day bars in.
 void idleWithDaysIn(tMerp* merp)
 {
@@ -53,6 +78,20 @@ void idleWithDaysIn(tMerp* merp)
     item.setState(2);
     item.set(tHKSMerpItem::FsLoaded);
     item.set(tHKSMerpItem::DayLoaded);
+}
+
+// The same with day bars for `days` (yesterday first), its walk through
+// their minutes about to start.
+void readyToWalk(tMerp* merp, const QList<QDate>& days)
+{
+    idleWithDaysIn(merp);
+    merp->histories[6].clear();
+    for (int k = days.size() - 1; k >= 0; --k) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = QDateTime(days.at(k), QTime(0, 0));
+        merp->histories[6].append(bar);
+    }
+    merp->hksItem->dayIndex = days.size() - 1;
 }
 
 // The same, its next minute request for `day`.
@@ -93,9 +132,19 @@ private slots:
     void failedMinutesHoldBackOnlyTheirCommodity();
     void badMinuteDayHidesOnlyItself_data();
     void badMinuteDayHidesOnlyItself();
+    void missingDayIsAskedAgainOnItsOwn_data();
+    void missingDayIsAskedAgainOnItsOwn();
+    void retriesBackOffAndStayBounded_data();
+    void retriesBackOffAndStayBounded();
 
 private:
     Result start();
+    // The retry clock moved on by `msecs`.
+    void advance(qint64 msecs);
+    // Idle, with no missing day due: what a retry was to ask has come or
+    // failed.
+    bool settles(const tHKSMerpItem& item) const;
+    void serveMinutes(const QList<QDate>& days, const QList<int>& bad);
     tMerp* merp(const QString& code) const { return m_f->pool()->findMerp(1, code); }
     KelvoAnalyst_HKSPriceAndGraphInterfaceHelper* helper() const { return m_f->dm()->quoteLink()->hksHelper(); }
 
@@ -104,6 +153,7 @@ private:
     std::unique_ptr<KelvoTest_HttpResponder> m_web;
     std::unique_ptr<KelvoTest_MarketCentre> m_centre;
     std::unique_ptr<KelvoAnalyst_LoginInterface> m_loginLink;
+    qint64 m_now = 0;
 };
 
 void tst_HksSubscription::init()
@@ -116,6 +166,9 @@ void tst_HksSubscription::init()
     m_f.reset(new DataManagerFixture);
     m_f->config().flags = F_USE_HKSTOCK_INTERFACE;
     m_hks.reset(new KelvoAnalyst_HKSHelper);
+    // The retries wait on a clock the test moves.
+    m_now = 1000000;
+    KelvoAnalyst_HksRetryClock::instance()->setSource([this] { return m_now; });
 }
 
 void tst_HksSubscription::cleanup()
@@ -127,6 +180,29 @@ void tst_HksSubscription::cleanup()
     m_f.reset();
     m_centre.reset();
     m_web.reset();
+    KelvoAnalyst_HksRetryClock::instance()->setSource({});
+}
+
+void tst_HksSubscription::advance(qint64 msecs)
+{
+    m_now += msecs;
+    KelvoAnalyst_HksRetryClock::instance()->sourceMoved();
+}
+
+bool tst_HksSubscription::settles(const tHKSMerpItem& item) const
+{
+    return QTest::qWaitFor(
+        [&] { return item.state() == 2 && KelvoAnalyst_HksRetries::dueDays(item, m_now).isEmpty(); }, 30000);
+}
+
+// Each day's minute database as the server sends it, two bars; the bad
+// ones as bytes that are no database.
+void tst_HksSubscription::serveMinutes(const QList<QDate>& days, const QList<int>& bad)
+{
+    for (int k = 0; k < days.size(); ++k)
+        m_web->setResponse(minuteTarget(days.at(k)),
+                           KelvoTest_HttpResponder::ok(bad.contains(k) ? QByteArray("\x13\x37 random bytes, 200 OK")
+                                                                       : minuteDatabase("AG", days.at(k), 2)));
 }
 
 Result tst_HksSubscription::start()
@@ -291,7 +367,7 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
     stack->addWidget(quotes);
     stack->addWidget(charts);
     auto* chart = new KelvoAnalystLua_GraphWidget(charts);
-    m_f->ui.window = &window;
+    m_f->ui.chartsOnScreen = true;
     m_f->ui.quotePage = quotes;
     window.resize(400, 300);
     window.show();
@@ -465,7 +541,7 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce_data()
         << QByteArray("\x13\x37 not a database, 200 OK anyway") << 1 << true << 1 << 3;
     QTest::newRow("empty file: fetched again") << QByteArray() << 1 << true << 1 << 3;
     QTest::newRow("fetched while its day ran: fetched again") << partial << -8 << true << 1 << 3;
-    QTest::newRow("fresh copy bad too: one download, then the pause") << QByteArray("garbage") << 1 << false << 1 << 0;
+    QTest::newRow("fresh copy bad too: one download, then its wait") << QByteArray("garbage") << 1 << false << 1 << 0;
 }
 
 void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
@@ -499,10 +575,11 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
     QCOMPARE(m_web->requests().count(target), downloads);
     QCOMPARE(barsOn(ag, day), bars);
     QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), serverCopyGood);
-    // A failure of the fresh copy pauses the commodity: no request again at
-    // once, so no download either.
+    // A failure of the fresh copy leaves the day missing, asked again only
+    // once its wait is over: no request again at once, so no download
+    // either.
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QCOMPARE(KelvoAnalyst_HksMerge::requestsPaused(item), !serverCopyGood);
+    QCOMPARE(missingDays(item), serverCopyGood ? QList<QDate>() : QList<QDate>{day});
     QCOMPARE(m_web->requests().count(target), downloads);
     if (serverCopyGood && downloads > 0) {
         // The fresh copy is final now: the next walk reads it from the cache.
@@ -525,9 +602,9 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     readyForMinutesOf(ag, day);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
     QTRY_COMPARE_WITH_TIMEOUT(ag->hksItem->state(), 2, 30000);
-    QVERIFY(KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
+    QCOMPARE(missingDays(*ag->hksItem), QList<QDate>{day});
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QVERIFY(KelvoAnalyst_DataPool::refreshTimer()->isActive());
+    QVERIFY(m_hks->retryTimer().isActive());
 
     tMerp* au = merp("AU");
     au->hksItem->setState(2);
@@ -535,10 +612,8 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), au, 6));
     QCOMPARE(au->hksItem->state(), 3);
 
-    ag->hksItem->retryAt.setRemainingTime(0);
-    ag->hksItem->minuteRetryAt.setRemainingTime(0);
-    QVERIFY(!KelvoAnalyst_HksMerge::requestsPaused(*ag->hksItem));
     QTRY_COMPARE_WITH_TIMEOUT(au->hksItem->state(), 2, 30000);
+    advance(KelvoAnalyst_HksRetries::backoff(1));
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
 }
 
@@ -591,18 +666,11 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
     item.dayIndex = days.size() - 1;
     const QString badPath = KelvoAnalyst_HksCache::minuteDatabasePath(1, "AG", badDay);
 
-    // As the chart asks on every repaint; a pause of the whole commodity
-    // (a request that brought nothing) is let pass at once here.
-    for (int round = 0; round < 12; ++round) {
-        if (KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period)) {
-            QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
-            continue;
-        }
-        if (!item.retryAt.remainingTime())
-            break;
-        item.retryAt.setRemainingTime(0);
+    // As the chart asks on every repaint.
+    for (int round = 0; KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period); ++round) {
+        QVERIFY2(round < 12, "the walk does not end");
+        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
     }
-    QCOMPARE(item.state(), 2);
     for (const QDate& day : days)
         QCOMPARE(barsOn(ag, day), day == badDay ? 0 : 2);
     // Fetched once; its retry waits; its bad copy left the cache.
@@ -610,13 +678,12 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
     QVERIFY(!QFile::exists(badPath));
     QVERIFY(!item.test(tHKSMerpItem::MinuteLoaded));
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
-    QVERIFY(KelvoAnalyst_DataPool::refreshTimer()->isActive());
+    QCOMPARE(missingDays(item), QList<QDate>{badDay});
 
-    // Once the wait is over, the bad day alone is asked again; now good, it
-    // takes its place among the others.
+    // Once the wait is over, the chart's next request asks for the bad day
+    // alone; now good, it takes its place among the others.
     m_web->setResponse(badTarget, KelvoTest_HttpResponder::ok(minuteDatabase("AG", badDay, 2)));
-    item.retryAt.setRemainingTime(0);
-    item.minuteRetryAt.setRemainingTime(0);
+    m_now += KelvoAnalyst_HksRetries::backoff(1);
     const int before = m_web->requests().size();
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
     QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
@@ -628,6 +695,171 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
         QVERIFY2(minutes.at(i - 1)->time < minutes.at(i)->time, qPrintable(minutes.at(i)->time.toString(Qt::ISODate)));
     QVERIFY(item.test(tHKSMerpItem::MinuteLoaded));
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
+}
+
+void tst_HksSubscription::missingDayIsAskedAgainOnItsOwn_data()
+{
+    QTest::addColumn<int>("period");
+    // Days served as no database the first time, of four earlier days,
+    // yesterday (0) first.
+    QTest::addColumn<QList<int>>("bad");
+    // The walk's next day is out (held by the server) when the retry comes
+    // due.
+    QTest::addColumn<bool>("busy");
+    // The chart is closed before the retry is due.
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("60 minutes: a middle day") << 4 << QList<int>{2} << false << false;
+    QTest::newRow("60 minutes: yesterday") << 4 << QList<int>{0} << false << false;
+    QTest::newRow("60 minutes: yesterday and a middle day") << 4 << QList<int>{0, 2} << false << false;
+    QTest::newRow("5 minutes: due while the walk's next day is out, asked after it")
+        << 1 << QList<int>{0} << true << false;
+    QTest::newRow("chart closed before it is due: nothing asked") << 4 << QList<int>{2} << false << true;
+}
+
+void tst_HksSubscription::missingDayIsAskedAgainOnItsOwn()
+{
+    // The chart asks for its minutes and gets all but the bad days; it asks
+    // for nothing more. The bad days, good again on the server, come on
+    // the helper's own schedule and take their places.
+    QFETCH(int, period);
+    QFETCH(QList<int>, bad);
+    QFETCH(bool, busy);
+    QFETCH(bool, closed);
+    const QList<QDate> days = earlierDays(4);
+    serveMinutes(days, bad);
+    if (busy) {
+        KelvoTest_HttpResponder::Response held = KelvoTest_HttpResponder::ok(minuteDatabase("AG", days.at(1), 2));
+        held.held = true;
+        m_web->setResponse(minuteTarget(days.at(1)), held);
+    }
+    QVERIFY(start());
+    const int ag = m_centre->hkId(1, "AG");
+    m_f->ui.charts = {ag};
+    helper()->slot_StartSubscrib();
+    tMerp* merp = this->merp("AG");
+    tHKSMerpItem& item = *merp->hksItem;
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    readyToWalk(merp, days);
+
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, period));
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    if (busy) {
+        QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, period));
+        QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(minuteTarget(days.at(1))), 30000);
+    }
+    QList<QDate> badDays;
+    for (int k : qAsConst(bad)) {
+        badDays << days.at(k);
+        QCOMPARE(barsOn(merp, days.at(k)), 0);
+    }
+    QCOMPARE(missingDays(item), badDays);
+    serveMinutes(days, {});
+    const int before = m_web->requests().size();
+    if (closed) {
+        m_f->ui.charts = {};
+        helper()->slot_StartSubscrib();
+        QCOMPARE(item.state(), 0);
+    }
+
+    // Not yet due: nothing is asked.
+    advance(KelvoAnalyst_HksRetries::backoff(1) - 1000);
+    QTest::qWait(200);
+    QCOMPARE(m_web->requests().size(), before);
+    advance(1000);
+    if (closed || busy) {
+        QTest::qWait(300);
+        QCOMPARE(m_web->requests().size(), before);
+        if (closed)
+            return;
+        m_web->release();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(badDays.begin(), badDays.end(),
+                    [&](const QDate& day) { return m_web->requests().mid(before).contains(minuteTarget(day)); }),
+        30000);
+    QVERIFY(settles(item));
+    QVERIFY(item.minuteMissing.isEmpty());
+    // The days walked have their bars, in time order.
+    const int walked = busy ? 2 : days.size();
+    for (int k = 0; k < days.size(); ++k)
+        QCOMPARE(barsOn(merp, days.at(k)), k < walked ? 2 : 0);
+    const auto& minutes = merp->histories.value(0);
+    for (int i = 1; i < minutes.size(); ++i)
+        QVERIFY2(minutes.at(i - 1)->time < minutes.at(i)->time, qPrintable(minutes.at(i)->time.toString(Qt::ISODate)));
+    QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), !busy);
+    // Each bad day was asked twice: by the walk and by its retry.
+    for (const QDate& day : qAsConst(badDays))
+        QCOMPARE(m_web->requests().count(minuteTarget(day)), 2);
+}
+
+void tst_HksSubscription::retriesBackOffAndStayBounded_data()
+{
+    // Twelve earlier days on a 60-minute chart (ten days a step of the
+    // walk), the chart asking on every repaint for ten minutes.
+    QTest::addColumn<QList<int>>("bad");
+    // Seconds after which the bad days are good; -1: never.
+    QTest::addColumn<int>("healsAt");
+    // Downloads of each day over the ten minutes, yesterday first.
+    QTest::addColumn<QList<int>>("downloads");
+    QTest::addColumn<QList<int>>("missing");
+    QList<int> every;
+    for (int k = 0; k < 12; ++k)
+        every << k;
+    const QList<int> firstTen = every.mid(0, 10);
+    // A missing day is asked at 0, 1, 3 and 7 minutes (waits of 1, 2, 4 and
+    // then 8 minutes).
+    QTest::newRow("one bad day") << QList<int>{3} << -1 << QList<int>{1, 1, 1, 4, 1, 1, 1, 1, 1, 1, 1, 1}
+                                 << QList<int>{3};
+    QTest::newRow("several bad days") << QList<int>{1, 5, 10} << -1
+                                      << QList<int>{1, 4, 1, 1, 1, 4, 1, 1, 1, 1, 4, 1} << QList<int>{1, 5, 10};
+    // Every day bad: the first step's ten days fail, the walk rests and
+    // one day at a time is asked again.
+    QTest::newRow("every day bad") << every << -1 << QList<int>{4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0} << firstTen;
+    QTest::newRow("a bad day that heals") << QList<int>{3} << 120 << QList<int>{1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1}
+                                          << QList<int>{};
+    // The day asked at 7 minutes comes: the rest ends, the other missing
+    // days come five at a time, then the walk goes on.
+    QTest::newRow("every day bad, healing while it rests")
+        << every << 300 << QList<int>{4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1} << QList<int>{};
+}
+
+void tst_HksSubscription::retriesBackOffAndStayBounded()
+{
+    QFETCH(QList<int>, bad);
+    QFETCH(int, healsAt);
+    QFETCH(QList<int>, downloads);
+    QFETCH(QList<int>, missing);
+    const QList<QDate> days = earlierDays(12);
+    serveMinutes(days, bad);
+    QVERIFY(start());
+    tMerp* ag = merp("AG");
+    tHKSMerpItem& item = *ag->hksItem;
+    readyToWalk(ag, days);
+
+    const qint64 from = m_now;
+    for (int seconds = 0; seconds <= 600; seconds += 60) {
+        if (healsAt >= 0 && seconds >= healsAt)
+            serveMinutes(days, {});
+        m_now = from + seconds * 1000;
+        KelvoAnalyst_HksRetryClock::instance()->sourceMoved();
+        QVERIFY(settles(item));
+        for (int asks = 0; KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 4); ++asks) {
+            QVERIFY2(asks < 12, "the walk does not end");
+            QVERIFY(settles(item));
+        }
+    }
+    QList<int> fetched;
+    QList<QDate> stillMissing;
+    for (int k = 0; k < days.size(); ++k) {
+        fetched << m_web->requests().count(minuteTarget(days.at(k)));
+        if (missing.contains(k))
+            stillMissing << days.at(k);
+    }
+    QCOMPARE(fetched, downloads);
+    QCOMPARE(missingDays(item), stillMissing);
+    for (int k = 0; k < days.size(); ++k)
+        QCOMPARE(barsOn(ag, days.at(k)), downloads.at(k) > 0 && !missing.contains(k) ? 2 : 0);
+    QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), missing.isEmpty());
 }
 
 int main(int argc, char* argv[])

@@ -1,9 +1,11 @@
 #include "GbkCodec.h"
+#include "KelvoAnalyst_LoginInterfaceFraming.h"
 #include "KelvoAnalyst_LoginInterfaceWire.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
+#include <malloc.h>
 
 using Wire = KelvoAnalyst_LoginInterfaceWire;
 
@@ -18,17 +20,36 @@ QByteArray bytes(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
-// The resident size in kB (VmRSS of /proc/self/status).
-qint64 residentKb()
+// A value of /proc/self/status in kB: "VmRSS" the resident size, "VmHWM"
+// its peak.
+qint64 statusKb(const char* name = "VmRSS")
 {
     QFile file(QStringLiteral("/proc/self/status"));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(qstrlen(name)) + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+qint64 residentKb()
+{
+    return statusKb();
+}
+
+// Starts counting the peak resident size anew from the present size.
+bool resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+// The messages a new connection's first read holds.
+QList<QByteArray> takeMessages(QByteArray& buffer)
+{
+    return KelvoAnalyst_LoginInterfaceFraming().take(buffer);
 }
 
 } // namespace
@@ -41,9 +62,13 @@ private slots:
     void framing_data();
     void framing();
     void framingAtEverySplitPoint();
+    void aLongMessageTrickledInIsSearchedOnce();
+    void aNewConnectionIsSearchedFromItsStart();
     void decoding_data();
     void decoding();
     void repeatedKeysLeaveNothingBehind();
+    void aMessageCostsLittleMoreThanItsSize_data();
+    void aMessageCostsLittleMoreThanItsSize();
     void reasonTexts_data();
     void reasonTexts();
     void requestTemplates();
@@ -77,7 +102,7 @@ void tst_LoginInterfaceWire::framing()
     QFETCH(QList<QByteArray>, messages);
     QFETCH(QByteArray, rest);
 
-    QCOMPARE(Wire::takeMessages(buffer), messages);
+    QCOMPARE(takeMessages(buffer), messages);
     QCOMPARE(buffer, rest);
 }
 
@@ -90,13 +115,58 @@ void tst_LoginInterfaceWire::framingAtEverySplitPoint()
         stream += message + Wire::terminator();
 
     for (int cut = 0; cut <= stream.size(); ++cut) {
-        QByteArray buffer = stream.left(cut);
-        QList<QByteArray> got = Wire::takeMessages(buffer);
-        buffer += stream.mid(cut);
-        got += Wire::takeMessages(buffer);
-        QVERIFY2(got == sent, qPrintable(QString("cut at %1").arg(cut)));
-        QVERIFY(buffer.isEmpty());
+        for (int second = cut; second <= stream.size(); ++second) {
+            KelvoAnalyst_LoginInterfaceFraming framing;
+            QByteArray buffer = stream.left(cut);
+            QList<QByteArray> got = framing.take(buffer);
+            buffer += stream.mid(cut, second - cut);
+            got += framing.take(buffer);
+            buffer += stream.mid(second);
+            got += framing.take(buffer);
+            QVERIFY2(got == sent, qPrintable(QString("cut at %1 and %2").arg(cut).arg(second)));
+            QVERIFY(buffer.isEmpty());
+        }
     }
+}
+
+void tst_LoginInterfaceWire::aLongMessageTrickledInIsSearchedOnce()
+{
+    // 1 MB a byte a read, a short message after it: searching the whole
+    // buffer at every read would look at about 500 GB.
+    const int size = 1 << 20;
+    KelvoAnalyst_LoginInterfaceFraming framing;
+    QByteArray buffer;
+    buffer.reserve(size + 64);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < size; ++i) {
+        buffer += char('a' + i % 26);
+        QVERIFY(framing.take(buffer).isEmpty());
+        if (i % 65536 == 0)
+            QVERIFY2(timer.elapsed() < 60000,
+                     qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(i).arg(timer.elapsed())));
+    }
+    buffer += "\r\n\r\n{}\r\n\r";
+    const QList<QByteArray> messages = framing.take(buffer);
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().size(), size);
+    QCOMPARE(messages.first().left(3), QByteArray("abc"));
+    QCOMPARE(buffer, QByteArray("{}\r\n\r"));
+    buffer += '\n';
+    QCOMPARE(framing.take(buffer), QList<QByteArray>{"{}"});
+    QVERIFY(buffer.isEmpty());
+}
+
+void tst_LoginInterfaceWire::aNewConnectionIsSearchedFromItsStart()
+{
+    KelvoAnalyst_LoginInterfaceFraming framing;
+    QByteArray buffer("a long first message without its end");
+    QVERIFY(framing.take(buffer).isEmpty());
+    // The connection dropped; the next one's first read.
+    buffer = QByteArray("{}\r\n\r\n and the start of another message");
+    framing.reset();
+    QCOMPARE(framing.take(buffer), QList<QByteArray>{"{}"});
 }
 
 void tst_LoginInterfaceWire::decoding_data()
@@ -149,6 +219,58 @@ void tst_LoginInterfaceWire::repeatedKeysLeaveNothingBehind()
     const qint64 grown = residentKb() - before;
     QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
 #endif
+}
+
+void tst_LoginInterfaceWire::aMessageCostsLittleMoreThanItsSize_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("costPerCent");
+    // The reader refuses a text that repeats a key before anything is made
+    // of it.
+    QTest::newRow("refused, ASCII") << QByteArray("x") << QByteArray("a") << false << 10;
+    // A GBK text is decoded once, straight to UTF-8 (a Chinese character
+    // of two bytes in three), and only then read.
+    QTest::newRow("refused, GBK") << QByteArray("x") << GbkCodec::fromUnicode("中") << false << 170;
+    // And what Qt's parser keeps of a read text: here a string, stored as
+    // Latin-1 or as UTF-16.
+    QTest::newRow("read, ASCII") << QByteArray("y") << QByteArray("a") << true << 130;
+    QTest::newRow("read, GBK") << QByteArray("y") << GbkCodec::fromUnicode("中") << true << 330;
+}
+
+void tst_LoginInterfaceWire::aMessageCostsLittleMoreThanItsSize()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer keeps freed blocks and shadows every byte");
+#endif
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, filler);
+    QFETCH(bool, valid);
+    QFETCH(int, costPerCent);
+    // Every large block its own mapping, given back when freed: a freed
+    // block kept resident would hide what a later one costs.
+    mallopt(M_MMAP_THRESHOLD, 1 << 17);
+    // A 16 MB message as it arrives, its buffer let go of as it is read.
+    const int size = 16 << 20;
+    QByteArray buffer;
+    buffer.reserve(size + 64);
+    buffer += "{\"cmd\":108,\"x\":\"";
+    buffer += filler.repeated(size / filler.size());
+    buffer += "\",\"" + key + "\":0}" + Wire::terminator();
+    QList<QByteArray> messages = takeMessages(buffer);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(buffer.isEmpty());
+
+    QVERIFY2(resetPeak(), "the peak resident size cannot be reset here");
+    const qint64 before = statusKb("VmRSS");
+    QJsonObject object;
+    QString error;
+    QCOMPARE(Wire::decode(messages.takeFirst(), &object, &error), valid);
+    const qint64 peak = statusKb("VmHWM");
+    const qint64 cost = (peak - before) * 1024;
+    QVERIFY2(cost * 100 <= qint64(size) * costPerCent,
+             qPrintable(QStringLiteral("%1 MB for a message of %2 MB").arg(cost >> 20).arg(size >> 20)));
 }
 
 void tst_LoginInterfaceWire::reasonTexts_data()
@@ -208,7 +330,7 @@ void tst_LoginInterfaceWire::typedValuesCannotChangeTheRequest()
     QFETCH(QString, password);
 
     QByteArray login = Wire::loginRequest(user, password, 1).toUtf8();
-    const QList<QByteArray> frames = Wire::takeMessages(login);
+    const QList<QByteArray> frames = takeMessages(login);
     QCOMPARE(frames.size(), 1);
     QVERIFY(login.isEmpty());
     const QJsonObject request = QJsonDocument::fromJson(frames.first()).object();
@@ -220,7 +342,7 @@ void tst_LoginInterfaceWire::typedValuesCannotChangeTheRequest()
     QCOMPARE(para.value("userType").toInt(), 1);
 
     QByteArray change = Wire::passwordChangeRequest(5, user, password).toUtf8();
-    const QList<QByteArray> changeFrames = Wire::takeMessages(change);
+    const QList<QByteArray> changeFrames = takeMessages(change);
     QCOMPARE(changeFrames.size(), 1);
     const QJsonObject changePara = QJsonDocument::fromJson(changeFrames.first()).object().value("para").toObject();
     QCOMPARE(changePara.keys(), QStringList({"newPassword", "oldPassword"}));

@@ -16,7 +16,8 @@ private slots:
     void fields();
     void notXml_data();
     void notXml();
-    void manyItems();
+    void manyItemsReadUpToTheBound_data();
+    void manyItemsReadUpToTheBound();
 };
 
 void tst_MessageListReply::items_data()
@@ -85,16 +86,35 @@ void tst_MessageListReply::notXml()
     QVERIFY(entries.isEmpty());
 }
 
-void tst_MessageListReply::manyItems()
+void tst_MessageListReply::manyItemsReadUpToTheBound_data()
 {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("cut");
+    const int most = KelvoMessageListReply::kMaxEntries;
+    QTest::newRow("as many as are read") << most << false;
+    QTest::newRow("one more") << most + 1 << true;
+    QTest::newRow("ten thousand") << 10000 << true;
+}
+
+void tst_MessageListReply::manyItemsReadUpToTheBound()
+{
+    QFETCH(int, count);
+    QFETCH(bool, cut);
     QString text = QStringLiteral("<r>");
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < count; ++i)
         text += QStringLiteral("<item><id>%1</id></item>").arg(i);
     text += QStringLiteral("</r>");
     Entries entries;
-    QVERIFY(KelvoMessageListReply::read(text, &entries));
-    QCOMPARE(entries.size(), 10000);
-    QCOMPARE(entries.last().id, 9999);
+    bool wasCut = !cut;
+    QVERIFY(KelvoMessageListReply::read(text, &entries, &wasCut));
+    QCOMPARE(wasCut, cut);
+    // The first ones, in reply order.
+    QCOMPARE(entries.size(), qMin(count, KelvoMessageListReply::kMaxEntries));
+    QCOMPARE(entries.first().id, 0);
+    QCOMPARE(entries.last().id, entries.size() - 1);
+    // What follows the last entry read still has to be XML.
+    QVERIFY(!KelvoMessageListReply::read(text.chopped(2), &entries, &wasCut));
+    QVERIFY(entries.isEmpty() && !wasCut);
 }
 
 QTEST_GUILESS_MAIN(tst_MessageListReply)

@@ -148,6 +148,11 @@ void tst_MessagePage::paintedTitle_data()
                                          << QString("一二三四五六七八九十一二三四五");
     QTest::newRow("16 characters cut") << QString("一二三四五六七八九十一二三四五六")
                                        << QString("一二三四五六七八九十一二...");
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("a pair the cut goes through is left out whole")
+        << QString("一二三四五六七八九十一") + face + QString("三四五六") << QString("一二三四五六七八九十一...");
+    QTest::newRow("a pair before the cut stays") << QString("一二三四五六七八九十") + face + QString("二三四五六")
+                                                 << QString("一二三四五六七八九十") + face + QString("...");
 }
 
 void tst_MessagePage::paintedTitle()

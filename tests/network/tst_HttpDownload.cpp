@@ -1,3 +1,4 @@
+#include "FunctionThread.h"
 #include "GbkCodec.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_SignalWaiter.h"
@@ -105,7 +106,7 @@ struct DoneLog
 // Raises a flag from another thread after a while.
 std::unique_ptr<QThread> raiseLater(bool* flag, int ms)
 {
-    std::unique_ptr<QThread> thread(QThread::create([flag, ms] {
+    std::unique_ptr<QThread> thread(new FunctionThread([flag, ms] {
         QThread::msleep(ulong(ms));
         __atomic_store_n(flag, true, __ATOMIC_RELEASE);
     }));

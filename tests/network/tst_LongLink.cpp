@@ -1,3 +1,4 @@
+#include "FunctionThread.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
@@ -337,7 +338,7 @@ void tst_LongLink::sendRequestFromAnotherThread()
     for (int i = 0; i < 200; ++i)
         expected += QByteArray("request ") + QByteArray::number(i) + '\n';
     std::atomic<int> accepted{0};
-    std::unique_ptr<QThread> sender(QThread::create([&] {
+    std::unique_ptr<QThread> sender(new FunctionThread([&] {
         for (int i = 0; i < 200; ++i) {
             if (link.sendRequest(QByteArray("request ") + QByteArray::number(i) + '\n'))
                 ++accepted;

@@ -1,6 +1,7 @@
 #include "KelvoPlatform_EndSignals.h"
 #include "KelvoTest_SignalWaiter.h"
 
+#include <QProcess>
 #include <QtTest>
 #include <csignal>
 
@@ -24,6 +25,8 @@ class tst_EndSignals : public QObject
 private slots:
     void endSignalsArriveOnceInTheGuiThread_data();
     void endSignalsArriveOnceInTheGuiThread();
+    void aSignalDuringASlowEndEndsAtOnce_data();
+    void aSignalDuringASlowEndEndsAtOnce();
 };
 
 void tst_EndSignals::endSignalsArriveOnceInTheGuiThread_data()
@@ -58,6 +61,38 @@ void tst_EndSignals::endSignalsArriveOnceInTheGuiThread()
     QCOMPARE(::raise(signalNumber), 0);
     QCOMPARE(sEarlierHandlerRan, std::sig_atomic_t(1));
     std::signal(signalNumber, SIG_DFL);
+}
+
+void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("begun");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM after SIGTERM") << false << int(SIGTERM);
+    QTest::newRow("Ctrl+C twice") << false << int(SIGINT);
+    QTest::newRow("SIGTERM in an end the program began") << true << int(SIGTERM);
+    QTest::newRow("SIGINT in an end the program began") << true << int(SIGINT);
+}
+
+void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
+{
+    QFETCH(bool, begun);
+    QFETCH(int, signalNumber);
+    QProcess probe;
+    probe.start(QStringLiteral(KELVO_TEST_BIN_DIR "/endsignalsprobe"),
+                begun ? QStringList{QStringLiteral("begun")} : QStringList());
+    const auto waitForLine = [&probe](const QByteArray& line) {
+        return QTest::qWaitFor([&] { return probe.canReadLine() && probe.readLine().trimmed() == line; }, 30000);
+    };
+    QVERIFY(waitForLine("ready"));
+    if (!begun) {
+        QCOMPARE(::kill(pid_t(probe.processId()), signalNumber), 0);
+        QVERIFY(waitForLine("ending"));
+    }
+    // The end takes a minute; this signal does not wait for it.
+    QCOMPARE(::kill(pid_t(probe.processId()), signalNumber), 0);
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(probe.exitCode(), signalNumber);
 }
 
 QTEST_GUILESS_MAIN(tst_EndSignals)

@@ -60,7 +60,7 @@ void tst_KeyringQueue::aHeldKeyringNeverHoldsTheEnd()
     QObject receiver;
     auto lookup = [&] {
         queue->find(QStringLiteral("kq"), {QStringLiteral("u0")}, &receiver,
-                    [&answered](const KelvoPlatform_KeyringQueue::Passwords&) { answered = true; });
+                    [&answered](const QString&, const QString&) { answered = true; });
     };
     if (lookupFirst)
         lookup();

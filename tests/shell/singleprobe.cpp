@@ -1,7 +1,7 @@
 // A running copy for the single-copy tests: "singleprobe <pinyin> <quietMs>
 // <lifetimeMs> [<endMs> [<windowMs> [gated]]]" prints "first" and then "raised" for
-// every wake-up until its lifetime is over, or prints "second" and ends
-// with 3. Its end is the program's: it takes the lock and prints "ending",
+// every wake-up until its lifetime is over, or prints "second" (and "gave
+// up" when no copy took its knock) and ends with 3. Its end is the program's: it takes the lock and prints "ending",
 // keeps the guard windowMs longer (as a window that is slow to go keeps
 // it), then the guard goes and the lock is kept endMs longer (as a keyring
 // that is slow to end keeps it), and "released" is printed just before it
@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
                                                                      QByteArray(argv[2]).toInt());
     if (!guard->isFirstInstance()) {
         say("second");
+        if (guard->gaveUp())
+            say("gave up");
         return 3;
     }
     guard->startWatchDog();

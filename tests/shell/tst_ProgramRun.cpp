@@ -16,6 +16,7 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
+#include "KelvoTest_StderrCapture.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSemaphore>
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <sys/prctl.h>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -76,7 +79,9 @@ private slots:
     void endSignalLeavesEveryLoop_data();
     void endSignalLeavesEveryLoop();
     void laterCopyEndsWithZeroAndBuildsNoDialog();
+    void laterCopyThatGivesUpSaysSoAndFails();
     void aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn();
+    void theLoginRunsInAProcessThatLeavesNoCoreDump();
     // Last: its quit is left queued to the application.
     void requiredUpdateRunsTheForcedDialogAndEnds();
 
@@ -289,6 +294,30 @@ void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
     QVERIFY(!KelvoAnalystLua_ScriptHost::instance());
 }
 
+void tst_ProgramRun::laterCopyThatGivesUpSaysSoAndFails()
+{
+    // A copy that has begun its end and does not finish it: it holds the
+    // lock and takes no knock.
+    KelvoAnalyst_SingleProcessHandler running(QStringLiteral("kelvorun"), 100);
+    QVERIFY(running.isFirstInstance());
+    running.startWatchDog();
+    const QSharedPointer<QLockFile> lock = running.takeLock();
+    KelvoTest_MessageBoxRecorder boxes;
+    KelvoTest_LoginDriver driver({[](KelvoAnalystUi_Login* dialog) { dialog->close(); }});
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QTest::ignoreMessage(QtDebugMsg, "KelvoAnalyst is already running!");
+    KelvoTest_StderrCapture stderrText;
+    QCOMPARE(program.run(), 1);
+    const QString said = QString::fromUtf8(stderrText.text());
+    QVERIFY2(said.contains(QStringLiteral("KelvoAnalyst 已在运行，但既没有应答也没有结束")), qPrintable(said));
+    QCOMPARE(driver.done(), 0);
+    // No display here to show a box on: none waits for an answer nobody
+    // can give.
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(!KelvoAnalystUi_MainWindow::instance());
+    QVERIFY(lock->isLocked());
+}
+
 void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
 {
     // The keyring's service hangs: a password a login stored is still on its
@@ -338,6 +367,22 @@ void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
     QTRY_VERIFY(!QFile::exists(lockPath));
     QCOMPARE(keyring.takeWrites(), QStringList({"store u1"}));
     QVERIFY(later.isFirstInstance());
+}
+
+void tst_ProgramRun::theLoginRunsInAProcessThatLeavesNoCoreDump()
+{
+    // As a process starts.
+    QCOMPARE(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    int dumpable = -1;
+    KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) {
+        dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        dialog->form()->BtnClose->click();
+    }});
+    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
+    QCOMPARE(program.run(), 0);
+    QCOMPARE(driver.done(), 1);
+    // Only a build for debugging leaves a core with the passwords in it.
+    QCOMPARE(dumpable, KELVO_TEST_DEBUG_BUILD ? 1 : 0);
 }
 
 void tst_ProgramRun::requiredUpdateRunsTheForcedDialogAndEnds()

@@ -21,7 +21,7 @@ bool secondCopyRefused(const QString& pinyin)
 {
     QTest::ignoreMessage(QtDebugMsg, kAlreadyRunning);
     Guard later(pinyin, 100);
-    return !later.isFirstInstance();
+    return !later.isFirstInstance() && !later.gaveUp();
 }
 
 // A later copy at a first copy whose quiet time is over raises it.
@@ -76,7 +76,7 @@ public:
     bool letGo() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(30000); }
     bool finishedWith(int exitCode)
     {
-        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit
+        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit
             && m_process.exitCode() == exitCode;
     }
     void killHard()
@@ -288,6 +288,7 @@ void tst_SingleProcessHandler::oldLockOfARunningCopyHolds()
 {
     Guard first("days", 100);
     QVERIFY(first.isFirstInstance());
+    first.startWatchDog();
     // A copy that has been running for three days.
     QFile lock(Guard::lockFilePath("days"));
     QVERIFY(lock.open(QIODevice::ReadWrite));
@@ -359,8 +360,11 @@ void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt_data()
     // The copy has taken its lock to end and its window is still going: it
     // takes no knock it would not answer.
     QTest::newRow("a window slow to go") << 1500 << 100 << true;
+    // An end of a few seconds, as a program's end is whatever its links
+    // and readers are doing.
+    QTest::newRow("an end of seconds") << 0 << 6000 << true;
     // Its watchdog gone and its lock kept: the later copy does not wait for
-    // ever, and never runs beside it.
+    // ever, never runs beside it, and says that it gave up.
     QTest::newRow("an end that does not end") << 0 << 60000 << false;
 }
 
@@ -379,6 +383,7 @@ void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt()
     if (!comesUp) {
         QVERIFY(later.finishedWith(3));
         QVERIFY(later.lines().contains("second"));
+        QVERIFY(later.lines().contains("gave up"));
         QVERIFY(!ending.lines().contains("released"));
         return;
     }

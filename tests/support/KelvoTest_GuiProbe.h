@@ -25,6 +25,14 @@ public:
 #else
     static constexpr qint64 kHoldBoundMs = 1000;
 #endif
+    // A reply of many records read away from the GUI thread and shown as far
+    // as a view holds: about the tenth of a second nobody notices, with room
+    // for a slow machine; whole lists built held the program for seconds.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr qint64 kReplyHoldBoundMs = 900;
+#else
+    static constexpr qint64 kReplyHoldBoundMs = 300;
+#endif
 
     KelvoTest_GuiProbe();
 

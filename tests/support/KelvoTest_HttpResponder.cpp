@@ -71,6 +71,12 @@ void KelvoTest_HttpResponder::setResponse(const QString& target, const Response&
     m_responses.insert(target, response);
 }
 
+void KelvoTest_HttpResponder::removeResponse(const QString& target)
+{
+    QMutexLocker lock(&m_mutex);
+    m_responses.remove(target);
+}
+
 void KelvoTest_HttpResponder::setDefaultResponse(const Response& response)
 {
     QMutexLocker lock(&m_mutex);

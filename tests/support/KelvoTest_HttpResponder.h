@@ -55,6 +55,8 @@ public:
     QString url(const QString& target) const;
 
     void setResponse(const QString& target, const Response& response);
+    // The target answered by the handler or the default again.
+    void removeResponse(const QString& target);
     void setDefaultResponse(const Response& response);
     void setHandler(const Handler& handler);
     // Lets the held responses go, those waiting and those to come.

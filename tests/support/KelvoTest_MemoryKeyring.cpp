@@ -77,7 +77,10 @@ QString KelvoTest_MemoryKeyring::find(const QString& pinyin, const QString& user
 {
     QMutexLocker lock(&m_mutex);
     pass();
-    return m_available ? m_secrets.value(Key(pinyin, user)) : QString();
+    if (!m_available)
+        return QString();
+    m_reads.append(user);
+    return m_secrets.value(Key(pinyin, user));
 }
 
 bool KelvoTest_MemoryKeyring::remove(const QString& pinyin, const QString& user)
@@ -115,4 +118,11 @@ QStringList KelvoTest_MemoryKeyring::takeWrites()
     settle();
     QMutexLocker lock(&m_mutex);
     return std::exchange(m_writes, {});
+}
+
+QStringList KelvoTest_MemoryKeyring::takeReads()
+{
+    settle();
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_reads, {});
 }

@@ -10,7 +10,8 @@
 #include <QWaitCondition>
 
 // A keyring in memory for tests, installed while it exists; its calls come
-// from the keyring queue's thread. Switched off it behaves as a desktop
+// from the keyring queue's thread. It records its writes and which users'
+// secrets were asked for. Switched off it behaves as a desktop
 // without a session bus: nothing is kept or found. Held, every call waits
 // until it is released, as a locked keyring waits for the user. The
 // readers wait until the queued calls have run.
@@ -38,6 +39,8 @@ public:
     void setSecret(const QString& pinyin, const QString& user, const QString& password);
     // "store <user>" and "remove <user>", in the order they came; emptied.
     QStringList takeWrites();
+    // The users whose password was looked up, in order; emptied.
+    QStringList takeReads();
 
 private:
     // Waits while held; with the lock taken.
@@ -48,6 +51,7 @@ private:
     QWaitCondition m_released;
     QMap<Key, QString> m_secrets;
     QStringList m_writes;
+    QStringList m_reads;
     bool m_available = true;
     bool m_held = false;
     int m_waiting = 0;

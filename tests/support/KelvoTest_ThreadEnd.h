@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FunctionThread.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSemaphore>
@@ -27,7 +29,7 @@ inline void kelvoTestHoldBeforeRun(QThread* thread, std::function<bool()> releas
 inline void kelvoTestDestroyWatched(const std::function<void()>& destroy, const QByteArray& what)
 {
     QSemaphore done;
-    QThread* const watchdog = QThread::create([&done, what] {
+    QThread* const watchdog = new FunctionThread([&done, what] {
         if (!done.tryAcquire(1, 20000))
             qFatal("%s: destroying it did not end", what.constData());
     });

@@ -10,13 +10,20 @@
 // and pass on to Qt's own. Calls Qt makes within itself are not seen here;
 // what they leave unordered is Qt's own business (tests/tsan.supp).
 //
-// Events posted to another thread (queued calls and signals, deferred
-// deletes) are ordered through one token: whatever a thread did before it
-// posted happens before every queued call or deferred delete run
-// afterwards, and what such a call on an object of ours did happens before
-// a blocking call's return. It cannot tell the receivers apart, so a race whose two
-// sides are each ordered with some unrelated posted event goes unseen.
+// Each order is told per object and per event, never through one token for
+// every thread: a token shared by all would order any two threads that post
+// or connect anything at all, and hide the races between them.
+// - A signal: what the emitting thread did before the emission (and the
+//   copies Qt makes of its arguments for a queued call) happens before each
+//   queued call that emission posted is run; what a thread did before it
+//   connected to an object happens before that object's later emissions.
+// - A queued call posted with invokeMethod, a deferred delete, an event
+//   posted with postEvent: what the posting thread did before happens
+//   before that call, that delete, that event is delivered.
+// - A queued call our code waits for (blocking): what it did happens before
+//   the waiting call returns.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -28,6 +35,14 @@
 #include <QWaitCondition>
 #include <QWidget>
 
+#include <QtCore/private/qobject_p.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <future>
+#include <utility>
+
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
 
@@ -37,18 +52,45 @@ extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
 
 namespace {
 
-// Qt's own definition of the entry point named `symbol`.
+// Qt's own definition of an entry point, found by its symbol at the first
+// call. A function-local static would order every later caller after the
+// first one (its guard), and hide the races between them: the pointer is
+// kept where the sanitizer sees no order.
 template <typename Fn>
-Fn qtEntry(const char* symbol)
+class QtEntry
 {
-    void* entry = dlsym(RTLD_NEXT, symbol);
-    if (!entry)
-        qFatal("ThreadSanitizer shim: Qt has no %s", symbol);
-    return reinterpret_cast<Fn>(entry);
-}
+public:
+    explicit constexpr QtEntry(const char* symbol)
+        : mSymbol(symbol)
+    {
+    }
 
-// What every posting thread releases and every queued call acquires.
-char sPosted;
+    Fn get()
+    {
+        Fn found = mFound.load(std::memory_order_relaxed);
+        if (!found) {
+            found = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, mSymbol));
+            if (!found)
+                qFatal("ThreadSanitizer shim: Qt has no %s", mSymbol);
+            mFound.store(found, std::memory_order_relaxed);
+        }
+        return found;
+    }
+
+private:
+    const char* const mSymbol;
+    std::atomic<Fn> mFound { nullptr };
+};
+
+// The sanitizer's synchronization objects of one QObject, apart from the
+// object's own address (a thread's end, a mutex): an object is larger than
+// the last of these.
+enum class Order { Emitted = 1, Connected, Invoked, Deleted, Handled };
+
+void* orderOf(const void* object, Order order)
+{
+    return const_cast<char*>(static_cast<const char*>(object)) + static_cast<int>(order);
+}
 
 // A thread's end, as the threads joining it see it: everything the thread
 // did before finished() happens before a wait() that saw it end.
@@ -58,49 +100,106 @@ void releaseAtFinish(QThread* thread)
     if (thread->property(kMarked).toBool())
         return;
     thread->setProperty(kMarked, true);
-    // The calls still queued to the thread's objects are destroyed after
-    // this, undelivered, when the thread goes.
     QObject::connect(
-        thread, &QThread::finished, thread,
-        [thread] {
-            __tsan_release(thread);
-            __tsan_acquire(&sPosted);
-        },
-        Qt::DirectConnection);
+        thread, &QThread::finished, thread, [thread] { __tsan_release(thread); }, Qt::DirectConnection);
 }
 
-// What a queued call releases once it ran, for the blocking caller.
-char sCallDone;
-// What a new connection releases and every emission acquires: a slot made
-// in one thread may be called by a signal of another at once.
-char sConnected;
+// The order the queued call being posted by this thread is delivered
+// under, while Qt copies its arguments.
+thread_local void* tPosting = nullptr;
 
-void posting()
+// Releases `order` for a queued call about to be posted, and again after
+// each copy of its arguments (made before Qt posts it).
+class Posting
 {
-    __tsan_release(&sPosted);
-}
+public:
+    explicit Posting(void* order)
+        : mOrder(order)
+        , mOuter(tPosting)
+    {
+        __tsan_release(mOrder);
+        tPosting = mOrder;
+    }
+    ~Posting() { tPosting = mOuter; }
+    Posting(const Posting&) = delete;
+    Posting& operator=(const Posting&) = delete;
 
-void afterCall(Qt::ConnectionType type)
+private:
+    void* const mOrder;
+    void* const mOuter;
+};
+
+// A registered type's copy for a queued call runs in our code (its copy
+// constructor), inside Qt after the posting was released: each registered
+// constructor is reached through a stand-in that releases the posting's
+// order once the copy is made.
+using Constructor = QMetaType::Constructor;
+constexpr std::size_t kConstructors = 512;
+// Kept with relaxed atomics, so that registering a type orders no thread
+// with another: Qt's own registry keeps the registrations in order.
+std::atomic<Constructor> sConstructors[kConstructors];
+std::atomic<std::size_t> sConstructorsGiven { 0 };
+
+template <std::size_t N>
+void* constructThenRelease(void* where, const void* copy)
 {
-    if (type == Qt::BlockingQueuedConnection)
-        __tsan_acquire(&sCallDone);
+    void* made = sConstructors[N].load(std::memory_order_relaxed)(where, copy);
+    if (copy && tPosting)
+        __tsan_release(tPosting);
+    return made;
 }
 
-// A queued call or deferred delete, posted by another thread. The event is
-// Qt's, made by the poster: its type is read before the order is known.
-bool isPosted(QEvent* event)
+template <std::size_t... N>
+constexpr std::array<Constructor, sizeof...(N)> standIns(std::index_sequence<N...>)
+{
+    return { { &constructThenRelease<N>... } };
+}
+
+Constructor standInFor(Constructor constructor)
+{
+    static constexpr std::array<Constructor, kConstructors> kStandIns = standIns(std::make_index_sequence<kConstructors>());
+    const std::size_t given = std::min(sConstructorsGiven.load(std::memory_order_relaxed), kConstructors);
+    for (std::size_t slot = 0; slot < given; ++slot) {
+        if (sConstructors[slot].load(std::memory_order_relaxed) == constructor)
+            return kStandIns[slot];
+    }
+    const std::size_t slot = sConstructorsGiven.fetch_add(1, std::memory_order_relaxed);
+    if (slot >= kConstructors)
+        qFatal("ThreadSanitizer shim: more than %zu registered types", kConstructors);
+    sConstructors[slot].store(constructor, std::memory_order_relaxed);
+    return kStandIns[slot];
+}
+
+// What Qt made and another thread reads is read before the order is known.
+template <typename Value, typename Read>
+Value readUnordered(Read read)
 {
     AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-    const QEvent::Type type = event->type();
+    const Value value = read();
     AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    return type == QEvent::MetaCall || type == QEvent::DeferredDelete;
+    return value;
+}
+
+bool isQueuedCall(QEvent* event)
+{
+    return readUnordered<QEvent::Type>([event] { return event->type(); }) == QEvent::MetaCall;
 }
 
 // Every event Qt hands to any object, Qt's own too, passes here first.
 bool beforeDelivery(void** data)
 {
-    if (isPosted(static_cast<QEvent*>(data[1])))
-        __tsan_acquire(&sPosted);
+    const QObject* receiver = static_cast<QObject*>(data[0]);
+    QEvent* event = static_cast<QEvent*>(data[1]);
+    // An event our code posted.
+    __tsan_acquire(event);
+    const QEvent::Type type = readUnordered<QEvent::Type>([event] { return event->type(); });
+    if (type == QEvent::DeferredDelete) {
+        __tsan_acquire(orderOf(receiver, Order::Deleted));
+    } else if (type == QEvent::MetaCall) {
+        const QObject* sender
+            = readUnordered<const QObject*>([event] { return static_cast<QAbstractMetaCallEvent*>(event)->sender(); });
+        __tsan_acquire(sender ? orderOf(sender, Order::Emitted) : orderOf(receiver, Order::Invoked));
+    }
     return false;
 }
 
@@ -110,27 +209,52 @@ bool beforeDelivery(void** data)
 template <typename Object>
 bool handleEvent(bool (*real)(Object*, QEvent*), Object* object, QEvent* event)
 {
-    const bool posted = isPosted(event);
+    const bool queued = isQueuedCall(event);
     const bool handled = real(object, event);
-    // A deferred delete has freed the object by now; only the address is
-    // used.
-    if (posted)
-        __tsan_release(&sCallDone);
+    if (queued)
+        __tsan_release(orderOf(object, Order::Handled));
     return handled;
+}
+
+// A queued call to `object` posted with invokeMethod: a blocking caller
+// sees what the call did.
+template <typename Invoke>
+bool invokeQueued(QObject* object, Qt::ConnectionType type, Invoke invoke)
+{
+    bool invoked;
+    {
+        Posting posting(orderOf(object, Order::Invoked));
+        invoked = invoke();
+    }
+    if (type == Qt::BlockingQueuedConnection)
+        __tsan_acquire(orderOf(object, Order::Handled));
+    return invoked;
+}
+
+// An emission: what its thread did goes with the calls it queues, and it
+// sees what the threads that connected to the sender did before.
+template <typename Activate>
+void emitting(QObject* sender, Activate activate)
+{
+    Posting posting(orderOf(sender, Order::Emitted));
+    __tsan_acquire(orderOf(sender, Order::Connected));
+    activate();
 }
 
 } // namespace
 
 void QMutex::lock() QT_MUTEX_LOCK_NOEXCEPT
 {
-    static const auto real = qtEntry<void (*)(QMutex*)>("_ZN6QMutex4lockEv");
+    static QtEntry<void (*)(QMutex*)> entry("_ZN6QMutex4lockEv");
+    const auto real = entry.get();
     real(this);
     __tsan_acquire(this);
 }
 
 bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 {
-    static const auto real = qtEntry<bool (*)(QMutex*, int)>("_ZN6QMutex7tryLockEi");
+    static QtEntry<bool (*)(QMutex*, int)> entry("_ZN6QMutex7tryLockEi");
+    const auto real = entry.get();
     const bool locked = real(this, timeout);
     if (locked)
         __tsan_acquire(this);
@@ -139,7 +263,8 @@ bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 
 void QMutex::unlock() noexcept
 {
-    static const auto real = qtEntry<void (*)(QMutex*)>("_ZN6QMutex6unlockEv");
+    static QtEntry<void (*)(QMutex*)> entry("_ZN6QMutex6unlockEv");
+    const auto real = entry.get();
     __tsan_release(this);
     real(this);
 }
@@ -148,14 +273,16 @@ void QMutex::unlock() noexcept
 // the sanitizer sees on the same address.
 void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT
 {
-    static const auto real = qtEntry<void (*)(QBasicMutex*)>("_ZN11QBasicMutex12lockInternalEv");
+    static QtEntry<void (*)(QBasicMutex*)> entry("_ZN11QBasicMutex12lockInternalEv");
+    const auto real = entry.get();
     real(this);
     __tsan_acquire(this);
 }
 
 bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 {
-    static const auto real = qtEntry<bool (*)(QBasicMutex*, int)>("_ZN11QBasicMutex12lockInternalEi");
+    static QtEntry<bool (*)(QBasicMutex*, int)> entry("_ZN11QBasicMutex12lockInternalEi");
+    const auto real = entry.get();
     const bool locked = real(this, timeout);
     if (locked)
         __tsan_acquire(this);
@@ -164,7 +291,8 @@ bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT
 
 void QBasicMutex::unlockInternal() noexcept
 {
-    static const auto real = qtEntry<void (*)(QBasicMutex*)>("_ZN11QBasicMutex14unlockInternalEv");
+    static QtEntry<void (*)(QBasicMutex*)> entry("_ZN11QBasicMutex14unlockInternalEv");
+    const auto real = entry.get();
     __tsan_release(this);
     real(this);
 }
@@ -172,8 +300,8 @@ void QBasicMutex::unlockInternal() noexcept
 // Waiting gives the mutex up and takes it again.
 bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline)
 {
-    static const auto real
-        = qtEntry<bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer)>("_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    static QtEntry<bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer)> entry("_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    const auto real = entry.get();
     __tsan_release(mutex);
     const bool woken = real(this, mutex, deadline);
     __tsan_acquire(mutex);
@@ -182,8 +310,8 @@ bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline)
 
 bool QWaitCondition::wait(QMutex* mutex, unsigned long time)
 {
-    static const auto real
-        = qtEntry<bool (*)(QWaitCondition*, QMutex*, unsigned long)>("_ZN14QWaitCondition4waitEP6QMutexm");
+    static QtEntry<bool (*)(QWaitCondition*, QMutex*, unsigned long)> entry("_ZN14QWaitCondition4waitEP6QMutexm");
+    const auto real = entry.get();
     __tsan_release(mutex);
     const bool woken = real(this, mutex, time);
     __tsan_acquire(mutex);
@@ -192,21 +320,24 @@ bool QWaitCondition::wait(QMutex* mutex, unsigned long time)
 
 void QSemaphore::release(int n)
 {
-    static const auto real = qtEntry<void (*)(QSemaphore*, int)>("_ZN10QSemaphore7releaseEi");
+    static QtEntry<void (*)(QSemaphore*, int)> entry("_ZN10QSemaphore7releaseEi");
+    const auto real = entry.get();
     __tsan_release(this);
     real(this, n);
 }
 
 void QSemaphore::acquire(int n)
 {
-    static const auto real = qtEntry<void (*)(QSemaphore*, int)>("_ZN10QSemaphore7acquireEi");
+    static QtEntry<void (*)(QSemaphore*, int)> entry("_ZN10QSemaphore7acquireEi");
+    const auto real = entry.get();
     real(this, n);
     __tsan_acquire(this);
 }
 
 bool QSemaphore::tryAcquire(int n)
 {
-    static const auto real = qtEntry<bool (*)(QSemaphore*, int)>("_ZN10QSemaphore10tryAcquireEi");
+    static QtEntry<bool (*)(QSemaphore*, int)> entry("_ZN10QSemaphore10tryAcquireEi");
+    const auto real = entry.get();
     const bool taken = real(this, n);
     if (taken)
         __tsan_acquire(this);
@@ -215,7 +346,8 @@ bool QSemaphore::tryAcquire(int n)
 
 bool QSemaphore::tryAcquire(int n, int timeout)
 {
-    static const auto real = qtEntry<bool (*)(QSemaphore*, int, int)>("_ZN10QSemaphore10tryAcquireEii");
+    static QtEntry<bool (*)(QSemaphore*, int, int)> entry("_ZN10QSemaphore10tryAcquireEii");
+    const auto real = entry.get();
     const bool taken = real(this, n, timeout);
     if (taken)
         __tsan_acquire(this);
@@ -224,14 +356,16 @@ bool QSemaphore::tryAcquire(int n, int timeout)
 
 void QThread::start(Priority priority)
 {
-    static const auto real = qtEntry<void (*)(QThread*, Priority)>("_ZN7QThread5startENS_8PriorityE");
+    static QtEntry<void (*)(QThread*, Priority)> entry("_ZN7QThread5startENS_8PriorityE");
+    const auto real = entry.get();
     releaseAtFinish(this);
     real(this, priority);
 }
 
 bool QThread::wait(QDeadlineTimer deadline)
 {
-    static const auto real = qtEntry<bool (*)(QThread*, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    static QtEntry<bool (*)(QThread*, QDeadlineTimer)> entry("_ZN7QThread4waitE14QDeadlineTimer");
+    const auto real = entry.get();
     const bool ended = real(this, deadline);
     if (ended)
         __tsan_acquire(this);
@@ -240,7 +374,8 @@ bool QThread::wait(QDeadlineTimer deadline)
 
 bool QThread::wait(unsigned long time)
 {
-    static const auto real = qtEntry<bool (*)(QThread*, unsigned long)>("_ZN7QThread4waitEm");
+    static QtEntry<bool (*)(QThread*, unsigned long)> entry("_ZN7QThread4waitEm");
+    const auto real = entry.get();
     const bool ended = real(this, time);
     if (ended)
         __tsan_acquire(this);
@@ -249,28 +384,34 @@ bool QThread::wait(unsigned long time)
 
 bool QThread::isFinished() const
 {
-    static const auto real = qtEntry<bool (*)(const QThread*)>("_ZNK7QThread10isFinishedEv");
+    static QtEntry<bool (*)(const QThread*)> entry("_ZNK7QThread10isFinishedEv");
+    const auto real = entry.get();
     const bool ended = real(this);
     if (ended)
         __tsan_acquire(const_cast<QThread*>(this));
     return ended;
 }
 
+// QThread::create runs its function through a deferred std::future, inside
+// a once-call, where the sanitizer checks nothing the function does: our
+// threads are FunctionThreads.
+QThread* QThread::createThreadImpl(std::future<void>&&)
+{
+    qFatal("ThreadSanitizer shim: QThread::create hides its thread from the sanitizer; use FunctionThread");
+}
+
 void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSignalIndex, void** argv)
 {
-    static const auto real
-        = qtEntry<void (*)(QObject*, const QMetaObject*, int, void**)>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    posting();
-    __tsan_acquire(&sConnected);
-    real(sender, meta, localSignalIndex, argv);
+    static QtEntry<void (*)(QObject*, const QMetaObject*, int, void**)> entry("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    const auto real = entry.get();
+    emitting(sender, [&] { real(sender, meta, localSignalIndex, argv); });
 }
 
 void QMetaObject::activate(QObject* sender, int signalOffset, int localSignalIndex, void** argv)
 {
-    static const auto real = qtEntry<void (*)(QObject*, int, int, void**)>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    posting();
-    __tsan_acquire(&sConnected);
-    real(sender, signalOffset, localSignalIndex, argv);
+    static QtEntry<void (*)(QObject*, int, int, void**)> entry("_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    const auto real = entry.get();
+    emitting(sender, [&] { real(sender, signalOffset, localSignalIndex, argv); });
 }
 
 QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signal, const QObject* receiver,
@@ -281,21 +422,19 @@ QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signa
     using Real = QMetaObject::Connection (*)(const QObject*, void**, const QObject*, void**,
                                              QtPrivate::QSlotObjectBase*, Qt::ConnectionType, const int*,
                                              const QMetaObject*);
-    static const auto real = qtEntry<Real>(
-        "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
-    __tsan_release(&sConnected);
+    static QtEntry<Real> entry("_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    const auto real = entry.get();
+    if (sender)
+        __tsan_release(orderOf(sender, Order::Connected));
     return real(sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
                                    void* ret)
 {
-    static const auto real = qtEntry<bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*)>(
-        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
-    posting();
-    const bool invoked = real(object, slot, type, ret);
-    afterCall(type);
-    return invoked;
+    static QtEntry<bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*)> entry("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    const auto real = entry.get();
+    return invokeQueued(object, type, [&] { return real(object, slot, type, ret); });
 }
 
 bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type,
@@ -307,43 +446,59 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
     using Real = bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
                           QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
                           QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument);
-    static const auto real = qtEntry<Real>("_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE"
+    static QtEntry<Real> entry("_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE"
                                            "22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
-    posting();
-    const bool invoked = real(object, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
-    afterCall(type);
-    return invoked;
+    const auto real = entry.get();
+    return invokeQueued(object, type, [&] {
+        return real(object, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
+    });
 }
 
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
 {
-    static const auto real
-        = qtEntry<void (*)(QObject*, QEvent*, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-    posting();
+    static QtEntry<void (*)(QObject*, QEvent*, int)> entry("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    const auto real = entry.get();
+    __tsan_release(event);
     real(receiver, event, priority);
 }
 
 void QObject::deleteLater()
 {
-    static const auto real = qtEntry<void (*)(QObject*)>("_ZN7QObject11deleteLaterEv");
-    posting();
+    static QtEntry<void (*)(QObject*)> entry("_ZN7QObject11deleteLaterEv");
+    const auto real = entry.get();
+    __tsan_release(orderOf(this, Order::Deleted));
     real(this);
 }
 
 bool QObject::event(QEvent* event)
 {
-    static const auto real = qtEntry<bool (*)(QObject*, QEvent*)>("_ZN7QObject5eventEP6QEvent");
+    static QtEntry<bool (*)(QObject*, QEvent*)> entry("_ZN7QObject5eventEP6QEvent");
+    const auto real = entry.get();
     return handleEvent(real, this, event);
 }
 
 bool QThread::event(QEvent* event)
 {
-    static const auto real = qtEntry<bool (*)(QThread*, QEvent*)>("_ZN7QThread5eventEP6QEvent");
+    static QtEntry<bool (*)(QThread*, QEvent*)> entry("_ZN7QThread5eventEP6QEvent");
+    const auto real = entry.get();
     return handleEvent(real, this, event);
 }
 
 bool QWidget::event(QEvent* event)
 {
-    static const auto real = qtEntry<bool (*)(QWidget*, QEvent*)>("_ZN7QWidget5eventEP6QEvent");
+    static QtEntry<bool (*)(QWidget*, QEvent*)> entry("_ZN7QWidget5eventEP6QEvent");
+    const auto real = entry.get();
     return handleEvent(real, this, event);
+}
+
+int QMetaType::registerNormalizedType(const ::QByteArray& normalizedTypeName, Destructor destructor,
+                                      Constructor constructor, int size, QMetaType::TypeFlags flags,
+                                      const QMetaObject* metaObject)
+{
+    using Real = int (*)(const ::QByteArray&, Destructor, Constructor, int, QMetaType::TypeFlags, const QMetaObject*);
+    static QtEntry<Real> entry("_ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6"
+                                           "QFlagsINS_8TypeFlagEEPK11QMetaObject");
+    const auto real = entry.get();
+    return real(normalizedTypeName, destructor, constructor ? standInFor(constructor) : nullptr, size, flags,
+                metaObject);
 }

@@ -50,7 +50,7 @@ void KelvoTest_UiDouble::exitApplication()
 
 QSet<int> KelvoTest_UiDouble::visibleChartMerps()
 {
-    return window ? KelvoAnalystLua_GraphWidget::visibleMerps(window) : charts;
+    return chartsOnScreen ? KelvoAnalystLua_GraphWidget::merpsOnScreen() : charts;
 }
 
 bool KelvoTest_UiDouble::isQuotePageShown()

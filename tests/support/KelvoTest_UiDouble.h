@@ -46,12 +46,12 @@ public:
     int updateDialogsClosed = 0;
     int marketRefreshes = 0;
     int exits = 0;
-    // What the HK-stock subscription finds: the charts shown under
-    // `window` when set, as the main window finds them, else `charts`; the
-    // quote page is shown when it is `quotePage`'s stack's current page,
-    // else by `quotePageShown`.
+    // What the HK-stock subscription finds: with `chartsOnScreen` the
+    // charts on screen in every window, as the main window finds them, else
+    // `charts`; the quote page is shown when it is `quotePage`'s stack's
+    // current page, else by `quotePageShown`.
     QSet<int> charts;
     bool quotePageShown = false;
-    QPointer<QWidget> window;
+    bool chartsOnScreen = false;
     QPointer<QWidget> quotePage;
 };

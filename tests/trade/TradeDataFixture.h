@@ -27,7 +27,7 @@ public:
             int sellMode;
             double sellRate;
             int maxpos, maxorder;
-            float markPrice; // negative: no quote
+            float markPrice; // negative: no quote; 0: a quote without its price
         };
         // Modes and rates of margin and fees; CU costs 100 a lot to buy and
         // 110 to sell at its quote.
@@ -43,6 +43,7 @@ public:
             {"AU",   1,     1,     1,       0, 1,      0, 0,      0, 0,      20,    10,      1},
             {"PT",   1,     1,     1,       0, 0,      0, 0,      0, 0,      0,     10,      -1},
             {"FREE", 1,     0,     0,       0, 0,      0, 0,      0, 0,      0,     0,       100},
+            {"ZERO", 1,     1,     1,       0, 10,     0, 0,      0, 0,      0,     0,       0},
         };
         // clang-format on
         for (const Row& row : rows) {

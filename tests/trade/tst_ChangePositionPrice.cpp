@@ -19,7 +19,8 @@ private slots:
     void sends();
     void untouchedPriceIsSentAsShown_data();
     void untouchedPriceIsSentAsShown();
-    void noQuoteDoesNothing();
+    void noPriceDoesNothing_data();
+    void noPriceDoesNothing();
     void decimalsOfTheCommodity();
     void answers_data();
     void answers();
@@ -152,11 +153,26 @@ void tst_ChangePositionPrice::untouchedPriceIsSentAsShown()
     QVERIFY(f.messages().isEmpty());
 }
 
-void tst_ChangePositionPrice::noQuoteDoesNothing()
+void tst_ChangePositionPrice::noPriceDoesNothing_data()
 {
+    // Whether the code has a quote at all; with one, its mark price is 0.
+    QTest::addColumn<bool>("quoted");
+    QTest::newRow("no quote") << false;
+    QTest::newRow("a quote without its price") << true;
+}
+
+void tst_ChangePositionPrice::noPriceDoesNothing()
+{
+    // No span is reckoned from a price not known: no suggestion, no request.
+    QFETCH(bool, quoted);
     PositionActionsFixture f;
     QVERIFY(f.start());
     priceMap.clear();
+    if (quoted) {
+        QSharedPointer<tPriceDataT> quote(new tPriceDataT);
+        quote->markPrice = 0;
+        priceMap.insert(QStringLiteral("AG01"), quote);
+    }
     QPeltClient_ChangePositionPrice* window = open("买", 0);
     QTest::keyClicks(priceEdit(window), "99");
     QTest::mouseClick(changeButton(window), Qt::LeftButton);

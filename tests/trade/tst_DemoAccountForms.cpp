@@ -44,8 +44,8 @@ private slots:
     void stalledPasswordChange();
     void passwordWithoutResult_data();
     void passwordWithoutResult();
-    void requestNotSent_data();
-    void requestNotSent();
+    void requestFateIsTold_data();
+    void requestFateIsTold();
 
 private:
     static const QString kHandler;
@@ -66,12 +66,14 @@ namespace {
 
 // How the network stands for a form's request: up, or reached through a
 // proxy that refuses, or that answers the connection with "network
-// unreachable" or "host unreachable" (the replies of a SOCKS5 proxy).
+// unreachable" or "host unreachable" (the replies of a SOCKS5 proxy), or
+// an HTTP proxy that reads the request and closes without an answer.
 enum Network {
     NetworkUp,
     ProxyRefuses,
     NetworkUnreachable = 3,
     HostUnreachable = 4,
+    ProxyClosesAfterRequest,
 };
 
 // A SOCKS5 proxy on 127.0.0.1 that accepts no authentication and answers
@@ -439,13 +441,11 @@ void tst_DemoAccountForms::passwordWithoutResult_data()
 {
     // The request went out; what came back carries no result.
     QTest::addColumn<KelvoTest_HttpResponder::Response>("response");
-    KelvoTest_HttpResponder::Response error = KelvoTest_HttpResponder::ok(R"({"result":"T"})");
-    error.status = 500;
-    QTest::newRow("server error") << error;
     KelvoTest_HttpResponder::Response cut = KelvoTest_HttpResponder::ok(R"({"result":"T","pad":"xxxxxxxxxxxx"})");
     cut.failure = KelvoTest_HttpResponder::DropMidBody;
     QTest::newRow("cut off") << cut;
-    QTest::newRow("not found") << KelvoTest_HttpResponder::status(404);
+    // Statuses that carry a result are told as the server's answer: see
+    // requestFateIsTold.
 }
 
 void tst_DemoAccountForms::passwordWithoutResult()
@@ -467,41 +467,71 @@ void tst_DemoAccountForms::passwordWithoutResult()
         QVERIFY(told.first != RespPasswordChanged);
 }
 
-void tst_DemoAccountForms::requestNotSent_data()
+void tst_DemoAccountForms::requestFateIsTold_data()
 {
+    // Where the request goes, how the network stands, the status the
+    // service answers with (0 for its default) and what the user is told.
     QTest::addColumn<bool>("application");
     QTest::addColumn<QString>("service");
     QTest::addColumn<int>("network");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     const QString refused = QStringLiteral("http://127.0.0.1:%1/simulate/handler.ashx?")
                                 .arg(KelvoTest_TcpServer::unusedPort());
     // The fixture's own service.
     const QString plain = QStringLiteral("fixture");
-    const QString applicationText = QStringLiteral("开户申请没有发出,请检查网络后重新申请.");
-    const QString passwordText = QStringLiteral("修改密码请求没有发出,请检查网络后重新修改.");
     for (bool application : {true, false}) {
-        const QString text = application ? applicationText : passwordText;
+        // Nothing was written.
+        const QString unsent = application ? QStringLiteral("开户申请没有发出,请检查网络后重新申请.")
+                                           : QStringLiteral("修改密码请求没有发出,请检查网络后重新修改.");
         const char* form = application ? "application" : "password";
-        QTest::addRow("%s, service not configured", form) << application << QString() << int(NetworkUp) << text;
-        QTest::addRow("%s, service refuses", form) << application << refused << int(NetworkUp) << text;
-        QTest::addRow("%s, proxy refuses", form) << application << plain << int(ProxyRefuses) << text;
-        QTest::addRow("%s, network unreachable", form) << application << plain << int(NetworkUnreachable) << text;
-        QTest::addRow("%s, host unreachable", form) << application << plain << int(HostUnreachable) << text;
+        QTest::addRow("%s, service not configured", form) << application << QString() << int(NetworkUp) << 0 << unsent;
+        QTest::addRow("%s, service refuses", form) << application << refused << int(NetworkUp) << 0 << unsent;
+        QTest::addRow("%s, proxy refuses", form) << application << plain << int(ProxyRefuses) << 0 << unsent;
+        QTest::addRow("%s, network unreachable", form)
+            << application << plain << int(NetworkUnreachable) << 0 << unsent;
+        QTest::addRow("%s, host unreachable", form) << application << plain << int(HostUnreachable) << 0 << unsent;
+        // Written, and the connection ended without a status.
+        const QString noResult = application
+            ? QStringLiteral("申请新开模拟帐户出错.")
+            : QStringLiteral("网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统");
+        QTest::addRow("%s, proxy closes after the request", form)
+            << application << plain << int(ProxyClosesAfterRequest) << 0 << noResult;
+        // The server answered with an error: 400 and 418 come from Qt as an
+        // invalid operation, 407 as a proxy's demand for credentials.
+        for (int status : {400, 404, 407, 418, 500}) {
+            const QString answered = application
+                ? QStringLiteral("申请新开模拟帐户出错.")
+                : QStringLiteral("服务器回应错误(%1),修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统").arg(status);
+            QTest::addRow("%s, status %d", form, status)
+                << application << plain << int(NetworkUp) << status << answered;
+        }
     }
 }
 
-void tst_DemoAccountForms::requestNotSent()
+void tst_DemoAccountForms::requestFateIsTold()
 {
-    // A request that never reached the service is said, and the form stays
-    // as it was for another try.
+    // Whether the request was written, went out without a result or was
+    // answered with an error, the user is told which, once, and the form
+    // stays as it was for another try.
     QFETCH(bool, application);
     QFETCH(QString, service);
     QFETCH(int, network);
+    QFETCH(int, status);
     QFETCH(QString, message);
     TradeSessionFixture f;
+    f.login(QStringLiteral("moni01"));
     QString& url = application ? registerUrl : SimulateModpwdUrl;
     if (service != QLatin1String("fixture"))
         url = service;
+    if (status != 0) {
+        // The body the answer would carry with a success status.
+        KelvoTest_HttpResponder::Response answer = KelvoTest_HttpResponder::ok(
+            application ? QByteArray(R"({"logname":"s1001","logpwd":"x"})") : QByteArray(R"({"result":"T"})"));
+        answer.status = status;
+        f.web.setResponse(kApplication, answer);
+        f.web.setDefaultResponse(answer);
+    }
     QPointer<KelvoTrade_WebForm> form;
     const char* press = application ? "m_applyPushButton" : "m_changePasswordPushButton";
     if (application) {
@@ -517,9 +547,21 @@ void tst_DemoAccountForms::requestNotSent()
     QNetworkAccessManager* manager = form->findChild<QNetworkAccessManager*>();
     QVERIFY(manager);
     std::unique_ptr<RefusingSocksProxy> proxy;
+    std::unique_ptr<KelvoTest_TcpServer> closingProxy;
     if (network == ProxyRefuses) {
         manager->setProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), KelvoTest_TcpServer::unusedPort()));
+    } else if (network == ProxyClosesAfterRequest) {
+        closingProxy.reset(new KelvoTest_TcpServer);
+        QVERIFY(closingProxy->isListening());
+        closingProxy->setHandler([](int, QByteArray& pending) {
+            const int end = pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                return KelvoTest_TcpServer::Steps();
+            pending.remove(0, end + 4);
+            return KelvoTest_TcpServer::Steps{KelvoTest_TcpServer::close()};
+        });
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), closingProxy->port()));
     } else if (network != NetworkUp) {
         proxy.reset(new RefusingSocksProxy(char(network)));
         QVERIFY(proxy->port() != 0);
@@ -533,6 +575,13 @@ void tst_DemoAccountForms::requestNotSent()
     QVERIFY(enabled(form, press));
     if (service.isEmpty())
         QVERIFY(f.web.requests().filter(kHandler).isEmpty());
+    if (status != 0)
+        QCOMPARE(f.web.requests().filter(kHandler).size(), 1);
+    if (network == ProxyClosesAfterRequest)
+        QVERIFY(closingProxy->received(0).contains(kHandler.toLatin1()));
+    // No account and no password reach the host from an error.
+    for (const auto& told : f.responses)
+        QVERIFY(told.first != RespSimulantAccount && told.first != RespPasswordChanged);
 }
 
 QTEST_MAIN(tst_DemoAccountForms)

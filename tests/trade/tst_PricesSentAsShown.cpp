@@ -10,8 +10,10 @@
 #include "TradePriceText.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -24,6 +26,8 @@
 // decimals: the order dialogs synced to float quotes or typed at, and the
 // takes of both listing tables. Quotes are floats: 63496.02f is
 // 63496.01953125 widened, and a box showing 63496.02 must send 63496.02.
+// From the press until the order went out, quotes move nothing the
+// window shows.
 class tst_PricesSentAsShown : public QObject
 {
     Q_OBJECT
@@ -37,6 +41,8 @@ private slots:
     void takeSendsThePriceShown();
     void priceBoxesShowTheWholePrice_data();
     void priceBoxesShowTheWholePrice();
+    void shownStaysUntilSent_data();
+    void shownStaysUntilSent();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -44,7 +50,7 @@ private:
 
 namespace {
 
-enum Dialog { Classic, Order, OrderClose, Quick, QuickBest, CloseWindow };
+enum Dialog { Classic, Order, OrderClose, Quick, QuickBest, CloseWindow, Take };
 
 // One open dialog with the boxes and the button of the side pressed.
 struct Opened
@@ -112,8 +118,39 @@ Opened open(Dialog kind, int isBuy)
         o.press = d->form().mOK;
         break;
     }
+    case Take:
+        // Opened from a listing table's row by the test itself.
+        break;
     }
     return o;
+}
+
+// Every text the window shows: labels, boxes, combos and table cells of
+// the widgets shown, each with its object's name.
+QStringList shownTexts(const QWidget* window)
+{
+    QStringList texts;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (const QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        const QString name = widget->objectName() + QLatin1Char('=');
+        if (auto* label = qobject_cast<const QLabel*>(widget)) {
+            texts << name + label->text();
+        } else if (auto* box = qobject_cast<const QAbstractSpinBox*>(widget)) {
+            texts << name + box->text();
+        } else if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            texts << name + combo->currentText();
+        } else if (auto* table = qobject_cast<const QTableWidget*>(widget)) {
+            for (int row = 0; row < table->rowCount(); ++row) {
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    if (const QTableWidgetItem* item = table->item(row, column))
+                        texts << name + item->text();
+                }
+            }
+        }
+    }
+    return texts;
 }
 
 void typeInto(QDoubleSpinBox* box, const QString& text)
@@ -294,6 +331,144 @@ void tst_PricesSentAsShown::priceBoxesShowTheWholePrice()
              qPrintable(QStringLiteral("%1 px of text in a %2 px editor")
                             .arg(edit->fontMetrics().horizontalAdvance(typed))
                             .arg(edit->width())));
+}
+
+void tst_PricesSentAsShown::shownStaysUntilSent_data()
+{
+    // The dialog, the side pressed, and whether the question, the contract
+    // and the order delay come (a take has only its contract).
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<int>("isBuy");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("contract");
+    QTest::addColumn<bool>("delayed");
+
+    QTest::newRow("quick buy at the best quote") << int(QuickBest) << 1 << true << true << true;
+    QTest::newRow("quick sell at the best quote") << int(QuickBest) << 0 << true << true << true;
+    QTest::newRow("quick listing buy") << int(Quick) << 1 << true << true << true;
+    QTest::newRow("order dialog buy, expanded") << int(Order) << 1 << true << true << true;
+    QTest::newRow("order dialog close selling") << int(OrderClose) << 0 << true << true << true;
+    QTest::newRow("classic buy") << int(Classic) << 1 << true << false << true;
+    QTest::newRow("close window selling") << int(CloseWindow) << 0 << false << false << true;
+    QTest::newRow("take of a sell listing") << int(Take) << 1 << false << true << false;
+}
+
+void tst_PricesSentAsShown::shownStaysUntilSent()
+{
+    // Quotes move while the order waits out its delay, under the question
+    // and under the contract: the window shows throughout what it showed at
+    // the press, and that is what goes out.
+    QFETCH(int, dialog);
+    QFETCH(int, isBuy);
+    QFETCH(bool, asks);
+    QFETCH(bool, contract);
+    QFETCH(bool, delayed);
+
+    // Each step of the wait moves both first levels.
+    int moves = 0;
+    const auto moveQuote = [&] {
+        ++moves;
+        OrderDialogFixture::quote("AG01", 63496.02f + 7.11f * moves, 63555.03f + 7.11f * moves);
+        m_f->f.session()->emitListSignals();
+    };
+    QWidget* window = nullptr;
+    QStringList atPress;
+    QList<QStringList> meanwhile;
+    QList<double> contractPrices;
+    setContractRunner([&](QWidget*, const QString&, int, const IndentureInfo& info) {
+        contractPrices << info.price;
+        meanwhile << shownTexts(window);
+        moveQuote();
+        meanwhile << shownTexts(window);
+        return true;
+    });
+    m_f->messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+        if (!message.question)
+            return;
+        meanwhile << shownTexts(window);
+        moveQuote();
+        meanwhile << shownTexts(window);
+    });
+
+    double shownPrice = 0;
+    std::function<QString()> quoteView;
+    Opened o;
+    std::unique_ptr<QPeltClient_TradeOrderSelectWidget> listings;
+    if (dialog == Take) {
+        // The take's price is the listing's, shown in its row.
+        listings.reset(new QPeltClient_TradeOrderSelectWidget);
+        listings->setMerpCode("AG01", 5, 0);
+        const QJsonObject listing{{"id", 31},       {"ip", "u2"},        {"mmcode", "AG01"}, {"number", 4},
+                                  {"oddnumber", 3}, {"price", 63560.04}, {"commodity", 5},   {"username", "u2"}};
+        m_f->f.server.push(0, "select_dorder_sell", QJsonObject{{"orderlist", QJsonArray{listing}}});
+        QTRY_COMPARE(listings->sellTable()->rowCount(), 1);
+        shownPrice = listings->sellTable()->item(0, 5)->text().toDouble();
+        QObject watch;
+        KelvoTest_DialogWatch::whenOpens(&watch, [&](QDialog* opened) {
+            auto* putup = qobject_cast<QPeltClient_OrderPutup*>(opened);
+            if (!putup)
+                return;
+            window = putup;
+            atPress = shownTexts(putup);
+            putup->okButton()->click();
+        });
+        auto* take = qobject_cast<QPushButton*>(listings->sellTable()->cellWidget(0, 7));
+        QVERIFY(take);
+        take->click();
+    } else {
+        if (dialog == Order)
+            QPeltClient_TradeWindow::rememberedExpanded = true;
+        o = open(Dialog(dialog), isBuy);
+        window = o.dialog.get();
+        o.sync->setChecked(true);
+        o.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(o.dialog.get()));
+        if (auto* quick = qobject_cast<QPeltClient_QuickTradeWindow*>(window)) {
+            // A quick order at the best quote goes at the first level of the
+            // other side, shown in the quick zone; the quote tables beside.
+            QLabel* best = isBuy ? quick->form().LblSell : quick->form().LblBuy;
+            if (dialog == QuickBest)
+                shownPrice = best->text().toDouble();
+            quoteView = [quick] { return quick->form().LblBuy->text(); };
+        } else if (auto* order = qobject_cast<QPeltClient_TradeWindow*>(window)) {
+            if (dialog == Order) {
+                QVERIFY(order->listings()->buyQuotes()->isVisibleTo(window));
+                quoteView = [order] { return order->listings()->buyQuotes()->item(2, 1)->text(); };
+            }
+        }
+        if (dialog != QuickBest)
+            shownPrice = o.price->text().toDouble();
+        m_f->f.session()->orderDelay = 3;
+        atPress = shownTexts(window);
+        o.press->click();
+        auto* entry = static_cast<KelvoTrade_OrderEntryDialog*>(o.dialog.get());
+        QVERIFY(entry->procedure()->waiting());
+        // Quotes under the order delay.
+        moveQuote();
+        meanwhile << shownTexts(window);
+        moveQuote();
+        meanwhile << shownTexts(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!entry->procedure()->holding(), 10000);
+    }
+    m_f->messages.setOnShow({});
+    setContractRunner({});
+
+    const QList<QJsonObject> sent = m_f->settledOrders();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).value("Isbuy").toInt(), isBuy);
+    QCOMPARE(sent.at(0).value("price").toDouble(), shownPrice);
+    QCOMPARE(m_f->messages.questions().size(), asks ? 1 : 0);
+    QCOMPARE(contractPrices.size(), contract ? 1 : 0);
+    for (double price : qAsConst(contractPrices))
+        QCOMPARE(price, shownPrice);
+    // The window was looked at under every quote that came.
+    QCOMPARE(meanwhile.size(), (delayed ? 2 : 0) + (asks ? 2 : 0) + (contract ? 2 : 0));
+    QVERIFY(!atPress.isEmpty());
+    for (const QStringList& shown : qAsConst(meanwhile))
+        QCOMPARE(shown, atPress);
+    // Once the order went out the quote views show the latest quote.
+    if (quoteView)
+        QCOMPARE(quoteView(), priceText(double(63496.02f + 7.11f * moves), 2));
 }
 
 QTEST_MAIN(tst_PricesSentAsShown)

@@ -92,6 +92,9 @@ void tst_TradeCalculations::positionSums_data()
     QTest::newRow("market of mttype 1 adds nothing") << Positions{F::position("NI", true, 5, 50)} << 0.0 << 0.0;
     QTest::newRow("unknown market adds nothing") << Positions{F::position("ZN", true, 5, 50)} << 0.0 << 0.0;
     QTest::newRow("unknown merchandise adds nothing") << Positions{F::position("XX", true, 5, 50)} << 0.0 << 0.0;
+    // A mark price of 0 is no price yet: no loss of the whole value.
+    QTest::newRow("quote without its price adds no profit")
+        << Positions{F::position("ZERO", true, 2, 50)} << 20.0 << 0.0;
     QTest::newRow("value-insured quantity adds nothing") << Positions{[] {
         CPositionsDTO p = F::position("CU", true, 0, 480);
         p.bjnumber = 4;
@@ -173,31 +176,34 @@ void tst_TradeCalculations::maxLots_data()
     QTest::addColumn<double>("funds");
     QTest::addColumn<bool>("isBuy");
     QTest::addColumn<int>("expected");
+    // Whether the maxima mean something: the code's current price and the
+    // funds are known.
+    QTest::addColumn<bool>("known");
 
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Never below 0: without a current price nothing is known to be
     // affordable.
-    QTest::newRow("no quote") << "SN" << 1000.0 << true << 0;
-    QTest::newRow("no quote, selling") << "SN" << 1000.0 << false << 0;
-    QTest::newRow("unknown code") << "XX" << 1000.0 << true << 0;
-    QTest::newRow("a quote without its price yet") << "PRICELESS" << 1000.0 << true << 0;
-    QTest::newRow("no funds") << "CU" << 0.0 << true << 0;
-    QTest::newRow("negative funds") << "CU" << -500.0 << true << 0;
-    QTest::newRow("1050 over 100 per lot") << "CU" << 1050.0 << true << 10;
-    QTest::newRow("exactly ten lots") << "CU" << 1000.0 << true << 10;
-    QTest::newRow("just short of ten lots") << "CU" << 999.99 << true << 9;
+    QTest::newRow("no quote") << "SN" << 1000.0 << true << 0 << false;
+    QTest::newRow("no quote, selling") << "SN" << 1000.0 << false << 0 << false;
+    QTest::newRow("unknown code") << "XX" << 1000.0 << true << 0 << false;
+    QTest::newRow("a quote without its price yet") << "PRICELESS" << 1000.0 << true << 0 << false;
+    QTest::newRow("no funds") << "CU" << 0.0 << true << 0 << true;
+    QTest::newRow("negative funds") << "CU" << -500.0 << true << 0 << true;
+    QTest::newRow("1050 over 100 per lot") << "CU" << 1050.0 << true << 10 << true;
+    QTest::newRow("exactly ten lots") << "CU" << 1000.0 << true << 10 << true;
+    QTest::newRow("just short of ten lots") << "CU" << 999.99 << true << 9 << true;
     // Margin 90 and sell fee 2 x 20 x 500 x 1 / 1000 = 20.
-    QTest::newRow("sell takes the sell fee") << "CU" << 1050.0 << false << 9;
+    QTest::newRow("sell takes the sell fee") << "CU" << 1050.0 << false << 9 << true;
     // Margin 1 x 10 x 310 x 10 / 100 = 310, fee 15.5 at the mark price.
-    QTest::newRow("value modes at the mark price") << "AG" << 1050.0 << true << 3;
+    QTest::newRow("value modes at the mark price") << "AG" << 1050.0 << true << 3 << true;
     // Mode 0 sell fee 2 is the rate itself.
-    QTest::newRow("mode 0 fee is the rate") << "AG" << 1248.0 << false << 4;
-    QTest::newRow("zero per-lot cost") << "FREE" << 1050.0 << true << 0;
-    QTest::newRow("count beyond int") << "CU" << 1e300 << true << 0;
-    QTest::newRow("largest int count") << "CU" << 214748364700.0 << true << 2147483647;
-    QTest::newRow("infinite funds") << "CU" << inf << true << 0;
-    QTest::newRow("funds not a number") << "CU" << nan << true << 0;
+    QTest::newRow("mode 0 fee is the rate") << "AG" << 1248.0 << false << 4 << true;
+    QTest::newRow("zero per-lot cost") << "FREE" << 1050.0 << true << 0 << true;
+    QTest::newRow("count beyond int") << "CU" << 1e300 << true << 0 << true;
+    QTest::newRow("largest int count") << "CU" << 214748364700.0 << true << 2147483647 << true;
+    QTest::newRow("infinite funds") << "CU" << inf << true << 0 << false;
+    QTest::newRow("funds not a number") << "CU" << nan << true << 0 << false;
 }
 
 void tst_TradeCalculations::maxLots()
@@ -206,6 +212,7 @@ void tst_TradeCalculations::maxLots()
     QFETCH(double, funds);
     QFETCH(bool, isBuy);
     QFETCH(int, expected);
+    QFETCH(bool, known);
 
     TradeDataFixture fixture;
     if (code == QLatin1String("PRICELESS")) {
@@ -215,6 +222,7 @@ void tst_TradeCalculations::maxLots()
     }
     availableFunds = funds;
     QCOMPARE(isBuy ? maxBuyLots(code) : maxSellLots(code), expected);
+    QCOMPARE(maxLotsKnown(code), known);
 }
 
 void tst_TradeCalculations::orderQuantity_data()

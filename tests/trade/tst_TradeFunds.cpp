@@ -1,11 +1,16 @@
+#include "KelvoTradeWindow.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "QPeltClient_RiskLabel.h"
+#include "TradeCalculations.h"
 #include "TradeData.h"
 #include "TradeSettings.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 // The funds panel and the risk line over trade data set up by each case:
 // market 1 is summed; one lot of "PM" is held and one of "OM" is ordered,
@@ -22,6 +27,8 @@ private slots:
     void riskLine_data();
     void riskLine();
     void riskLineAsksForTheAccountOnce();
+    void figuresOfAnUnknownPrice_data();
+    void figuresOfAnUnknownPrice();
 
 private:
     // Balance b, floating f, position margin pm, order margin om.
@@ -128,7 +135,7 @@ void tst_TradeFunds::panel_data()
         << 10000.0 << -200.0 << 3000.0 << 1000.0 << false
         << QStringList{"余额:10000.00",  "可取:--",          "真实姓名:",        "银行卡号:",
                        "总冻结:4000.00", "委托冻结:1000.00", "订单冻结:3000.00", "风险率--"}
-        << 6000.0;
+        << std::numeric_limits<double>::quiet_NaN();
 }
 
 void tst_TradeFunds::panel()
@@ -223,6 +230,83 @@ void tst_TradeFunds::riskLineAsksForTheAccountOnce()
     account(2000, 0, 1000, 0);
     calm.slot_ChangeRiskLabel();
     QCOMPARE(calmAsks.count(), 0);
+}
+
+namespace {
+
+// How far the held commodity's price has come.
+enum HeldPrice { NoQuote, MarkZero, Priced };
+
+} // namespace
+
+void tst_TradeFunds::figuresOfAnUnknownPrice_data()
+{
+    // Balance 10000; PM bought at 1000 with margin 3000; one OM ordered
+    // (margin 1000 a lot, OM quoted). Priced, PM's mark 800 makes the
+    // floating value -200.
+    QTest::addColumn<int>("held");
+    QTest::addColumn<QString>("available");
+    QTest::addColumn<QString>("risk");
+    QTest::addColumn<QString>("riskLine");
+    QTest::addColumn<QString>("maxBuy");
+    QTest::addColumn<QString>("maxSell");
+
+    const QString unknownLine = QStringLiteral("余额10000.00  净值--  已用保证金4000.00  可用保证金--  风险率--");
+    QTest::newRow("no quote of the held commodity")
+        << int(NoQuote) << "可取:--" << "风险率--" << unknownLine << "最大买单量--手" << "最大卖单量--手";
+    QTest::newRow("a quote of the held commodity without its price")
+        << int(MarkZero) << "可取:--" << "风险率--" << unknownLine << "最大买单量--手" << "最大卖单量--手";
+    QTest::newRow("the held commodity priced")
+        << int(Priced) << "可取:5800.00" << "风险率245.00"
+        << "余额10000.00  净值9800.00  已用保证金4000.00  可用保证金5800.00  风险率245.00%"
+        << "最大买单量5手" << "最大卖单量5手";
+}
+
+void tst_TradeFunds::figuresOfAnUnknownPrice()
+{
+    // Whatever is computed from a price not known shows a dash: the funds
+    // panel, the risk line, the funds the order dialogs divide and the
+    // classic dialog's maxima for another commodity.
+    QFETCH(int, held);
+    QFETCH(QString, available);
+    QFETCH(QString, risk);
+    QFETCH(QString, riskLine);
+    QFETCH(QString, maxBuy);
+    QFETCH(QString, maxSell);
+    account(10000, -200, 3000, 1000, held != NoQuote);
+    if (held == MarkZero)
+        priceMap[QStringLiteral("PM")]->markPrice = 0;
+    QSharedPointer<tPriceDataT> other(new tPriceDataT);
+    other->markPrice = 100;
+    priceMap.insert(QStringLiteral("OM"), other);
+
+    QPeltClient_BankrollWindow panel;
+    panel.slot_bankRollChange(bankRoll);
+    const QStringList shown = cells(panel.table());
+    QCOMPARE(shown.at(1), available);
+    QCOMPARE(shown.at(7), risk);
+    QCOMPARE(std::isfinite(availableFunds), held == Priced);
+    if (held == Priced)
+        QCOMPARE(availableFunds, 5800.0);
+    QPeltClient_RiskLabel label;
+    label.slot_ChangeRiskLabel();
+    QCOMPARE(label.text(), riskLine);
+
+    KelvoTradeWindow dialog;
+    dialog.setMerpInfo(QStringLiteral("OM"), QStringLiteral("OM"), 1);
+    dialog.setOrderKind(0);
+    QCOMPARE(dialog.form().m_buyMAXLabel->text(), maxBuy);
+    QCOMPARE(dialog.form().m_sellMAXLabel->text(), maxSell);
+
+    // The held commodity's price comes: the funds and the maxima follow
+    // the next quote.
+    priceMap[QStringLiteral("PM")] = QSharedPointer<tPriceDataT>(new tPriceDataT);
+    priceMap[QStringLiteral("PM")]->markPrice = 800;
+    panel.slot_bankRollChange(bankRoll);
+    QCOMPARE(cells(panel.table()).at(1), QStringLiteral("可取:5800.00"));
+    dialog.slot_UpdataPrice();
+    QCOMPARE(dialog.form().m_buyMAXLabel->text(), QStringLiteral("最大买单量5手"));
+    QCOMPARE(dialog.form().m_sellMAXLabel->text(), QStringLiteral("最大卖单量5手"));
 }
 
 QTEST_MAIN(tst_TradeFunds)

@@ -89,8 +89,9 @@ void KelvoTradeWindow::showMerp(const QString& code, double buy, double sell)
 
 void KelvoTradeWindow::showMaxLots()
 {
-    // Without the commodity's current price the maxima are unknown.
-    const bool priced = hasCurrentPrice(merpCode);
+    // Without the commodity's current price, or while the funds lack a held
+    // commodity's, the maxima are unknown.
+    const bool priced = maxLotsKnown(merpCode);
     m_maxLotsPriced = priced;
     const auto lots = [priced](int count) { return priced ? QString::number(count) : noPriceFigure(); };
     m_form.m_buyMAXLabel->setText(QStringLiteral("最大买单量%1手").arg(lots(maxBuyLots(merpCode))));
@@ -118,7 +119,7 @@ void KelvoTradeWindow::slot_ChangeMerpCode(const QString&)
 
 void KelvoTradeWindow::quotesPushed()
 {
-    if (orderKind == 0 && !m_maxLotsPriced && hasCurrentPrice(merpCode))
+    if (orderKind == 0 && m_maxLotsPriced != maxLotsKnown(merpCode))
         showMaxLots();
 }
 

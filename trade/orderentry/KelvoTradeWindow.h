@@ -35,7 +35,7 @@ protected:
     void photoWithoutDetail() override;
     void showMerp(const QString& code, double buy, double sell) override;
     void pricesSynced() override;
-    // The maxima shown before the commodity's first quote follow it.
+    // The maxima follow a quote that makes them known or unknown.
     void quotesPushed() override;
 
 private:

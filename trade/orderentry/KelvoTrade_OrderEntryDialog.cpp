@@ -90,6 +90,8 @@ void KelvoTrade_OrderEntryDialog::startProcedure(const QList<QAbstractButton*>& 
                                                  const OrderProcedure::Rules& rules)
 {
     m_procedure = new OrderProcedure(this, buttons, rules);
+    // The quote views held while the order was placed show the quotes of now.
+    connect(m_procedure, &OrderProcedure::released, this, &KelvoTrade_OrderEntryDialog::quotesPushed);
     if (QKelvoTrade* session = QKelvoTrade::instance())
         connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
                 &KelvoTrade_OrderEntryDialog::slot_addOrderResult);
@@ -195,9 +197,13 @@ void KelvoTrade_OrderEntryDialog::setPrices(const QString& code, double buy, dou
 
 void KelvoTrade_OrderEntryDialog::slot_UpdataPrice()
 {
+    // What the dialog shows of an order being placed (its boxes, the best
+    // quotes it goes at, the quote tables and maxima beside them) stays as
+    // asked about and sent; the quote views follow when it is released.
+    if (m_procedure && m_procedure->holding())
+        return;
     quotesPushed();
-    // The boxes of an order being placed stay as asked about and sent.
-    if (!m_sync->isChecked() || (m_procedure && m_procedure->holding()))
+    if (!m_sync->isChecked())
         return;
     const QString code = chosenCode();
     double buy = 0;

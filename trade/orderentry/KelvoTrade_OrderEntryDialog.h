@@ -47,7 +47,8 @@ public slots:
     void slot_buyPriceChange(double value);
     void slot_sellPriceChange(double value);
     // Every price push of the session: the dialog's quote views, then, with
-    // "同步最新价格" ticked, the shown commodity's prices in the boxes.
+    // "同步最新价格" ticked, the shown commodity's prices in the boxes;
+    // nothing while an order is being placed.
     void slot_UpdataPrice();
 
 protected:
@@ -96,7 +97,8 @@ protected:
     // Widens both boxes when value, typed or shown, has as many whole
     // digits as they have room for.
     void fitTypedPrice(double value);
-    // A price push reached the dialog: its quote views follow.
+    // A price push reached the dialog, or an order's hold ended: its quote
+    // views follow.
     virtual void quotesPushed() { }
     // The synced prices are shown.
     virtual void pricesSynced() { }

@@ -298,6 +298,7 @@ void OrderProcedure::holdForm(bool on)
                 widget->setEnabled(true);
         }
         m_held.clear();
+        emit released();
         return;
     }
     if (!m_dialog)

@@ -101,6 +101,10 @@ public:
     // asked about, agreed to and sent.
     bool holding() const { return m_holding; }
 
+signals:
+    // The hold ended: the dialog may show the quotes that came meanwhile.
+    void released();
+
 private:
     // The procedure after the order delay.
     bool proceed(const Order& order);

@@ -104,13 +104,14 @@ double calcOrderMargin(double& total, const double& extraA, const double& extraB
 double calcFloatingProfit(double& total, const double& extraA, const double& extraB)
 {
     for (const CPositionsDTO& position : qAsConst(positionList)) {
-        const auto quote = priceMap.constFind(position.mmcode);
-        if (quote == priceMap.constEnd() || quote->isNull())
+        // A mark price of 0 is no price: the position would lose its whole
+        // value (floatingProfitComplete() tells such a sum is partial).
+        if (!hasCurrentPrice(position.mmcode))
             continue;
         const CMerpDTO* merp = inSummedMarket(position.mmcode);
         if (!merp)
             continue;
-        const double mark = (*quote)->markPrice;
+        const double mark = priceMap.value(position.mmcode)->markPrice;
         const double gain = position.Isbuy ? mark - position.price : position.price - mark;
         total += gain * position.number * merp->mpamount;
     }
@@ -130,6 +131,16 @@ bool floatingProfitComplete()
             return false;
     }
     return true;
+}
+
+bool availableFundsKnown()
+{
+    return std::isfinite(availableFunds);
+}
+
+bool maxLotsKnown(const QString& code)
+{
+    return hasCurrentPrice(code) && availableFundsKnown();
 }
 
 int maxBuyLots(const QString& code)

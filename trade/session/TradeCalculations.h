@@ -15,7 +15,8 @@ double calcDealCost(double n, double p, int amount, int isBuy, const CMerpDTO& m
 // Each adds its sum to total and returns total + extraA + extraB: the margin
 // of the positions in markets of mttype 0, the margin and fee frozen by
 // pending opening orders, and the floating profit of the positions in
-// markets of mttype 0 at their markPrice.
+// markets of mttype 0 at their markPrice (those without a current price
+// left out: see floatingProfitComplete()).
 double calcPositionMargin(double& total, const double& extraA, const double& extraB);
 double calcOrderMargin(double& total, const double& extraA, const double& extraB);
 double calcFloatingProfit(double& total, const double& extraA, const double& extraB);
@@ -27,9 +28,17 @@ bool hasCurrentPrice(const QString& code);
 // its current price: only then are the floating profit and the risk whole.
 bool floatingProfitComplete();
 
+// False while availableFunds is unknown: computed from a floating profit
+// that lacked a held commodity's current price.
+bool availableFundsKnown();
+// True when code's maxima mean something: code has its current price and
+// availableFunds is known.
+bool maxLotsKnown(const QString& code);
+
 // The most lots availableFunds pays for at the markPrice, margin and fee
 // included; never below 0: 0 for a code without merchandise or current
-// price, and when nothing or no sensible count is affordable.
+// price or while availableFunds is unknown, and when nothing or no
+// sensible count is affordable.
 int maxBuyLots(const QString& code);
 int maxSellLots(const QString& code);
 

@@ -33,7 +33,9 @@ extern QMap<QString, CMerpDTO> hostMerpMap;
 extern QList<COrderDTO> orderList;
 extern QList<CPositionsDTO> positionList;
 extern BankRoll bankRoll;
-// Funds free for new orders, set by the funds panel on every funds change.
+// Funds free for new orders, set by the funds panel on every funds change;
+// NaN while a held commodity has no current price (the floating profit in
+// it is unknown).
 extern double availableFunds;
 // The held quantity at the last heldTotalDecreased() call.
 extern qint64 heldTotal;

@@ -49,6 +49,23 @@ QString tradeNoAnswerText(TradeAction action)
     return QString();
 }
 
+QString tradeWebNoResultText(TradeAction action, int status)
+{
+    switch (action) {
+    case TradeAction::DemoAccount:
+        return QStringLiteral("申请新开模拟帐户出错.");
+    case TradeAction::Password:
+        if (status > 0)
+            return QStringLiteral("服务器回应错误(%1),修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统")
+                .arg(status);
+        return QStringLiteral("网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统");
+    default:
+        // The trade link's requests have no status.
+        break;
+    }
+    return QString();
+}
+
 bool tradeActionConcernsAccount(TradeAction action)
 {
     return action != TradeAction::DemoAccount && action != TradeAction::Password;

@@ -24,6 +24,12 @@ QString tradeNotSentText(TradeAction action);
 // time: what may have happened, and what to look at before sending again.
 QString tradeNoAnswerText(TradeAction action);
 
+// Shown when a web form's request of action went out and brought no result:
+// the server answered with the error status (status above 0), or nothing
+// came back before the connection ended (status 0). The change may have
+// been made or not.
+QString tradeWebNoResultText(TradeAction action, int status);
+
 // Whether action changes the account (orders, positions, funds), which is
 // then asked for again when its answer does not come.
 bool tradeActionConcernsAccount(TradeAction action);

@@ -49,11 +49,25 @@ bool KelvoTrade_WebForm::get(const QString& url)
     return true;
 }
 
-QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply, bool* sent)
+KelvoTrade_WebForm::Reply KelvoTrade_WebForm::finish(QNetworkReply* reply)
 {
     m_wait->answered();
-    // Every error before the request could be written: no connection, no
-    // network, no proxy, no secure channel.
+    Reply result;
+    // A status is the server's answer, whatever error Qt makes of it (400
+    // and 418 come as an invalid operation, 407 as a proxy's demand).
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result.status = status.toInt();
+        result.body = tradeWebReplyBody(reply);
+        if (result.status < 200 || result.status > 299)
+            result.outcome = Reply::ErrorStatus;
+        else
+            result.outcome = reply->error() == QNetworkReply::NoError ? Reply::Answered : Reply::NoResult;
+        reply->deleteLater();
+        return result;
+    }
+    // Without one, only the errors that come before anything is written
+    // say that nothing was sent; any other may follow the request.
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -67,16 +81,14 @@ QByteArray KelvoTrade_WebForm::finish(QNetworkReply* reply, bool* sent)
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
     case QNetworkReply::UnknownProxyError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        *sent = false;
+        result.outcome = Reply::NotSent;
         break;
     default:
-        *sent = true;
+        result.outcome = Reply::NoResult;
         break;
     }
-    const QByteArray body = tradeWebReplyBody(reply);
     reply->deleteLater();
-    return body;
+    return result;
 }
 
 void KelvoTrade_WebForm::tell(const QString& text)

@@ -37,12 +37,29 @@ protected:
     // transfer time-out, and starts waiting; false, nothing sent, for a url
     // that is not http or https (a service left unconfigured).
     bool get(const QString& url);
-    // Ends the wait and takes the reply's body: empty after a network
-    // error or a status outside 200-299. The reply is deleted later.
-    // sent is set false when the request never reached the server (no
-    // such host, connection refused, no network, no proxy, no secure
-    // channel).
-    QByteArray finish(QNetworkReply* reply, bool* sent);
+    // What became of a request.
+    struct Reply
+    {
+        enum Outcome {
+            // Nothing was written: no such host, connection refused, no
+            // network, no proxy, no secure channel.
+            NotSent,
+            // It went out and no status came back (the connection closed
+            // or was cut before the answer): it may have been carried out.
+            NoResult,
+            // The server answered with a status outside 200-299.
+            ErrorStatus,
+            // The server answered with a status of 200-299; body is whole.
+            Answered,
+        };
+        Outcome outcome = NotSent;
+        // The HTTP status the server sent; 0 when none came.
+        int status = 0;
+        QByteArray body;
+    };
+    // Ends the wait and tells what came of reply, its body when the server
+    // answered it whole. The reply is deleted later.
+    Reply finish(QNetworkReply* reply);
     // Shows text through the session's message box.
     static void tell(const QString& text);
 

@@ -12,6 +12,7 @@
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 QPeltClient_BankrollWindow::QPeltClient_BankrollWindow(QWidget* parent)
     : QWidget(parent)
@@ -69,14 +70,14 @@ void QPeltClient_BankrollWindow::slot_bankRollChange(BankRoll& bankRoll)
     const double balance = bankRoll.price;
     const double frozen = orderMargin + positionMargin;
     const double available = balance - frozen + floating;
-    availableFunds = available;
+    // What the floating profit takes part in waits for every held
+    // commodity's current price: the order dialogs' maxima too.
+    const bool priced = floatingProfitComplete();
+    availableFunds = priced ? available : std::numeric_limits<double>::quiet_NaN();
     const double risk = frozen != 0 ? (floating + balance) * 100 / frozen : 0;
 
     QKelvoTrade* session = QKelvoTrade::instance();
     const auto money = [](double value) { return QString::number(value, 'f', 2); };
-    // What the floating profit takes part in waits for every held
-    // commodity's current price.
-    const bool priced = floatingProfitComplete();
     const auto floatingMoney = [&](double value) { return priced ? money(value) : noPriceFigure(); };
     const QString texts[2][4] = {
         {QStringLiteral("余额:%1").arg(money(balance)), QStringLiteral("可取:%2").arg(floatingMoney(available)),

@@ -130,19 +130,18 @@ void QPeltClient_ChangePasswordWindow::slot_changePassword()
 void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
 {
     enableButtons(true);
-    // A network error or an error status: the request went out and no
-    // result came back, so the change may or may not have been made.
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    bool sent = true;
-    const QString result = readPasswordChangeResult(finish(reply, &sent));
-    if (!sent) {
+    const Reply answer = finish(reply);
+    if (answer.outcome == Reply::NotSent) {
         tell(tradeNotSentText(TradeAction::Password));
         return;
     }
-    if (failed) {
-        tell(QStringLiteral("网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统"));
+    // The request went out and no result came back: the change may or may
+    // not have been made.
+    if (answer.outcome != Reply::Answered) {
+        tell(tradeWebNoResultText(TradeAction::Password, answer.outcome == Reply::ErrorStatus ? answer.status : 0));
         return;
     }
+    const QString result = readPasswordChangeResult(answer.body);
     if (result == QLatin1String("A")) {
         tell(QStringLiteral("非法操作"));
     } else if (result == QLatin1String("B")) {

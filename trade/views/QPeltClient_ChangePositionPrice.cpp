@@ -5,6 +5,7 @@
 #include "KelvoTrade_ButtonStyle.h"
 #include "QKelvoTrade.h"
 #include "TradeAnswerWait.h"
+#include "TradeCalculations.h"
 #include "TradeData.h"
 #include "TradeNotSentText.h"
 #include "TradePriceText.h"
@@ -149,10 +150,12 @@ QString QPeltClient_ChangePositionPrice::spanRefusal(bool isBuy, double price, d
 void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
 {
     const double price = m_lowePriceLineEdit->text().toDouble();
-    const auto quote = priceMap.constFind(m_code);
-    if (quote == priceMap.constEnd() || quote->isNull())
+    // Without a current price (no quote, or one whose mark price is 0) the
+    // span has nothing to be kept from.
+    if (!hasCurrentPrice(m_code))
         return;
-    const QString refusal = spanRefusal(m_isBuy == 1, price, double((*quote)->markPrice), m_span, m_precision);
+    const double current = priceMap.value(m_code)->markPrice;
+    const QString refusal = spanRefusal(m_isBuy == 1, price, current, m_span, m_precision);
     if (!refusal.isEmpty()) {
         QKelvoTrade::showTradeMessage(refusal);
         return;

@@ -158,14 +158,17 @@ void QPeltClient_SimulantApplyWindow::slot_startApply()
 void QPeltClient_SimulantApplyWindow::slot_replyFinished(QNetworkReply* reply)
 {
     m_applyPushButton->setEnabled(true);
-    bool sent = true;
-    const SimulantAccountReply account = readSimulantAccount(finish(reply, &sent));
-    if (!sent) {
+    const Reply answer = finish(reply);
+    if (answer.outcome == Reply::NotSent) {
         tell(tradeNotSentText(TradeAction::DemoAccount));
         return;
     }
-    if (account.logname.isEmpty() || account.logname == QStringLiteral("未分配")) {
-        tell(QStringLiteral("申请新开模拟帐户出错."));
+    // An error status, a reply cut short and an answer without an account
+    // alike: no account reached the user, the form stays filled for
+    // another try.
+    const SimulantAccountReply account = readSimulantAccount(answer.body);
+    if (answer.outcome != Reply::Answered || account.logname.isEmpty() || account.logname == QStringLiteral("未分配")) {
+        tell(tradeWebNoResultText(TradeAction::DemoAccount, answer.outcome == Reply::ErrorStatus ? answer.status : 0));
         return;
     }
     tell(QStringLiteral("新开帐户\r\n用户名：%1\r\n密码：%2\r\n此帐户为模拟帐户请在登录界面选择模拟服务器登录")

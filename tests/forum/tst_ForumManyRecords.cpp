@@ -1,0 +1,213 @@
+#include "ForumTestSite.h"
+#include "KelvoAnalystForum_Data.h"
+#include "KelvoAnalystForum_Line.h"
+#include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_SettingDialog.h"
+#include "KelvoAnalystForum_Widget.h"
+#include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitFor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+namespace {
+
+constexpr int kMany = 100000;
+
+enum Kind { BoardList, PrivateBoardList, CategoryList, BoardChooser, CategoryChooser, CategoryChain, Topics, News };
+
+// Runs `look` on the choice dialog the panel's setting button opens, then
+// cancels it.
+void lookAtChooser(KelvoAnalystForum_Widget* panel, const std::function<void(KelvoAnalystForum_SettingDialog*)>& look)
+{
+    QTimer::singleShot(0, [look] {
+        auto* dialog = qobject_cast<KelvoAnalystForum_SettingDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        look(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btn_cancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(panel->findChild<QPushButton*>("btn_setting"), Qt::LeftButton);
+}
+
+int treeItems(QTreeWidget* tree)
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++count;
+    return count;
+}
+
+// A hundred thousand records of the kind behind what the user sees, each a
+// few bytes: the board list is 12 MB, the topics 25 MB.
+void serveMany(ForumTestSite& site, Kind kind)
+{
+    switch (kind) {
+    case BoardList:
+    case PrivateBoardList:
+    case BoardChooser: {
+        const bool hidden = kind == PrivateBoardList;
+        QList<KelvoTest_ForumSite::Board> boards;
+        boards.append({2, 1, QStringLiteral("现货"), QString(), false, 0});
+        boards.append({20, 9, QStringLiteral("会员"), QString(), true, 7});
+        for (int i = 0; i < kMany; ++i)
+            boards.append({1000 + i, 10 + i, QStringLiteral("b%1").arg(i), QString(), hidden, 0});
+        site.site.setBoards(boards);
+        break;
+    }
+    case CategoryList:
+    case CategoryChooser:
+    case CategoryChain: {
+        QList<KelvoTest_ForumSite::Category> categories;
+        categories.append({5, QStringLiteral("要闻"), QString(), 0});
+        categories.append({6, QStringLiteral("国内"), QString(), 5});
+        // Half of them below the first, or each below the one before.
+        for (int i = 0; i < kMany; ++i) {
+            const int parent = kind == CategoryChain ? (i == 0 ? 6 : 999 + i) : (i % 2 ? 0 : 5);
+            categories.append({1000 + i, QStringLiteral("c%1").arg(i), QString(), parent});
+        }
+        site.site.setCategories(categories);
+        break;
+    }
+    case Topics: {
+        QList<KelvoTest_ForumSite::Topic> topics;
+        for (int i = 0; i < kMany; ++i)
+            topics.append(ForumTestSite::topic(1000 + i, 2));
+        site.http.setResponse("/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7",
+                              KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(topics)));
+        break;
+    }
+    case News: {
+        QList<KelvoTest_ForumSite::News> news;
+        for (int i = 0; i < kMany; ++i)
+            news.append({1000 + i, 6, QStringLiteral("n%1").arg(i), QDateTime::currentDateTime()});
+        site.http.setResponse("/forum/admin/newshandler.ashx?action=news&category=5,6&count=6&index=1",
+                              KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::newsReply(news)));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// Every forum reply with a hundred thousand tiny records: the page, its
+// panels and the choice dialog answer as with a few, and the dialog says
+// when it does not offer every record.
+class tst_ForumManyRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void manyRecordsKeepGuiAnswering_data();
+    void manyRecordsKeepGuiAnswering();
+};
+
+void tst_ForumManyRecords::manyRecordsKeepGuiAnswering_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("public boards as the page loads") << int(BoardList);
+    QTest::newRow("private boards as the page loads") << int(PrivateBoardList);
+    QTest::newRow("categories as the page loads") << int(CategoryList);
+    QTest::newRow("boards in the chooser") << int(BoardChooser);
+    QTest::newRow("categories in the chooser") << int(CategoryChooser);
+    QTest::newRow("a chain of categories in the chooser") << int(CategoryChain);
+    QTest::newRow("topics as a panel reloads") << int(Topics);
+    QTest::newRow("news as a panel reloads") << int(News);
+}
+
+void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
+{
+    QFETCH(int, kind);
+    ForumTestSite site;
+    site.addDefaultContent();
+    serveMany(site, Kind(kind));
+
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    KelvoAnalystForum_MainWindow* page = site.load();
+    QVERIFY(page);
+    page->resize(1200, 217);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    // Megabytes to read: on a loaded machine that takes long, away from the
+    // GUI thread.
+    QVERIFY(kelvoTestWaitFor([&] { return site.waitLoaded(); }, 180000));
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    KelvoAnalystForum_Widget* w1 = site.panel("w1");
+    KelvoAnalystForum_Widget* w2 = site.panel("w2");
+    // The panel that shows the records, with the rows it has of the site.
+    KelvoAnalystForum_Widget* shown = w1;
+    int rows = 2;
+    if (kind == BoardList || kind == BoardChooser || kind == PrivateBoardList) {
+        shown = kind == PrivateBoardList ? w2 : w0;
+        rows = 1;
+    } else if (kind == Topics || kind == News) {
+        shown = kind == Topics ? w0 : w1;
+        rows = KelvoAnalystForum_Widget::kRows;
+    }
+    QVERIFY(site.waitRows(shown, rows, 180000));
+
+    const int most = KelvoAnalystForum_Data::kMaxRecords;
+    bool looked = false;
+    switch (kind) {
+    case BoardList:
+        // The chosen boards are among those read, the default first.
+        QVERIFY(site.http.requests().contains(QStringLiteral("/forum/admin/query.ashx?fid=2,1000,1001&count=6&index=1&uid=7")));
+        looked = true;
+        break;
+    case PrivateBoardList:
+        QCOMPARE(w2->ids().size(), most - 1);
+        looked = true;
+        break;
+    case CategoryList:
+        QVERIFY(site.http.requests().contains(
+            QStringLiteral("/forum/admin/newshandler.ashx?action=news&category=5,6&count=6&index=1")));
+        looked = true;
+        break;
+    case BoardChooser:
+    case CategoryChooser:
+    case CategoryChain:
+        probe.start();
+        lookAtChooser(kind == BoardChooser ? w0 : w1, [&](KelvoAnalystForum_SettingDialog* dialog) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            // Those read but the private one.
+            if (kind == BoardChooser)
+                QCOMPARE(dialog->findChild<QListWidget*>("listWidget")->count(), most - 1);
+            else
+                QCOMPARE(treeItems(dialog->findChild<QTreeWidget*>("treeWidget")), most);
+            // Told that the list is not whole.
+            auto* told = dialog->findChild<QLabel*>("lab_cut");
+            QVERIFY(told->isVisible());
+            QCOMPARE(told->text(), QStringLiteral("%1过多,只列出了前%2个")
+                                       .arg(kind == BoardChooser ? QStringLiteral("板块") : QStringLiteral("分类"))
+                                       .arg(most));
+            looked = true;
+        });
+        break;
+    case Topics:
+    case News: {
+        const QPointer<KelvoAnalystForum_Line> before = shown->findChild<KelvoAnalystForum_Line*>();
+        probe.start();
+        shown->refresh();
+        QVERIFY(kelvoTestWaitFor([&] { return !before; }, 180000));
+        QVERIFY(site.waitRows(shown, KelvoAnalystForum_Widget::kRows, 180000));
+        QCOMPARE(ForumTestSite::rowIds(shown), (QList<int>{1000, 1001, 1002, 1003, 1004, 1005}));
+        looked = true;
+        break;
+    }
+    }
+    const qint64 longest = probe.longestHoldMs();
+    qInfo("The GUI answered within %lld ms.", longest);
+    QVERIFY2(longest < KelvoTest_GuiProbe::kReplyHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
+    QVERIFY(looked);
+}
+
+QTEST_MAIN(tst_ForumManyRecords)
+#include "tst_ForumManyRecords.moc"

@@ -1,0 +1,296 @@
+// Races between two of our threads beside Qt's queued calls, signals and
+// connections, run one scenario per process under ThreadSanitizer (which
+// halts on the first report). A scenario named "race..." leaves a plain
+// race between its two threads, next to some unrelated use of Qt: the
+// sanitizer must report it, so that the shim's ordering never reaches
+// threads it does not connect. A scenario named "ordered..." orders the
+// same accesses through Qt as our code does: nothing may be reported.
+
+#include "FunctionThread.h"
+
+#include <QCoreApplication>
+#include <QMetaType>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+// The shared value the scenarios race on or order. Reads and writes go
+// through functions that are never inlined, so that a report names them.
+int sShared = 0;
+
+__attribute__((noinline)) void tsanShimWrite(int value)
+{
+    sShared = value;
+}
+
+__attribute__((noinline)) int tsanShimRead()
+{
+    return sShared;
+}
+
+// Orders two threads in time without telling the sanitizer: relaxed
+// atomics carry no happens-before.
+std::atomic<int> sStep { 0 };
+
+void reach(int step)
+{
+    sStep.store(step, std::memory_order_relaxed);
+}
+
+void await(int step)
+{
+    while (sStep.load(std::memory_order_relaxed) < step)
+        QThread::yieldCurrentThread();
+}
+
+// A value a signal carries by copy, written by our code.
+struct Carried {
+    int value = 0;
+    int spare[15] = {};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Carried)
+
+namespace {
+
+class Emitter : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void carried(const Carried& value);
+    void happened();
+};
+
+// Runs `work` in a thread of its own, started at once and joined when this
+// goes: a thread's start and join order everything around them, so the
+// accesses a scenario looks at happen while it runs.
+class Started
+{
+public:
+    explicit Started(const std::function<void()>& work)
+        : mThread(new FunctionThread(work))
+    {
+        mThread->start();
+    }
+    ~Started()
+    {
+        mThread->wait();
+        delete mThread;
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+private:
+    QThread* const mThread;
+};
+
+// A thread with an event loop, and an object of ours living there (Qt's
+// plain QObject handles its calls inside Qt, out of the shim's sight).
+class LoopThread
+{
+public:
+    LoopThread()
+    {
+        mHost.moveToThread(&mThread);
+        mThread.start();
+    }
+    ~LoopThread()
+    {
+        mThread.quit();
+        mThread.wait();
+    }
+    QObject* host() { return &mHost; }
+
+private:
+    class Host : public QObject
+    {
+    };
+    QThread mThread;
+    Host mHost;
+};
+
+// Turns the main loop until `done` holds, deferred deletes included.
+void spinUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+using Scenario = std::function<void()>;
+
+const std::map<QString, Scenario>& scenarios()
+{
+    static const std::map<QString, Scenario> all {
+        // The race alone: the harness sees it.
+        { "racePlain",
+          [] {
+              Started writer([] {
+                  tsanShimWrite(1);
+                  reach(1);
+              });
+              await(1);
+              std::printf("%d\n", tsanShimRead());
+          } },
+        // The writer then queues a call nobody serves; the reader, some time
+        // later, has a queued call of its own delivered before it reads.
+        { "raceBesideAnUnrelatedQueuedCall",
+          [] {
+              // Never started, never destroyed: its objects' calls stay
+              // queued.
+              auto* idle = new QThread;
+              auto* unserved = new QObject;
+              unserved->moveToThread(idle);
+              Started writer([unserved] {
+                  tsanShimWrite(1);
+                  QMetaObject::invokeMethod(unserved, [] {}, Qt::QueuedConnection);
+                  reach(1);
+              });
+              await(1);
+              QObject own;
+              bool delivered = false;
+              QMetaObject::invokeMethod(&own, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+              spinUntil([&delivered] { return delivered; });
+              std::printf("%d\n", tsanShimRead());
+          } },
+        // The reader reads and connects to one object; afterwards the writer
+        // emits another object's signal and writes.
+        { "raceBesideAnUnrelatedConnectAndEmit",
+          [] {
+              Emitter connectedTo;
+              Emitter emitted;
+              Started writer([&emitted] {
+                  await(1);
+                  emit emitted.happened();
+                  tsanShimWrite(1);
+              });
+              std::printf("%d\n", tsanShimRead());
+              QObject::connect(&connectedTo, &Emitter::happened, [] {});
+              reach(1);
+          } },
+        // One thread changes the value a signal carries while another emits
+        // it to a queued connection, which copies it.
+        { "raceOnAQueuedArgument",
+          [] {
+              static Carried carried;
+              Emitter emitter;
+              QObject receiver;
+              int seen = 0;
+              QObject::connect(
+                  &emitter, &Emitter::carried, &receiver, [&seen](const Carried& value) { seen = value.value; },
+                  Qt::QueuedConnection);
+              {
+                  Started writer([] {
+                      carried.value = 1;
+                      reach(1);
+                  });
+                  await(1);
+                  emit emitter.carried(carried);
+              }
+              spinUntil([&seen] { return seen == 1; });
+          } },
+        // What a thread wrote before it emitted is seen by the queued slot,
+        // and the copy of the argument by its reader.
+        { "orderedByASignal",
+          [] {
+              Emitter emitter;
+              QObject receiver;
+              int seen = 0;
+              QObject::connect(
+                  &emitter, &Emitter::carried, &receiver,
+                  [&seen](const Carried& value) { seen = value.value + tsanShimRead(); }, Qt::QueuedConnection);
+              Started writer([&emitter] {
+                  tsanShimWrite(1);
+                  Carried value;
+                  value.value = 1;
+                  emit emitter.carried(value);
+              });
+              spinUntil([&seen] { return seen == 2; });
+          } },
+        // What a thread wrote before it queued a call is seen by the call.
+        { "orderedByAQueuedCall",
+          [] {
+              QObject receiver;
+              int seen = 0;
+              Started writer([&receiver, &seen] {
+                  tsanShimWrite(1);
+                  QMetaObject::invokeMethod(&receiver, [&seen] { seen = tsanShimRead(); }, Qt::QueuedConnection);
+              });
+              spinUntil([&seen] { return seen == 1; });
+          } },
+        // What a blocking queued call did is seen by its caller.
+        { "orderedByABlockingCall",
+          [] {
+              LoopThread loop;
+              QMetaObject::invokeMethod(loop.host(), [] { tsanShimWrite(1); }, Qt::BlockingQueuedConnection);
+              std::printf("%d\n", tsanShimRead());
+          } },
+        // What a thread did before it connected is seen by a slot that
+        // another thread's emission calls directly.
+        { "orderedByAConnection",
+          [] {
+              Emitter emitter;
+              Started reader([&emitter] {
+                  await(1);
+                  emit emitter.happened();
+              });
+              tsanShimWrite(1);
+              QObject::connect(&emitter, &Emitter::happened, [] { std::printf("%d\n", tsanShimRead()); });
+              reach(1);
+          } },
+        // What a thread did before it asked for an object's deletion is seen
+        // by the deletion.
+        { "orderedByADeferredDelete",
+          [] {
+              struct Reading : QObject {
+                  bool* gone;
+                  explicit Reading(bool* g)
+                      : gone(g)
+                  {
+                  }
+                  ~Reading() override
+                  {
+                      std::printf("%d\n", tsanShimRead());
+                      *gone = true;
+                  }
+              };
+              bool gone = false;
+              auto* reading = new Reading(&gone);
+              Started writer([reading] {
+                  tsanShimWrite(1);
+                  reading->deleteLater();
+              });
+              spinUntil([&gone] { return gone; });
+          } },
+    };
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qRegisterMetaType<Carried>();
+    const QStringList arguments = app.arguments();
+    const auto found = arguments.size() == 2 ? scenarios().find(arguments[1]) : scenarios().end();
+    if (found == scenarios().end()) {
+        std::fprintf(stderr, "usage: %s <scenario>\n", argv[0]);
+        return 2;
+    }
+    found->second();
+    return 0;
+}
+
+#include "tsan_ShimOrders.moc"
