@@ -3,6 +3,7 @@
 #include "KelvoLogging.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -20,6 +21,12 @@ bool show(const QString& text, bool withCancel, QWidget* over)
         return false;
     }
     return accepted;
+}
+
+std::function<void()> later(const QString& text, QWidget* over)
+{
+    const QPointer<QWidget> window(over);
+    return [text, window] { show(text, false, window); };
 }
 
 } // namespace ProgramMessageBox

@@ -114,7 +114,7 @@ void KelvoAnalystForum_Line::mouseReleaseEvent(QMouseEvent* event)
     if (!rect().contains(event->pos()))
         return;
     qCDebug(lcForum) << "KelvoAnalystForum_Line mouse release in rect";
-    forumOpenWithLogin(postUrl(mIsTopic, mId));
+    forumOpenWithLogin(postUrl(mIsTopic, mId), this);
 }
 
 void KelvoAnalystForum_Line::enterEvent(QEvent*)

@@ -5,6 +5,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoForumLogging.h"
 #include "KelvoPlatform_Launcher.h"
+#include "ProgramMessageBox.h"
 
 #include <QCryptographicHash>
 #include <QUrl>
@@ -46,10 +47,14 @@ void forumLoginQuery(QString& url)
                .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), QString::fromLatin1(digest));
 }
 
-void forumOpenWithLogin(const QString& address)
+void forumOpenWithLogin(const QString& address, QWidget* over)
 {
     QString url = address;
     forumLoginQuery(url);
-    if (!KelvoPlatform_Launcher::openWebPage(QUrl(url)))
+    if (!KelvoPlatform_Launcher::isWebUrl(QUrl(url))) {
         qCDebug(lcForum) << "not opened: not a web address, scheme" << QUrl(address).scheme();
+        return;
+    }
+    KelvoPlatform_Launcher::openWebPage(QUrl(url),
+                                        ProgramMessageBox::later(KelvoPlatform_Launcher::notOpenedText(), over));
 }

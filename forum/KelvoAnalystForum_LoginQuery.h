@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Appends the user's login to a forum address: "?" (or "&" when the address
 // holds one), then "username=" with the login name percent-encoded and
 // "password=" with the lower-case MD5 of the password's GBK bytes. Only an
@@ -15,5 +17,6 @@ FORUM_EXPORT void forumLoginQuery(QString& url);
 FORUM_EXPORT bool isForumServerUrl(const QString& url);
 
 // forumLoginQuery, then the system browser through the platform launcher
-// (http and https only).
-FORUM_EXPORT void forumOpenWithLogin(const QString& address);
+// (http and https only). When no browser opens the page, a box over
+// `over`'s window says so.
+FORUM_EXPORT void forumOpenWithLogin(const QString& address, QWidget* over);

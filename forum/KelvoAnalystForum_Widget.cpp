@@ -246,7 +246,7 @@ void KelvoAnalystForum_Widget::on_btn_reload_clicked()
 
 void KelvoAnalystForum_Widget::on_btn_more_clicked()
 {
-    forumOpenWithLogin(mMoreUrl.isEmpty() ? baseUrl() : mMoreUrl);
+    forumOpenWithLogin(mMoreUrl.isEmpty() ? baseUrl() : mMoreUrl, this);
 }
 
 void KelvoAnalystForum_Widget::on_btn_setting_clicked()

@@ -42,6 +42,7 @@
 #include "KelvoMessageForm.h"
 #include "KelvoMessageNotice.h"
 #include "KelvoPlatform_Launcher.h"
+#include "ProgramMessageBox.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
 #include "tMerp.h"
@@ -744,12 +745,17 @@ void KelvoAnalystUi_MainWindow::registerFunctions()
     m_funcs.add(FUNC_TRADE_PANEL, Entry{{}, showPanel, {}});
     m_funcs.add(FUNC_FORUM_PANEL, Entry{{}, showPanel, {}});
     m_funcs.add(FUNC_UPDATE, Entry{{}, {}, [this](int, const QVariant&) { runUpdateCheck(); }});
-    m_funcs.add(FUNC_OPEN_URL, Entry{{}, {}, [](int, const QVariant& para) {
+    m_funcs.add(FUNC_OPEN_URL, Entry{{}, {}, [this](int, const QVariant& para) {
                                          const QUrl url(para.toString());
-                                         if (!KelvoPlatform_Launcher::openWebPage(url))
+                                         if (!KelvoPlatform_Launcher::isWebUrl(url)) {
                                              qCDebug(lcMainWindow)
                                                  << "KelvoAnalystUi_MainWindow::execFunc: not a web address, scheme"
                                                  << url.scheme();
+                                             return;
+                                         }
+                                         KelvoPlatform_Launcher::openWebPage(
+                                             url,
+                                             ProgramMessageBox::later(KelvoPlatform_Launcher::notOpenedText(), this));
                                      }});
     m_funcs.add(FUNC_TRADE, Entry{{}, {}, [this](int, const QVariant&) { tradeCurrentMerp(CmdOpenTrade); }});
     m_funcs.add(FUNC_QUICK_TRADE, Entry{{}, {}, [this](int, const QVariant&) { tradeCurrentMerp(CmdQuickTrade); }});

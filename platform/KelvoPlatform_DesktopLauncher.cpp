@@ -1,5 +1,7 @@
 #include "KelvoPlatform_DesktopLauncher.h"
 
+#include "KelvoPlatform_OpenerRun.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -42,9 +43,11 @@ QStringList pagesPattern(const QString& tag)
 
 } // namespace
 
-KelvoPlatform_DesktopLauncher::KelvoPlatform_DesktopLauncher(const QStringList& programs, int forwardLifetimeMs)
+KelvoPlatform_DesktopLauncher::KelvoPlatform_DesktopLauncher(const QStringList& programs, int forwardLifetimeMs,
+                                                             int youngMs)
     : m_programs(programs)
     , m_forwardLifetimeMs(forwardLifetimeMs)
+    , m_youngMs(youngMs)
 {
 }
 
@@ -136,7 +139,7 @@ QString KelvoPlatform_DesktopLauncher::opener() const
     return QString();
 }
 
-bool KelvoPlatform_DesktopLauncher::openUrl(const QUrl& url)
+bool KelvoPlatform_DesktopLauncher::openUrl(const QUrl& url, const NotOpened& gaveUp)
 {
     const QString program = opener();
     if (program.isEmpty()) {
@@ -148,14 +151,14 @@ bool KelvoPlatform_DesktopLauncher::openUrl(const QUrl& url)
         qCWarning(lcPlatform) << "no page to forward from; not opened:" << loggable(url);
         return false;
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({handed.toString(QUrl::FullyEncoded)});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
-        qCWarning(lcPlatform) << program << "did not start; not opened:" << loggable(url);
+    const QString loggableUrl = loggable(url);
+    const auto failed = [program, loggableUrl, gaveUp] {
+        qCWarning(lcPlatform) << program << "did not open:" << loggableUrl;
+        if (gaveUp)
+            gaveUp();
+    };
+    if (!KelvoPlatform_OpenerRun::start(program, handed.toString(QUrl::FullyEncoded), failed, m_youngMs)) {
+        qCWarning(lcPlatform) << program << "did not start; not opened:" << loggableUrl;
         return false;
     }
     return true;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "KelvoPlatform_Launcher.h"
+#include "KelvoPlatform_OpenerRun.h"
 
 #include <QString>
 #include <QStringList>
 
-// Opens web pages with the desktop's opener program, started detached with
-// its output thrown away: an address may carry a login digest, and neither
-// the opener nor Qt may write it to the terminal. Failures are logged with
-// the address cut to its scheme, host and path.
+// Opens web pages with the desktop's opener program, its output thrown
+// away: an address may carry a login digest, and neither the opener nor Qt
+// may write it to the terminal. An opener that soon ends with an error (no
+// browser behind it) did not open the page, and the caller hears so
+// (KelvoPlatform_OpenerRun). Failures are logged with the address cut to
+// its scheme, host and path.
 // An address with a query, a fragment or a user (where login tokens go)
 // never stands on the opener's command line, which every local user can
 // read: the opener gets a small page in the user's runtime folder, readable
@@ -20,9 +23,11 @@ class PLATFORM_EXPORT KelvoPlatform_DesktopLauncher final : public KelvoPlatform
 {
 public:
     // The first of `programs` that can be run (a name looked up on the PATH,
-    // or an absolute path) opens the pages.
+    // or an absolute path) opens the pages; its failure within `youngMs` of
+    // its start is the page's.
     explicit KelvoPlatform_DesktopLauncher(const QStringList& programs = defaultPrograms(),
-                                           int forwardLifetimeMs = kForwardLifetimeMs);
+                                           int forwardLifetimeMs = kForwardLifetimeMs,
+                                           int youngMs = KelvoPlatform_OpenerRun::kYoungMs);
     // Removes the forwarding pages it wrote that are still there.
     ~KelvoPlatform_DesktopLauncher();
     KelvoPlatform_DesktopLauncher(const KelvoPlatform_DesktopLauncher&) = delete;
@@ -45,7 +50,7 @@ public:
     // no other copy of the build can still serve one of them.
     static void removeOwnPages();
 
-    bool openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url, const NotOpened& gaveUp) override;
 
 private:
     QString opener() const;
@@ -55,6 +60,7 @@ private:
 
     QStringList m_programs;
     int m_forwardLifetimeMs;
+    int m_youngMs;
     // The pages written and perhaps not yet removed.
     QStringList m_pages;
 };

@@ -21,9 +21,20 @@ bool KelvoPlatform_Launcher::isWebUrl(const QUrl& url)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-bool KelvoPlatform_Launcher::openWebPage(const QUrl& url)
+bool KelvoPlatform_Launcher::openWebPage(const QUrl& url, const NotOpened& notOpened)
 {
-    return isWebUrl(url) && current()->openUrl(url);
+    if (!isWebUrl(url))
+        return false;
+    if (current()->openUrl(url, notOpened))
+        return true;
+    if (notOpened)
+        notOpened();
+    return false;
+}
+
+QString KelvoPlatform_Launcher::notOpenedText()
+{
+    return QStringLiteral("无法启动浏览器,网页没有打开.\n请安装浏览器后再试.");
 }
 
 void KelvoPlatform_Launcher::install(KelvoPlatform_Launcher* launcher)

@@ -16,6 +16,8 @@ PACKAGES=(
   # Qt's own dialogs (colour, file) in the program's language.
   qttranslations5-l10n
   liblua5.2-dev libjsoncpp-dev
+  # The X server asked where the program's windows stand (platform/).
+  libxcb1-dev
   # The pinyin initials table is generated from the Unihan readings.
   unicode-data libbz2-dev
   libbenchmark-dev
@@ -31,7 +33,7 @@ PACKAGES=(
   # A window manager on the virtual display, for the frameless window's
   # caption and restore under one; the test asks the display server
   # whether it runs.
-  openbox x11-utils libxcb1-dev
+  openbox x11-utils
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring

@@ -15,6 +15,7 @@
 #include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoPlatform_EndSignals.h"
 #include "KelvoPlatform_KeyringQueue.h"
+#include "KelvoPlatform_WindowPlaces.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -61,6 +62,7 @@ bool KelvoAnalyst_Program::start()
     QObject::connect(m_endSignals.get(), &KelvoPlatform_EndSignals::endRequested,
                      [this](int signalNumber) { endOnSignal(signalNumber); });
     KelvoPlatform_DesktopLauncher::setBuild(config ? config->pinyin : QString());
+    m_windowPlaces.reset(new KelvoPlatform_WindowPlaces);
     m_foregroundLockTimeout = KelvoPlatform_Desktop::foregroundLockTimeout();
     KelvoPlatform_Desktop::setForegroundLockTimeout(0);
 
@@ -164,4 +166,5 @@ void KelvoAnalyst_Program::shutDown()
             lock->unlock();
     });
     m_endSignals.reset();
+    m_windowPlaces.reset();
 }

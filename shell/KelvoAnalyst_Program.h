@@ -9,6 +9,7 @@ class KelvoAnalystUi_MainWindow;
 class KelvoAnalyst_SelfConfHelper;
 class KelvoAnalyst_SingleProcessHandler;
 class KelvoPlatform_EndSignals;
+class KelvoPlatform_WindowPlaces;
 
 // The program from the script host to the orderly shutdown. main creates the
 // application object, the configuration and the data folder first; run()
@@ -48,6 +49,9 @@ private:
     // From the start until the end is through; ended: a signal asked for it.
     std::unique_ptr<KelvoPlatform_EndSignals> m_endSignals;
     bool m_ended = false;
+    // Keeps Qt's idea of where the windows stand true, from before the
+    // first window to after the last.
+    std::unique_ptr<KelvoPlatform_WindowPlaces> m_windowPlaces;
     // The exit code when start() did not get as far as the event loop.
     int m_startExitCode = 0;
     // The web actions, there before the window and gone after it.

@@ -5,6 +5,7 @@
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Md5.h"
+#include "ProgramMessageBox.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -110,6 +111,11 @@ void KelvoAnalyst_SelfConfHelper::onFunc16(const QString& para)
 
 void KelvoAnalyst_SelfConfHelper::open(const QUrl& url)
 {
-    if (!KelvoPlatform_Launcher::openWebPage(url))
+    if (!KelvoPlatform_Launcher::isWebUrl(url)) {
         qCDebug(lcShell) << "KelvoAnalyst_SelfConfHelper: a web action's address is not http or https; nothing opens";
+        return;
+    }
+    // The action came from the window in use; the box goes over it.
+    KelvoPlatform_Launcher::openWebPage(url,
+                                        ProgramMessageBox::later(KelvoPlatform_Launcher::notOpenedText(), nullptr));
 }

@@ -351,7 +351,7 @@ void KelvoAnalyst_UpdateHelper::handOverInstaller()
     // installs by hand. A file URL of the installer itself could reach a
     // handler that runs it.
     if (KelvoPlatform_Launcher* launcher = KelvoPlatform_Launcher::current())
-        launcher->openUrl(QUrl::fromLocalFile(QDir(updateFolder()).absolutePath()));
+        launcher->openUrl(QUrl::fromLocalFile(QDir(updateFolder()).absolutePath()), {});
     queueQuit();
 }
 

@@ -35,7 +35,9 @@ void KelvoMessageNotifyRightBottomWidget::showNotify(const QString& title, const
 void KelvoMessageNotifyRightBottomWidget::slot_LinkClicked()
 {
     qCDebug(lcForum) << "KelvoMessageNotifyRightBottomWidget::slot_LinkClicked";
-    forumOpenWithLogin(m_url);
+    // The notice goes at once: a box saying no browser opened the post
+    // comes over the window in use.
+    forumOpenWithLogin(m_url, nullptr);
     // Hidden at once, so no new notice keeps clear of it.
     close();
 }

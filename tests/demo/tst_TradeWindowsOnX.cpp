@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -34,8 +36,18 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void tradeWindowsStayOverTheirWindow();
+    void boxesOpenOverTheirWindow();
 
 private:
+    // A box seen over a window, both where the X server has them.
+    struct BoxPlace
+    {
+        QString name;
+        QString text;
+        QRect box;
+        QRect owner;
+        bool ownedByIt = false;
+    };
     // One step of a run: true once done; it may name a picture to take
     // before the next step.
     using Step = std::function<bool(QString* photo)>;
@@ -52,12 +64,25 @@ private:
     // A holding's stop-loss window (a window without a dialog's modal
     // loop) and the box its change brings.
     void stopLossWindow(KelvoAnalystUi_MainWindow* window);
+    // The holdings table on its tab, rows loaded.
+    QTableWidget* holdings(KelvoAnalystUi_MainWindow* window);
+    // Records the shown modal box, once the window manager manages it, as a
+    // box over `owner` (with a picture); false until then.
+    bool boxShown(const QString& name, QWidget* owner, QWidget** box, QString* photo);
+    // A delivery's question over the main window, the delivery window's
+    // answer over it, and the account's fall over the main window.
+    void mainWindowBoxes(KelvoAnalystUi_MainWindow* window);
+    // The order dialog's question and, its order unanswered, its no answer.
+    void orderDialogBoxes(KelvoAnalystUi_MainWindow* window);
+    // The login dialog's refusal, opened from the user menu.
+    void loginDialogBox(KelvoAnalystUi_MainWindow* window);
 
     QTemporaryDir m_runtime;
     DemoProgram m_program;
     KelvoTest_MemoryKeyring m_keyring;
     QProcess m_windowManager;
     std::unique_ptr<KelvoTest_MessageBoxRecorder> m_boxes;
+    QList<BoxPlace> m_boxPlaces;
 };
 
 namespace {
@@ -106,6 +131,16 @@ bool answerNo(QWidget* box)
 bool centredOn(const QRect& inner, const QRect& outer)
 {
     return (inner.center() - outer.center()).manhattanLength() <= 2;
+}
+
+// The column of holdings whose header reads `header`, -1 without one.
+int columnOf(const QTableWidget* table, const QString& header)
+{
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (table->horizontalHeaderItem(c) && table->horizontalHeaderItem(c)->text() == header)
+            return c;
+    }
+    return -1;
 }
 
 } // namespace
@@ -173,7 +208,16 @@ void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps
     int next = 0;
     QString photo;
     QTimer probe;
+    QElapsedTimer running;
+    running.start();
     connect(&probe, &QTimer::timeout, [&] {
+        // Out of time: the windows still open close, so that the modal loops
+        // they run end and the wait below sees the step that was not done.
+        if (running.elapsed() > 60000) {
+            if (QWidget* open = QApplication::activeModalWidget())
+                open->close();
+            return;
+        }
         // A picture asked for at the last tick, now that what it shows has
         // painted.
         if (!photo.isEmpty()) {
@@ -185,7 +229,9 @@ void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps
     });
     probe.start(50);
     QVERIFY(clickOn(button));
-    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, 60000), qPrintable(QString::number(next)));
+    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size() || running.elapsed() > 60000; }, 70000)
+                 && next == steps.size(),
+             qPrintable(QStringLiteral("step %1 was not done").arg(next)));
     // The dialog has gone again.
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
 }
@@ -321,25 +367,31 @@ void tst_TradeWindowsOnX::quickDialog(KelvoAnalystUi_MainWindow* window)
     QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
 }
 
-void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
+QTableWidget* tst_TradeWindowsOnX::holdings(KelvoAnalystUi_MainWindow* window)
 {
     QWidget* panel = window->tradePanel();
     QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
-    QTableWidget* holdings = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
-    QVERIFY(tabs && holdings);
+    QTableWidget* table = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
+    if (!tabs || !table)
+        return nullptr;
     const int page = tabs->indexOf(panel->findChild<QWidget*>(QStringLiteral("m_positionTabWidget")));
     // Clicked again while the tab bar has not taken the click.
     for (int attempt = 0; attempt < 5 && tabs->currentIndex() != page; ++attempt) {
-        QVERIFY(KelvoTest_XWindows::click(tabs->tabBar()->mapToGlobal(tabs->tabBar()->tabRect(page).center())));
+        if (!KelvoTest_XWindows::click(tabs->tabBar()->mapToGlobal(tabs->tabBar()->tabRect(page).center())))
+            return nullptr;
         static_cast<void>(QTest::qWaitFor([&] { return tabs->currentIndex() == page; }, 3000));
     }
-    QCOMPARE(tabs->currentIndex(), page);
-    QVERIFY(QTest::qWaitFor([&] { return holdings->isVisible() && holdings->rowCount() > 0; }, 10000));
-    int column = -1;
-    for (int c = 0; c < holdings->columnCount(); ++c) {
-        if (holdings->horizontalHeaderItem(c) && holdings->horizontalHeaderItem(c)->text() == QStringLiteral("预约保价"))
-            column = c;
-    }
+    if (tabs->currentIndex() != page
+        || !QTest::qWaitFor([&] { return table->isVisible() && table->rowCount() > 0; }, 10000))
+        return nullptr;
+    return table;
+}
+
+void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
+{
+    QTableWidget* holdings = this->holdings(window);
+    QVERIFY2(holdings, "no holdings shown");
+    const int column = columnOf(holdings, QStringLiteral("预约保价"));
     QVERIFY(column >= 0);
     holdings->scrollTo(holdings->model()->index(0, column));
     photograph(QStringLiteral("holdings"));
@@ -372,8 +424,8 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                       if (!box || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
                           return false;
                       boxOnTop = stackedAbove(box, stopLoss) && stackedAbove(stopLoss, window);
-                      boxFrame = box->frameGeometry();
-                      answered = stopLoss->frameGeometry();
+                      boxFrame = KelvoTest_XWindows::geometry(xWindow(box));
+                      answered = KelvoTest_XWindows::geometry(xWindow(stopLoss));
                       *photo = QStringLiteral("stop-loss-box");
                       return true;
                   },
@@ -388,6 +440,172 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
     QVERIFY2(boxOnTop, "the box did not stay over the stop-loss window over the main window");
     QVERIFY2(centredOn(boxFrame, answered), qPrintable(place(boxFrame) + " over " + place(answered)));
     QVERIFY2(centredOn(frame, window->frameGeometry()), qPrintable(place(frame)));
+}
+
+void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
+{
+    // The boxes are the program's own, not a recorder's.
+    m_boxes.reset();
+    m_boxPlaces.clear();
+    DemoProgram::runAsDemoUser(
+        [this](KelvoAnalystUi_MainWindow* window) {
+            const std::unique_ptr<void, std::function<void(void*)>> atEnd(
+                this, [this](void*) { m_boxes.reset(new KelvoTest_MessageBoxRecorder(true)); });
+            const QRect screen = window->screen()->availableGeometry();
+            QVERIFY(QTest::qWaitFor([&] { return window->isMaximized() && screen.contains(window->frameGeometry()); },
+                                    10000));
+            QWidget* panel = window->tradePanel();
+            if (panel->isHidden())
+                window->tradePanelAction()->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+            for (const auto check : {&tst_TradeWindowsOnX::mainWindowBoxes, &tst_TradeWindowsOnX::orderDialogBoxes,
+                                     &tst_TradeWindowsOnX::loginDialogBox}) {
+                (this->*check)(window);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        },
+        60000);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList expected{QStringLiteral("a delivery's question over the main window"),
+                               QStringLiteral("交割成功 over the delivery window"),
+                               QStringLiteral("保价已成功 over the main window"),
+                               QStringLiteral("the order dialog's question"),
+                               QStringLiteral("the order dialog's no answer"),
+                               QStringLiteral("登录失败 over the login dialog")};
+    QStringList seen;
+    for (const BoxPlace& place : qAsConst(m_boxPlaces)) {
+        seen << place.name;
+        const QString where
+            = place.name + ": \"" + place.text + "\" at " + ::place(place.box) + " over " + ::place(place.owner);
+        QVERIFY2(place.ownedByIt, qPrintable(where + ", owned by another window"));
+        QVERIFY2(centredOn(place.box, place.owner), qPrintable(where));
+    }
+    QCOMPARE(seen, expected);
+}
+
+bool tst_TradeWindowsOnX::boxShown(const QString& name, QWidget* owner, QWidget** shown, QString* photo)
+{
+    QWidget* box = modal("KelvoAnalystUi_MessageBox");
+    if (!box || !owner || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
+        return false;
+    const QWidget* parent = box->parentWidget();
+    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("label"));
+    m_boxPlaces.append({name, label ? label->text() : QString(), KelvoTest_XWindows::geometry(xWindow(box)),
+                        KelvoTest_XWindows::geometry(xWindow(owner)), parent && parent->window() == owner});
+    *shown = box;
+    *photo = QStringLiteral("box-%1").arg(m_boxPlaces.size());
+    return true;
+}
+
+void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
+{
+    QWidget* box = nullptr;
+    QTableWidget* holdings = this->holdings(window);
+    QVERIFY2(holdings, "no holdings shown");
+    const int column = columnOf(holdings, QStringLiteral("申请提前交割"));
+    QVERIFY(column >= 0);
+    holdings->scrollTo(holdings->model()->index(0, column));
+    QWidget* delivery = nullptr;
+    clickAndStep(holdings->cellWidget(0, column),
+                 {[&](QString* photo) {
+                      return boxShown(QStringLiteral("a delivery's question over the main window"), window, &box,
+                                      photo);
+                  },
+                  [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+                  [&](QString*) {
+                      delivery = modal("QPeltClient_MerpDeliverWindow");
+                      return delivery && KelvoTest_XWindows::stackIndex(xWindow(delivery)) >= 0
+                          && clickOn(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")));
+                  },
+                  [&](QString* photo) {
+                      return boxShown(QStringLiteral("交割成功 over the delivery window"), delivery, &box, photo);
+                  },
+                  [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+                  // The account asked for again holds less: said once the
+                  // delivery window has gone.
+                  [&](QString* photo) {
+                      return modal("KelvoAnalystUi_MessageBox") != box
+                          && boxShown(QStringLiteral("保价已成功 over the main window"), window, &box, photo);
+                  },
+                  [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); }});
+}
+
+void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
+{
+    // The order is carried out, its answer lost: the dialog's wait runs out.
+    m_program.centre->swallowAnswers({QStringLiteral("add_order")});
+    const std::unique_ptr<void, std::function<void(void*)>> answersAgain(
+        this, [this](void*) { m_program.centre->swallowAnswers({}); });
+    QWidget* dialog = nullptr;
+    QWidget* box = nullptr;
+    QPushButton* buy = nullptr;
+    bool signedContract = false;
+    clickTitleButton(
+        window, FUNC_TRADE,
+        {[&](QString*) {
+             dialog = modal("QPeltClient_TradeWindow");
+             if (!dialog || KelvoTest_XWindows::stackIndex(xWindow(dialog)) < 0)
+                 return false;
+             buy = dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"));
+             return buy->isVisible() || clickOn(dialog->findChild<QPushButton*>(QStringLiteral("Btn_Expand")));
+         },
+         [&](QString*) { return buy->isVisible() && buy->isEnabled() && clickOn(buy); },
+         [&](QString* photo) { return boxShown(QStringLiteral("the order dialog's question"), dialog, &box, photo); },
+         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         // A contract signed first, where the build asks for one.
+         [&](QString* photo) {
+             if (QWidget* contract = modal("QPeltClient_IndentureDialog")) {
+                 if (!signedContract)
+                     signedContract = clickOn(contract->findChild<QPushButton*>(QStringLiteral("pushButton")));
+                 return false;
+             }
+             return boxShown(QStringLiteral("the order dialog's no answer"), dialog, &box, photo);
+         },
+         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         [&](QString*) {
+             return modal("QPeltClient_TradeWindow")
+                 && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+         }});
+}
+
+void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
+{
+    QMenu* menu = window->userMenu();
+    KelvoAnalystUi_Login* login = nullptr;
+    QWidget* box = nullptr;
+    // Once the dialog has the focus: the name, the password and Enter.
+    const auto typeLogin = [&](const QString& password) {
+        if (!login->isActiveWindow()) {
+            login->activateWindow();
+            return false;
+        }
+        login->form()->UserNameEdit->setText(QStringLiteral("demo"));
+        login->form()->UserPwdEdit->setText(password);
+        QTest::keyClick(login, Qt::Key_Enter, Qt::KeypadModifier);
+        return true;
+    };
+    clickAndStep(
+        window->form()->btn_sysmenu,
+        {[&](QString*) {
+             return menu->isVisible()
+                 && KelvoTest_XWindows::click(
+                        menu->mapToGlobal(menu->actionGeometry(window->changeUserAction()).center()));
+         },
+         [&](QString*) {
+             login = KelvoAnalystUi_Login::instance();
+             return login && login->isVisible() && KelvoTest_XWindows::stackIndex(xWindow(login)) >= 0
+                 && typeLogin(QStringLiteral("not-the-password"));
+         },
+         [&](QString* photo) { return boxShown(QStringLiteral("登录失败 over the login dialog"), login, &box, photo); },
+         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         // Logged in again, as demo.
+         [&](QString*) {
+             return !modal("KelvoAnalystUi_MessageBox") && login->form()->UserLoginBtn->isEnabled()
+                 && typeLogin(QStringLiteral("demo123"));
+         },
+         [&](QString*) { return !KelvoAnalystUi_Login::instance(); }});
 }
 
 QTEST_MAIN(tst_TradeWindowsOnX)

@@ -4,6 +4,7 @@
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_Widget.h"
+#include "KelvoTest_ProgramBoxes.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QAbstractEventDispatcher>
@@ -61,6 +62,8 @@ private slots:
     void secondNoticeReplacesFirst();
     void noticeOpensPostWithLogin();
     void pageGoesWithNoticeOpen();
+    void noBrowserIsTold_data();
+    void noBrowserIsTold();
 };
 
 void tst_ForumPage::noPageNoCommands()
@@ -420,6 +423,79 @@ void tst_ForumPage::pageGoesWithNoticeOpen()
     QVERIFY(!open);
     QVERIFY(!IForumInterface::sMainWindow);
     QVERIFY(notices().isEmpty());
+}
+
+namespace {
+
+// The forum's ways to a page in the browser.
+enum ForumWay { PostRow, MoreButton, NoticeView };
+
+} // namespace
+
+void tst_ForumPage::noBrowserIsTold_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("outcome");
+    const struct
+    {
+        const char* name;
+        ForumWay way;
+    } ways[]
+        = {{"a post's row", PostRow}, {"the panel's more button", MoreButton}, {"a notice's view button", NoticeView}};
+    for (const auto& each : ways) {
+        QTest::addRow("%s: no opener program", each.name) << int(each.way) << int(KelvoTest_LauncherRecorder::NotTaken);
+        QTest::addRow("%s: the opener finds no browser", each.name)
+            << int(each.way) << int(KelvoTest_LauncherRecorder::GivesUp);
+        QTest::addRow("%s: opened", each.name) << int(each.way) << int(KelvoTest_LauncherRecorder::Opens);
+    }
+}
+
+void tst_ForumPage::noBrowserIsTold()
+{
+    QFETCH(int, way);
+    QFETCH(int, outcome);
+    ForumTestSite site;
+    site.load();
+    site.launcher.outcome = KelvoTest_LauncherRecorder::Outcome(outcome);
+    KelvoTest_ProgramBoxes boxes;
+    KelvoAnalystForum_Line row;
+    KelvoAnalystForum_Widget panel;
+    // The window the box goes over; a notice goes as it opens the post.
+    QWidget* over = nullptr;
+    switch (way) {
+    case PostRow: {
+        row.resize(300, 28);
+        KelvoAnalystForum_Topic topic;
+        topic.id = 12;
+        row.setTopic(topic);
+        QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(10, 10));
+        over = &row;
+        break;
+    }
+    case MoreButton: {
+        auto board = ForumBoardPtr::create();
+        board->id = 2;
+        panel.setForumIds({board});
+        QTest::mouseClick(panel.findChild<QPushButton*>("btn_more"), Qt::LeftButton);
+        over = &panel;
+        break;
+    }
+    case NoticeView: {
+        site.page->showNotice(QStringLiteral("话题9"), site.base() + "showtopic-9.aspx");
+        QWidget* notice = notices().value(0);
+        QVERIFY(notice);
+        QTest::mouseClick(notice->findChild<QPushButton*>("btn_view"), Qt::LeftButton);
+        break;
+    }
+    }
+    QCOMPARE(site.launcher.urls.size(), 1);
+    if (outcome == KelvoTest_LauncherRecorder::Opens) {
+        QTest::qWait(50);
+        QVERIFY(boxes.boxes().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(boxes.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()});
+    QCOMPARE(boxes.boxes().first().over.data(), over);
 }
 
 QTEST_MAIN(tst_ForumPage)

@@ -1,4 +1,5 @@
 #include "KelvoPlatform_DesktopLauncher.h"
+#include "KelvoPlatform_OpenerRun.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_StderrCapture.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -34,11 +36,15 @@ private slots:
     void pagesGoWithTheLauncher();
     void leftPagesGoAtStart_data();
     void leftPagesGoAtStart();
+    void openerThatGivesUpIsTold_data();
+    void openerThatGivesUpIsTold();
+    void openerOutlivesTheWatch();
 
 private:
     // An opener that writes its argument to a file and then, as browsers
-    // and openers do, everything to its standard output and error.
-    QString writeOpener(const QString& name, bool executable);
+    // and openers do, everything to its standard output and error; `then`
+    // is the end of its script.
+    QString writeOpener(const QString& name, bool executable, const QByteArray& then = QByteArray());
     // What the opener was handed, once it ran.
     QString handed(const QString& opener);
 
@@ -62,7 +68,7 @@ QString tst_DesktopLauncher::handed(const QString& opener)
     return QString::fromUtf8(argument.readAll());
 }
 
-QString tst_DesktopLauncher::writeOpener(const QString& name, bool executable)
+QString tst_DesktopLauncher::writeOpener(const QString& name, bool executable, const QByteArray& then)
 {
     const QString path = m_folder.filePath(name);
     QFile script(path);
@@ -72,6 +78,7 @@ QString tst_DesktopLauncher::writeOpener(const QString& name, bool executable)
                  "printf '%s' \"$1\" > \"$0.opened\"\n"
                  "echo \"opening $1\"\n"
                  "echo \"no browser for $1\" >&2\n");
+    script.write(then);
     script.close();
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
     if (executable)
@@ -107,7 +114,7 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
     {
         KelvoTest_DebugCapture debug;
         KelvoPlatform_DesktopLauncher launcher(programs);
-        opened = launcher.openUrl(kPage);
+        opened = launcher.openUrl(kPage, {});
         // The opener's own output would arrive while it runs.
         if (!opener.isEmpty()) {
             // The file exists as soon as the opener's shell made it, before
@@ -181,7 +188,7 @@ void tst_DesktopLauncher::tokensReachTheOpenerThroughOwnersPage()
     QFile::remove(opener + ".opened");
     // A page that goes at once: its mode is read from the opener's side.
     KelvoPlatform_DesktopLauncher launcher({opener}, 0);
-    QVERIFY(launcher.openUrl(QUrl(url)));
+    QVERIFY(launcher.openUrl(QUrl(url), {}));
     QTRY_VERIFY(!handed(opener).isEmpty());
     const QUrl got(handed(opener));
     if (!forwarded) {
@@ -201,7 +208,7 @@ void tst_DesktopLauncher::forwardingPageIsTheOwnersAlone()
     const QString opener = writeOpener("mode-opener", true);
     QFile::remove(opener + ".opened");
     KelvoPlatform_DesktopLauncher launcher({opener});
-    QVERIFY(launcher.openUrl(kPage));
+    QVERIFY(launcher.openUrl(kPage, {}));
     QTRY_VERIFY(!handed(opener).isEmpty());
     const QString path = QUrl(handed(opener)).toLocalFile();
     struct stat status;
@@ -219,7 +226,7 @@ void tst_DesktopLauncher::pagesGoWithTheLauncher()
         KelvoPlatform_DesktopLauncher launcher({opener});
         for (const QString& url : {kPage.toString(), QStringLiteral("https://127.0.0.1/b#token=abc")}) {
             QFile::remove(opener + ".opened");
-            QVERIFY(launcher.openUrl(QUrl(url)));
+            QVERIFY(launcher.openUrl(QUrl(url), {}));
             QTRY_VERIFY(!handed(opener).isEmpty());
             pages.append(QUrl(handed(opener)).toLocalFile());
             QVERIFY(QFile::exists(pages.last()));
@@ -259,7 +266,7 @@ void tst_DesktopLauncher::leftPagesGoAtStart()
         KelvoPlatform_DesktopLauncher::setBuild(name.mid(6));
         {
             KelvoPlatform_DesktopLauncher launcher({opener});
-            QVERIFY(launcher.openUrl(kPage));
+            QVERIFY(launcher.openUrl(kPage, {}));
             QTRY_VERIFY(!handed(opener).isEmpty());
             path = QUrl(handed(opener)).toLocalFile();
             QVERIFY(QFileInfo(path).fileName().startsWith("kelvo-page-"));
@@ -282,6 +289,73 @@ void tst_DesktopLauncher::leftPagesGoAtStart()
     KelvoPlatform_DesktopLauncher::removeOwnPages();
     QCOMPARE(!QFile::exists(path), removed);
     QFile::remove(path);
+}
+
+namespace {
+
+// The opener runs the launcher still watches.
+QList<QObject*> openerRuns()
+{
+    return QCoreApplication::instance()->findChildren<QObject*>(QLatin1String(KelvoPlatform_OpenerRun::kObjectName),
+                                                                Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+void tst_DesktopLauncher::openerThatGivesUpIsTold_data()
+{
+    QTest::addColumn<QByteArray>("then");
+    QTest::addColumn<int>("youngMs");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("an opener that opens the page") << QByteArray("exit 0\n") << 60000 << false;
+    // As the desktop's opener says without a browser installed.
+    QTest::newRow("an opener without a browser behind it") << QByteArray("exit 1\n") << 60000 << true;
+    QTest::newRow("an opener that cannot run its browser") << QByteArray("exit 127\n") << 60000 << true;
+    QTest::newRow("an opener killed") << QByteArray("kill -9 $$\n") << 60000 << true;
+    // A browser that ran for a while and then failed ends its own run.
+    QTest::newRow("an opener ending with an error once it ran a while") << QByteArray("exit 1\n") << 0 << false;
+}
+
+void tst_DesktopLauncher::openerThatGivesUpIsTold()
+{
+    QFETCH(QByteArray, then);
+    QFETCH(int, youngMs);
+    QFETCH(bool, told);
+    const QString opener = writeOpener("giving-up-opener", true, then);
+    QFile::remove(opener + ".opened");
+    KelvoPlatform_DesktopLauncher launcher({opener}, KelvoPlatform_DesktopLauncher::kForwardLifetimeMs, youngMs);
+    int calls = 0;
+    QVERIFY(launcher.openUrl(kPage, [&calls] { ++calls; }));
+    QTRY_VERIFY(!handed(opener).isEmpty());
+    // A run is gone once its opener ended and what it had to say was said.
+    QTRY_VERIFY(openerRuns().isEmpty());
+    QCOMPARE(calls, told ? 1 : 0);
+}
+
+void tst_DesktopLauncher::openerOutlivesTheWatch()
+{
+    // A browser that the opener became keeps running when the program ends
+    // and its watch with it.
+    const QString opener = writeOpener("lasting-opener", true, "echo $$ > \"$0.pid\"\nexec sleep 60\n");
+    QFile::remove(opener + ".pid");
+    KelvoPlatform_DesktopLauncher launcher({opener});
+    int calls = 0;
+    QVERIFY(launcher.openUrl(kPage, [&calls] { ++calls; }));
+    // Once the line is whole.
+    const auto openerPid = [&opener] {
+        QFile written(opener + ".pid");
+        const QByteArray line = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        return line.endsWith('\n') ? pid_t(line.trimmed().toLongLong()) : pid_t(0);
+    };
+    QTRY_VERIFY(openerPid() > 0);
+    const pid_t pid = openerPid();
+    const QList<QObject*> runs = openerRuns();
+    QCOMPARE(runs.size(), 1);
+    // As the application's end deletes it.
+    delete runs.first();
+    QCOMPARE(::kill(pid, 0), 0);
+    QCOMPARE(calls, 0);
+    ::kill(pid, SIGKILL);
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopLauncher)

@@ -263,7 +263,7 @@ void tst_Program::endSignalsEndThroughTheWholeEnd()
     {
         KelvoPlatform_DesktopLauncher::setBuild(QStringLiteral("kelvo"));
         KelvoPlatform_DesktopLauncher launcher({QStringLiteral("/bin/true")});
-        QVERIFY(launcher.openUrl(QUrl(QStringLiteral("http://127.0.0.1/p?username=demo&password=x"))));
+        QVERIFY(launcher.openUrl(QUrl(QStringLiteral("http://127.0.0.1/p?username=demo&password=x")), {}));
         const QStringList pages = runtime.entryList(pattern, QDir::Files);
         QCOMPARE(pages.size(), 1);
         left = runtime.filePath(pages.first());

@@ -3,11 +3,13 @@
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_SelfConfHelper.h"
+#include "KelvoAnalyst_WebviewHelper.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_FakeTrade.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
+#include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_PluginFolder.h"
 #include "Md5.h"
 
@@ -42,6 +44,8 @@ private slots:
     void onlyWebAddressesOpen_data();
     void onlyWebAddressesOpen();
     void withoutPluginNoTestUser();
+    void noBrowserIsTold_data();
+    void noBrowserIsTold();
 
 private:
     void login(const QString& name, const QString& password, bool testUser);
@@ -222,6 +226,56 @@ void tst_WebActions::withoutPluginNoTestUser()
     m_window->execFunc(FUNC_SELFCONF_2, QStringLiteral("http://a/[***http://b/"));
     m_window->execFunc(FUNC_SELFCONF_0, QStringLiteral("http://a:%1/"));
     QCOMPARE(opened(), (QStringList{"http://a/", "http://a:8090/"}));
+}
+
+void tst_WebActions::noBrowserIsTold_data()
+{
+    // A title button's function, or 0 for a link of the information page.
+    QTest::addColumn<int>("func");
+    QTest::addColumn<QString>("para");
+    QTest::addColumn<int>("outcome");
+    const QString page = QStringLiteral("http://127.0.0.1:9480/user/Login.aspx?logname=%1&pwd=%2");
+    const struct
+    {
+        const char* name;
+        int func;
+    } actions[] = {
+        {"registration page", FUNC_SELFCONF_0}, {"payment page", FUNC_SELFCONF_1},
+        {"user centre", FUNC_SELFCONF_2},       {"page the dispatcher opens", FUNC_OPEN_URL},
+        {"information page's link", 0},
+    };
+    for (const auto& action : actions) {
+        QTest::addRow("%s: no opener program", action.name)
+            << action.func << page << int(KelvoTest_LauncherRecorder::NotTaken);
+        QTest::addRow("%s: the opener finds no browser", action.name)
+            << action.func << page << int(KelvoTest_LauncherRecorder::GivesUp);
+        QTest::addRow("%s: opened", action.name) << action.func << page << int(KelvoTest_LauncherRecorder::Opens);
+    }
+}
+
+void tst_WebActions::noBrowserIsTold()
+{
+    QFETCH(int, func);
+    QFETCH(QString, para);
+    QFETCH(int, outcome);
+    login(QStringLiteral("demo"), QStringLiteral("demo123"), false);
+    m_launcher->outcome = KelvoTest_LauncherRecorder::Outcome(outcome);
+    KelvoTest_MessageBoxRecorder boxes;
+    if (func) {
+        m_window->execFunc(func, para);
+    } else {
+        KelvoAnalyst_WebviewHelper links(m_window.get());
+        links.slot_LinkClicked(QUrl(para));
+    }
+    QCOMPARE(m_launcher->urls.size(), 1);
+    if (outcome == KelvoTest_LauncherRecorder::Opens) {
+        QTest::qWait(50);
+        QCOMPARE(boxes.count(), 0);
+        return;
+    }
+    QTRY_COMPARE(boxes.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()});
+    // Over the window the action came from.
+    QCOMPARE(boxes.boxes().first().parent, m_window.get());
 }
 
 int main(int argc, char* argv[])

@@ -1,6 +1,9 @@
 #include "KelvoTest_LauncherRecorder.h"
 
-KelvoTest_LauncherRecorder::KelvoTest_LauncherRecorder()
+#include <QCoreApplication>
+
+KelvoTest_LauncherRecorder::KelvoTest_LauncherRecorder(Outcome outcome)
+    : outcome(outcome)
 {
     install(this);
 }
@@ -10,8 +13,10 @@ KelvoTest_LauncherRecorder::~KelvoTest_LauncherRecorder()
     install(nullptr);
 }
 
-bool KelvoTest_LauncherRecorder::openUrl(const QUrl& url)
+bool KelvoTest_LauncherRecorder::openUrl(const QUrl& url, const NotOpened& gaveUp)
 {
     urls.append(url);
-    return true;
+    if (outcome == GivesUp && gaveUp)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), gaveUp, Qt::QueuedConnection);
+    return outcome != NotTaken;
 }

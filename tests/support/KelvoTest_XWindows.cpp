@@ -1,5 +1,6 @@
 #include "KelvoTest_XWindows.h"
 
+#include <QMap>
 #include <QtTest>
 
 QString KelvoTest_XWindows::startWindowManager(QProcess& process)
@@ -51,6 +52,21 @@ QString KelvoTest_XWindows::title(quint64 window)
     const int start = out.indexOf('"');
     const int end = out.lastIndexOf('"');
     return start >= 0 && end > start ? QString::fromUtf8(out.mid(start + 1, end - start - 1)) : QString();
+}
+
+QRect KelvoTest_XWindows::geometry(quint64 window)
+{
+    // "X=608\nY=356\nWIDTH=383\nHEIGHT=188\n..."
+    const QByteArray out = run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::number(window)});
+    QMap<QByteArray, int> values;
+    for (const QByteArray& line : out.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).trimmed().toInt());
+    }
+    if (!values.contains("X") || !values.contains("WIDTH"))
+        return QRect();
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
 
 bool KelvoTest_XWindows::click(const QPoint& at, int button)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,9 @@ public:
     static int stackIndex(quint64 window);
     // The window's _NET_WM_NAME; empty when it has none.
     static QString title(quint64 window);
+    // Where the X server has the window on the screen (its top left as the
+    // screen counts, its size); null when it cannot tell.
+    static QRect geometry(quint64 window);
     // Moves the pointer to `at` (screen coordinates) and clicks `button`.
     static bool click(const QPoint& at, int button = 1);
     // Runs a tool to its end: its standard output, null when it failed.

@@ -2,12 +2,12 @@
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "KelvoLogging.h"
-#include "KelvoPlatform_Launcher.h"
 #include "OrderCommodities.h"
 #include "OrderImages.h"
 #include "QKelvoTrade.h"
 #include "TradeData.h"
 #include "TradeSettings.h"
+#include "TradeWebPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,7 +120,7 @@ void KelvoTrade_OrderDialog::slot_LookMerpPhoto()
         qCDebug(lcTrade) << "no web address for the merchandise picture";
         return;
     }
-    KelvoPlatform_Launcher::current()->openUrl(url);
+    openTradeWebPage(url);
 }
 
 void KelvoTrade_OrderDialog::setExpanded(bool on)

@@ -2,13 +2,13 @@
 
 #include "CenterOnScreen.h"
 #include "KelvoAnalystUi_SafeRichText.h"
-#include "KelvoPlatform_Launcher.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_OrderPutup.h"
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradePriceText.h"
 #include "TradeSettings.h"
+#include "TradeWebPage.h"
 #include "TradeWebReplies.h"
 
 #include <QGridLayout>
@@ -404,7 +404,7 @@ void QPeltClient_TradeOrderSelectWidget::openPage(QTableWidget* table, QTableWid
         return;
     }
     // Only web pages leave the program.
-    KelvoPlatform_Launcher::openWebPage(page);
+    openTradeWebPage(page);
 }
 
 QString QPeltClient_TradeOrderSelectWidget::withUnit(const QString& text) const

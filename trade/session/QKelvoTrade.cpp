@@ -4,7 +4,6 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoLogging.h"
-#include "KelvoPlatform_Launcher.h"
 #include "KelvoTrade_Windows.h"
 #include "Md5.h"
 #include "QPeltClient_AddOrderRequestQ.h"
@@ -24,6 +23,7 @@
 #include "TradeQuit.h"
 #include "TradeRequestName.h"
 #include "TradeSettings.h"
+#include "TradeWebPage.h"
 #include "TradeWebReplies.h"
 #include "tReplyEnvelope.h"
 
@@ -33,6 +33,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
@@ -282,7 +283,7 @@ void QKelvoTrade::openAccountPage()
     const QString digest = md5HexDashed(m_userName + md5HexDashed(m_password));
     const QString page = modpwdUrl + QStringLiteral("logname=") + tradeQueryValue(m_userName) + QStringLiteral("&pwd=")
         + tradeQueryValue(digest);
-    KelvoPlatform_Launcher::openWebPage(QUrl(page));
+    openTradeWebPage(QUrl(page));
 }
 
 void QKelvoTrade::openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind,

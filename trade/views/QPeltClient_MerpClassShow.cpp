@@ -1,15 +1,15 @@
 #include "QPeltClient_MerpClassShow.h"
 
 #include "KelvoAnalystUi_GbkStyleSheet.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoAnalyst_ConfigHelper.h"
-#include "KelvoPlatform_Launcher.h"
 #include "KelvoTrade_Windows.h"
 #include "QKelvoTrade.h"
 #include "TopMostParent.h"
 #include "TradeData.h"
 #include "TradeLog.h"
 #include "TradeSettings.h"
-#include "KelvoAnalystUi_SafeRichText.h"
+#include "TradeWebPage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -240,9 +240,7 @@ void QPeltClient_MerpClassShow::slot_LookPhoto()
     const QUrl page(MerpPropertyMerpUrl + QStringLiteral("productId=%1").arg(button->property("smId").toInt()));
     // Only web pages leave the program; a configured address of another
     // kind opens nothing.
-    if (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https"))
-        return;
-    KelvoPlatform_Launcher::current()->openUrl(page);
+    openTradeWebPage(page);
 }
 
 void QPeltClient_MerpClassShow::resizeEvent(QResizeEvent* event)
