@@ -5,10 +5,11 @@
 #include "KelvoForumLogging.h"
 #include "ServerText.h"
 #include "WholeFile.h"
+#include "XmlRecordReader.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QDomDocument>
+#include <QDomElement>
 #include <QFile>
 #include <QIODevice>
 #include <QStringList>
@@ -40,77 +41,21 @@ QDateTime timeField(const QDomElement& item, const char* name)
     return QDateTime::fromString(field(item, name), QLatin1String(kTimeFormat));
 }
 
-// Copies the element the reader stands on, with what it holds, below
-// `parent`; the reader is left on its end.
-void copyElement(QXmlStreamReader& reader, QDomDocument& document, QDomNode parent)
-{
-    QDomNode node = parent.appendChild(document.createElement(reader.qualifiedName().toString()));
-    int depth = 1;
-    while (depth > 0 && !reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            node = node.appendChild(document.createElement(reader.qualifiedName().toString()));
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            node = node.parentNode();
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            node.appendChild(document.createTextNode(reader.text().toString()));
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 // Calls `take` for the first kMaxRecords "item"s among the records; `cut`
 // (when given) says whether more followed. The records are the document
 // element's children, so a declaration or a comment ahead of it changes
-// nothing. False when the reply is not well-formed XML. The reply is read
-// as a stream: only the records taken are built, so a reply of many
-// records costs no more memory, nor allocations, than one of a few.
-bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take, bool* cut,
-                 bool logNodes = false)
+// nothing. False when the reply is not well-formed XML.
+bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take, bool* cut)
 {
-    bool more = false;
-    int taken = 0;
     QXmlStreamReader reader(reply);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.qualifiedName().isEmpty())
-            continue;
-        // The document element: its children are the records.
-        if (logNodes)
-            qCDebug(lcForum) << "board list element" << reader.qualifiedName();
-        while (!reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (token == QXmlStreamReader::EndElement)
-                break;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            if (logNodes)
-                qCDebug(lcForum) << "board list node" << reader.qualifiedName();
-            const bool item = reader.qualifiedName().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0;
-            if (!item || taken == KelvoAnalystForum_Data::kMaxRecords) {
-                if (item && !more) {
-                    qCWarning(lcForum) << "a forum reply holds more than" << taken << "records; the rest is not read";
-                    more = true;
-                }
-                reader.skipCurrentElement();
-                continue;
-            }
-            ++taken;
-            // Named, so that it is not the null document.
-            QDomDocument record(QStringLiteral("item"));
-            copyElement(reader, record, record);
-            if (!reader.hasError())
-                take(record.documentElement());
-        }
-    }
-    const bool ok = !reader.hasError();
+    bool more = false;
+    const bool ok = XmlRecordReader::forEach(reader, QStringLiteral("item"), Qt::CaseInsensitive,
+                                             KelvoAnalystForum_Data::kMaxRecords, take, &more);
+    if (more)
+        qCWarning(lcForum) << "a forum reply holds more than" << KelvoAnalystForum_Data::kMaxRecords
+                           << "records; the rest is not read";
     if (cut)
-        *cut = ok && more;
+        *cut = more;
     return ok;
 }
 
@@ -223,7 +168,7 @@ bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap&
             privateRead.remove(board->id);
             (board->isprivacy ? privateRead : publicRead).insert(board->id, board);
         },
-        cut, true);
+        cut);
     if (!ok)
         return false;
     publicBoards = publicRead;
