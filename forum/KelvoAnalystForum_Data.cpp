@@ -5,13 +5,15 @@
 #include "KelvoForumLogging.h"
 #include "ServerText.h"
 #include "WholeFile.h"
+#include "XmlRecordReader.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QDomDocument>
+#include <QDomElement>
 #include <QFile>
 #include <QIODevice>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <functional>
 
 KelvoAnalystForum_Data* KelvoAnalystForum_Data::instance = nullptr;
@@ -43,30 +45,18 @@ QDateTime timeField(const QDomElement& item, const char* name)
 // (when given) says whether more followed. The records are the document
 // element's children, so a declaration or a comment ahead of it changes
 // nothing. False when the reply is not well-formed XML.
-bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take, bool* cut,
-                 bool logNodes = false)
+bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take, bool* cut)
 {
+    QXmlStreamReader reader(reply);
+    bool more = false;
+    const bool ok = XmlRecordReader::forEach(reader, QStringLiteral("item"), Qt::CaseInsensitive,
+                                             KelvoAnalystForum_Data::kMaxRecords, take, &more);
+    if (more)
+        qCWarning(lcForum) << "a forum reply holds more than" << KelvoAnalystForum_Data::kMaxRecords
+                           << "records; the rest is not read";
     if (cut)
-        *cut = false;
-    QDomDocument document;
-    if (!document.setContent(reply, true))
-        return false;
-    int taken = 0;
-    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (logNodes)
-            qCDebug(lcForum) << "board list node" << node.nodeName();
-        if (node.nodeName().compare(QLatin1String("item"), Qt::CaseInsensitive) != 0 || !node.isElement())
-            continue;
-        if (taken == KelvoAnalystForum_Data::kMaxRecords) {
-            qCWarning(lcForum) << "a forum reply holds more than" << taken << "records; the rest is not read";
-            if (cut)
-                *cut = true;
-            break;
-        }
-        ++taken;
-        take(node.toElement());
-    }
-    return true;
+        *cut = more;
+    return ok;
 }
 
 int hexValue(char c)
@@ -178,7 +168,7 @@ bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap&
             privateRead.remove(board->id);
             (board->isprivacy ? privateRead : publicRead).insert(board->id, board);
         },
-        cut, true);
+        cut);
     if (!ok)
         return false;
     publicBoards = publicRead;

@@ -3,8 +3,10 @@
 #include "KelvoLogging.h"
 #include "ServerText.h"
 
-#include <QDomDocument>
+#include "XmlRecordReader.h"
+
 #include <QDomElement>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -20,21 +22,13 @@ bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries, boo
     entries->clear();
     if (cut)
         *cut = false;
-    QDomDocument document;
-    if (!document.setContent(text, false))
-        return false;
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    bool more = false;
     // The document element's children, so a declaration or a comment before
-    // the list does not hide it.
-    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (node.nodeName() != QLatin1String("item"))
-            continue;
-        if (entries->size() == kMaxEntries) {
-            qCWarning(lcMessage) << "a message list holds more than" << kMaxEntries << "messages; the rest is not read";
-            if (cut)
-                *cut = true;
-            break;
-        }
-        const QDomElement item = node.toElement();
+    // the list does not hide it; only the entries taken are built.
+    const bool ok = XmlRecordReader::forEach(reader, QStringLiteral("item"), Qt::CaseSensitive, kMaxEntries,
+                                             [entries](const QDomElement& item) {
         Entry entry;
         entry.id = childText(item, "id").toInt(nullptr, 10);
         entry.dt = QDateTime::fromString(childText(item, "dt"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -43,6 +37,14 @@ bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries, boo
         entry.title = ServerText::cut(childText(item, "title"));
         entry.shortmsg = ServerText::cut(childText(item, "shortmsg"));
         entries->append(entry);
+    }, &more);
+    if (!ok) {
+        entries->clear();
+        return false;
     }
+    if (more)
+        qCWarning(lcMessage) << "a message list holds more than" << kMaxEntries << "messages; the rest is not read";
+    if (cut)
+        *cut = more;
     return true;
 }
