@@ -84,11 +84,13 @@ public:
     std::atomic<int> received{0};
 };
 
-// The link-state signals, in the order they were emitted.
+// The link-state signals, in the order they were emitted. The link's thread
+// writes into the log, so declare the log before the link: the link stops
+// and joins its thread before the log goes.
 class StateLog : public QObject
 {
 public:
-    explicit StateLog(Tovi_LongLinkInterface* link)
+    void watch(Tovi_LongLinkInterface* link)
     {
         QObject::connect(
             link, &Tovi_LongLinkInterface::signal_NetStateChanged, this,
@@ -231,10 +233,11 @@ void tst_LongLink::countdownBeforeEachNewAttempt()
     QFETCH(bool, settled);
     Server server;
     server.setConnectScript(0, {Server::close(50)});
+    StateLog log;
     RecordingLink link;
     link.setNeedReconnect(true);
     link.setReconnectSecs(steps);
-    StateLog log(&link);
+    log.watch(&link);
     link.start(QStringLiteral("127.0.0.1"), short(peerListens ? server.port() : Server::unusedPort()));
 
     if (peerListens)
@@ -250,11 +253,12 @@ void tst_LongLink::reconnectsAtOnceWithoutCountdown()
 {
     Server server;
     server.setDefaultConnectScript({Server::whole("bye"), Server::close()});
+    StateLog log;
     RecordingLink link;
     link.setNeedReconnect(true);
     link.setReconnectSecs(0);
     link.setConnectTimeout(30000);
-    StateLog log(&link);
+    log.watch(&link);
     QElapsedTimer clock;
     clock.start();
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
@@ -430,6 +434,9 @@ void tst_LongLink::deletingRunningLinkReturnsPromptly()
     link->setNeedReconnect(true);
     link->setReconnectSecs(100);
     KelvoTest_SignalWaiter timer(link, &Tovi_LongLinkInterface::signal_ReconnectTimer);
+    // Owned after the waiter: a check that fails below still ends the
+    // link's thread before the waiter it emits into goes.
+    std::unique_ptr<Tovi_LongLinkInterface> owned(link);
     if (phase == QLatin1String("connected")) {
         link->setHeartSecs(1);
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
@@ -445,7 +452,7 @@ void tst_LongLink::deletingRunningLinkReturnsPromptly()
 
     QElapsedTimer clock;
     clock.start();
-    delete link;
+    owned.reset();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     if (phase != QLatin1String("counting down"))
         QVERIFY(server.waitForClosed(0));
