@@ -9,10 +9,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -206,6 +208,7 @@ void tst_TradeWindowsOnX::clickTitleButton(QWidget* window, int func, const QLis
 void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps)
 {
     int next = 0;
+    bool outOfTime = false;
     QString photo;
     QTimer probe;
     QElapsedTimer running;
@@ -214,6 +217,9 @@ void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps
         // Out of time: the windows still open close, so that the modal loops
         // they run end and the wait below sees the step that was not done.
         if (running.elapsed() > 60000) {
+            if (next < steps.size() && !outOfTime)
+                photograph(QStringLiteral("step-%1-not-done").arg(next));
+            outOfTime = true;
             if (QWidget* open = QApplication::activeModalWidget())
                 open->close();
             return;
@@ -473,6 +479,7 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
                                QStringLiteral("保价已成功 over the main window"),
                                QStringLiteral("the order dialog's question"),
                                QStringLiteral("the order dialog's no answer"),
+                               QStringLiteral("the trade link's end over the login dialog"),
                                QStringLiteral("登录失败 over the login dialog")};
     QStringList seen;
     for (const BoxPlace& place : qAsConst(m_boxPlaces)) {
@@ -481,6 +488,12 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
             = place.name + ": \"" + place.text + "\" at " + ::place(place.box) + " over " + ::place(place.owner);
         QVERIFY2(place.ownedByIt, qPrintable(where + ", owned by another window"));
         QVERIFY2(centredOn(place.box, place.owner), qPrintable(where));
+        if (place.name.startsWith(QLatin1String("交割成功")) || place.name.startsWith(QLatin1String("保价已成功")))
+            QVERIFY2(place.text.contains(place.name.section(QLatin1Char(' '), 0, 0)), qPrintable(where));
+        if (place.name == QLatin1String("the order dialog's no answer"))
+            QVERIFY2(place.text.contains(QStringLiteral("没有收到服务器回应")), qPrintable(where));
+        if (place.name.startsWith(QLatin1String("the trade link's end")))
+            QVERIFY2(place.text.contains(QStringLiteral("交易连接已断开重连")), qPrintable(where));
     }
     QCOMPARE(seen, expected);
 }
@@ -507,7 +520,8 @@ void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
     const int column = columnOf(holdings, QStringLiteral("申请提前交割"));
     QVERIFY(column >= 0);
     holdings->scrollTo(holdings->model()->index(0, column));
-    QWidget* delivery = nullptr;
+    QPointer<QWidget> delivery;
+    QPointer<QWidget> delivered;
     clickAndStep(holdings->cellWidget(0, column),
                  {[&](QString* photo) {
                       return boxShown(QStringLiteral("a delivery's question over the main window"), window, &box,
@@ -520,13 +534,16 @@ void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
                           && clickOn(delivery->findChild<QPushButton*>(QStringLiteral("m_deliverPushButton")));
                   },
                   [&](QString* photo) {
-                      return boxShown(QStringLiteral("交割成功 over the delivery window"), delivery, &box, photo);
+                      if (!boxShown(QStringLiteral("交割成功 over the delivery window"), delivery, &box, photo))
+                          return false;
+                      delivered = box;
+                      return true;
                   },
                   [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
                   // The account asked for again holds less: said once the
                   // delivery window has gone.
                   [&](QString* photo) {
-                      return modal("KelvoAnalystUi_MessageBox") != box
+                      return !delivered && !delivery
                           && boxShown(QStringLiteral("保价已成功 over the main window"), window, &box, photo);
                   },
                   [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); }});
@@ -551,7 +568,19 @@ void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
              buy = dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"));
              return buy->isVisible() || clickOn(dialog->findChild<QPushButton*>(QStringLiteral("Btn_Expand")));
          },
-         [&](QString*) { return buy->isVisible() && buy->isEnabled() && clickOn(buy); },
+         [&](QString*) {
+             if (!buy->isVisible() || !buy->isEnabled())
+                 return false;
+             // A buy below the market, which no offer meets while the quote
+             // walks: the order goes out.
+             auto* sync = dialog->findChild<QCheckBox*>(QStringLiteral("m_synCheckBox"));
+             if (sync->isChecked())
+                 QTest::mouseClick(sync, Qt::LeftButton, Qt::NoModifier, QPoint(4, sync->height() / 2));
+             auto* price = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("m_buyPriceDoubleSpinBox"));
+             price->selectAll();
+             QTest::keyClicks(price, QString::number(price->value() * 0.98, 'f', price->decimals()));
+             return !sync->isChecked() && clickOn(buy);
+         },
          [&](QString* photo) { return boxShown(QStringLiteral("the order dialog's question"), dialog, &box, photo); },
          [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
          // A contract signed first, where the build asks for one.
@@ -575,6 +604,7 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
     QMenu* menu = window->userMenu();
     KelvoAnalystUi_Login* login = nullptr;
     QWidget* box = nullptr;
+    QPointer<QWidget> renewal;
     // Once the dialog has the focus: the name, the password and Enter.
     const auto typeLogin = [&](const QString& password) {
         if (!login->isActiveWindow()) {
@@ -583,7 +613,9 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
         }
         login->form()->UserNameEdit->setText(QStringLiteral("demo"));
         login->form()->UserPwdEdit->setText(password);
-        QTest::keyClick(login, Qt::Key_Enter, Qt::KeypadModifier);
+        // Pressed from the event loop, not inside the step: a box the press
+        // opens runs its own loop, which must not hold up the steps.
+        QTimer::singleShot(0, login, [login] { QTest::keyClick(login, Qt::Key_Enter, Qt::KeypadModifier); });
         return true;
     };
     clickAndStep(
@@ -598,7 +630,18 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
              return login && login->isVisible() && KelvoTest_XWindows::stackIndex(xWindow(login)) >= 0
                  && typeLogin(QStringLiteral("not-the-password"));
          },
-         [&](QString* photo) { return boxShown(QStringLiteral("登录失败 over the login dialog"), login, &box, photo); },
+         // The order left unanswered above is told once more: its
+         // connection ended with the new login.
+         [&](QString* photo) {
+             if (!boxShown(QStringLiteral("the trade link's end over the login dialog"), login, &box, photo))
+                 return false;
+             renewal = box;
+             return true;
+         },
+         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         [&](QString* photo) {
+             return !renewal && boxShown(QStringLiteral("登录失败 over the login dialog"), login, &box, photo);
+         },
          [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
          // Logged in again, as demo.
          [&](QString*) {

@@ -714,8 +714,10 @@ void QKelvoTrade::onDelivery(const QString& para)
     readDeliverAnswer(answer, para);
     const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, 0);
     emit signal_merpDeliverResponse(answer.result);
-    slot_loadUserInfo();
+    // The delivery window tells its answer before the account asked for
+    // again can tell what the delivery changed.
     answered(request, answer.result, deliveryResultText(answer.result));
+    slot_loadUserInfo();
 }
 
 void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)
