@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
 #include "KelvoAnalystUi_TrendWindow.h"
+#include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -132,7 +133,10 @@ void tst_MainWindowUi::pageFunctions()
     Ui_KelvoAnalystUi_MainWindow* ui = m_window->form();
     ui->stack->setCurrentWidget(ui->trend);
     calls();
+    // A page goes to the desktop's browser, here a recorder.
+    KelvoTest_LauncherRecorder launcher;
     m_window->execFunc(func, para);
+    QCOMPARE(launcher.urls.size(), func == FUNC_OPEN_URL ? 1 : 0);
     QCOMPARE(calls(), called);
     QCOMPARE(ui->stack->currentWidget(), quotePage ? static_cast<QWidget*>(ui->trend) : ui->main);
     QVERIFY(!m_window->isExecuting());
