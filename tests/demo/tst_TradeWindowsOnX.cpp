@@ -53,6 +53,10 @@ private:
     // One step of a run: true once done; it may name a picture to take
     // before the next step.
     using Step = std::function<bool(QString* photo)>;
+    using Check = void (tst_TradeWindowsOnX::*)(KelvoAnalystUi_MainWindow* window);
+    // Logs in as the demo user, waits for the maximised window with its
+    // trade panel shown and runs the checks in turn until one fails.
+    void runChecks(const QList<Check>& checks);
     // Clicks the shown title-bar button of `func` through the X server and
     // tries the steps in turn every 50 ms, also inside the dialogs it
     // opens, until the last is done or the time is up.
@@ -165,8 +169,14 @@ void tst_TradeWindowsOnX::cleanupTestCase()
 
 void tst_TradeWindowsOnX::tradeWindowsStayOverTheirWindow()
 {
+    runChecks({&tst_TradeWindowsOnX::stopLossWindow, &tst_TradeWindowsOnX::orderDialog,
+               &tst_TradeWindowsOnX::collapsedOrderDialogExpands, &tst_TradeWindowsOnX::quickDialog});
+}
+
+void tst_TradeWindowsOnX::runChecks(const QList<Check>& checks)
+{
     DemoProgram::runAsDemoUser(
-        [this](KelvoAnalystUi_MainWindow* window) {
+        [this, &checks](KelvoAnalystUi_MainWindow* window) {
             // However the checks end, the program's close question is
             // answered yes.
             const std::unique_ptr<void, std::function<void(void*)>> atEnd(
@@ -178,9 +188,7 @@ void tst_TradeWindowsOnX::tradeWindowsStayOverTheirWindow()
             if (panel->isHidden())
                 window->tradePanelAction()->trigger();
             QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
-            for (const auto check : {&tst_TradeWindowsOnX::stopLossWindow, &tst_TradeWindowsOnX::orderDialog,
-                                     &tst_TradeWindowsOnX::collapsedOrderDialogExpands,
-                                     &tst_TradeWindowsOnX::quickDialog}) {
+            for (const Check check : checks) {
                 (this->*check)(window);
                 if (QTest::currentTestFailed())
                     return;
@@ -453,25 +461,8 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
     // The boxes are the program's own, not a recorder's.
     m_boxes.reset();
     m_boxPlaces.clear();
-    DemoProgram::runAsDemoUser(
-        [this](KelvoAnalystUi_MainWindow* window) {
-            const std::unique_ptr<void, std::function<void(void*)>> atEnd(
-                this, [this](void*) { m_boxes.reset(new KelvoTest_MessageBoxRecorder(true)); });
-            const QRect screen = window->screen()->availableGeometry();
-            QVERIFY(QTest::qWaitFor([&] { return window->isMaximized() && screen.contains(window->frameGeometry()); },
-                                    10000));
-            QWidget* panel = window->tradePanel();
-            if (panel->isHidden())
-                window->tradePanelAction()->trigger();
-            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
-            for (const auto check : {&tst_TradeWindowsOnX::mainWindowBoxes, &tst_TradeWindowsOnX::orderDialogBoxes,
-                                     &tst_TradeWindowsOnX::loginDialogBox}) {
-                (this->*check)(window);
-                if (QTest::currentTestFailed())
-                    return;
-            }
-        },
-        60000);
+    runChecks({&tst_TradeWindowsOnX::mainWindowBoxes, &tst_TradeWindowsOnX::orderDialogBoxes,
+               &tst_TradeWindowsOnX::loginDialogBox});
     if (QTest::currentTestFailed())
         return;
     const QStringList expected{QStringLiteral("a delivery's question over the main window"),

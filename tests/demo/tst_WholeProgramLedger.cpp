@@ -85,6 +85,10 @@ private:
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
     void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
     void orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* window);
+    // Logs in as the demo user, opens the panel and runs `act` with the
+    // program's boxes recorded; the window's picture is kept as `picture`.
+    void actWithTheBoxesRecorded(void (tst_WholeProgramLedger::*act)(KelvoAnalystUi_MainWindow*),
+                                 const QString& picture, int timeoutMs);
     // Types an order of quantity at price into the buy side of the order
     // dialog, the price sync off, and presses 买入.
     void typeBuy(QWidget* dialog, double price, int quantity);
@@ -1073,17 +1077,7 @@ void tst_WholeProgramLedger::tradeActionsWithTheAnswersSwallowed()
     reseedAccount();
     // The requests are counted, to see the account asked for again.
     m_program.centre->trade().server().setRecording(true);
-    KelvoTest_MessageBoxRecorder boxes(true);
-    m_boxes = &boxes;
-    DemoProgram::runAsDemoUser(
-        [this](KelvoAnalystUi_MainWindow* window) {
-            openPanel(window);
-            if (!QTest::currentTestFailed())
-                actWithTheAnswersSwallowed(window);
-            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-answersLost.png"));
-        },
-        60000);
-    m_boxes = nullptr;
+    actWithTheBoxesRecorded(&tst_WholeProgramLedger::actWithTheAnswersSwallowed, QStringLiteral("answersLost"), 60000);
     m_program.centre->swallowAnswers({});
     m_program.centre->trade().server().setRecording(false);
 }
@@ -1285,20 +1279,27 @@ void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* 
     expectAgreement("an answer lost with its connection, then an order after the reconnect");
 }
 
-void tst_WholeProgramLedger::lateAndLostAnswersAcrossWindows()
+void tst_WholeProgramLedger::actWithTheBoxesRecorded(void (tst_WholeProgramLedger::*act)(KelvoAnalystUi_MainWindow*),
+                                                     const QString& picture, int timeoutMs)
 {
-    reseedAccount();
     KelvoTest_MessageBoxRecorder boxes(true);
     m_boxes = &boxes;
     DemoProgram::runAsDemoUser(
-        [this](KelvoAnalystUi_MainWindow* window) {
+        [this, act, &picture](KelvoAnalystUi_MainWindow* window) {
             openPanel(window);
             if (!QTest::currentTestFailed())
-                orderWithTheAnswersLate(window);
-            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-lateAndLost.png"));
+                (this->*act)(window);
+            window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramLedger-") + picture
+                                + QStringLiteral(".png"));
         },
-        90000);
+        timeoutMs);
     m_boxes = nullptr;
+}
+
+void tst_WholeProgramLedger::lateAndLostAnswersAcrossWindows()
+{
+    reseedAccount();
+    actWithTheBoxesRecorded(&tst_WholeProgramLedger::orderWithTheAnswersLate, QStringLiteral("lateAndLost"), 90000);
     m_program.centre->holdAnswers({});
     m_program.centre->releaseHeldAnswers();
     m_program.centre->trade().server().resume();

@@ -24,6 +24,20 @@ public:
         IndentureInfo info;
     };
 
+    // Position `id`: three AG01 bought at 100.
+    static CPositionsDTO held(int id)
+    {
+        CPositionsDTO p;
+        p.id = id;
+        p.mmcode = QStringLiteral("AG01");
+        p.number = 3;
+        p.price = 100;
+        p.Isbuy = true;
+        p.commodity = 5;
+        p.time = QStringLiteral("2024-03-01 10:00:00");
+        return p;
+    }
+
     OrderDialogFixture()
         : messages(f.root.get())
     {

@@ -310,19 +310,6 @@ struct ActionWindow
     QStringList successTold;
 };
 
-CPositionsDTO held(int id)
-{
-    CPositionsDTO p;
-    p.id = id;
-    p.mmcode = QStringLiteral("AG01");
-    p.number = 3;
-    p.price = 100;
-    p.Isbuy = true;
-    p.commodity = 5;
-    p.time = QStringLiteral("2024-03-01 10:00:00");
-    return p;
-}
-
 COrderDTO pending(int id)
 {
     COrderDTO o;
@@ -704,7 +691,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     QFETCH(int, then);
     OrderDialogFixture& f = *m_f;
     orderList = {pending(11), pending(12)};
-    positionList = {held(7), held(8)};
+    positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
 
     // The first window sends and is closed while it waits.
     ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
@@ -784,7 +771,7 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     QFETCH(QString, rowAfterReload);
     QFETCH(QString, rowAtEnd);
     OrderDialogFixture& f = *m_f;
-    positionList = {held(7)};
+    positionList = {OrderDialogFixture::held(7)};
     QJsonArray listed;
     if (stillHeld)
         listed.append(QJsonObject{{"id", 7}, {"Isbuy", true}, {"mmcode", "AG01"}, {"price", 100}, {"number", 3}});
@@ -844,7 +831,7 @@ void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
     QFETCH(QJsonObject, carried);
     OrderDialogFixture& f = *m_f;
     orderList = {pending(11), pending(12)};
-    positionList = {held(7), held(8)};
+    positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
     const auto answer = [&](const QJsonObject& request) {
         QJsonObject para = successTo(kind, request);
         for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
@@ -897,7 +884,7 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
     QFETCH(ActionKind, kind);
     OrderDialogFixture& f = *m_f;
     orderList = {pending(11)};
-    positionList = {held(7)};
+    positionList = {OrderDialogFixture::held(7)};
     ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
     const QJsonObject sent = pressAction(f, one);
     QVERIFY(!sent.isEmpty());

@@ -71,19 +71,6 @@ QJsonObject listing(int id, double price, double open)
                        {"oddnumber", open}, {"price", price},  {"commodity", 5},   {"username", "u1"}};
 }
 
-CPositionsDTO held(int id)
-{
-    CPositionsDTO p;
-    p.id = id;
-    p.mmcode = QStringLiteral("AG01");
-    p.number = 3;
-    p.price = 100;
-    p.Isbuy = true;
-    p.commodity = 5;
-    p.time = QStringLiteral("2024-03-01 10:00:00");
-    return p;
-}
-
 template <class Dialog>
 void orderButtons(Opened& opened, Dialog* dialog, QPushButton* press)
 {
@@ -188,7 +175,7 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
         return;
     }
     case BatchClose: {
-        positionList = {held(7)};
+        positionList = {OrderDialogFixture::held(7)};
         // The account asked for again still holds it: the row may go again.
         f.f.server.setAnswer(
             "load_userinfo",
