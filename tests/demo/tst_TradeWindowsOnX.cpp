@@ -549,7 +549,7 @@ void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
     QWidget* dialog = nullptr;
     QWidget* box = nullptr;
     QPushButton* buy = nullptr;
-    bool signedContract = false;
+    QElapsedTimer signing;
     clickTitleButton(
         window, FUNC_TRADE,
         {[&](QString*) {
@@ -577,8 +577,14 @@ void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
          // A contract signed first, where the build asks for one.
          [&](QString* photo) {
              if (QWidget* contract = modal("QPeltClient_IndentureDialog")) {
-                 if (!signedContract)
-                     signedContract = clickOn(contract->findChild<QPushButton*>(QStringLiteral("pushButton")));
+                 // 确定 once the page has loaded and the dialog is mapped;
+                 // again a second later should the dialog still be there.
+                 auto* sign = contract->findChild<QPushButton*>(QStringLiteral("pushButton"));
+                 if (sign->isEnabled() && KelvoTest_XWindows::stackIndex(xWindow(contract)) >= 0
+                     && (!signing.isValid() || signing.elapsed() > 1000)) {
+                     signing.start();
+                     clickOn(sign);
+                 }
                  return false;
              }
              return boxShown(QStringLiteral("the order dialog's no answer"), dialog, &box, photo);
