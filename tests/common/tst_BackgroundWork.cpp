@@ -108,7 +108,8 @@ void tst_BackgroundWork::ownerGoingWhilePiecesRunIsNotHeld()
     // The abandoned threads delete themselves; no ending ever runs.
     QVERIFY(kelvoTestWaitFor(
         [] {
-            const QObject* rest = QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("kelvo_BackgroundWork_abandoned"));
+            const QObject* rest
+                = QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("kelvo_BackgroundWork_abandoned"));
             return !rest || rest->findChildren<QThread*>().isEmpty();
         },
         60000));
