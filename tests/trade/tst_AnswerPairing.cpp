@@ -3,6 +3,7 @@
 #include "KelvoTradeWindow.h"
 #include "KelvoTrade_OrderEntryDialog.h"
 #include "OrderDialogFixture.h"
+#include "PositionActionsFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
@@ -510,14 +511,9 @@ void tst_AnswerPairing::init()
 
 void tst_AnswerPairing::cleanup()
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if ((qobject_cast<QPeltClient_DeleteOrderWindow*>(window)
-             || qobject_cast<QPeltClient_ChangePositionPrice*>(window)
-             || qobject_cast<QPeltClient_MerpDeliverWindow*>(window))
-            && window->isVisible())
-            window->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PositionActionsFixture::closeAll<QPeltClient_DeleteOrderWindow>();
+    PositionActionsFixture::closeAll<QPeltClient_ChangePositionPrice>();
+    PositionActionsFixture::closeAll<QPeltClient_MerpDeliverWindow>();
     m_f.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "BatchCloseRow.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
+#include "PositionActionsFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
@@ -208,16 +209,6 @@ QTimer* answerTimer(QObject* window)
     return nullptr;
 }
 
-template <class Window>
-void closeAll()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Window*>(window) && window->isVisible())
-            window->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 void tst_TradeActionsUnanswered::init()
@@ -229,9 +220,9 @@ void tst_TradeActionsUnanswered::init()
 
 void tst_TradeActionsUnanswered::cleanup()
 {
-    closeAll<QPeltClient_DeleteOrderWindow>();
-    closeAll<QPeltClient_ChangePositionPrice>();
-    closeAll<QPeltClient_MerpDeliverWindow>();
+    PositionActionsFixture::closeAll<QPeltClient_DeleteOrderWindow>();
+    PositionActionsFixture::closeAll<QPeltClient_ChangePositionPrice>();
+    PositionActionsFixture::closeAll<QPeltClient_MerpDeliverWindow>();
     m_f.reset();
 }
 
