@@ -1,27 +1,37 @@
 // Built into the tests of the threaded code in a ThreadSanitizer build
 // (KELVO_TSAN) and nowhere else.
 //
-// Qt is not built with ThreadSanitizer, so what its mutex, wait condition,
-// semaphore and thread join do inside the library is out of the
-// sanitizer's sight: every access our code guards with them would be
-// reported. These definitions take the place of Qt's entry points for the
-// calls our code makes (a definition in the executable comes first in the
-// dynamic symbol lookup), tell the sanitizer the order each establishes,
-// and pass on to Qt's own. Calls Qt makes within itself are not seen here;
-// what they leave unordered is Qt's own business (tests/tsan.supp).
+// Qt is not built with ThreadSanitizer, so what its mutexes, wait
+// conditions, semaphores, thread joins and event queues do inside the
+// library is out of the sanitizer's sight: every access our code orders
+// with them would be reported. These definitions take the place of Qt's
+// entry points for the calls our code makes (a definition in the executable
+// comes first in the dynamic symbol lookup), or watch Qt through the hooks
+// it offers (signal begin and end, event delivery) and the sanitizer's own
+// (allocation), tell the sanitizer the order each establishes, and pass on
+// to Qt's own.
 //
-// Each order is told per object and per event, never through one token for
-// every thread: a token shared by all would order any two threads that post
-// or connect anything at all, and hide the races between them.
-// - A signal: what the emitting thread did before the emission (and the
-//   copies Qt makes of its arguments for a queued call) happens before each
-//   queued call that emission posted is run; what a thread did before it
-//   connected to an object happens before that object's later emissions.
-// - A queued call posted with invokeMethod, a deferred delete, an event
-//   posted with postEvent: what the posting thread did before happens
-//   before that call, that delete, that event is delivered.
-// - A queued call our code waits for (blocking): what it did happens before
-//   the waiting call returns.
+// Each order is told per call, per connection and per object, never through
+// one token for many: a token shared by several calls would order each with
+// what its thread did before any of them, and hide the races between them.
+// - A queued call or posted event: what the posting thread did before it
+//   (before the emission that queued it, before invokeMethod, deleteLater,
+//   postEvent, and Qt's copies of its arguments) happens before it is
+//   delivered, and nothing that thread did later. Qt allocates each queued
+//   call while it posts it: an allocation made while a signal is emitted
+//   (outside its direct slots) or while a call is posted carries the
+//   allocating thread's order, which the call's delivery takes. QThread's
+//   finished() is emitted inside Qt after run() returned, so its queued
+//   slots see what run() did.
+// - A slot object (a functor or member function connected or invoked): the
+//   connecting or invoking thread's order goes with each of its calls; its
+//   captures are destroyed after its construction and every call, wherever
+//   Qt drops its last reference (a call delivered, one never delivered, a
+//   connection gone).
+// - A blocking queued call: what it did happens before the emission or the
+//   invokeMethod waiting for it returns.
+// - A read-write lock: a write lock orders with every lock before and after
+//   it; two read locks do not order with each other.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -29,6 +39,7 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QSemaphore>
 #include <QThread>
 #include <QVariant>
@@ -40,6 +51,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <future>
 #include <utility>
 
@@ -49,6 +62,9 @@
 // The sanitizer's annotations of reads it is not to check.
 extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
 extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+// The sanitizer calls malloc_hook after each allocation it serves.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 
@@ -82,15 +98,324 @@ private:
     std::atomic<Fn> mFound { nullptr };
 };
 
-// The sanitizer's synchronization objects of one QObject, apart from the
-// object's own address (a thread's end, a mutex): an object is larger than
-// the last of these.
-enum class Order { Emitted = 1, Connected, Invoked, Deleted, Handled };
+// The sanitizer's synchronization objects, each at its own address inside
+// the memory it belongs to (the object's own address is a thread's end or a
+// lock): an object, a slot object and an allocation are larger than these.
+enum class Order {
+    // Of a QObject: a blocking queued call it handled.
+    Handled = 1,
+    // Of a slot object: made and handed to Qt; called.
+    Made = 2,
+    Called = 3,
+    // Of a read-write lock: its read locks released.
+    Read = 4,
+    // Of an allocation (a posted event, a queued argument's copy).
+    Posted = 7,
+};
 
-void* orderOf(const void* object, Order order)
+void* orderOf(const volatile void* memory, Order order)
 {
-    return const_cast<char*>(static_cast<const char*>(object)) + static_cast<int>(order);
+    return const_cast<char*>(static_cast<const volatile char*>(memory)) + static_cast<int>(order);
 }
+
+// What Qt made and another thread reads is read before the order is known.
+template <typename Value, typename Read>
+Value readUnordered(Read read)
+{
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    const Value value = read();
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    return value;
+}
+
+// Whether this thread's allocations now carry its order: while a signal is
+// emitted (but not inside the slots it calls directly) and while our code
+// posts a call. Kept per thread as a stack, with each emission's argument
+// array (its blocking calls release there).
+class Posting
+{
+public:
+    static void push(bool posting, void** argv = nullptr)
+    {
+        if (tDepth >= kDepth)
+            qFatal("ThreadSanitizer shim: signals nested %d deep", kDepth);
+        tPosting[tDepth] = posting;
+        tArgv[tDepth] = argv;
+        ++tDepth;
+    }
+    static void** pop()
+    {
+        --tDepth;
+        return tArgv[tDepth];
+    }
+    static bool now() { return tDepth > 0 && tPosting[tDepth - 1]; }
+
+private:
+    static constexpr int kDepth = 256;
+    static thread_local int tDepth;
+    static thread_local bool tPosting[kDepth];
+    static thread_local void** tArgv[kDepth];
+};
+
+thread_local int Posting::tDepth = 0;
+thread_local bool Posting::tPosting[Posting::kDepth] = {};
+thread_local void** Posting::tArgv[Posting::kDepth] = {};
+
+class PostingScope
+{
+public:
+    explicit PostingScope(bool posting) { Posting::push(posting); }
+    ~PostingScope() { Posting::pop(); }
+    PostingScope(const PostingScope&) = delete;
+    PostingScope& operator=(const PostingScope&) = delete;
+};
+
+void afterAllocation(const volatile void* block, std::size_t)
+{
+    if (block && Posting::now())
+        __tsan_release(orderOf(block, Order::Posted));
+}
+
+// The sanitizer takes the two hooks together; what is freed takes its
+// orders with it.
+void beforeFree(const volatile void*) { }
+
+// Every emission, Qt's own included, and every slot an emission calls
+// directly by its index.
+void signalBegins(QObject*, int, void** argv)
+{
+    Posting::push(true, argv);
+}
+
+void signalEnds(QObject*, int)
+{
+    // A blocking queued slot released its order at the emission's
+    // argument array.
+    if (void** argv = Posting::pop())
+        __tsan_acquire(argv);
+}
+
+void slotBegins(QObject*, int, void**)
+{
+    Posting::push(false);
+}
+
+void slotEnds(QObject*, int)
+{
+    Posting::pop();
+}
+
+QSignalSpyCallbackSet sSignalCallbacks { signalBegins, slotBegins, signalEnds, slotEnds };
+
+bool watchPosting()
+{
+    if (!__sanitizer_install_malloc_and_free_hooks(afterAllocation, beforeFree))
+        qFatal("ThreadSanitizer shim: no room for an allocation hook");
+    qt_register_signal_spy_callbacks(&sSignalCallbacks);
+    return true;
+}
+
+[[maybe_unused]] const bool sPostingWatched = watchPosting();
+
+// A queued call as Qt lays it out (qobject_p.h), for what its accessors do
+// not give: whether a thread waits for it and how many arguments it holds.
+struct MetaCallLayout : QEvent {
+    int signalId;
+    const QObject* sender;
+    QSemaphore* semaphore;
+    struct {
+        QtPrivate::QSlotObjectBase* slotObj;
+        void** args;
+        QObjectPrivate::StaticMetaCallFunction callFunction;
+        int nargs;
+        ushort methodOffset;
+        ushort methodRelative;
+    } d;
+    char prealloc[3 * (sizeof(void*) + sizeof(int))];
+};
+static_assert(sizeof(MetaCallLayout) == sizeof(QMetaCallEvent), "QMetaCallEvent is laid out otherwise");
+
+// The queued call this thread is delivering: its arguments, and whether a
+// thread waits for it.
+struct Delivery {
+    void** args = nullptr;
+    bool blocking = false;
+};
+thread_local Delivery tDelivery;
+
+Delivery deliveryOf(QEvent* event)
+{
+    return readUnordered<Delivery>([event] {
+        Delivery delivery;
+        if (event->type() != QEvent::MetaCall)
+            return delivery;
+        auto* call = dynamic_cast<QMetaCallEvent*>(event);
+        if (!call)
+            return delivery;
+        const auto* layout = reinterpret_cast<const MetaCallLayout*>(call);
+        if (layout->d.args != call->args())
+            qFatal("ThreadSanitizer shim: QMetaCallEvent is laid out otherwise");
+        delivery.args = call->args();
+        delivery.blocking = layout->semaphore != nullptr;
+        return delivery;
+    });
+}
+
+// Every event Qt hands to any object, Qt's own too, passes here first.
+bool beforeDelivery(void** data)
+{
+    QEvent* event = static_cast<QEvent*>(data[1]);
+    __tsan_acquire(orderOf(event, Order::Posted));
+    const Delivery delivery = deliveryOf(event);
+    if (delivery.args && !delivery.blocking) {
+        // The copies Qt made of the arguments (a blocking call's are the
+        // emitter's own).
+        const auto* layout = reinterpret_cast<const MetaCallLayout*>(event);
+        const int count = readUnordered<int>([layout] { return layout->d.nargs; });
+        for (int i = 1; i < count; ++i) {
+            if (void* copy = readUnordered<void*>([&delivery, i] { return delivery.args[i]; }))
+                __tsan_acquire(orderOf(copy, Order::Posted));
+        }
+    }
+    tDelivery = delivery;
+    return false;
+}
+
+[[maybe_unused]] const bool sDeliveryWatched = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
+
+// What a blocking queued call did, for the thread waiting for it: at the
+// object that handled it, and at the argument array the emission passed.
+void releaseBlockingCall(QObject* receiver, void** args)
+{
+    if (receiver)
+        __tsan_release(orderOf(receiver, Order::Handled));
+    if (args)
+        __tsan_release(args);
+}
+
+// An object of ours handling `event` through the entry point `real`.
+template <typename Object>
+bool handleEvent(bool (*real)(Object*, QEvent*), Object* object, QEvent* event)
+{
+    const Delivery delivery = deliveryOf(event);
+    const bool handled = real(object, event);
+    if (delivery.blocking)
+        releaseBlockingCall(object, delivery.args);
+    return handled;
+}
+
+// A slot object as Qt lays it out (qobjectdefs_impl.h): its reference count
+// and the function that calls, compares and destroys it.
+using SlotImpl = void (*)(int which, QtPrivate::QSlotObjectBase* slot, QObject* receiver, void** args, bool* ret);
+struct SlotLayout {
+    QAtomicInt ref;
+    SlotImpl impl;
+};
+static_assert(sizeof(SlotLayout) == sizeof(QtPrivate::QSlotObjectBase), "QSlotObjectBase is laid out otherwise");
+constexpr std::size_t kSlotImplAt = offsetof(SlotLayout, impl);
+enum SlotOperation { SlotDestroy, SlotCall, SlotCompare };
+
+void slotDoes(SlotImpl real, int which, QtPrivate::QSlotObjectBase* slot, QObject* receiver, void** args, bool* ret)
+{
+    switch (which) {
+    case SlotCall: {
+        const Delivery delivery = tDelivery;
+        const bool blocking = delivery.blocking && args && args == delivery.args;
+        __tsan_acquire(orderOf(slot, Order::Made));
+        {
+            PostingScope inSlot(false);
+            real(which, slot, receiver, args, ret);
+        }
+        __tsan_release(orderOf(slot, Order::Called));
+        if (blocking)
+            releaseBlockingCall(receiver, args);
+        break;
+    }
+    case SlotDestroy: {
+        __tsan_acquire(orderOf(slot, Order::Made));
+        __tsan_acquire(orderOf(slot, Order::Called));
+        PostingScope inSlot(false);
+        real(which, slot, receiver, args, ret);
+        break;
+    }
+    default:
+        real(which, slot, receiver, args, ret);
+        break;
+    }
+}
+
+// Each slot object's own function is reached through a stand-in that tells
+// the order. Kept with relaxed atomics, so that wrapping orders no thread
+// with another.
+constexpr std::size_t kSlotImpls = 4096;
+std::atomic<SlotImpl> sSlotImpls[kSlotImpls];
+
+template <std::size_t N>
+void slotStandIn(int which, QtPrivate::QSlotObjectBase* slot, QObject* receiver, void** args, bool* ret)
+{
+    slotDoes(sSlotImpls[N].load(std::memory_order_relaxed), which, slot, receiver, args, ret);
+}
+
+template <std::size_t... N>
+constexpr std::array<SlotImpl, sizeof...(N)> slotStandIns(std::index_sequence<N...>)
+{
+    return { { &slotStandIn<N>... } };
+}
+
+constexpr std::array<SlotImpl, kSlotImpls> kSlotStandIns = slotStandIns(std::make_index_sequence<kSlotImpls>());
+
+SlotImpl slotStandInFor(SlotImpl real)
+{
+    if (std::find(kSlotStandIns.begin(), kSlotStandIns.end(), real) != kSlotStandIns.end())
+        return real;
+    const std::size_t first = std::hash<const void*>()(reinterpret_cast<const void*>(real)) % kSlotImpls;
+    for (std::size_t step = 0; step < kSlotImpls; ++step) {
+        const std::size_t at = (first + step) % kSlotImpls;
+        SlotImpl held = sSlotImpls[at].load(std::memory_order_relaxed);
+        if (!held && sSlotImpls[at].compare_exchange_strong(held, real, std::memory_order_relaxed))
+            return kSlotStandIns[at];
+        if (held == real)
+            return kSlotStandIns[at];
+    }
+    qFatal("ThreadSanitizer shim: more than %zu slot types", kSlotImpls);
+}
+
+// A slot object our code hands to Qt: from now on it tells the order.
+void handOver(QtPrivate::QSlotObjectBase* slot)
+{
+    if (!slot)
+        return;
+    char* at = reinterpret_cast<char*>(slot) + kSlotImplAt;
+    SlotImpl impl;
+    std::memcpy(&impl, at, sizeof impl);
+    impl = slotStandInFor(impl);
+    std::memcpy(at, &impl, sizeof impl);
+    __tsan_release(orderOf(slot, Order::Made));
+}
+
+// A slot object of our own, to check at start that the layout holds.
+class LayoutProbe : public QtPrivate::QSlotObjectBase
+{
+public:
+    LayoutProbe()
+        : QSlotObjectBase(&impl)
+    {
+    }
+    static void impl(int, QSlotObjectBase*, QObject*, void**, bool*) { }
+};
+
+bool slotLayoutHolds()
+{
+    LayoutProbe probe;
+    SlotImpl impl;
+    std::memcpy(&impl, reinterpret_cast<const char*>(static_cast<QtPrivate::QSlotObjectBase*>(&probe)) + kSlotImplAt,
+                sizeof impl);
+    if (impl != &LayoutProbe::impl)
+        qFatal("ThreadSanitizer shim: QSlotObjectBase is laid out otherwise");
+    return true;
+}
+
+[[maybe_unused]] const bool sSlotLayoutChecked = slotLayoutHolds();
 
 // A thread's end, as the threads joining it see it: everything the thread
 // did before finished() happens before a wait() that saw it end.
@@ -104,35 +429,9 @@ void releaseAtFinish(QThread* thread)
         thread, &QThread::finished, thread, [thread] { __tsan_release(thread); }, Qt::DirectConnection);
 }
 
-// The order the queued call being posted by this thread is delivered
-// under, while Qt copies its arguments.
-thread_local void* tPosting = nullptr;
-
-// Releases `order` for a queued call about to be posted, and again after
-// each copy of its arguments (made before Qt posts it).
-class Posting
-{
-public:
-    explicit Posting(void* order)
-        : mOrder(order)
-        , mOuter(tPosting)
-    {
-        __tsan_release(mOrder);
-        tPosting = mOrder;
-    }
-    ~Posting() { tPosting = mOuter; }
-    Posting(const Posting&) = delete;
-    Posting& operator=(const Posting&) = delete;
-
-private:
-    void* const mOrder;
-    void* const mOuter;
-};
-
 // A registered type's copy for a queued call runs in our code (its copy
-// constructor), inside Qt after the posting was released: each registered
-// constructor is reached through a stand-in that releases the posting's
-// order once the copy is made.
+// constructor), after Qt allocated it: each registered constructor is
+// reached through a stand-in that releases the copy's order once made.
 using Constructor = QMetaType::Constructor;
 constexpr std::size_t kConstructors = 512;
 // Kept with relaxed atomics, so that registering a type orders no thread
@@ -144,8 +443,8 @@ template <std::size_t N>
 void* constructThenRelease(void* where, const void* copy)
 {
     void* made = sConstructors[N].load(std::memory_order_relaxed)(where, copy);
-    if (copy && tPosting)
-        __tsan_release(tPosting);
+    if (copy && made && Posting::now())
+        __tsan_release(orderOf(made, Order::Posted));
     return made;
 }
 
@@ -170,60 +469,24 @@ Constructor standInFor(Constructor constructor)
     return kStandIns[slot];
 }
 
-// What Qt made and another thread reads is read before the order is known.
-template <typename Value, typename Read>
-Value readUnordered(Read read)
+// Whether a call to `object` of this type is posted rather than made here.
+bool posts(QObject* object, Qt::ConnectionType type)
 {
-    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-    const Value value = read();
-    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    return value;
+    if (type == Qt::DirectConnection)
+        return false;
+    if (type != Qt::AutoConnection)
+        return true;
+    return readUnordered<QThread*>([object] { return object->thread(); }) != QThread::currentThread();
 }
 
-bool isQueuedCall(QEvent* event)
-{
-    return readUnordered<QEvent::Type>([event] { return event->type(); }) == QEvent::MetaCall;
-}
-
-// Every event Qt hands to any object, Qt's own too, passes here first.
-bool beforeDelivery(void** data)
-{
-    const QObject* receiver = static_cast<QObject*>(data[0]);
-    QEvent* event = static_cast<QEvent*>(data[1]);
-    // An event our code posted.
-    __tsan_acquire(event);
-    const QEvent::Type type = readUnordered<QEvent::Type>([event] { return event->type(); });
-    if (type == QEvent::DeferredDelete) {
-        __tsan_acquire(orderOf(receiver, Order::Deleted));
-    } else if (type == QEvent::MetaCall) {
-        const QObject* sender
-            = readUnordered<const QObject*>([event] { return static_cast<QAbstractMetaCallEvent*>(event)->sender(); });
-        __tsan_acquire(sender ? orderOf(sender, Order::Emitted) : orderOf(receiver, Order::Invoked));
-    }
-    return false;
-}
-
-[[maybe_unused]] const bool sDeliveryWatched = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
-
-// An object of ours handling `event` through the entry point `real`.
-template <typename Object>
-bool handleEvent(bool (*real)(Object*, QEvent*), Object* object, QEvent* event)
-{
-    const bool queued = isQueuedCall(event);
-    const bool handled = real(object, event);
-    if (queued)
-        __tsan_release(orderOf(object, Order::Handled));
-    return handled;
-}
-
-// A queued call to `object` posted with invokeMethod: a blocking caller
-// sees what the call did.
+// A call to `object` through invokeMethod: a queued call carries the
+// caller's order; a blocking caller sees what the call did.
 template <typename Invoke>
 bool invokeQueued(QObject* object, Qt::ConnectionType type, Invoke invoke)
 {
     bool invoked;
     {
-        Posting posting(orderOf(object, Order::Invoked));
+        PostingScope posting(posts(object, type));
         invoked = invoke();
     }
     if (type == Qt::BlockingQueuedConnection)
@@ -231,14 +494,69 @@ bool invokeQueued(QObject* object, Qt::ConnectionType type, Invoke invoke)
     return invoked;
 }
 
-// An emission: what its thread did goes with the calls it queues, and it
-// sees what the threads that connected to the sender did before.
-template <typename Activate>
-void emitting(QObject* sender, Activate activate)
+// The read-write locks this thread holds, and how, for unlock(), which does
+// not say.
+class HeldLocks
 {
-    Posting posting(orderOf(sender, Order::Emitted));
-    __tsan_acquire(orderOf(sender, Order::Connected));
-    activate();
+public:
+    static void take(const QReadWriteLock* lock, bool read)
+    {
+        if (tCount >= kMost)
+            qFatal("ThreadSanitizer shim: more than %d read-write locks held", kMost);
+        tLocks[tCount] = lock;
+        tRead[tCount] = read;
+        ++tCount;
+    }
+    // Whether the lock was held for reading (the latest hold of it).
+    static bool readHeld(const QReadWriteLock* lock)
+    {
+        for (int i = tCount - 1; i >= 0; --i) {
+            if (tLocks[i] == lock)
+                return tRead[i];
+        }
+        return false;
+    }
+    static void give(const QReadWriteLock* lock)
+    {
+        for (int i = tCount - 1; i >= 0; --i) {
+            if (tLocks[i] == lock) {
+                std::copy(tLocks + i + 1, tLocks + tCount, tLocks + i);
+                std::copy(tRead + i + 1, tRead + tCount, tRead + i);
+                --tCount;
+                return;
+            }
+        }
+    }
+
+private:
+    static constexpr int kMost = 64;
+    static thread_local int tCount;
+    static thread_local const QReadWriteLock* tLocks[kMost];
+    static thread_local bool tRead[kMost];
+};
+
+thread_local int HeldLocks::tCount = 0;
+thread_local const QReadWriteLock* HeldLocks::tLocks[HeldLocks::kMost] = {};
+thread_local bool HeldLocks::tRead[HeldLocks::kMost] = {};
+
+// A read lock sees the write locks before it; a write lock sees every lock
+// before it.
+void lockedForRead(QReadWriteLock* lock)
+{
+    __tsan_acquire(lock);
+    HeldLocks::take(lock, true);
+}
+
+void lockedForWrite(QReadWriteLock* lock)
+{
+    __tsan_acquire(lock);
+    __tsan_acquire(orderOf(lock, Order::Read));
+    HeldLocks::take(lock, false);
+}
+
+void releaseHeld(QReadWriteLock* lock)
+{
+    __tsan_release(HeldLocks::readHeld(lock) ? orderOf(lock, Order::Read) : static_cast<void*>(lock));
 }
 
 } // namespace
@@ -400,18 +718,88 @@ QThread* QThread::createThreadImpl(std::future<void>&&)
     qFatal("ThreadSanitizer shim: QThread::create hides its thread from the sanitizer; use FunctionThread");
 }
 
-void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSignalIndex, void** argv)
+void QReadWriteLock::lockForRead()
 {
-    static QtEntry<void (*)(QObject*, const QMetaObject*, int, void**)> entry("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    const auto real = entry.get();
-    emitting(sender, [&] { real(sender, meta, localSignalIndex, argv); });
+    static QtEntry<void (*)(QReadWriteLock*)> entry("_ZN14QReadWriteLock11lockForReadEv");
+    entry.get()(this);
+    lockedForRead(this);
 }
 
-void QMetaObject::activate(QObject* sender, int signalOffset, int localSignalIndex, void** argv)
+bool QReadWriteLock::tryLockForRead()
 {
-    static QtEntry<void (*)(QObject*, int, int, void**)> entry("_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    static QtEntry<bool (*)(QReadWriteLock*)> entry("_ZN14QReadWriteLock14tryLockForReadEv");
+    const bool locked = entry.get()(this);
+    if (locked)
+        lockedForRead(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForRead(int timeout)
+{
+    static QtEntry<bool (*)(QReadWriteLock*, int)> entry("_ZN14QReadWriteLock14tryLockForReadEi");
+    const bool locked = entry.get()(this, timeout);
+    if (locked)
+        lockedForRead(this);
+    return locked;
+}
+
+void QReadWriteLock::lockForWrite()
+{
+    static QtEntry<void (*)(QReadWriteLock*)> entry("_ZN14QReadWriteLock12lockForWriteEv");
+    entry.get()(this);
+    lockedForWrite(this);
+}
+
+bool QReadWriteLock::tryLockForWrite()
+{
+    static QtEntry<bool (*)(QReadWriteLock*)> entry("_ZN14QReadWriteLock15tryLockForWriteEv");
+    const bool locked = entry.get()(this);
+    if (locked)
+        lockedForWrite(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForWrite(int timeout)
+{
+    static QtEntry<bool (*)(QReadWriteLock*, int)> entry("_ZN14QReadWriteLock15tryLockForWriteEi");
+    const bool locked = entry.get()(this, timeout);
+    if (locked)
+        lockedForWrite(this);
+    return locked;
+}
+
+void QReadWriteLock::unlock()
+{
+    static QtEntry<void (*)(QReadWriteLock*)> entry("_ZN14QReadWriteLock6unlockEv");
     const auto real = entry.get();
-    emitting(sender, [&] { real(sender, signalOffset, localSignalIndex, argv); });
+    releaseHeld(this);
+    HeldLocks::give(this);
+    real(this);
+}
+
+// Waiting gives the lock up and takes it again, as it was held.
+bool QWaitCondition::wait(QReadWriteLock* lock, QDeadlineTimer deadline)
+{
+    static QtEntry<bool (*)(QWaitCondition*, QReadWriteLock*, QDeadlineTimer)> entry("_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
+    const auto real = entry.get();
+    const bool read = HeldLocks::readHeld(lock);
+    releaseHeld(lock);
+    HeldLocks::give(lock);
+    const bool woken = real(this, lock, deadline);
+    read ? lockedForRead(lock) : lockedForWrite(lock);
+    return woken;
+}
+
+bool QWaitCondition::wait(QReadWriteLock* lock, unsigned long time)
+{
+    static QtEntry<bool (*)(QWaitCondition*, QReadWriteLock*, unsigned long)> entry("_ZN14QWaitCondition4waitEP14QReadWriteLockm");
+    const auto real = entry.get();
+    const bool read = HeldLocks::readHeld(lock);
+    releaseHeld(lock);
+    HeldLocks::give(lock);
+    const bool woken = real(this, lock, time);
+    read ? lockedForRead(lock) : lockedForWrite(lock);
+    return woken;
 }
 
 QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signal, const QObject* receiver,
@@ -424,8 +812,7 @@ QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signa
                                              const QMetaObject*);
     static QtEntry<Real> entry("_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
     const auto real = entry.get();
-    if (sender)
-        __tsan_release(orderOf(sender, Order::Connected));
+    handOver(slot);
     return real(sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
 }
 
@@ -434,6 +821,7 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
 {
     static QtEntry<bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*)> entry("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     const auto real = entry.get();
+    handOver(slot);
     return invokeQueued(object, type, [&] { return real(object, slot, type, ret); });
 }
 
@@ -458,7 +846,7 @@ void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
 {
     static QtEntry<void (*)(QObject*, QEvent*, int)> entry("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     const auto real = entry.get();
-    __tsan_release(event);
+    __tsan_release(orderOf(event, Order::Posted));
     real(receiver, event, priority);
 }
 
@@ -466,7 +854,7 @@ void QObject::deleteLater()
 {
     static QtEntry<void (*)(QObject*)> entry("_ZN7QObject11deleteLaterEv");
     const auto real = entry.get();
-    __tsan_release(orderOf(this, Order::Deleted));
+    PostingScope posting(true);
     real(this);
 }
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QThread>
 
 #include <atomic>
@@ -69,6 +70,34 @@ public:
 signals:
     void carried(const Carried& value);
     void happened();
+    void other();
+};
+
+// A queued call's capture that does something as it goes (the live one,
+// not those it was moved from).
+class Guard
+{
+public:
+    explicit Guard(void (*atEnd)())
+        : mAtEnd(atEnd)
+    {
+    }
+    Guard(Guard&& moved) noexcept
+        : mAtEnd(moved.mAtEnd)
+    {
+        moved.mAtEnd = nullptr;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    Guard& operator=(Guard&&) = delete;
+    ~Guard()
+    {
+        if (mAtEnd)
+            mAtEnd();
+    }
+
+private:
+    void (*mAtEnd)();
 };
 
 // Runs `work` in a thread of its own, started at once and joined when this
@@ -94,14 +123,16 @@ private:
     QThread* const mThread;
 };
 
-// A thread with an event loop, and an object of ours living there (Qt's
-// plain QObject handles its calls inside Qt, out of the shim's sight).
+// A thread with an event loop, and two objects living there: one of ours
+// (whose event handler is our code) and Qt's plain QObject (whose handler
+// is Qt's own).
 class LoopThread
 {
 public:
     LoopThread()
     {
         mHost.moveToThread(&mThread);
+        mPlain.moveToThread(&mThread);
         mThread.start();
     }
     ~LoopThread()
@@ -110,6 +141,7 @@ public:
         mThread.wait();
     }
     QObject* host() { return &mHost; }
+    QObject* plain() { return &mPlain; }
 
 private:
     class Host : public QObject
@@ -117,15 +149,47 @@ private:
     };
     QThread mThread;
     Host mHost;
+    QObject mPlain;
 };
 
-// Turns the main loop until `done` holds, deferred deletes included.
+// Delivers the main thread's posted events, deferred deletes included, until
+// `done` holds. Without the event loop: its wakeup (a write to a file the
+// sanitizer watches, read by the loop) would order a poster's later work
+// with the main thread, and hide what the shim leaves unordered.
 void spinUntil(const std::function<bool()>& done)
 {
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::yieldCurrentThread();
     }
+}
+
+// The writer emits a queued signal of a sender, writes, then emits another
+// signal of that sender, connected or not; the first signal's call is
+// delivered once both emissions are done, and reads.
+void raceBesideALaterEmission(bool laterConnected)
+{
+    Emitter sender;
+    QObject receiver;
+    bool read = false;
+    QObject::connect(
+        &sender, &Emitter::happened, &receiver,
+        [&read] {
+            std::printf("%d\n", tsanShimRead());
+            read = true;
+        },
+        Qt::QueuedConnection);
+    if (laterConnected)
+        QObject::connect(&sender, &Emitter::other, &receiver, [] {}, Qt::QueuedConnection);
+    Started writer([&sender] {
+        emit sender.happened();
+        tsanShimWrite(1);
+        emit sender.other();
+        reach(1);
+    });
+    await(1);
+    spinUntil([&read] { return read; });
 }
 
 using Scenario = std::function<void()>;
@@ -200,6 +264,82 @@ const std::map<QString, Scenario>& scenarios()
               }
               spinUntil([&seen] { return seen == 1; });
           } },
+        // Only what came before an emission goes with the calls it queued.
+        { "raceBesideALaterEmissionOfTheSameSender",
+          [] { raceBesideALaterEmission(true); } },
+        { "raceBesideALaterUnconnectedEmission",
+          [] { raceBesideALaterEmission(false); } },
+        // The writer queues a call, writes, then queues another call to the
+        // same object; the first call is delivered after both and reads.
+        { "raceBesideALaterQueuedCallToTheSameObject",
+          [] {
+              QObject receiver;
+              bool read = false;
+              Started writer([&receiver, &read] {
+                  QMetaObject::invokeMethod(
+                      &receiver,
+                      [&read] {
+                          std::printf("%d\n", tsanShimRead());
+                          read = true;
+                      },
+                      Qt::QueuedConnection);
+                  tsanShimWrite(1);
+                  QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
+                  reach(1);
+              });
+              await(1);
+              spinUntil([&read] { return read; });
+          } },
+        // The reader reads and connects to one signal of an object; the
+        // writer then emits another signal of it and writes. A connection
+        // orders with its own calls only.
+        { "raceBesideAConnectToAnotherSignal",
+          [] {
+              Emitter sender;
+              Started writer([&sender] {
+                  await(1);
+                  emit sender.other();
+                  tsanShimWrite(1);
+              });
+              std::printf("%d\n", tsanShimRead());
+              QObject::connect(&sender, &Emitter::happened, [] {});
+              reach(1);
+          } },
+        // A queued call's capture writes as the delivered call goes; the
+        // thread that queued it reads afterwards without any order.
+        { "raceInAQueuedCallsCapture",
+          [] {
+              QObject receiver;
+              Started poster([&receiver] {
+                  QMetaObject::invokeMethod(
+                      &receiver,
+                      [guard = Guard([] {
+                           tsanShimWrite(1);
+                           reach(2);
+                       })] {},
+                      Qt::QueuedConnection);
+                  reach(1);
+                  await(2);
+                  std::printf("%d\n", tsanShimRead());
+              });
+              // Delivered once the poster has let go of it: the capture goes
+              // in this thread.
+              await(1);
+              spinUntil([] { return sStep.load(std::memory_order_relaxed) >= 2; });
+          } },
+        // Two readers under a read lock are not ordered with each other.
+        { "raceBetweenTwoReaders",
+          [] {
+              QReadWriteLock lock;
+              Started reader([&lock] {
+                  QReadLocker locked(&lock);
+                  tsanShimWrite(1);
+                  reach(1);
+              });
+              await(1);
+              QReadLocker locked(&lock);
+              std::printf("%d\n", tsanShimRead());
+          } },
         // What a thread wrote before it emitted is seen by the queued slot,
         // and the copy of the argument by its reader.
         { "orderedByASignal",
@@ -235,6 +375,81 @@ const std::map<QString, Scenario>& scenarios()
               LoopThread loop;
               QMetaObject::invokeMethod(loop.host(), [] { tsanShimWrite(1); }, Qt::BlockingQueuedConnection);
               std::printf("%d\n", tsanShimRead());
+          } },
+        // What a blocking queued slot did is seen by the emitting thread once
+        // the emission returns.
+        { "orderedByABlockingConnection",
+          [] {
+              Emitter emitter;
+              QObject receiver;
+              QObject::connect(&emitter, &Emitter::happened, &receiver, [] { tsanShimWrite(1); },
+                               Qt::BlockingQueuedConnection);
+              Started emitting([&emitter] {
+                  emit emitter.happened();
+                  std::printf("%d\n", tsanShimRead());
+                  reach(1);
+              });
+              spinUntil([] { return sStep.load(std::memory_order_relaxed) >= 1; });
+          } },
+        // What a blocking queued call to Qt's plain QObject did is seen by
+        // its caller.
+        { "orderedByABlockingCallToAPlainObject",
+          [] {
+              LoopThread loop;
+              QMetaObject::invokeMethod(loop.plain(), [] { tsanShimWrite(1); }, Qt::BlockingQueuedConnection);
+              std::printf("%d\n", tsanShimRead());
+          } },
+        // What a thread's run() did is seen by a queued slot of its finished
+        // signal.
+        { "orderedByThreadFinished",
+          [] {
+              FunctionThread thread([] { tsanShimWrite(1); });
+              QObject receiver;
+              int seen = 0;
+              QObject::connect(&thread, &QThread::finished, &receiver, [&seen] { seen = tsanShimRead() + 1; });
+              thread.start();
+              spinUntil([&seen] { return seen == 2; });
+              thread.wait();
+          } },
+        // A write lock orders with the read locks before and after it.
+        { "orderedByAReadWriteLock",
+          [] {
+              QReadWriteLock lock;
+              Started writer([&lock] {
+                  await(1);
+                  {
+                      QWriteLocker locked(&lock);
+                      tsanShimWrite(1);
+                  }
+                  reach(2);
+              });
+              {
+                  QReadLocker locked(&lock);
+                  std::printf("%d\n", tsanShimRead());
+              }
+              reach(1);
+              await(2);
+              QReadLocker locked(&lock);
+              std::printf("%d\n", tsanShimRead());
+          } },
+        // A queued call never delivered (its object goes first, in another
+        // thread) destroys its capture after what the poster did before.
+        { "orderedByAnUndeliveredCallsEnd",
+          [] {
+              auto* idle = new QThread;
+              auto* unserved = new QObject;
+              unserved->moveToThread(idle);
+              Started poster([unserved] {
+                  tsanShimWrite(1);
+                  QMetaObject::invokeMethod(
+                      unserved, [guard = Guard([] { std::printf("%d\n", tsanShimRead()); })] {},
+                      Qt::QueuedConnection);
+                  reach(1);
+                  await(2);
+              });
+              await(1);
+              delete unserved;
+              reach(2);
           } },
         // What a thread did before it connected is seen by a slot that
         // another thread's emission calls directly.
