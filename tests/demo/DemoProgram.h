@@ -108,11 +108,15 @@ struct DemoProgram
     }
 
     // Closes the login dialog, which ends the login, when `timer` runs out
-    // after `timeoutMs` unless it is gone by then.
+    // after `timeoutMs` unless it is gone by then. A login dialog opened
+    // from the main window, once that is up, is the test's own.
     static void closeLoginAfter(QTimer& timer, int timeoutMs)
     {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, [] {
+            const KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+            if (window && window->isVisible())
+                return;
             if (KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance())
                 dialog->close();
         });

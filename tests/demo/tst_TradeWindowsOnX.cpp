@@ -4,6 +4,7 @@
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTest_XWindows.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ private:
     void runChecks(const QList<Check>& checks);
     // Clicks the shown title-bar button of `func` through the X server and
     // tries the steps in turn every 50 ms, also inside the dialogs it
-    // opens, until the last is done or the time is up.
+    // opens, until the last is done or the tests' patience runs out.
     void clickTitleButton(QWidget* window, int func, const QList<Step>& steps);
     // Clicks `button` through the X server and steps as above.
     void clickAndStep(QWidget* button, const QList<Step>& steps);
@@ -74,7 +75,7 @@ private:
     QTableWidget* holdings(KelvoAnalystUi_MainWindow* window);
     // Records the shown modal box, once the window manager manages it, as a
     // box over `owner` (with a picture); false until then.
-    bool boxShown(const QString& name, QWidget* owner, QWidget** box, QString* photo);
+    bool boxShown(const QString& name, QWidget* owner, QPointer<QWidget>* box, QString* photo);
     // A delivery's question over the main window, the delivery window's
     // answer over it, and the account's fall over the main window.
     void mainWindowBoxes(KelvoAnalystUi_MainWindow* window);
@@ -194,7 +195,7 @@ void tst_TradeWindowsOnX::runChecks(const QList<Check>& checks)
                     return;
             }
         },
-        60000);
+        kKelvoTestPatienceMs);
 }
 
 void tst_TradeWindowsOnX::photograph(const QString& name)
@@ -224,7 +225,7 @@ void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps
     connect(&probe, &QTimer::timeout, [&] {
         // Out of time: the windows still open close, so that the modal loops
         // they run end and the wait below sees the step that was not done.
-        if (running.elapsed() > 60000) {
+        if (running.elapsed() > kKelvoTestPatienceMs) {
             if (next < steps.size() && !outOfTime)
                 photograph(QStringLiteral("step-%1-not-done").arg(next));
             outOfTime = true;
@@ -243,7 +244,7 @@ void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps
     });
     probe.start(50);
     QVERIFY(clickOn(button));
-    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size() || running.elapsed() > 60000; }, 70000)
+    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size() || outOfTime; }, 2 * kKelvoTestPatienceMs)
                  && next == steps.size(),
              qPrintable(QStringLiteral("step %1 was not done").arg(next)));
     // The dialog has gone again.
@@ -411,7 +412,7 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
     photograph(QStringLiteral("holdings"));
 
     QWidget* stopLoss = nullptr;
-    QWidget* box = nullptr;
+    QPointer<QWidget> box;
     bool windowOnTop = false;
     bool boxOnTop = false;
     QRect frame;
@@ -443,7 +444,7 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
                       *photo = QStringLiteral("stop-loss-box");
                       return true;
                   },
-                  [&](QString*) { return answerNo(box); },
+                  [&](QString*) { return box && answerNo(box); },
                   [&](QString*) {
                       if (modal("KelvoAnalystUi_MessageBox"))
                           return false;
@@ -489,7 +490,7 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
     QCOMPARE(seen, expected);
 }
 
-bool tst_TradeWindowsOnX::boxShown(const QString& name, QWidget* owner, QWidget** shown, QString* photo)
+bool tst_TradeWindowsOnX::boxShown(const QString& name, QWidget* owner, QPointer<QWidget>* shown, QString* photo)
 {
     QWidget* box = modal("KelvoAnalystUi_MessageBox");
     if (!box || !owner || KelvoTest_XWindows::stackIndex(xWindow(box)) < 0)
@@ -505,7 +506,7 @@ bool tst_TradeWindowsOnX::boxShown(const QString& name, QWidget* owner, QWidget*
 
 void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
 {
-    QWidget* box = nullptr;
+    QPointer<QWidget> box;
     QTableWidget* holdings = this->holdings(window);
     QVERIFY2(holdings, "no holdings shown");
     const int column = columnOf(holdings, QStringLiteral("申请提前交割"));
@@ -518,7 +519,7 @@ void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
                       return boxShown(QStringLiteral("a delivery's question over the main window"), window, &box,
                                       photo);
                   },
-                  [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+                  [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
                   [&](QString*) {
                       delivery = modal("QPeltClient_MerpDeliverWindow");
                       return delivery && KelvoTest_XWindows::stackIndex(xWindow(delivery)) >= 0
@@ -530,14 +531,14 @@ void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
                       delivered = box;
                       return true;
                   },
-                  [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+                  [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
                   // The account asked for again holds less: said once the
                   // delivery window has gone.
                   [&](QString* photo) {
                       return !delivered && !delivery
                           && boxShown(QStringLiteral("保价已成功 over the main window"), window, &box, photo);
                   },
-                  [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); }});
+                  [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); }});
 }
 
 void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
@@ -547,7 +548,8 @@ void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
     const std::unique_ptr<void, std::function<void(void*)>> answersAgain(
         this, [this](void*) { m_program.centre->swallowAnswers({}); });
     QWidget* dialog = nullptr;
-    QWidget* box = nullptr;
+    QPointer<QWidget> box;
+    QPointer<QWidget> question;
     QPushButton* buy = nullptr;
     QElapsedTimer signing;
     clickTitleButton(
@@ -572,10 +574,18 @@ void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
              QTest::keyClicks(price, QString::number(price->value() * 0.98, 'f', price->decimals()));
              return !sync->isChecked() && clickOn(buy);
          },
-         [&](QString* photo) { return boxShown(QStringLiteral("the order dialog's question"), dialog, &box, photo); },
-         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
-         // A contract signed first, where the build asks for one.
          [&](QString* photo) {
+             if (!boxShown(QStringLiteral("the order dialog's question"), dialog, &box, photo))
+                 return false;
+             question = box;
+             return true;
+         },
+         [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         // A contract signed first, where the build asks for one; the no
+         // answer once the question has gone.
+         [&](QString* photo) {
+             if (question)
+                 return false;
              if (QWidget* contract = modal("QPeltClient_IndentureDialog")) {
                  // 确定 once the page has loaded and the dialog is mapped;
                  // again a second later should the dialog still be there.
@@ -589,7 +599,7 @@ void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
              }
              return boxShown(QStringLiteral("the order dialog's no answer"), dialog, &box, photo);
          },
-         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
          [&](QString*) {
              return modal("QPeltClient_TradeWindow")
                  && clickOn(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
@@ -600,7 +610,7 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
 {
     QMenu* menu = window->userMenu();
     KelvoAnalystUi_Login* login = nullptr;
-    QWidget* box = nullptr;
+    QPointer<QWidget> box;
     QPointer<QWidget> renewal;
     // Once the dialog has the focus: the name, the password and Enter.
     const auto typeLogin = [&](const QString& password) {
@@ -635,11 +645,11 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
              renewal = box;
              return true;
          },
-         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
          [&](QString* photo) {
              return !renewal && boxShown(QStringLiteral("登录失败 over the login dialog"), login, &box, photo);
          },
-         [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
+         [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
          // Logged in again, as demo.
          [&](QString*) {
              return !modal("KelvoAnalystUi_MessageBox") && login->form()->UserLoginBtn->isEnabled()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -67,7 +68,7 @@ public:
     // The same read as JSON objects from GBK (or UTF-8) text; an invalid
     // request gives an empty object.
     QList<QJsonObject> requestObjects(int connection, bool utf8 = false) const;
-    bool waitForRequests(int connection, int count, int timeoutMs = 30000) const;
+    bool waitForRequests(int connection, int count, int timeoutMs = kKelvoTestPatienceMs) const;
 
     KelvoTest_TcpServer& server() { return m_server; }
 

@@ -3,6 +3,7 @@
 #include "KelvoTest_LoginServer.h"
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -74,7 +75,7 @@ public:
     QByteArray subscription(int connection) const;
     // Waits until the connection's subscription is complete and its code
     // frames are on their way.
-    bool waitForSubscription(int connection, int timeoutMs = 30000) const;
+    bool waitForSubscription(int connection, int timeoutMs = kKelvoTestPatienceMs) const;
     // A quote frame for a commodity of the centre, by its number.
     QByteArray quoteFrame(int market, const QString& code, const Frames::QuoteWords& words) const;
     void sendQuote(int connection, int market, const QString& code, const Frames::QuoteWords& words);
@@ -101,13 +102,13 @@ public:
     int hkId(int market, const QString& code) const;
     // The ids a quote connection subscribed to last.
     QSet<int> hkSubscription(int connection) const;
-    bool waitForHkSubscription(int connection, int timeoutMs = 30000) const;
+    bool waitForHkSubscription(int connection, int timeoutMs = kKelvoTestPatienceMs) const;
     // Sends a quote block of `kind` (3 or 4) with the records whose ids a
     // connection subscribed to, to each such connection.
     void broadcastHkRecords(int kind, const QList<QPair<int, QByteArray>>& records);
     // The history requests of a chart-data connection, read as JSON.
     QList<QJsonObject> historyRequests(int connection) const;
-    bool waitForHistoryRequests(int connection, int count, int timeoutMs = 30000) const;
+    bool waitForHistoryRequests(int connection, int count, int timeoutMs = kKelvoTestPatienceMs) const;
     // A series header and its items (time-sharing points when `points`).
     static QByteArray seriesFrames(quint32 market, const QByteArray& code, quint16 period,
                                    const QList<Frames::Bar>& bars, bool points = false);

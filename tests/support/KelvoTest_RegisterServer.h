@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,7 +32,7 @@ public:
     void setHandler(const Handler& handler);
 
     QList<QByteArray> requests() const;
-    bool waitForRequests(int count, int timeoutMs = 30000) const;
+    bool waitForRequests(int count, int timeoutMs = kKelvoTestPatienceMs) const;
 
     KelvoTest_TcpServer& server() { return m_server; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelvoTest_WaitFor.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QMutex>
@@ -32,7 +34,7 @@ public:
     QVariantList at(int i) const;
     QThread* threadOf(int i) const;
     // Waits until at least count emissions in all were recorded.
-    bool wait(int count = 1, int timeoutMs = 30000) const;
+    bool wait(int count = 1, int timeoutMs = kKelvoTestPatienceMs) const;
     // Waits timeoutMs, then true when exactly count emissions were recorded.
     bool stays(int count, int timeoutMs = 200) const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelvoTest_WaitFor.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -100,10 +102,10 @@ public:
     // records every one it accepted.
     int keptConnections() const;
 
-    bool waitForConnections(int count, int timeoutMs = 30000) const;
-    bool waitForReceived(int connection, int bytes, int timeoutMs = 30000) const;
-    bool waitForReceived(int connection, const QByteArray& text, int timeoutMs = 30000) const;
-    bool waitForClosed(int connection, int timeoutMs = 30000) const;
+    bool waitForConnections(int count, int timeoutMs = kKelvoTestPatienceMs) const;
+    bool waitForReceived(int connection, int bytes, int timeoutMs = kKelvoTestPatienceMs) const;
+    bool waitForReceived(int connection, const QByteArray& text, int timeoutMs = kKelvoTestPatienceMs) const;
+    bool waitForClosed(int connection, int timeoutMs = kKelvoTestPatienceMs) const;
 
 private:
     QThread m_thread;

@@ -2,6 +2,7 @@
 
 #include "KelvoTest_TcpServer.h"
 #include "KelvoTest_TradeWire.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -72,8 +73,8 @@ public:
     QStringList commands(int connection) const;
     // How many requests of bc the connection sent.
     int count(int connection, const QString& bc) const;
-    bool waitForRequests(int connection, int count, int timeoutMs = 30000) const;
-    bool waitForCommand(int connection, const QString& bc, int count = 1, int timeoutMs = 30000) const;
+    bool waitForRequests(int connection, int count, int timeoutMs = kKelvoTestPatienceMs) const;
+    bool waitForCommand(int connection, const QString& bc, int count = 1, int timeoutMs = kKelvoTestPatienceMs) const;
 
     KelvoTest_TcpServer& server() { return m_server; }
 

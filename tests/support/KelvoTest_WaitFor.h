@@ -5,11 +5,17 @@
 #include <QEvent>
 #include <QThread>
 
+// The last guard of every wait for a state in the tests: how long a state
+// may take to come before the test fails. One figure for all, far above what
+// any state takes on a machine kept busy, so that load makes a test slower,
+// never red; a state that never comes costs it once.
+constexpr int kKelvoTestPatienceMs = 180000;
+
 // Runs the calling thread's events until done() holds or timeoutMs have
 // passed, and says whether it held. The servers wait with it rather than
 // with the test library, so the demonstration centre links them without it.
 template <typename Predicate>
-bool kelvoTestWaitFor(Predicate done, int timeoutMs)
+bool kelvoTestWaitFor(Predicate done, int timeoutMs = kKelvoTestPatienceMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

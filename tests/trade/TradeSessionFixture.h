@@ -7,6 +7,7 @@
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TradeConfig.h"
 #include "KelvoTest_TradeServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeSystem.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_TradeInterface.h"
@@ -135,24 +136,25 @@ public:
         return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, 30000);
     }
 
-    // Drops the session's trade connection and keeps the link down for a
-    // while (its reconnection counts down 2000 steps of 1 ms); true once
-    // the link is down. linkBack() waits until it stands again, logged in
-    // and its account asked for.
+    // Takes the trade server down, its connection with it; the link tries
+    // again every 50 steps of 1 ms and is refused until linkBack(). True
+    // once the link is down. linkBack() lets the server listen again and
+    // waits until the link stands again, logged in and its account asked
+    // for.
     bool cutLink()
     {
         QPeltClient_TradeInterface* link = session()->link();
-        const int connection = server.server().connectionCount() - 1;
-        link->setReconnectSecs(2000);
-        server.server().drop(connection);
-        return QTest::qWaitFor([link] { return !link->isConnected(); }, 30000);
+        link->setReconnectSecs(50);
+        server.server().suspend();
+        return QTest::qWaitFor([link] { return !link->isConnected(); }, kKelvoTestPatienceMs);
     }
     bool linkBack()
     {
         QPeltClient_TradeInterface* link = session()->link();
         const int connections = server.server().connectionCount();
-        return QTest::qWaitFor([&] { return link->isConnected() && server.server().connectionCount() > connections; },
-                               20000)
+        return server.server().resume()
+            && QTest::qWaitFor([&] { return link->isConnected() && server.server().connectionCount() > connections; },
+                               kKelvoTestPatienceMs)
             && server.waitForCommand(connections, QStringLiteral("load_userinfo"));
     }
     // Requests of bc on every connection so far.
