@@ -1,4 +1,5 @@
 #include "AnalysisAlgorithmRaster.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -502,7 +503,7 @@ void tst_AnalysisAlgorithmRaster::widgetBackingStore()
         child->direct = direct;
         child->setGeometry(37, 23, 100, 80);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
         child->repaint();
         child->repaint(QRect(5, 6, 20, 10));
         QVERIFY(child->wasDirect);

@@ -1,5 +1,6 @@
 #include "KelvoAnalystLua_AnalysisAlgorithmsSettingDialog.h"
 #include "KelvoTest_DialogWatch.h"
+#include "KelvoTest_WaitFor.h"
 #include "tAnalysisAlgorithmAttributes.h"
 
 #include <QCheckBox>
@@ -237,7 +238,7 @@ void tst_AnalysisAlgorithmsSettingDialog::colourNamesReadWhole()
     for (const char* name : {"comboBox", "comboBox_4"})
         box(name)->setCurrentText(QStringLiteral("lightgoldenrodyellow"));
     m_dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get(), kKelvoTestPatienceMs));
     m_dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_AnalysisAlgorithmsSettingDialog.png"));
     for (const char* name : {"comboBox", "comboBox_4"}) {
         QComboBox* colours = box(name);

@@ -64,7 +64,7 @@ void tst_BackgroundWork::everyPieceEndsOnceInTheOwnersThread()
                 endingThreads[i] = QThread::currentThread();
             });
     }
-    QVERIFY(kelvoTestWaitFor([&work] { return work.running() == 0; }, 60000));
+    QVERIFY(kelvoTestWaitFor([&work] { return work.running() == 0; }, kKelvoTestPatienceMs));
     QCOMPARE(done.load(), pieces);
     for (int i = 0; i < pieces; ++i) {
         QCOMPARE(endings.at(i), 1);
@@ -112,7 +112,7 @@ void tst_BackgroundWork::ownerGoingWhilePiecesRunIsNotHeld()
                 = QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("kelvo_BackgroundWork_abandoned"));
             return !rest || rest->findChildren<QThread*>().isEmpty();
         },
-        60000));
+        kKelvoTestPatienceMs));
     QCoreApplication::processEvents();
     QCOMPARE(endings.load(), 0);
 }
@@ -126,7 +126,7 @@ void tst_BackgroundWork::endingMayDeleteTheOwner()
         ended = true;
         delete work;
     });
-    QVERIFY(kelvoTestWaitFor([&watched] { return watched.isNull(); }, 60000));
+    QVERIFY(kelvoTestWaitFor([&watched] { return watched.isNull(); }, kKelvoTestPatienceMs));
     QVERIFY(ended);
 }
 

@@ -1,5 +1,6 @@
 #include "GbkCodec.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QFile>
 #include <QProcess>
@@ -204,7 +205,7 @@ void tst_ConfigHelper::debugSwitchIsCaseSensitive()
     QProcess probe;
     probe.start(QCoreApplication::applicationDirPath() + "/configprobe",
                 {writeGbk(m_dir, configXml("<F_USE_MEROC>1</F_USE_MEROC>")), argument});
-    QVERIFY(probe.waitForFinished(20000));
+    QVERIFY(probe.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(probe.exitCode(), 0);
     const uint flags = probe.readAllStandardOutput().trimmed().toUInt(nullptr, 16);
     QCOMPARE(flags, uint(F_USE_MEROC) | (debug ? uint(F_DEBUG) : 0u));

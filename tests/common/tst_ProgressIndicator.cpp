@@ -1,4 +1,5 @@
 #include "KelvoAnalystUi_HelperPi.h"
+#include "KelvoTest_WaitFor.h"
 #include "QProgressIndicator.h"
 
 #include <QAbstractEventDispatcher>
@@ -75,7 +76,7 @@ void turnAwayFromUp(QProgressIndicator& wheel)
     wheel.show();
     wheel.setAnimationDelay(10);
     wheel.startAnimation();
-    QTRY_VERIFY(wheel.angle() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(wheel.angle() != 0, kKelvoTestPatienceMs);
     wheel.setAnimationDelay(100000);
 }
 
@@ -162,8 +163,8 @@ void tst_ProgressIndicator::ticksStepThirtyDegrees()
     wheel.setAnimationDelay(5);
     wheel.startAnimation();
     QCOMPARE(wheel.angle(), 0);
-    QTRY_COMPARE(wheel.angle(), 330);
-    QTRY_COMPARE(wheel.angle(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(wheel.angle(), 330, kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wheel.angle(), 0, kKelvoTestPatienceMs);
     QCOMPARE(wheel.angle() % 30, 0);
 }
 
@@ -208,20 +209,20 @@ void tst_ProgressIndicator::stopRunningWheelRepaints()
     QProgressIndicator wheel;
     wheel.setAnimationDelay(100000);
     wheel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wheel));
+    QVERIFY(QTest::qWaitForWindowExposed(&wheel, kKelvoTestPatienceMs));
     wheel.startAnimation();
     PaintCounter counter(&wheel);
     wheel.stopAnimation();
     QVERIFY(!wheel.isAnimated());
     QVERIFY(timers(&wheel).isEmpty());
-    QTRY_COMPARE(counter.paints, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.paints, 1, kKelvoTestPatienceMs);
 }
 
 void tst_ProgressIndicator::stopStoppedWheelDoesNothing()
 {
     QProgressIndicator wheel;
     wheel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wheel));
+    QVERIFY(QTest::qWaitForWindowExposed(&wheel, kKelvoTestPatienceMs));
     QTest::qWait(20);
     PaintCounter counter(&wheel);
     wheel.stopAnimation();
@@ -281,11 +282,11 @@ void tst_ProgressIndicator::wheelTicksOnlyWhileVisible()
     QVERIFY(timers(ticker).isEmpty());
 
     shown->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QVERIFY(QTest::qWaitForWindowExposed(shown, kKelvoTestPatienceMs));
     QCOMPARE(timers(ticker).size(), 1);
     const int paintsAtShow = paints.paints;
-    QTRY_VERIFY(ticks.ticks >= 2);
-    QTRY_VERIFY(paints.paints > paintsAtShow + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.ticks >= 2, kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(paints.paints > paintsAtShow + 1, kKelvoTestPatienceMs);
 
     shown->hide();
     QVERIFY(animated());
@@ -306,14 +307,14 @@ void tst_ProgressIndicator::wheelAskedToTickWhileHiddenKeepsItsTimer()
     TickCounter ticks(&wheel);
     wheel.startAnimation();
     QCOMPARE(timers(&wheel).size(), 1);
-    QTRY_VERIFY(ticks.ticks >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.ticks >= 2, kKelvoTestPatienceMs);
 
     wheel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wheel));
+    QVERIFY(QTest::qWaitForWindowExposed(&wheel, kKelvoTestPatienceMs));
     wheel.hide();
     QCOMPARE(timers(&wheel).size(), 1);
     const int ticksHidden = ticks.ticks;
-    QTRY_VERIFY(ticks.ticks >= ticksHidden + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.ticks >= ticksHidden + 2, kKelvoTestPatienceMs);
 
     // Asked to rest again while hidden: the timer goes at once.
     wheel.setTicksWhileHidden(false);

@@ -2,6 +2,7 @@
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoMessageNotice.h"
 #include "KelvoTest_ReadTrap.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -86,7 +87,7 @@ void tst_SafeRichText::hostileTextsReadNothing()
     QWidget window;
     window.resize(400, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     QWidget* shown = show(&window, text);
     shown->show();
     shown->adjustSize();
@@ -97,7 +98,7 @@ void tst_SafeRichText::hostileTextsReadNothing()
     }
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
-    QTRY_VERIFY(answered);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, kKelvoTestPatienceMs);
     QToolTip::hideText();
     QVERIFY(!m_trap.opened());
 }

@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_HelperMover.h"
 #include "KelvoAnalystUi_HelperPi.h"
 #include "KelvoAnalystUi_HelperSelfDialog.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -100,7 +101,7 @@ void tst_WindowHelpers::moverDrags()
     QWidget window;
     window.setGeometry(100, 100, 300, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     auto* mover = new KelvoAnalystUi_HelperMover(&window, dragHeight);
     QCOMPARE(mover->parent(), &window);
 
@@ -118,7 +119,7 @@ void tst_WindowHelpers::moverStopsOnRelease()
     QWidget window;
     window.setGeometry(100, 100, 300, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     new KelvoAnalystUi_HelperMover(&window, -1);
 
     const QPoint start = window.pos();
@@ -136,7 +137,7 @@ void tst_WindowHelpers::cenerShowCentresOverVisibleMainWindowOnce()
     QMainWindow mainWindow;
     mainWindow.setGeometry(90, 70, 600, 400);
     mainWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, kKelvoTestPatienceMs));
 
     QDialog dialog;
     dialog.resize(200, 100);
@@ -146,7 +147,7 @@ void tst_WindowHelpers::cenerShowCentresOverVisibleMainWindowOnce()
     QCOMPARE(dialog.pos(), QPoint(290, 220));
 
     // Used once: it is gone, and the next show leaves the dialog in place.
-    QTRY_VERIFY(helper.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(helper.isNull(), kKelvoTestPatienceMs);
     dialog.hide();
     dialog.move(10, 20);
     dialog.show();
@@ -211,7 +212,7 @@ void tst_WindowHelpers::piTurns()
     auto* pi = new KelvoAnalystUi_HelperPi(&busy, QString());
     pi->start();
     const QImage first = busy.grab().toImage();
-    QTRY_VERIFY_WITH_TIMEOUT(busy.grab().toImage() != first, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(busy.grab().toImage() != first, kKelvoTestPatienceMs);
     // A second start keeps turning from where it is, with one timer.
     pi->start();
     QVERIFY(pi->isAnimated());
@@ -327,7 +328,7 @@ void tst_WindowHelpers::selfDialogDragsByHeadBandOnly()
     new KelvoAnalystUi_HelperSelfDialog(&dialog);
     dialog.setGeometry(50, 50, 300, 200);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kKelvoTestPatienceMs));
     const QPoint start = dialog.pos();
     sendMouse(&dialog, QEvent::MouseButtonPress, QPoint(100, pressY), Qt::LeftButton, Qt::LeftButton);
     sendMouse(&dialog, QEvent::MouseMove, QPoint(100, pressY), Qt::NoButton, Qt::LeftButton, QPoint(-8, 12));
@@ -358,13 +359,13 @@ void tst_WindowHelpers::bringToFrontShowsRestoresActivates()
         window.show();
     }
     other.activateWindow();
-    QTRY_VERIFY(other.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), kKelvoTestPatienceMs);
 
     bringToFront(&window);
     QVERIFY(window.isVisible());
     QVERIFY(!window.isMinimized());
     QCOMPARE(window.isMaximized(), maximizedAfter);
-    QTRY_VERIFY(window.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), kKelvoTestPatienceMs);
 }
 
 QTEST_MAIN(tst_WindowHelpers)

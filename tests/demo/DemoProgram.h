@@ -9,6 +9,7 @@
 #include "KelvoDemo_Centre.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_LoginDriver.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -129,13 +130,14 @@ struct DemoProgram
         // With trading the login goes on to the trade plug-in, which refuses
         // it until its server list has come from the centre.
         if (KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED)) {
-            QVERIFY(QTest::qWaitFor(
-                [] { return QFile::exists(DirBase::filePath(QStringLiteral("trade/SvrConfig.xml"))); }, 30000));
+            QVERIFY(
+                QTest::qWaitFor([] { return QFile::exists(DirBase::filePath(QStringLiteral("trade/SvrConfig.xml"))); },
+                                kKelvoTestPatienceMs));
         }
         dialog->form()->UserNameEdit->setText(QStringLiteral("demo"));
         dialog->form()->UserPwdEdit->setText(QStringLiteral("demo123"));
         dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(QTest::qWaitForWindowActive(dialog, kKelvoTestPatienceMs));
         QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
     }
 

@@ -1,6 +1,7 @@
 #include "DataManagerFixture.h"
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "tMerp.h"
 
 #include <QProcess>
@@ -58,7 +59,7 @@ bool tst_CentreRestart::startCentre()
             said += m_centre.readAllStandardOutput();
             return said.contains("Log in as") || m_centre.state() == QProcess::NotRunning;
         },
-        10000));
+        kKelvoTestPatienceMs));
     return said.contains("Log in as");
 }
 
@@ -67,9 +68,9 @@ void tst_CentreRestart::stopCentre()
     if (m_centre.state() == QProcess::NotRunning)
         return;
     m_centre.terminate();
-    if (!m_centre.waitForFinished(10000))
+    if (!m_centre.waitForFinished(kKelvoTestPatienceMs))
         m_centre.kill();
-    m_centre.waitForFinished(5000);
+    m_centre.waitForFinished(kKelvoTestPatienceMs);
 }
 
 void tst_CentreRestart::quotesFlowAgainAfterARestart()
@@ -81,7 +82,7 @@ void tst_CentreRestart::quotesFlowAgainAfterARestart()
     KelvoTest_SignalWaiter results(m_link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
     m_link->setLoginRequest(QStringLiteral("demo"), QStringLiteral("demo123"));
     m_link->start(QStringLiteral("127.0.0.1"), short(m_arguments.at(1).toUShort()));
-    QVERIFY(results.wait(1, 10000));
+    QVERIFY(results.wait(1, kKelvoTestPatienceMs));
     const auto result = results.at(0).value(0).value<QSharedPointer<KelvoAnalyst_JsonParserLogin>>();
     QVERIFY(result);
     QCOMPARE(result->status, 0);
@@ -93,18 +94,18 @@ void tst_CentreRestart::quotesFlowAgainAfterARestart()
         return QTest::qWaitFor([&] { return cu->lastPrice() > 0 && cu->lastPrice() != first; }, timeoutMs);
     };
     QVERIFY(quotesMove(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(f.dm()->chartLink()->isConnected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.dm()->chartLink()->isConnected(), kKelvoTestPatienceMs);
 
     // The centre goes; the links notice and count down to their next try.
     stopCentre();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.dm()->quoteLink()->isConnected(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.dm()->chartLink()->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dm()->quoteLink()->isConnected(), kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dm()->chartLink()->isConnected(), kKelvoTestPatienceMs);
 
     // Back on its ports: quotes flow again within a reconnection or two.
     QVERIFY(startCentre());
-    QTRY_VERIFY_WITH_TIMEOUT(f.dm()->quoteLink()->isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.dm()->quoteLink()->isConnected(), kKelvoTestPatienceMs);
     QVERIFY(quotesMove(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(f.dm()->chartLink()->isConnected(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.dm()->chartLink()->isConnected(), kKelvoTestPatienceMs);
 
     f.dm()->stopLinks();
     f.dm()->setLoginLink(nullptr);

@@ -1,6 +1,7 @@
 #include "DemoSettings.h"
 #include "KelvoDemo_Centre.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 #include "TradeSessionFixture.h"
 
@@ -94,7 +95,7 @@ tst_DemoAccountService::Fetched tst_DemoAccountService::fetch(const QString& tar
 {
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_centre->web().url(target))));
-    static_cast<void>(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     delete reply;
     return fetched;
@@ -136,14 +137,14 @@ tst_DemoAccountService::Session::~Session()
 QVariantList tst_DemoAccountService::Session::login(const QString& user, const QString& password)
 {
     const QString list = config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
-    if (!QTest::qWaitFor([&] { return QFile::exists(list); }, 5000))
+    if (!QTest::qWaitFor([&] { return QFile::exists(list); }, kKelvoTestPatienceMs))
         return {};
     KelvoTest_SignalWaiter loads(root->session(), &QKelvoTrade::signal_bankRollChange);
     KelvoTest_SignalWaiter answers(root.get(), &ITradeInf::signal_LoginResponse);
     root->sendCommand(CmdLogin, QVariantList{user, password});
-    if (!answers.wait(1, 5000))
+    if (!answers.wait(1, kKelvoTestPatienceMs))
         return {};
-    if (answers.at(0).value(0).toInt() == 0 && !loads.wait(1, 5000))
+    if (answers.at(0).value(0).toInt() == 0 && !loads.wait(1, kKelvoTestPatienceMs))
         return {};
     return answers.at(0);
 }
@@ -273,10 +274,10 @@ void tst_DemoAccountService::closingPositions()
     KelvoTest_SignalWaiter loads(trade, &QKelvoTrade::signal_bankRollChange);
     trade->slot_addOrder(code, position.Isbuy ? 0 : 1, number, 1, 1, position.id, 0, 0, 1, 0, 0, 0, -1,
                          position.commodity, QString(), address);
-    QVERIFY(results.wait(1, 5000));
+    QVERIFY(results.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(results.at(0), (QVariantList{result, QString::number(position.id)}));
     // The answer brings a reload of the account.
-    QVERIFY(loads.wait(2, 5000));
+    QVERIFY(loads.wait(2, kKelvoTestPatienceMs));
     double held = -1;
     for (const CPositionsDTO& p : qAsConst(positionList)) {
         if (p.id == position.id)

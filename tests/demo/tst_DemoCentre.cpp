@@ -8,6 +8,7 @@
 #include "KelvoMessageListReply.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "DemoSettings.h"
+#include "KelvoTest_WaitFor.h"
 #include "QPeltClient_LoadUserInfoRequest.h"
 #include "TradeCalculations.h"
 #include "Tovi_TcpRequest.h"
@@ -96,7 +97,7 @@ Fetched fetch(const QString& url)
 {
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-    static_cast<void>(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     delete reply;
     return fetched;
@@ -136,7 +137,7 @@ public:
     bool serverListFetched() const
     {
         const QString list = m_config.dirBase() + QStringLiteral("trade/SvrConfig.xml");
-        return QTest::qWaitFor([&] { return QFile::exists(list); }, 5000);
+        return QTest::qWaitFor([&] { return QFile::exists(list); }, kKelvoTestPatienceMs);
     }
 
 private:
@@ -205,7 +206,7 @@ tst_DemoCentre::LoginResult tst_DemoCentre::login(DataManagerFixture& f, const Q
     KelvoTest_SignalWaiter ends(m_link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
     m_link->setLoginRequest(user, password);
     m_link->start(QStringLiteral("127.0.0.1"), short(m_centre->loginPort()));
-    if (!ends.wait(1, 10000))
+    if (!ends.wait(1, kKelvoTestPatienceMs))
         return {};
     return ends.at(0).value(0).value<LoginResult>();
 }
@@ -272,7 +273,7 @@ void tst_DemoCentre::quotesFlowToTheDataManager()
             prices.insert(cu->lastPrice());
             return prices.size() >= 5;
         },
-        5000));
+        kKelvoTestPatienceMs));
     QVERIFY(cu->lastPrice() > 60000 && cu->lastPrice() < 80000);
     for (int market = 1; market <= 3; ++market) {
         for (const tLoginMerp& merp : result->markets.at(market - 1).merps)
@@ -295,7 +296,7 @@ void tst_DemoCentre::historiesOfEachPeriod()
     const LoginResult result = login(f, "demo", "demo123");
     QVERIFY(result);
     f.dm()->startLinks(*result);
-    QVERIFY(QTest::qWaitFor([&] { return f.dm()->chartLink()->isConnected(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.dm()->chartLink()->isConnected(); }, kKelvoTestPatienceMs));
     tMerp* ag = f.pool()->findMerp(1, QStringLiteral("AG"));
     QVERIFY(ag);
 
@@ -311,7 +312,8 @@ void tst_DemoCentre::historiesOfEachPeriod()
         return true;
     };
     QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
-    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == tMerp::HistoryLoaded; }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return ag->dataStates.value(period) == tMerp::HistoryLoaded; }, kKelvoTestPatienceMs));
     int count = 0;
     QVERIFY(continuous(&count));
     const qint64 now = KelvoDemo_Centre::nowMsecs() / 1000;
@@ -321,12 +323,13 @@ void tst_DemoCentre::historiesOfEachPeriod()
         QVERIFY(count >= (now - KelvoDemo_BarClock::dayStart(now)) / 60);
         QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
         QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(period) == tMerp::HistoryExhausted; },
-                                5000));
+                                kKelvoTestPatienceMs));
     } else {
         QVERIFY2(count >= 300, qPrintable(QString::number(count)));
         // Older bars join on where the history began.
         QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, period, f.dm()->chartLink()));
-        QVERIFY(QTest::qWaitFor([&] { return ag->histories.value(period).size() >= count + 300; }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return ag->histories.value(period).size() >= count + 300; }, kKelvoTestPatienceMs));
         QVERIFY(continuous(&count));
     }
     const QSharedPointer<tBar> last = ag->histories.value(period).last();
@@ -358,10 +361,10 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
         KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
         KelvoTest_SignalWaiter answers(&root, &ITradeInf::signal_LoginResponse);
         root.sendCommand(CmdLogin, QVariantList{user, password});
-        QVERIFY(answers.wait(1, 5000));
+        QVERIFY(answers.wait(1, kKelvoTestPatienceMs));
         QCOMPARE(answers.at(0), (QVariantList{code, text}));
         if (code == 0) {
-            QVERIFY(loads.wait(1, 5000));
+            QVERIFY(loads.wait(1, kKelvoTestPatienceMs));
             QCOMPARE(bankRoll.price, 1000000.0);
             checkLedger(user == QLatin1String("demo"));
             QCOMPARE(merpMap.size(), 10);
@@ -371,7 +374,7 @@ void tst_DemoCentre::tradeLoginThroughThePlugin()
             QCOMPARE(root.session()->holderName, holder);
             // The plug-in names a test user's holder itself.
             if (!root.isTestUser())
-                QVERIFY(QTest::qWaitFor([&] { return cpUserName == holder; }, 5000));
+                QVERIFY(QTest::qWaitFor([&] { return cpUserName == holder; }, kKelvoTestPatienceMs));
             QCOMPARE(root.isTestUser(), user == QLatin1String("moni01"));
         } else {
             QVERIFY(loads.stays(0, 300));
@@ -384,7 +387,7 @@ void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
     // Before a trade login the connection gets no account's data.
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, m_centre->tradePort());
-    QVERIFY(raw.waitForConnected(3000));
+    QVERIFY(raw.waitForConnected(kKelvoTestPatienceMs));
     QPeltClient_LoadUserInfoRequest load;
     load.user = 1001;
     raw.write(load.message());
@@ -401,16 +404,16 @@ void tst_DemoCentre::ledgerAnswersTheLoggedInAccount()
         QVERIFY(trade.serverListFetched());
         KelvoTest_SignalWaiter loads(root.session(), &QKelvoTrade::signal_bankRollChange);
         root.sendCommand(CmdLogin, QVariantList{"demo", "demo123"});
-        QVERIFY(loads.wait(1, 5000));
+        QVERIFY(loads.wait(1, kKelvoTestPatienceMs));
         QCOMPARE(orderList.size(), 2);
         const qint32 cancelled = orderList.at(0).id;
         root.session()->slot_deleteOrder(uint(cancelled));
-        QVERIFY(QTest::qWaitFor([&] { return orderList.size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return orderList.size() == 1; }, kKelvoTestPatienceMs));
         QCOMPARE(messages, QStringList{"撤单成功"});
         QVERIFY(orderList.at(0).id != cancelled);
         // Twice: the order is gone.
         root.session()->slot_deleteOrder(uint(cancelled));
-        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, kKelvoTestPatienceMs));
         QCOMPARE(messages.at(1), QStringLiteral("用户订单已经成交或者已经撤销"));
     }
 }
@@ -462,7 +465,7 @@ void tst_DemoCentre::checkLedger(bool demo)
     QCOMPARE(orderList.size(), 2);
     QCOMPARE(orderList.at(0).adverse + orderList.at(1).adverse, 1);
     // Every detail has its 30 delivery days under the merchandise's id.
-    QVERIFY(QTest::qWaitFor([] { return merpDInfoMap.size() == merpMap.size(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return merpDInfoMap.size() == merpMap.size(); }, kKelvoTestPatienceMs));
     for (const CMerpDTO& merp : qAsConst(merpMap)) {
         QCOMPARE(merpDInfoMap.value(merp.mpid).SMMcode, merp.mpcode);
         QCOMPARE(merpDInfoMap.value(merp.mpid).SDDays, 30);
@@ -602,14 +605,14 @@ void tst_DemoCentre::badInputLeavesItServing()
     // login request that never ends.
     QTcpSocket garbage;
     garbage.connectToHost(QHostAddress::LocalHost, m_centre->loginPort());
-    QVERIFY(garbage.waitForConnected(3000));
+    QVERIFY(garbage.waitForConnected(kKelvoTestPatienceMs));
     garbage.write("{\"cmd\":102,nonsense\r\n\r\nxyz\r\n\r\n");
     // An unreadable login is no known user.
     QVERIFY(readAtLeast(garbage, 10).contains("\"rst\":2"));
 
     QTcpSocket chart;
     chart.connectToHost(QHostAddress::LocalHost, m_centre->chartPort());
-    QVERIFY(chart.waitForConnected(3000));
+    QVERIFY(chart.waitForConnected(kKelvoTestPatienceMs));
     chart.write("not json\r\n\r\n"
                 "{\"cmdCode\":\"7002\",\"marketID\":1,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"X9\"}\r\n\r\n"
                 "{\"cmdCode\":\"7002\",\"marketID\":9,\"mpCode\":\"AG\",\"mpName\":\"mpName\",\"time\":\"D1\"}\r\n\r\n"
@@ -626,13 +629,13 @@ void tst_DemoCentre::badInputLeavesItServing()
 
     QTcpSocket endless;
     endless.connectToHost(QHostAddress::LocalHost, m_centre->loginPort());
-    QVERIFY(endless.waitForConnected(3000));
+    QVERIFY(endless.waitForConnected(kKelvoTestPatienceMs));
     const QByteArray block(64 * 1024, 'x');
     for (int i = 0; i < 24 && endless.state() == QAbstractSocket::ConnectedState; ++i) {
         endless.write(block);
         endless.waitForBytesWritten(1000);
     }
-    QVERIFY(QTest::qWaitFor([&] { return endless.state() != QAbstractSocket::ConnectedState; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return endless.state() != QAbstractSocket::ConnectedState; }, kKelvoTestPatienceMs));
 
     DataManagerFixture f;
     const LoginResult result = login(f, "demo", "demo123");
@@ -673,9 +676,9 @@ void tst_DemoCentre::messagesServedAndPushed()
     KelvoTest_SignalWaiter withdrawals(m_link.get(), &KelvoAnalyst_LoginInterface::signal_DeleteItemData);
     for (int round = 0; round < 5; ++round)
         m_centre->messages().publish();
-    QVERIFY(news.wait(3, 5000));
-    QVERIFY(updates.wait(1, 5000));
-    QVERIFY(withdrawals.wait(1, 5000));
+    QVERIFY(news.wait(3, kKelvoTestPatienceMs));
+    QVERIFY(updates.wait(1, kKelvoTestPatienceMs));
+    QVERIFY(withdrawals.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(news.at(0).value(0).toString(), url);
     const QVariantMap update = updates.at(0).value(0).value<QVariantMap>();
     QCOMPARE(update.value("url").toString(), url);

@@ -1,4 +1,5 @@
 #include "GbkCodec.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,13 +55,13 @@ public:
                 m_out += m_process.readAllStandardOutput();
                 return m_out.contains("Log in as") || m_process.state() == QProcess::NotRunning;
             },
-            10000));
+            kKelvoTestPatienceMs));
     }
     ~Centre()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kKelvoTestPatienceMs);
         }
     }
 
@@ -95,13 +96,13 @@ QByteArray exchange(quint16 port, const QByteArray& request, const std::function
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
+    if (!socket.waitForConnected(kKelvoTestPatienceMs))
         return QByteArray();
     socket.write(request);
     QByteArray answer;
     QElapsedTimer timer;
     timer.start();
-    while (!done(answer) && timer.elapsed() < 5000) {
+    while (!done(answer) && timer.elapsed() < kKelvoTestPatienceMs) {
         if (socket.waitForReadyRead(200))
             answer += socket.readAll();
         else if (socket.state() != QAbstractSocket::ConnectedState)
@@ -162,7 +163,7 @@ void tst_DemoCentreProcess::commandLine()
     QFETCH(QByteArray, err);
     QProcess process;
     process.start(kProgram, arguments);
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     const QByteArray stdOut = process.readAllStandardOutput();
@@ -186,21 +187,21 @@ void tst_DemoCentreProcess::stopsOnSignal()
     // A client is logged in and quotes are flowing when the signal comes.
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, centre.port("login"));
-    QVERIFY(client.waitForConnected(3000));
+    QVERIFY(client.waitForConnected(kKelvoTestPatienceMs));
     client.write(loginRequest("demo", "demo123"));
-    QVERIFY(client.waitForReadyRead(3000));
+    QVERIFY(client.waitForReadyRead(kKelvoTestPatienceMs));
     QTcpSocket quotes;
     quotes.connectToHost(QHostAddress::LocalHost, centre.port("quotes"));
-    QVERIFY(quotes.waitForConnected(3000));
+    QVERIFY(quotes.waitForConnected(kKelvoTestPatienceMs));
     quotes.write("{\"cmdCode\":\"7004\",marketIDs:[{marketID:\"1\"}]}\r\n\r\n");
-    QVERIFY(quotes.waitForReadyRead(3000));
+    QVERIFY(quotes.waitForReadyRead(kKelvoTestPatienceMs));
 
     ::kill(pid_t(centre.process().processId()), signalNumber);
-    QVERIFY(centre.process().waitForFinished(5000));
+    QVERIFY(centre.process().waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(centre.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(centre.process().exitCode(), 0);
     QVERIFY(centre.output().contains("KelvoDemoCentre stopped."));
-    QVERIFY(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, kKelvoTestPatienceMs));
 }
 
 void tst_DemoCentreProcess::takenPortIsNamed()
@@ -210,7 +211,7 @@ void tst_DemoCentreProcess::takenPortIsNamed()
     const QString port = QString::number(taken.serverPort());
     QProcess process;
     process.start(kProgram, {"--login-port", port, "--register-port", "0", "--trade-port", "0", "--web-port", "0"});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     const QByteArray err = process.readAllStandardError();

@@ -4,6 +4,7 @@
 #include "KelvoDemo_Settings.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TradeConfig.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeSystem.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_AddOrderRequestQ.h"
@@ -75,14 +76,15 @@ void tst_DemoTrading::startCentre(bool hkStock)
     TradeSessionFixture::clearTradeData();
     setTradeHostQuit([] {});
     m_root.reset(new KelvoTradeSystem);
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(m_config->dirBase() + "trade/SvrConfig.xml"); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(m_config->dirBase() + "trade/SvrConfig.xml"); },
+                            kKelvoTestPatienceMs));
     KelvoTest_SignalWaiter loads(m_root->session(), &QKelvoTrade::signal_bankRollChange);
     KelvoTest_SignalWaiter answers(m_root.get(), &ITradeInf::signal_LoginResponse);
     // The simulation user starts with funds alone.
     m_root->sendCommand(CmdLogin, QVariantList{"moni01", "moni123"});
-    QVERIFY(answers.wait(1, 5000));
+    QVERIFY(answers.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(answers.at(0).value(0).toInt(), 0);
-    QVERIFY(loads.wait(1, 5000));
+    QVERIFY(loads.wait(1, kKelvoTestPatienceMs));
     QVERIFY(positionList.isEmpty());
 }
 
@@ -101,10 +103,10 @@ int tst_DemoTrading::order(const QString& code, int isBuy, double number, double
     KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
     KelvoTest_SignalWaiter loads(session, &QKelvoTrade::signal_bankRollChange);
     session->slot_addOrder(code, isBuy, number, price, 0, 0, 0, 0, modetype, 0, 0, 0, matchid, 1, QString(), -1);
-    if (!results.wait(1, 5000))
+    if (!results.wait(1, kKelvoTestPatienceMs))
         return -1;
     // The session asks for the account after every answer.
-    loads.wait(2, 5000);
+    loads.wait(2, kKelvoTestPatienceMs);
     return results.at(0).value(0).toInt();
 }
 
@@ -132,7 +134,7 @@ void tst_DemoTrading::ordersOfTheLoggedInAccountOnly()
     // A connection that never logged in gets 2 for the same account.
     QTcpSocket raw;
     raw.connectToHost(QStringLiteral("127.0.0.1"), m_centre->tradePort());
-    QVERIFY(raw.waitForConnected(3000));
+    QVERIFY(raw.waitForConnected(kKelvoTestPatienceMs));
     QPeltClient_AddOrderRequestQ request;
     request.setOrderInfo(own, "AG", 1, 1, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, "moni01", -1);
     raw.write(request.message());
@@ -142,7 +144,7 @@ void tst_DemoTrading::ordersOfTheLoggedInAccountOnly()
             reply += raw.readAll();
             return reply.contains("\r\n\r\n");
         },
-        5000));
+        kKelvoTestPatienceMs));
     tReplyEnvelope envelope;
     parseReplyEnvelope(envelope, GbkCodec::toUnicode(reply.left(reply.indexOf("\r\n\r\n"))));
     QCOMPARE(envelope.Bc, QString("add_order"));
@@ -162,7 +164,7 @@ void tst_DemoTrading::listingsAnsweredAndTaken()
                 buySide = isBuy;
             });
     session->orderSelect(QStringLiteral("select_dorder_sell"), QStringLiteral("CU"), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !response.isNull(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !response.isNull(); }, kKelvoTestPatienceMs));
     disconnect(session, &QKelvoTrade::signal_OrderSelectInfoResponse, this, nullptr);
     QVERIFY(!buySide);
     QCOMPARE(response->mmcode, QString("CU"));
@@ -190,7 +192,7 @@ void tst_DemoTrading::waitingOrderFilledByTheWalkIsPushed()
     // The offer comes down to the order: the client is told unasked.
     KelvoTest_SignalWaiter positions(m_root->session(), &QKelvoTrade::signal_positionListChange);
     m_centre->holdPrice(QStringLiteral("SR"), 5999.95);
-    QVERIFY(positions.wait(1, 5000));
+    QVERIFY(positions.wait(1, kKelvoTestPatienceMs));
     QVERIFY(orderList.isEmpty());
     QCOMPARE(positionList.size(), 1);
     QCOMPARE(positionList.at(0).price, 5999.99);
@@ -235,14 +237,14 @@ void tst_DemoTrading::heldAnswersGoLate()
     // Carried out at once: an account load sent after it is answered
     // before it, and holds the position.
     QVERIFY(session->slot_loadUserInfo());
-    QVERIFY(loads.wait(1, 5000));
+    QVERIFY(loads.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(positionList.size(), 1);
     if (delayMs < 0) {
         QVERIFY(results.stays(0, 200));
         QCOMPARE(m_centre->heldAnswerCount(), 1);
         QCOMPARE(m_centre->releaseHeldAnswers(), 1);
     }
-    QVERIFY(results.wait(1, 5000));
+    QVERIFY(results.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(results.at(0).value(0).toInt(), 1);
     QCOMPARE(m_centre->heldAnswerCount(), 0);
     // Let go: the next answer comes at once.
@@ -255,9 +257,10 @@ void tst_DemoTrading::heldAnswerOfAClosedConnectionGoesNowhere()
     QKelvoTrade* session = m_root->session();
     m_centre->holdAnswers({QStringLiteral("add_order")});
     QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
-    QVERIFY(QTest::qWaitFor([&] { return m_centre->heldAnswerCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->heldAnswerCount() == 1; }, kKelvoTestPatienceMs));
     m_root->sendCommand(CmdCancelLogin, QVariant());
-    QVERIFY(QTest::qWaitFor([&] { return m_centre->trade().server().openConnections().isEmpty(); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return m_centre->trade().server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(m_centre->releaseHeldAnswers(), 0);
     QCOMPARE(m_centre->heldAnswerCount(), 0);
 }

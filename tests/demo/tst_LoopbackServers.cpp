@@ -3,6 +3,7 @@
 #include "KelvoTest_MarketCentre.h"
 #include "KelvoTest_TcpServer.h"
 #include "KelvoTest_TradeServer.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -33,7 +34,7 @@ void tst_LoopbackServers::chosenPort()
     QVERIFY(server.errorString().isEmpty());
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(client.waitForConnected(3000));
+    QVERIFY(client.waitForConnected(kKelvoTestPatienceMs));
     QVERIFY(server.waitForConnections(1));
 }
 
@@ -67,9 +68,9 @@ void tst_LoopbackServers::quietServerForgetsClosedConnections()
     for (int i = 0; i < 3; ++i) {
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(client.waitForConnected(3000));
+        QVERIFY(client.waitForConnected(kKelvoTestPatienceMs));
         client.write("{\"cmd\":102,\"para\":{}}\r\n\r\n");
-        QVERIFY(client.waitForReadyRead(3000));
+        QVERIFY(client.waitForReadyRead(kKelvoTestPatienceMs));
         QVERIFY(client.readAll().contains("\"rst\":3"));
         QCOMPARE(server.server().openConnections(), QList<int>{i});
         client.disconnectFromHost();
@@ -99,7 +100,7 @@ void tst_LoopbackServers::backlogLimitDropsWhatAStalledClientCannotTake()
     // A small receive window keeps the kernel from taking it all.
     client.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8192);
     client.connectToHost(QHostAddress::LocalHost, server.port());
-    QVERIFY(client.waitForConnected(3000));
+    QVERIFY(client.waitForConnected(kKelvoTestPatienceMs));
     QVERIFY(server.waitForConnections(1));
     const QByteArray block(16 * 1024, 'q');
     const int blocks = 1024; // 16 MiB
@@ -127,7 +128,7 @@ void tst_LoopbackServers::quotesReachSubscribedConnectionsOnly()
     QTcpSocket silent;
     for (QTcpSocket* socket : {&subscribed, &silent}) {
         socket->connectToHost(QHostAddress::LocalHost, centre.quotes().port());
-        QVERIFY(socket->waitForConnected(3000));
+        QVERIFY(socket->waitForConnected(kKelvoTestPatienceMs));
     }
     QVERIFY(centre.quotes().waitForConnections(2));
     subscribed.write("{\"cmdCode\":\"7004\",marketIDs:[{marketID:\"1\"}]}\r\n\r\n");
@@ -140,7 +141,7 @@ void tst_LoopbackServers::quotesReachSubscribedConnectionsOnly()
             got += subscribed.readAll();
             return got.endsWith(quote);
         },
-        3000));
+        kKelvoTestPatienceMs));
     QVERIFY(got.startsWith(KelvoTest_MarketFrames::codeFrame(1, 1, "AG")));
     QVERIFY(!silent.waitForReadyRead(300));
     subscribed.close();

@@ -165,7 +165,7 @@ void tst_TradeWindowsOnX::initTestCase()
 void tst_TradeWindowsOnX::cleanupTestCase()
 {
     m_windowManager.terminate();
-    m_windowManager.waitForFinished(10000);
+    m_windowManager.waitForFinished(kKelvoTestPatienceMs);
 }
 
 void tst_TradeWindowsOnX::tradeWindowsStayOverTheirWindow()
@@ -184,11 +184,11 @@ void tst_TradeWindowsOnX::runChecks(const QList<Check>& checks)
                 this, [this](void*) { m_boxes.reset(new KelvoTest_MessageBoxRecorder(true)); });
             const QRect screen = window->screen()->availableGeometry();
             QVERIFY(QTest::qWaitFor([&] { return window->isMaximized() && screen.contains(window->frameGeometry()); },
-                                    10000));
+                                    kKelvoTestPatienceMs));
             QWidget* panel = window->tradePanel();
             if (panel->isHidden())
                 window->tradePanelAction()->trigger();
-            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, kKelvoTestPatienceMs));
             for (const Check check : checks) {
                 (this->*check)(window);
                 if (QTest::currentTestFailed())
@@ -248,7 +248,7 @@ void tst_TradeWindowsOnX::clickAndStep(QWidget* button, const QList<Step>& steps
                  && next == steps.size(),
              qPrintable(QStringLiteral("step %1 was not done").arg(next)));
     // The dialog has gone again.
-    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, kKelvoTestPatienceMs));
 }
 
 void tst_TradeWindowsOnX::orderDialog(KelvoAnalystUi_MainWindow* window)

@@ -30,6 +30,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_QuotePicture.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
@@ -150,7 +151,7 @@ void tst_WholeProgram::initTestCase()
             m_window = KelvoAnalystUi_MainWindow::instance();
             return m_window && m_window->isVisible() && !KelvoAnalystUi_Login::instance();
         },
-        30000));
+        kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgram::cleanupTestCase()
@@ -267,7 +268,7 @@ QStringList rightClickMenu(QWidget* window, const QPoint& at, const QString& cho
     });
     watch.start(20);
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
-    static_cast<void>(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return !seen.isEmpty(); }, kKelvoTestPatienceMs));
     return seen;
 }
 
@@ -298,7 +299,7 @@ bool rightClickMenuPath(QWidget* window, const QPoint& at, const QStringList& pa
     });
     watch.start(20);
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
-    static_cast<void>(QTest::qWaitFor([&] { return missing || level == path.size(); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return missing || level == path.size(); }, kKelvoTestPatienceMs));
     return !missing && level == path.size();
 }
 
@@ -330,7 +331,7 @@ void chooseInFirstRowMenu(QWidget* window, QWidget* quotes, const QString& entry
             entries = rightClickMenu(window, rowCentre(quotes, window, 1), entry);
             return entries.contains(entry);
         },
-        10000));
+        kKelvoTestPatienceMs));
 }
 
 } // namespace
@@ -349,7 +350,7 @@ void tst_WholeProgram::checkQuotePage()
     QImage first;
     QRect area;
     QList<KelvoTest_QuotePicture::Row> rows;
-    const bool drawn = waitForTable(page, commodities, &first, &area, &rows, 20000);
+    const bool drawn = waitForTable(page, commodities, &first, &area, &rows, kKelvoTestPatienceMs);
     first.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
     QVERIFY2(drawn, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     // The page read from its colours: inside the page and most of it (the
@@ -367,7 +368,7 @@ void tst_WholeProgram::checkQuotePage()
     // The quotes are live: the rows change as they come in.
     const QImage before = KelvoTest_QuotePicture(first).rowsPart(area);
     QVERIFY(QTest::qWaitFor([&] { return KelvoTest_QuotePicture(page->grab().toImage()).rowsPart(area) != before; },
-                            10000));
+                            kKelvoTestPatienceMs));
     // The picture kept is the live one.
     page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quotes.png"));
 }
@@ -379,7 +380,7 @@ void tst_WholeProgram::doubleClickOpensTheChart()
     QWidget* quotes = window->form()->trend;
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre(quotes, window, 2));
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
-    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, kKelvoTestPatienceMs));
     const tMerp* au = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AU"));
     QVERIFY(au);
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
@@ -389,10 +390,10 @@ void tst_WholeProgram::doubleClickOpensTheChart()
     // Once its bars have come, the crosshair follows the mouse.
     QVERIFY2(KelvoTest_Lua::exposePage(interpreter(), *charts, "chartPage"), "the chart page has no script object");
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 0; },
-                            10000));
+                            kKelvoTestPatienceMs));
     const QPoint over = chart->mapTo(window, QPoint(chart->width() / 2, chart->height() / 3));
     QTest::mouseMove(window->windowHandle(), over);
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].cross") != "nil"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].cross") != "nil"; }, kKelvoTestPatienceMs));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-chart.png"));
 }
 
@@ -405,7 +406,7 @@ void tst_WholeProgram::rightClickOnTheChartOpensItsMenu()
     QCOMPARE(rightClickMenu(window, at, QStringLiteral("分时图")),
              QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
                           QStringLiteral("K线图"), QStringLiteral("指标设置"), QStringLiteral("选择商品...")}));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "9"; }, kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgram::segmentDrawnWithThePalette()
@@ -443,7 +444,7 @@ void tst_WholeProgram::segmentDrawnWithThePalette()
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, to);
     // Drawn from end to end: as many pixels as the longer side, at least.
     const int reach = qMax(qAbs(to.x() - from.x()), qAbs(to.y() - from.y()));
-    QVERIFY(QTest::qWaitFor([&] { return magentaPixels() >= reach - 10; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return magentaPixels() >= reach - 10; }, kKelvoTestPatienceMs));
     QCOMPARE(scriptValue("chartPage.lastChart == chartPage.charts[1]"), QByteArray("true"));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-drawing.png"));
 }
@@ -482,7 +483,7 @@ void tst_WholeProgram::figuresDrawnWithThePalette()
         return changed;
     };
     const int area = inside.width() * inside.height();
-    QVERIFY2(QTest::qWaitFor([&] { return changedInside() >= area * 9 / 10; }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return changedInside() >= area * 9 / 10; }, kKelvoTestPatienceMs),
              qPrintable(QStringLiteral("%1 of %2").arg(changedInside()).arg(area)));
 
     // Six retracement levels, each a magenta row across the chart.
@@ -500,7 +501,7 @@ void tst_WholeProgram::figuresDrawnWithThePalette()
         }
         return rows;
     };
-    const bool six = QTest::qWaitFor([&] { return levelRows() == 6; }, 5000);
+    const bool six = QTest::qWaitFor([&] { return levelRows() == 6; }, kKelvoTestPatienceMs);
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-figures.png"));
     QVERIFY2(six, qPrintable(QString::number(levelRows())));
 }
@@ -514,9 +515,10 @@ void tst_WholeProgram::averagesSetInTheirDialog()
     // Above the figures drawn before, whose own menu a press near one opens.
     const QPoint at = chart->mapTo(window, QPoint(chart->width() / 3, chart->height() * 15 / 100));
     QVERIFY(rightClickMenuPath(window, at, {QStringLiteral("K线图")}));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, kKelvoTestPatienceMs));
     // The page's first average: 5 days, shown, drawn once the bars are in.
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "MA5"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "MA5"; },
+                            kKelvoTestPatienceMs));
 
     const QStringList path{QStringLiteral("指标设置"), QStringLiteral("MA 移动平均线")};
     QObject watches;
@@ -551,7 +553,8 @@ void tst_WholeProgram::averagesSetInTheirDialog()
     double period = 0;
     in >> period;
     QCOMPARE(period, 10.0);
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "MA10"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "MA10"; },
+                            kKelvoTestPatienceMs));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-indicators.png"));
 
     int shownAgain = 0;
@@ -576,7 +579,8 @@ void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs()
     };
     KelvoTest_DialogWatch::whenOpens(&watches, accept);
     QVERIFY(rightClickMenuPath(window, at, {QStringLiteral("指标设置"), QStringLiteral("BOLL 布林线")}));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "UPPER"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].overlayLines[1].name") == "UPPER"; },
+                            kKelvoTestPatienceMs));
 
     // The three bands in their colours over the price area, below the
     // legend and left of the axis.
@@ -600,7 +604,7 @@ void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs()
         const QList<int> counts = bandPixels();
         return std::all_of(counts.cbegin(), counts.cend(), [](int count) { return count >= 100; });
     };
-    const bool drawn = QTest::qWaitFor(allDrawn, 5000);
+    const bool drawn = QTest::qWaitFor(allDrawn, kKelvoTestPatienceMs);
     chart->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-boll-bands.png"));
     QVERIFY2(drawn,
              qPrintable(QString("%1 %2 %3").arg(bandPixels().at(0)).arg(bandPixels().at(1)).arg(bandPixels().at(2))));
@@ -608,11 +612,12 @@ void tst_WholeProgram::bandsAndMacdChosenInTheirDialogs()
     KelvoTest_DialogWatch::whenOpens(&watches, accept);
     QVERIFY(
         rightClickMenuPath(window, at, {QStringLiteral("指标设置"), QStringLiteral("MACD 指数平滑异同移动平均线")}));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].oscillatorLines[2].name") == "DIF"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].oscillatorLines[2].name") == "DIF"; },
+                            kKelvoTestPatienceMs));
     // Taller for the picture, so the oscillator has a pane of its own.
     const QSize size = window->size();
     window->resize(size.width(), 1000);
-    QVERIFY(QTest::qWaitFor([&] { return chart->height() >= 300; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return chart->height() >= 300; }, kKelvoTestPatienceMs));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-boll.png"));
     // The volume above the oscillator there.
     QVERIFY(scriptValue("chartPage.charts[1].view.volH").toInt() > 0);
@@ -624,7 +629,7 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList()
     KelvoAnalystUi_MainWindow* const window = m_window;
     window->form()->btn_trend->click();
     QWidget* quotes = window->form()->trend;
-    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, kKelvoTestPatienceMs));
     // Row 3 of the first market is 铂金 (PT).
     QCOMPARE(rightClickMenu(window, rowCentre(quotes, window, 3), QStringLiteral("加入自选")),
              QStringList({QStringLiteral(" 快速交易"), QStringLiteral("交易"), QStringLiteral("分时图"),
@@ -636,7 +641,7 @@ void tst_WholeProgram::rightClickOnARowAddsToTheSelfSelectList()
     QImage picture;
     QRect area;
     QList<KelvoTest_QuotePicture::Row> rows;
-    const bool shown = waitForTable(quotes, 1, &picture, &area, &rows, 5000);
+    const bool shown = waitForTable(quotes, 1, &picture, &area, &rows, kKelvoTestPatienceMs);
     picture.save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-selfselect.png"));
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     KelvoAnalyst_DataPool::instance()->setSelfSelect(1, QStringLiteral("PT"), false);
@@ -652,7 +657,7 @@ void tst_WholeProgram::checkClassPage()
     QWidget* classWindow = page->findChild<QWidget*>(QStringLiteral("QPeltClient_MerpClassShow"));
     QVERIFY(classWindow);
     QVERIFY(classWindow->isVisible());
-    QVERIFY(QTest::qWaitFor([&] { return classWindow->geometry() == page->rect(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return classWindow->geometry() == page->rect(); }, kKelvoTestPatienceMs));
     page->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-class.png"));
 }
 
@@ -684,7 +689,7 @@ void tst_WholeProgram::checkTitleButtons()
              KelvoAnalyst_SelfConfHelper::token(QStringLiteral("demo"), QStringLiteral("demo123")));
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
-    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QVERIFY(reply->readAll().contains("accepted: signed in as demo"));
 
     // K线 brings the chart tabs.
@@ -705,11 +710,13 @@ void tst_WholeProgram::updateDialogFetchesTheCentrePackage()
     QTimer::singleShot(0, [&] {
         KelvoAnalystUi_UpdateDlg* update = KelvoAnalystUi_UpdateDlg::instance();
         QVERIFY(update && update->dialog());
-        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote),
+                                  kKelvoTestPatienceMs);
         QVERIFY(update->releaseNote()->toPlainText().startsWith(QStringLiteral("演示版本 12")));
         update->dialog()->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-update.png"));
         update->btnLeft()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(update->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish),
+                                  kKelvoTestPatienceMs);
         QCOMPARE(update->labFinish()->text(), QStringLiteral("点击\"完成\"按钮打开更新文件夹并退出程序，请运行其中的安装文件完成更新"));
         update->btnLeft()->click();
         walked = true;
@@ -727,7 +734,7 @@ void tst_WholeProgram::updateDialogFetchesTheCentrePackage()
     // The title bar's update function.
     window->execFunc(FUNC_UPDATE, QVariant());
     QVERIFY(walked);
-    QTRY_COMPARE(calls.count, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, kKelvoTestPatienceMs);
     QCOMPARE(launcher.urls.size(), 1);
     const QString folder = launcher.urls.first().toLocalFile();
     QVERIFY(QFileInfo(folder).isDir());
@@ -791,7 +798,7 @@ void tst_WholeProgram::checkMessages()
     const QList<KelvoTest_MessageChannel::Message> published = channel->messages();
     KelvoMessageWidget* list = page->findChild<KelvoMessageWidget*>();
     QVERIFY(list);
-    QVERIFY(QTest::qWaitFor([&] { return list->getter()->items().size() == 10; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return list->getter()->items().size() == 10; }, kKelvoTestPatienceMs));
     QList<KelvoMessageWidgetItem*> items = list->findChildren<KelvoMessageWidgetItem*>();
     std::sort(items.begin(), items.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
     QList<int> byPosition;
@@ -803,7 +810,8 @@ void tst_WholeProgram::checkMessages()
     QCOMPARE(byPosition.first(), published.first().id);
     auto* title = page->findChild<QLabel*>(QStringLiteral("ftitle"));
     auto* content = page->findChild<QTextEdit*>(QStringLiteral("fcontent"));
-    QVERIFY(QTest::qWaitFor([&] { return content->toPlainText().contains(QStringLiteral("各位用户")); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return content->toPlainText().contains(QStringLiteral("各位用户")); },
+                            kKelvoTestPatienceMs));
     QCOMPARE(title->text(), published.first().title);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-messages.png"));
 
@@ -811,20 +819,21 @@ void tst_WholeProgram::checkMessages()
     m_demo.centre->messages().publish();
     const KelvoTest_MessageChannel::Message newest = channel->messages().first();
     QWidget* notice = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (notice = topLevelNamed("KelvoMessageNotifyRightBottomWidget")); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return (notice = topLevelNamed("KelvoMessageNotifyRightBottomWidget")); },
+                            kKelvoTestPatienceMs));
     QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("title"))->text(), newest.title);
     QVERIFY(QTest::qWaitFor([&] { return byPosition.size() < list->findChildren<KelvoMessageWidgetItem*>().size(); },
-                            5000));
-    QVERIFY(QTest::qWaitFor([&] { return !notice->findChild<QAbstractAnimation*>(); }, 10000));
+                            kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return !notice->findChild<QAbstractAnimation*>(); }, kKelvoTestPatienceMs));
     notice->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-notice.png"));
 
     QPointer<QWidget> going = notice;
     QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("btn_view")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !going; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !going; }, kKelvoTestPatienceMs));
     QWidget* viewer = topLevelNamed("KelvoMessageNotifyWidget");
     QVERIFY(viewer);
     auto* body = viewer->findChild<QLabel*>(QStringLiteral("content"));
-    QVERIFY(QTest::qWaitFor([&] { return body->text().contains(QString::number(newest.id)); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return body->text().contains(QString::number(newest.id)); }, kKelvoTestPatienceMs));
     QCOMPARE(viewer->findChild<QLabel*>(QStringLiteral("title"))->text(), newest.title);
     viewer->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-viewer.png"));
     viewer->close();
@@ -855,7 +864,7 @@ void tst_WholeProgram::checkForum()
             return !rowsOf(panels[0]).isEmpty() && !rowsOf(panels[1]).isEmpty()
                 && (panels[2]->isHidden() || !rowsOf(panels[2]).isEmpty());
         },
-        10000));
+        kKelvoTestPatienceMs));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum.png"));
 
     // The centre's next post comes through the login link's push.
@@ -867,8 +876,8 @@ void tst_WholeProgram::checkForum()
             notice = topLevelNamed("KelvoMessageNotifyRightBottomWidget");
             return notice && notice->findChild<QLabel*>(QStringLiteral("title"))->text() == newest.title;
         },
-        10000));
-    QVERIFY(QTest::qWaitFor([&] { return !notice->findChild<QAbstractAnimation*>(); }, 10000));
+        kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return !notice->findChild<QAbstractAnimation*>(); }, kKelvoTestPatienceMs));
     notice->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-forum-notice.png"));
     KelvoTest_LauncherRecorder launcher;
     QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("btn_view")), Qt::LeftButton);
@@ -889,7 +898,7 @@ void tst_WholeProgram::checkTradeAccount()
         QVERIFY(toggle);
         QTest::mouseClick(toggle, Qt::LeftButton);
     }
-    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, kKelvoTestPatienceMs));
     QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     QVERIFY(tabs);
     QTableWidget* ordinary = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
@@ -904,7 +913,8 @@ void tst_WholeProgram::checkTradeAccount()
         list.sort();
         return list;
     };
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == 4 && insured->rowCount() == 3; }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return ordinary->rowCount() == 4 && insured->rowCount() == 3; }, kKelvoTestPatienceMs));
     QCOMPARE(codes(ordinary), (QStringList{"AG", "AL", "CF", "CU"}));
     QCOMPARE(codes(insured), (QStringList{"AU", "CU", "SR"}));
     QCOMPARE(columnTexts(insured, columnOf(insured, QStringLiteral("保价数"))).size(), 3);
@@ -916,7 +926,7 @@ void tst_WholeProgram::checkTradeAccount()
     };
     clickTab(tabs->count() - 1);
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("资金信息"));
-    QVERIFY(QTest::qWaitFor([&] { return funds->item(0, 0) && funds->item(0, 2); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return funds->item(0, 0) && funds->item(0, 2); }, kKelvoTestPatienceMs));
     QCOMPARE(funds->item(0, 0)->text(), QStringLiteral("余额:1000000.00"));
     QCOMPARE(funds->item(0, 2)->text(), QStringLiteral("真实姓名:演示用户"));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-account-funds.png"));
@@ -926,7 +936,7 @@ void tst_WholeProgram::checkTradeAccount()
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("未保价订单"));
     const int now = columnOf(ordinary, QStringLiteral("现价"));
     const QStringList before = columnTexts(ordinary, now);
-    QVERIFY(QTest::qWaitFor([&] { return columnTexts(ordinary, now) != before; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return columnTexts(ordinary, now) != before; }, kKelvoTestPatienceMs));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-account.png"));
 }
 
@@ -984,7 +994,7 @@ void tst_WholeProgram::checkTradeActions()
     clickTab(QStringLiteral("挂牌信息"));
     QTableWidget* orders = panel->findChild<QTableWidget*>(QStringLiteral("m_orderTableWidget"));
     QVERIFY(orders);
-    QVERIFY(QTest::qWaitFor([&] { return orders->rowCount() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return orders->rowCount() == 2; }, kKelvoTestPatienceMs));
     const int cancelColumn = columnOf(orders, QStringLiteral("撤单"));
     QPushButton* cancel = qobject_cast<QPushButton*>(orders->cellWidget(0, cancelColumn));
     QVERIFY(cancel);
@@ -996,7 +1006,7 @@ void tst_WholeProgram::checkTradeActions()
     confirmation->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/trade-cancel-confirmation.png"));
     int seen = boxes.count();
     QTest::mouseClick(confirmation->findChild<QPushButton*>(QStringLiteral("m_okPushButton")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return orders->rowCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return orders->rowCount() == 1; }, kKelvoTestPatienceMs));
     QCOMPARE(newTexts(seen), QStringList{"撤单成功"});
     QVERIFY(orders->item(0, columnOf(orders, QStringLiteral("编号")))->text() != cancelledId);
 
@@ -1025,7 +1035,7 @@ void tst_WholeProgram::checkTradeActions()
             const int now = rowOf(ordinary, codeColumn, QStringLiteral("AG"));
             return now >= 0 && ordinary->item(now, lossColumn)->text() == shownLoss;
         },
-        5000));
+        kKelvoTestPatienceMs));
     QCOMPARE(newTexts(seen), QStringList{"修改止损止盈成功!"});
     QVERIFY(!shownWindow("QPeltClient_ChangePositionPrice"));
 
@@ -1050,8 +1060,8 @@ void tst_WholeProgram::checkTradeActions()
             const int now = rowOf(ordinary, codeColumn, QStringLiteral("AL"));
             return now >= 0 && ordinary->item(now, heldColumn)->text().toInt() == held - 1;
         },
-        5000));
-    QVERIFY(QTest::qWaitFor([&] { return boxes.count() >= seen + 3; }, 5000));
+        kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return boxes.count() >= seen + 3; }, kKelvoTestPatienceMs));
     QCOMPARE(newTexts(seen).mid(0, 3),
              (QStringList{"\r交割会先扣除货物全额资金，可能造成风险率降低到爆仓，\n请先计算是否金额足够，确定是否进行货物交割？",
                           "交割成功", "保价已成功！"}));
@@ -1064,8 +1074,9 @@ void tst_WholeProgram::checkTradeActions()
     QVERIFY(contract);
     QWebView* page = contract->findChild<QWebView*>(QStringLiteral("webView"));
     QVERIFY(page);
-    QVERIFY(QTest::qWaitFor([&] { return page->page()->mainFrame()->toPlainText().contains(QStringLiteral("电子合同")); },
-                            10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return page->page()->mainFrame()->toPlainText().contains(QStringLiteral("电子合同")); },
+                        kKelvoTestPatienceMs));
     const auto field = [page](const char* id) {
         return page->page()->mainFrame()->findFirstElement(QStringLiteral("#") + QLatin1String(id)).toPlainText();
     };
@@ -1087,7 +1098,7 @@ void tst_WholeProgram::buyFromTheQuotePage()
     m_demo.centre->holdPrice(QStringLiteral("AG"), 5800.0);
     window->form()->btn_trend->click();
     QWidget* quotes = window->form()->trend;
-    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == quotes; }, kKelvoTestPatienceMs));
     QTableWidget* ordinary = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
     QTableWidget* funds = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("BWTable"));
     QVERIFY(ordinary && funds);
@@ -1141,14 +1152,15 @@ void tst_WholeProgram::buyFromTheQuotePage()
     QTableWidget* orders = window->tradePanel()->findChild<QTableWidget*>(QStringLiteral("m_orderTableWidget"));
     QVERIFY(orders);
     QVERIFY(QTest::qWaitFor([&] { return !orders->findItems(QStringLiteral("5799.99"), Qt::MatchExactly).isEmpty(); },
-                            10000));
+                            kKelvoTestPatienceMs));
     QCOMPARE(ordinary->rowCount(), held);
     m_demo.centre->holdPrice(QStringLiteral("AG"), 5799.95);
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, kKelvoTestPatienceMs));
     m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
     // The fee: 0.5 per thousand of 5799.99.
     const auto balance = [funds] { return funds->item(0, 0)->text().mid(3).toDouble(); };
-    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5799.99 * 0.5 / 1000)) < 0.006; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5799.99 * 0.5 / 1000)) < 0.006; },
+                            kKelvoTestPatienceMs));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-bought.png"));
 }
 
@@ -1212,8 +1224,9 @@ void tst_WholeProgram::quickBuyThenClose()
 
     // Filled at once at the offer, its fee paid.
     const double fee = 0.5 / 1000;
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1 && boughtRow() >= 0; }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5800.01 * fee)) < 0.006; }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1 && boughtRow() >= 0; }, kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - (before - 5800.01 * fee)) < 0.006; }, kKelvoTestPatienceMs));
     ordinary->scrollToItem(ordinary->item(boughtRow(), priceColumn));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-quick-bought.png"));
 
@@ -1243,10 +1256,10 @@ void tst_WholeProgram::quickBuyThenClose()
     QCOMPARE(closingPrice, 5799.99);
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(boxes.texts().mid(shown), QStringList());
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held && boughtRow() < 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held && boughtRow() < 0; }, kKelvoTestPatienceMs));
     // Both fees and the 0.02 lost between the offer and the bid.
     const double after = before - 5800.01 * fee - 5799.99 * fee - 0.02;
-    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - after) < 0.006; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return qAbs(balance() - after) < 0.006; }, kKelvoTestPatienceMs));
     m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgram-closed.png"));
 }
@@ -1303,7 +1316,7 @@ void tst_WholeProgram::takeAListing()
     QCOMPARE(stars.pixelColor(9 + 2 * 18, 9).red() > 150, true);
 
     // The take fills at once at the listing's price.
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == held + 1; }, kKelvoTestPatienceMs));
     m_demo.centre->holdPrice(QStringLiteral("AG"), 0);
     bool found = false;
     for (int row = 0; row < ordinary->rowCount() && !found; ++row) {

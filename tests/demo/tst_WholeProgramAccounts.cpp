@@ -7,6 +7,7 @@
 #include "KelvoTest_LoginDriver.h"
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -97,15 +98,17 @@ void tst_WholeProgramAccounts::registerLoginChangePasswordLoginAgain()
         QCOMPARE(form->stackedWidget->currentWidget(), form->page1);
         QTest::keyClicks(form->RegisterPhone, kPhone);
         form->CheckSumBtn->click();
-        QVERIFY(QTest::qWaitFor([&] { return form->CheckSumBtn->text().startsWith(QStringLiteral("已发送")); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return form->CheckSumBtn->text().startsWith(QStringLiteral("已发送")); },
+                                kKelvoTestPatienceMs));
         QTest::keyClicks(form->RegisterPassword, QStringLiteral("first-pw"));
         QTest::keyClicks(form->RegisterPasswordRepeat, QStringLiteral("first-pw"));
         QTest::keyClicks(form->RegisterCaptChar, QStringLiteral("123456"));
         QVERIFY(form->SendRegisterBtn->isEnabled());
         dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramAccounts-register.png"));
         form->SendRegisterBtn->click();
-        QVERIFY2(QTest::qWaitFor([&] { return boxes.texts().contains(QStringLiteral("注册成功")); }, 10000),
-                 qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return boxes.texts().contains(QStringLiteral("注册成功")); }, kKelvoTestPatienceMs),
+            qPrintable(boxes.texts().join(QLatin1Char('|'))));
         QCOMPARE(form->stackedWidget->currentWidget(), form->page0);
         QCOMPARE(form->UserNameEdit->text(), kPhone);
         form->UserLoginBtn->click();
@@ -168,7 +171,7 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
     auto logInRemembered = [](const QString& name, const QString& password) {
         return [name, password](KelvoAnalystUi_Login* dialog) {
             dialog->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QVERIFY(QTest::qWaitForWindowActive(dialog, kKelvoTestPatienceMs));
             Ui_KelvoAnalystUi_Login* form = dialog->form();
             form->UserNameEdit->setFocus();
             QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
@@ -189,15 +192,16 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
     auto chooseFromTheList = [&](KelvoAnalystUi_Login* dialog) {
         Ui_KelvoAnalystUi_Login* form = dialog->form();
         QCOMPARE(form->UserNameEdit->text(), QStringLiteral("demo"));
-        QTRY_COMPARE(form->UserPwdEdit->text(), QStringLiteral("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->UserPwdEdit->text(), QStringLiteral("demo123"), kKelvoTestPatienceMs);
         dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(QTest::qWaitForWindowActive(dialog, kKelvoTestPatienceMs));
         form->UserNameEdit->setFocus();
         QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
         typeKeys(dialog, kPhone.left(2));
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Down);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->loginState() == KelvoAnalystUi_Login::LoggingIn; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return dialog->loginState() == KelvoAnalystUi_Login::LoggingIn; },
+                                kKelvoTestPatienceMs));
         passwordSent = form->UserPwdEdit->text();
         dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramAccounts-chosen.png"));
     };

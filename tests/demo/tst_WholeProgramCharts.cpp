@@ -14,6 +14,7 @@
 #include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_TextInk.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 #include "tMerpQuote.h"
@@ -53,10 +54,11 @@ void clickQuoteTab(KelvoAnalystUi_MainWindow* window, int n)
 {
     // The page places its tabs as it paints them.
     const QString placed = QStringLiteral("quotePage.tabs[%1] ~= nil").arg(n);
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue(placed) == "true"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue(placed) == "true"; }, kKelvoTestPatienceMs));
     const int left = scriptValue(QStringLiteral("quotePage.tabs[%1][1]").arg(n)).toInt();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->form()->trend->mapTo(window, QPoint(left + 8, 12)));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("quotePage.page") == QByteArray::number(n); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return scriptValue("quotePage.page") == QByteArray::number(n); }, kKelvoTestPatienceMs));
 }
 
 // The entry of an open menu that reads `text`, plain or a coloured label.
@@ -244,7 +246,7 @@ void tst_WholeProgramCharts::periodBarMarksThePeriodShown()
                      .constData());
         // Periods are one digit: the first chart's last character.
         const QStringList period{kPeriodNames.at(charts.split(' ').first().right(1).toInt())};
-        QVERIFY2(QTest::qWaitFor([&] { return markedPeriods(window) == period; }, 5000),
+        QVERIFY2(QTest::qWaitFor([&] { return markedPeriods(window) == period; }, kKelvoTestPatienceMs),
                  qPrintable(markedPeriods(window).join('|')));
         if (!picture.isEmpty())
             window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-%1.png").arg(picture));
@@ -279,17 +281,17 @@ void tst_WholeProgramCharts::quoteTabInViewLeadsTheCharts()
     runProgram([&](KelvoAnalystUi_MainWindow* window) {
         Ui_KelvoAnalystUi_MainWindow* ui = window->form();
         QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1};
-        QVERIFY(QTest::qWaitFor([&] { return scriptValue("#quotePage.tables") == "4"; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return scriptValue("#quotePage.tables") == "4"; }, kKelvoTestPatienceMs));
         if (view == QLatin1String("row")) {
             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, quoteRow(window, 2));
-            QVERIFY(QTest::qWaitFor([&] { return scriptValue("quotePage.focus") == "2"; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return scriptValue("quotePage.focus") == "2"; }, kKelvoTestPatienceMs));
         } else {
             clickQuoteTab(window, 3);
         }
         quickChoose(window, QStringLiteral("CU"));
         QVERIFY(showsCharts(window, "CU9", ui->lbtn0));
         click(window, ui->btn_trend);
-        QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, kKelvoTestPatienceMs));
         enterChart(window, way);
         QVERIFY2(showsCharts(window, charts, tabs[tab]), scriptValue("#chartPage.charts").constData());
         if (way == QLatin1String("tab:1"))
@@ -300,8 +302,8 @@ void tst_WholeProgramCharts::quoteTabInViewLeadsTheCharts()
 void tst_WholeProgramCharts::reachPage(KelvoAnalystUi_MainWindow* window, const QString& path, int before)
 {
     Ui_KelvoAnalystUi_MainWindow* ui = window->form();
-    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#quotePage.tables") == "4"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#quotePage.tables") == "4"; }, kKelvoTestPatienceMs));
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, quoteRow(window, 1));
     QVERIFY(showsCharts(window, "AG9", ui->lbtn0));
     if (before != 9) {
@@ -315,7 +317,7 @@ void tst_WholeProgramCharts::reachPage(KelvoAnalystUi_MainWindow* window, const 
             QCOMPARE(markedPeriods(window), QStringList());
         } else if (page == QLatin1String("quotes")) {
             click(window, ui->btn_trend);
-            QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, kKelvoTestPatienceMs));
         } else if (page == QLatin1String("commodities")) {
             QCOMPARE(ui->lbtn1->text(), QStringLiteral("多品种同列"));
             click(window, ui->lbtn1);
@@ -341,7 +343,7 @@ void tst_WholeProgramCharts::enterChart(KelvoAnalystUi_MainWindow* window, const
         click(window, ui->btn_kline);
     } else if (kind == QLatin1String("F5")) {
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, kKelvoTestPatienceMs));
         QTest::keyClick(window->windowHandle(), Qt::Key_F5);
     } else if (kind == QLatin1String("quick")) {
         quickChoose(window, what);
@@ -360,11 +362,12 @@ void tst_WholeProgramCharts::quickChoose(KelvoAnalystUi_MainWindow* window, cons
 {
     QTest::keyClick(window, code.at(0).toLower().toLatin1());
     KelvoAnalystUi_Choose* quick = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (quick = qobject_cast<KelvoAnalystUi_Choose*>(
-                                              QApplication::activePopupWidget())) != nullptr; },
-                            5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (quick = qobject_cast<KelvoAnalystUi_Choose*>(QApplication::activePopupWidget())) != nullptr; },
+        kKelvoTestPatienceMs));
     QTest::keyClicks(quick->lineEdit(), code.mid(1).toLower());
-    QVERIFY2(QTest::qWaitFor([&] { return quick->selectedMerp() && quick->selectedMerp()->code == code; }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return quick->selectedMerp() && quick->selectedMerp()->code == code; },
+                             kKelvoTestPatienceMs),
              qPrintable(quick->lineEdit()->text()));
     QTest::keyClick(quick, Qt::Key_Return);
 }
@@ -422,13 +425,15 @@ void tst_WholeProgramCharts::volumesAreTheCentres()
         const int barPeriod = period == 9 ? 0 : period;
         const tMerp* ag = KelvoAnalyst_DataPool::instance()->findMerp(1, QStringLiteral("AG"));
         QVERIFY(ag);
-        QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > 0; }, 20000));
-        QVERIFY2(QTest::qWaitFor([] { return scriptValue("#chartPage.charts[1]:bars()").toInt() >= 100; }, 20000),
+        QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > 0; }, kKelvoTestPatienceMs));
+        QVERIFY2(QTest::qWaitFor([] { return scriptValue("#chartPage.charts[1]:bars()").toInt() >= 100; },
+                                 kKelvoTestPatienceMs),
                  scriptValue("#chartPage.charts[1]:bars()").constData());
         // A quote that came after the history has set the newest bar: the
         // running minute, today's day bar.
         const qint64 loaded = tMerpQuote::timeStamp(ag->quote->words);
-        QVERIFY(QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > loaded; }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return tMerpQuote::timeStamp(ag->quote->words) > loaded; }, kKelvoTestPatienceMs));
         // What the chart reads, and the time of the quote it reads last,
         // with no quote between the two.
         const QByteArray read = scriptValue(
@@ -492,7 +497,7 @@ bool tst_WholeProgramCharts::showsCharts(KelvoAnalystUi_MainWindow* window, cons
                 == expected
                 && tab->isChecked() && window->form()->stack->currentWidget() == window->form()->main;
         },
-        10000);
+        kKelvoTestPatienceMs);
 }
 
 bool tst_WholeProgramCharts::showsOneChart(KelvoAnalystUi_MainWindow* window, const QByteArray& code, int period,
@@ -506,7 +511,7 @@ bool tst_WholeProgramCharts::showsOneChart(KelvoAnalystUi_MainWindow* window, co
                 == expected
                 && tab->isChecked() && window->form()->stack->currentWidget() == window->form()->main;
         },
-        10000);
+        kKelvoTestPatienceMs);
 }
 
 void tst_WholeProgramCharts::chooseInChartMenu(KelvoAnalystUi_MainWindow* window, const QString& text)
@@ -538,7 +543,7 @@ void tst_WholeProgramCharts::chooseInMenu(KelvoAnalystUi_MainWindow* window, con
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
     });
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
-    QVERIFY2(QTest::qWaitFor([&] { return clicked; }, 5000), qPrintable(text));
+    QVERIFY2(QTest::qWaitFor([&] { return clicked; }, kKelvoTestPatienceMs), qPrintable(text));
 }
 
 void tst_WholeProgramCharts::chooseCommodity(const QString& code, const std::function<void()>& open)
@@ -548,11 +553,12 @@ void tst_WholeProgramCharts::chooseCommodity(const QString& code, const std::fun
         auto* chooser = qobject_cast<KelvoAnalystUi_Choose*>(dialog);
         QVERIFY(chooser);
         // The edit line takes a key while rows are listed.
-        const bool listed = QTest::qWaitFor([&] { return chooser->list()->rowCount() > 0; }, 5000);
+        const bool listed = QTest::qWaitFor([&] { return chooser->list()->rowCount() > 0; }, kKelvoTestPatienceMs);
         if (listed)
             QTest::keyClicks(chooser->lineEdit(), code.toLower());
         const bool found = listed
-            && QTest::qWaitFor([&] { return chooser->selectedMerp() && chooser->selectedMerp()->code == code; }, 5000);
+            && QTest::qWaitFor([&] { return chooser->selectedMerp() && chooser->selectedMerp()->code == code; },
+                               kKelvoTestPatienceMs);
         if (!found) {
             // Closed, so the program goes on to its end.
             dialog->reject();
@@ -564,7 +570,7 @@ void tst_WholeProgramCharts::chooseCommodity(const QString& code, const std::fun
         QTest::keyClick(chooser, Qt::Key_Return);
     });
     open();
-    QVERIFY2(QTest::qWaitFor([&] { return chosen; }, 10000), qPrintable(code));
+    QVERIFY2(QTest::qWaitFor([&] { return chosen; }, kKelvoTestPatienceMs), qPrintable(code));
 }
 
 void tst_WholeProgramCharts::followTheCommodityInView(KelvoAnalystUi_MainWindow* window)
@@ -581,7 +587,7 @@ void tst_WholeProgramCharts::followTheCommodityInView(KelvoAnalystUi_MainWindow*
 
     // 白银, the first row of the quote table: its menu's K线图.
     click(window, ui->btn_trend);
-    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, kKelvoTestPatienceMs));
     QStringList entries;
     chooseInMenu(window, ui->trend->mapTo(window, QPoint(40, 26 + 22 + 11)), QStringLiteral("K线图"), &entries);
     QVERIFY2(noTradeEntry(entries), qPrintable(entries.join('|')));
@@ -602,7 +608,7 @@ void tst_WholeProgramCharts::followTheCommodityInView(KelvoAnalystUi_MainWindow*
     click(window, ui->btn_kline);
     QVERIFY(showsOneChart(window, "CU", 6, ui->lbtn1));
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, kKelvoTestPatienceMs));
     QTest::keyClick(window->windowHandle(), Qt::Key_F5);
     QVERIFY(showsOneChart(window, "CU", 9, ui->lbtn0));
     click(window, ui->lbtn1);
@@ -633,7 +639,7 @@ void tst_WholeProgramCharts::followTheCommodityInView(KelvoAnalystUi_MainWindow*
     // market; 铂金 chosen for its empty fourth chart is kept for the next
     // start.
     click(window, ui->btn_trend);
-    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, kKelvoTestPatienceMs));
     clickQuoteTab(window, 2);
     checkCommoditiesPage(window, "CU6 AL6 ZN6 -6");
     QWidget* fourth = KelvoAnalystLua_WidgetObject::find(scriptValue("chartPage.charts[4].__ref").toInt())->widget();
@@ -652,7 +658,7 @@ void tst_WholeProgramCharts::checkCommoditiesPage(KelvoAnalystUi_MainWindow* win
     Ui_KelvoAnalystUi_MainWindow* ui = window->form();
     if (ui->stack->currentWidget() != ui->trend) {
         click(window, ui->btn_trend);
-        QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }, kKelvoTestPatienceMs));
     }
     QCOMPARE(ui->lbtn1->text(), QStringLiteral("多品种同列"));
     click(window, ui->lbtn1);
@@ -702,7 +708,7 @@ void tst_WholeProgramCharts::checkCharts(KelvoAnalystUi_MainWindow* window)
                                         "s = s .. (c.info.merp and c.info.merp:__code() or '-') end return s end)()")
                          == "AUAUAUAUAUAUAUAUAU";
                  },
-                 10000),
+                 kKelvoTestPatienceMs),
              scriptValue("#chartPage.charts").constData());
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-periods.png"));
 
@@ -723,7 +729,7 @@ void tst_WholeProgramCharts::checkCharts(KelvoAnalystUi_MainWindow* window)
         dialog->reject();
     });
     chooseInChartMenu(window, QStringLiteral("选择商品..."));
-    QVERIFY(QTest::qWaitFor([&] { return chooserSeen; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return chooserSeen; }, kKelvoTestPatienceMs));
     QVERIFY(showsOneChart(window, 6, ui->lbtn1));
     charts->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-chart.png"));
 

@@ -8,6 +8,7 @@
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -85,7 +86,8 @@ void tst_WholeProgramDemoAccount::applyForAnAccount(KelvoAnalystUi_Login* dialog
     Ui_KelvoAnalystUi_Login* form = dialog->form();
     QTest::mouseClick(form->RegisterIdBtn, Qt::LeftButton);
     QWidget* apply = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (apply = topLevel("QPeltClient_SimulantApplyWindow")) != nullptr; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (apply = topLevel("QPeltClient_SimulantApplyWindow")) != nullptr; },
+                            kKelvoTestPatienceMs));
     const QList<QPair<const char*, QString>> fields{{"m_userNameLineEdit", QStringLiteral("王小明")},
                                                     {"m_phoneLineEdit", QStringLiteral("13912345678")},
                                                     {"m_IDNOLineEdit", QStringLiteral("110101199001011234")},
@@ -101,8 +103,9 @@ void tst_WholeProgramDemoAccount::applyForAnAccount(KelvoAnalystUi_Login* dialog
     apply->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramDemoAccount-apply.png"));
     QTest::mouseClick(apply->findChild<QPushButton*>(QStringLiteral("m_applyPushButton")), Qt::LeftButton);
     // The new account reaches the login fields and the form goes.
-    QVERIFY(QTest::qWaitFor([&] { return form->UserNameEdit->text().startsWith(QLatin1String("moni")); }, 10000));
-    QVERIFY(QTest::qWaitFor([] { return !topLevel("QPeltClient_SimulantApplyWindow"); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return form->UserNameEdit->text().startsWith(QLatin1String("moni")); },
+                            kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([] { return !topLevel("QPeltClient_SimulantApplyWindow"); }, kKelvoTestPatienceMs));
     m_account = form->UserNameEdit->text();
     m_password = form->UserPwdEdit->text();
     QCOMPARE(m_password.size(), 6);
@@ -114,15 +117,15 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
     QWidget* panel = window->tradePanel();
     if (panel->isHidden())
         window->tradePanelAction()->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, kKelvoTestPatienceMs));
     QTableWidget* ordinary = panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
     QTabWidget* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     QVERIFY(ordinary && tabs);
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(1).center());
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("未保价订单"));
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->isVisible(); }, kKelvoTestPatienceMs));
     // The seed of the new account: AG, AL, CF and CU held ordinary.
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == 4; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == 4; }, kKelvoTestPatienceMs));
     const int codes = columnOf(ordinary, QStringLiteral("分类码"));
     const int prices = columnOf(ordinary, QStringLiteral("现价"));
     int row = -1;
@@ -132,7 +135,7 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
     }
     QVERIFY(row >= 0);
     // A quote of AG has come.
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->item(row, prices)->text().toDouble() > 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->item(row, prices)->text().toDouble() > 0; }, kKelvoTestPatienceMs));
 
     QStringList entries;
     KelvoTest_MenuWatch::whenOpens(window, [&](QMenu* menu) {
@@ -153,10 +156,10 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
         QLabel* price = dialog->findChild<QLabel*>(QStringLiteral("Label_EqOderBuy"));
         for (int r = 0; r < table->rowCount(); ++r)
             listed << table->item(r, 1)->text() + " " + table->item(r, 2)->text() + " " + table->item(r, 3)->text();
-        QVERIFY(QTest::qWaitFor([&] { return price->text().toDouble() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return price->text().toDouble() > 0; }, kKelvoTestPatienceMs));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder")), Qt::LeftButton);
-        static_cast<void>(
-            QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
+        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); },
+                                          kKelvoTestPatienceMs));
         status = table->item(0, 6)->text();
         dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramDemoAccount-batch.png"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
@@ -171,7 +174,7 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
             cell = ordinary->visualItemRect(ordinary->item(row, codes));
             return ordinary->viewport()->visibleRegion().contains(cell.center());
         },
-        5000));
+        kKelvoTestPatienceMs));
     const QPoint at = ordinary->viewport()->mapTo(window, cell.center());
     QVERIFY2(window->windowHandle()->geometry().contains(window->windowHandle()->mapToGlobal(at)),
              qPrintable(QString("%1,%2").arg(at.x()).arg(at.y())));
@@ -181,7 +184,7 @@ void tst_WholeProgramDemoAccount::closeInABatch(KelvoAnalystUi_MainWindow* windo
     QCOMPARE(listed, QStringList{QStringLiteral("白银 3 买")});
     QCOMPARE(status, QStringLiteral("下单成功"));
     // The position is gone from the holdings.
-    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == 3; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ordinary->rowCount() == 3; }, kKelvoTestPatienceMs));
     for (int r = 0; r < ordinary->rowCount(); ++r)
         QVERIFY(ordinary->item(r, codes)->text() != QLatin1String("AG"));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramDemoAccount-closed.png"));
@@ -197,13 +200,14 @@ void tst_WholeProgramDemoAccount::changePassword(KelvoAnalystUi_MainWindow* wind
     QVERIFY(modify);
     modify->trigger();
     QWidget* form = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (form = topLevel("QPeltClient_ChangePasswordWindow")) != nullptr; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (form = topLevel("QPeltClient_ChangePasswordWindow")) != nullptr; },
+                            kKelvoTestPatienceMs));
     form->findChild<QLineEdit*>(QStringLiteral("m_olePasswordLineEdit"))->setText(m_password);
     form->findChild<QLineEdit*>(QStringLiteral("m_newPasswordLineEdit1"))->setText(QStringLiteral("neu-pw1"));
     form->findChild<QLineEdit*>(QStringLiteral("m_newPasswordLineEdit"))->setText(QStringLiteral("neu-pw1"));
     form->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramDemoAccount-password.png"));
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("m_changePasswordPushButton")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([] { return !topLevel("QPeltClient_ChangePasswordWindow"); }, 10000));
+    QVERIFY(QTest::qWaitFor([] { return !topLevel("QPeltClient_ChangePasswordWindow"); }, kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgramDemoAccount::checkClassWindow(KelvoAnalystUi_MainWindow* window)
@@ -212,7 +216,7 @@ void tst_WholeProgramDemoAccount::checkClassWindow(KelvoAnalystUi_MainWindow* wi
     QWidget* page = window->form()->stack->currentWidget();
     QTableWidget* table = page->findChild<QTableWidget*>(QStringLiteral("m_MerpClassTableWidget"));
     QVERIFY(table);
-    QVERIFY(QTest::qWaitFor([&] { return table->rowCount() == 10; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return table->rowCount() == 10; }, kKelvoTestPatienceMs));
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("白银标准品"));
     QVERIFY(!table->item(0, 3)->text().isEmpty());
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramDemoAccount-class.png"));

@@ -13,6 +13,7 @@
 #include "KelvoAnalyst_PriceInterface.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMerp.h"
 
@@ -118,7 +119,7 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
     const QPoint row = quotes->mapTo(window, QPoint(40, 26 + 22 + 22 + 11));
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, row);
     KelvoAnalystLua_GraphWindow* charts = window->form()->main;
-    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == charts; }, kKelvoTestPatienceMs));
     KelvoAnalystLua_GraphWidget* chart = shownChart(window);
     QVERIFY(chart);
     QCOMPARE(chart->merpIndex(), id);
@@ -129,27 +130,27 @@ void tst_WholeProgramHk::checkCharts(KelvoAnalystUi_MainWindow* window)
             const QList<int> open = m_demo.centre->market().quotes().openConnections();
             return !open.isEmpty() && m_demo.centre->market().hkSubscription(open.last()) == QSet<int>{id};
         },
-        10000));
+        kKelvoTestPatienceMs));
     QVERIFY2(KelvoTest_Lua::exposePage(KelvoAnalystLua_ScriptHost::instance()->interpreter(), *charts, "chartPage"),
              "the chart page has no script object");
-    QVERIFY(QTest::qWaitFor([&] { return au->histories.value(9).size() > 1; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return au->histories.value(9).size() > 1; }, kKelvoTestPatienceMs));
     QVERIFY(au->hksItem->test(tHKSMerpItem::FsLoaded));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 0; },
-                            10000));
+                            kKelvoTestPatienceMs));
     // The day's ticks are listed from the tick reply.
-    QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::FbfjLoaded); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::FbfjLoaded); }, kKelvoTestPatienceMs));
     QVERIFY(!au->ticks.items.isEmpty());
     m_pointsUntil = au->histories.value(9).last()->time.toSecsSinceEpoch();
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-timesharing.png"));
 
     // The day chart: the finished days come from the chart database.
     window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 6});
-    QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::DayLoaded); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return au->hksItem->test(tHKSMerpItem::DayLoaded); }, kKelvoTestPatienceMs));
     QVERIFY(QFile::exists(m_demo.home->dirBase() + QStringLiteral("graphdata/day1_AU.db")));
     QVERIFY2(au->histories.value(6).size() > 100, QByteArray::number(au->histories.value(6).size()));
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "6"; }, kKelvoTestPatienceMs));
     QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > 100; },
-                            10000));
+                            kKelvoTestPatienceMs));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-day.png"));
     checkMinutes(window, au);
 }
@@ -184,9 +185,10 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
     // The 60-minute chart walks back through the earlier days' minute
     // databases until it has enough bars, then asks for nothing more.
     window->execFunc(3, QVariantList{1, QStringLiteral("AU"), 4});
-    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "4"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("chartPage.charts[1].period") == "4"; }, kKelvoTestPatienceMs));
     QVERIFY(QTest::qWaitFor(
-        [&] { return au->hksItem->state() == tHKSMerpItem::Idle && au->histories.value(4).size() >= 240; }, 60000));
+        [&] { return au->hksItem->state() == tHKSMerpItem::Idle && au->histories.value(4).size() >= 240; },
+        kKelvoTestPatienceMs));
     QCOMPARE(au->hksItem->retryAt, qint64(0));
     QList<QDate> missing;
     for (const tHKSMerpItem::MissingDay& day : au->hksItem->minuteMissing)
@@ -215,8 +217,8 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
         return days.join(QLatin1Char(' '));
     };
     const QString spoiledTwice = QStringLiteral("%1 (2)").arg(spoiled.toString(Qt::ISODate));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return au->hksItem->state() == tHKSMerpItem::Idle && missingNow() == spoiledTwice; }, 30000),
+    QVERIFY2(QTest::qWaitFor([&] { return au->hksItem->state() == tHKSMerpItem::Idle && missingNow() == spoiledTwice; },
+                             kKelvoTestPatienceMs),
              qPrintable(missingNow()));
 
     // The minute databases fetched: every earlier bar lies on the local day
@@ -254,8 +256,8 @@ void tst_WholeProgramHk::checkMinutes(KelvoAnalystUi_MainWindow* window, const t
     int todayHours = 0;
     for (const QSharedPointer<tBar>& bar : hours)
         todayHours += bar->time.date() == today ? 1 : 0;
-    QVERIFY(QTest::qWaitFor(
-        [&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return scriptValue("#(chartPage.charts[1].shownBars or {})").toInt() > todayHours; },
+                            kKelvoTestPatienceMs));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-60min.png"));
     checkVolumes();
     checkSubscriptionFollowsThePage(window, au);
@@ -274,14 +276,16 @@ void tst_WholeProgramHk::checkSubscriptionFollowsThePage(KelvoAnalystUi_MainWind
     };
     // 行情: the last chart leaves the screen, the empty set ends AU's quotes.
     click(window->form()->btn_trend);
-    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == window->form()->trend; }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return lastSubscription().isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == window->form()->trend; },
+                            kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return lastSubscription().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(au->hksItem->state(), int(tHKSMerpItem::Unsubscribed));
     window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHk-quotes.png"));
     // K线 brings AU's chart back, and its subscription.
     click(window->form()->btn_kline);
-    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == window->form()->main; }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return lastSubscription() == QSet<int>{id}; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return window->form()->stack->currentWidget() == window->form()->main; },
+                            kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return lastSubscription() == QSet<int>{id}; }, kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgramHk::checkVolumes()

@@ -23,6 +23,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_MessageChannel.h"
 #include "KelvoTest_ReadTrap.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -186,10 +187,11 @@ void tst_WholeProgramHostileServers::checkBox(KelvoAnalystUi_MainWindow* window,
     QRect button;
     bool answering = false;
     QTimer::singleShot(0, qApp, [&] {
-        QVERIFY(QTest::qWaitFor([] { return qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget()); },
-                                10000));
+        QVERIFY(
+            QTest::qWaitFor([] { return qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget()); },
+                            kKelvoTestPatienceMs));
         auto* box = qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(QTest::qWaitForWindowExposed(box, kKelvoTestPatienceMs));
         answering = answersAtOnce();
         boxFrame = box->frameGeometry();
         auto* ok = box->findChild<QPushButton*>(QStringLiteral("btn_ok"));
@@ -215,7 +217,8 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     for (const char* name : {"w0", "w1", "w2"})
         panels.append(page->findChild<KelvoAnalystForum_Widget*>(QLatin1String(name)));
     QVERIFY(QTest::qWaitFor(
-        [&] { return shownRows(panels[0]) > 0 && shownRows(panels[1]) > 0 && shownRows(panels[2]) > 0; }, 20000));
+        [&] { return shownRows(panels[0]) > 0 && shownRows(panels[1]) > 0 && shownRows(panels[2]) > 0; },
+        kKelvoTestPatienceMs));
     // A new message on the channel, as a push makes the channel ask for
     // its newest: the message's notice.
     KelvoMessageForm* messages = window->messagePage();
@@ -234,7 +237,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
             const QList<QWidget*> notices = openNotices();
             return notices.size() == 1 && notices.first()->findChild<QTextEdit*>();
         },
-        20000));
+        kKelvoTestPatienceMs));
 
     // A new topic on a board the first panel shows, as the centre announces
     // it: the forum's notice joins the message's.
@@ -245,11 +248,11 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     topic.dt = QDateTime::currentDateTime();
     m_forum.addTopic(topic);
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 2; }, kKelvoTestPatienceMs));
     // Both slid in: where each rests, apart and on the screen.
     QList<QRect> rests;
     for (QWidget* notice : openNotices()) {
-        QVERIFY(QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, 10000));
+        QVERIFY(QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, kKelvoTestPatienceMs));
         const QRect rest = notice->property("noticeRestingPlace").toRect();
         QVERIFY2(notice->geometry() == rest,
                  qPrintable(QStringLiteral("%1,%2 %3x%4 rests at %5,%6 %7x%8")
@@ -273,7 +276,8 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     QVERIFY(getter);
     getter->fetchItem(998);
     messages->updateContent(getter->item(998));
-    QVERIFY(QTest::qWaitFor([&] { return getter->item(998)->state == KelvoMessageItemData::Checked; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return getter->item(998)->state == KelvoMessageItemData::Checked; },
+                            kKelvoTestPatienceMs));
     messages->updateContent(getter->item(998));
     messages->grab();
     QVERIFY(answersAtOnce());
@@ -287,7 +291,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
 
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
-    QVERIFY(QTest::qWaitFor([&answered] { return answered; }, 10000));
+    QVERIFY(QTest::qWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs));
     QVERIFY(!m_trap.opened());
 }
 
@@ -326,8 +330,8 @@ bool rowsMadeAnew(QWidget* first, QWidget* second, const std::function<void()>& 
     const QPointer<KelvoAnalystForum_Line> firstOld = first->findChild<KelvoAnalystForum_Line*>();
     const QPointer<KelvoAnalystForum_Line> secondOld = second->findChild<KelvoAnalystForum_Line*>();
     act();
-    return QTest::qWaitFor(
-        [&] { return !firstOld && !secondOld && shownRows(first) > 0 && shownRows(second) > 0; }, 180000);
+    return QTest::qWaitFor([&] { return !firstOld && !secondOld && shownRows(first) > 0 && shownRows(second) > 0; },
+                           kKelvoTestPatienceMs);
 }
 
 } // namespace
@@ -350,7 +354,7 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
                 QVERIFY(toggle);
                 QTest::mouseClick(toggle, Qt::LeftButton);
             }
-            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, kKelvoTestPatienceMs));
             KelvoMessageForm* messages = window->messagePage();
             QVERIFY(messages);
             KelvoTest_MessageChannel::Message message;
@@ -362,9 +366,10 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
             m_channel->put(message);
             for (KelvoMessageWidget* channel : messages->findChildren<KelvoMessageWidget*>())
                 QVERIFY(channel->getter()->requestList(true));
-            QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 1; }, 20000));
+            QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 1; }, kKelvoTestPatienceMs));
             QWidget* notice = openNotices().first();
-            QVERIFY(QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, 10000));
+            QVERIFY(
+                QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, kKelvoTestPatienceMs));
             const QRect corner = KelvoMessageNotice::slideEnd(window->screen()->availableGeometry(), notice->size());
             const auto atCorner = [notice, corner] {
                 return notice->geometry() == corner && notice->property("noticeRestingPlace").toRect() == corner;
@@ -392,12 +397,12 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
                 else
                     obstacle->show();
                 obstacle->move(corner.topLeft() - QPoint(30, 30));
-                QVERIFY(QTest::qWaitForWindowExposed(obstacle));
-                QVERIFY(QTest::qWaitFor(
-                    [&] { return !notice->geometry().intersects(obstacle->frameGeometry()); }, 5000));
+                QVERIFY(QTest::qWaitForWindowExposed(obstacle, kKelvoTestPatienceMs));
+                QVERIFY(QTest::qWaitFor([&] { return !notice->geometry().intersects(obstacle->frameGeometry()); },
+                                        kKelvoTestPatienceMs));
                 QVERIFY(notice->isVisible());
                 obstacle->hide();
-                QVERIFY2(QTest::qWaitFor(atCorner, 5000), qPrintable(describe(notice->geometry())));
+                QVERIFY2(QTest::qWaitFor(atCorner, kKelvoTestPatienceMs), qPrintable(describe(notice->geometry())));
             }
         },
         60000);
@@ -442,9 +447,9 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
                 }
                 return !rows.isEmpty();
             },
-            20000));
+            kKelvoTestPatienceMs));
         QTest::mouseClick(rows.first(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(opener + ".opened"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(opener + ".opened"); }, kKelvoTestPatienceMs));
         QFile handed(opener + ".opened");
         QVERIFY(handed.open(QIODevice::ReadOnly));
         page = QUrl(QString::fromUtf8(handed.readAll())).toLocalFile();
@@ -461,8 +466,9 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
     // The whole end ran: the window, the guard and the lock are gone.
     QVERIFY(!KelvoAnalystUi_MainWindow::instance());
     QVERIFY(!sSingleProcessHandler);
-    QTRY_VERIFY(
-        !QFile::exists(KelvoAnalyst_SingleProcessHandler::lockFilePath(KelvoAnalyst_ConfigHelper::instance()->pinyin)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFile::exists(KelvoAnalyst_SingleProcessHandler::lockFilePath(KelvoAnalyst_ConfigHelper::instance()->pinyin)),
+        kKelvoTestPatienceMs);
 }
 
 void tst_WholeProgramHostileServers::serveLongNames()
@@ -514,7 +520,7 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
         QTimer::singleShot(0, qApp, [look] {
             auto* dialog = qobject_cast<KelvoAnalystForum_SettingDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
             look(dialog);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")), Qt::LeftButton);
         });
@@ -531,7 +537,7 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
             auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
             QCOMPARE(list->count(), 25);
             auto* box = qobject_cast<QCheckBox*>(list->itemWidget(list->item(0)));
-            QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, 10000));
+            QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, kKelvoTestPatienceMs));
             dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-chooser.png"));
         });
         break;
@@ -552,7 +558,7 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
         QVERIFY(channel);
         ItemGetter* getter = channel->getter();
         QVERIFY(getter->requestList(true));
-        QVERIFY(QTest::qWaitFor([getter] { return getter->item(4009); }, 60000));
+        QVERIFY(QTest::qWaitFor([getter] { return getter->item(4009); }, kKelvoTestPatienceMs));
         if (place == MessageList) {
             messages->updateContent(getter->item(4009));
             QVERIFY(messages->findChild<QLabel*>(QStringLiteral("ftitle"))->text().endsWith(QChar(0x2026)));
@@ -561,10 +567,14 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
         messages->notifyHelper()->showViewer(getter->item(4009));
         KelvoMessageNotifyWidget* viewer = messages->notifyHelper()->viewer();
         QVERIFY(viewer);
-        QVERIFY(QTest::qWaitFor([viewer] { return viewer->findChild<QLabel*>(QStringLiteral("content"))->text().contains(QLatin1String("word")); }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [viewer] {
+                return viewer->findChild<QLabel*>(QStringLiteral("content"))->text().contains(QLatin1String("word"));
+            },
+            kKelvoTestPatienceMs));
         // One long paragraph: the viewer scrolls it.
         QScrollBar* bar = viewer->findChild<QScrollArea*>(QStringLiteral("scrollArea"))->verticalScrollBar();
-        QVERIFY(QTest::qWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }, kKelvoTestPatienceMs));
         viewer->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-viewer.png"));
         viewer->close();
         break;
@@ -601,7 +611,7 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
             // the GUI thread, slowly on a loaded machine.
             QVERIFY(QTest::qWaitFor(
                 [page] { return shownRows(page->findChild<KelvoAnalystForum_Widget*>(QStringLiteral("w0"))) > 0; },
-                180000));
+                kKelvoTestPatienceMs));
             KelvoTest_GuiProbe probe;
             probe.start();
             showLongNames(window, place);
@@ -707,15 +717,15 @@ void tst_WholeProgramHostileServers::endSignalDuringALargeReplyEndsWithinSeconds
 
     // The start made meanwhile comes up once the end is over, and ends
     // well itself.
-    QVERIFY(later.waitForStarted(30000));
+    QVERIFY(later.waitForStarted(kKelvoTestPatienceMs));
     const QString listening =
         KelvoAnalyst_SingleProcessHandler::watchDogPath(KelvoAnalyst_ConfigHelper::instance()->pinyin);
     QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(listening) || later.state() != QProcess::Running; },
-                             120000),
+                             kKelvoTestPatienceMs),
              later.readAllStandardError().constData());
     QVERIFY2(later.state() == QProcess::Running, later.readAllStandardError().constData());
     QCOMPARE(::kill(pid_t(later.processId()), SIGTERM), 0);
-    QVERIFY(later.waitForFinished(60000));
+    QVERIFY(later.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
 }

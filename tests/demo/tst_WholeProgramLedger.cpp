@@ -7,6 +7,7 @@
 #include "KelvoDemo_Market.h"
 #include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QApplication>
@@ -327,7 +328,7 @@ void tst_WholeProgramLedger::expectAgreement(const char* after)
             wrong = differences();
             return wrong.isEmpty();
         },
-        10000);
+        kKelvoTestPatienceMs);
     QVERIFY2(agreed, qPrintable(QStringLiteral("after %1:\n").arg(QLatin1String(after)) + wrong.join('\n')));
 }
 
@@ -365,7 +366,7 @@ void tst_WholeProgramLedger::cancelAnOrder()
     confirmCancelOfFirstOrder(&confirmation);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(QTest::qWaitFor([&] { return m_orders->rowCount() == before - 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_orders->rowCount() == before - 1; }, kKelvoTestPatienceMs));
     expectAgreement("a cancel");
 }
 
@@ -397,7 +398,7 @@ void tst_WholeProgramLedger::keepAndMoveAStopLoss()
         }
         const int boxes = m_boxes->count();
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("m_changePushButton")), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !shown("QPeltClient_ChangePositionPrice"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown("QPeltClient_ChangePositionPrice"); }, kKelvoTestPatienceMs));
         QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("修改止损止盈成功!")});
     };
 
@@ -433,7 +434,7 @@ void tst_WholeProgramLedger::deliverALot()
             return now >= 0
                 && m_ordinary->item(now, columnOf(m_ordinary, QStringLiteral("持仓数")))->text().toInt() == held - 1;
         },
-        10000));
+        kKelvoTestPatienceMs));
     expectAgreement("a delivery");
 }
 
@@ -452,8 +453,8 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
         // Its average price and the bid it closes at, as the ledger has them.
         seen << table->item(0, 4)->text() << closing->text();
         QTest::mouseClick(press, Qt::LeftButton);
-        static_cast<void>(
-            QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
+        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); },
+                                          kKelvoTestPatienceMs));
         seen << table->item(0, 6)->text();
         // Closed: a second press sends nothing more.
         QTest::mouseClick(press, Qt::LeftButton);
@@ -461,7 +462,7 @@ void tst_WholeProgramLedger::closeInABatch(KelvoAnalystUi_MainWindow* window)
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
     QCOMPARE(seen, (QStringList{averagePrice, price(bid), QStringLiteral("下单成功"), QStringLiteral("下单成功")}));
-    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, kKelvoTestPatienceMs));
     expectAgreement("a batch close");
 }
 
@@ -475,9 +476,9 @@ void tst_WholeProgramLedger::stepThrough(QWidget* start, const QList<std::functi
     });
     probe.start(50);
     QTest::mouseClick(start, Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, 30000),
+    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, kKelvoTestPatienceMs),
              qPrintable(QStringLiteral("stopped before step %1").arg(next)));
-    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, kKelvoTestPatienceMs));
 }
 
 QPushButton* tst_WholeProgramLedger::tradeButton(KelvoAnalystUi_MainWindow* window) const
@@ -589,7 +590,8 @@ void tst_WholeProgramLedger::buyAtTheSyncedPrice(KelvoAnalystUi_MainWindow* wind
     QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
     // Pending at the bid: the ledger holds the very price shown.
     QList<QJsonObject> added;
-    QVERIFY(QTest::qWaitFor([&] { return !(added = addedRecords(QStringLiteral("orderlist"), before)).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(added = addedRecords(QStringLiteral("orderlist"), before)).isEmpty(); },
+                            kKelvoTestPatienceMs));
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
     QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), shown.toDouble());
@@ -629,7 +631,8 @@ void tst_WholeProgramLedger::takeAListing(KelvoAnalystUi_MainWindow* window)
     QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("下单成功")});
     // Filled at once at the listing's price as the table showed it.
     QList<QJsonObject> added;
-    QVERIFY(QTest::qWaitFor([&] { return !(added = addedRecords(QStringLiteral("positionlist"), before)).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !(added = addedRecords(QStringLiteral("positionlist"), before)).isEmpty(); },
+                            kKelvoTestPatienceMs));
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
     QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), listed.toDouble());
@@ -672,7 +675,7 @@ void tst_WholeProgramLedger::closeOnePosition()
             const QJsonObject held = ledgerRecords(QStringLiteral("positionlist")).value(id.toInt());
             return held.value(QStringLiteral("number")).toInt() == 0;
         },
-        10000));
+        kKelvoTestPatienceMs));
     expectAgreement("a close");
 }
 
@@ -701,13 +704,13 @@ void tst_WholeProgramLedger::openPanel(KelvoAnalystUi_MainWindow* window)
     m_panel = window->tradePanel();
     if (m_panel->isHidden())
         window->tradePanelAction()->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return m_panel->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_panel->isVisible(); }, kKelvoTestPatienceMs));
     // The offscreen screen is 800 x 600: the window is made tall enough for
     // every holdings row to take a click.
     const int width = window->width();
     window->showNormal();
     window->resize(width, 1000);
-    QVERIFY(QTest::qWaitFor([&] { return window->windowHandle()->height() >= 1000; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window->windowHandle()->height() >= 1000; }, kKelvoTestPatienceMs));
     m_tabs = m_panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     m_ordinary = m_panel->findChild<QTableWidget*>(QStringLiteral("m_positionTableWidget"));
     m_insured = m_panel->findChild<QTableWidget*>(QStringLiteral("m_ValuepositionTableWidget"));
@@ -722,7 +725,8 @@ void tst_WholeProgramLedger::openPanel(KelvoAnalystUi_MainWindow* window)
             m_program.centre->holdPrice(commodity.code, std::round(now * 100.0) / 100.0);
         }
     }
-    QVERIFY(QTest::qWaitFor([&] { return m_ordinary->rowCount() > 0 && m_orders->rowCount() > 0; }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return m_ordinary->rowCount() > 0 && m_orders->rowCount() > 0; }, kKelvoTestPatienceMs));
     expectAgreement("the login");
 }
 
@@ -754,7 +758,7 @@ void tst_WholeProgramLedger::cutTheLink(KelvoAnalystUi_MainWindow* window)
     // The link counts down to its next attempt once it has lost the server.
     QSignalSpy countdown(window->tradeHelper()->root(), SIGNAL(signal_ReconnectTimer(int)));
     m_program.centre->trade().server().suspend();
-    QVERIFY(QTest::qWaitFor([&] { return countdown.count() > 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return countdown.count() > 0; }, kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgramLedger::restoreTheLink()
@@ -771,7 +775,7 @@ void tst_WholeProgramLedger::restoreTheLink()
             }
             return false;
         },
-        30000));
+        kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgramLedger::pressUnsent(QWidget* window, const char* button, const QString& text)
@@ -806,13 +810,14 @@ void tst_WholeProgramLedger::closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow*
         // The server back, the row not sent goes with the next press.
         restoreTheLink();
         QTest::mouseClick(press, Qt::LeftButton);
-        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); }, 10000));
+        static_cast<void>(QTest::qWaitFor([&] { return table->item(0, 6)->text() == QStringLiteral("下单成功"); },
+                                          kKelvoTestPatienceMs));
         seen << table->item(0, 6)->text() << tick();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
     QCOMPARE(seen, (QStringList{QStringLiteral("订单没有发出,请检查交易连接后重新下单."), QStringLiteral("没有发出"),
                                 QStringLiteral("ticked"), QStringLiteral("下单成功"), QStringLiteral("held")}));
-    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, kKelvoTestPatienceMs));
     expectAgreement("a batch close sent once the link was back");
 }
 
@@ -869,7 +874,7 @@ void tst_WholeProgramLedger::actWithTheLinkCut(KelvoAnalystUi_MainWindow* window
                 QStringLiteral("刷新请求没有发出,请检查交易连接后重新刷新."));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, kKelvoTestPatienceMs));
     QCOMPARE(ledgerState(), before);
     expectAgreement("the actions with the link cut");
 
@@ -896,7 +901,7 @@ bool tst_WholeProgramLedger::ledgerHolds(const QString& code,
             }
             return false;
         },
-        10000);
+        kKelvoTestPatienceMs);
 }
 
 int tst_WholeProgramLedger::accountLoads()
@@ -923,9 +928,9 @@ void tst_WholeProgramLedger::answerLost(QWidget* window, const char* button, con
     const int boxes = m_boxes->count();
     const int loads = accountLoads();
     bound->start(0);
-    QVERIFY(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, kKelvoTestPatienceMs));
     QCOMPARE(m_boxes->texts().mid(boxes), QStringList{text});
-    QVERIFY(QTest::qWaitFor([&] { return accountLoads() > loads; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return accountLoads() > loads; }, kKelvoTestPatienceMs));
     QVERIFY(window->isVisible());
     QVERIFY(press->isEnabled());
 }
@@ -973,8 +978,10 @@ void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWind
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder")), Qt::LeftButton);
         // Closed in the ledger; the row waits for the answer.
         static_cast<void>(QTest::qWaitFor(
-            [&] { return ledgerRecords(QStringLiteral("positionlist")).value(id.toInt()).value("number").toInt() == 0; },
-            10000));
+            [&] {
+                return ledgerRecords(QStringLiteral("positionlist")).value(id.toInt()).value("number").toInt() == 0;
+            },
+            kKelvoTestPatienceMs));
         seen << status();
         QTimer* bound = nullptr;
         for (QTimer* timer : dialog->findChildren<QTimer*>()) {
@@ -984,11 +991,12 @@ void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWind
         if (bound) {
             const int boxes = m_boxes->count();
             bound->start(0);
-            static_cast<void>(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, 5000));
+            static_cast<void>(QTest::qWaitFor([&] { return m_boxes->count() > boxes; }, kKelvoTestPatienceMs));
             seen << m_boxes->texts().mid(boxes);
             // The account asked for again no longer holds it: closed, never
             // sent again.
-            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("已平仓 / held"); }, 10000));
+            static_cast<void>(
+                QTest::qWaitFor([&] { return status() == QStringLiteral("已平仓 / held"); }, kKelvoTestPatienceMs));
             seen << status();
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
@@ -999,7 +1007,7 @@ void tst_WholeProgramLedger::closeBatchWithTheAnswerLost(KelvoAnalystUi_MainWind
                      QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓."),
                      QStringLiteral("已平仓 / held")}));
     // The account asked for again shows the position closed, as the ledger has it.
-    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, kKelvoTestPatienceMs));
     expectAgreement("a batch close whose answer was lost");
 }
 
@@ -1015,7 +1023,8 @@ void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindo
     confirmCancelOfFirstOrder(&confirmation);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(QTest::qWaitFor([&] { return ledgerRecords(QStringLiteral("orderlist")).size() == orders - 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ledgerRecords(QStringLiteral("orderlist")).size() == orders - 1; },
+                            kKelvoTestPatienceMs));
     answerLost(confirmation, "m_okPushButton",
                QStringLiteral(
                    "没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单."));
@@ -1061,7 +1070,7 @@ void tst_WholeProgramLedger::actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindo
         return;
     expectAgreement("a delivery whose answer was lost");
     QTest::mouseClick(delivery->findChild<QPushButton*>(QStringLiteral("mCloseBtn")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, kKelvoTestPatienceMs));
 
     closeBatchWithTheAnswerLost(window);
     if (QTest::currentTestFailed())

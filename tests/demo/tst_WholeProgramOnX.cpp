@@ -1,5 +1,6 @@
 #include "KelvoDemo_Market.h"
 #include "KelvoTest_QuotePicture.h"
+#include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 
 #include <QCryptographicHash>
@@ -83,7 +84,8 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
 {
     QProcess tool;
     tool.start(program, arguments);
-    if (!tool.waitForFinished(15000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(kKelvoTestPatienceMs) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0)
         return QByteArray();
     const QByteArray out = tool.readAllStandardOutput();
     return out.isNull() ? QByteArray("") : out;
@@ -274,7 +276,7 @@ QString tst_WholeProgramOnX::focusWindow(qint64 pid)
         return !window.isEmpty() && xdotool({"windowfocus", window})
             && runTool(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == window.toLatin1();
     };
-    return QTest::qWaitFor(focused, 30000) ? window : QString();
+    return QTest::qWaitFor(focused, kKelvoTestPatienceMs) ? window : QString();
 }
 
 QStringList tst_WholeProgramOnX::windowsOpenedAt(qint64 pid, const QPoint& point)
@@ -302,9 +304,9 @@ void tst_WholeProgramOnX::end(QProcess& process)
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(kKelvoTestPatienceMs)) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(kKelvoTestPatienceMs);
     }
 }
 
@@ -315,9 +317,10 @@ bool tst_WholeProgramOnX::startTray()
     m_tray.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                                             "32", "--transparent", "false", "--tint", "0x404040", "--SetDockType",
                                             "false", "--SetPartialStrut", "false"});
-    if (!m_tray.waitForStarted(10000))
+    if (!m_tray.waitForStarted(kKelvoTestPatienceMs))
         return false;
-    return QTest::qWaitFor([this] { return !trayWindow().isEmpty() || m_tray.state() == QProcess::NotRunning; }, 15000)
+    return QTest::qWaitFor([this] { return !trayWindow().isEmpty() || m_tray.state() == QProcess::NotRunning; },
+                           kKelvoTestPatienceMs)
         && m_tray.state() == QProcess::Running;
 }
 
@@ -335,7 +338,7 @@ void tst_WholeProgramOnX::logInAsDemo(const QString& name, QRect* area)
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(kFolder + "/" + name + "-KelvoAnalyst.log");
     m_program.start(kBin + "/KelvoAnalyst", QStringList());
-    QVERIFY(m_program.waitForStarted(10000));
+    QVERIFY(m_program.waitForStarted(kKelvoTestPatienceMs));
 
     // The login dialog is the program's first window.
     QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "no window of the program took the focus");
@@ -358,7 +361,7 @@ void tst_WholeProgramOnX::logInAsDemo(const QString& name, QRect* area)
             rows = picture.rows(found);
             return KelvoTest_QuotePicture::isTableOf(rows, commodities) || m_program.state() == QProcess::NotRunning;
         },
-        60000);
+        kKelvoTestPatienceMs);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     // The page of a maximized window: most of the screen's width.
@@ -387,16 +390,17 @@ QString tst_WholeProgramOnX::startWindowManager()
         return QStringLiteral("display %1 could not be opened (connection error %2)").arg(display).arg(probe.error());
     // An earlier test's manager lets go of the screen when the display
     // server has seen it end; the new one would find it still there.
-    if (!QTest::qWaitFor([&] { return probe.selectionOwner() == XCB_NONE; }, 30000))
+    if (!QTest::qWaitFor([&] { return probe.selectionOwner() == XCB_NONE; }, kKelvoTestPatienceMs))
         return QStringLiteral("window 0x%1 still owns the screen of display %2")
             .arg(probe.selectionOwner(), 0, 16)
             .arg(display);
     m_windowManager.setProcessEnvironment(childEnvironment());
     m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
-    if (!m_windowManager.waitForStarted(10000))
+    if (!m_windowManager.waitForStarted(kKelvoTestPatienceMs))
         return QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
-    static_cast<void>(QTest::qWaitFor([&] { return probe.isManaged() || m_windowManager.state() == QProcess::NotRunning; }, 60000));
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return probe.isManaged() || m_windowManager.state() == QProcess::NotRunning; }, kKelvoTestPatienceMs));
     if (m_windowManager.state() == QProcess::NotRunning)
         return QStringLiteral("openbox ended with %1 on display %2: %3")
             .arg(m_windowManager.exitCode())
@@ -425,7 +429,7 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
             return KelvoTest_QuotePicture(photograph(kFolder + "/tst_WholeProgramOnX-later.png")).rowsPart(area)
                 != before;
         },
-        15000));
+        kKelvoTestPatienceMs));
 
     // Typed over the window: the quick chooser finds 白银 alone by its
     // initials, one selected row under its header at the bottom-right of
@@ -445,7 +449,7 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
                     && selected.top() == header.bottom() + 1 && selected.height() < 30)
                 || m_program.state() == QProcess::NotRunning;
         },
-        20000);
+        kKelvoTestPatienceMs);
     QVERIFY2(chosen, qPrintable(QStringLiteral("header %1,%2 %3x%4, selected %5,%6 %7x%8")
                                     .arg(header.x()).arg(header.y()).arg(header.width()).arg(header.height())
                                     .arg(selected.x()).arg(selected.y()).arg(selected.width())
@@ -464,7 +468,7 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
                     && !KelvoTest_QuotePicture::isTableOf(picture.rows(area), commodities))
                 || m_program.state() == QProcess::NotRunning;
         },
-        20000);
+        kKelvoTestPatienceMs);
     QVERIFY2(charted, "no time-sharing chart after Return");
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
 
@@ -477,7 +481,7 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
                      const KelvoTest_QuotePicture picture(photograph(kFolder + "/tst_WholeProgramOnX-back.png"));
                      return KelvoTest_QuotePicture::isTableOf(picture.rows(picture.pageArea()), commodities);
                  },
-                 15000),
+                 kKelvoTestPatienceMs),
              "Escape did not go back to the quote table");
 
     // A right click on a row opens its menu, a window of its own; Escape
@@ -488,18 +492,20 @@ void tst_WholeProgramOnX::demoLoginShowsARowPerCommodity()
     const QPoint row(rowX.toInt(), rowY);
     QVERIFY(windowsOpenedAt(m_program.processId(), row).isEmpty());
     QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "3"}));
-    QVERIFY2(QTest::qWaitFor([&] { return !windowsOpenedAt(m_program.processId(), row).isEmpty(); }, 10000),
-             "no menu opened");
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !windowsOpenedAt(m_program.processId(), row).isEmpty(); }, kKelvoTestPatienceMs),
+        "no menu opened");
     photograph(kFolder + "/tst_WholeProgramOnX-menu.png");
     QVERIFY(xdotool({"key", "Escape"}));
-    QVERIFY(QTest::qWaitFor([&] { return windowsOpenedAt(m_program.processId(), row).isEmpty(); }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return windowsOpenedAt(m_program.processId(), row).isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(xdotool({"mousemove", rowX, QString::number(rowY), "click", "--repeat", "2", "--delay", "80", "1"}));
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      const KelvoTest_QuotePicture picture(photograph(kFolder + "/tst_WholeProgramOnX-chart.png"));
                      return picture.rows(area).size() != commodities;
                  },
-                 15000),
+                 kKelvoTestPatienceMs),
              "the quote table stayed");
 
     checkTrayIcon(focusWindow(m_program.processId()));
@@ -540,7 +546,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
     QVERIFY(!window.isEmpty());
     const QImage first(kFolder + "/tst_WholeProgramOnX-openbox-screen.png", "PNG");
     const QRect screen = first.rect();
-    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, kKelvoTestPatienceMs);
 
     // The caption is the head bar's free part, right of the logo's start.
     QVERIFY(xdotool({"mousemove", "200", "10", "click", "--repeat", "2", "--delay", "80", "1"}));
@@ -552,7 +558,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
             return restored.size() == usable && qAbs(restored.center().x() - screen.center().x()) <= 1
                 && qAbs(restored.center().y() - screen.center().y()) <= 1;
         },
-        10000);
+        kKelvoTestPatienceMs);
     QVERIFY2(restoredInPlace, qPrintable(QStringLiteral("restored to %1,%2 %3x%4")
                                              .arg(restored.x())
                                              .arg(restored.y())
@@ -568,12 +574,12 @@ void tst_WholeProgramOnX::underAWindowManagerTheCaptionRestoresAndMaximizes()
             rows = picture.rows(picture.pageArea());
             return KelvoTest_QuotePicture::isTableOf(rows, commodities);
         },
-        15000);
+        kKelvoTestPatienceMs);
     QVERIFY2(table, qPrintable(KelvoTest_QuotePicture::describe(rows)));
 
     QVERIFY(xdotool({"mousemove", QString::number(restored.x() + 200), QString::number(restored.y() + 10), "click",
                      "--repeat", "2", "--delay", "80", "1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), screen, kKelvoTestPatienceMs);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
 }
 
@@ -586,7 +592,7 @@ void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-headless-KelvoAnalyst.log");
     m_program.start(QStringLiteral("bash"), {QStringLiteral(KELVO_RUN_HEADLESS), picture, kBin + "/KelvoAnalyst"});
-    QVERIFY(m_program.waitForStarted(10000));
+    QVERIFY(m_program.waitForStarted(kKelvoTestPatienceMs));
 
     const int commodities = KelvoDemo_Market::markets().first().commodities.size();
     QList<KelvoTest_QuotePicture::Row> rows;
@@ -596,12 +602,12 @@ void tst_WholeProgramOnX::headlessRunLeavesAPictureOfTheLoggedInProgram()
             rows = shot.rows(shot.pageArea());
             return KelvoTest_QuotePicture::isTableOf(rows, commodities) || m_program.state() == QProcess::NotRunning;
         },
-        60000);
+        kKelvoTestPatienceMs);
     QVERIFY2(m_program.state() == QProcess::Running, "the run ended");
     QVERIFY2(shown, qPrintable(KelvoTest_QuotePicture::describe(rows)));
     // Written again and again while the program runs.
     const QDateTime first = QFileInfo(picture).lastModified();
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(picture).lastModified() > first; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(picture).lastModified() > first; }, kKelvoTestPatienceMs));
 }
 
 void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
@@ -614,7 +620,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-openbox-box-KelvoAnalyst.log");
     m_program.start(kBin + "/KelvoAnalyst", QStringList());
-    QVERIFY(m_program.waitForStarted(10000));
+    QVERIFY(m_program.waitForStarted(kKelvoTestPatienceMs));
     const qint64 pid = m_program.processId();
     const QString dialog = focusWindow(pid);
     QVERIFY2(!dialog.isEmpty(), "no window of the program took the focus");
@@ -622,7 +628,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
     // Away from the middle of the screen, where the window manager would
     // put a window of its own choice.
     QVERIFY(xdotool({"windowmove", dialog, "40", "60"}));
-    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(dialog).topLeft(), QPoint(40, 60), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(geometryOf(dialog).topLeft(), QPoint(40, 60), kKelvoTestPatienceMs);
     const QRect dialogPlace = geometryOf(dialog);
     QCOMPARE(focusWindow(pid), dialog);
     const QByteArray before
@@ -642,7 +648,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
             }
             return !box.isEmpty() || m_program.state() == QProcess::NotRunning;
         },
-        20000);
+        kKelvoTestPatienceMs);
     QVERIFY2(opened && !box.isEmpty(), "no box opened");
     photograph(kFolder + "/tst_WholeProgramOnX-openbox-box.png");
     const QRect boxPlace = geometryOf(box);
@@ -654,7 +660,7 @@ void tst_WholeProgramOnX::underAWindowManagerTheBoxOpensOverTheDialog()
 
     // Return closes it; the dialog stays for another try.
     QVERIFY(xdotool({"key", "Return"}));
-    QVERIFY(QTest::qWaitFor([&] { return geometryOf(box).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return geometryOf(box).isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(geometryOf(dialog), dialogPlace);
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
 }
@@ -671,7 +677,7 @@ void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
         icon = geometryOf(tray);
         return icon.width() >= 16 && icon.height() >= 16;
     };
-    QVERIFY(QTest::qWaitFor(geometry, 10000));
+    QVERIFY(QTest::qWaitFor(geometry, kKelvoTestPatienceMs));
 
     // The focus elsewhere, a click on the icon brings the window to the
     // front with the focus (there is no window manager to minimize it).
@@ -682,12 +688,12 @@ void tst_WholeProgramOnX::checkTrayIcon(const QString& window)
     // tray comes up over it and takes the focus.
     QVERIFY(xdotool({"windowraise", tray}));
     QVERIFY(xdotool({"windowfocus", tray}));
-    QVERIFY(QTest::qWaitFor([&] { return focusIs(tray); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(tray); }, kKelvoTestPatienceMs));
     const QImage shot = photograph(kFolder + "/tst_WholeProgramOnX-tray.png");
     QVERIFY(!shot.isNull());
     QVERIFY(xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y())}));
     QVERIFY(xdotool({"click", "1"}));
-    QVERIFY(QTest::qWaitFor([&] { return focusIs(window); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return focusIs(window); }, kKelvoTestPatienceMs));
     photograph(kFolder + "/tst_WholeProgramOnX-raised.png");
 }
 
@@ -698,7 +704,7 @@ void tst_WholeProgramOnX::aTrayStartedLaterReceivesTheIcon()
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(kFolder + "/tst_WholeProgramOnX-late-tray-KelvoAnalyst.log");
     m_program.start(kBin + "/KelvoAnalyst", QStringList());
-    QVERIFY(m_program.waitForStarted(10000));
+    QVERIFY(m_program.waitForStarted(kKelvoTestPatienceMs));
     QVERIFY2(!focusWindow(m_program.processId()).isEmpty(), "no window of the program took the focus");
     QVERIFY(trayWindow().isEmpty());
 
@@ -716,7 +722,7 @@ void tst_WholeProgramOnX::aTrayStartedLaterReceivesTheIcon()
         }
         return false;
     };
-    QVERIFY2(QTest::qWaitFor(docked, 15000), "the tray holds no icon of the program");
+    QVERIFY2(QTest::qWaitFor(docked, kKelvoTestPatienceMs), "the tray holds no icon of the program");
     photograph(kFolder + "/tst_WholeProgramOnX-late-tray.png");
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended");
 }

@@ -102,7 +102,7 @@ bool ForumTestSite::waitLoaded()
             const auto* retry = page->findChild<QPushButton*>(QStringLiteral("btn_retry"));
             return stack->currentIndex() == 1 || !retry->isHidden();
         },
-        5000);
+        kKelvoTestPatienceMs);
 }
 
 KelvoAnalystForum_Widget* ForumTestSite::panel(const char* name) const

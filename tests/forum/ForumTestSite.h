@@ -5,6 +5,7 @@
 #include "KelvoTest_ForumSite.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_LauncherRecorder.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QHash>
 #include <QMutex>
@@ -37,7 +38,7 @@ public:
     // Ids of the rows a panel shows, top to bottom.
     static QList<int> rowIds(KelvoAnalystForum_Widget* panel);
     // Waits until the panel shows rows again after its last request.
-    bool waitRows(KelvoAnalystForum_Widget* panel, int count, int timeoutMs = 5000);
+    bool waitRows(KelvoAnalystForum_Widget* panel, int count, int timeoutMs = kKelvoTestPatienceMs);
     int requestCount(const QString& prefix) const;
     void delayNext(const QString& target, int ms);
     QString base() const;

@@ -135,10 +135,10 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     // Megabytes to read: on a loaded machine that takes long, away from the
     // GUI thread.
-    QVERIFY(kelvoTestWaitFor([&] { return site.waitLoaded(); }, 180000));
+    QVERIFY(kelvoTestWaitFor([&] { return site.waitLoaded(); }, kKelvoTestPatienceMs));
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     KelvoAnalystForum_Widget* w1 = site.panel("w1");
     KelvoAnalystForum_Widget* w2 = site.panel("w2");
@@ -152,7 +152,7 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
         shown = kind == Topics ? w0 : w1;
         rows = KelvoAnalystForum_Widget::kRows;
     }
-    QVERIFY(site.waitRows(shown, rows, 180000));
+    QVERIFY(site.waitRows(shown, rows, kKelvoTestPatienceMs));
 
     const int most = KelvoAnalystForum_Data::kMaxRecords;
     bool looked = false;
@@ -176,7 +176,7 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
     case CategoryChain:
         probe.start();
         lookAtChooser(kind == BoardChooser ? w0 : w1, [&](KelvoAnalystForum_SettingDialog* dialog) {
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
             // Those read but the private one.
             if (kind == BoardChooser)
                 QCOMPARE(dialog->findChild<QListWidget*>("listWidget")->count(), most - 1);
@@ -196,8 +196,8 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
         const QPointer<KelvoAnalystForum_Line> before = shown->findChild<KelvoAnalystForum_Line*>();
         probe.start();
         shown->refresh();
-        QVERIFY(kelvoTestWaitFor([&] { return !before; }, 180000));
-        QVERIFY(site.waitRows(shown, KelvoAnalystForum_Widget::kRows, 180000));
+        QVERIFY(kelvoTestWaitFor([&] { return !before; }, kKelvoTestPatienceMs));
+        QVERIFY(site.waitRows(shown, KelvoAnalystForum_Widget::kRows, kKelvoTestPatienceMs));
         QCOMPARE(ForumTestSite::rowIds(shown), (QList<int>{1000, 1001, 1002, 1003, 1004, 1005}));
         looked = true;
         break;

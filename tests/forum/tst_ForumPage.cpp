@@ -229,13 +229,13 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
     board->id = 2;
     board->name = QStringLiteral("现货");
     w0->setForumIds({board});
-    QVERIFY(kelvoTestWaitFor([&] { return !failed->isHidden(); }, 40000));
+    QVERIFY(kelvoTestWaitFor([&] { return !failed->isHidden(); }, kKelvoTestPatienceMs));
     QVERIFY(ForumTestSite::rowIds(w0).isEmpty());
     QCOMPARE(text->text(), QStringLiteral("获取列表失败"));
     QCOMPARE(again->text(), QStringLiteral("重试"));
     site.page->resize(1200, 217);
     site.page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(site.page));
+    QVERIFY(QTest::qWaitForWindowExposed(site.page, kKelvoTestPatienceMs));
     QVERIFY(text->isVisible() && again->isVisible());
     QVERIFY(w0->rect().contains(QRect(again->mapTo(w0, QPoint()), again->size())));
 
@@ -260,7 +260,7 @@ void tst_ForumPage::failedReloadKeepsRows()
     QVERIFY(site.waitRows(w0, 4));
     site.http.setResponse("/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7", KelvoTest_HttpResponder::status(500));
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, kKelvoTestPatienceMs));
     QTest::qWait(300);
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103, 102, 101}));
     QVERIFY(w0->findChild<QWidget*>("failed")->isHidden());
@@ -312,7 +312,7 @@ void tst_ForumPage::refreshAnnouncesFirstNewPost()
     site.site.addTopic(ForumTestSite::topic(105, 2, -1));
     site.site.addTopic(ForumTestSite::topic(106, 3, -2));
     IForumInterface::command(QStringLiteral("RefreshFid"), 3);
-    QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0).value(0) == 106; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0).value(0) == 106; }, kKelvoTestPatienceMs));
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{106, 105, 104, 103, 102, 101}));
     QCOMPARE(notices().size(), 1);
     QCOMPARE(noticeTitle(notices().first()), QStringLiteral("话题106"));
@@ -321,7 +321,7 @@ void tst_ForumPage::refreshAnnouncesFirstNewPost()
 
     // Nothing new: the notice stays, none more opens.
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2 + 1; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2 + 1; }, kKelvoTestPatienceMs));
     QTest::qWait(100);
     QCOMPARE(notices().size(), 1);
 }
@@ -345,7 +345,7 @@ void tst_ForumPage::commandsReachTheirPanelsOnly()
     // Category 5 shares no id with a board; board 2 is no category.
     IForumInterface::command(QStringLiteral("RefreshNid"), 2);
     IForumInterface::command(QStringLiteral("RefreshNid"), 5);
-    QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().size() == before.size() + 1; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().size() == before.size() + 1; }, kKelvoTestPatienceMs));
     QTest::qWait(100);
     QCOMPARE(site.http.requests().mid(before.size()),
              QStringList{"/forum/admin/newshandler.ashx?action=news&category=5,6&count=6&index=1"});
@@ -367,11 +367,11 @@ void tst_ForumPage::supersededReplyIsIgnored()
         return late;
     }());
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, kKelvoTestPatienceMs));
     site.http.setResponse(target, KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
                                       {ForumTestSite::topic(104, 4), ForumTestSite::topic(103, 3)})));
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0) == QList<int>{104, 103}; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0) == QList<int>{104, 103}; }, kKelvoTestPatienceMs));
     QTest::qWait(1200);
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103}));
     QVERIFY(notices().isEmpty());
@@ -386,16 +386,16 @@ void tst_ForumPage::secondNoticeReplacesFirst()
     QVERIFY(first);
     const QRect place = first->findChild<QPropertyAnimation*>()->endValue().toRect();
     site.page->showNotice(QStringLiteral("第二"), site.base() + "showtopic-2.aspx");
-    QVERIFY(kelvoTestWaitFor([&] { return !first; }, 2000));
+    QVERIFY(kelvoTestWaitFor([&] { return !first; }, kKelvoTestPatienceMs));
     QCOMPARE(notices().size(), 1);
     QWidget* second = notices().first();
     QCOMPARE(noticeTitle(second), QStringLiteral("第二"));
     // In the first one's place, not a slot above it.
-    QTRY_COMPARE(second->geometry(), place);
+    QTRY_COMPARE_WITH_TIMEOUT(second->geometry(), place, kKelvoTestPatienceMs);
     QCOMPARE(site.page->noticeCount(), 1);
     // Closing it through its frame leaves the page's set.
     notices().first()->close();
-    QVERIFY(kelvoTestWaitFor([&] { return site.page->noticeCount() == 0; }, 2000));
+    QVERIFY(kelvoTestWaitFor([&] { return site.page->noticeCount() == 0; }, kKelvoTestPatienceMs));
 }
 
 void tst_ForumPage::noticeOpensPostWithLogin()
@@ -408,7 +408,7 @@ void tst_ForumPage::noticeOpensPostWithLogin()
     QTest::mouseClick(notice->findChild<QPushButton*>("btn_view"), Qt::LeftButton);
     QCOMPARE(site.launcher.urls,
              QList<QUrl>{QUrl(site.base() + "showtopic-9.aspx?username=demo&password=62cc2d8b4bf2d8728120d052163a77df")});
-    QVERIFY(kelvoTestWaitFor([&] { return !notice; }, 2000));
+    QVERIFY(kelvoTestWaitFor([&] { return !notice; }, kKelvoTestPatienceMs));
     QCOMPARE(site.page->noticeCount(), 0);
 }
 
@@ -494,7 +494,8 @@ void tst_ForumPage::noBrowserIsTold()
         QVERIFY(boxes.boxes().isEmpty());
         return;
     }
-    QTRY_COMPARE(boxes.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()});
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()},
+                              kKelvoTestPatienceMs);
     QCOMPARE(boxes.boxes().first().over.data(), over);
 }
 

@@ -185,9 +185,9 @@ void tst_ForumRows::titlesTakeTheRowsWidth()
     }
     row.resize(700, 28);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, kKelvoTestPatienceMs));
     QLabel* lab1 = label(&row, "lab1");
-    QTRY_VERIFY(lab1->width() > 500);
+    QTRY_VERIFY_WITH_TIMEOUT(lab1->width() > 500, kKelvoTestPatienceMs);
     QVERIFY(lab1->geometry().right() < row.width());
     if (!shown.isEmpty()) {
         QCOMPARE(lab1->text(), shown);
@@ -285,7 +285,7 @@ void tst_ForumRows::titlesLoadNothing()
     row.setNews(news);
     row.resize(300, 28);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, kKelvoTestPatienceMs));
     const QImage picture = row.grab().toImage();
     QVERIFY(!hasColour(picture, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }));
     QVERIFY(!label(&row, "lab1")->openExternalLinks());
@@ -344,7 +344,8 @@ void tst_ForumRows::sameLeavesChangeNothing()
     QCOMPARE(KelvoAnalystForum_Data::readSelection("newsselect.data"), QList<int>{6});
     // The other panels may still be loading: look for this panel's reload.
     const QString reload = QStringLiteral("/forum/admin/newshandler.ashx?action=news&category=6&count=6&index=1");
-    QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().mid(requests).contains(reload); }, 5000));
+    QVERIFY(
+        kelvoTestWaitFor([&] { return site.http.requests().mid(requests).contains(reload); }, kKelvoTestPatienceMs));
 
     // The same leaves again: no reload, the file as it was.
     const QDateTime written = QFileInfo(file).lastModified();
@@ -375,7 +376,8 @@ void tst_ForumRows::sameBoardsReload()
     QTest::mouseClick(w0->findChild<QPushButton*>("btn_setting"), Qt::LeftButton);
     // Public boards only, by display order, the chosen ones checked.
     QCOMPARE(offered, (QStringList{"行情+", "现货+", "交流+"}));
-    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == requests + 1; }, 5000));
+    QVERIFY(
+        kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == requests + 1; }, kKelvoTestPatienceMs));
     QCOMPARE(KelvoAnalystForum_Data::readSelection("forumselect.data").size(), 3);
     QVERIFY(site.waitRows(w0, 4));
 }

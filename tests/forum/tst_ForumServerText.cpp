@@ -37,7 +37,7 @@ bool answers()
 {
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
-    return QTest::qWaitFor([&answered] { return answered; }, 5000);
+    return QTest::qWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs);
 }
 
 // Runs `look` on the choice dialog the panel's setting button opens, then
@@ -112,7 +112,7 @@ void tst_ForumServerText::hostileTextsReadNothing()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     QVERIFY(site.waitRows(site.panel("w0"), 1));
     QVERIFY(site.waitRows(site.panel("w1"), 1));
     QVERIFY(site.waitRows(site.panel("w2"), 1));
@@ -137,7 +137,7 @@ void tst_ForumServerText::longTitleLeavesOtherPanelsTheirWidth()
     KelvoAnalystForum_MainWindow* page = site.load();
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     QVERIFY(site.waitRows(w0, 5));
     QVERIFY(site.waitRows(site.panel("w2"), 1));
@@ -195,13 +195,13 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     KelvoAnalystForum_Widget* w1 = site.panel("w1");
     // Megabytes to read: on a loaded machine that takes long, away from
     // the GUI thread.
-    QVERIFY(site.waitRows(w0, KelvoAnalystForum_Widget::kRows, 180000));
-    QVERIFY(site.waitRows(w1, KelvoAnalystForum_Widget::kRows, 180000));
+    QVERIFY(site.waitRows(w0, KelvoAnalystForum_Widget::kRows, kKelvoTestPatienceMs));
+    QVERIFY(site.waitRows(w1, KelvoAnalystForum_Widget::kRows, kKelvoTestPatienceMs));
 
     bool looked = false;
     if (place != PageLoads)
@@ -217,10 +217,10 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
             QListWidget* list = dialog->findChild<QListWidget*>("listWidget");
             QCOMPARE(list->count(), 25);
             // Each name on one line, cut with "…" within its box.
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
             for (int row = 0; row < list->count(); ++row) {
                 auto* box = qobject_cast<QCheckBox*>(list->itemWidget(list->item(row)));
-                QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }));
+                QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, kKelvoTestPatienceMs));
                 QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) < box->width());
                 QVERIFY(box->geometry().right() <= list->viewport()->width());
             }
@@ -231,7 +231,7 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     case CategoryChooser:
         lookAtChooser(w1, [&looked](KelvoAnalystForum_SettingDialog* dialog) {
             QTreeWidget* tree = dialog->findChild<QTreeWidget*>("treeWidget");
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
             QCOMPARE(tree->topLevelItemCount(), 25);
             // Cut where read, elided where shown.
             for (QTreeWidgetItemIterator it(tree); *it; ++it)
@@ -246,7 +246,7 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
         KelvoAnalystForum_Widget* panel = place == TopicRows ? w0 : w1;
         const QPointer<KelvoAnalystForum_Line> before = panel->findChild<KelvoAnalystForum_Line*>();
         panel->refresh();
-        QVERIFY(kelvoTestWaitFor([&] { return !before; }, 180000));
+        QVERIFY(kelvoTestWaitFor([&] { return !before; }, kKelvoTestPatienceMs));
         QVERIFY(site.waitRows(panel, KelvoAnalystForum_Widget::kRows));
         for (KelvoAnalystForum_Line* row : panel->findChildren<KelvoAnalystForum_Line*>()) {
             if (!row->isHidden())

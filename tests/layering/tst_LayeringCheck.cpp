@@ -1,3 +1,7 @@
+
+
+#include "KelvoTest_WaitFor.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -82,7 +86,7 @@ void tst_LayeringCheck::addedFile()
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(QStringLiteral("python3"), {QStringLiteral(KELVO_LAYERING_SCRIPT), tree.path()});
-    QVERIFY(check.waitForFinished(30000));
+    QVERIFY(check.waitForFinished(kKelvoTestPatienceMs));
     const QByteArray output = check.readAll();
     QCOMPARE(check.exitStatus(), QProcess::NormalExit);
     QVERIFY2(check.exitCode() == exitCode, output.constData());

@@ -12,6 +12,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_TextInk.h"
+#include "KelvoTest_WaitFor.h"
 #include "tLoginMarket.h"
 #include "tMerp.h"
 
@@ -202,7 +203,7 @@ void tst_Chooser::makeWindow()
     new KelvoAnalystUi_Choose::Agent(m_window.get());
     m_window->show();
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kKelvoTestPatienceMs));
 }
 
 void tst_Chooser::search_data()
@@ -229,7 +230,7 @@ void tst_Chooser::search()
     KelvoAnalyst_MerpChooseThread worker;
     startWorker(worker, results);
     worker.setText(text);
-    QTRY_COMPARE(results.received.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 1, kKelvoTestPatienceMs);
     QCOMPARE(results.received.at(0).first, text.toLower());
     // In the pool's order.
     QCOMPARE(codesOf(worker, results.received.at(0).second).size(), codes.size());
@@ -242,20 +243,20 @@ void tst_Chooser::searchedTextsComeFromTheTree()
     KelvoAnalyst_MerpChooseThread worker;
     startWorker(worker, results);
     worker.wakeUp();
-    QTRY_COMPARE(results.received.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 1, kKelvoTestPatienceMs);
     worker.setText(QStringLiteral("b"));
-    QTRY_COMPARE(results.received.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 2, kKelvoTestPatienceMs);
     worker.setText(QStringLiteral("by"));
-    QTRY_COMPARE(results.received.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 3, kKelvoTestPatienceMs);
     QCOMPARE(worker.searchCount(), 2);
 
     // Back and forth over texts met before: answered, nothing searched.
     worker.setText(QStringLiteral("b"));
-    QTRY_COMPARE(results.received.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 4, kKelvoTestPatienceMs);
     worker.setText(QStringLiteral("BY"));
-    QTRY_COMPARE(results.received.size(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 5, kKelvoTestPatienceMs);
     worker.setText(QString());
-    QTRY_COMPARE(results.received.size(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(results.received.size(), 6, kKelvoTestPatienceMs);
     QCOMPARE(worker.searchCount(), 2);
     QCOMPARE(codesOf(worker, results.received.at(3).second), poolOrder({"AG", "PT", "PD", "SR"}));
     QCOMPARE(codesOf(worker, results.received.at(4).second), QStringList{"AG"});
@@ -276,10 +277,10 @@ void tst_Chooser::deleteMidPass()
                 emitted << code;
             },
             Qt::DirectConnection);
-    QTRY_COMPARE(list->rowCount(), 200000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 200000, kKelvoTestPatienceMs);
 
     list->setSearchText(QStringLiteral("Q"));
-    QTRY_VERIFY(list->worker().searchCount() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(list->worker().searchCount() == 1, kKelvoTestPatienceMs);
     QElapsedTimer clock;
     clock.start();
     delete list;
@@ -298,8 +299,8 @@ void tst_Chooser::listKeys()
     KelvoAnalystUi_ChooseWidget list;
     list.resize(200, 26 + 5 * 23);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QTRY_COMPARE(list.rowCount(), 10);
+    QVERIFY(QTest::qWaitForWindowExposed(&list, kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 10, kKelvoTestPatienceMs);
     list.slot_Return(QString(), QVector<int>{0, 1, 2, 3, 4, 5, 6, 7});
     QScrollBar* bar = list.scrollBar();
     QVERIFY(bar);
@@ -343,8 +344,8 @@ void tst_Chooser::shorterResultClamps()
     KelvoAnalystUi_ChooseWidget list;
     list.resize(200, 26 + 5 * 23);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QTRY_COMPARE(list.rowCount(), 10);
+    QVERIFY(QTest::qWaitForWindowExposed(&list, kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 10, kKelvoTestPatienceMs);
     for (int i = 0; i < 9; ++i)
         list.moveSelection(+1);
     QCOMPARE(list.scrollBar()->value(), 5);
@@ -371,16 +372,16 @@ void tst_Chooser::validatorRefusesAfterNoMatch()
 {
     KelvoAnalystUi_Choose chooser(false);
     chooser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser, kKelvoTestPatienceMs));
     QLineEdit* edit = chooser.lineEdit();
-    QTRY_COMPARE(chooser.list()->rowCount(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(chooser.list()->rowCount(), 10, kKelvoTestPatienceMs);
     QTest::keyClicks(edit, QStringLiteral("q"));
-    QTRY_COMPARE(chooser.list()->rowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(chooser.list()->rowCount(), 0, kKelvoTestPatienceMs);
     QTest::keyClicks(edit, QStringLiteral("a"));
     QCOMPARE(edit->text(), QStringLiteral("q"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QString());
-    QTRY_COMPARE(chooser.list()->rowCount(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(chooser.list()->rowCount(), 10, kKelvoTestPatienceMs);
     QTest::keyClicks(edit, QStringLiteral("b"));
     QCOMPARE(edit->text(), QStringLiteral("b"));
 }
@@ -426,7 +427,8 @@ void tst_Chooser::agentOpens()
     QCOMPARE(chooser->geometry().bottomRight(), corner - QPoint(1, 1));
     // The character typed is searched already.
     if (text == QLatin1String("a"))
-        QTRY_COMPARE(codesOf(chooser->list()->worker(), chooser->list()->rows()), poolOrder({"AG", "AU", "AL"}));
+        QTRY_COMPARE_WITH_TIMEOUT(codesOf(chooser->list()->worker(), chooser->list()->rows()),
+                                  poolOrder({"AG", "AU", "AL"}), kKelvoTestPatienceMs);
 }
 
 void tst_Chooser::quickChooserCloses_data()
@@ -456,7 +458,7 @@ void tst_Chooser::quickChooserCloses()
     if (how == QLatin1String("escape") || how == QLatin1String("both"))
         QTest::keyClick(chooser->lineEdit(), Qt::Key_Escape);
     QVERIFY(chooser);
-    QTRY_VERIFY(!chooser);
+    QTRY_VERIFY_WITH_TIMEOUT(!chooser, kKelvoTestPatienceMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(destroyed, 1);
     QVERIFY(m_dispatcher.funcs.isEmpty());
@@ -469,9 +471,10 @@ void tst_Chooser::returnOpensTimeSharing()
     QPointer<KelvoAnalystUi_Choose> chooser = openChooser();
     QVERIFY(chooser);
     QTest::keyClick(chooser->lineEdit(), Qt::Key_Y);
-    QTRY_COMPARE(codesOf(chooser->list()->worker(), chooser->list()->rows()), QStringList{"AG"});
+    QTRY_COMPARE_WITH_TIMEOUT(codesOf(chooser->list()->worker(), chooser->list()->rows()), QStringList{"AG"},
+                              kKelvoTestPatienceMs);
     QTest::keyClick(chooser->lineEdit(), Qt::Key_Return);
-    QTRY_VERIFY(!chooser);
+    QTRY_VERIFY_WITH_TIMEOUT(!chooser, kKelvoTestPatienceMs);
     QCOMPARE(m_dispatcher.funcs.size(), 1);
     QCOMPARE(m_dispatcher.funcs.at(0).func, int(FUNC_FENSHI));
     QCOMPARE(m_dispatcher.funcs.at(0).para, QVariant(QVariantList{1, "AG", 9}));
@@ -513,7 +516,7 @@ void tst_Chooser::focusedCommodityInChartMode()
     KelvoAnalystUi_Choose chooser(true);
     chooser.lineEdit()->setText(QStringLiteral("by"));
     chooser.show();
-    QTRY_COMPARE(chooser.list()->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(chooser.list()->rowCount(), 1, kKelvoTestPatienceMs);
     chooser.slot_Accepted();
     QCOMPARE(m_dispatcher.funcs.size(), dispatched ? 1 : 0);
 }
@@ -522,7 +525,7 @@ void tst_Chooser::selectionAfterRelogin()
 {
     KelvoAnalystUi_Choose chooser(false);
     chooser.show();
-    QTRY_COMPARE(chooser.list()->rowCount(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(chooser.list()->rowCount(), 10, kKelvoTestPatienceMs);
     tMerp* before = chooser.selectedMerp();
     QVERIFY(before);
     QCOMPARE(before->code, poolCodes().at(0));
@@ -579,7 +582,7 @@ void tst_Chooser::normalChooserReadable()
 {
     KelvoAnalystUi_Choose dialog(false, nullptr);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kKelvoTestPatienceMs));
     for (const char* name : {"label", "lineEdit"}) {
         auto* widget = dialog.findChild<QWidget*>(QLatin1String(name));
         QVERIFY(widget);

@@ -19,6 +19,7 @@
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_PluginFolder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 #include "tMarket.h"
 #include "tMerp.h"
@@ -719,18 +720,18 @@ void tst_Dispatcher::windowButtons()
 {
     m_window->resize(800, 600);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kKelvoTestPatienceMs));
     m_boxes->setDefaultAnswer(false);
 
     ui()->btn_max->click();
-    QTRY_VERIFY(m_window->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isMaximized(), kKelvoTestPatienceMs);
     ui()->btn_max->click();
-    QTRY_VERIFY(!m_window->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isMaximized(), kKelvoTestPatienceMs);
     ui()->btn_close->click();
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("是否确定退出？")});
     QVERIFY(m_window->isVisible());
     ui()->btn_min->click();
-    QTRY_VERIFY(m_window->isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isMinimized(), kKelvoTestPatienceMs);
     QVERIFY(entries().isEmpty());
 }
 
@@ -801,7 +802,7 @@ void tst_Dispatcher::keys()
     m_window->resize(800, 600);
     m_window->show();
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kKelvoTestPatienceMs));
     QTest::keyClick(ui()->stack->currentWidget(), Qt::Key(key));
     QCOMPARE(calls(), called);
     QCOMPARE(ui()->stack->currentWidget()->objectName(), pageAfter);

@@ -12,6 +12,7 @@
 #include "KelvoTest_PluginFolder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_ReadTrap.h"
+#include "KelvoTest_WaitFor.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
@@ -90,7 +91,7 @@ private:
     void configure(unsigned int flags, quint16 port = 0);
     void type(const QString& name, const QString& password);
     Ui_KelvoAnalystUi_Login* form() const { return m_dialog->form(); }
-    bool waitForState(int state, int timeoutMs = 5000) const;
+    bool waitForState(int state, int timeoutMs = kKelvoTestPatienceMs) const;
     bool linksStarted() const;
     KelvoTest_FakeTrade fake() const;
 
@@ -158,7 +159,7 @@ void tst_Login::configure(unsigned int flags, quint16 port)
     m_dialog->show();
     // Window shortcuts need the active window.
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
 }
 
 void tst_Login::type(const QString& name, const QString& password)
@@ -222,7 +223,7 @@ void tst_Login::loginRoad()
     QCOMPARE(request.value("para").toObject().value("userType").toInt(), userType);
 
     if (tradeLogin) {
-        QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
+        QTRY_COMPARE_WITH_TIMEOUT(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}), kKelvoTestPatienceMs);
         QCOMPARE(fake().commands().at(1).paras.toList(),
                  QVariantList({QStringLiteral("张三"), QString::fromLatin1(kUserPassword)}));
         // Nothing starts before the trade login answers.
@@ -231,7 +232,7 @@ void tst_Login::loginRoad()
         QVERIFY(!linksStarted());
         fake().emitLoginResponse(0, QVariant());
     }
-    QTRY_VERIFY(!m_dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), kKelvoTestPatienceMs);
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
     if (!tradeLogin && (flags & F_TRADING_ENABLED))
         QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin}));
@@ -338,13 +339,13 @@ void tst_Login::failures()
     });
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     if (kind == 5) {
-        QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
+        QTRY_COMPARE_WITH_TIMEOUT(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}), kKelvoTestPatienceMs);
         fake().emitLoginResponse(2, QVariant(QStringLiteral("账户被冻结")));
         // The plug-in is told to drop the refused trade login.
         QCOMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin, CmdCancelLogin}));
     }
     box.replace(QLatin1String("<port>"), QString::number(m_f->config().loginPort));
-    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{box}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{box}, kKelvoTestPatienceMs);
     // Idle, 登录 enabled, the spinner stopped and still, the link gone.
     QCOMPARE(behindTheBox, QStringList({"0", "登录", "1", "0", "0", "0"}));
     m_boxes->setOnShow({});
@@ -362,10 +363,10 @@ void tst_Login::failures()
     m_f->config().loginPort = m_centre->login().port();
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     if (kind == 5) {
-        QTRY_COMPARE(fake().commands().size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(fake().commands().size(), 5, kKelvoTestPatienceMs);
         fake().emitLoginResponse(0, QVariant());
     }
-    QTRY_VERIFY(!m_dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), kKelvoTestPatienceMs);
     QVERIFY(m_f->dm()->loggedIn());
     QCOMPARE(m_boxes->count(), 1);
 }
@@ -380,12 +381,12 @@ void tst_Login::stalledServerCanBeCancelledAndLoginAgain()
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::LoggingIn));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
     QVERIFY(m_centre->login().server().waitForClosed(0));
-    QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, 3000));
+    QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, kKelvoTestPatienceMs));
     QCOMPARE(m_boxes->count(), 0);
 
     m_centre->answerLogins(9);
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_VERIFY(!m_dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), kKelvoTestPatienceMs);
     QCOMPARE(m_f->config().userId, 9);
 }
 
@@ -455,7 +456,7 @@ void tst_Login::cancelWaitsBeforeIdle()
     QVERIFY(!fake().commands().at(0).paras.isValid());
     QVERIFY(!m_f->dm()->loginLink());
 
-    QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, 10000));
+    QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, kKelvoTestPatienceMs));
     QCOMPARE(stateAt1300, int(KelvoAnalystUi_Login::Cancelling));
     QVERIFY(clock.elapsed() >= 1500);
     QCOMPARE(form()->UserLoginBtn->text(), QString("登录"));
@@ -481,7 +482,7 @@ void tst_Login::lateTradeAnswersStartNothing()
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     if (when > 0) {
         QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-        QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
+        QTRY_COMPARE_WITH_TIMEOUT(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}), kKelvoTestPatienceMs);
     }
     if (when == 4) {
         fake().emitLoginResponse(3, QVariant(QStringLiteral("超时")));
@@ -491,7 +492,7 @@ void tst_Login::lateTradeAnswersStartNothing()
         QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Cancelling));
     }
     if (when == 2)
-        QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, 3000));
+        QVERIFY(waitForState(KelvoAnalystUi_Login::Idle, kKelvoTestPatienceMs));
     if (when == 3) {
         // A new attempt waits for its own login reply.
         m_centre->login().setLoginAnswer(KelvoTest_LoginServer::Steps());
@@ -514,7 +515,7 @@ void tst_Login::tradeAnswerForAnotherDialogIsIgnored()
     configure(F_HAS_TRADE0);
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_COMPARE(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}));
+    QTRY_COMPARE_WITH_TIMEOUT(commandCodes(fake()), QList<int>({CmdCancelLogin, CmdLogin}), kKelvoTestPatienceMs);
     // The user closes the dialog; the relogin's dialog is idle when the
     // plug-in's answer comes.
     m_dialog->close();
@@ -546,7 +547,7 @@ void tst_Login::keypadEnterAndReturnLogIn()
     form()->UserPwdEdit->setFocus();
     QTest::keyClick(form()->UserPwdEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (logsIn) {
-        QTRY_VERIFY(!m_dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), kKelvoTestPatienceMs);
         QVERIFY(m_f->dm()->loggedIn());
     } else {
         QTest::qWait(200);
@@ -630,7 +631,7 @@ void tst_Login::loginReasonReadsNothing()
     m_trap.reset();
     m_dialog->setMessage(text);
     m_dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get(), kKelvoTestPatienceMs));
     m_dialog->grab();
     QCOMPARE(int(form()->lab_msg->textFormat()), int(Qt::PlainText));
     QVERIFY(!m_trap.opened());
@@ -737,8 +738,8 @@ void tst_Login::newLoginDropsTheRunningOne()
     QVERIFY(waitForState(KelvoAnalystUi_Login::Idle));
     QTest::keyClick(m_dialog.get(), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(m_centre->login().server().waitForClosed(0));
-    QTRY_VERIFY(!watched);
-    QTRY_VERIFY(!m_dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!watched, kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), kKelvoTestPatienceMs);
     QVERIFY(m_f->dm()->loginLink() != nullptr);
     QCOMPARE(m_f->config().userId, 3);
 }
@@ -747,7 +748,7 @@ void tst_Login::linkTheServerEndsGoes()
 {
     type(QStringLiteral("张三"), QString::fromLatin1(kUserPassword));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_VERIFY(!m_dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isVisible(), kKelvoTestPatienceMs);
     QVERIFY(m_f->dm()->loggedIn());
     QPointer<KelvoAnalyst_LoginInterface> link(m_f->dm()->loginLink());
     QVERIFY(link);
@@ -755,8 +756,8 @@ void tst_Login::linkTheServerEndsGoes()
     m_f->ui.dialogOpen = true;
     m_f->dm()->setUi(&m_f->ui);
     m_centre->login().push(0, KelvoTest_LoginServer::notice(103));
-    QTRY_VERIFY(!m_f->dm()->loggedIn());
-    QTRY_VERIFY(!link);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->dm()->loggedIn(), kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!link, kKelvoTestPatienceMs);
     QVERIFY(m_window);
 }
 
@@ -792,10 +793,10 @@ void tst_Login::requiredUpdateStartsNoLink()
     });
     closer.start(20);
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(page, int(KelvoAnalystUi_UpdateDlg::PageExpired), 10000);
-    QTRY_VERIFY(!KelvoAnalystUi_UpdateDlg::instance());
+    QTRY_COMPARE_WITH_TIMEOUT(page, int(KelvoAnalystUi_UpdateDlg::PageExpired), kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!KelvoAnalystUi_UpdateDlg::instance(), kKelvoTestPatienceMs);
     // The quit is queued to the application (caught before it ends a loop).
-    QTRY_COMPARE(calls.count, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, kKelvoTestPatienceMs);
     QCOMPARE(m_dialog->isVisible(), !closes);
     QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::LoggingIn));
     QCOMPARE(commandCodes(fake()), flags ? QList<int>({CmdCancelLogin}) : QList<int>());

@@ -3,6 +3,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 
 #include <QDateTime>
@@ -81,7 +82,7 @@ void tst_LoginAdvHelper::runOnce()
     QPointer<KelvoAnalystUi_LoginAdvHelper> helper(new KelvoAnalystUi_LoginAdvHelper(this));
     helper->startFetch();
     // It deletes itself once its run has ended.
-    QTRY_VERIFY_WITH_TIMEOUT(helper.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(helper.isNull(), kKelvoTestPatienceMs);
 }
 
 void tst_LoginAdvHelper::digests_data()
@@ -158,7 +159,7 @@ void tst_LoginAdvHelper::noAddressNoFetch()
     m_config->advMd5Url.clear();
     QPointer<KelvoAnalystUi_LoginAdvHelper> helper(new KelvoAnalystUi_LoginAdvHelper);
     helper->startFetch();
-    QTRY_VERIFY_WITH_TIMEOUT(helper.isNull(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(helper.isNull(), kKelvoTestPatienceMs);
     QVERIFY(m_web->requests().isEmpty());
     QVERIFY(!QFileInfo::exists(cache("")));
 }
@@ -170,7 +171,7 @@ void tst_LoginAdvHelper::deletingItMidFetchReturnsSoon()
     m_web->setResponse("/adv.md5", slow);
     auto* helper = new KelvoAnalystUi_LoginAdvHelper;
     helper->startFetch();
-    QTRY_COMPARE_WITH_TIMEOUT(requestsOf("/adv.md5"), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsOf("/adv.md5"), 1, kKelvoTestPatienceMs);
     QElapsedTimer timer;
     timer.start();
     delete helper;

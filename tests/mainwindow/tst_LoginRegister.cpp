@@ -5,6 +5,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_RegisterServer.h"
 #include "KelvoTest_TextInk.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ void tst_LoginRegister::init()
     m_dialog->show();
     // Leaving an edit needs the active window.
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
     QTest::mouseClick(form()->RegisterIdBtn, Qt::LeftButton);
     QCOMPARE(form()->stackedWidget->currentWidget(), form()->page1);
 }
@@ -114,7 +115,7 @@ void tst_LoginRegister::getCheckSum(const QByteArray& reply)
     QTest::mouseClick(form()->CheckSumBtn, Qt::LeftButton);
     QCOMPARE(form()->CheckSumBtn->text(), QStringLiteral("正在获取验证码"));
     QVERIFY(!form()->CheckSumBtn->isEnabled());
-    QTRY_VERIFY(form()->CheckSumBtn->text() != QStringLiteral("正在获取验证码"));
+    QTRY_VERIFY_WITH_TIMEOUT(form()->CheckSumBtn->text() != QStringLiteral("正在获取验证码"), kKelvoTestPatienceMs);
 }
 
 void tst_LoginRegister::fill(const QString& password, const QString& repeat, const QString& captcha)
@@ -141,7 +142,7 @@ void tst_LoginRegister::requestsAreExact()
              QByteArray("{\"cmd\":201,\"UID\":-1,\"SID\":888,\"para\":{\"phoneNumber\":\"13800000000\",\"captcha\":\"123456\","
                         "\"password\":\"a\\\"b\",\"checksum\":\"76\"}}"
                         "\r\n\r\n"));
-    QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("注册成功")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{QStringLiteral("注册成功")}, kKelvoTestPatienceMs);
     QCOMPARE(m_server->requests().size(), 2);
 }
 
@@ -203,7 +204,7 @@ void tst_LoginRegister::countDownCaptions()
     QVERIFY(!form()->CheckSumBtn->isEnabled());
     // The end of the count-down offers a new code.
     countDown->setCurrentTime(0);
-    QTRY_COMPARE(countDown->state(), QTimeLine::NotRunning);
+    QTRY_COMPARE_WITH_TIMEOUT(countDown->state(), QTimeLine::NotRunning, kKelvoTestPatienceMs);
     QCOMPARE(form()->CheckSumBtn->text(), QStringLiteral("发送验证码"));
     QVERIFY(form()->CheckSumBtn->isEnabled());
 }
@@ -302,7 +303,7 @@ void tst_LoginRegister::keyboardFocusIsMarked()
     QLineEdit* start = form()->stackedWidget->currentWidget()->findChild<QLineEdit*>();
     QVERIFY(start);
     start->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(start), kKelvoTestPatienceMs);
     const QImage unfocused = target->grab().toImage();
     for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -345,7 +346,7 @@ void tst_LoginRegister::submitChecks()
     QTest::mouseClick(form()->SendRegisterBtn, Qt::LeftButton);
     if (box.isEmpty()) {
         QVERIFY(m_server->waitForRequests(2));
-        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("注册成功")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{QStringLiteral("注册成功")}, kKelvoTestPatienceMs);
         return;
     }
     QCOMPARE(m_boxes->texts(), QStringList{box});
@@ -375,7 +376,7 @@ void tst_LoginRegister::registerReplies()
     QTest::mouseClick(form()->SendRegisterBtn, Qt::LeftButton);
     // The dialog waits, busy, for the answer.
     QVERIFY(!form()->RegisterPhone->isEnabled());
-    QTRY_COMPARE(m_boxes->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->count(), 1, kKelvoTestPatienceMs);
     QCOMPARE(m_boxes->texts().first(), ok ? QStringLiteral("注册成功") : QStringLiteral("注册失败"));
     // Over the login dialog, not the main window waiting hidden.
     QCOMPARE(m_boxes->boxes().first().parent, static_cast<QWidget*>(m_dialog.get()));
@@ -412,7 +413,8 @@ void tst_LoginRegister::phoneDigits()
     if (sends) {
         QVERIFY(m_server->waitForRequests(1));
         QCOMPARE(m_server->requests(), QList<QByteArray>{kCheckSumRequest});
-        QTRY_VERIFY(form()->CheckSumBtn->text().startsWith(QStringLiteral("已发送,")));
+        QTRY_VERIFY_WITH_TIMEOUT(form()->CheckSumBtn->text().startsWith(QStringLiteral("已发送,")),
+                                 kKelvoTestPatienceMs);
     } else {
         QCOMPARE(m_server->server().connectionCount(), 0);
         QCOMPARE(form()->CheckSumBtn->text(), QStringLiteral("发送验证码"));

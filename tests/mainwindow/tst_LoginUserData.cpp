@@ -7,6 +7,7 @@
 #include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_ModPwdDlg.h"
@@ -136,7 +137,7 @@ void tst_LoginUserData::reopen(bool autoLogin)
 {
     m_dialog.reset();
     m_dialog.reset(new KelvoAnalystUi_Login(autoLogin));
-    QTRY_VERIFY(!m_dialog->userData()->lookingUp());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->userData()->lookingUp(), kKelvoTestPatienceMs);
 }
 
 void tst_LoginUserData::remember(const QString& last, const QString& automatic, const Passwords& passwords)
@@ -277,7 +278,9 @@ void tst_LoginUserData::prepareAndCommit()
     else
         m_centre->login().setLoginAnswer(KelvoTest_LoginServer::loginReply(3));
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_VERIFY(m_dialog->loginState() == KelvoAnalystUi_Login::Idle || m_dialog->result() == QDialog::Accepted);
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->loginState() == KelvoAnalystUi_Login::Idle
+                                 || m_dialog->result() == QDialog::Accepted,
+                             kKelvoTestPatienceMs);
 
     // What the next dialog finds.
     reopen();
@@ -324,7 +327,7 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
     reopen();
     m_dialog->show();
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
     const struct
     {
         const char* name;
@@ -335,7 +338,7 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
     for (const auto& item : cases) {
         // The hidden pop-up may have taken the activation along.
         m_dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
         form()->UserNameEdit->setFocus();
         form()->UserNameEdit->clear();
         QTest::keyClicks(form()->UserNameEdit, QString::fromLatin1(item.name));
@@ -343,7 +346,7 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
         form()->UserNameEdit->completer()->popup()->hide();
         form()->UserPwdEdit->setFocus();
         // A password not read yet comes from the keyring.
-        QTRY_VERIFY(!m_dialog->userData()->lookingUp());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->userData()->lookingUp(), kKelvoTestPatienceMs);
         QCOMPARE(form()->UserPwdEdit->text(), QString::fromLatin1(item.password));
         QCOMPARE(form()->chk_remember->isChecked(), item.remember);
         QCOMPARE(form()->chk_autologin->isChecked(), item.automatic);
@@ -388,7 +391,7 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
     QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("demo123"));
     m_dialog->show();
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
     QWindow* window = m_dialog->windowHandle();
     QLineEdit* name = form()->UserNameEdit;
     QTest::mouseClick(name, Qt::LeftButton);
@@ -406,7 +409,7 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
             QCOMPARE(name->text(), step.mid(6));
         } else if (step.startsWith("pick:")) {
             QAbstractItemView* list = name->completer()->popup();
-            QTRY_VERIFY(list->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kKelvoTestPatienceMs);
             const QModelIndexList found
                 = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, step.mid(5), 1, Qt::MatchExactly);
             QCOMPARE(found.size(), 1);
@@ -419,7 +422,7 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
         }
     }
     if (sent.isEmpty()) {
-        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("密码不能为空")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{QStringLiteral("密码不能为空")}, kKelvoTestPatienceMs);
         QVERIFY(form()->UserPwdEdit->text().isEmpty());
         QTest::qWait(200);
         QCOMPARE(m_centre->login().server().connectionCount(), 0);
@@ -429,7 +432,7 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
     const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
     QCOMPARE(para.value("username").toString(), QStringLiteral("moni7445"));
     QCOMPARE(para.value("password").toString(), sent);
-    QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->result(), int(QDialog::Accepted), kKelvoTestPatienceMs);
     QCOMPARE(m_centre->login().server().connectionCount(), 1);
     QCOMPARE(m_boxes->count(), 0);
 }
@@ -497,15 +500,15 @@ void tst_LoginUserData::onlyTheShownAccountIsRead()
     // The user types another name and leaves it.
     m_dialog->show();
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
     QWindow* window = m_dialog->windowHandle();
     form()->UserNameEdit->setFocus();
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     for (const QChar c : chosen)
         QTest::keyClick(window, c.toLatin1());
     QTest::keyClick(window, Qt::Key_Tab);
-    QTRY_COMPARE(form()->UserPwdEdit->text(), passwords.value(chosen));
-    QTRY_VERIFY(!m_dialog->userData()->lookingUp());
+    QTRY_COMPARE_WITH_TIMEOUT(form()->UserPwdEdit->text(), passwords.value(chosen), kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->userData()->lookingUp(), kKelvoTestPatienceMs);
     QCOMPARE(m_keyring->takeReads(), readOnChoice);
     // No other account's password is in the program.
     for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
@@ -570,7 +573,7 @@ void tst_LoginUserData::aLoginWritesOnlyWhatChanged()
     form()->chk_remember->setChecked(remember);
     form()->chk_autologin->setChecked(false);
     QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
-    QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->result(), int(QDialog::Accepted), kKelvoTestPatienceMs);
     QCOMPARE(m_keyring->takeWrites(), writes);
     QCOMPARE(m_keyring->secret("kelvotest", "u8"), QStringLiteral("p8"));
 }
@@ -582,8 +585,8 @@ void tst_LoginUserData::aHeldKeyringNeverHoldsTheDialog()
     m_keyring->hold();
     m_dialog.reset(new KelvoAnalystUi_Login(true));
     m_dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    QTRY_COMPARE(m_keyring->waitingCalls(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get(), kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(m_keyring->waitingCalls(), 1, kKelvoTestPatienceMs);
 
     // Meanwhile the dialog answers the user.
     QCOMPARE(form()->UserNameEdit->text(), QStringLiteral("u1"));
@@ -599,7 +602,7 @@ void tst_LoginUserData::aHeldKeyringNeverHoldsTheDialog()
 
     // Unlocked: the password comes in and the automatic login starts.
     m_keyring->release();
-    QTRY_COMPARE(form()->UserPwdEdit->text(), QStringLiteral("p1"));
+    QTRY_COMPARE_WITH_TIMEOUT(form()->UserPwdEdit->text(), QStringLiteral("p1"), kKelvoTestPatienceMs);
     QVERIFY(m_centre->login().waitForRequests(0, 1));
     const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
     QCOMPARE(para.value("password").toString(), QStringLiteral("p1"));
@@ -691,15 +694,15 @@ void tst_LoginUserData::whileThePasswordIsRead()
     m_dialog.reset(new KelvoAnalystUi_Login(automatic));
     m_dialog->show();
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
-    QTRY_COMPARE(m_keyring->waitingCalls(), 1);
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(m_keyring->waitingCalls(), 1, kKelvoTestPatienceMs);
     QWindow* window = m_dialog->windowHandle();
     const QMap<QString, Qt::Key> keys{{"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}};
     bool held = true;
     auto release = [&] {
         m_keyring->release();
         held = false;
-        QTRY_VERIFY(!m_dialog->userData()->lookingUp());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->userData()->lookingUp(), kKelvoTestPatienceMs);
     };
     for (const QString& step : steps) {
         const QString text = step.section(':', 1);
@@ -738,7 +741,8 @@ void tst_LoginUserData::whileThePasswordIsRead()
         release();
     if (sent.isEmpty()) {
         // At rest, and nothing goes.
-        QTRY_COMPARE(m_boxes->texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), told.isEmpty() ? QStringList() : QStringList{told},
+                                  kKelvoTestPatienceMs);
         QTest::qWait(200);
         QCOMPARE(m_centre->login().server().connectionCount(), 0);
         QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
@@ -749,7 +753,7 @@ void tst_LoginUserData::whileThePasswordIsRead()
         QVERIFY(m_centre->login().waitForRequests(0, 1));
         const QJsonObject para = m_centre->login().requestObjects(0).first().value("para").toObject();
         QCOMPARE(para.value("username").toString() + ' ' + para.value("password").toString(), sent);
-        QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->result(), int(QDialog::Accepted), kKelvoTestPatienceMs);
         QCOMPARE(m_centre->login().server().connectionCount(), 1);
         QCOMPARE(m_boxes->texts(), told.isEmpty() ? QStringList() : QStringList{told});
     }
@@ -769,8 +773,8 @@ void tst_LoginUserData::aDialogClosedWhileThePasswordIsRead()
     m_dialog.reset(new KelvoAnalystUi_Login(true));
     m_dialog->show();
     m_dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
-    QTRY_COMPARE(m_keyring->waitingCalls(), 1);
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get(), kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(m_keyring->waitingCalls(), 1, kKelvoTestPatienceMs);
     // A login waits for the password; the dialog is closed meanwhile and,
     // as the program runs it, goes.
     QTest::keyClick(m_dialog->windowHandle(), Qt::Key_Return);
@@ -799,7 +803,7 @@ void tst_LoginUserData::aChangedPasswordLogsInNextTime()
     QFETCH(bool, plugin);
     remember("u1", "u1", Passwords{{"u1", "p1"}, {"u2", "p2"}});
     reopen(true);
-    QTRY_COMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->result(), int(QDialog::Accepted), kKelvoTestPatienceMs);
     if (plugin) {
         const QVariant account = QVariantList{"u1", "p1-new"};
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "slot_ProTradeCmd", Q_ARG(int, RespPasswordChanged),
@@ -811,7 +815,7 @@ void tst_LoginUserData::aChangedPasswordLogsInNextTime()
         change.form()->mLineEditNewPwd1->setText(QStringLiteral("p1-new"));
         change.form()->mLineEditNewPwd2->setText(QStringLiteral("p1-new"));
         QTest::mouseClick(change.form()->mButtonPwdOk, Qt::LeftButton);
-        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("密码修改成功")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), QStringList{QStringLiteral("密码修改成功")}, kKelvoTestPatienceMs);
     }
     QCOMPARE(m_keyring->secret("kelvotest", "u1"), QStringLiteral("p1-new"));
     QCOMPARE(m_keyring->secret("kelvotest", "u2"), QStringLiteral("p2"));

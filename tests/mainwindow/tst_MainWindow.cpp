@@ -14,6 +14,7 @@
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
@@ -345,11 +346,11 @@ void tst_MainWindow::informationPageLinks()
     QCOMPARE(view->page()->linkDelegationPolicy(), oneStep ? QWebPage::DelegateAllLinks : QWebPage::DontDelegateLinks);
     QSignalSpy loaded(view, &QWebView::loadFinished);
     view->setHtml(QStringLiteral("<a id=\"a\" href=\"%1\">x</a>").arg(link.toString()), QUrl("http://127.0.0.1:9/"));
-    QTRY_COMPARE(loaded.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, kKelvoTestPatienceMs);
     QSignalSpy navigations(view, &QWebView::urlChanged);
     view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('a').click()"));
     if (launched)
-        QTRY_COMPARE(launcher.urls, QList<QUrl>{link});
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.urls, QList<QUrl>{link}, kKelvoTestPatienceMs);
     QTest::qWait(50);
     QCOMPARE(launcher.urls.size(), launched ? 1 : 0);
     // The view itself went nowhere.
@@ -393,7 +394,7 @@ void tst_MainWindow::raiseShowsTheWindow()
     QVERIFY(window.isVisible());
     window.showMinimized();
     window.slot_SetRaise();
-    QTRY_VERIFY(!window.isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), kKelvoTestPatienceMs);
 }
 
 void tst_MainWindow::headZonesFollowVisibleButtons_data()
@@ -417,7 +418,7 @@ void tst_MainWindow::headZonesFollowVisibleButtons()
         window.showUpdateButton();
     window.resize(800, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     QCOMPARE(window.size(), QSize(800, 600));
     auto* target = window.findChild<QPushButton*>(button);
     // A hidden button has no place of its own: take the middle of the head.
@@ -443,11 +444,11 @@ void tst_MainWindow::borderShowsResizeCursor()
     KelvoAnalystUi_MainWindow window;
     window.resize(800, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     QTest::mouseMove(window.windowHandle(), point);
-    QTRY_COMPARE(int(window.cursor().shape()), cursor);
+    QTRY_COMPARE_WITH_TIMEOUT(int(window.cursor().shape()), cursor, kKelvoTestPatienceMs);
     QTest::mouseMove(window.windowHandle(), QPoint(400, 300));
-    QTRY_COMPARE(int(window.cursor().shape()), int(Qt::ArrowCursor));
+    QTRY_COMPARE_WITH_TIMEOUT(int(window.cursor().shape()), int(Qt::ArrowCursor), kKelvoTestPatienceMs);
 }
 
 void tst_MainWindow::doubleClickOnCaptionMaximizes()
@@ -455,17 +456,17 @@ void tst_MainWindow::doubleClickOnCaptionMaximizes()
     KelvoAnalystUi_MainWindow window;
     window.setGeometry(40, 50, 800, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     const QRect normal = window.geometry();
 
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 10));
-    QTRY_VERIFY(window.isMaximized());
-    QTRY_COMPARE(window.geometry(), window.screen()->availableGeometry());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), window.screen()->availableGeometry(), kKelvoTestPatienceMs);
 
     // Maximized, the head's top edge is caption too.
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 0));
-    QTRY_VERIFY(!window.isMaximized());
-    QTRY_COMPARE(window.geometry(), normal);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), normal, kKelvoTestPatienceMs);
 
     // A double click on the page area leaves the window alone.
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
@@ -478,13 +479,13 @@ void tst_MainWindow::maxButtonToggles()
     KelvoAnalystUi_MainWindow window;
     window.resize(800, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     window.form()->btn_max->click();
-    QTRY_VERIFY(window.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), kKelvoTestPatienceMs);
     // The button paints its own image; grabbing runs that paint.
     QVERIFY(!window.form()->btn_max->grab().isNull());
     window.form()->btn_max->click();
-    QTRY_VERIFY(!window.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), kKelvoTestPatienceMs);
 }
 
 void tst_MainWindow::maximizedBeforeTheFirstShowStaysMaximized()
@@ -492,12 +493,12 @@ void tst_MainWindow::maximizedBeforeTheFirstShowStaysMaximized()
     KelvoAnalystUi_MainWindow window;
     window.resize(400, 300);
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     QTest::qWait(50);
     QVERIFY(window.isMaximized());
     QCOMPARE(window.geometry(), window.screen()->availableGeometry());
     window.form()->btn_max->click();
-    QTRY_VERIFY(!window.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), kKelvoTestPatienceMs);
 }
 
 void tst_MainWindow::restoredWindowGetsAUsablePlace()
@@ -506,21 +507,21 @@ void tst_MainWindow::restoredWindowGetsAUsablePlace()
     // two thirds of the work area, centred; later ones the same place.
     KelvoAnalystUi_MainWindow window;
     window.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     const QRect area = window.screen()->availableGeometry();
-    QTRY_COMPARE(window.geometry(), area);
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), area, kKelvoTestPatienceMs);
 
     QRect usable(QPoint(0, 0), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
     usable.moveCenter(area.center());
     for (int round = 0; round < 2; ++round) {
         window.form()->btn_max->click();
-        QTRY_VERIFY(!window.isMaximized());
-        QTRY_COMPARE(window.geometry(), usable);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), kKelvoTestPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), usable, kKelvoTestPatienceMs);
         // The window system's answers to the restore come in first.
         QTest::qWait(100);
         window.form()->btn_max->click();
-        QTRY_VERIFY(window.isMaximized());
-        QTRY_COMPARE(window.geometry(), area);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), kKelvoTestPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), area, kKelvoTestPatienceMs);
     }
 }
 
@@ -541,9 +542,9 @@ void tst_MainWindow::pageKeepsItsShareBesideTheTradePanel()
     window.setTradePanelVisible(true);
     window.resize(size);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     Ui_KelvoAnalystUi_MainWindow* ui = window.form();
-    QTRY_COMPARE(window.size(), size);
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, kKelvoTestPatienceMs);
     const int column = ui->widget->height();
     QVERIFY(column > 0);
     const auto shared = [&] {
@@ -551,14 +552,16 @@ void tst_MainWindow::pageKeepsItsShareBesideTheTradePanel()
         const int panel = ui->trade_container->height();
         return page + panel == column && page >= qMin(column / 2, column - 300) && panel >= qMin(300, column / 2);
     };
-    QTRY_VERIFY2(shared(), qPrintable(QStringLiteral("column %1, page %2, panel %3")
-                                          .arg(column)
-                                          .arg(ui->stack->height())
-                                          .arg(ui->trade_container->height())));
+    QTRY_VERIFY2_WITH_TIMEOUT(shared(),
+                              qPrintable(QStringLiteral("column %1, page %2, panel %3")
+                                             .arg(column)
+                                             .arg(ui->stack->height())
+                                             .arg(ui->trade_container->height())),
+                              kKelvoTestPatienceMs);
     // Grown again, the panel is back at its own height.
     window.resize(1600, 900);
-    QTRY_VERIFY(ui->widget->height() > 600);
-    QTRY_COMPARE(ui->trade_container->height(), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget->height() > 600, kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->trade_container->height(), 300, kKelvoTestPatienceMs);
 }
 
 void tst_MainWindow::closeButtonAsksFirst_data()
@@ -581,7 +584,7 @@ void tst_MainWindow::closeButtonAsksFirst()
     KelvoTest_MessageBoxRecorder boxes(answer);
     KelvoAnalystUi_MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     // The application's own loop, as the program runs it.
     if (byWindowSystem)
         QTimer::singleShot(0, &window, &QWidget::close);
@@ -723,7 +726,7 @@ void tst_MainWindow::userMenuIsReadable()
     window.initAfterLogin();
     QMenu* menu = window.userMenu();
     menu->popup(QPoint(0, 0));
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(QTest::qWaitForWindowExposed(menu, kKelvoTestPatienceMs));
     const QRgb background = qRgb(57, 57, 57);
     for (QAction* row : {window.modPwdAction(), window.changeUserAction()}) {
         const QImage plain = menu->grab().toImage();

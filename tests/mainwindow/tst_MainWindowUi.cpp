@@ -5,6 +5,7 @@
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_Lua.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QPushButton>
@@ -152,8 +153,8 @@ void tst_MainWindowUi::indicatorsFollowTheLinks()
 {
     Ui_KelvoAnalystUi_MainWindow* ui = m_window->form();
     QVERIFY(start());
-    QTRY_COMPARE_WITH_TIMEOUT(ui->indicator_price->toolTip(), QStringLiteral("报价网络已连接"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(ui->indicator_graph->toolTip(), QStringLiteral("图形网络已连接"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->indicator_price->toolTip(), QStringLiteral("报价网络已连接"), kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->indicator_graph->toolTip(), QStringLiteral("图形网络已连接"), kKelvoTestPatienceMs);
     QCOMPARE(ui->indicator_price->state(), int(KelvoAnalystUi_NetstateIndicator::Connected));
     QCOMPARE(ui->indicator_graph->state(), int(KelvoAnalystUi_NetstateIndicator::Connected));
     // The links' end of startLinks: the window was set up for the user.
@@ -171,7 +172,7 @@ void tst_MainWindowUi::loginEndAfterTheWindowWent()
 
     // The login link ends: logged out, and the relogin finds no windows.
     m_centre->login().push(0, KelvoTest_LoginServer::notice(103));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_f->dm()->loggedIn(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->dm()->loggedIn(), kKelvoTestPatienceMs);
     QTest::qWait(50);
     QVERIFY(!m_f->dm()->ui());
 }

@@ -3,6 +3,7 @@
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_ModPwdDlg.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ void tst_ModPwdDlg::init()
     // An answer that changes nothing, unless a test wants another.
     m_centre->login().setPasswordChangeResult(7);
     QVERIFY(m_f->login(*m_centre, &m_link));
-    QTRY_VERIFY(m_link->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), kKelvoTestPatienceMs);
     m_loginBytes = m_centre->login().server().received(0).size();
     m_f->config().userId = 1001;
     m_boxHelper.reset(new KelvoAnalystUi_MessageBoxHelper);
@@ -118,7 +119,7 @@ void tst_ModPwdDlg::requestIsExact()
     QFETCH(QByteArray, sent);
     m_f->config().flags = flags;
     enter(oldPassword, QStringLiteral(" new "), QStringLiteral("new"));
-    QTRY_COMPARE(sentAfterLogin(), sent);
+    QTRY_COMPARE_WITH_TIMEOUT(sentAfterLogin(), sent, kKelvoTestPatienceMs);
 }
 
 void tst_ModPwdDlg::checks_data()
@@ -147,7 +148,7 @@ void tst_ModPwdDlg::checks()
     QFETCH(QString, box);
     enter(oldPassword, newPassword, again);
     if (box.isEmpty()) {
-        QTRY_VERIFY(sentAfterLogin().startsWith("{\"cmd\":107,"));
+        QTRY_VERIFY_WITH_TIMEOUT(sentAfterLogin().startsWith("{\"cmd\":107,"), kKelvoTestPatienceMs);
         QVERIFY(sentAfterLogin().contains(newPassword.trimmed().toLatin1()));
         QCOMPARE(m_boxes->count(), 0);
     } else {
@@ -175,7 +176,7 @@ void tst_ModPwdDlg::notConnected()
         m_dialog->show();
     } else {
         m_link->stop();
-        QTRY_VERIFY(!m_link->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->isConnected(), kKelvoTestPatienceMs);
     }
     enter(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"));
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("提交失败")});
@@ -205,7 +206,7 @@ void tst_ModPwdDlg::answers()
     KelvoTest_SignalWaiter answered(m_link.get(), &KelvoAnalyst_LoginInterface::signal_ModPwdMsg);
     enter(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"));
     QVERIFY(answered.wait(1));
-    QTRY_COMPARE(m_boxes->texts(), boxes);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), boxes, kKelvoTestPatienceMs);
     // Each box opens over the dialog it answers.
     for (const KelvoTest_MessageBoxRecorder::Box& box : m_boxes->boxes())
         QCOMPARE(box.parent, static_cast<QWidget*>(m_dialog.get()));

@@ -12,6 +12,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_PluginFolder.h"
 #include "KelvoTest_RecordingPaintDevice.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QDomDocument>
@@ -271,7 +272,7 @@ void tst_NavigationButtons::badEntriesReadAsZero()
     QCOMPARE(bad->property("para"), QVariant(QString()));
     QVERIFY(bad->property("ico").value<QPixmap>().isNull());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kKelvoTestPatienceMs));
     bad->repaint();
 }
 
@@ -318,7 +319,7 @@ void tst_NavigationButtons::tabCaptionReadsDownwards()
 {
     m_window->resize(800, 600);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kKelvoTestPatienceMs));
     m_window->leftBtnHelper()->select(FUNC_KLINE);
     QPushButton* tab = ui()->lbtn1;
     QCOMPARE(tab->text(), QStringLiteral("K线图"));
@@ -453,7 +454,7 @@ void tst_NavigationButtons::pagesKeepTheirPlaceFromGroupToGroup()
 {
     m_window->resize(1000, 700);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kKelvoTestPatienceMs));
     QList<int> lefts;
     for (int func : {FUNC_TREND, FUNC_KLINE, FUNC_MORE_PERIOD, FUNC_TREND}) {
         m_window->leftBtnHelper()->select(func);

@@ -7,6 +7,7 @@
 #include "KelvoMessageNotifyHelper.h"
 #include "KelvoMessageNotifyRightBottomWidget.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ void quickChooser(Obstacle* obstacle)
     auto* chooser = new KelvoAnalystUi_Choose(true);
     obstacle->windows.emplace_back(chooser);
     showAtBottomRight(chooser);
-    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+    QVERIFY(QTest::qWaitForWindowExposed(chooser, kKelvoTestPatienceMs));
     QCOMPARE(chooser->windowType(), Qt::Popup);
     obstacle->clear.append(chooser->frameGeometry());
 }
@@ -65,7 +66,7 @@ void modalChooser(Obstacle* obstacle)
     obstacle->windows.emplace_back(dialog);
     dialog->move(area().bottomRight() - QPoint(dialog->width(), dialog->height()) + QPoint(1, 1));
     dialog->open();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
     QVERIFY(dialog->isModal());
     obstacle->clear.append(dialog->frameGeometry());
 }
@@ -76,7 +77,7 @@ void mainWindow(Obstacle* obstacle)
     obstacle->windows.emplace_back(window);
     window->setGeometry(area());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, kKelvoTestPatienceMs));
     Ui_KelvoAnalystUi_MainWindow* ui = window->form();
     for (QPushButton* button : {ui->btn_sysmenu, ui->btn_min, ui->btn_max, ui->btn_close})
         QVERIFY(button->isVisible());
@@ -193,10 +194,10 @@ void tst_NoticePlaces::noticeLeavesClear()
                || std::any_of(obstacle.clear.begin(), obstacle.clear.end(),
                               [&rest](const QRect& r) { return r.intersects(rest); });
     };
-    QTRY_VERIFY(!covers());
+    QTRY_VERIFY_WITH_TIMEOUT(!covers(), kKelvoTestPatienceMs);
     QVERIFY(notice->isVisible());
     QVERIFY(area().contains(KelvoMessageNotice::restOf(notice)));
-    QTRY_COMPARE(notice->geometry(), KelvoMessageNotice::restOf(notice));
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), KelvoMessageNotice::restOf(notice), kKelvoTestPatienceMs);
 }
 
 void tst_NoticePlaces::noticeWaitsForRoom()
@@ -205,14 +206,14 @@ void tst_NoticePlaces::noticeWaitsForRoom()
     KelvoAnalystUi_Choose dialog(false);
     dialog.setGeometry(area());
     dialog.open();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kKelvoTestPatienceMs));
     QPointer<KelvoMessageNotifyRightBottomWidget> notice = openNotice(QStringLiteral("通知"));
     QCoreApplication::processEvents();
     QVERIFY(notice->isHidden());
     QVERIFY(!KelvoMessageNotice::restOf(notice).isValid());
 
     dialog.reject();
-    QTRY_VERIFY(notice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kKelvoTestPatienceMs);
     QCOMPARE(KelvoMessageNotice::restOf(notice), KelvoMessageNotice::slideEnd(area(), notice->size()));
 }
 

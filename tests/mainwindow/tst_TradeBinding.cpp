@@ -6,6 +6,7 @@
 #include "KelvoTest_FakeTrade.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_PluginFolder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
@@ -301,7 +302,7 @@ void tst_TradeBinding::quoteReachesThePlugin()
     m_centre->sendQuote(
         0, 1, QStringLiteral("AU"),
         KelvoTest_MarketFrames::quoteWords(2345.25f, 100, QDateTime::currentSecsSinceEpoch() + 8 * 3600));
-    QVERIFY(changes.wait(1, 10000));
+    QVERIFY(changes.wait(1, kKelvoTestPatienceMs));
     if (!bound) {
         QVERIFY(!m_window->tradeInterface());
         QVERIFY(!KelvoAnalyst_ConfigHelper::flagSet(F_TRADING_ENABLED));

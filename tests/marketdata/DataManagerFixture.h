@@ -12,6 +12,7 @@
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TradeDouble.h"
 #include "KelvoTest_UiDouble.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QtTest>
 #include <memory>
@@ -51,7 +52,7 @@ public:
         KelvoTest_SignalWaiter ends(link->get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
         (*link)->setLoginRequest(QStringLiteral("user"), QStringLiteral("secret"));
         (*link)->start(QStringLiteral("127.0.0.1"), short(centre.login().port()));
-        if (!ends.wait(1, 10000))
+        if (!ends.wait(1, kKelvoTestPatienceMs))
             return {};
         return ends.at(0).value(0).value<QSharedPointer<KelvoAnalyst_JsonParserLogin>>();
     }

@@ -4,6 +4,7 @@
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_PriceInterfaceWire.h"
 #include "KelvoTest_Lua.h"
+#include "KelvoTest_WaitFor.h"
 #include "LuaMarketTables.h"
 
 #include <QtTest>
@@ -445,21 +446,21 @@ void tst_DataManager::lostChartConnectionPutsPendingRequestsBack()
 {
     QVERIFY(start());
     KelvoAnalyst_GraphInterface* chartLink = m_f->dm()->chartLink();
-    QVERIFY(QTest::qWaitFor([&] { return chartLink->isConnected(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return chartLink->isConnected(); }, kKelvoTestPatienceMs));
     tMerp* ag = merp(1, QStringLiteral("AG"));
     QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, 0, chartLink));
     QVERIFY(m_centre->waitForHistoryRequests(0, 1));
     QCOMPARE(ag->dataStates[0], int(tMerp::HistoryPending));
 
     m_centre->charts().drop(0);
-    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == tMerp::HistoryNone; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == tMerp::HistoryNone; }, kKelvoTestPatienceMs));
 }
 
 void tst_DataManager::chartRequestIsAnsweredAndMerged()
 {
     QVERIFY(start());
     KelvoAnalyst_GraphInterface* chartLink = m_f->dm()->chartLink();
-    QVERIFY(QTest::qWaitFor([&] { return chartLink->isConnected(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return chartLink->isConnected(); }, kKelvoTestPatienceMs));
     tMerp* ag = merp(1, QStringLiteral("AG"));
     KelvoTest_SignalWaiter changes(m_f->pool(), &KelvoAnalyst_DataPool::signal_GraphDataChanged);
 
@@ -618,7 +619,7 @@ void tst_DataManager::loginEndStartsRelogin()
         m_loginLink->stop();
     QVERIFY(ends.wait(1));
 
-    QVERIFY(QTest::qWaitFor([&] { return m_f->ui.exits == 1; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_f->ui.exits == 1; }, kKelvoTestPatienceMs));
     QCOMPARE(m_f->ui.dialogs.size(), 1);
     QCOMPARE(m_f->ui.dialogs[0].autoLogin, 0);
     QCOMPARE(m_f->ui.dialogs[0].message, message);
@@ -638,7 +639,7 @@ void tst_DataManager::loginEndWhileADialogIsOpen()
     KelvoTest_SignalWaiter ends(m_loginLink.get(), &QThread::finished);
     m_centre->login().push(0, KelvoTest_LoginServer::notice(103));
     QVERIFY(ends.wait(1));
-    QVERIFY(QTest::qWaitFor([&] { return !m_f->dm()->loggedIn(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_f->dm()->loggedIn(); }, kKelvoTestPatienceMs));
     QTest::qWait(100);
     QVERIFY(m_f->ui.dialogs.isEmpty());
     QCOMPARE(m_f->ui.updateDialogsClosed, 0);
@@ -655,7 +656,7 @@ void tst_DataManager::reloginThatLogsInKeepsTheProgram()
             m_f->dm()->startLinks(*again);
     };
     m_centre->login().push(0, KelvoTest_LoginServer::notice(111));
-    QVERIFY(QTest::qWaitFor([&] { return m_f->ui.dialogs.size() == 1; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_f->ui.dialogs.size() == 1; }, kKelvoTestPatienceMs));
     QVERIFY(m_f->dm()->loggedIn());
     QTest::qWait(100);
     QCOMPARE(m_f->ui.exits, 0);
@@ -686,7 +687,7 @@ void tst_DataManager::endOfAReplacedLoginLinkChangesNothing()
 
     // The current one's end counts.
     m_centre->login().push(1, KelvoTest_LoginServer::notice(103));
-    QVERIFY(QTest::qWaitFor([&] { return m_f->ui.exits == 1; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_f->ui.exits == 1; }, kKelvoTestPatienceMs));
     QCOMPARE(m_f->ui.dialogs.size(), 1);
 }
 
@@ -711,7 +712,8 @@ void tst_DataManager::queuedQuotesOfDroppedLinksAreIgnored()
 
     // The new link's quotes count.
     m_centre->sendQuote(1, 1, QStringLiteral("AG"), levelQuote(3502.5f));
-    QVERIFY(QTest::qWaitFor([&] { return merp(1, QStringLiteral("AG"))->lastPrice() == 3502.5; }, 30000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return merp(1, QStringLiteral("AG"))->lastPrice() == 3502.5; }, kKelvoTestPatienceMs));
     QCOMPARE(priceCommands(m_f->trade).size(), 1);
 }
 
@@ -721,7 +723,7 @@ void tst_DataManager::stopLinksWhileConnected()
     // A stream keeps both the link's thread and the GUI thread busy.
     m_centre->quotes().send(
         0, {KelvoTest_TcpServer::stream(m_centre->quoteFrame(1, QStringLiteral("AG"), levelQuote(1.0f)), 20000)});
-    QVERIFY(QTest::qWaitFor([&] { return merp(1, QStringLiteral("AG"))->lastPrice() == 1.0; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return merp(1, QStringLiteral("AG"))->lastPrice() == 1.0; }, kKelvoTestPatienceMs));
     QPointer<KelvoAnalyst_PriceInterface> quoteLink = m_f->dm()->quoteLink();
     QPointer<KelvoAnalyst_GraphInterface> chartLink = m_f->dm()->chartLink();
     KelvoTest_SignalWaiter quoteEnd(quoteLink.data(), &QThread::finished);

@@ -1,5 +1,6 @@
 #include "DataManagerFixture.h"
 #include "KelvoTest_Lua.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,7 +70,7 @@ bool tst_DataManagerSoak::stream(int connection, float price)
     m_centre->quotes().send(
         connection,
         {KelvoTest_TcpServer::stream(m_centre->quoteFrame(1, QStringLiteral("AG"), quote(price)), kStreamLength)});
-    return QTest::qWaitFor([&] { return lastPrice() == double(price); }, 5000);
+    return QTest::qWaitFor([&] { return lastPrice() == double(price); }, kKelvoTestPatienceMs);
 }
 
 void tst_DataManagerSoak::cycle(int i, const KelvoAnalyst_JsonParserLogin& result)
@@ -117,13 +118,14 @@ void tst_DataManagerSoak::connectDropCycles()
     // The last quote sent is what the pool ends with.
     QVERIFY(m_centre->waitForSubscription(m_connection));
     m_centre->sendQuote(m_connection, 1, QStringLiteral("AG"), quote(9999.5f));
-    QVERIFY(QTest::qWaitFor([&] { return lastPrice() == 9999.5; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return lastPrice() == 9999.5; }, kKelvoTestPatienceMs));
     QVERIFY(m_f->dm()->loggedIn());
     const qint64 elapsed = timer.elapsed();
 
     // The centre's three servers, the two links and Qt's own threads: every
     // link thread made in a cycle ends, as soon as it has been scheduled.
-    static_cast<void>(QTest::qWaitFor([&] { return statusField("Threads") <= threadsBefore + 1; }, 10000));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return statusField("Threads") <= threadsBefore + 1; }, kKelvoTestPatienceMs));
     const qint64 threadsAfter = statusField("Threads");
     const qint64 rssAfter = statusField("VmRSS");
     qInfo("%d cycles in %lld ms; threads %lld -> %lld; VmRSS %lld kB -> %lld kB", cycles, elapsed, threadsBefore,

@@ -6,6 +6,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_WaitFor.h"
 #include "LuaMarketTables.h"
 #include "LuaStack.h"
 #include "PoolModel.h"
@@ -377,7 +378,7 @@ void tst_DataPool::refreshTimerAsksForRepaint()
     QCOMPARE(timer, KelvoAnalyst_DataPool::refreshTimer());
     timer->setSingleShot(true);
     timer->start(1);
-    QVERIFY(repaint.wait(1, 5000));
+    QVERIFY(repaint.wait(1, kKelvoTestPatienceMs));
     QVERIFY(repaint.stays(1, 50));
 }
 

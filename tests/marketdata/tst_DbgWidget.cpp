@@ -2,6 +2,7 @@
 #include "DirBase.h"
 #include "KelvoAnalyst_DbgWidget.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalyst_DbgWidget.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ void tst_DbgWidget::titledAndFramedAsTheProgramsDialogs()
 {
     KelvoAnalyst_DbgWidget dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kKelvoTestPatienceMs));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("服务器设置"));
     QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     auto* close = dialog.findChild<QPushButton*>(QStringLiteral("mCloseBtn"));

@@ -3,6 +3,7 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_GraphInterface.h"
+#include "KelvoTest_WaitFor.h"
 #include "tMerp.h"
 #include "KelvoTest_StderrCapture.h"
 
@@ -74,7 +75,7 @@ void tst_DemoEndToEnd::quotePageAndChartAfterLogin()
                                     "end"),
                  QByteArray());
         chart.resize(1000, 700);
-        QVERIFY(QTest::qWaitFor([&] { return f.dm()->chartLink()->isConnected(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.dm()->chartLink()->isConnected(); }, kKelvoTestPatienceMs));
         chart.setOneGraphInfo(6, {1, QStringLiteral("AG")});
         chart.grab();
         QVERIFY(centre.waitForHistoryRequests(0, 1));
@@ -93,7 +94,7 @@ void tst_DemoEndToEnd::quotePageAndChartAfterLogin()
         tMerp* ag = f.pool()->findMerp(1, QStringLiteral("AG"));
         QVERIFY(ag);
         centre.charts().send(0, {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(1, "AG", 6, bars))});
-        QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(6) == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return ag->dataStates.value(6) == 2; }, kKelvoTestPatienceMs));
         chart.grab();
         QCOMPARE(KelvoTest_Lua::valueText(L, "lastBars"), QByteArray("5"));
 

@@ -4,6 +4,7 @@
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "LinkTesting.h"
 
 #include <QtTest>
@@ -280,7 +281,7 @@ void tst_GraphInterface::linkDeliversSeriesToTheGuiThread()
     QVERIFY(states.wait(1));
     QVERIFY(link.sendRequest(Wire::historyRequest(7, QStringLiteral("AG"), 0, QDateTime())));
 
-    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, kKelvoTestPatienceMs));
     QCOMPARE(describe(SeriesList(received.begin(), received.end())), describe(parseAll(stream)));
     QCOMPARE(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
     QCOMPARE(server.received(0), Wire::historyRequest(7, QStringLiteral("AG"), 0, QDateTime()));

@@ -8,6 +8,7 @@
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QtTest>
 
@@ -274,7 +275,7 @@ void tst_HistoryLoader::lostConnectionPutsPendingRequestsBack()
     m_server->drop(0);
     QVERIFY(states.wait(1));
     QCOMPARE(states.at(0), QVariantList{0});
-    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == 0; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] == 0; }, kKelvoTestPatienceMs));
     QCOMPARE(ag->dataStates, (QVector<int>{0, 0, 2, 3, 0, 0, 0, 0, 0, 0}));
     QCOMPARE(au->dataStates, QVector<int>(10, 0));
     // The chart may ask again, once connected.

@@ -7,6 +7,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "WholeFile.h"
 #include "tLoginMarket.h"
 #include "tMerp.h"
@@ -129,7 +130,8 @@ void tst_HksCache::aFolderThatCannotBeMadeIsToldInTheProgramsBox()
     boxes.publishHelper();
     KelvoAnalyst_HKSHelper helper;
     // Once the program waits for the user, in its one bounded box.
-    QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("创建目录失败\n") + folder});
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{QStringLiteral("创建目录失败\n") + folder},
+                              kKelvoTestPatienceMs);
     QVERIFY(!boxes.boxes().first().withCancel);
 }
 

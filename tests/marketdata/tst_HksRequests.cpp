@@ -10,6 +10,7 @@
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
 #include "KelvoTest_ThreadEnd.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,7 +116,7 @@ void tst_HksRequests::connectLink()
     m_link->start("127.0.0.1", short(m_server->port()));
     QVERIFY(m_server->waitForConnections(1));
     QVERIFY(connected.wait(1));
-    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), kKelvoTestPatienceMs);
 }
 
 void tst_HksRequests::runningDownloadHoldsBackLaterRequests()
@@ -133,7 +134,7 @@ void tst_HksRequests::runningDownloadHoldsBackLaterRequests()
     commander().queueMinute(7, "00700", 3, {QDateTime(day, QTime(0, 0))});
     commander().queueFS(8, "00005", 3, QDateTime(QDate::currentDate(), QTime(0, 0)), 570);
     // The download is under way and cannot end before its answer is let go.
-    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(file), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(file), kKelvoTestPatienceMs);
     QTest::qWait(700);
     QVERIFY(!m_server->received(0).contains("7005"));
     m_web->release();
@@ -182,16 +183,16 @@ void tst_HksRequests::reconnectCancelsDownloadsAndEmptiesTheQueue()
     commander().queueFS(1, "A", 3, today, 570);
     QVERIFY(m_server->waitForReceived(0, QByteArray("7005")));
     commander().queueDay(7, "00700", 3);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), kKelvoTestPatienceMs);
 
     KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
     KelvoTest_SignalWaiter ticks(m_link.get(), &KelvoAnalyst_GraphInterface::signal_FBFJData);
     QElapsedTimer clock;
     clock.start();
     m_server->drop(0);
-    QVERIFY(m_server->waitForConnections(2, 5000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!commander().busy(), 30000);
+    QVERIFY(m_server->waitForConnections(2, kKelvoTestPatienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!commander().busy(), kKelvoTestPatienceMs);
     QVERIFY(clock.elapsed() < 5000);
     // The time-sharing reply of the old connection meets no request.
     m_server->send(
@@ -324,15 +325,15 @@ void tst_HksRequests::recordEndsItsThreadBeforeItGoes()
     }
     raw->start();
     if (downloading)
-        QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), kKelvoTestPatienceMs);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), kKelvoTestPatienceMs);
 
     // Let go of in another thread, so that a record whose thread never
     // ends fails here instead of hanging the test.
     QThread* const ender = new FunctionThread([&record] { record.reset(); });
     ender->start();
-    const bool ended = ender->wait(10000);
+    const bool ended = ender->wait(kKelvoTestPatienceMs);
     if (!ended) {
         // What a stuck thread runs then is the event loop of QThread::run.
         raw->quit();

@@ -10,6 +10,7 @@
 #include "KelvoAnalyst_HksRetryClock.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_WaitFor.h"
 #include "tMerp.h"
 
 #include <QFile>
@@ -195,8 +196,8 @@ void tst_HksSubscription::advance(qint64 msecs)
 
 bool tst_HksSubscription::settles(const tHKSMerpItem& item) const
 {
-    return QTest::qWaitFor(
-        [&] { return item.state() == 2 && KelvoAnalyst_HksRetries::dueDays(item, m_now).isEmpty(); }, 30000);
+    return QTest::qWaitFor([&] { return item.state() == 2 && KelvoAnalyst_HksRetries::dueDays(item, m_now).isEmpty(); },
+                           kKelvoTestPatienceMs);
 }
 
 // Each day's minute database as the server sends it, two bars; the bad
@@ -216,7 +217,7 @@ Result tst_HksSubscription::start()
         return {};
     m_f->dm()->startLinks(*result);
     if (!QTest::qWaitFor([&] { return m_f->dm()->quoteLink()->isConnected() && m_f->dm()->chartLink()->isConnected(); },
-                         5000))
+                         kKelvoTestPatienceMs))
         return {};
     // The links' "connected" reaches the GUI thread queued: the release of
     // every commodity and the first pass come then.
@@ -280,7 +281,7 @@ void tst_HksSubscription::loginSubscribesTheChartsShown()
     QCOMPARE(m_centre->quotes().received(0),
              QByteArray("{\"cmdCode\":\"7004\",\"mapID\":[") + QByteArray::number(ag) + "]}\r\n\r\n");
     // The snapshot reply makes the commodity idle; the other stays out.
-    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, kKelvoTestPatienceMs);
     QCOMPARE(merp("AU")->hksItem->state(), 0);
     QCOMPARE(merp("AG")->lastPrice(), 100.0);
 }
@@ -309,7 +310,7 @@ void tst_HksSubscription::burstMakesOnePassAndSameSetSendsNothing()
         m_f->ui.charts = charts;
         helper()->requestSubscribe();
     }
-    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) >= 1; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) >= 1; }, kKelvoTestPatienceMs));
     QTest::qWait(300);
     QCOMPARE(count7004(m_centre->quotes().received(0)), 1);
     QCOMPARE(m_centre->hkSubscription(0), (QSet<int>{ag, au}));
@@ -325,7 +326,7 @@ void tst_HksSubscription::hiddenChartReleasesItsCommodity()
     const int au = m_centre->hkId(1, "AU");
     m_f->ui.charts = {ag, au};
     helper()->slot_StartSubscrib();
-    QTRY_COMPARE_WITH_TIMEOUT(merp("AU")->hksItem->state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AU")->hksItem->state(), 2, kKelvoTestPatienceMs);
     merp("AU")->hksItem->set(tHKSMerpItem::FsLoaded);
     m_f->ui.charts = {ag};
     helper()->slot_StartSubscrib();
@@ -335,12 +336,12 @@ void tst_HksSubscription::hiddenChartReleasesItsCommodity()
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[") + QByteArray::number(ag) + "]}"));
     // The last chart gone: the empty set ends the quotes, the commodity is
     // released.
-    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, kKelvoTestPatienceMs);
     m_f->ui.charts = {};
     helper()->slot_StartSubscrib();
     QCOMPARE(merp("AG")->hksItem->state(), 0);
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[]}")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_centre->hkSubscription(0).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_centre->hkSubscription(0).isEmpty(), kKelvoTestPatienceMs);
     // Nothing new to say: no second empty set.
     const int sent = count7004(m_centre->quotes().received(0));
     helper()->slot_StartSubscrib();
@@ -381,8 +382,8 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
     chart->setMerp(ag);
     stack->setCurrentWidget(charts);
     QVERIFY(m_centre->quotes().waitForReceived(0, agSet));
-    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, kKelvoTestPatienceMs);
 
     if (way == "page")
         stack->setCurrentWidget(quotes);
@@ -394,7 +395,7 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
         delete chart;
     // The last chart off the screen: the empty set ends its quotes.
     QVERIFY(m_centre->quotes().waitForReceived(0, QByteArray("\"mapID\":[]}")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_centre->hkSubscription(0).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_centre->hkSubscription(0).isEmpty(), kKelvoTestPatienceMs);
     QCOMPARE(merp("AG")->hksItem->state(), 0);
     if (!back)
         return;
@@ -406,15 +407,15 @@ void tst_HksSubscription::subscriptionFollowsTheChartsOnScreen()
         chart->show();
     else
         window.showNormal();
-    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) > sent; }, 30000));
-    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, 30000);
+    QVERIFY(QTest::qWaitFor([&] { return count7004(m_centre->quotes().received(0)) > sent; }, kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(m_centre->hkSubscription(0), QSet<int>{ag}, kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(merp("AG")->hksItem->state(), 2, kKelvoTestPatienceMs);
 }
 
 void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
 {
     QVERIFY(start());
-    QTRY_VERIFY_WITH_TIMEOUT(m_f->dm()->chartLink()->isConnected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->dm()->chartLink()->isConnected(), kKelvoTestPatienceMs);
     tMerp* ag = merp("AG");
     tHKSMerpItem& item = *ag->hksItem;
     item.setState(2);
@@ -433,7 +434,7 @@ void tst_HksSubscription::minuteRequestTakesTheDaysBelowDayIndex()
     const int before = m_web->requests().size();
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 4));
     QCOMPARE(item.state(), 3);
-    QVERIFY(QTest::qWaitFor([&] { return m_web->requests().size() >= before + 4; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_web->requests().size() >= before + 4; }, kKelvoTestPatienceMs));
     QTest::qWait(200);
     QCOMPARE(m_web->requests().mid(before), expected);
     // One request at a time.
@@ -485,7 +486,7 @@ void tst_HksSubscription::minuteWalkAsksEachDayOnce()
     int asked = 0;
     while (asked <= requests && KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period)) {
         ++asked;
-        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     }
     QCOMPARE(asked, requests);
     QVERIFY(item.test(tHKSMerpItem::MinuteLoaded));
@@ -520,7 +521,7 @@ void tst_HksSubscription::noEarlierDayAsksNoMinutes()
     item.dayIndex = 0;
 
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(item.test(tHKSMerpItem::DayLoaded), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(item.test(tHKSMerpItem::DayLoaded), kKelvoTestPatienceMs);
     QCOMPARE(item.state(), 2);
     const int requests = m_web->requests().size();
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
@@ -575,7 +576,7 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
     readyForMinutesOf(ag, day);
 
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     QCOMPARE(m_web->requests().count(target), downloads);
     QCOMPARE(barsOn(ag, day), bars);
     QCOMPARE(item.test(tHKSMerpItem::MinuteLoaded), serverCopyGood);
@@ -590,7 +591,7 @@ void tst_HksSubscription::cachedMinuteDatabaseFetchedAgainOnce()
         KelvoAnalyst_HKSHelper::release(*m_f->pool(), ag);
         readyForMinutesOf(ag, day);
         QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
         QCOMPARE(barsOn(ag, day), 3);
         QCOMPARE(m_web->requests().count(target), downloads);
     }
@@ -605,7 +606,7 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     tMerp* ag = merp("AG");
     readyForMinutesOf(ag, day);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(ag->hksItem->state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ag->hksItem->state(), 2, kKelvoTestPatienceMs);
     QCOMPARE(missingDays(*ag->hksItem), QList<QDate>{day});
     QVERIFY(!KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
     QVERIFY(m_hks->retryTimer().isActive());
@@ -616,7 +617,7 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), au, 6));
     QCOMPARE(au->hksItem->state(), 3);
 
-    QTRY_COMPARE_WITH_TIMEOUT(au->hksItem->state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(au->hksItem->state(), 2, kKelvoTestPatienceMs);
     advance(KelvoAnalyst_HksRetries::backoff(1));
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
 }
@@ -673,7 +674,7 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
     // As the chart asks on every repaint.
     for (int round = 0; KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period); ++round) {
         QVERIFY2(round < 12, "the walk does not end");
-        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     }
     for (const QDate& day : days)
         QCOMPARE(barsOn(ag, day), day == badDay ? 0 : 2);
@@ -690,7 +691,7 @@ void tst_HksSubscription::badMinuteDayHidesOnlyItself()
     m_now += KelvoAnalyst_HksRetries::backoff(1);
     const int before = m_web->requests().size();
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, period));
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     QCOMPARE(m_web->requests().mid(before), QStringList{badTarget});
     for (const QDate& day : days)
         QCOMPARE(barsOn(ag, day), 2);
@@ -742,14 +743,14 @@ void tst_HksSubscription::missingDayIsAskedAgainOnItsOwn()
     helper()->slot_StartSubscrib();
     tMerp* merp = this->merp("AG");
     tHKSMerpItem& item = *merp->hksItem;
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     readyToWalk(merp, days);
 
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, period));
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     if (busy) {
         QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, period));
-        QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(minuteTarget(days.at(1))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(minuteTarget(days.at(1))), kKelvoTestPatienceMs);
     }
     QList<QDate> badDays;
     for (int k : qAsConst(bad)) {
@@ -782,7 +783,7 @@ void tst_HksSubscription::missingDayIsAskedAgainOnItsOwn()
     QTRY_VERIFY_WITH_TIMEOUT(
         std::all_of(badDays.begin(), badDays.end(),
                     [&](const QDate& day) { return m_web->requests().mid(before).contains(minuteTarget(day)); }),
-        30000);
+        kKelvoTestPatienceMs);
     QVERIFY(settles(item));
     QVERIFY(item.minuteMissing.isEmpty());
     // The days walked have their bars, in time order.
@@ -904,7 +905,7 @@ void tst_HksSubscription::answerOutWhenClosedIsNotTakenAfterReopening()
     helper()->slot_StartSubscrib();
     tMerp* merp = this->merp("AG");
     tHKSMerpItem& item = *merp->hksItem;
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     readyToWalk(merp, days);
     if (retry) {
         QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
@@ -916,7 +917,7 @@ void tst_HksSubscription::answerOutWhenClosedIsNotTakenAfterReopening()
         m_web->setResponse(minuteTarget(days.at(0)), held);
         QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_web->requests().count(minuteTarget(days.at(0))), retry ? 2 : 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->requests().count(minuteTarget(days.at(0))), retry ? 2 : 1, kKelvoTestPatienceMs);
     QCOMPARE(item.state(), 3);
 
     m_f->ui.charts = {};
@@ -924,14 +925,14 @@ void tst_HksSubscription::answerOutWhenClosedIsNotTakenAfterReopening()
     QCOMPARE(item.state(), 0);
     m_f->ui.charts = {ag};
     helper()->slot_StartSubscrib();
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     item.set(tHKSMerpItem::FsLoaded);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
     QCOMPARE(item.state(), 3);
     m_web->release();
 
     // The day bars' answer (a failed download) is the one taken.
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     QCOMPARE(item.dayFailures, 1);
     QVERIFY(KelvoAnalyst_HksMerge::requestsPaused(item));
     QCOMPARE(barsOn(merp, days.at(0)), 0);
@@ -951,7 +952,7 @@ void tst_HksSubscription::retryWaitsForTheCommodityQuotedAgain()
     helper()->slot_StartSubscrib();
     tMerp* merp = this->merp("AG");
     tHKSMerpItem& item = *merp->hksItem;
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(item.state(), 2, kKelvoTestPatienceMs);
     readyToWalk(merp, days);
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
     QVERIFY(settles(item));
@@ -965,11 +966,11 @@ void tst_HksSubscription::retryWaitsForTheCommodityQuotedAgain()
     const int before = m_web->requests().size();
     m_f->ui.charts = {ag, m_centre->hkId(1, "AU")};
     helper()->slot_StartSubscrib();
-    QTRY_VERIFY_WITH_TIMEOUT(!item.test(tHKSMerpItem::NoQuote), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!item.test(tHKSMerpItem::NoQuote), kKelvoTestPatienceMs);
     QVERIFY(m_hks->retryTimer().isActive());
 
     advance(KelvoAnalyst_HksRetries::backoff(1));
-    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(0))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(0))), kKelvoTestPatienceMs);
     QVERIFY(settles(item));
     QVERIFY(item.minuteMissing.isEmpty());
 }
@@ -988,7 +989,7 @@ void tst_HksSubscription::oneTimerServesEveryCommodity()
     const QList<tMerp*> merps{merp("AG"), merp("AU")};
     tHKSMerpItem& ag = *merps.at(0)->hksItem;
     tHKSMerpItem& au = *merps.at(1)->hksItem;
-    QTRY_VERIFY_WITH_TIMEOUT(ag.state() == 2 && au.state() == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(ag.state() == 2 && au.state() == 2, kKelvoTestPatienceMs);
     for (tMerp* merp : merps) {
         readyToWalk(merp, days);
         QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), merp, 4));
@@ -1003,7 +1004,7 @@ void tst_HksSubscription::oneTimerServesEveryCommodity()
     const int before = m_web->requests().size();
     advance(KelvoAnalyst_HksRetries::backoff(1));
     QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().mid(before).contains(minuteTarget(days.at(2), QStringLiteral("AU"))),
-                             30000);
+                             kKelvoTestPatienceMs);
     QVERIFY(settles(ag));
     QVERIFY(settles(au));
     QVERIFY(au.minuteMissing.isEmpty());

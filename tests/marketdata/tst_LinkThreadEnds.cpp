@@ -7,6 +7,7 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_TcpServer.h"
 #include "KelvoTest_ThreadEnd.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QtTest>
 #include <atomic>
@@ -91,15 +92,15 @@ void tst_LinkThreadEnds::destroyedWhileItsThreadRuns()
     }
     link->start(QStringLiteral("127.0.0.1"), short(server.port()));
     if (beforeRun) {
-        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), kKelvoTestPatienceMs);
     } else {
         QVERIFY(server.waitForConnections(1));
-        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kKelvoTestPatienceMs);
         if (chart && chart->hksCommander()) {
             // A minute download under way, as at a relogin.
             chart->hksCommander()->queueMinute(7, QStringLiteral("00700"), 3,
                                                {QDateTime(QDate::currentDate(), QTime(0, 0))});
-            QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_web->requests().isEmpty(), kKelvoTestPatienceMs);
         }
     }
 

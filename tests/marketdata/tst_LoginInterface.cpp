@@ -6,6 +6,7 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_LoginServer.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 #include "LoginFixture.h"
 
 #include <QElapsedTimer>
@@ -153,7 +154,7 @@ bool tst_LoginInterface::passMarker(KelvoAnalyst_LoginInterface& link, int rst)
             }
             return false;
         },
-        5000);
+        kKelvoTestPatienceMs);
 }
 
 void tst_LoginInterface::successfulLoginStaysOpen()
@@ -186,7 +187,7 @@ void tst_LoginInterface::successfulLoginStaysOpen()
     QCOMPARE(para.value("userType").toInt(), 1);
 
     link->stop();
-    QVERIFY(link->wait(30000));
+    QVERIFY(link->wait(kKelvoTestPatienceMs));
     QVERIFY(m_results->stays(1));
 }
 
@@ -216,7 +217,7 @@ void tst_LoginInterface::refusedLoginGivesItsText()
     auto link = startLink();
     QVERIFY(m_results->wait(1));
     // The thread may have ended before the test looks: wait for its state.
-    QVERIFY(QTest::qWaitFor([&] { return link->isFinished(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return link->isFinished(); }, kKelvoTestPatienceMs));
 
     const Result result = resultAt(*m_results, 0);
     QCOMPARE(result->status, rst);
@@ -297,7 +298,7 @@ void tst_LoginInterface::reconnectLogsInAgain()
     link->setReconnectStepMs(20);
 
     m_server->server().drop(0);
-    QVERIFY(results->wait(2, 10000));
+    QVERIFY(results->wait(2, kKelvoTestPatienceMs));
     QCOMPARE(resultAt(*results, 1)->status, 0);
     QCOMPARE(m_server->requests(1), m_server->requests(0));
     QVERIFY(link->isRunning());
@@ -508,7 +509,7 @@ void tst_LoginInterface::forumRefreshInOrderInTheGuiThread()
     m_server->push(0, Server::pushedMessage({{"cmd", 5}, {"newsid", 8}}));
     m_server->push(0, Server::pushedMessage({{"cmd", 5}, {"fid", QJsonValue()}, {"newsid", QJsonValue()}}));
     QVERIFY(passMarker(*link));
-    QVERIFY(QTest::qWaitFor([] { return forumCalls().size() >= 5; }, 30000));
+    QVERIFY(QTest::qWaitFor([] { return forumCalls().size() >= 5; }, kKelvoTestPatienceMs));
     QTest::qWait(50);
 
     const QList<ForumCall> calls = forumCalls();
@@ -697,7 +698,7 @@ void tst_LoginInterface::stopEndsTheUpdateFetch()
 
     auto link = startLink();
     KelvoTest_SignalWaiter finished(link.get(), &QThread::finished);
-    QVERIFY(QTest::qWaitFor([&] { return responder.requests().size() == 1; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return responder.requests().size() == 1; }, kKelvoTestPatienceMs));
 
     QElapsedTimer timer;
     timer.start();

@@ -4,6 +4,7 @@
 #include "KelvoTest_MarketFrames.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "LinkTesting.h"
 
 #include <QtTest>
@@ -335,7 +336,7 @@ void tst_PriceInterface::linkDeliversPacketsToTheGuiThread()
     });
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
-    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, kKelvoTestPatienceMs));
     QVERIFY(server.waitForReceived(0, QByteArray("{\"cmdCode\":\"7004\"")));
     QTest::qWait(50);
     QCOMPARE(received.size(), 2);

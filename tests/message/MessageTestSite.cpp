@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
 #include "ItemGetter.h"
@@ -86,7 +87,7 @@ ItemGetter* MessageTestSite::getter(int type, int channel) const
 bool MessageTestSite::waitForList(ItemGetter* getter)
 {
     QSignalSpy done(getter, &ItemGetter::signal_GetListDone);
-    return done.wait(5000);
+    return done.wait(kKelvoTestPatienceMs);
 }
 
 int MessageTestSite::bodyRequests() const

@@ -1,6 +1,7 @@
 #include "ItemGetter.h"
 #include "KelvoMessageForm.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
 #include <QFile>
@@ -71,7 +72,7 @@ void tst_MessageFetcher::secondListRefusedFrontAllowed()
     QVERIFY(!getter->requestList(false));
     QVERIFY(getter->requestList(true));
     QVERIFY(!getter->requestList(true));
-    QTRY_COMPARE(done.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(site.http.requests().size(), 2);
     QCOMPARE(getter->items().size(), 10);
     // Both idle again.
@@ -146,7 +147,7 @@ void tst_MessageFetcher::unreadableReplyReportsFailureOnly()
     QSignalSpy fronts(getter, &ItemGetter::signal_frontItemGetted);
     QSignalSpy lists(getter, &ItemGetter::signal_newItemGetted);
     QVERIFY(getter->requestList(false));
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(kKelvoTestPatienceMs));
     QCOMPARE(done.first().first().toBool(), false);
     QCOMPARE(fronts.size() + lists.size(), 0);
     QVERIFY(getter->items().isEmpty());
@@ -167,10 +168,10 @@ void tst_MessageFetcher::racingFirstListDoesNotEndList()
     // Both ask for the newest page; the list's answer comes last and finds
     // its ten items held through the front list.
     QVERIFY(getter->requestList(false));
-    QTRY_COMPARE(site.http.requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(site.http.requests().size(), 1, kKelvoTestPatienceMs);
     QVERIFY(getter->requestList(true));
     QSignalSpy done(getter, &ItemGetter::signal_GetListDone);
-    QTRY_COMPARE(done.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(getter->items().size(), 10);
     QVERIFY(!getter->endOfList());
     QVERIFY(getter->requestList(false));
@@ -247,7 +248,7 @@ void tst_MessageFetcher::bodyDigestDecidesState()
     if (downloads) {
         QCOMPARE(started, int(KelvoMessageItemData::Downloading));
         QCOMPARE(getter->fetchItem(3), int(KelvoMessageItemData::Downloading));
-        QVERIFY(files.wait(5000));
+        QVERIFY(files.wait(kKelvoTestPatienceMs));
         QCOMPARE(files.first().at(0).toInt(), 3);
         QCOMPARE(files.first().at(1).toBool(), state == KelvoMessageItemData::Checked);
     }
@@ -286,7 +287,7 @@ void tst_MessageFetcher::pushedChangeAbandonsOlderDownload()
     site.delayNext("/message/body/5.htm", 500);
     page->updateContent(getter->item(5));
     QCOMPARE(getter->fetchItem(5), int(KelvoMessageItemData::Downloading));
-    QTRY_COMPARE(site.bodyRequests(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(site.bodyRequests(), 1, kKelvoTestPatienceMs);
     site.channel.put(MessageTestSite::message(5, "changed body"));
     QSignalSpy files(getter, &ItemGetter::signal_GetFileDone);
     getter->updateItem({{"id", 5},
@@ -295,7 +296,7 @@ void tst_MessageFetcher::pushedChangeAbandonsOlderDownload()
                         {"md5", KelvoTest_MessageChannel::md5Of("changed body")},
                         {"url", site.channel.url()}});
 
-    QVERIFY(files.wait(5000));
+    QVERIFY(files.wait(kKelvoTestPatienceMs));
     QTest::qWait(700);
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first().at(1).toBool(), true);

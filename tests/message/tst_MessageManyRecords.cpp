@@ -4,6 +4,7 @@
 #include "KelvoMessageWidgetItem.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
 #include <QPushButton>
@@ -52,7 +53,7 @@ void tst_MessageManyRecords::manyRecordsKeepGuiAnswering()
     KelvoMessageForm* page = site.page();
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     KelvoMessageWidget* channel = site.channelWidget();
     ItemGetter* getter = site.getter();
 
@@ -63,8 +64,9 @@ void tst_MessageManyRecords::manyRecordsKeepGuiAnswering()
         QVERIFY(getter->requestList(true));
     else
         page->setPage(0);
-    QVERIFY(done.wait(180000));
-    QVERIFY(QTest::qWaitFor([channel] { return channel->getCurBtn() && channel->getCurBtn()->isChecked(); }, 180000));
+    QVERIFY(done.wait(kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([channel] { return channel->getCurBtn() && channel->getCurBtn()->isChecked(); },
+                            kKelvoTestPatienceMs));
     const qint64 longest = probe.longestHoldMs();
     qInfo("The GUI answered within %lld ms.", longest);
     QVERIFY2(longest < KelvoTest_GuiProbe::kReplyHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
@@ -83,8 +85,11 @@ void tst_MessageManyRecords::manyRecordsKeepGuiAnswering()
     QCOMPARE(more->text(), QStringLiteral("更多"));
     QTest::mouseClick(more, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor(
-        [&] { return site.http.requests().contains(QStringLiteral("/message/query.php?count=10&lt=%1").arg(200000 - most + 1)); },
-        10000));
+        [&] {
+            return site.http.requests().contains(
+                QStringLiteral("/message/query.php?count=10&lt=%1").arg(200000 - most + 1));
+        },
+        kKelvoTestPatienceMs));
 }
 
 QTEST_MAIN(tst_MessageManyRecords)

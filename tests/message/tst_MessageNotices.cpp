@@ -7,6 +7,7 @@
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
 #include <QDir>
@@ -275,7 +276,7 @@ void tst_MessageNotices::longTitleStaysInWorkArea()
     record->title = QString(length, QLatin1Char('x'));
     word->showNotify(record);
     word->show();
-    QVERIFY(QTest::qWaitForWindowExposed(word));
+    QVERIFY(QTest::qWaitForWindowExposed(word, kKelvoTestPatienceMs));
     QCOMPARE(word->width(), 250);
     delete word;
 }
@@ -328,7 +329,7 @@ void tst_MessageNotices::titleFitsItsNotice()
         KelvoMessageNotice::setTitle(&form, title, 162);
         notice->show();
     }
-    QVERIFY(QTest::qWaitForWindowExposed(notice.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(notice.get(), kKelvoTestPatienceMs));
     const int bound = KelvoMessageNotice::maxHeight(KelvoMessageNotice::workArea().size());
     QCOMPARE(notice->height(), height < 0 ? bound : height);
 
@@ -517,7 +518,7 @@ void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles()
     notice->showNotify(record);
     notice->show();
     QCOMPARE(KelvoMessageNotice::restOf(notice), corner);
-    QTRY_COMPARE(notice->geometry(), corner);
+    QTRY_COMPARE_WITH_TIMEOUT(notice->geometry(), corner, kKelvoTestPatienceMs);
 
     obstacle.shown->show();
     const QRect over(obstacle.covering->mapToGlobal(QPoint(0, 0)), obstacle.covering->size());
@@ -529,7 +530,7 @@ void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles()
         QCOMPARE(notice->geometry(), corner);
         return;
     }
-    QTRY_VERIFY(KelvoMessageNotice::restOf(notice) != corner);
+    QTRY_VERIFY_WITH_TIMEOUT(KelvoMessageNotice::restOf(notice) != corner, kKelvoTestPatienceMs);
     QVERIFY(!notice->geometry().intersects(over));
     QCOMPARE(notice->geometry(), KelvoMessageNotice::restOf(notice));
     QVERIFY(KelvoMessageNotice::workArea().contains(notice->geometry()));
@@ -539,13 +540,13 @@ void tst_MessageNotices::noticeRestsInItsCornerAndMovesOnlyForObstacles()
         obstacle.window->showMinimized();
     else
         obstacle.shown->hide();
-    QTRY_COMPARE(KelvoMessageNotice::restOf(notice), corner);
+    QTRY_COMPARE_WITH_TIMEOUT(KelvoMessageNotice::restOf(notice), corner, kKelvoTestPatienceMs);
     QCOMPARE(notice->geometry(), corner);
     QVERIFY(notice->isVisible());
     if (minimised) {
         // Back on the screen: off it again.
         obstacle.window->showNormal();
-        QTRY_VERIFY(KelvoMessageNotice::restOf(notice) != corner);
+        QTRY_VERIFY_WITH_TIMEOUT(KelvoMessageNotice::restOf(notice) != corner, kKelvoTestPatienceMs);
         QVERIFY(!notice->geometry().intersects(over));
     }
 }
@@ -566,7 +567,7 @@ void tst_MessageNotices::tallNoticeRestsBelowTheTitleBars()
     }
     KelvoMessageNotice::setHomeWindow(&window, {bar});
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
 
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
     record->title = QString(400000, QChar(0x4e00));
@@ -597,7 +598,7 @@ void tst_MessageNotices::noticesStackOverInput()
     auto* edit = new QLineEdit(&window);
     edit->setGeometry(20, 60, 270, 24);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
 
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(nullptr));
     record->title = "t";
@@ -635,12 +636,12 @@ void tst_MessageNotices::viewOpensViewerAndClosesNotice()
     QCOMPARE(notice->item()->id, 4);
 
     QTest::mouseClick(notice->findChild<QPushButton*>("btn_view"), Qt::LeftButton);
-    QTRY_VERIFY(!notice);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice, kKelvoTestPatienceMs);
     QVERIFY(helper->notices().isEmpty());
     KelvoMessageNotifyWidget* viewer = helper->viewer();
     QVERIFY(viewer && viewer->isVisible());
     QCOMPARE(viewer->currentItem()->id, 4);
-    QTRY_COMPARE(viewer->findChild<QLabel*>("content")->text(), QString("body 4"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->findChild<QLabel*>("content")->text(), QString("body 4"), kKelvoTestPatienceMs);
     QCOMPARE(viewer->findChild<QLabel*>("title")->text(), QString("通知4"));
     QCOMPARE(viewer->findChild<QLabel*>("time")->text(), site.getter()->item(4)->dt.toString("yyyy-MM-dd hh:mm"));
     auto* prev = viewer->findChild<QPushButton*>("btn_prev");
@@ -672,14 +673,15 @@ void tst_MessageNotices::viewerRefreshLeavesFailedBodyAlone()
 
     page->notifyHelper()->showViewer(site.getter()->item(1));
     KelvoMessageNotifyWidget* viewer = page->notifyHelper()->viewer();
-    QTRY_COMPARE(viewer->findChild<QLabel*>("content")->text(), QString("文件验证错误"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->findChild<QLabel*>("content")->text(), QString("文件验证错误"),
+                              kKelvoTestPatienceMs);
     QCOMPARE(site.bodyRequests(), 1);
     viewer->showItem(QSharedPointer<KelvoMessageItemData>());
     QTest::qWait(100);
     QCOMPARE(site.bodyRequests(), 1);
     // Opened again with its record, it is fetched anew.
     viewer->showItem(site.getter()->item(1));
-    QTRY_COMPARE(site.bodyRequests(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(site.bodyRequests(), 2, kKelvoTestPatienceMs);
 }
 
 void tst_MessageNotices::viewerResizeZones_data()
@@ -705,7 +707,7 @@ void tst_MessageNotices::viewerResizeZones()
     if (maximized) {
         viewer.showMaximized();
         const QRect available = viewer.screen()->availableGeometry();
-        QTRY_COMPARE(viewer.geometry(), available);
+        QTRY_COMPARE_WITH_TIMEOUT(viewer.geometry(), available, kKelvoTestPatienceMs);
     }
     QCOMPARE(int(viewer.frameLayer()->zoneAt(point)), zone);
 }
@@ -733,26 +735,27 @@ void tst_MessageNotices::viewerScrollsLongBody()
     QVERIFY(site.waitForList(site.getter()));
     page->notifyHelper()->showViewer(site.getter()->item(1));
     KelvoMessageNotifyWidget* viewer = page->notifyHelper()->viewer();
-    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY(QTest::qWaitForWindowExposed(viewer, kKelvoTestPatienceMs));
     auto* content = viewer->findChild<QLabel*>("content");
-    QTRY_VERIFY(content->text().contains("word") || content->text().contains("line"));
+    QTRY_VERIFY_WITH_TIMEOUT(content->text().contains("word") || content->text().contains("line"),
+                             kKelvoTestPatienceMs);
     auto* area = viewer->findChild<QScrollArea*>("scrollArea");
     QScrollBar* bar = area->verticalScrollBar();
     // The whole body has its height, and the bar its range.
-    QTRY_VERIFY(content->height() >= content->heightForWidth(content->width()));
-    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(content->height() >= content->heightForWidth(content->width()), kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kKelvoTestPatienceMs);
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->value(), 0);
 
     QWidget* keys = viewer->focusWidget() ? viewer->focusWidget() : area;
     QTest::keyClick(keys, Qt::Key_PageDown);
-    QTRY_VERIFY(bar->value() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, kKelvoTestPatienceMs);
     const int afterPage = bar->value();
     const QPoint middle = area->viewport()->rect().center();
     QWheelEvent wheel(middle, area->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(area->viewport(), &wheel);
-    QTRY_VERIFY(bar->value() > afterPage);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > afterPage, kKelvoTestPatienceMs);
     bar->setValue(bar->maximum());
     // At the end the last line stands in the view.
     const QRect shown(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());

@@ -9,6 +9,7 @@
 #include "KelvoMessageWidget.h"
 #include "KelvoMessageWidgetItem.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_WaitFor.h"
 #include "ServerText.h"
 #include "MessageTestSite.h"
 
@@ -113,7 +114,7 @@ void tst_MessagePage::initTwiceLeavesOneButtonPerClass()
     QCOMPARE(page->classes().size(), 2);
     QVERIFY(page->classes().at(1)->items.isEmpty());
     // The first set's channel lists went.
-    QTRY_COMPARE(page->findChildren<KelvoMessageWidget*>().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<KelvoMessageWidget*>().size(), 1, kKelvoTestPatienceMs);
 }
 
 void tst_MessagePage::rowsStandNewestFirst()
@@ -224,7 +225,7 @@ void tst_MessagePage::emptyChannelWaitsOrClears()
     QVERIFY(hasSpinner(page->findChild<QTextEdit*>("fcontent")));
     // A second click while it runs changes nothing.
     channel->on_btn_new_clicked();
-    QTRY_COMPARE(site.http.requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(site.http.requests().size(), 1, kKelvoTestPatienceMs);
 
     QVERIFY(site.waitForList(channel->getter()));
     QVERIFY(channel->getter()->endOfList());
@@ -335,8 +336,9 @@ void tst_MessagePage::previousAndNextFollowHeldIds()
 
     // Opening the class loads the first page and shows the newest message.
     page->setPage(0);
-    QTRY_COMPARE(page->currentItem() ? page->currentItem()->id : 0, 15);
-    QTRY_COMPARE(int(page->currentItem()->state), int(KelvoMessageItemData::Checked));
+    QTRY_COMPARE_WITH_TIMEOUT(page->currentItem() ? page->currentItem()->id : 0, 15, kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(page->currentItem()->state), int(KelvoMessageItemData::Checked),
+                              kKelvoTestPatienceMs);
     QCOMPARE(page->findChild<QTextEdit*>("fcontent")->toPlainText(), QString("body 15"));
     QVERIFY(!next->isEnabled());
     QVERIFY(prev->isEnabled());
@@ -349,9 +351,9 @@ void tst_MessagePage::previousAndNextFollowHeldIds()
     QCOMPARE(site.http.requests().filter("query.php").size(), 1);
     QTest::mouseClick(prev, Qt::LeftButton);
     QCOMPARE(page->currentItem()->id, 6);
-    QTRY_COMPARE(site.http.requests().filter("query.php").size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(site.http.requests().filter("query.php").size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(site.http.requests().filter("query.php").last(), QString("/message/query.php?count=10&lt=6"));
-    QTRY_VERIFY(site.getter()->endOfList());
+    QTRY_VERIFY_WITH_TIMEOUT(site.getter()->endOfList(), kKelvoTestPatienceMs);
     QTest::mouseClick(prev, Qt::LeftButton);
     QCOMPARE(page->currentItem()->id, 5);
     for (int id = 4; id >= 1; --id)
@@ -389,7 +391,7 @@ void tst_MessagePage::withdrawingMessageOnShowEmptiesView()
     QCOMPARE(page->findChild<QLabel*>("ftitle")->text(), QString());
     QVERIFY(!page->findChild<QPushButton*>("btn_prev")->isEnabled());
     QVERIFY(!page->findChild<QPushButton*>("btn_next")->isEnabled());
-    QTRY_COMPARE(page->notifyHelper()->notices().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page->notifyHelper()->notices().size(), 0, kKelvoTestPatienceMs);
     QCOMPARE(getter->items().keys(), QList<int>());
 }
 
@@ -425,12 +427,12 @@ void tst_MessagePage::longBodiesAreCutWithAMark()
     KelvoMessageForm* page = site.page();
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(false));
     QVERIFY(site.waitForList(getter));
     page->updateContent(getter->item(1));
-    QTRY_COMPARE(int(getter->item(1)->state), int(KelvoMessageItemData::Checked));
+    QTRY_COMPARE_WITH_TIMEOUT(int(getter->item(1)->state), int(KelvoMessageItemData::Checked), kKelvoTestPatienceMs);
     page->updateContent(getter->item(1));
     page->grab();
     auto* content = page->findChild<QTextEdit*>("fcontent");
@@ -447,7 +449,7 @@ void tst_MessagePage::longBodiesAreCutWithAMark()
 
     page->notifyHelper()->showViewer(getter->item(1));
     QWidget* viewer = page->notifyHelper()->viewer();
-    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY(QTest::qWaitForWindowExposed(viewer, kKelvoTestPatienceMs));
     viewer->grab();
     auto* shown = viewer->findChild<QLabel*>("content");
     QVERIFY(shown->text().size() <= 2 * KelvoMessageBody::kMaxShown);
@@ -488,7 +490,7 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     KelvoMessageForm* page = site.page();
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(false));
     QVERIFY(site.waitForList(getter));
@@ -499,7 +501,7 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     QVERIFY(kept.size() <= ServerText::kMaxChars + 1);
     QCOMPARE(kept, cut ? title.left(kept.size() - 1) + QChar(0x2026) : title);
     // The title's label, "上一篇" and "下一篇" all within the page.
-    QTRY_VERIFY(page->width() <= 900);
+    QTRY_VERIFY_WITH_TIMEOUT(page->width() <= 900, kKelvoTestPatienceMs);
     for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(page->findChild<QPushButton*>("btn_prev")),
                             static_cast<QWidget*>(page->findChild<QPushButton*>("btn_next"))}) {
         const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
@@ -514,10 +516,10 @@ void tst_MessagePage::longTitleKeepsNavigationInView()
     // its time and "上一篇"/"下一篇" in view.
     page->notifyHelper()->showViewer(getter->item(1));
     QWidget* viewer = page->notifyHelper()->viewer();
-    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY(QTest::qWaitForWindowExposed(viewer, kKelvoTestPatienceMs));
     auto* viewerTitle = viewer->findChild<QLabel*>("title");
-    QTRY_COMPARE(viewerTitle->property("title").toString(), kept);
-    QTRY_VERIFY(viewer->width() <= viewer->screen()->availableGeometry().width());
+    QTRY_COMPARE_WITH_TIMEOUT(viewerTitle->property("title").toString(), kept, kKelvoTestPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->width() <= viewer->screen()->availableGeometry().width(), kKelvoTestPatienceMs);
     for (const char* name : {"title", "time", "btn_prev", "btn_next"}) {
         auto* widget = viewer->findChild<QWidget*>(name);
         const QRect inViewer(widget->mapTo(viewer, QPoint(0, 0)), widget->size());
@@ -554,7 +556,7 @@ void tst_MessagePage::overLargeListPageIsTold()
     KelvoMessageForm* page = site.page();
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(front));
     QVERIFY(site.waitForList(getter));

@@ -6,6 +6,7 @@
 #include "KelvoMessageWidget.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_ReadTrap.h"
+#include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
 #include <QPushButton>
@@ -50,16 +51,16 @@ void tst_MessageServerText::hostileTextsReadNothing()
     KelvoMessageForm* page = site.page();
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(true));
     QVERIFY(site.waitForList(getter));
     QCOMPARE(page->notifyHelper()->notices().size(), 1);
     KelvoMessageNotifyRightBottomWidget* notice = page->notifyHelper()->notices().first();
-    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QVERIFY(QTest::qWaitForWindowExposed(notice, kKelvoTestPatienceMs));
     notice->grab();
     page->updateContent(getter->item(1));
-    QTRY_COMPARE(int(getter->item(1)->state), int(KelvoMessageItemData::Checked));
+    QTRY_COMPARE_WITH_TIMEOUT(int(getter->item(1)->state), int(KelvoMessageItemData::Checked), kKelvoTestPatienceMs);
     page->updateContent(getter->item(1));
     page->grab();
     page->notifyHelper()->showViewer(getter->item(1));
@@ -67,7 +68,7 @@ void tst_MessageServerText::hostileTextsReadNothing()
 
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
-    QTRY_VERIFY(answered);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, kKelvoTestPatienceMs);
     QVERIFY(!m_trap.opened());
 }
 
@@ -93,9 +94,9 @@ void tst_MessageServerText::channelNameShownOnOneLineElided()
     KelvoMessageForm* page = site.page(channel);
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
     auto* button = site.channelWidget(1)->findChild<QPushButton*>("mtitle");
-    QTRY_COMPARE(button->text().endsWith(QChar(0x2026)), cut);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text().endsWith(QChar(0x2026)), cut, kKelvoTestPatienceMs);
     QVERIFY(!button->text().contains(QLatin1Char('\n')));
     QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) <= button->width());
     if (!cut)

@@ -3,6 +3,7 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "Tovi_Http.h"
 #include "Tovi_HttpDownload.h"
 #include "Tovi_HttpDownloadPool.h"
@@ -161,7 +162,7 @@ void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
     DoneLog log(download);
     download->startGetFile(served.url, 0, served.path, 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
     QCOMPARE(log.errors.first(), false);
     QCOMPARE(md5(readFile(served.path)), md5(response.body));
     QVERIFY(log.progress.count() >= 1);
@@ -171,7 +172,7 @@ void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
     QCOMPARE(web.requests(), QStringList{QStringLiteral("/db/MG/x.db?v=1")});
     QVERIFY(web.requestHeads().first().contains(QByteArray("Host: 127.0.0.1:") + QByteArray::number(web.port())));
     // The pool lets the object go, and nothing follows the one done.
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kKelvoTestPatienceMs);
     QTest::qWait(200);
     QCOMPARE(log.count(), 1);
 }
@@ -204,7 +205,7 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile()
     const quint16 port = closedPort ? KelvoTest_TcpServer::unusedPort() : 0;
     download->startGetFile(served.url, port, served.path, 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
     QCOMPARE(log.errors.first(), true);
     QVERIFY(log.bytes.first());
     QVERIFY(log.texts.first());
@@ -223,7 +224,7 @@ void tst_HttpDownload::bodyInMemoryInBothForms()
     Tovi_HttpDownload* download = pool.newHttp();
     DoneLog log(download);
     download->startGetFile(web.url(QStringLiteral("/query.php?count=10")), 0, QString(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
     QCOMPARE(log.errors.first(), false);
     QCOMPARE(*log.bytes.first(), body);
     QCOMPARE(*log.texts.first(), QStringLiteral("<list><item><title>公告</title></item></list>"));
@@ -238,7 +239,7 @@ void tst_HttpDownload::doneConnectedAfterStartStillArrives()
                            0);
     QThread::msleep(200);
     DoneLog log(download);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
     QCOMPARE(log.errors.first(), true);
 }
 
@@ -251,7 +252,7 @@ void tst_HttpDownload::portArgumentOverridesTheAddress()
     Tovi_HttpDownload* download = pool.newHttp();
     DoneLog log(download);
     download->startGetFile(wrongPort, web.port(), QString(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
     QCOMPARE(log.errors.first(), false);
     QCOMPARE(*log.bytes.first(), QByteArray("{}"));
 }
@@ -270,7 +271,7 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     first->startGetFile(served.url, 0, served.path, 0);
     second->startGetFile(served.url, 0, dir.filePath(QStringLiteral("other")), 0);
     pool.setExitFlag(first);
-    QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, kKelvoTestPatienceMs);
     QTest::qWait(300);
     QCOMPARE(firstLog.count(), 0);
     QCOMPARE(firstLog.progress.count(), 0);
@@ -283,7 +284,7 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     const int asked = web.requests().size();
     auto* doomed = new Tovi_HttpDownloadPool;
     doomed->newHttp()->startGetFile(web.url(QStringLiteral("/stalled")), 0, dir.filePath(QStringLiteral("s")), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), asked + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), asked + 1, kKelvoTestPatienceMs);
     QElapsedTimer clock;
     clock.start();
     delete doomed;

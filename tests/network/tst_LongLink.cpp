@@ -2,6 +2,7 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "Tovi_HttpDownload.h"
 #include "Tovi_LongLinkInterface.h"
 
@@ -110,7 +111,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_events;
     }
-    bool waitForCount(const QString& event, int count, int timeoutMs = 30000) const
+    bool waitForCount(const QString& event, int count, int timeoutMs = kKelvoTestPatienceMs) const
     {
         return QTest::qWaitFor([&] { return events().count(event) >= count; }, timeoutMs);
     }
@@ -204,7 +205,7 @@ void tst_LongLink::firstMessageOnEveryConnection()
     QVERIFY(server.waitForReceived(1, kFirst.size()));
     QCOMPARE(server.received(0), kFirst);
     QCOMPARE(server.received(1).left(kFirst.size()), kFirst);
-    QTRY_COMPARE_WITH_TIMEOUT(link.loopStarts.load(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.loopStarts.load(), 2, kKelvoTestPatienceMs);
 }
 
 void tst_LongLink::countdownBeforeEachNewAttempt_data()
@@ -262,7 +263,7 @@ void tst_LongLink::reconnectsAtOnceWithoutCountdown()
     QElapsedTimer clock;
     clock.start();
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QVERIFY(server.waitForConnections(4, 3000));
+    QVERIFY(server.waitForConnections(4, kKelvoTestPatienceMs));
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     link.stop();
     link.wait();
@@ -276,7 +277,7 @@ void tst_LongLink::failedConnectionWithoutReconnectEndsLoop()
     RecordingLink link;
     KelvoTest_SignalWaiter finished(&link, &QThread::finished);
     link.start(QStringLiteral("127.0.0.1"), short(Server::unusedPort()));
-    QVERIFY(finished.wait(1, 30000));
+    QVERIFY(finished.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(link.loopEnds.load(), 1);
     QCOMPARE(link.loopStarts.load(), 0);
 }
@@ -300,7 +301,7 @@ void tst_LongLink::stopInsideOnReceiveEndsLoopOnce()
     KelvoTest_SignalWaiter states(&link, &Tovi_LongLinkInterface::signal_NetStateChanged);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
-    QVERIFY(finished.wait(1, 30000));
+    QVERIFY(finished.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(handled, (QList<QByteArray>{"first", "second"}));
     QCOMPARE(link.loopEnds.load(), 1);
     QVERIFY(!link.isConnected());
@@ -326,7 +327,7 @@ void tst_LongLink::endLoopInsideOnReceiveStartsNewConnection()
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
     QVERIFY(server.waitForConnections(2));
     QVERIFY(server.waitForClosed(0));
-    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "fine", 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "fine", kKelvoTestPatienceMs);
     QVERIFY(link.isConnected());
     QCOMPARE(link.loopEnds.load(), 0);
 }
@@ -337,7 +338,7 @@ void tst_LongLink::sendRequestFromAnotherThread()
     RecordingLink link;
     link.setFirstMsg(kFirst);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kKelvoTestPatienceMs);
 
     QByteArray expected = kFirst;
     for (int i = 0; i < 200; ++i)
@@ -362,7 +363,7 @@ void tst_LongLink::sendRequestWithoutConnectionIsDropped()
     RecordingLink link;
     QVERIFY(!link.sendRequest("too early\n"));
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kKelvoTestPatienceMs);
     QVERIFY(link.sendRequest("now\n"));
     QVERIFY(server.waitForReceived(0, QByteArray("now\n")));
     QCOMPARE(server.received(0), QByteArray("now\n"));
@@ -380,7 +381,7 @@ void tst_LongLink::requestsNameTheConnectionTheyWentOutOn()
     QCOMPARE(link.standingConnection(), quint64(0));
 
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kKelvoTestPatienceMs);
     const quint64 first = link.standingConnection();
     QVERIFY(first > 0);
     QVERIFY(link.sendRequest("one\n", &connection));
@@ -391,7 +392,7 @@ void tst_LongLink::requestsNameTheConnectionTheyWentOutOn()
     // and a request on it names that one.
     server.drop(0);
     QVERIFY(server.waitForConnections(2));
-    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected() && link.standingConnection() > first, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.isConnected() && link.standingConnection() > first, kKelvoTestPatienceMs);
     const quint64 second = link.standingConnection();
     QVERIFY(link.sendRequest("two\n", &connection));
     QCOMPARE(connection, second);
@@ -440,13 +441,13 @@ void tst_LongLink::deletingRunningLinkReturnsPromptly()
     if (phase == QLatin1String("connected")) {
         link->setHeartSecs(1);
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kKelvoTestPatienceMs);
     } else if (phase == QLatin1String("counting down")) {
         link->start(QStringLiteral("127.0.0.1"), short(Server::unusedPort()));
-        QVERIFY(timer.wait(1, 30000));
+        QVERIFY(timer.wait(1, kKelvoTestPatienceMs));
     } else {
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(downloading.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloading.load(), kKelvoTestPatienceMs);
         QTest::qWait(100);
     }
 
@@ -478,7 +479,7 @@ void tst_LongLink::errorFlagDropsConnectionAndClearsBuffer()
 
     QVERIFY(server.waitForConnections(2));
     QVERIFY(server.waitForClosed(0));
-    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "NEXT;", 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.lastBuffer() == "NEXT;", kKelvoTestPatienceMs);
     QCOMPARE(link.errorFlag(), qint16(0));
     // The second connection's first read starts with its own bytes only.
     const QList<QPair<int, QByteArray>> entries = link.entries();
@@ -506,7 +507,7 @@ void tst_LongLink::peerClosingMidMessage()
     });
     KelvoTest_SignalWaiter finished(&link, &QThread::finished);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QVERIFY(finished.wait(1, 30000));
+    QVERIFY(finished.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(messages, 0);
     // The pieces came apart and waited in the buffer for the rest.
     QVERIFY(link.entries().size() >= 2);
@@ -523,7 +524,7 @@ void tst_LongLink::floodingPeerIsDropped()
     link.setMaxBufferSize(4 * 1024 * 1024);
     KelvoTest_SignalWaiter finished(&link, &QThread::finished);
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-    QVERIFY(finished.wait(1, 10000));
+    QVERIFY(finished.wait(1, kKelvoTestPatienceMs));
     QVERIFY(server.waitForClosed(0));
     QCOMPARE(link.loopEnds.load(), 1);
 }
@@ -538,7 +539,7 @@ void tst_LongLink::heartbeatAfterSilence()
     QVERIFY(server.waitForReceived(0, kFirst));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(server.waitForReceived(0, kFirst.size() + 2, 30000));
+    QVERIFY(server.waitForReceived(0, kFirst.size() + 2, kKelvoTestPatienceMs));
     QVERIFY(clock.elapsed() > 500);
     QCOMPARE(server.received(0), kFirst + Tovi_LongLinkInterface::heartbeat());
 
@@ -562,7 +563,7 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     link.start(QStringLiteral("127.0.0.1"), short(server.port()));
 
     QVERIFY(server.waitForConnections(2));
-    QTRY_COMPARE_WITH_TIMEOUT(commander->starts.load(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(commander->starts.load(), 2, kKelvoTestPatienceMs);
     QCOMPARE(commander->ends.load(), 1);
     // Nothing to do: the loop rests, however short its tick.
     int before = commander->loops;
@@ -574,7 +575,7 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     QTest::qWait(50);
     commander->sendOnLoop = true;
     commander->wake();
-    QVERIFY(server.waitForReceived(1, QByteArray("FROM-COMMANDER\n"), 30000));
+    QVERIFY(server.waitForReceived(1, QByteArray("FROM-COMMANDER\n"), kKelvoTestPatienceMs));
 
     // Work waiting: the tick runs ten times as often.
     link.setLoopInterval(200);
@@ -584,12 +585,12 @@ void tst_LongLink::commanderRunsPerConnectionAndOnWake()
     QElapsedTimer clock;
     clock.start();
     // Ten ticks come sooner than ten of 200 ms could.
-    QTRY_VERIFY_WITH_TIMEOUT(commander->loops - before >= 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(commander->loops - before >= 10, kKelvoTestPatienceMs);
     QVERIFY2(clock.elapsed() < 10 * 200, qPrintable(QString::number(clock.elapsed())));
     // The work done, the loop rests again after the tick that finds so.
     const int rested = commander->restingAnswers;
     commander->waiting = false;
-    QTRY_VERIFY_WITH_TIMEOUT(commander->restingAnswers > rested, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(commander->restingAnswers > rested, kKelvoTestPatienceMs);
     before = commander->loops;
     QTest::qWait(600);
     QCOMPARE(commander->loops - before, 0);
@@ -602,7 +603,7 @@ void tst_LongLink::subclassLeavingItsThreadRunningEndsTheProgram()
         // Run as the child of the test below.
         auto* link = new ForgetfulLink;
         link->start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kKelvoTestPatienceMs);
         delete link;
         QFAIL("the link went with its thread running");
     }
@@ -612,7 +613,7 @@ void tst_LongLink::subclassLeavingItsThreadRunningEndsTheProgram()
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("subclassLeavingItsThreadRunningEndsTheProgram")});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(kKelvoTestPatienceMs));
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY2(output.contains("ForgetfulLink destroyed with its link thread running"), output.constData());

@@ -1,6 +1,7 @@
 #include "GbkCodec.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "Tovi_TcpRequest.h"
 
 #include <QtTest>
@@ -80,7 +81,7 @@ void tst_TcpRequest::yieldsTheReply()
     request.request(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("{\"cmd\":202}\r\n\r\n"));
     QVERIFY(log.replies.isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, kKelvoTestPatienceMs);
     QVERIFY(log.replies.first());
     QCOMPARE(*log.replies.first(), expected);
     QTest::qWait(100);
@@ -126,7 +127,7 @@ void tst_TcpRequest::nullWhenNoReply()
     request.setTimeout(800);
     ReplyLog log(&request);
     request.request(QStringLiteral("127.0.0.1"), port, QStringLiteral("{\"cmd\":202}\r\n\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.replies.size(), 1, kKelvoTestPatienceMs);
     QVERIFY(log.replies.first().isNull());
     QTest::qWait(100);
     QCOMPARE(log.replies.size(), 1);

@@ -1,5 +1,6 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_TcpServer.h"
+#include "KelvoTest_WaitFor.h"
 #include "Tovi_Http.h"
 #include "Tovi_LongLinkInterface.h"
 #include "Tovi_TcpRequest.h"
@@ -67,8 +68,10 @@ void tst_TcpSocketCounters::countsOnlyOnceEnabledPerDirection()
     // The rate is what one whole second carried: the bytes above show up as
     // the rate within the next second.
     quint32 sentRate = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((Tovi_TcpSocket::getSpeed(&sentRate, &total, false), sentRate == 120), 2500);
-    QTRY_COMPARE_WITH_TIMEOUT((Tovi_TcpSocket::getSpeed(&sentRate, &total, false), sentRate), quint32(0), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT((Tovi_TcpSocket::getSpeed(&sentRate, &total, false), sentRate == 120),
+                             kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT((Tovi_TcpSocket::getSpeed(&sentRate, &total, false), sentRate), quint32(0),
+                              kKelvoTestPatienceMs);
     QCOMPARE(total, quint64(120));
 }
 
@@ -86,8 +89,8 @@ void tst_TcpSocketCounters::countsTheLibrarysSockets()
         CountingLink link;
         link.setFirstMsg(QByteArray(37, 'f'));
         link.start(QStringLiteral("127.0.0.1"), short(server.port()));
-        QTRY_COMPARE_WITH_TIMEOUT(link.received.load(), 5000, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(37), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.received.load(), 5000, kKelvoTestPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(37), kKelvoTestPatienceMs);
         QCOMPARE(total(true) - received, quint64(5000));
     }
 
@@ -103,9 +106,9 @@ void tst_TcpSocketCounters::countsTheLibrarysSockets()
         connect(&request, &Tovi_TcpRequest::signal_Result, this,
                 [&](QSharedPointer<QString> reply) { replied = !reply.isNull(); });
         request.request(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("0123456789"));
-        QTRY_VERIFY_WITH_TIMEOUT(replied, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(replied, kKelvoTestPatienceMs);
         QCOMPARE(total(true) - received, quint64(11));
-        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(10), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(total(false) - sent, quint64(10), kKelvoTestPatienceMs);
     }
 
     // An HTTP GET: the request head out, the whole response in.

@@ -2,6 +2,7 @@
 #include "KelvoPlatform_OpenerRun.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -119,7 +120,7 @@ void tst_DesktopLauncher::secretsStayOffTheTerminal()
         if (!opener.isEmpty()) {
             // The file exists as soon as the opener's shell made it, before
             // the address is in it.
-            QTRY_VERIFY(!handed(opener).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
             // Read while the launcher lives: the page goes with it.
             QFile forward(QUrl(handed(opener)).toLocalFile());
             if (forward.open(QIODevice::ReadOnly))
@@ -189,7 +190,7 @@ void tst_DesktopLauncher::tokensReachTheOpenerThroughOwnersPage()
     // A page that goes at once: its mode is read from the opener's side.
     KelvoPlatform_DesktopLauncher launcher({opener}, 0);
     QVERIFY(launcher.openUrl(QUrl(url), {}));
-    QTRY_VERIFY(!handed(opener).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
     const QUrl got(handed(opener));
     if (!forwarded) {
         QCOMPARE(got, QUrl(url));
@@ -200,7 +201,7 @@ void tst_DesktopLauncher::tokensReachTheOpenerThroughOwnersPage()
     for (const QString& secret : {kDigest, QStringLiteral("demo123"), QStringLiteral("token=")})
         QVERIFY2(!got.toString().contains(secret), qPrintable(got.toString()));
     // Removed after its lifetime, so no token stays behind on the disk.
-    QTRY_VERIFY(!QFile::exists(got.toLocalFile()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(got.toLocalFile()), kKelvoTestPatienceMs);
 }
 
 void tst_DesktopLauncher::forwardingPageIsTheOwnersAlone()
@@ -209,7 +210,7 @@ void tst_DesktopLauncher::forwardingPageIsTheOwnersAlone()
     QFile::remove(opener + ".opened");
     KelvoPlatform_DesktopLauncher launcher({opener});
     QVERIFY(launcher.openUrl(kPage, {}));
-    QTRY_VERIFY(!handed(opener).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
     const QString path = QUrl(handed(opener)).toLocalFile();
     struct stat status;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -227,7 +228,7 @@ void tst_DesktopLauncher::pagesGoWithTheLauncher()
         for (const QString& url : {kPage.toString(), QStringLiteral("https://127.0.0.1/b#token=abc")}) {
             QFile::remove(opener + ".opened");
             QVERIFY(launcher.openUrl(QUrl(url), {}));
-            QTRY_VERIFY(!handed(opener).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
             pages.append(QUrl(handed(opener)).toLocalFile());
             QVERIFY(QFile::exists(pages.last()));
         }
@@ -267,7 +268,7 @@ void tst_DesktopLauncher::leftPagesGoAtStart()
         {
             KelvoPlatform_DesktopLauncher launcher({opener});
             QVERIFY(launcher.openUrl(kPage, {}));
-            QTRY_VERIFY(!handed(opener).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
             path = QUrl(handed(opener)).toLocalFile();
             QVERIFY(QFileInfo(path).fileName().startsWith("kelvo-page-"));
             QVERIFY(QFile::copy(path, path + ".left"));
@@ -326,9 +327,9 @@ void tst_DesktopLauncher::openerThatGivesUpIsTold()
     KelvoPlatform_DesktopLauncher launcher({opener}, KelvoPlatform_DesktopLauncher::kForwardLifetimeMs, youngMs);
     int calls = 0;
     QVERIFY(launcher.openUrl(kPage, [&calls] { ++calls; }));
-    QTRY_VERIFY(!handed(opener).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
     // A run is gone once its opener ended and what it had to say was said.
-    QTRY_VERIFY(openerRuns().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(openerRuns().isEmpty(), kKelvoTestPatienceMs);
     QCOMPARE(calls, told ? 1 : 0);
 }
 
@@ -347,7 +348,7 @@ void tst_DesktopLauncher::openerOutlivesTheWatch()
         const QByteArray line = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
         return line.endsWith('\n') ? pid_t(line.trimmed().toLongLong()) : pid_t(0);
     };
-    QTRY_VERIFY(openerPid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(openerPid() > 0, kKelvoTestPatienceMs);
     const pid_t pid = openerPid();
     const QList<QObject*> runs = openerRuns();
     QCOMPARE(runs.size(), 1);

@@ -1,5 +1,6 @@
 #include "KelvoPlatform_EndSignals.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -50,7 +51,7 @@ void tst_EndSignals::endSignalsArriveOnceInTheGuiThread()
         QCOMPARE(::raise(signalNumber), 0);
         QCOMPARE(::raise(signalNumber), 0);
         QCOMPARE(catcher.received(), 0);
-        QVERIFY(ends.wait(1, 5000));
+        QVERIFY(ends.wait(1, kKelvoTestPatienceMs));
         QVERIFY(ends.stays(1, 200));
         QCOMPARE(ends.at(0).value(0).toInt(), signalNumber);
         QCOMPARE(ends.threadOf(0), QThread::currentThread());
@@ -81,7 +82,8 @@ void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
     probe.start(QStringLiteral(KELVO_TEST_BIN_DIR "/endsignalsprobe"),
                 begun ? QStringList{QStringLiteral("begun")} : QStringList());
     const auto waitForLine = [&probe](const QByteArray& line) {
-        return QTest::qWaitFor([&] { return probe.canReadLine() && probe.readLine().trimmed() == line; }, 30000);
+        return QTest::qWaitFor([&] { return probe.canReadLine() && probe.readLine().trimmed() == line; },
+                               kKelvoTestPatienceMs);
     };
     QVERIFY(waitForLine("ready"));
     if (!begun) {
@@ -90,7 +92,7 @@ void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
     }
     // The end takes a minute; this signal does not wait for it.
     QCOMPARE(::kill(pid_t(probe.processId()), signalNumber), 0);
-    QVERIFY(probe.waitForFinished(30000));
+    QVERIFY(probe.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
     QCOMPARE(probe.exitCode(), signalNumber);
 }

@@ -1,6 +1,7 @@
 #include "KelvoPlatform_KeyringQueue.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_MemoryKeyring.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -69,7 +70,7 @@ void tst_KeyringQueue::aHeldKeyringNeverHoldsTheEnd()
         lookup();
     queue->remove(QStringLiteral("kq"), QStringLiteral("u2"));
     queue->replace(QStringLiteral("kq"), QStringLiteral("u3"), QStringLiteral("secret-three"));
-    QTRY_COMPARE_WITH_TIMEOUT(keyring.waitingCalls(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(keyring.waitingCalls(), 1, kKelvoTestPatienceMs);
 
     KelvoTest_DebugCapture capture;
     QAtomicInt afterLastCall(0);
@@ -89,7 +90,7 @@ void tst_KeyringQueue::aHeldKeyringNeverHoldsTheEnd()
 
     // Unlocked later: the call it held ends, nothing queued behind it runs.
     keyring.release();
-    QTRY_COMPARE_WITH_TIMEOUT(afterLastCall.loadAcquire(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(afterLastCall.loadAcquire(), 1, kKelvoTestPatienceMs);
     QCOMPARE(keyring.takeWrites(), writesAfterRelease);
     QCoreApplication::processEvents();
     QVERIFY(!answered);

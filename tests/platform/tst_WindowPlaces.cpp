@@ -1,5 +1,6 @@
 #include "KelvoPlatform_WindowPlaces.h"
 #include "KelvoTest_FramingWindowManager.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -55,14 +56,14 @@ void tst_WindowPlaces::framedWindowsReadTheirPlace()
         manager.holdNextWindow();
     window.show();
     if (held) {
-        QTRY_VERIFY(manager.isHeld(id));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isHeld(id), kKelvoTestPatienceMs);
         // The window's own move comes back while its frame stands at the
         // corner: Qt reads the corner.
-        QTRY_COMPARE(window.geometry().topLeft(), QPoint(0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry().topLeft(), QPoint(0, 0), kKelvoTestPatienceMs);
         manager.place(id, placedAt);
     }
-    QTRY_COMPARE(manager.placeOnScreen(id), place);
-    QTRY_COMPARE(window.geometry().topLeft(), place);
+    QTRY_COMPARE_WITH_TIMEOUT(manager.placeOnScreen(id), place, kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry().topLeft(), place, kKelvoTestPatienceMs);
     QCOMPARE(window.mapToGlobal(QPoint(0, 0)), place);
     QCOMPARE(window.size(), size);
 }

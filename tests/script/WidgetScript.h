@@ -4,6 +4,7 @@
 #include "KelvoAnalystLua_WidgetObject.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_ScriptSandbox.h"
+#include "KelvoTest_WaitFor.h"
 #include "LuaWidgetFunctions.h"
 
 #include <QtTest>
@@ -59,7 +60,8 @@ public:
     static bool settlePaints(QWidget* widget)
     {
         QWidget* window = widget->window();
-        if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window))
+        if (!QTest::qWaitForWindowExposed(window, kKelvoTestPatienceMs)
+            || !QTest::qWaitForWindowActive(window, kKelvoTestPatienceMs))
             return false;
         window->repaint();
         QCoreApplication::sendPostedEvents();

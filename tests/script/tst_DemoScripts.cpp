@@ -19,6 +19,7 @@
 #include "KelvoTest_RecordingPaintDevice.h"
 #include "KelvoTest_StderrCapture.h"
 #include "KelvoTest_TradeDouble.h"
+#include "KelvoTest_WaitFor.h"
 #include "tBar.h"
 #include "tFBFJItem.h"
 #include "tLoginMarket.h"
@@ -1233,7 +1234,7 @@ void tst_DemoScripts::paletteShowsItsTextsWhole()
     page.resize(1000, 700);
     page.setOneGraphInfo(6, {7, "AU"});
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kKelvoTestPatienceMs));
     QWidget* palette = KelvoAnalystLua_WidgetObject::find(value("chart.palette.__ref").toInt())->widget();
     QVERIFY(palette);
     const QList<QLabel*> labels = palette->findChildren<QLabel*>();
@@ -1773,8 +1774,8 @@ void tst_DemoScripts::quotePageUnderAQuoteFlood()
              QByteArray());
     page.resize(900, 1400);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTRY_VERIFY(value("paints").toInt() > 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kKelvoTestPatienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(value("paints").toInt() > 0, kKelvoTestPatienceMs);
     QCOMPARE(KelvoTest_Lua::run(L(), "paints, shortestGap = 0, math.huge"), QByteArray());
 
     QElapsedTimer clock;
@@ -1820,8 +1821,9 @@ void tst_DemoScripts::quotePageRestsUntilAQuoteArrives()
     page.setCurrentPage(1);
     page.resize(1200, 400);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTRY_COMPARE(value("trend.shown[2] and trend.shown[2].last"), QByteArray("10.5"));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(value("trend.shown[2] and trend.shown[2].last"), QByteArray("10.5"),
+                              kKelvoTestPatienceMs);
     QWidget* content = page.luaObject()->widget();
     const auto timersAtRest = [&] {
         QList<QObject*> objects{&page, page.luaObject()};
@@ -1835,8 +1837,9 @@ void tst_DemoScripts::quotePageRestsUntilAQuoteArrives()
     QCOMPARE(timersAtRest(), QByteArray());
 
     applyQuote(merp9("UP"), {10.75, 10, 10, 11, 9, 101});
-    QTRY_COMPARE(value("trend.shown[2] and trend.shown[2].last"), QByteArray("10.75"));
-    QTRY_COMPARE(timersAtRest(), QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(value("trend.shown[2] and trend.shown[2].last"), QByteArray("10.75"),
+                              kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(timersAtRest(), QByteArray(), kKelvoTestPatienceMs);
 }
 
 void tst_DemoScripts::indicatorsFollowTheBarsAndStayChosen()

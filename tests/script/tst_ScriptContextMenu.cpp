@@ -1,4 +1,5 @@
 #include "KelvoTest_MenuWatch.h"
+#include "KelvoTest_WaitFor.h"
 #include "WidgetScript.h"
 
 #include <QApplication>
@@ -149,7 +150,7 @@ void tst_ScriptContextMenu::choiceHandsBack()
         QVERIFY(submenuAction && submenuAction->menu());
         QMenu* submenu = submenuAction->menu();
         clickEntry(menu, path.first());
-        QTRY_VERIFY(submenu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(submenu->isVisible(), kKelvoTestPatienceMs);
         clickEntry(submenu, path.last());
     });
     QCOMPARE(m_script->run("choose()"), QByteArray());
@@ -290,7 +291,7 @@ void tst_ScriptContextMenu::widgetClosedWhileMenuIsOpen()
     QPointer<QWidget> widget = m_script->widget("w");
     whenMenuOpens([&](QMenu* menu) {
         QCOMPARE(m_script->run("w:__starttimer(10)"), QByteArray());
-        QTRY_VERIFY(widget.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(widget.isNull(), kKelvoTestPatienceMs);
         clickEntry(menu, "a");
     });
     QCOMPARE(m_script->value("(function(...) return select('#', ...) .. ' ' .. tostring((...)) end)"

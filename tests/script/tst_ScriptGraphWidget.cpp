@@ -1,6 +1,7 @@
 #include "KelvoAnalystLua_GraphWidget.h"
 #include "KelvoAnalyst_DataManager.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoTest_WaitFor.h"
 #include "WidgetScript.h"
 #include "tLoginMarket.h"
 
@@ -130,7 +131,7 @@ void tst_ScriptGraphWidget::repaints()
     else
         emit KelvoAnalyst_DataManager::instance()->signal_ConnectionStateChange();
     if (repaint) {
-        QTRY_COMPARE(m_script->value("paints"), QByteArray("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_script->value("paints"), QByteArray("1"), kKelvoTestPatienceMs);
     } else {
         QTest::qWait(50);
         QCOMPARE(m_script->value("paints"), QByteArray("0"));
@@ -150,11 +151,11 @@ void tst_ScriptGraphWidget::watchedQuotesReachOnQuotesOncePerPass()
     QCOMPARE(m_script->run("chart:__watchquotes(true)"), QByteArray());
     for (int merp : {5, 6, 6})
         pool()->announcePriceChange(merp);
-    QTRY_COMPARE(m_script->value("quotes"), QByteArray("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->value("quotes"), QByteArray("1"), kKelvoTestPatienceMs);
     QCoreApplication::processEvents();
     QCOMPARE(m_script->value("quotes"), QByteArray("1"));
     pool()->announcePriceChange(6);
-    QTRY_COMPARE(m_script->value("quotes"), QByteArray("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->value("quotes"), QByteArray("2"), kKelvoTestPatienceMs);
 
     // Off again, also for quotes already on their way.
     pool()->announcePriceChange(6);

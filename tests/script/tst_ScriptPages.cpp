@@ -4,6 +4,7 @@
 #include "KelvoAnalystUi_TrendWindow.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_WaitFor.h"
 #include "WidgetScript.h"
 #include "tLoginMarket.h"
 
@@ -408,7 +409,7 @@ void tst_ScriptPages::endWithTheWindowHoldingThePage()
     auto* page = new KelvoAnalystUi_TrendWindow(window);
     QVERIFY(page->luaObject());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, kKelvoTestPatienceMs));
     m_script->logged();
     delete window;
     QCOMPARE(m_script->logged(), log);

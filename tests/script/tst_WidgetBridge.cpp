@@ -1,4 +1,5 @@
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_WaitFor.h"
 #include "WidgetScript.h"
 
 #include <QApplication>
@@ -270,10 +271,10 @@ void tst_WidgetBridge::doubleClick()
              QByteArray());
     QWidget* w = m_script->widget("w");
     QVERIFY(w);
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w, kKelvoTestPatienceMs));
     m_script->logged();
     QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 5));
-    QTRY_COMPARE(m_script->value("#log"), QByteArray("4"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->value("#log"), QByteArray("4"), kKelvoTestPatienceMs);
     QCOMPARE(m_script->logged(),
              QByteArray("onMousePress 4,5 true 0;onMouseRelease 4,5 true 0;"
                         "onMouseButtonDblClick;onMouseRelease 4,5 true 0"));
@@ -305,12 +306,12 @@ void tst_WidgetBridge::toolTip()
              QByteArray());
     QWidget* w = m_script->widget("w");
     QVERIFY(w);
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w, kKelvoTestPatienceMs));
     QToolTip::showText(w->mapToGlobal(QPoint(1, 1)), QStringLiteral("earlier tip"));
     QHelpEvent help(QEvent::ToolTip, QPoint(6, 7), w->mapToGlobal(QPoint(6, 7)));
     send(w, &help);
     QCOMPARE(m_script->logged(), QByteArray("onToolTip 6,7"));
-    QTRY_COMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::isVisible() ? QToolTip::text() : QString(), tip, kKelvoTestPatienceMs);
     QToolTip::hideText();
 }
 
@@ -333,7 +334,7 @@ void tst_WidgetBridge::timerOfTheSpinnerItself()
                                .arg(hidden ? "true" : "false")),
              QByteArray());
     QCOMPARE(m_script->widget("w")->isVisible(), !hidden);
-    QTRY_VERIFY(m_script->value("ticks").toInt() >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_script->value("ticks").toInt() >= 3, kKelvoTestPatienceMs);
     QCOMPARE(m_script->value("arguments"), QByteArray("0"));
 }
 
@@ -401,7 +402,7 @@ void tst_WidgetBridge::callbackClosingItsWidget()
     QVERIFY(w);
     QTest::mousePress(w, Qt::LeftButton);
     QTest::mouseRelease(w, Qt::LeftButton);
-    QTRY_VERIFY(w.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kKelvoTestPatienceMs);
     // "onEnd" runs once the object has left the map, so its own functions
     // find nothing.
     QCOMPARE(m_script->logged(), QByteArray("closed;end"));

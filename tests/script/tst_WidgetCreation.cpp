@@ -1,4 +1,5 @@
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_WaitFor.h"
 #include "WidgetScript.h"
 
 #include <QApplication>
@@ -207,7 +208,7 @@ void tst_WidgetCreation::closeCallsOnCloseThenOnEnd()
     QCOMPARE(m_script->logged(), QByteArray("onClose true;after close false"));
     QPointer<QWidget> w = m_script->widget("w");
     QVERIFY(w);
-    QTRY_VERIFY(w.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kKelvoTestPatienceMs);
     QCOMPARE(m_script->logged(), QByteArray("onEnd 0"));
     QCOMPARE(m_script->value("type(w.__ref)"), QByteArray("number"));
     QVERIFY(!m_script->object("w"));
@@ -224,7 +225,7 @@ void tst_WidgetCreation::childLeavesParentThroughParentField()
                            "kept:__close()"),
              QByteArray());
     QPointer<QWidget> kept = m_script->widget("kept");
-    QTRY_VERIFY(kept.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(kept.isNull(), kKelvoTestPatienceMs);
     QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));
     // Without "__parent" the entry stays.
     QCOMPARE(m_script->value("rawequal(parent.__children[keptRef], kept)"), QByteArray("true"));
@@ -299,7 +300,7 @@ void tst_WidgetCreation::afterCloseEveryFunctionReturnsNothing()
     // Until the deferred delete the widget still answers.
     QCOMPARE(m_script->value("select('#', w:__size())"), QByteArray("1"));
     QPointer<QWidget> widget = m_script->widget("w");
-    QTRY_VERIFY(widget.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(widget.isNull(), kKelvoTestPatienceMs);
     for (const QString& call : calls)
         QCOMPARE(m_script->value(QString("select('#', w:%1)").arg(call)), QByteArray("0"));
 }
@@ -431,7 +432,7 @@ void tst_WidgetCreation::burstOfDelayedRepaintsPaintsOnce()
         // Nothing is painted at the next turn of the events.
         QCoreApplication::sendPostedEvents();
         QVERIFY(paints.times.isEmpty());
-        QTRY_COMPARE(paints.times.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(paints.times.size(), 1, kKelvoTestPatienceMs);
     }
     QCOMPARE(m_script->value("paints"), QByteArray("1"));
     const qint64 at = paints.times.first();
@@ -468,7 +469,7 @@ void tst_WidgetCreation::immediateRepaintWhileTimerRuns()
     QCOMPARE(paints.times.size(), 1);
     QCOMPARE(m_script->value("paints"), QByteArray("1"));
     // The delayed one still comes, when its timer runs out.
-    QTRY_COMPARE_WITH_TIMEOUT(paints.times.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(paints.times.size(), 2, kKelvoTestPatienceMs);
     QVERIFY2(paints.times.at(1) >= earliestRunOut(400), QByteArray::number(paints.times.at(1)).constData());
     QCOMPARE(m_script->value("paints"), QByteArray("2"));
 }
@@ -540,10 +541,10 @@ void tst_WidgetCreation::callbacksWhileAParentGoesReachNothing()
 
     QCOMPARE(m_script->run(code), QByteArray());
     QWidget* top = m_script->widget("top");
-    QVERIFY(QTest::qWaitForWindowExposed(top));
+    QVERIFY(QTest::qWaitForWindowExposed(top, kKelvoTestPatienceMs));
     if (QWidget* inner = m_script->widget("inner")) {
         inner->setFocus();
-        QTRY_VERIFY(inner->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(inner->hasFocus(), kKelvoTestPatienceMs);
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(inner, &enter);
     }

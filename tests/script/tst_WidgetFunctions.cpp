@@ -1,4 +1,5 @@
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_WaitFor.h"
 #include "WidgetScript.h"
 
 #include <QAbstractEventDispatcher>
@@ -221,7 +222,7 @@ void tst_WidgetFunctions::startTimer()
     QCOMPARE(timers(w).first().timerId, id);
     QCOMPARE(timers(w).first().interval, 200);
 
-    QTRY_VERIFY(m_script->value("ticks").toInt() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_script->value("ticks").toInt() >= 2, kKelvoTestPatienceMs);
     QCOMPARE(m_script->run("w:__stoptimer()"), QByteArray());
     QVERIFY(timers(w).isEmpty());
     QVERIFY(!timerProperty(w).isValid());

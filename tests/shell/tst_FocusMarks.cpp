@@ -1,4 +1,5 @@
 #include "KelvoAnalystUi_GbkStyleSheet.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -41,9 +42,9 @@ void tst_FocusMarks::tabbedButtonIsFramed()
     layout->addWidget(edit);
     layout->addWidget(button);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     edit->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(edit), kKelvoTestPatienceMs);
     const QImage unfocused = button->grab().toImage();
     QTest::keyClick(edit, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));

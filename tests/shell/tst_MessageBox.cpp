@@ -2,6 +2,7 @@
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_ReadTrap.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -234,12 +235,12 @@ void tst_MessageBox::centredOnTheWindowInUse()
     if (parentShown) {
         window.setGeometry(200, 150, 900, 600);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     }
     if (otherActive) {
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, kKelvoTestPatienceMs));
     }
     KelvoAnalystUi_MessageBoxHelper helper(&window);
     QRect boxFrame;
@@ -268,7 +269,7 @@ void tst_MessageBox::belongsToTheModalWindowInUse()
     QWidget window;
     window.setGeometry(0, 0, 700, 500);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     KelvoAnalystUi_MessageBoxHelper helper(&window);
     QDialog dialog(&window);
     dialog.setGeometry(380, 260, 360, 240);
@@ -384,13 +385,13 @@ void tst_MessageBox::centredOverTheWindowItAnswers()
     QWidget dialog;
     dialog.setGeometry(dialogPlace);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kKelvoTestPatienceMs));
     QWidget other;
     other.setGeometry(0, 0, 200, 150);
     if (otherActive) {
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, kKelvoTestPatienceMs));
     }
     QWidget window;
     KelvoAnalystUi_MessageBoxHelper helper(&window);

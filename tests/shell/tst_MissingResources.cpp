@@ -5,6 +5,7 @@
 #include "KelvoAnalystUi_MessageBox.h"
 #include "KelvoAnalystUi_MessageBoxHelper.h"
 #include "KelvoAnalystUi_NetstateIndicator.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ void tst_MissingResources::mainWindowWithoutStyleSheetOrImages()
     QCOMPARE(window.styleSheet(), QString());
     window.resize(800, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     // The maximize button paints its missing image as nothing at all.
     QVERIFY(!window.form()->btn_max->grab().isNull());
     QVERIFY(!window.grab().isNull());

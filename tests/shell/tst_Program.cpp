@@ -2,6 +2,7 @@
 #include "KelvoAnalyst_WatchDog.h"
 #include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ public:
     {
         m_process.setProcessEnvironment(environment);
         m_process.start(program, QStringList());
-        m_process.waitForStarted(10000);
+        m_process.waitForStarted(kKelvoTestPatienceMs);
     }
     ~Running() { kill(); }
 
@@ -34,7 +35,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kKelvoTestPatienceMs);
         }
     }
     bool running() const { return m_process.state() == QProcess::Running; }
@@ -43,7 +44,7 @@ public:
     // a signal) with exitCode.
     bool endsWith(int exitCode)
     {
-        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit
+        return m_process.waitForFinished(kKelvoTestPatienceMs) && m_process.exitStatus() == QProcess::NormalExit
             && m_process.exitCode() == exitCode;
     }
     QByteArray log()
@@ -58,7 +59,7 @@ public:
         const QString name = runtime + QStringLiteral("/KelvoAnalyst_WatchDog_Sem") + pinyin;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 20000 && running()) {
+        while (timer.elapsed() < kKelvoTestPatienceMs && running()) {
             if (QFileInfo::exists(name))
                 return true;
             QTest::qWait(50);
@@ -108,7 +109,7 @@ private:
         program.setProcessEnvironment(environmentWithDataHome(home));
         program.start(QStringLiteral(KELVO_BIN_DIR "/KelvoAnalyst"), arguments);
         // While events run: a running copy of this process answers a knock.
-        return QTest::qWaitFor([&program] { return program.state() == QProcess::NotRunning; }, 20000)
+        return QTest::qWaitFor([&program] { return program.state() == QProcess::NotRunning; }, kKelvoTestPatienceMs)
             && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
     }
 
@@ -172,7 +173,7 @@ void tst_Program::laterCopyWakesTheRunningOneAndEnds()
     const QByteArray log = program.readAllStandardError();
     QVERIFY2(log.contains("KelvoAnalyst is already running!"), log.constData());
     QVERIFY(!log.contains("main: no login completed"));
-    QVERIFY(raised.wait(1, 5000));
+    QVERIFY(raised.wait(1, kKelvoTestPatienceMs));
 }
 
 void tst_Program::realLaterCopiesWakeTheFirstOnce()
@@ -194,7 +195,7 @@ void tst_Program::realLaterCopiesWakeTheFirstOnce()
         copy.start(program(), QStringList());
     }
     for (QProcess& copy : later) {
-        QVERIFY(copy.waitForFinished(60000));
+        QVERIFY(copy.waitForFinished(kKelvoTestPatienceMs));
         QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
         QCOMPARE(copy.exitCode(), 0);
         QVERIFY(copy.readAllStandardError().contains(kAlreadyRunning));
@@ -202,7 +203,7 @@ void tst_Program::realLaterCopiesWakeTheFirstOnce()
     const bool together = knocking.elapsed() < KelvoAnalyst_WatchDog::kDefaultQuietMs;
     // The running copy answers the knocks in its own time: seconds, under
     // a sanitizer on a busy machine.
-    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(kWorked), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(kWorked), kKelvoTestPatienceMs);
     // Knocks within the quiet time: one raise; further apart, one each at
     // most.
     QTest::qWait(300);
@@ -277,7 +278,7 @@ void tst_Program::endSignalsEndThroughTheWholeEnd()
     // The copy that holds the lock took it at start, young as it was: once
     // it has built its window, seconds after it listens under a sanitizer
     // on a busy machine.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(left), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(left), kKelvoTestPatienceMs);
     const QString lock = KelvoAnalyst_SingleProcessHandler::lockFilePath(QStringLiteral("kelvo"));
     QVERIFY(QFile::exists(lock));
 

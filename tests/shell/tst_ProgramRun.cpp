@@ -17,6 +17,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_StderrCapture.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
@@ -163,7 +164,7 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
         QObject::connect(KelvoAnalystUi_MainWindow::instance(), &QObject::destroyed, [&] {
             QLocalSocket knock;
             knock.connectToServer(KelvoAnalyst_SingleProcessHandler::watchDogPath(QStringLiteral("kelvorun")));
-            knockTakenAsTheWindowWent = knock.waitForConnected(3000);
+            knockTakenAsTheWindowWent = knock.waitForConnected(kKelvoTestPatienceMs);
         });
         note(sSingleProcessHandler, QStringLiteral("guard"));
         note(KelvoAnalyst_DataManager::instance(), QStringLiteral("script host"));
@@ -187,7 +188,7 @@ void tst_ProgramRun::cancelledLoginEndsWithZeroInOrder()
     QVERIFY(!sSingleProcessHandler);
     QVERIFY(!KelvoAnalystUi_Login::instance());
     // A thread that has finished leaves the process a moment later.
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, kKelvoTestPatienceMs);
     QCOMPARE(m_boxes->count(), 0);
 }
 
@@ -340,7 +341,7 @@ void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
                                                   QStringLiteral("secret-one"));
     KelvoPlatform_KeyringQueue::instance()->store(QStringLiteral("kelvorun"), QStringLiteral("u2"),
                                                   QStringLiteral("secret-two"));
-    QTRY_COMPARE(keyring.waitingCalls(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keyring.waitingCalls(), 1, kKelvoTestPatienceMs);
     // Only so that an end that waits for the keyring fails instead of hanging.
     QSemaphore ended;
     std::thread rescue([&] {
@@ -376,7 +377,7 @@ void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
 
     // Once the keyring's call is back, nothing of the program can reach it.
     keyring.release();
-    QTRY_VERIFY(!QFile::exists(lockPath));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lockPath), kKelvoTestPatienceMs);
     QCOMPARE(keyring.takeWrites(), QStringList({"store u1"}));
     QVERIFY(later.isFirstInstance());
 }
@@ -428,7 +429,7 @@ void tst_ProgramRun::requiredUpdateRunsTheForcedDialogAndEnds()
     QVERIFY(!windowShown);
     QVERIFY(!m_centre->waitForSubscription(0, 200));
     QVERIFY(calls);
-    QTRY_COMPARE(calls->count, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls->count, 1, kKelvoTestPatienceMs);
 }
 
 QTEST_MAIN(tst_ProgramRun)

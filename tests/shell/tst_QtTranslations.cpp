@@ -1,4 +1,5 @@
 #include "KelvoAnalyst_QtTranslations.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -45,7 +46,7 @@ void tst_QtTranslations::standardDialogsReadInChinese()
         dialog.reset(files);
     }
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kKelvoTestPatienceMs));
     if (!title.isEmpty())
         QCOMPARE(dialog->windowTitle(), title);
     // What the user reads on its buttons: Chinese, no English left.

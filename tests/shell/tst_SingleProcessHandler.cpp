@@ -1,5 +1,6 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ bool isFirstBesideThisThread(Guard& later)
 {
     std::atomic<int> first{-1};
     std::thread asking([&] { first = later.isFirstInstance() ? 1 : 0; });
-    const bool asked = QTest::qWaitFor([&] { return first.load() >= 0; }, 60000);
+    const bool asked = QTest::qWaitFor([&] { return first.load() >= 0; }, kKelvoTestPatienceMs);
     asking.join();
     return asked && first.load() == 1;
 }
@@ -43,7 +44,7 @@ bool laterCopyRaises(Guard& first, const QString& pinyin)
 {
     KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
     QTest::ignoreMessage(QtDebugMsg, kWorked);
-    return secondCopyRefused(pinyin) && raised.wait(1, 30000);
+    return secondCopyRefused(pinyin) && raised.wait(1, kKelvoTestPatienceMs);
 }
 
 // A copy of the probe program with its own runtime folder.
@@ -72,17 +73,17 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(30000);
+            m_process.waitForFinished(kKelvoTestPatienceMs);
         }
     }
 
     // Reads what came so far; waits up to timeoutMs for `line`.
-    bool waitForLine(const QByteArray& line, int timeoutMs = 30000)
+    bool waitForLine(const QByteArray& line, int timeoutMs = kKelvoTestPatienceMs)
     {
         QElapsedTimer timer;
         timer.start();
         while (!lines().contains(line) && timer.elapsed() < timeoutMs)
-            m_process.waitForReadyRead(50);
+            m_process.waitForReadyRead(kKelvoTestPatienceMs);
         return lines().contains(line);
     }
     QList<QByteArray> lines()
@@ -92,7 +93,7 @@ public:
     }
     int raises() { return lines().count("raised"); }
     // Lets a gated copy, once "ready", ask for its guard; a busy one end.
-    bool letGo() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(30000); }
+    bool letGo() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(kKelvoTestPatienceMs); }
     bool finishedWith(int exitCode, int timeoutMs = 60000)
     {
         return (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs))
@@ -101,7 +102,7 @@ public:
     void killHard()
     {
         m_process.kill();
-        m_process.waitForFinished(30000);
+        m_process.waitForFinished(kKelvoTestPatienceMs);
     }
 
 private:
@@ -158,7 +159,7 @@ void tst_SingleProcessHandler::secondGuardIsRefusedAndWakesTheFirstOnce()
 
     QTest::ignoreMessage(QtDebugMsg, kWorked);
     QVERIFY(secondCopyRefused("one"));
-    QVERIFY(raised.wait(1, 30000));
+    QVERIFY(raised.wait(1, kKelvoTestPatienceMs));
     QVERIFY(raised.stays(1, 400));
     QCOMPARE(raised.threadOf(0), QThread::currentThread());
     // Asking again keeps the first copy first.
@@ -179,7 +180,7 @@ void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
     QTest::qWait(400);
     QTest::ignoreMessage(QtDebugMsg, kWorked);
     QVERIFY(secondCopyRefused("quiet"));
-    QVERIFY(raised.wait(1, 30000));
+    QVERIFY(raised.wait(1, kKelvoTestPatienceMs));
 
     // Within the quiet time after that raise.
     QVERIFY(secondCopyRefused("quiet"));
@@ -232,7 +233,7 @@ void tst_SingleProcessHandler::floodGivesOneRaiseAndNoGrowth()
     for (int i = 0; i < 150; ++i) {
         QLocalSocket peer;
         peer.connectToServer(Guard::watchDogPath("flood"));
-        QVERIFY(peer.waitForConnected(30000));
+        QVERIFY(peer.waitForConnected(kKelvoTestPatienceMs));
         peer.write(junk);
         peer.flush();
         peer.abort();
@@ -245,7 +246,7 @@ void tst_SingleProcessHandler::floodGivesOneRaiseAndNoGrowth()
     QVERIFY2(raised.count() <= 1 + flood.elapsed() / 1000,
              qPrintable(QStringLiteral("%1 raises in %2 ms").arg(raised.count()).arg(flood.elapsed())));
     // Every connection was closed and let go, unread.
-    QTRY_COMPARE_WITH_TIMEOUT(first.findChildren<QLocalSocket*>().size(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(first.findChildren<QLocalSocket*>().size(), 0, kKelvoTestPatienceMs);
 }
 
 void tst_SingleProcessHandler::namesLiveInTheRuntimeFolderForTheUserOnly()
@@ -297,7 +298,7 @@ void tst_SingleProcessHandler::refusedGuardDoesNotListen()
         QTest::qWait(200);
         QTest::ignoreMessage(QtDebugMsg, kWorked);
         QVERIFY(secondCopyRefused("holder"));
-        QVERIFY(raisedFirst.wait(1, 30000));
+        QVERIFY(raisedFirst.wait(1, kKelvoTestPatienceMs));
         QCOMPARE(raisedRefused.count(), 0);
     }
     QVERIFY(first.isFirstInstance());
@@ -407,7 +408,7 @@ void tst_SingleProcessHandler::realStartDuringTheEndComesUpAfterIt()
         QVERIFY(!ending.lines().contains("released"));
         return;
     }
-    QVERIFY(later.waitForLine("first", 20000));
+    QVERIFY(later.waitForLine("first", kKelvoTestPatienceMs));
     QVERIFY(ending.waitForLine("released"));
     QVERIFY(ending.finishedWith(0));
     QVERIFY(!later.lines().contains("second"));
@@ -433,12 +434,12 @@ void tst_SingleProcessHandler::realStartAtACopyTooBusyToAnswerComesUpAfterItsEnd
             return later.lines().contains("kelvo.shell: no copy took the knock: waiting for the lock")
                 || later.finishedWith(3, 0);
         },
-        60000));
+        kKelvoTestPatienceMs));
     // The running copy ends without taking the knock: the later copy is
     // what the user started, and comes up.
     QVERIFY(running.letGo());
     QVERIFY(running.finishedWith(0));
-    QVERIFY(later.waitForLine("first", 30000));
+    QVERIFY(later.waitForLine("first", kKelvoTestPatienceMs));
     QVERIFY(!later.lines().contains("second"));
 }
 

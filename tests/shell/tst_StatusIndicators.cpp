@@ -7,6 +7,7 @@
 #include "KelvoAnalyst_ServerTimeSyncPrice.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 #include "Tovi_Http.h"
 #include "Tovi_LongLinkInterface.h"
 #include "Tovi_TcpSocket.h"
@@ -218,7 +219,7 @@ void tst_StatusIndicators::linkSignalsFromAnotherThread()
         else
             emit link.signal_Reconnect();
     });
-    QTRY_COMPARE(indicator.toolTip(), tip);
+    QTRY_COMPARE_WITH_TIMEOUT(indicator.toolTip(), tip, kKelvoTestPatienceMs);
     QCOMPARE(indicator.state(), state);
     QCOMPARE(indicator.grab().toImage().pixelColor(8, 8), centreOf(icon));
     if (signal == "reconnect")
@@ -235,7 +236,7 @@ void tst_StatusIndicators::attachShowsCaptionAndStartsDisconnected()
     FakeLink first;
     indicator.attachLink("登录连接", &first);
     emit first.signal_NetStateChanged(1);
-    QTRY_COMPARE(indicator.state(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(indicator.state(), 1, kKelvoTestPatienceMs);
 
     // A new link: caption and state start over, the icon waits for its signal.
     FakeLink second;
@@ -261,7 +262,7 @@ void tst_StatusIndicators::followsARealLongLink()
     ToolTipLog log(&indicator);
     link.start("127.0.0.1", short(server.port()));
     const QStringList& tips = log.tips;
-    QTRY_VERIFY_WITH_TIMEOUT(tips.contains("图形网络正在重新连接"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tips.contains("图形网络正在重新连接"), kKelvoTestPatienceMs);
     link.stop();
     link.wait();
 
@@ -294,7 +295,7 @@ void tst_StatusIndicators::openBalloonChangesInPlaceAndMoves()
     auto* indicator = new Indicator(&window);
     indicator->setGeometry(100, 10, 16, 16);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     FakeLink link;
     indicator->attachLink("报价网络", &link);
 
@@ -347,7 +348,7 @@ void tst_StatusIndicators::balloonStaysOnTheScreen()
     auto* owner = new Tooltip(&window);
     owner->setGeometry(22, 2, 16, 16);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     owner->setTipText(QStringLiteral("报价网络正在等待重新连接(15)"));
     hover(owner);
     Tooltip::TooltipDialog* balloon = Tooltip::openTooltip();
@@ -391,7 +392,7 @@ void tst_StatusIndicators::leaveClosesTheBalloon()
 
     leave(&widget);
     QVERIFY(!Tooltip::openTooltip());
-    QTRY_VERIFY(balloon.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(balloon.isNull(), kKelvoTestPatienceMs);
 }
 
 void tst_StatusIndicators::hoveringAnotherReplacesTheBalloon()
@@ -407,7 +408,7 @@ void tst_StatusIndicators::hoveringAnotherReplacesTheBalloon()
     QVERIFY(second && second != first);
     QCOMPARE(second->parentWidget(), &b);
     QCOMPARE(second->text(), QStringLiteral("B"));
-    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), kKelvoTestPatienceMs);
 
     // A's tool tip no longer reaches B's balloon.
     a.setTipText("A2");
@@ -439,7 +440,7 @@ void tst_StatusIndicators::speedTextAfterLoopbackTraffic()
 
     KelvoAnalystUi_TcpSpeedIndicator indicator;
     // The traffic shows as a rate in the second after it.
-    QTRY_VERIFY_WITH_TIMEOUT(Counters::read().downSpeed > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Counters::read().downSpeed > 0, kKelvoTestPatienceMs);
     Counters before;
     Counters after;
     do {
@@ -472,7 +473,7 @@ void tst_StatusIndicators::speedIndicatorTicksOnceStarted()
     QTest::qWait(1200);
     QVERIFY(indicator.text().isEmpty());
     indicator.start();
-    QTRY_VERIFY_WITH_TIMEOUT(indicator.text().startsWith(QStringLiteral("速度:")), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(indicator.text().startsWith(QStringLiteral("速度:")), kKelvoTestPatienceMs);
     QCOMPARE(indicator.toolTip().split('\n').size(), 6);
 }
 

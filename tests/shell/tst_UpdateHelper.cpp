@@ -14,6 +14,7 @@
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_ReadTrap.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
@@ -212,7 +213,7 @@ void tst_UpdateHelper::startUpForcedOpensOnTheExpiredPage()
     QCOMPARE(text, QStringLiteral("您的版本已过期,请升级版本再继续使用"));
     QCOMPARE(title, QStringLiteral("凯沃更新"));
     // 取消 on a forced update queues the quit; the helper is gone.
-    QTRY_COMPARE(calls.count, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, kKelvoTestPatienceMs);
     QVERIFY(m_window->findChildren<KelvoAnalyst_UpdateHelper*>().isEmpty());
     QVERIFY(m_web->requests().isEmpty());
 }
@@ -283,7 +284,7 @@ void tst_UpdateHelper::backgroundFetch()
     QSignalSpy states(helper.data(), &KelvoAnalyst_UpdateHelper::signal_StateChange);
     helper->slot_Start();
     // The helper ends itself after the fetch, failed or not.
-    QTRY_VERIFY_WITH_TIMEOUT(!helper, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!helper, kKelvoTestPatienceMs);
     QCOMPARE(states.size(), 2);
     QCOMPARE(states.at(0), QVariantList({0, 1}));
     QCOMPARE(states.at(1), QVariantList({1, 2}));
@@ -335,7 +336,8 @@ void tst_UpdateHelper::hostileReleaseNoteReadsNothing()
     KelvoAnalyst_UpdateHelper helper;
     bool noteShown = false;
     runDialog(&helper, false, [&](KelvoAnalystUi_UpdateDlg* dialog) {
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote),
+                                  kKelvoTestPatienceMs);
         dialog->dialog()->grab();
         noteShown = !dialog->releaseNote()->toPlainText().isEmpty();
     });
@@ -362,7 +364,8 @@ void tst_UpdateHelper::walkToTheVerifiedInstaller()
         QCOMPARE(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageGetSetting));
         QVERIFY(!dialog->btnLeft()->isEnabled());
         QVERIFY(dialog->pi()->isAnimated());
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote),
+                                  kKelvoTestPatienceMs);
         QCOMPARE(dialog->releaseNote()->toPlainText(), QStringLiteral("新版本: 更快的行情"));
         QVERIFY(dialog->btnLeft()->isEnabled());
         QCOMPARE(dialog->btnLeft()->text(), QStringLiteral("下一步"));
@@ -371,7 +374,8 @@ void tst_UpdateHelper::walkToTheVerifiedInstaller()
         dialog->btnLeft()->click();
         QCOMPARE(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageProgress));
         QVERIFY(!dialog->btnLeft()->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish),
+                                  kKelvoTestPatienceMs);
         // The text says what 完成 does: the folder opens and the program quits.
         QCOMPARE(dialog->labFinish()->text(),
                  QStringLiteral("点击\"完成\"按钮打开更新文件夹并退出程序，请运行其中的安装文件完成更新"));
@@ -394,7 +398,7 @@ void tst_UpdateHelper::walkToTheVerifiedInstaller()
     QCOMPARE(readAll(installerPath()), installer);
     const QFile::Permissions exec = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
     QCOMPARE(QFile::permissions(installerPath()) & exec, QFile::Permissions());
-    QTRY_COMPARE(calls.count, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, kKelvoTestPatienceMs);
 }
 
 void tst_UpdateHelper::failures_data()
@@ -437,10 +441,12 @@ void tst_UpdateHelper::failures()
     QString finish;
     runDialog(&helper, false, [&](KelvoAnalystUi_UpdateDlg* dialog) {
         if (descriptionStatus == 200) {
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote),
+                                      kKelvoTestPatienceMs);
             dialog->btnLeft()->click();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageFinish),
+                                  kKelvoTestPatienceMs);
         finish = dialog->labFinish()->text();
         QVERIFY(dialog->btnLeft()->isEnabled());
         // 完成 without a verified installer only closes.
@@ -463,10 +469,11 @@ void tst_UpdateHelper::cancelAbandonsTheDownload()
     KelvoAnalyst_UpdateHelper helper;
     QSignalSpy states(&helper, &KelvoAnalyst_UpdateHelper::signal_StateChange);
     runDialog(&helper, false, [&](KelvoAnalystUi_UpdateDlg* dialog) {
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageReleaseNote),
+                                  kKelvoTestPatienceMs);
         dialog->btnLeft()->click();
         QCOMPARE(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageProgress));
-        QTRY_COMPARE(m_web->requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_web->requests().size(), 2, kKelvoTestPatienceMs);
         dialog->btnRight()->click();
         QVERIFY(!dialog->dialog()->isVisible());
     });

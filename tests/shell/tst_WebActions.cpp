@@ -11,6 +11,7 @@
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_PluginFolder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 
 #include <QtTest>
@@ -273,7 +274,8 @@ void tst_WebActions::noBrowserIsTold()
         QCOMPARE(boxes.count(), 0);
         return;
     }
-    QTRY_COMPARE(boxes.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()});
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()},
+                              kKelvoTestPatienceMs);
     // Over the window the action came from.
     QCOMPARE(boxes.boxes().first().parent, m_window.get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelvoTest_WaitFor.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -25,7 +27,7 @@ struct xcb_connection_t;
 //   QVERIFY2(manager.isManaging(), qPrintable(manager.errorString()));
 //   manager.holdNextWindow();
 //   dialog.show();
-//   QTRY_VERIFY(manager.isHeld(dialog.winId()));
+//   QTRY_VERIFY_WITH_TIMEOUT(manager.isHeld(dialog.winId()), kKelvoTestPatienceMs);
 //   manager.place(dialog.winId());
 class KelvoTest_FramingWindowManager : public QObject
 {

@@ -17,7 +17,7 @@
 // are not its concern: stop the sender first.
 //
 //   KelvoTest_SignalWaiter ends(&link, &QThread::finished);
-//   QVERIFY(ends.wait(1, 3000));
+//   QVERIFY(ends.wait(1, kKelvoTestPatienceMs));
 class KelvoTest_SignalWaiter : public QObject
 {
 public:

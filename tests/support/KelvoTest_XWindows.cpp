@@ -1,5 +1,7 @@
 #include "KelvoTest_XWindows.h"
 
+#include "KelvoTest_WaitFor.h"
+
 #include <QMap>
 #include <QtTest>
 
@@ -8,12 +10,12 @@ QString KelvoTest_XWindows::startWindowManager(QProcess& process)
     const QString display = qEnvironmentVariable("DISPLAY");
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(kKelvoTestPatienceMs))
         return QStringLiteral("openbox did not start: ") + process.errorString();
     const auto managed = [] {
         return run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
     };
-    if (QTest::qWaitFor([&] { return managed() || process.state() == QProcess::NotRunning; }, 15000)
+    if (QTest::qWaitFor([&] { return managed() || process.state() == QProcess::NotRunning; }, kKelvoTestPatienceMs)
         && process.state() == QProcess::Running)
         return QString();
     if (process.state() == QProcess::NotRunning)
@@ -80,7 +82,8 @@ QByteArray KelvoTest_XWindows::run(const QString& program, const QStringList& ar
 {
     QProcess tool;
     tool.start(program, arguments);
-    if (!tool.waitForFinished(15000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(kKelvoTestPatienceMs) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0)
         return QByteArray();
     const QByteArray out = tool.readAllStandardOutput();
     return out.isNull() ? QByteArray("") : out;

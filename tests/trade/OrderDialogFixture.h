@@ -46,8 +46,9 @@ public:
         // its timer; the tests of the delay set one of their own.
         f.session()->orderDelay = 0;
         // The merchandise details arrive on their own; wait, then set ours.
-        ok = ok && kelvoTestWaitFor(
-                 [this] { return !merpDInfoMap.isEmpty() && !f.session()->dayOrderCounts.isEmpty(); }, 5000);
+        ok = ok
+            && kelvoTestWaitFor([this] { return !merpDInfoMap.isEmpty() && !f.session()->dayOrderCounts.isEmpty(); },
+                                kKelvoTestPatienceMs);
         setTradeData();
         setContractRunner([this](QWidget*, const QString& prefix, int smId, const IndentureInfo& info) {
             contracts.append({prefix, smId, info});
@@ -137,7 +138,7 @@ public:
     {
         const int fences = f.server.count(0, QStringLiteral("fence"));
         f.session()->orderSelect(QStringLiteral("fence"), QString(), 1);
-        f.server.waitForCommand(0, QStringLiteral("fence"), fences + 1, 5000);
+        f.server.waitForCommand(0, QStringLiteral("fence"), fences + 1, kKelvoTestPatienceMs);
         return orders();
     }
     // Drops the session's trade connection and keeps the link down for the

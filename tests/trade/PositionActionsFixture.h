@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HoldWindowFixture.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
 
@@ -30,7 +31,7 @@ public:
             return false;
         // The details come from the web service after the login; wait for
         // them so they do not replace the ones set here.
-        if (!QTest::qWaitFor([] { return !merpDInfoMap.isEmpty(); }, 5000))
+        if (!QTest::qWaitFor([] { return !merpDInfoMap.isEmpty(); }, kKelvoTestPatienceMs))
             return false;
         CMerpDTO ag;
         ag.mpid = 1;

@@ -133,7 +133,7 @@ public:
     {
         KelvoTest_SignalWaiter loads(session(), &QKelvoTrade::signal_bankRollChange);
         const QList<QVariantList> answers = login(user);
-        return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, 30000);
+        return answers.size() == 1 && answers.at(0).value(0).toInt() == 0 && loads.wait(1, kKelvoTestPatienceMs);
     }
 
     // Takes the trade server down, its connection with it; the link tries

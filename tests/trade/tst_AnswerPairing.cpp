@@ -1,5 +1,6 @@
 #include "BatchCloseRow.h"
 #include "KelvoTest_DialogWatch.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "KelvoTrade_OrderEntryDialog.h"
 #include "OrderDialogFixture.h"
@@ -566,7 +567,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         QTimer* timer = answerTimer(one.dialog.get());
         QVERIFY(timer);
         timer->start(0);
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts(), QStringList{noAnswerText(kind)});
         // Closed, as a user does after that.
         one.dialog->close();
@@ -578,7 +579,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         f.messages.clear();
         f.f.server.push(currentConnection(f), "add_order", answerTo(firstOrder, first));
         // The first order's answer, named; the second dialog still waits.
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts(), QStringList{named(firstOrder) + "：" + (first == 1 ? kPlaced : kRefused)});
         QVERIFY(two.dialog->isVisible());
         QVERIFY(!two.button->isEnabled());
@@ -587,10 +588,11 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         f.f.server.push(currentConnection(f), "add_order", answerTo(secondOrder, second));
         const QStringList expected = QStringList{f.messages.texts()} + told(two, second);
         if (second == 1) {
-            QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, 5000));
+            QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, kKelvoTestPatienceMs));
             QCOMPARE(two.dialog->result(), int(QDialog::Accepted));
         } else {
-            QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() == expected.size(); }, 5000));
+            QVERIFY(
+                kelvoTestWaitFor([&] { return f.messages.texts().size() == expected.size(); }, kKelvoTestPatienceMs));
             QVERIFY(two.dialog->isVisible());
             QVERIFY(two.button->isEnabled());
         }
@@ -612,7 +614,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         }
         // Said once, naming the order; the dialog is free again and waits
         // no more.
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)});
         QVERIFY(one.button->isEnabled());
         QVERIFY(!answerTimer(one.dialog.get()));
@@ -626,7 +628,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         const QJsonObject again = pressAndRead(f, one);
         QVERIFY(!again.isEmpty());
         f.f.server.push(currentConnection(f), "add_order", answerTo(again, second));
-        QVERIFY(kelvoTestWaitFor([&] { return !one.dialog->isVisible(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !one.dialog->isVisible(); }, kKelvoTestPatienceMs));
         QCOMPARE(one.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)} + told(one, second));
         QVERIFY(!answerTimer(one.dialog.get()));
@@ -642,7 +644,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         f.messages.clear();
         f.f.server.push(currentConnection(f), "add_order", answerTo(firstOrder, first));
         f.f.server.push(currentConnection(f), "add_order", answerTo(secondOrder, second));
-        QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, kKelvoTestPatienceMs));
         QCOMPARE(two.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(f.messages.texts(), told(one, first) + told(two, second));
         QVERIFY(one.dialog->isVisible());
@@ -709,7 +711,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
         // Neither answer comes: both told at once, the closed window's too;
         // the second window may send again.
         QVERIFY(f.dropLink());
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts(), QStringList{namedRenewed(kind, first) + "\n" + namedRenewed(kind, second)});
         QVERIFY(two.window && two.window->isVisible());
         QVERIFY(two.button->isEnabled());
@@ -719,7 +721,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
 
     // The first window's answer: told as its own; the second still waits.
     f.f.server.push(0, one.bc, successTo(kind, first));
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)});
     QVERIFY(two.window && two.window->isVisible());
     QVERIFY(!two.button->isEnabled());
@@ -728,14 +730,14 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
 
     if (then == 0) {
         f.f.server.push(0, two.bc, successTo(kind, second));
-        QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, kKelvoTestPatienceMs));
         const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold;
         QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)} + own);
         return;
     }
     // No answer for the second: it says so, once, and may send again.
     timer->start(0);
-    QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() == 2; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() == 2; }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), (QStringList{namedSuccess(kind, first), noAnswerText(kind)}));
     QVERIFY(two.window && two.window->isVisible());
     QVERIFY(two.button->isEnabled());
@@ -788,7 +790,7 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     QVERIFY(timer);
     const int loads = f.f.server.count(0, "load_userinfo");
     timer->start(0);
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
     // Until the account comes, a press sends nothing.
     QTest::mouseClick(press, Qt::LeftButton);
@@ -796,7 +798,7 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
     QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
     f.f.server.push(0, "load_userinfo", QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", listed}});
-    QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAfterReload; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAfterReload; }, kKelvoTestPatienceMs));
     QTest::mouseClick(press, Qt::LeftButton);
     const QList<QJsonObject> sent = f.settledOrders();
     QCOMPARE(sent.size(), stillHeld ? 2 : 1);
@@ -862,7 +864,7 @@ void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
     if (!carried.isEmpty())
         own.insert("orderid", 502);
     f.f.server.push(0, two.bc, own);
-    QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, kKelvoTestPatienceMs));
 }
 
 void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown_data()
@@ -896,7 +898,7 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
         kelvoTestWaitFor([timer] { return !timer->isActive(); }, 5000);
     });
     f.f.server.push(0, one.bc, successTo(kind, sent));
-    QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, kKelvoTestPatienceMs));
     f.messages.setOnShow({});
     const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : one.successTold;
     QCOMPARE(f.messages.texts(), own);
@@ -936,7 +938,7 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
     QTimer* timer = answerTimer(one.dialog.get());
     QVERIFY(timer);
     timer->start(0);
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(one.button->isEnabled());
     // The next wait has its whole bound again.
     timer->setInterval(20000);
@@ -962,13 +964,13 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
         one.press();
         QVERIFY(procedure->waiting());
         f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
-        QVERIFY(kelvoTestWaitFor(lateShown, 5000));
+        QVERIFY(kelvoTestWaitFor(lateShown, kKelvoTestPatienceMs));
         QVERIFY(one.dialog->isVisible());
         procedure->delayTimer()->start(0);
     }
     QVERIFY(lateShown());
     // The second press went out and waits for its own answer.
-    QVERIFY(f.f.server.waitForCommand(currentConnection(f), "add_order", 2, 5000));
+    QVERIFY(f.f.server.waitForCommand(currentConnection(f), "add_order", 2, kKelvoTestPatienceMs));
     QVERIFY(one.dialog->isVisible());
     QVERIFY(!one.button->isEnabled());
     QVERIFY(answerTimer(one.dialog.get()));

@@ -287,8 +287,8 @@ void tst_BatCloseOut::pressSendsOneCloseOrderPerTickedRow()
         QCOMPARE(order.value("user").toInt(), int(HoldWindowFixture::kUid));
     }
     // Sent rows say so, then their results arrive by clidoid.
-    QVERIFY(kelvoTestWaitFor(
-        [&] { return column(window, 6).count(QStringLiteral("下单成功")) == sent.size(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6).count(QStringLiteral("下单成功")) == sent.size(); },
+                             kKelvoTestPatienceMs));
     if (unticked >= 0)
         QCOMPARE(column(window, 6).value(unticked), QString());
     QVERIFY(!f.messages().contains(kNoneTicked));
@@ -309,7 +309,11 @@ void tst_BatCloseOut::resultsFindTheirRows()
     f.server.push(0, "add_order", QJsonObject{{"result", 3}, {"clidoid", "12"}});
     f.server.push(0, "add_order", QJsonObject{{"result", 1}, {"clidoid", "99"}});
     f.server.push(0, "add_order", QJsonObject{{"result", 1}, {"clidoid", "11"}});
-    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6) == QStringList({"下单成功", "用户余额不足"}); }, 5000));
+    QVERIFY(kelvoTestWaitFor(
+        [&] {
+            return column(window, 6) == QStringList({"下单成功", "用户余额不足"});
+        },
+        kKelvoTestPatienceMs));
     // The closed row is unticked and disabled; the refused one may go again.
     QCOMPARE(ticks(window), (QStringList{"closed", "ticked"}));
 }
@@ -400,7 +404,7 @@ void tst_BatCloseOut::secondPressSendsWhatDidNotClose()
     // While the orders are on their way their rows cannot be sent again.
     QCOMPARE(ticks(window), (QStringList{"sending", "sending"}));
     press->click();
-    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6) == results; }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return column(window, 6) == results; }, kKelvoTestPatienceMs));
     QCOMPARE(ticks(window), ticksAfter);
     press->click();
     // A request sent after the press arrives after whatever the press sent;
@@ -482,7 +486,7 @@ void tst_BatCloseOut::rightClickMenu()
     f.show(list);
     window->resize(1000, 300);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), kKelvoTestPatienceMs));
 
     // The sell row of AG01 in the ordinary table, the value-insured buy of
     // 13 in the other.

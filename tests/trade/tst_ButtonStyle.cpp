@@ -1,4 +1,5 @@
 #include "KelvoTest_TextInk.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTrade_ButtonStyle.h"
 
 #include <QApplication>
@@ -39,9 +40,9 @@ void tst_ButtonStyle::statesLookApart()
     layout->addWidget(button);
     window.setStyleSheet(teal ? tealButtonStyle(button->objectName()) : greenButtonStyle(button->objectName()));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     edit->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(edit), kKelvoTestPatienceMs);
 
     const QImage enabled = button->grab().toImage();
     button->setEnabled(false);

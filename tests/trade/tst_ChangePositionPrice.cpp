@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 
@@ -215,7 +216,7 @@ void tst_ChangePositionPrice::answers()
     QPointer<QPeltClient_ChangePositionPrice> window = open("买", 0);
     const int loads = f.server.count(0, "load_userinfo");
     QTest::mouseClick(changeButton(window), Qt::LeftButton);
-    QTRY_COMPARE(f.messages(), QStringList{text});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages(), QStringList{text}, kKelvoTestPatienceMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
     // The session's reload and the window's.

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_MerpDeliverWindow.h"
 #include "TradeAnswerWait.h"
@@ -119,7 +120,7 @@ void tst_DeliverWindow::answers()
     QPointer<QPeltClient_MerpDeliverWindow> window = open("买", 5);
     const int loads = f.server.count(0, "load_userinfo");
     QTest::mouseClick(deliverButton(window), Qt::LeftButton);
-    QTRY_COMPARE(f.messages(), QStringList{text});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages(), QStringList{text}, kKelvoTestPatienceMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(window.isNull(), closes);
     if (!closes)
@@ -139,7 +140,7 @@ void tst_DeliverWindow::noAnswerToldOnce()
     QTest::mouseClick(deliverButton(window), Qt::LeftButton);
     QVERIFY(!deliverButton(window)->isEnabled());
     const QString silence = QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
-    QTRY_COMPARE(f.messages(), QStringList{silence});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages(), QStringList{silence}, kKelvoTestPatienceMs);
     QVERIFY(deliverButton(window)->isEnabled());
     // Said once: nothing more comes after several bounds.
     QTest::qWait(600);
@@ -159,7 +160,8 @@ void tst_DeliverWindow::closedBeforeTheAnswer()
     // The answer comes after the window closed: the session shows it,
     // naming the delivery it answers.
     f.server.push(0, "delivery", QJsonObject{{"result", 3}, {"clidoid", "111111"}});
-    QTRY_COMPARE(f.messages(), QStringList{QStringLiteral("交割 持仓单7 白银 买入5：商品数量不足")});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages(), QStringList{QStringLiteral("交割 持仓单7 白银 买入5：商品数量不足")},
+                              kKelvoTestPatienceMs);
     // Once: a repeat answers nothing awaited. Its handling asks for the
     // account, as every answer does.
     const int loads = f.server.count(0, "load_userinfo");

@@ -184,7 +184,7 @@ bool tst_DemoAccountForms::requested(const TradeSessionFixture& f, int count)
                 forms += target.startsWith(kHandler) ? 1 : 0;
             return forms >= count;
         },
-        5000);
+        kKelvoTestPatienceMs);
 }
 
 void tst_DemoAccountForms::applicationQuery()
@@ -253,7 +253,7 @@ void tst_DemoAccountForms::newAccountReachesTheLogin()
     QVERIFY(form);
     fill(form, kParticulars);
     click(form, "m_applyPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), QStringList{"新开帐户\r\n用户名：s1001\r\n密码：x\r\n此帐户为模拟帐户请在登录界面选择模拟服务器登录"});
     QList<QVariantList> accounts;
     for (const auto& response : f.responses) {
@@ -288,7 +288,7 @@ void tst_DemoAccountForms::refusedApplication()
     QVERIFY(form);
     fill(form, kParticulars);
     click(form, "m_applyPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QTest::qWait(50);
     QCOMPARE(f.messages(), QStringList{"申请新开模拟帐户出错."});
     QVERIFY(form);
@@ -310,12 +310,12 @@ void tst_DemoAccountForms::stalledApplication()
     form->setReplyIntervalMs(200);
     fill(form, kParticulars);
     click(form, "m_applyPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 3000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), QStringList{"网络故障，申请超时，请重试."});
     QVERIFY(!form->isWaiting());
     QVERIFY(enabled(form, "m_applyPushButton"));
     // The late answer still counts; the time-out was said once.
-    QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages().size(), 2);
     QVERIFY(f.messages().last().startsWith("新开帐户\r\n用户名：s1002"));
 }
@@ -399,7 +399,7 @@ void tst_DemoAccountForms::passwordAnswers()
     QVERIFY(form);
     fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
     click(form, "m_changePasswordPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return form.isNull() || !form->isWaiting(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return form.isNull() || !form->isWaiting(); }, kKelvoTestPatienceMs));
     QTest::qWait(50);
     QCOMPARE(f.messages(), messages);
     QCOMPARE(form.isNull(), closes);
@@ -426,10 +426,11 @@ void tst_DemoAccountForms::stalledPasswordChange()
     form->setReplyIntervalMs(200);
     fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
     click(form, "m_changePasswordPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 3000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages().value(0), QStringLiteral("网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统"));
     QVERIFY(enabled(form, "m_changePasswordPushButton"));
-    QVERIFY(kelvoTestWaitFor([&] { return f.messages().contains("修改密码\r\n原始密码输入错误"); }, 5000));
+    QVERIFY(
+        kelvoTestWaitFor([&] { return f.messages().contains("修改密码\r\n原始密码输入错误"); }, kKelvoTestPatienceMs));
     QVERIFY(form);
     QVERIFY(!form->isWaiting());
     // The time-out was said once, the late answer after it.
@@ -458,7 +459,7 @@ void tst_DemoAccountForms::passwordWithoutResult()
     QVERIFY(form);
     fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
     click(form, "m_changePasswordPushButton");
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), QStringList{"网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统"});
     QVERIFY(form);
     QVERIFY(!form->isWaiting());
@@ -568,7 +569,7 @@ void tst_DemoAccountForms::requestFateIsTold()
         manager->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), proxy->port()));
     }
     click(form, press);
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), QStringList{message});
     QVERIFY(form);
     QVERIFY(!form->isWaiting());

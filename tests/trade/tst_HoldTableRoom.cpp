@@ -1,4 +1,5 @@
 #include "HoldWindowFixture.h"
+#include "KelvoTest_WaitFor.h"
 #include "QPeltClient_HoldWindow.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
@@ -96,7 +97,7 @@ void tst_HoldTableRoom::textsReadWhole()
     const auto hold = f.window<QTradeHoldWindow>();
     hold->resize(width, 300);
     hold->show();
-    QVERIFY(QTest::qWaitForWindowExposed(hold.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(hold.get(), kKelvoTestPatienceMs));
     CPositionsDTO position = HoldWindowFixture::position(7, 3);
     position.time = QStringLiteral("2026-12-02 10:00:00");
     f.show({position});
@@ -133,7 +134,7 @@ void tst_HoldTableRoom::priceTickMeasuresNoCell()
     const auto hold = holdTable(f, table);
     hold->resize(1000, 300);
     hold->show();
-    QVERIFY(QTest::qWaitForWindowExposed(hold.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(hold.get(), kKelvoTestPatienceMs));
     HoldWindowFixture::quote(QStringLiteral("AG01"), 10.01f);
     const QList<CPositionsDTO> list = positions();
     f.show(list);
@@ -174,7 +175,7 @@ void tst_HoldTableRoom::textOutgrowingItsColumnWidensIt()
     const auto hold = holdTable(f, table);
     hold->resize(1000, 300);
     hold->show();
-    QVERIFY(QTest::qWaitForWindowExposed(hold.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(hold.get(), kKelvoTestPatienceMs));
     HoldWindowFixture::quote(QStringLiteral("AG01"), 10.01f);
     HoldWindowFixture::quote(QStringLiteral("CU02"), 10.01f);
     QList<CPositionsDTO> list = positions();

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_MerpDeliverWindow.h"
 #include "QTradeHoldWindow.h"
@@ -109,8 +110,8 @@ void tst_HoldWindowVariant::widths()
     QCOMPARE(hold->visibleColumnCount(), 17);
     hold->resize(width, 300);
     hold->show();
-    QVERIFY(QTest::qWaitForWindowExposed(hold.get()));
-    QTRY_COMPARE(hold->table()->width(), width);
+    QVERIFY(QTest::qWaitForWindowExposed(hold.get(), kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(hold->table()->width(), width, kKelvoTestPatienceMs);
     // The proportional width, or the room a longer header needs.
     const auto room = [&](int c, int width) {
         return qMax(width, hold->table()->horizontalHeader()->sectionSizeHint(c));

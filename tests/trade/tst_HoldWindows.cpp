@@ -1,4 +1,5 @@
 #include "HoldWindowFixture.h"
+#include "KelvoTest_WaitFor.h"
 #include "QPeltClient_HoldWindow.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
@@ -469,7 +470,7 @@ void tst_HoldWindows::badInput()
     QPointer<QPushButton> orphan = HoldWindowFixture::button(*hold, 0, Column::CLOSE_POSITION);
     f.show({});
     QCOMPARE(hold->table()->rowCount(), 0);
-    QTRY_VERIFY(orphan.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(orphan.isNull(), kKelvoTestPatienceMs);
 }
 
 void tst_HoldWindows::valueInsuredWidths_data()
@@ -491,8 +492,8 @@ void tst_HoldWindows::valueInsuredWidths()
     const auto insured = f.window<QPeltClient_ValueInsuredPositionWindow>();
     insured->resize(width, 300);
     insured->show();
-    QVERIFY(QTest::qWaitForWindowExposed(insured.get()));
-    QTRY_COMPARE(insured->table()->width(), width);
+    QVERIFY(QTest::qWaitForWindowExposed(insured.get(), kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(insured->table()->width(), width, kKelvoTestPatienceMs);
     QCOMPARE(insured->visibleColumnCount(), 16);
     // The proportional width, or the room a longer header needs.
     const auto room = [&](int c, int width) {

@@ -1,4 +1,5 @@
 #include "KelvoAnalystUi_WebView.h"
+#include "KelvoTest_WaitFor.h"
 #include "QPeltClient_IndentureDialog.h"
 #include "TradeSessionFixture.h"
 #include "TradeSettings.h"
@@ -35,7 +36,7 @@ bool askForContract(QPeltClient_IndentureDialog& dialog, KelvoTest_HttpResponder
     dialog.setOrderPrefix("BL", 5);
     dialog.setIndentureInfo("AG01", "白银", true, 1, 12.5, 0, "", "", "", "", "", 0, 0, 0, 0, 0, 0, false, "");
     AgreementUrl = kept;
-    return source == NoWebAddress || finished.wait(10000) || !finished.isEmpty();
+    return source == NoWebAddress || finished.wait(kKelvoTestPatienceMs) || !finished.isEmpty();
 }
 
 } // namespace
@@ -112,9 +113,10 @@ void tst_IndentureDialog::pageAtTheCommodityDecimals()
     dialog.setIndentureInfo("AG01", "白银", false, 3, price, 0, "", "30", "", "", "", 0, 0, 0, 0, 0, 0.003, false,
                             "ignored");
     const QString target = QStringLiteral("/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=SL&p=") + shown;
-    QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, kKelvoTestPatienceMs),
              qPrintable(f.web.requests().join(' ')));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.webView()->url().toString(QUrl::FullyEncoded), f.web.url(target), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.webView()->url().toString(QUrl::FullyEncoded), f.web.url(target),
+                              kKelvoTestPatienceMs);
 }
 
 void tst_IndentureDialog::onlyAWebAddressLoads_data()
@@ -190,7 +192,7 @@ void tst_IndentureDialog::agreedOnlyOnceThePageLoaded()
     web.setDefaultResponse(KelvoTest_HttpResponder::ok("<html><body>contract</body></html>"));
     QPeltClient_IndentureDialog dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kKelvoTestPatienceMs));
     QVERIFY(askForContract(dialog, web, PageSource(source)));
     QPushButton* ok = dialog.findChild<QPushButton*>("pushButton");
     QCOMPARE(ok->isEnabled(), agreeable);

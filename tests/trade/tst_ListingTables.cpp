@@ -1,6 +1,7 @@
 #include "KelvoTest_DialogWatch.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
@@ -465,7 +466,7 @@ void tst_ListingTables::refreshOnlyWhileShown()
     // Given its code before it is shown: nothing runs yet.
     QVERIFY(!table->refresh()->isActive());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), kKelvoTestPatienceMs));
     QVERIFY(table->refresh()->isActive());
     for (const QString& step : then.split(' ', Qt::SkipEmptyParts)) {
         if (step == "hide")
@@ -957,7 +958,7 @@ void tst_ListingTables::hostShowsTheTakeAndCloses()
     QVERIFY(dialog->busy());
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->answer(result);
-    QVERIFY(kelvoTestWaitFor([&] { return !dialog->busy(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !dialog->busy(); }, kKelvoTestPatienceMs));
     QVERIFY(m_f->messages.texts().join("|").contains(shown));
     QCOMPARE(dialog->isVisible(), result != 1);
 }

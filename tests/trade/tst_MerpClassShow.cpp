@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "QPeltClient_MerpClassShow.h"
 #include "TradeLog.h"
 #include "TradeSessionFixture.h"
@@ -324,7 +325,7 @@ void tst_MerpClassShow::widths()
     window.table()->setColumnWidth(20, 63);
     window.resize(1000, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
     QCOMPARE(window.table()->width(), 1000);
     // Column 13 is hidden and shows no width.
     const QList<QPair<int, int>> expected{{0, 150}, {3, 200}, {4, 110}, {6, 80}, {10, 90}, {14, 90}, {16, 100}, {17, 100}};

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_TradeWindow.h"
@@ -65,7 +66,7 @@ void tst_OrderDialogLooks::headBandLeftFree()
     QFETCH(bool, classic);
     auto dialog = make(classic);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kKelvoTestPatienceMs));
     // The frame's head band (30 pixels) holds the title image; only the
     // close button sits in it.
     const QRect band(0, 0, dialog->width(), 30);
@@ -94,7 +95,7 @@ void tst_OrderDialogLooks::photoButtonShowsItsCaption()
     QFETCH(bool, classic);
     auto dialog = make(classic);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kKelvoTestPatienceMs));
     QPushButton* photo = dialog->form().Btn_LookMerpPhoto;
     const QImage shown = photo->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage image = QImage(QStringLiteral(":/res/Trade/LookMerpPhoto_Normal.png"))
@@ -116,7 +117,7 @@ void tst_OrderDialogLooks::quantitiesAndListingHeadersReadWhole()
 {
     auto dialog = make(false);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kKelvoTestPatienceMs));
     for (QSpinBox* quantity : {dialog->form().m_buyNumberSpinBox, dialog->form().m_sellNumberSpinBox}) {
         quantity->setValue(99999);
         QVERIFY2(quantity->sizeHint().width() <= quantity->width(),
@@ -152,7 +153,7 @@ void tst_OrderDialogLooks::titleRowTakesNoHostBand()
     else
         dialog.reset(new QPeltClient_TradeWindow(1, 0, &host, QString()));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kKelvoTestPatienceMs));
     // Every "title" shown (the order dialog hides its own).
     const QImage picture = dialog->grab().toImage();
     for (const QWidget* title : dialog->findChildren<QWidget*>(QStringLiteral("title"))) {

@@ -1,4 +1,5 @@
 #include "KelvoTest_LauncherRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_TradeWindow.h"
@@ -158,7 +159,7 @@ void tst_OrderDialogs::heightFollowsTheContent()
         dialog.reset(d);
     }
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kKelvoTestPatienceMs));
     QCOMPARE(dialog->form().widget_MerpTableInfo->isVisible(), expanded);
 
     // The lowest of the form's widgets (not the cells of its tables) ends
@@ -187,10 +188,11 @@ void tst_OrderDialogs::heightFollowsTheContent()
         }
         return dialog->height() - lowest;
     };
-    QTRY_VERIFY2(
+    QTRY_VERIFY2_WITH_TIMEOUT(
         bottomBand() >= 0 && bottomBand() <= bottomMargin + 6,
         qPrintable(
-            QStringLiteral("%1 px below the content of %2 %3").arg(bottomBand()).arg(dialog->height()).arg(outside)));
+            QStringLiteral("%1 px below the content of %2 %3").arg(bottomBand()).arg(dialog->height()).arg(outside)),
+        kKelvoTestPatienceMs);
 }
 
 void tst_OrderDialogs::closeShowsOneSide_data()
@@ -240,7 +242,7 @@ void tst_OrderDialogs::closeShowsOneSide()
     (sellShown ? form.m_sellPushButton : form.m_buyPushButton)->click();
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->answer(20);
-    QTRY_VERIFY(!dialog->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), kKelvoTestPatienceMs);
     QVERIFY(!hidden->isEnabled());
     QVERIFY((sellShown ? form.m_sellPushButton : form.m_buyPushButton)->isEnabled());
 }
@@ -488,7 +490,7 @@ void tst_OrderDialogs::runnerOpensTheDialogAsked()
         form.m_sellPushButton->click();
     });
     QTimer::singleShot(0, [this] {
-        kelvoTestWaitFor([this] { return !m_f->orders().isEmpty(); }, 5000);
+        kelvoTestWaitFor([this] { return !m_f->orders().isEmpty(); });
         m_f->answer(1);
     });
     runOrderDialog(asked);

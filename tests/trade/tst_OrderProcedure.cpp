@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "OrderProcedure.h"
@@ -414,7 +415,7 @@ void tst_OrderProcedure::orderDelay()
     QCOMPARE(dialog->cursor().shape(), Qt::BusyCursor);
     // A press meanwhile starts nothing more.
     dialog->procedure()->place(OrderProcedure::Order());
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.questions().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.questions().size(), 1, kKelvoTestPatienceMs);
     QVERIFY(!dialog->procedure()->waiting());
     QVERIFY(buyButton->isEnabled() && sellButton->isEnabled());
     QCOMPARE(dialog->cursor().shape(), Qt::ArrowCursor);
@@ -476,7 +477,7 @@ void tst_OrderProcedure::formHeldWhileTheOrderWaits()
     auto* number = dialog->findChild<QSpinBox*>("m_buyNumberSpinBox");
     QVERIFY(names && sync && price && number && press);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
     sync->setChecked(true);
     price->setValue(100.03);
     number->setValue(2);
@@ -507,7 +508,7 @@ void tst_OrderProcedure::formHeldWhileTheOrderWaits()
     m_f->f.session()->emitListSignals();
     QVERIFY(dialog->procedure()->waiting());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->procedure()->waiting(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->procedure()->waiting(), kKelvoTestPatienceMs);
     m_f->messages.setOnShow({});
     QCOMPARE(m_f->messages.questions().size(), asks ? 1 : 0);
     if (!asks)
@@ -646,7 +647,7 @@ void tst_OrderProcedure::results()
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->messages.clear();
     m_f->answer(result);
-    QTRY_COMPARE(m_f->messages.texts(), QStringList{text});
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{text}, kKelvoTestPatienceMs);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->busy());
     QVERIFY(!dialog->replyTimer()->isActive());
@@ -690,7 +691,7 @@ void tst_OrderProcedure::successCounting()
     dialog->form().m_buyPushButton->click();
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->answer(1);
-    QTRY_VERIFY(!dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kKelvoTestPatienceMs);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(m_f->messages.texts(), QStringList{"下单成功"});
     QVERIFY(m_f->f.tradeLog().contains("-->>---收到下单成功<<---"));
@@ -720,7 +721,7 @@ void tst_OrderProcedure::replyTimer()
     // The late answer is still shown, naming the order it answers.
     m_f->answer(20);
     const QString late = QStringLiteral("白银 买入1 价格100.03：超出商品价格限制范围");
-    QTRY_COMPARE(m_f->messages.texts().last(), late);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts().last(), late, kKelvoTestPatienceMs);
     QVERIFY(!timer->isActive());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QVERIFY(m_f->f.tradeLog().contains("-->>---" + late + "<<---"));
@@ -738,7 +739,7 @@ void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
     // Two answers: the sender's, then a late one for nobody.
     m_f->answer(1);
     m_f->answer(1);
-    QTRY_VERIFY(!sender->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!sender->isVisible(), kKelvoTestPatienceMs);
     QTest::qWait(100);
     QVERIFY(idle->isVisible());
     QCOMPARE(m_f->messages.texts(), QStringList{"下单成功"});
@@ -747,7 +748,7 @@ void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
     QVERIFY(m_f->f.session()->slot_addOrder("AG01", 1, 1, 100.06, 0, 0, 0, 0, 2, 0, 0, 0, 5, 5, "x", 0));
     idle->procedure()->expectAnswer(m_f->f.session()->lastTicket(), 0);
     m_f->answer(23);
-    QTRY_COMPARE(m_f->messages.texts().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts().size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(m_f->messages.texts().last(), QString("摘牌不成功，指定挂牌已经成交"));
 }
 
@@ -761,7 +762,7 @@ void tst_OrderProcedure::dialogClosedUnderQuestionSendsNothing()
     m_f->messages.setOnShow([this, &dialog](const KelvoTest_TradeMessages::Message& message) {
         if (message.question) {
             m_f->answer(1);
-            QTRY_VERIFY(!dialog->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kKelvoTestPatienceMs);
         }
     });
     dialog->form().m_buyPushButton->setEnabled(true);
@@ -847,7 +848,7 @@ void tst_OrderProcedure::answerWithoutResult()
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->messages.clear();
     m_f->f.server.push(0, "add_order", QJsonObject{{"user", 77}});
-    QTRY_COMPARE(m_f->messages.texts(), QStringList{"未解析编码: 0"});
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{"未解析编码: 0"}, kKelvoTestPatienceMs);
 }
 
 void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
@@ -865,7 +866,7 @@ void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
     QVERIFY(dialog->form().m_sellPushButton->isEnabled());
     QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
     // The next connection logs in again and sends nothing else of ours.
-    QVERIFY(m_f->f.server.waitForCommand(1, "login", 1, 10000));
+    QVERIFY(m_f->f.server.waitForCommand(1, "login", 1, kKelvoTestPatienceMs));
     QTest::qWait(300);
     QCOMPARE(m_f->f.server.count(1, "add_order"), 0);
     QCOMPARE(m_f->f.server.count(0, "add_order"), 0);

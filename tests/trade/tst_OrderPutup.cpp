@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
 
@@ -93,7 +94,7 @@ void tst_OrderPutup::unitFollowsTheQuantity()
     QPeltClient_OrderPutup putup;
     unitText = kept;
     putup.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&putup));
+    QVERIFY(QTest::qWaitForWindowExposed(&putup, kKelvoTestPatienceMs));
     // A unit is shown after the quantity; without one nothing is.
     const QLabel* label = putup.findChild<QLabel*>("label_2");
     QVERIFY(label);

@@ -1,4 +1,5 @@
 #include "HoldWindowFixture.h"
+#include "KelvoTest_WaitFor.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_OrderWindow.h"
 #include "TradeSettings.h"
@@ -72,7 +73,7 @@ private:
     {
         window.resize(900, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
         QTableWidget* table = window.table();
         const QPoint centre = table->visualRect(table->model()->index(row, 0)).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
@@ -234,7 +235,7 @@ void tst_OrderWindow::confirmsBeforeCancelling()
         QCOMPARE(asked->findChild<QLabel*>("label")->text(), QStringLiteral("正在撤单，等待回应…"));
         QVERIFY(!asked->findChild<QPushButton*>("m_okPushButton")->isEnabled());
         f.server.push(0, "del_order", QJsonObject{{"result", 13}, {"orderid", 11}});
-        QVERIFY(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); }, kKelvoTestPatienceMs));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(asked.isNull());
@@ -278,7 +279,7 @@ void tst_OrderWindow::answerRemovesTheRow()
     QPointer<QPeltClient_DeleteOrderWindow> asked = confirmation();
     QVERIFY(asked);
     QTest::mouseClick(asked->findChild<QPushButton*>("m_okPushButton"), Qt::LeftButton);
-    QTRY_COMPARE(window->table()->rowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window->table()->rowCount(), 0, kKelvoTestPatienceMs);
     QVERIFY(f.messages().contains(QStringLiteral("撤单成功")));
     QVERIFY(f.server.count(0, "load_userinfo") > loads);
 }

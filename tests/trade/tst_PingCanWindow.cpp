@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "RunOrderDialog.h"
@@ -146,8 +147,8 @@ void tst_PingCanWindow::results()
     dialog->form().mOK->click();
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->answer(result);
-    QTRY_VERIFY(!dialog->busy());
-    QTRY_COMPARE(dialog->isVisible(), !closes);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), kKelvoTestPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->isVisible(), !closes, kKelvoTestPatienceMs);
     QCOMPARE(m_f->messages.texts(), texts);
     QVERIFY(dialog->form().mOK->isEnabled());
     QCOMPARE(m_f->f.session()->dayOrderCounts.value("AG01"), 2);
@@ -221,7 +222,7 @@ void tst_PingCanWindow::runnerOpensItInTheClosersOrder()
         dialog->form().mOK->click();
     });
     QTimer::singleShot(0, [this] {
-        kelvoTestWaitFor([this] { return !m_f->orders().isEmpty(); }, 5000);
+        kelvoTestWaitFor([this] { return !m_f->orders().isEmpty(); });
         m_f->answer(1);
     });
     runOrderDialog(asked);

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_IndentureDialog.h"
@@ -181,7 +182,7 @@ void tst_PositionActions::contract()
     QVERIFY(dialog);
     QVERIFY(!dialog->parent());
     const QString target = "/merp/agreement.aspx?id=5&u=user1&n=%E5%BC%A0%E4%B8%89&t=" + prefix + "&p=" + price;
-    QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return f.web.requests().contains(target); }, kKelvoTestPatienceMs),
              qPrintable(f.web.requests().join(' ')));
     // Left open, it goes when it is closed.
     QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);

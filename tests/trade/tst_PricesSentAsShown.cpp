@@ -1,4 +1,5 @@
 #include "KelvoTest_DialogWatch.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_OrderPutup.h"
@@ -275,7 +276,7 @@ void tst_PricesSentAsShown::takeSendsThePriceShown()
     const QJsonObject listing{{"id", 31},       {"ip", "u2"},      {"mmcode", "AG01"}, {"number", 4},
                               {"oddnumber", 3}, {"price", listed}, {"commodity", 5},   {"username", "u2"}};
     m_f->f.server.push(0, "select_dorder_sell", QJsonObject{{"orderlist", QJsonArray{listing}}});
-    QTRY_COMPARE(sells->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sells->rowCount(), 1, kKelvoTestPatienceMs);
     const int priceColumn = classic ? 3 : 5;
     QCOMPARE(sells->item(0, priceColumn)->text(), priceText(price, 2));
 
@@ -318,7 +319,7 @@ void tst_PricesSentAsShown::priceBoxesShowTheWholePrice()
     Opened o = open(Dialog(dialog), 0);
     o.sync->setChecked(false);
     o.dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(o.dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(o.dialog.get(), kKelvoTestPatienceMs));
     typeInto(o.price, typed);
     QCOMPARE(o.price->text(), typed);
     // The text fits the box's editor whole, none of it scrolled away or
@@ -401,7 +402,7 @@ void tst_PricesSentAsShown::shownStaysUntilSent()
         const QJsonObject listing{{"id", 31},       {"ip", "u2"},        {"mmcode", "AG01"}, {"number", 4},
                                   {"oddnumber", 3}, {"price", 63560.04}, {"commodity", 5},   {"username", "u2"}};
         m_f->f.server.push(0, "select_dorder_sell", QJsonObject{{"orderlist", QJsonArray{listing}}});
-        QTRY_COMPARE(listings->sellTable()->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(listings->sellTable()->rowCount(), 1, kKelvoTestPatienceMs);
         shownPrice = listings->sellTable()->item(0, 5)->text().toDouble();
         QObject watch;
         KelvoTest_DialogWatch::whenOpens(&watch, [&](QDialog* opened) {
@@ -422,7 +423,7 @@ void tst_PricesSentAsShown::shownStaysUntilSent()
         window = o.dialog.get();
         o.sync->setChecked(true);
         o.dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(o.dialog.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(o.dialog.get(), kKelvoTestPatienceMs));
         if (auto* quick = qobject_cast<QPeltClient_QuickTradeWindow*>(window)) {
             // A quick order at the best quote goes at the first level of the
             // other side, shown in the quick zone; the quote tables beside.
@@ -448,7 +449,7 @@ void tst_PricesSentAsShown::shownStaysUntilSent()
         meanwhile << shownTexts(window);
         moveQuote();
         meanwhile << shownTexts(window);
-        QTRY_VERIFY_WITH_TIMEOUT(!entry->procedure()->holding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!entry->procedure()->holding(), kKelvoTestPatienceMs);
     }
     m_f->messages.setOnShow({});
     setContractRunner({});

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_QuickTradeWindow.h"
 #include "RunOrderDialog.h"
@@ -307,7 +308,7 @@ void tst_QuickTradeWindow::results()
     QCOMPARE(m_f->settledOrders().size(), 1);
     m_f->messages.clear();
     m_f->answer(result);
-    QTRY_COMPARE(m_f->messages.texts(), QStringList{text});
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{text}, kKelvoTestPatienceMs);
     QCOMPARE(dialog->isVisible(), !closes);
     QVERIFY(!dialog->busy());
     QVERIFY(dialog->form().mBtnBuy->isEnabled() && dialog->form().m_sellPushButton->isEnabled());
@@ -406,7 +407,7 @@ void tst_QuickTradeWindow::runnerOpensIt()
         dialog->form().mBtnBuy->click();
     });
     QTimer::singleShot(0, [this] {
-        kelvoTestWaitFor([this] { return !m_f->orders().isEmpty(); }, 5000);
+        kelvoTestWaitFor([this] { return !m_f->orders().isEmpty(); });
         m_f->answer(1);
     });
     runOrderDialog(asked);

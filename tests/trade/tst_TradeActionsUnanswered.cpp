@@ -1,4 +1,5 @@
 #include "BatchCloseRow.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "PositionActionsFixture.h"
@@ -295,23 +296,24 @@ void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
     QVERIFY(timer);
     const int loads = f.f.server.count(0, "load_userinfo");
     timer->start(0);
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), QStringList{told});
     QVERIFY(!answerTimer(opened.window));
     // The account is asked for again; the controls come back (a batch row
     // once the account shows its position held).
     QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
     QVERIFY(opened.window && opened.window->isVisible());
-    QVERIFY(kelvoTestWaitFor([&] { return opened.sendable(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return opened.sendable(); }, kKelvoTestPatienceMs));
     timer->setInterval(20000);
 
     // The answer comes after all: it is shown, naming the request.
     f.f.server.push(0, bc, late);
     if (Sender(sender) == BatchClose)
-        QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == shown; }, 5000));
+        QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == shown; }, kKelvoTestPatienceMs));
     else
         QVERIFY(kelvoTestWaitFor(
-            [&] { return f.messages.texts().size() > 1 && f.messages.texts().last().endsWith("：" + shown); }, 5000));
+            [&] { return f.messages.texts().size() > 1 && f.messages.texts().last().endsWith("：" + shown); },
+            kKelvoTestPatienceMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(!opened.window || !opened.window->isVisible(), closesOnLate);
     QCOMPARE(f.messages.texts().count(told), 1);
@@ -339,7 +341,7 @@ void tst_TradeActionsUnanswered::laterProcedureKeepsItsButtons()
     QTimer* timer = answerTimer(dialog);
     QVERIFY(timer);
     timer->setInterval(30);
-    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(opened.sendable());
 
     f.f.session()->orderDelay = 50; // 5 s

@@ -1,4 +1,5 @@
 #include "BatchCloseRow.h"
+#include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "QPeltClient_ChangePositionPrice.h"
@@ -189,9 +190,9 @@ void tst_TradeActionsUnsent::windowsTellAndRetry()
     if (closesWhenAnswered)
         f.server.setAnswer(bc, QJsonObject{{"result", 1}, {"orderid", 11}});
     QTest::mouseClick(opened.press, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return f.sentCount(bc) == afterRelogin + 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.sentCount(bc) == afterRelogin + 1; }, kKelvoTestPatienceMs));
     if (closesWhenAnswered)
-        QVERIFY(QTest::qWaitFor([&] { return !opened.window || !opened.window->isVisible(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !opened.window || !opened.window->isVisible(); }, kKelvoTestPatienceMs));
     if (Window(window) == BatchClose)
         QCOMPARE(batchCloseRow(opened.window), QStringLiteral("正在平仓... / held"));
     QCOMPARE(f.messages().mid(shown).count(told), 1);

@@ -1,5 +1,6 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_TradeConfig.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTrade_ColumnTable.h"
 #include "QPeltClient_HoldWindow.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
@@ -202,8 +203,8 @@ void tst_TradeColumns::allHiddenDividesBySeventeen()
     QCOMPARE(window.key(KelvoTrade_HoldTable::NOW_PRICE), QStringLiteral("VW_NOW_PRICE"));
     window.resize(1700, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.table()->width(), 1700);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kKelvoTestPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(window.table()->width(), 1700, kKelvoTestPatienceMs);
     QCOMPARE(window.visibleColumnCount(), 17);
     // 1700 / 17 = 100: 98 each, column 6 100 + 45.
     QCOMPARE(window.table()->horizontalHeader()->sectionSize(7), 0);

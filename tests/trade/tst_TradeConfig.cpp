@@ -4,6 +4,7 @@
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -306,7 +307,7 @@ void tst_TradeConfig::aNewVersionReplacesTheList()
     m_http->setResponse(kVersionTarget, Http::ok(versionXml("1.0.0.0", m_http->url(kListTarget))));
     m_http->setResponse(kListTarget, Http::ok(newList));
     auto config = started(m_http->url(kVersionTarget));
-    QVERIFY(m_finished->wait(2, 10000));
+    QVERIFY(m_finished->wait(2, kKelvoTestPatienceMs));
     QCOMPARE(m_finished->at(1).value(1).toString(), QString("更新后"));
     QCOMPARE(m_http->requests(), (QStringList{kVersionTarget, kListTarget}));
 
@@ -356,7 +357,7 @@ void tst_TradeConfig::aFailedListDownloadKeepsTheOldList()
     m_http->setResponse(kVersionTarget, Http::ok(versionXml("2", m_http->url(kListTarget))));
     m_http->setResponse(kListTarget, response);
     auto config = started(m_http->url(kVersionTarget));
-    QVERIFY(m_finished->wait(2, 10000));
+    QVERIFY(m_finished->wait(2, kKelvoTestPatienceMs));
     QCOMPARE(m_finished->at(1).value(1).toString(), QString("无更新"));
     QCOMPARE(m_http->requests(), (QStringList{kVersionTarget, kListTarget}));
     QCOMPARE(readFile(CTradeConfig::listPath()), oldList);
@@ -384,7 +385,7 @@ void tst_TradeConfig::withoutDataFolderNothingIsWritten()
     m_http->setResponse(kVersionTarget, Http::ok(versionXml("2", m_http->url(kListTarget))));
     m_http->setResponse(kListTarget, Http::ok(listXml({"X正式服务器"}, "2")));
     auto config = started(m_http->url(kVersionTarget));
-    QVERIFY(m_finished->wait(2, 10000));
+    QVERIFY(m_finished->wait(2, kKelvoTestPatienceMs));
     QVERIFY(QDir::setCurrent(previous.path()));
     QCOMPARE(config->state(), CTradeConfig::Reading);
     QVERIFY(config->normalServers().isEmpty());

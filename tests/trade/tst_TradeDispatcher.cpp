@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "TradeSessionFixture.h"
 
 #include <QDeadlineTimer>
@@ -42,8 +43,8 @@ private:
         if (!f->loginAndLoad())
             return nullptr;
         // The web replies of the login are in before the test goes on.
-        if (!QTest::qWaitFor([] { return cpUserName == QLatin1String("Name1"); }, 5000)
-            || !QTest::qWaitFor([&] { return f->session()->dayOrderCounts.value("AG01") == 3; }, 5000))
+        if (!QTest::qWaitFor([] { return cpUserName == QLatin1String("Name1"); }, kKelvoTestPatienceMs)
+            || !QTest::qWaitFor([&] { return f->session()->dayOrderCounts.value("AG01") == 3; }, kKelvoTestPatienceMs))
             return nullptr;
         return f;
     }
@@ -141,8 +142,8 @@ void tst_TradeDispatcher::secondAcceptedLoginRunsEachWebSlotOnce()
     f->server.push(0, "login", TradeSessionFixture::accepted("李四,6222,1,2"));
     QVERIFY(answers.wait(1));
     QCOMPARE(answers.at(0), (QVariantList{0, QStringLiteral("登录成功")}));
-    QVERIFY(QTest::qWaitFor([&] { return f->session()->dayOrderCounts.contains("CU02"); }, 5000));
-    QVERIFY(QTest::qWaitFor([] { return cpUserName == QLatin1String("Name2"); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f->session()->dayOrderCounts.contains("CU02"); }, kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([] { return cpUserName == QLatin1String("Name2"); }, kKelvoTestPatienceMs));
     // A slot run twice for one reply would read it empty the second time.
     QVERIFY(answers.stays(1, 300));
     QCOMPARE(cpUserName, QStringLiteral("Name2"));
@@ -176,7 +177,7 @@ void tst_TradeDispatcher::outOffUser()
         QVERIFY(f->messages().isEmpty());
         return;
     }
-    QVERIFY(QTest::qWaitFor([&] { return f->quits > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f->quits > 0; }, kKelvoTestPatienceMs));
     QCOMPARE(f->quits, 1);
     QVERIFY(!f->session()->link());
     QCOMPARE(f->messages(), QStringList{"服务器主动断开连接,请查看是否用户在别的地方登录."});
@@ -250,7 +251,7 @@ void tst_TradeDispatcher::queuedRepliesOfAnOldLinkAreIgnored()
     f->server.push(0, bc, para);
     // The link's thread reads the message and queues it while this thread
     // serves no events; the link goes before the queue is served.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kKelvoTestPatienceMs);
     while (read.count() < 1 && !deadline.hasExpired())
         QThread::msleep(5);
     QCOMPARE(read.count(), 1);
@@ -287,7 +288,7 @@ void tst_TradeDispatcher::updateUserReplacesTheAccount()
                   QJsonArray{QJsonObject{{"id", 21}, {"oddnumber", 0}}, QJsonObject{{"id", 22}, {"oddnumber", 1}}});
     f->server.push(0, "update_user", update);
     QVERIFY(f->server.waitForCommand(0, "load_userinfo", 2));
-    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 6; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 6; }, kKelvoTestPatienceMs));
     QCOMPARE(order.mid(0, 3), (QStringList{"funds", "orders", "positions"}));
     // The reload that follows lists funds, orders and positions the other way.
     QCOMPARE(order.mid(3, 3), (QStringList{"positions", "orders", "funds"}));

@@ -3,6 +3,7 @@
 #include "KelvoTest_TcpServer.h"
 #include "KelvoTest_ThreadEnd.h"
 #include "KelvoTest_TradeWire.h"
+#include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 #include "QPeltClient_TradeInterface.h"
 
@@ -181,7 +182,7 @@ void tst_TradeLink::aPeerWithoutSeparatorIsCutOffAndTheLinkRebuilt()
     m_server->setConnectScript(0, {Server::stream(chunk, chunks), Server::whole("lost\r\n\r\n")});
     m_server->setConnectScript(1, {Server::whole("{\"Bc\":\"again\"}\r\n\r\n")});
     auto link = startLink();
-    QVERIFY(m_server->waitForConnections(2, 20000));
+    QVERIFY(m_server->waitForConnections(2, kKelvoTestPatienceMs));
     QVERIFY(m_messages->wait(1));
     QVERIFY(m_messages->stays(1));
     QCOMPARE(textAt(*m_messages, 0), QString("{\"Bc\":\"again\"}"));
@@ -192,7 +193,7 @@ void tst_TradeLink::aMessageOfTheLimitPasses()
     const QByteArray big(QPeltClient_TradeInterface::receiveLimit(), 'x');
     m_server->setConnectScript(0, {Server::whole(big + "\r\n\r\nend\r\n\r\n")});
     auto link = startLink();
-    QVERIFY(m_messages->wait(2, 20000));
+    QVERIFY(m_messages->wait(2, kKelvoTestPatienceMs));
     QCOMPARE(textAt(*m_messages, 0).size(), big.size());
     QCOMPARE(textAt(*m_messages, 1), QString("end"));
     QCOMPARE(m_server->connectionCount(), 1);
@@ -221,7 +222,7 @@ void tst_TradeLink::deletingARunningLinkEndsItsThread()
     m_messages = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &QPeltClient_TradeInterface::signal_DataReceived);
     link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
     if (beforeRun)
-        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), kKelvoTestPatienceMs);
     else
         QVERIFY(m_messages->wait(10));
     // Deleting stops the loop (while messages still flow); the connection

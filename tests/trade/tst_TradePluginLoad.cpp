@@ -3,6 +3,7 @@
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TradeConfig.h"
 #include "KelvoTest_TradeServer.h"
+#include "KelvoTest_WaitFor.h"
 
 #include <QPluginLoader>
 #include <QSignalSpy>
@@ -77,7 +78,7 @@ void tst_TradePluginLoad::logsInThroughTheInterface()
 
     KelvoTest_SignalWaiter answers(trade, &ITradeInf::signal_LoginResponse);
     trade->sendCommand(CmdLogin, QVariantList{"user1", "p1"});
-    QVERIFY(answers.wait(1, 10000));
+    QVERIFY(answers.wait(1, kKelvoTestPatienceMs));
     QCOMPARE(answers.at(0), (QVariantList{0, QStringLiteral("登录成功")}));
     QVERIFY(server.waitForCommand(0, "load_userinfo"));
     QCOMPARE(server.requests(0).at(0).para.value("loginname").toString(), QStringLiteral("user1"));

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "TradeSessionFixture.h"
 
 #include "Md5.h"
@@ -163,7 +164,7 @@ void tst_TradeSessionEndToEnd::orderPlacedAndAnswered()
     // The answer: both result signals, the funds, and a second load.
     QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
     // The reload's answer brings the funds once more.
-    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, kKelvoTestPatienceMs));
     QCOMPARE(order, (QStringList{"result", "result and id", "funds", "funds"}));
     QCOMPARE(results, (QList<QVariantList>{{1}, {1, QStringLiteral("1234")}}));
     QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("-->>收到下单 add_order<<---")));
@@ -179,10 +180,10 @@ void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
     QVERIFY(states.wait(1));
 
     m_f->server.server().drop(0);
-    QVERIFY(m_f->server.server().waitForConnections(2, 10000));
+    QVERIFY(m_f->server.server().waitForConnections(2, kKelvoTestPatienceMs));
     QVERIFY(m_f->server.waitForCommand(1, "login"));
     QCOMPARE(m_f->server.requests(1).at(0).para, m_f->server.requests(0).at(0).para);
-    QVERIFY(answers.wait(2, 30000));
+    QVERIFY(answers.wait(2, kKelvoTestPatienceMs));
     QCOMPARE(answers.at(1), (QVariantList{0, QStringLiteral("登录成功")}));
     QVERIFY(m_f->server.waitForCommand(1, "load_userinfo"));
     QVERIFY(reconnects.count() >= 1);
@@ -196,7 +197,7 @@ void tst_TradeSessionEndToEnd::heartbeatsAreNoRequests()
     QVERIFY(m_f->loginAndLoad());
     const int before = m_f->server.server().received(0).size();
     m_f->session()->link()->setHeartSecs(1);
-    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, 30000));
+    QVERIFY(m_f->server.server().waitForReceived(0, before + 4, kKelvoTestPatienceMs));
     m_f->session()->slot_loadUserInfo();
     QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
     QVERIFY(m_f->server.server().received(0).mid(before).startsWith("\r\n\r\n"));

@@ -1,3 +1,4 @@
+#include "KelvoTest_WaitFor.h"
 #include "OrderDialogFixture.h"
 #include "QPeltClient_MerpClassShow.h"
 #include "QPeltClient_TradeOrderSelectWidget.h"
@@ -90,7 +91,8 @@ void tst_TradeWebPages::noBrowserIsTold()
         QCOMPARE(m_f->messages.texts(), QStringList());
         return;
     }
-    QTRY_COMPARE(m_f->messages.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()});
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{KelvoPlatform_Launcher::notOpenedText()},
+                              kKelvoTestPatienceMs);
 }
 
 void tst_TradeWebPages::open(TradeWay way)

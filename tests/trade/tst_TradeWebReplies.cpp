@@ -1,4 +1,5 @@
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_WaitFor.h"
 #include "TradeWebReplies.h"
 
 #include <QNetworkAccessManager>
@@ -154,7 +155,7 @@ void tst_TradeWebReplies::replyBody()
 
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(tradeWebRequest(web.url("/name")));
-    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QCOMPARE(tradeWebReplyBody(reply), expected);
     delete reply;
 }
@@ -164,7 +165,7 @@ void tst_TradeWebReplies::refusedConnectionReadsEmpty()
     QNetworkAccessManager manager;
     const QString url = QStringLiteral("http://127.0.0.1:%1/name").arg(KelvoTest_TcpServer::unusedPort());
     QNetworkReply* reply = manager.get(tradeWebRequest(url));
-    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QVERIFY(reply->error() != QNetworkReply::NoError);
     QVERIFY(tradeWebReplyBody(reply).isEmpty());
     delete reply;

@@ -140,7 +140,7 @@ void tst_TradeWidget::styleAndMerchandiseDetails()
     QCOMPARE(f->session()->styleSheet(), QString::fromLatin1(style.readAll()));
 
     // The merchandise details are asked for once, at construction.
-    QVERIFY(QTest::qWaitFor([] { return !merpDInfoMap.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !merpDInfoMap.isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(merpDInfoMap.keys(), QList<qint32>{5});
     QCOMPARE(merpDInfoMap.value(5).SMName, QStringLiteral("银条"));
     QCOMPARE(f->web.requests().count(KelvoTest_TradeConfig::kMerpPropertyTarget), 1);
@@ -183,9 +183,9 @@ void tst_TradeWidget::userNameAfterLogin()
     ::cpUserName = "before";
     f->session()->dayOrderCounts.insert("OLD", 1);
     QVERIFY(f->loginAndLoad(user));
-    QVERIFY(QTest::qWaitFor([&] { return f->web.requests().size() >= 3; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f->web.requests().size() >= 3; }, kKelvoTestPatienceMs));
     QVERIFY(QTest::qWaitFor([&] { return ::cpUserName != "before" && !f->session()->dayOrderCounts.contains("OLD"); },
-                            5000));
+                            kKelvoTestPatienceMs));
     QCOMPARE(::cpUserName, cpUserName);
     QCOMPARE(f->session()->dayOrderCounts.values(), counts);
 }
@@ -260,7 +260,7 @@ void tst_TradeWidget::emptyAddressesSendNothing()
     QVERIFY(f.loginAndLoad());
     f.root->sendCommand(CmdAccountPage, QVariantList());
     // Only the server list's version file is asked for.
-    QVERIFY(QTest::qWaitFor([&] { return !f.web.requests().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.web.requests().isEmpty(); }, kKelvoTestPatienceMs));
     QTest::qWait(200);
     QCOMPARE(f.web.requests(), QStringList{KelvoTest_TradeConfig::kVersionTarget});
     QVERIFY(f.launcher.urls.isEmpty());
@@ -415,7 +415,8 @@ void tst_TradeWidget::aNewLoginShowsOnlyItsAccount()
     // Until its account comes, nothing of the first is on view.
     QCOMPARE(hold->table()->rowCount(), 0);
     QCOMPARE(orders->table()->rowCount(), 0);
-    QVERIFY2(kelvoTestWaitFor([&] { return holding() == secondHolding && pending() == secondPending; }, 5000),
+    QVERIFY2(kelvoTestWaitFor([&] { return holding() == secondHolding && pending() == secondPending; },
+                              kKelvoTestPatienceMs),
              qPrintable(holding().join(' ') + " / " + pending().join(' ')));
 }
 

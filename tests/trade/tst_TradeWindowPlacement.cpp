@@ -1,4 +1,5 @@
 #include "CenterOnScreen.h"
+#include "KelvoTest_WaitFor.h"
 #include "KelvoTrade_ViewWindows.h"
 #include "KelvoTradeWindow.h"
 #include "PositionActionsFixture.h"
@@ -180,7 +181,7 @@ void tst_TradeWindowPlacement::windowOpensOverItsOpener()
     opener.setWindowTitle(QStringLiteral("main"));
     opener.setGeometry(40, 30, 720, 540);
     opener.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&opener));
+    QVERIFY(QTest::qWaitForWindowExposed(&opener, kKelvoTestPatienceMs));
 
     bool checked = false;
     open(opening, &opener, [&](QWidget* window) {
@@ -206,14 +207,14 @@ void tst_TradeWindowPlacement::windowInUseWinsOverTheOpener()
     QWidget main;
     main.setGeometry(0, 0, 800, 600);
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, kKelvoTestPatienceMs));
     QDialog login;
     login.setGeometry(500, 300, 280, 260);
     QWidget* opened = nullptr;
     QWidget* parent = nullptr;
     QRect frame;
     QTimer::singleShot(0, &login, [&] {
-        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QVERIFY(QTest::qWaitForWindowExposed(&login, kKelvoTestPatienceMs));
         KelvoTrade_ViewWindows windows;
         windows.openSimulantApplyWindow(m_f->session());
         opened = shownWindow("QPeltClient_SimulantApplyWindow");
@@ -240,7 +241,7 @@ void tst_TradeWindowPlacement::growingWindowStaysOnItsScreen()
     QWidget opener;
     opener.setGeometry(available.right() - 420, available.top() + 20, 400, 300);
     opener.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&opener));
+    QVERIFY(QTest::qWaitForWindowExposed(&opener, kKelvoTestPatienceMs));
     QRect collapsed;
     QRect expanded;
     KelvoTrade_Windows::OrderDialog dialog;
