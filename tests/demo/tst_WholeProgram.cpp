@@ -142,7 +142,7 @@ void tst_WholeProgram::initTestCase()
     m_boxes.reset(new KelvoTest_MessageBoxRecorder(true));
     KelvoTest_LoginDriver driver({DemoProgram::typeDemoLogin});
     QTimer loginTimeout;
-    DemoProgram::closeLoginAfter(loginTimeout, 60000);
+    DemoProgram::closeLoginAfter(loginTimeout, kKelvoTestPatienceMs);
     m_program.reset(new KelvoAnalyst_Program(QStringLiteral(KELVO_BIN_DIR "/scripts/")));
     QVERIFY(m_program->start());
     QCOMPARE(driver.done(), 1);

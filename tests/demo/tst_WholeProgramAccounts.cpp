@@ -155,7 +155,7 @@ void tst_WholeProgramAccounts::registerLoginChangePasswordLoginAgain()
             window->form()->btn_close->click();
         }
     });
-    QCOMPARE(DemoProgram::run(probe, 90000), 0);
+    QCOMPARE(DemoProgram::run(probe, kKelvoTestPatienceMs), 0);
     QCOMPARE(driver.done(), 2);
     QCOMPARE(logins, 2);
     QVERIFY(passwordDialogSeen);
@@ -224,7 +224,7 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
             window->form()->btn_close->click();
         }
     });
-    QCOMPARE(DemoProgram::run(probe, 90000), 0);
+    QCOMPARE(DemoProgram::run(probe, kKelvoTestPatienceMs), 0);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("是否确定退出？")});
     QCOMPARE(driver.done(), 3);
     QCOMPARE(passwordSent, QStringLiteral("second-pw"));

@@ -169,7 +169,7 @@ void tst_WholeProgramCharts::runProgram(const std::function<void(KelvoAnalystUi_
                      "the quote page has no script object");
             check(window);
         },
-        90000);
+        kKelvoTestPatienceMs);
     m_watches.reset();
 }
 

@@ -242,7 +242,7 @@ void tst_WholeProgramDemoAccount::applyLogInCloseChangePassword()
             checkClassWindow(window);
         window->form()->btn_close->click();
     });
-    QCOMPARE(DemoProgram::run(probe, 90000), 0);
+    QCOMPARE(DemoProgram::run(probe, kKelvoTestPatienceMs), 0);
     QCOMPARE(driver.done(), 1);
     QVERIFY(checked);
     QVERIFY(m_account.startsWith(QLatin1String("moni")));

@@ -336,7 +336,8 @@ void tst_WholeProgramHk::checkVolumes()
 void tst_WholeProgramHk::chartsFillFromBlocksAndDatabases()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
-    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); }, 90000);
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { checkCharts(window); },
+                               kKelvoTestPatienceMs);
     if (QTest::currentTestFailed())
         return;
     // The login file is the centre's, and its version dates were kept.

@@ -165,18 +165,17 @@ int shownRows(QWidget* panel)
     return rows;
 }
 
-// Whether a call queued to the GUI thread runs soon. The bound is far above
-// what a loaded machine adds and far below the seconds a text laid out
-// whole would hold the thread.
+// Whether a call queued to the GUI thread runs soon: the GUI thread holds the
+// program for no longer than the bound while it gets there.
 bool answersAtOnce()
 {
-    QElapsedTimer waited;
-    waited.start();
+    KelvoTest_GuiProbe probe;
+    probe.start();
     bool answered = false;
     QTimer::singleShot(0, qApp, [&answered] { answered = true; });
-    if (!QTest::qWaitFor([&answered] { return answered; }, 10000))
+    if (!QTest::qWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs))
         return false;
-    return waited.elapsed() < 2000;
+    return probe.longestHoldMs() < KelvoTest_GuiProbe::kHoldBoundMs;
 }
 
 } // namespace
@@ -301,7 +300,7 @@ void tst_WholeProgramHostileServers::panelsAndNoticesReadNothing()
     m_boxes = &boxes;
     KelvoTest_LauncherRecorder launcher;
     m_trap.reset();
-    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { check(window); }, 60000);
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { check(window); }, kKelvoTestPatienceMs);
     QVERIFY(!m_trap.opened());
 }
 
@@ -456,7 +455,7 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
         QVERIFY2(QFile::exists(page), qPrintable(page));
         QCOMPARE(::kill(::getpid(), SIGTERM), 0);
     });
-    const int exitCode = DemoProgram::run(probe, 60000);
+    const int exitCode = DemoProgram::run(probe, kKelvoTestPatienceMs);
     qputenv("PATH", path);
     QCOMPARE(exitCode, 0);
     QCOMPARE(driver.done(), 1);
@@ -703,7 +702,7 @@ void tst_WholeProgramHostileServers::endSignalDuringALargeReplyEndsWithinSeconds
         sinceSignal.start();
         QCOMPARE(::kill(::getpid(), SIGTERM), 0);
     });
-    const int exitCode = DemoProgram::run(probe, 60000);
+    const int exitCode = DemoProgram::run(probe, kKelvoTestPatienceMs);
     const qint64 endMs = signalled ? sinceSignal.elapsed() : -1;
     disconnect(startLater);
     m_http.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {

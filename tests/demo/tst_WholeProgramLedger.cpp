@@ -734,7 +734,7 @@ void tst_WholeProgramLedger::windowsAgreeWithTheLedger()
 {
     KelvoTest_MessageBoxRecorder boxes(true);
     m_boxes = &boxes;
-    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { trade(window); }, 60000);
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { trade(window); }, kKelvoTestPatienceMs);
     m_boxes = nullptr;
 }
 
@@ -1096,7 +1096,8 @@ void tst_WholeProgramLedger::tradeActionsWithTheLinkCut()
     reseedAccount();
     KelvoTest_MessageBoxRecorder boxes(true);
     m_boxes = &boxes;
-    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { actWithTheLinkCut(window); }, 60000);
+    DemoProgram::runAsDemoUser([this](KelvoAnalystUi_MainWindow* window) { actWithTheLinkCut(window); },
+                               kKelvoTestPatienceMs);
     m_boxes = nullptr;
     // The server listens again, whatever happened.
     QVERIFY(m_program.centre->trade().server().resume());

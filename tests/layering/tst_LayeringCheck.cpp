@@ -1,5 +1,3 @@
-
-
 #include "KelvoTest_WaitFor.h"
 
 #include <QDir>

@@ -1,46 +1,87 @@
 #include "KelvoTest_GuiProbe.h"
 
-#include <QFile>
-#include <QList>
+#include "FunctionThread.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+} // namespace
+
+KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
+{
+    Times times;
+    times.wall = QDeadlineTimer::current().deadlineNSecs();
+    // The scheduler's figures: time run and time waited for a processor
+    // (both in ns), periods run.
+    long long run = 0;
+    long long ready = 0;
+    if (std::FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(stat, "%lld %lld", &run, &ready) == 2)
+            times.ready = ready;
+        std::fclose(stat);
+    }
+    return times;
+}
+
+qint64 KelvoTest_GuiProbe::Times::heldSince(const Times& earlier) const
+{
+    return (wall - earlier.wall) - (ready - earlier.ready);
+}
 
 KelvoTest_GuiProbe::KelvoTest_GuiProbe()
 {
-    m_timer.setInterval(10);
+    m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &KelvoTest_GuiProbe::tick);
+    // Sleeps a tick at a time: its longest stretch is what the machine alone
+    // does to a thread of this process.
+    m_reference = new FunctionThread([this] {
+        Times before = Times::ofThisThread();
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            QThread::msleep(kTickMs);
+            const Times now = Times::ofThisThread();
+            const qint64 stretch = now.heldSince(before);
+            qint64 longest = m_machineStretch.load(std::memory_order_relaxed);
+            while (stretch > longest
+                   && !m_machineStretch.compare_exchange_weak(longest, stretch, std::memory_order_relaxed)) { }
+            before = now;
+        }
+    });
+    m_reference->start();
+}
+
+KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    m_reference->wait();
+    delete m_reference;
 }
 
 void KelvoTest_GuiProbe::start()
 {
-    m_longestNs = 0;
-    m_readyAtTick = readyNs();
-    m_sinceTick.start();
+    m_longestStretch = 0;
+    m_machineStretch.store(0, std::memory_order_relaxed);
+    m_atTick = Times::ofThisThread();
     m_timer.start();
 }
 
 qint64 KelvoTest_GuiProbe::longestHoldMs() const
 {
-    if (!m_sinceTick.isValid())
+    if (!m_timer.isActive())
         return 0;
-    const qint64 running = m_sinceTick.nsecsElapsed() - (readyNs() - m_readyAtTick);
-    return qMax(m_longestNs, running) / 1000000;
+    const qint64 longest = qMax(m_longestStretch, Times::ofThisThread().heldSince(m_atTick));
+    return qMax<qint64>(0, longest - m_machineStretch.load(std::memory_order_relaxed)) / 1000000;
 }
 
 void KelvoTest_GuiProbe::tick()
 {
-    const qint64 ready = readyNs();
-    m_longestNs = qMax(m_longestNs, m_sinceTick.nsecsElapsed() - (ready - m_readyAtTick));
-    m_sinceTick.restart();
-    m_readyAtTick = ready;
-}
-
-qint64 KelvoTest_GuiProbe::readyNs()
-{
-    // The thread's scheduler figures: time run, time waited for a
-    // processor (both in ns), periods run.
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+    const Times now = Times::ofThisThread();
+    m_longestStretch = qMax(m_longestStretch, now.heldSince(m_atTick));
+    m_atTick = now;
 }

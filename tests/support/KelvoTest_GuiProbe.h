@@ -1,14 +1,22 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+
+class QThread;
+
 // How long the GUI thread keeps the program from answering: while running,
-// a short timer ticks in the GUI thread and the longest time between two
-// ticks is kept, less the time the thread stood ready while other processes
-// had the processors. What holds the thread (a reply read, a text laid out,
-// a wait on another thread) counts; a busy machine does not.
+// a short timer ticks in the GUI thread, and a stretch between two ticks
+// counts as held for the time the thread was not standing ready for a
+// processor (it ran, or waited on another thread, or slept), beyond the
+// longest such stretch a thread of the probe's own, which does nothing but
+// sleep a tick at a time, saw in the same run. What the machine takes does
+// not count: the time the thread stood ready while other processes ran,
+// and the stalls in which a busy or shared machine runs no thread of the
+// process at all (accounted to the thread as running or as sleeping); work
+// and waits of the thread's own do.
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -35,6 +43,7 @@ public:
 #endif
 
     KelvoTest_GuiProbe();
+    ~KelvoTest_GuiProbe() override;
 
     // Starts anew: the longest hold so far is forgotten. Called in the GUI
     // thread, as longestHoldMs() is.
@@ -43,13 +52,26 @@ public:
     qint64 longestHoldMs() const;
 
 private:
+    // Of the calling thread, in ns: since a fixed moment, and standing ready
+    // for a processor without one.
+    struct Times
+    {
+        qint64 wall = 0;
+        qint64 ready = 0;
+
+        static Times ofThisThread();
+        // Not standing ready since `earlier`.
+        qint64 heldSince(const Times& earlier) const;
+    };
+
     void tick();
-    // How long the calling thread has stood ready to run without a
-    // processor, in ns; 0 where the system does not say.
-    static qint64 readyNs();
 
     QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_readyAtTick = 0;
-    qint64 m_longestNs = 0;
+    Times m_atTick;
+    // The longest stretch between two ticks, held as above.
+    qint64 m_longestStretch = 0;
+    // The longest stretch of the probe's own sleeping thread since start.
+    std::atomic<qint64> m_machineStretch{0};
+    std::atomic<bool> m_stop{false};
+    QThread* m_reference = nullptr;
 };

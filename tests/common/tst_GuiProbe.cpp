@@ -1,0 +1,153 @@
+#include "FunctionThread.h"
+#include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitFor.h"
+
+#include <QProcess>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+// The probe that bounds how long the GUI thread holds the program counts
+// what the thread itself does: a machine kept busy, or one that stops the
+// whole process a while as a shared machine does, does not fail the bound;
+// work or a wait of the thread's own still does, on such a machine too.
+class tst_GuiProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Machine { Busy, Stalled };
+    enum Thread { Light, Working, Waiting };
+    Q_ENUM(Machine)
+    Q_ENUM(Thread)
+
+private slots:
+    void holdsAreTheThreadsOwn_data();
+    void holdsAreTheThreadsOwn();
+};
+
+namespace {
+
+constexpr qint64 kBoundMs = KelvoTest_GuiProbe::kReplyHoldBoundMs;
+
+qint64 runNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Keeps this thread's processor busy for ms of its own running time.
+void work(qint64 ms)
+{
+    const qint64 until = runNs() + ms * 1000000;
+    volatile quint64 sum = 0;
+    while (runNs() < until)
+        sum = sum + 1;
+}
+
+// Threads that keep every processor busy while they live.
+class BusyThreads
+{
+public:
+    BusyThreads()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            m_threads.emplace_back(new FunctionThread([this] {
+                volatile quint64 sum = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    sum = sum + 1;
+            }));
+            m_threads.back()->start();
+        }
+    }
+    ~BusyThreads()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        for (const auto& thread : m_threads)
+            thread->wait();
+    }
+    BusyThreads(const BusyThreads&) = delete;
+    BusyThreads& operator=(const BusyThreads&) = delete;
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+} // namespace
+
+void tst_GuiProbe::holdsAreTheThreadsOwn_data()
+{
+    QTest::addColumn<Machine>("machine");
+    QTest::addColumn<Thread>("thread");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("light work, busy machine") << Busy << Light << false;
+    QTest::newRow("light work, process stopped a while") << Stalled << Light << false;
+    QTest::newRow("work of four bounds, busy machine") << Busy << Working << true;
+    QTest::newRow("work of four bounds, process stopped a while") << Stalled << Working << true;
+    QTest::newRow("a wait of four bounds, busy machine") << Busy << Waiting << true;
+}
+
+void tst_GuiProbe::holdsAreTheThreadsOwn()
+{
+    QFETCH(Machine, machine);
+    QFETCH(Thread, thread);
+    QFETCH(bool, held);
+
+    const BusyThreads busy;
+    // Stops this process for two bounds once told, as a shared machine does
+    // when it runs others.
+    QProcess stopper;
+    if (machine == Stalled) {
+        stopper.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("read go && kill -STOP $0 && sleep %1 && kill -CONT $0")
+                                                 .arg(2 * kBoundMs / 1000.0),
+                       QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(stopper.waitForStarted(kKelvoTestPatienceMs));
+    }
+
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    // Light work: 5 ms at a time, with the events served between.
+    int slices = 0;
+    QTimer slicer;
+    connect(&slicer, &QTimer::timeout, [&slices] {
+        work(5);
+        ++slices;
+    });
+    slicer.start(20);
+    if (machine == Stalled)
+        stopper.write("go\n");
+    QSemaphore released;
+    std::unique_ptr<QThread> other;
+    if (thread == Working) {
+        QTimer::singleShot(0, [] { work(4 * kBoundMs); });
+    } else if (thread == Waiting) {
+        // The GUI thread waits for another one.
+        other.reset(new FunctionThread([&released] {
+            QThread::msleep(4 * kBoundMs);
+            released.release();
+        }));
+        QTimer::singleShot(0, [&] {
+            other->start();
+            released.acquire();
+        });
+    }
+    QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && stopper.state() == QProcess::NotRunning; }));
+    if (other)
+        QVERIFY(other->wait(kKelvoTestPatienceMs));
+    const qint64 longest = probe.longestHoldMs();
+    qInfo("The longest hold: %lld ms.", longest);
+    if (held)
+        QVERIFY2(longest >= kBoundMs, qPrintable(QString::number(longest) + " ms"));
+    else
+        QVERIFY2(longest < kBoundMs, qPrintable(QString::number(longest) + " ms"));
+}
+
+QTEST_MAIN(tst_GuiProbe)
+#include "tst_GuiProbe.moc"
