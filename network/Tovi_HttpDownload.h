@@ -18,7 +18,9 @@ class QThread;
 // GBK. With a file path the body is written whole (temporary file, then
 // rename) and the data is empty; a failed transfer leaves an earlier file as
 // it was. setExitFlag abandons the transfer: nothing is emitted afterwards.
-// The time-out (15 s by default) is the longest wait with nothing received.
+// The time-out (15 s by default) is the longest wait with nothing received;
+// a while in which the machine held the transfer's own thread is not the
+// server's silence.
 //
 // innerGetfile blocks the calling thread and emits nothing; it gives up when
 // *abortFlag becomes true (checked every 50 ms) or after the time-out for

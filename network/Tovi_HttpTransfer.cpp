@@ -16,6 +16,10 @@
 namespace {
 
 const int kTickMs = 50;
+// The most one tick adds to the silence of the peer: a longer stretch
+// between ticks is this thread held (a busy machine, a process stopped),
+// in which it could not have heard the peer anyway.
+const int kMostSilencePerTickMs = 4 * kTickMs;
 
 } // namespace
 
@@ -52,7 +56,8 @@ bool Tovi_HttpTransfer::exec()
     QEventLoop loop;
     QTimer tick;
     QElapsedTimer clock;
-    QElapsedTimer idle;
+    QElapsedTimer sinceTick;
+    qint64 silentMs = 0;
     bool ok = false;
     bool ended = false;
 
@@ -60,8 +65,11 @@ bool Tovi_HttpTransfer::exec()
         if (ended)
             return;
         ended = true;
-        ok = success;
-        m_error = error;
+        // A transfer given up ends so, whatever came before a tick saw the
+        // flag: a busy machine may hold the tick while the answer arrives.
+        const bool aborted = toviFlagRaised(m_abort);
+        ok = success && !aborted;
+        m_error = aborted ? QStringLiteral("aborted") : error;
         socket.abort();
         loop.quit();
     };
@@ -76,16 +84,20 @@ bool Tovi_HttpTransfer::exec()
 
     QObject::connect(&socket, &QTcpSocket::connected, [&] {
         socket.write(request);
-        idle.start();
+        silentMs = 0;
     });
     QObject::connect(&socket, &QTcpSocket::bytesWritten,
                      [](qint64 bytes) { Tovi_TcpSocket::count(Tovi_TcpSocket::Sent, quint64(bytes)); });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
         if (ended)
             return;
+        if (toviFlagRaised(m_abort)) {
+            end(false, QString());
+            return;
+        }
         const QByteArray bytes = socket.readAll();
         Tovi_TcpSocket::count(Tovi_TcpSocket::Received, quint64(bytes.size()));
-        idle.start();
+        silentMs = 0;
         onResult(reader.feed(bytes, m_sink));
     });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError error) {
@@ -101,11 +113,12 @@ bool Tovi_HttpTransfer::exec()
             onResult(reader.closed());
     });
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        silentMs += qMin<qint64>(sinceTick.restart(), kMostSilencePerTickMs);
         if (toviFlagRaised(m_abort))
             end(false, QStringLiteral("aborted"));
         else if (m_deadline > 0 && clock.elapsed() >= m_deadline)
             end(false, QStringLiteral("timed out"));
-        else if (m_idleTimeout > 0 && idle.elapsed() >= m_idleTimeout)
+        else if (m_idleTimeout > 0 && silentMs >= m_idleTimeout)
             end(false, QStringLiteral("timed out waiting for the server"));
     });
 
@@ -114,7 +127,7 @@ bool Tovi_HttpTransfer::exec()
         return false;
     }
     clock.start();
-    idle.start();
+    sinceTick.start();
     tick.start(kTickMs);
     // Every outcome, even an immediate failure, arrives through the loop.
     QTimer::singleShot(0, &socket, [&] { socket.connectToHost(url.host(), port); });

@@ -16,11 +16,14 @@ public:
 
     Tovi_HttpTransfer(const QString& url, quint16 port, QIODevice* sink);
 
-    // Raised from any thread, the transfer gives up within a tick (50 ms).
+    // Raised from any thread, the transfer gives up within a tick (50 ms),
+    // and fails even when its answer came whole before that tick.
     void setAbortFlag(const bool* flag) { m_abort = flag; }
     // Limit on the whole transfer, in ms; 0 for none.
     void setDeadline(int ms) { m_deadline = ms; }
-    // Limit on a wait with nothing received, in ms; 0 for none.
+    // Limit on a wait with nothing received, in ms; 0 for none. Only the
+    // time this thread could have heard the peer counts: a stretch in which
+    // the thread itself was held (a busy machine) counts a fifth of a second.
     void setIdleTimeout(int ms) { m_idleTimeout = ms; }
     // The most body bytes accepted; 0 for no limit.
     void setMaxBody(quint64 bytes) { m_maxBody = bytes; }

@@ -1,8 +1,8 @@
 #include "FunctionThread.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_ProcessStall.h"
 #include "KelvoTest_WaitFor.h"
 
-#include <QProcess>
 #include <QSemaphore>
 #include <QtTest>
 
@@ -100,16 +100,10 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     QFETCH(bool, held);
 
     const BusyThreads busy;
-    // Stops this process for two bounds once told, as a shared machine does
-    // when it runs others.
-    QProcess stopper;
-    if (machine == Stalled) {
-        stopper.start(QStringLiteral("sh"),
-                      {QStringLiteral("-c"), QStringLiteral("read go && kill -STOP $0 && sleep %1 && kill -CONT $0")
-                                                 .arg(2 * kBoundMs / 1000.0),
-                       QString::number(QCoreApplication::applicationPid())});
-        QVERIFY(stopper.waitForStarted(kKelvoTestPatienceMs));
-    }
+    // The process stopped for two bounds, as a shared machine does when it
+    // runs others.
+    KelvoTest_ProcessStall stall(2 * kBoundMs);
+    QVERIFY(stall.isReady());
 
     KelvoTest_GuiProbe probe;
     probe.start();
@@ -122,7 +116,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     });
     slicer.start(20);
     if (machine == Stalled)
-        stopper.write("go\n");
+        stall.begin();
     QSemaphore released;
     std::unique_ptr<QThread> other;
     if (thread == Working) {
@@ -138,7 +132,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
             released.acquire();
         });
     }
-    QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && stopper.state() == QProcess::NotRunning; }));
+    QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
     if (other)
         QVERIFY(other->wait(kKelvoTestPatienceMs));
     const qint64 longest = probe.longestHoldMs();

@@ -1,6 +1,7 @@
 #include "FunctionThread.h"
 #include "GbkCodec.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_ProcessStall.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
 #include "KelvoTest_WaitFor.h"
@@ -86,9 +87,10 @@ struct DoneLog
     {
         QObject::connect(download,
                          QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done),
-                         [this](int session, bool error, const QString&, QSharedPointer<QByteArray> data) {
+                         [this](int session, bool error, const QString& text, QSharedPointer<QByteArray> data) {
                              sessions.append(session);
                              errors.append(error);
+                             errorTexts.append(text);
                              bytes.append(data);
                          });
         QObject::connect(download,
@@ -100,9 +102,13 @@ struct DoneLog
     KelvoTest_SignalWaiter progress;
     QList<int> sessions;
     QList<bool> errors;
+    QStringList errorTexts;
     QList<QSharedPointer<QByteArray>> bytes;
     QList<QSharedPointer<QString>> texts;
 };
+
+// The ways a transfer is given up.
+enum Abandon { OwnFlag, PoolFlag, PoolFlagForAll, BlockingFile, BlockingGet };
 
 // Raises a flag from another thread after a while.
 std::unique_ptr<QThread> raiseLater(bool* flag, int ms)
@@ -130,6 +136,9 @@ private slots:
     void doneConnectedAfterStartStillArrives();
     void portArgumentOverridesTheAddress();
     void abandonedDownloadStaysSilent();
+    void abandonedWhileAnsweredLeavesNoTrace_data();
+    void abandonedWhileAnsweredLeavesNoTrace();
+    void stoppedProcessIsNoSilentServer();
     void poolHandsOutDistinctSessions();
     void innerGetfile();
     void innerGetfileReturnsWhenAborted();
@@ -163,7 +172,7 @@ void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
     download->startGetFile(served.url, 0, served.path, 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
-    QCOMPARE(log.errors.first(), false);
+    QVERIFY2(!log.errors.first(), qPrintable(log.errorTexts.first()));
     QCOMPARE(md5(readFile(served.path)), md5(response.body));
     QVERIFY(log.progress.count() >= 1);
     const QVariantList last = log.progress.at(log.progress.count() - 1);
@@ -290,6 +299,92 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     delete doomed;
     QVERIFY2(clock.elapsed() < kStalledMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s"))));
+}
+
+void tst_HttpDownload::abandonedWhileAnsweredLeavesNoTrace_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("the download's own flag") << int(OwnFlag);
+    QTest::newRow("the pool's flag for it") << int(PoolFlag);
+    QTest::newRow("the pool's flag for all") << int(PoolFlagForAll);
+    QTest::newRow("the flag of a blocking file fetch") << int(BlockingFile);
+    QTest::newRow("the stop flag of a blocking GET") << int(BlockingGet);
+}
+
+void tst_HttpDownload::abandonedWhileAnsweredLeavesNoTrace()
+{
+    // Given up once its request is out, as its answer comes in: the answer
+    // arrives before the transfer's next look at its flag, most times.
+    QFETCH(int, way);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Responder::Response held = Responder::ok("the new file");
+        held.held = true;
+        ServedFile served(QStringLiteral("/settings.ini"), held, QStringLiteral("settings.ini"), "old");
+        Responder& web = served.web;
+        bool flag = false;
+        if (way == BlockingFile || way == BlockingGet) {
+            // The caller blocks: another thread gives up and lets the
+            // answer go once the request is in.
+            std::unique_ptr<QThread> giver(new FunctionThread([&web, &flag] {
+                while (web.requests().isEmpty())
+                    QThread::msleep(5);
+                __atomic_store_n(&flag, true, __ATOMIC_RELEASE);
+                web.release();
+            }));
+            giver->start();
+            if (way == BlockingFile) {
+                Tovi_HttpDownload download(0);
+                QVERIFY(!download.innerGetfile(served.url, 0, served.path, &flag, 0));
+            } else {
+                Tovi_Http http(&flag);
+                QCOMPARE(http.getHttpResult(served.url), QByteArray());
+            }
+            QVERIFY(giver->wait(kKelvoTestPatienceMs));
+        } else {
+            Tovi_HttpDownloadPool pool;
+            Tovi_HttpDownload* download = pool.newHttp();
+            const QPointer<Tovi_HttpDownload> alive(download);
+            DoneLog log(download);
+            download->startGetFile(served.url, 0, served.path, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), 1, kKelvoTestPatienceMs);
+            if (way == OwnFlag)
+                download->setExitFlag();
+            else if (way == PoolFlag)
+                pool.setExitFlag(download);
+            else
+                pool.setAllExitFlag();
+            web.release();
+            // Its transfer ended, the pool lets it go.
+            QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kKelvoTestPatienceMs);
+            QCOMPARE(log.count(), 0);
+            QCOMPARE(log.progress.count(), 0);
+        }
+        QCOMPARE(readFile(served.path), QByteArray("old"));
+    }
+}
+
+void tst_HttpDownload::stoppedProcessIsNoSilentServer()
+{
+    // The whole process stands still past the time-out while the server
+    // holds its answer; running again, the transfer has heard nothing for
+    // the time-out by the clock, but could not have.
+    Responder::Response held = Responder::ok("the new file");
+    held.held = true;
+    ServedFile served(QStringLiteral("/settings.ini"), held, QStringLiteral("settings.ini"), "old");
+    KelvoTest_ProcessStall stall(5000);
+    QVERIFY(stall.isReady());
+    Tovi_HttpDownloadPool pool;
+    Tovi_HttpDownload* download = pool.newHttp();
+    download->setTimeout(3000);
+    DoneLog log(download);
+    download->startGetFile(served.url, 0, served.path, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(served.web.requests().size(), 1, kKelvoTestPatienceMs);
+    stall.begin();
+    QVERIFY(kelvoTestWaitFor([&] { return stall.isOver(); }));
+    served.web.release();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
+    QVERIFY2(!log.errors.first(), qPrintable(log.errorTexts.first()));
+    QCOMPARE(readFile(served.path), QByteArray("the new file"));
 }
 
 void tst_HttpDownload::poolHandsOutDistinctSessions()
