@@ -404,7 +404,7 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
                 QVERIFY2(QTest::qWaitFor(atCorner, kKelvoTestPatienceMs), qPrintable(describe(notice->geometry())));
             }
         },
-        60000);
+        kKelvoTestPatienceMs);
 }
 
 // SIGTERM while the program runs: it leaves its event loop and ends through
@@ -616,7 +616,7 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
             showLongNames(window, place);
             longest = probe.longestHoldMs();
         },
-        60000);
+        kKelvoTestPatienceMs);
     QVERIFY(longest >= 0);
     qInfo("The GUI answered within %lld ms.", longest);
     QVERIFY2(longest < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(longest) + " ms"));

@@ -250,7 +250,7 @@ bool tst_WholeProgramOnX::startCentre()
             said += m_centre.readAllStandardOutput();
             return said.contains("Log in as") || m_centre.state() == QProcess::NotRunning;
         },
-        15000));
+        kKelvoTestPatienceMs));
     if (!said.contains("Log in as"))
         qWarning().noquote() << "the centre did not start:" << said << m_centre.readAllStandardError();
     return said.contains("Log in as");

@@ -7,6 +7,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_MessageBoxRecorder.h"
+#include "KelvoTest_WaitFor.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
@@ -21,8 +22,9 @@ namespace {
 using Step = std::function<void()>;
 
 // Runs the application's own loop, as the program does, with step queued
-// in it; 1 when the loop had to be ended by the test.
-int runLoop(const Step& step, int giveUpMs = 500)
+// in it; 1 when the loop had to be ended by the test after giveUpMs (a
+// window in which the loop runs on, or the tests' last guard).
+int runLoop(const Step& step, int giveUpMs = kKelvoTestPatienceMs)
 {
     QTimer::singleShot(0, step);
     QTimer giveUp;
@@ -159,7 +161,8 @@ void tst_TrayIco::exitQuestion()
     m_boxes->setDefaultAnswer(answer);
     QList<bool> whileAsked;
     m_boxes->setOnShow([&](const KelvoTest_MessageBoxRecorder::Box&) { whileAsked = enabledRows(); });
-    const int result = runLoop([this] { tray()->action(KelvoAnalystUi_TrayIco::ActExit)->trigger(); });
+    const int result = runLoop([this] { tray()->action(KelvoAnalystUi_TrayIco::ActExit)->trigger(); },
+                               loopResult == 0 ? kKelvoTestPatienceMs : 500);
     QCOMPARE(result, loopResult);
     QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("是否确定退出？")});
     QVERIFY(m_boxes->boxes().at(0).withCancel);
@@ -184,7 +187,7 @@ void tst_TrayIco::refusedQuestionCountsAsCancel()
         if (helper->openBoxes() < 11)
             helper->showMessage(QStringLiteral("nested"), false);
         else
-            result = runLoop([this] { tray()->slot_Exit(true); });
+            result = runLoop([this] { tray()->slot_Exit(true); }, 500);
     });
     helper->showMessage(QStringLiteral("nested"), false);
     QCOMPARE(result, 1);
@@ -208,7 +211,7 @@ void tst_TrayIco::reloginClosedWhileLoggedOutExits()
         }
     });
     closer.start(10);
-    QCOMPARE(runLoop([this] { tray()->action(KelvoAnalystUi_TrayIco::ActRelogin)->trigger(); }, 3000), 0);
+    QCOMPARE(runLoop([this] { tray()->action(KelvoAnalystUi_TrayIco::ActRelogin)->trigger(); }), 0);
     QCOMPARE(reloginCount, 1);
     QVERIFY(m_boxes->texts().isEmpty());
 }

@@ -895,7 +895,7 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
         if (!timer)
             return;
         timer->start(0);
-        kelvoTestWaitFor([timer] { return !timer->isActive(); }, 5000);
+        kelvoTestWaitFor([timer] { return !timer->isActive(); });
     });
     f.f.server.push(0, one.bc, successTo(kind, sent));
     QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, kKelvoTestPatienceMs));
@@ -954,7 +954,7 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
                 return;
             pushed = true;
             f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
-            kelvoTestWaitFor(lateShown, 5000);
+            kelvoTestWaitFor(lateShown);
         });
         one.press();
         f.messages.setOnShow({});
