@@ -142,8 +142,7 @@ public:
         return orders();
     }
     // Drops the session's trade connection and keeps the link down for the
-    // presses that follow (reconnection counts down in steps of 1 ms here:
-    // 2000 steps); true once the link is down.
+    // presses that follow, until f.linkBack(); true once the link is down.
     bool dropLink() { return f.cutLink(); }
     // The session's answer to an add_order.
     void answer(int result) { f.server.push(0, "add_order", QJsonObject{{"result", result}}); }

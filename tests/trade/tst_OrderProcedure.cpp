@@ -865,8 +865,9 @@ void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
     QVERIFY(dialog->form().m_buyPushButton->isEnabled());
     QVERIFY(dialog->form().m_sellPushButton->isEnabled());
     QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);
-    // The next connection logs in again and sends nothing else of ours.
-    QVERIFY(m_f->f.server.waitForCommand(1, "login", 1, kKelvoTestPatienceMs));
+    // The link back, the next connection logs in again and sends nothing
+    // else of ours.
+    QVERIFY(m_f->f.linkBack());
     QTest::qWait(300);
     QCOMPARE(m_f->f.server.count(1, "add_order"), 0);
     QCOMPARE(m_f->f.server.count(0, "add_order"), 0);
