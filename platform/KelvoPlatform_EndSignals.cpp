@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,28 +16,38 @@ namespace {
 const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the current object's pipe, -1 when there is none.
-volatile std::sig_atomic_t sWriteEnd = -1;
-// Set once the end is under way.
-volatile std::sig_atomic_t sEnding = 0;
+std::atomic<int> sWriteEnd{-1};
+// Set by the first request to end, read or not, and once the program's end
+// has begun: the handler decides on its own, whatever the GUI thread does.
+std::atomic<int> sEndAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
 struct sigaction sPrevious[sizeof(kEndSignals) / sizeof(kEndSignals[0])];
 
+// The signal's own default action, as the handler returns and unblocks it.
+void endAtOnce(int signalNumber)
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signalNumber, &byDefault, nullptr);
+    ::raise(signalNumber);
+}
+
+// Async-signal-safe: atomics, sigaction, raise and write only.
 extern "C" void onEndSignal(int signalNumber)
 {
-    if (sEnding) {
-        // The signal's own default action follows as this handler returns.
-        struct sigaction byDefault = {};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset(&byDefault.sa_mask);
-        ::sigaction(signalNumber, &byDefault, nullptr);
-        ::raise(signalNumber);
-        return;
-    }
     const int savedErrno = errno;
-    const int fd = sWriteEnd;
-    if (fd >= 0) {
-        const unsigned char byte = static_cast<unsigned char>(signalNumber);
-        // A full pipe already holds a request: the byte may be lost.
-        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    if (sEndAsked.exchange(1) == 0) {
+        const int fd = sWriteEnd.load();
+        if (fd >= 0) {
+            const unsigned char byte = static_cast<unsigned char>(signalNumber);
+            // The first byte the pipe gets: it has room.
+            [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+        }
+    } else if (signalNumber != SIGHUP) {
+        // Asked again. A SIGHUP comes along with a session's SIGTERM, so it
+        // never counts as asking again.
+        endAtOnce(signalNumber);
     }
     errno = savedErrno;
 }
@@ -49,7 +60,7 @@ KelvoPlatform_EndSignals::KelvoPlatform_EndSignals(QObject* parent)
     , m_notifier(nullptr)
     , m_received(0)
 {
-    if (sWriteEnd >= 0) {
+    if (sWriteEnd.load() >= 0) {
         qCWarning(lcPlatform) << "end signals are caught already";
         return;
     }
@@ -60,7 +71,8 @@ KelvoPlatform_EndSignals::KelvoPlatform_EndSignals(QObject* parent)
     }
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &KelvoPlatform_EndSignals::readPipe);
-    sWriteEnd = m_pipe[1];
+    sEndAsked.store(0);
+    sWriteEnd.store(m_pipe[1]);
     struct sigaction action = {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
@@ -76,8 +88,8 @@ KelvoPlatform_EndSignals::~KelvoPlatform_EndSignals()
         return;
     for (size_t i = 0; i < sizeof(kEndSignals) / sizeof(kEndSignals[0]); ++i)
         ::sigaction(kEndSignals[i], &sPrevious[i], nullptr);
-    sWriteEnd = -1;
-    sEnding = 0;
+    sWriteEnd.store(-1);
+    sEndAsked.store(0);
     delete m_notifier;
     ::close(m_pipe[0]);
     ::close(m_pipe[1]);
@@ -96,7 +108,7 @@ int KelvoPlatform_EndSignals::received() const
 void KelvoPlatform_EndSignals::endBegun()
 {
     if (isCatching())
-        sEnding = 1;
+        sEndAsked.store(1);
 }
 
 void KelvoPlatform_EndSignals::readPipe()

@@ -183,8 +183,8 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
         };
     };
     // The dialog shows demo and its password; the user types the first
-    // digits of the other account, takes it from the list and presses
-    // Return.
+    // digits of the other account, takes it from the list with Return,
+    // which only picks it, and presses Return again.
     QString passwordSent;
     auto chooseFromTheList = [&](KelvoAnalystUi_Login* dialog) {
         Ui_KelvoAnalystUi_Login* form = dialog->form();
@@ -196,6 +196,10 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
         QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
         typeKeys(dialog, kPhone.left(2));
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QCOMPARE(form->UserNameEdit->text(), kPhone);
+        QCOMPARE(dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
+        QTRY_COMPARE(form->UserPwdEdit->text(), QStringLiteral("second-pw"));
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return dialog->loginState() == KelvoAnalystUi_Login::LoggingIn; }, 10000));
         passwordSent = form->UserPwdEdit->text();

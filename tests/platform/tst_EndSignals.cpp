@@ -1,6 +1,8 @@
 #include "KelvoPlatform_EndSignals.h"
 #include "KelvoTest_SignalWaiter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
@@ -12,6 +14,35 @@ volatile std::sig_atomic_t sEarlierHandlerRan = 0;
 extern "C" void earlierHandler(int)
 {
     sEarlierHandlerRan = 1;
+}
+
+// The signal sets of /proc/<pid>/status (and of each thread's) named by key,
+// or'ed together.
+quint64 signalSet(qint64 pid, const QByteArray& key)
+{
+    quint64 set = 0;
+    const QString process = QStringLiteral("/proc/%1").arg(pid);
+    QStringList files{process + QStringLiteral("/status")};
+    for (const QString& task : QDir(process + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        files << process + QStringLiteral("/task/") + task + QStringLiteral("/status");
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith(key + ':'))
+                set |= line.mid(key.size() + 1).trimmed().toULongLong(nullptr, 16);
+        }
+    }
+    return set;
+}
+
+// Whether the process has taken the signal: none is pending, and no handler
+// of it runs (a handler blocks its signal while it runs).
+bool signalTaken(qint64 pid, int signalNumber)
+{
+    const quint64 bit = quint64(1) << (signalNumber - 1);
+    return !((signalSet(pid, "ShdPnd") | signalSet(pid, "SigPnd") | signalSet(pid, "SigBlk")) & bit);
 }
 
 } // namespace
@@ -27,6 +58,8 @@ private slots:
     void endSignalsArriveOnceInTheGuiThread();
     void aSignalDuringASlowEndEndsAtOnce_data();
     void aSignalDuringASlowEndEndsAtOnce();
+    void askingAgainEndsAtOnceWhileTheGuiThreadIsHeld_data();
+    void askingAgainEndsAtOnceWhileTheGuiThreadIsHeld();
 };
 
 void tst_EndSignals::endSignalsArriveOnceInTheGuiThread_data()
@@ -46,9 +79,10 @@ void tst_EndSignals::endSignalsArriveOnceInTheGuiThread()
         KelvoPlatform_EndSignals catcher;
         QVERIFY(catcher.isCatching());
         KelvoTest_SignalWaiter ends(&catcher, &KelvoPlatform_EndSignals::endRequested);
-        // Twice before the event loop runs: one request.
+        // With a session's SIGHUP after it, before the event loop runs: one
+        // request, the first.
         QCOMPARE(::raise(signalNumber), 0);
-        QCOMPARE(::raise(signalNumber), 0);
+        QCOMPARE(::raise(SIGHUP), 0);
         QCOMPARE(catcher.received(), 0);
         QVERIFY(ends.wait(1, 5000));
         QVERIFY(ends.stays(1, 200));
@@ -93,6 +127,39 @@ void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
     QVERIFY(probe.waitForFinished(30000));
     QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
     QCOMPARE(probe.exitCode(), signalNumber);
+}
+
+void tst_EndSignals::askingAgainEndsAtOnceWhileTheGuiThreadIsHeld_data()
+{
+    // Sent one after another once the one before was taken; the last ends
+    // the process at once, the ones before it do not.
+    QTest::addColumn<QList<int>>("sent");
+    QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM};
+    QTest::newRow("Ctrl+C twice") << QList<int>{SIGINT, SIGINT};
+    QTest::newRow("Ctrl+C, then SIGTERM") << QList<int>{SIGINT, SIGTERM};
+    QTest::newRow("the terminal closed, then SIGTERM") << QList<int>{SIGHUP, SIGTERM};
+    QTest::newRow("a session's SIGTERM and SIGHUP, then SIGTERM") << QList<int>{SIGTERM, SIGHUP, SIGTERM};
+}
+
+void tst_EndSignals::askingAgainEndsAtOnceWhileTheGuiThreadIsHeld()
+{
+    QFETCH(QList<int>, sent);
+    QProcess probe;
+    probe.start(QStringLiteral(KELVO_TEST_BIN_DIR "/endsignalsprobe"), QStringList{QStringLiteral("held")});
+    QVERIFY(QTest::qWaitFor([&] { return probe.canReadLine() && probe.readLine().trimmed() == "ready"; }, 30000));
+    const qint64 pid = probe.processId();
+    for (int i = 0; i + 1 < sent.size(); ++i) {
+        QCOMPARE(::kill(pid_t(pid), sent.at(i)), 0);
+        QVERIFY(QTest::qWaitFor([&] { return signalTaken(pid, sent.at(i)); }, 30000));
+        // Nobody reads the request: the process stays.
+        QVERIFY(!probe.waitForFinished(200));
+    }
+    // The GUI thread is held a minute more; this signal does not wait for it.
+    QCOMPARE(::kill(pid_t(pid), sent.last()), 0);
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(probe.exitCode(), sent.last());
+    QVERIFY(!probe.readAllStandardOutput().contains("ending"));
 }
 
 QTEST_GUILESS_MAIN(tst_EndSignals)
