@@ -138,8 +138,9 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
         within += text.midRef(from);
     }
     QXmlStreamReader reader(shape.tooDeep.isEmpty() ? text : within);
-    // Names are matched as written, prefix and all, as a whole-document
-    // read matched them; a prefix nobody declared refuses nothing.
+    // Without namespaces, a record's name is matched as written, prefix and
+    // all, as the whole-document read matched it, and a prefix nobody
+    // declared refuses nothing.
     reader.setNamespaceProcessing(false);
     UndeclaredEntities entities;
     reader.setEntityResolver(&entities);
