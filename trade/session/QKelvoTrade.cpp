@@ -64,6 +64,7 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
         connect(this, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), m_form.lab_risk,
                 SLOT(slot_ChangeRiskLabel()));
         connect(this, SIGNAL(signal_accountReset()), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
+        connect(this, SIGNAL(signal_quoteChanged(QString)), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
     }
 
     if (config)
@@ -240,6 +241,13 @@ void QKelvoTrade::emitListSignals()
 {
     emit signal_positionListChange(positionList);
     emit signal_orderListChange(orderList);
+    emit signal_bankRollChange(bankRoll);
+    emit signal_UpPriceData();
+}
+
+void QKelvoTrade::emitQuoteSignals(const QString& code)
+{
+    emit signal_quoteChanged(code);
     emit signal_bankRollChange(bankRoll);
     emit signal_UpPriceData();
 }

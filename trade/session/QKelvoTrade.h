@@ -53,6 +53,10 @@ public:
     // The position, order and funds signals with the current data, then
     // signal_UpPriceData().
     void emitListSignals();
+    // A quote of code came: signal_quoteChanged(code), the funds signal and
+    // signal_UpPriceData(). No quote changes the lists, so a view rewrites
+    // only what the price moves (the rows of code), however long they are.
+    void emitQuoteSignals(const QString& code);
 
     // Shows text in the host's message box; with question true the host asks
     // yes or no and the answer comes back, true when nobody answered.
@@ -167,6 +171,8 @@ signals:
     // answer through answer before it returns (connect directly).
     void signal_Message(const QString& text, bool question, bool* answer);
     void signal_UpPriceData();
+    // The current price of code changed (priceMap).
+    void signal_quoteChanged(const QString& code);
     // A trade login began: positions, orders and funds are empty until its
     // account comes, and the views drop every row they show.
     void signal_accountReset();

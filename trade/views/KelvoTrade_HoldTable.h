@@ -6,12 +6,15 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 
 class KelvoTrade_ColumnWidener;
+class KelvoTrade_RowWidgets;
+class KelvoTrade_SlicedLoop;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -24,6 +27,12 @@ class QVBoxLayout;
 // the session's position list and the quotes in place, the close buttons,
 // and the resize rule. Each table is a subclass that names its variant and
 // declares its own slots, which call in here. GUI thread only.
+//
+// However long the list, the GUI thread is held briefly: a list refresh is
+// linear in the rows and the list (rows found by id; removed in runs, or
+// the table made anew when they are scattered), new rows are added a slice
+// at a time, the row buttons exist only where they may be seen, and a
+// quote rewrites only the rows of its commodity.
 class KelvoTrade_HoldTable : public QWidget
 {
     Q_OBJECT
@@ -117,7 +126,12 @@ protected:
     // The early-delivery action, put on no menu, to slot_showDeliverWindow.
     void addDeliverAction();
 
+    // Brings the rows in line with list: the rows whose position left go at
+    // once, the others are updated, and new ones added, at once for a short
+    // list, else a slice at a time (the table keeps a copy of list).
     void showPositionsList(const QList<CPositionsDTO>& list);
+    // The rows of code's positions take its current price.
+    void quoteChanged(const QString& code);
     // The close and T+5 buttons.
     void pingchang(QObject* button);
     // The early-delivery buttons: asks first, then opens the delivery window.
@@ -134,29 +148,47 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What a row shows, kept with it: its record's id and the values its
-    // cells were last written from.
+    // What a row shows, kept with it.
     struct Row
     {
-        int id = 0;
-        QString code;
-        bool isBuy = true;
-        QString time;
+        // The record the row was made from, with the user name it shows:
+        // what its actions name and what the row is made again from.
+        CPositionsDTO made;
+        // The record its cells were last brought in line with, and the
+        // current price then.
+        CPositionsDTO shown;
         double mark = 0;
-        double quantity = 0;
-        double price = 0;
-        double firstPrice = 0;
-        double loss = 0;
+        // The price when the row was made: its contract button's.
+        double madeMark = 0;
     };
+    // Scattered removals beyond this many runs make the table anew.
+    static constexpr int kMaxRemovalRuns = 32;
+    // A list of up to this many records is in when its refresh returns.
+    static constexpr int kFirstRowSteps = 256;
 
     double quantityOf(const CPositionsDTO& position) const;
-    bool addPositionRow(CPositionsDTO position, int row);
+    // One record of the pending list: its row updated or added; false when
+    // none is left.
+    bool fillStep();
+    // Removes the rows of the ascending list gone, or makes the table anew
+    // when they lie scattered; the rows left are then pending first.
+    void removeRows(const QVector<int>& gone, QList<CPositionsDTO>* pending);
+    // A row for position, its cells written by showAddedRows(); false when
+    // its code is not traded.
+    bool addPositionRow(CPositionsDTO position);
+    // Gives the rows added since the last call their table rows and cells.
+    void showAddedRows();
+    void writeRow(int row);
     void updatePositionRow(const CPositionsDTO& position, int row);
+    // The row buttons, made once the row may be seen.
+    void addButtons(int row);
     void setCellText(int row, Column column, const QString& text);
     void updateCellText(int row, Column column, const QString& text);
-    QPushButton* addButton(int row, Column column, QWidget* parent, const char* slot, const CPositionsDTO& position);
+    QPushButton* addButton(int row, Column column, QWidget* parent, const char* slot);
     QString floatingText(const CPositionsDTO& position, double mark, int amount) const;
     void indexRows();
+    // The rows by the code of the record they show.
+    const QHash<QString, QVector<int>>& rowsOfCode();
     // The row whose button of column is button; -1 when none.
     int rowOfButton(const QObject* button, Column column) const;
     // "请联系客服手动交割!" where delivery is by hand (CompanyName vq); true then.
@@ -182,4 +214,11 @@ private:
     int m_column[ColumnCount];
     QVector<Row> m_rows;
     QHash<int, int> m_rowOfId;
+    QHash<QString, QVector<int>> m_rowsOfCode;
+    bool m_rowsOfCodeStale = false;
+    // The list being brought in, and the next of its records.
+    QList<CPositionsDTO> m_pending;
+    int m_next = 0;
+    KelvoTrade_SlicedLoop* m_fill = nullptr;
+    KelvoTrade_RowWidgets* m_rowWidgets = nullptr;
 };

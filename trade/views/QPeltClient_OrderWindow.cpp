@@ -1,6 +1,9 @@
 #include "QPeltClient_OrderWindow.h"
 
 #include "CenterOnScreen.h"
+#include "KelvoTrade_RowRuns.h"
+#include "KelvoTrade_RowWidgets.h"
+#include "KelvoTrade_SlicedLoop.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "TradeData.h"
@@ -10,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -65,8 +69,10 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     horizontalLayout->addLayout(verticalLayout);
 
     m_orderTableWidget->verticalHeader()->hide();
-    // Rows are 20 pixels high, whatever the style's least section size.
+    // Rows are 20 pixels high, whatever the style's least section size;
+    // made so, a row added costs its header nothing.
     m_orderTableWidget->verticalHeader()->setMinimumSectionSize(20);
+    m_orderTableWidget->verticalHeader()->setDefaultSectionSize(20);
     m_orderTableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_orderTableWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     m_orderTableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,6 +80,15 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     m_orderTableWidget->resizeColumnsToContents();
     m_orderTableWidget->resizeRowsToContents();
     loadColumns();
+    m_rowWidgets = new KelvoTrade_RowWidgets(m_orderTableWidget, m_column[CANCLE_ORDER],
+                                             [this](int row) { addCancelButton(row); });
+    m_fill = new KelvoTrade_SlicedLoop(
+        kFirstRowSteps, [this] { return fillStep(); },
+        [this] {
+            showAddedRows();
+            m_rowWidgets->update();
+        },
+        this);
 
     QKelvoTrade* session = QKelvoTrade::instance();
     if (session) {
@@ -101,42 +116,102 @@ void QPeltClient_OrderWindow::loadColumns()
 quint32 QPeltClient_OrderWindow::orderIdOfRow(int row) const
 {
     // The server's ids are unsigned; one above 2^31 arrives as a negative int.
-    return row >= 0 && row < m_rowIds.size() ? quint32(m_rowIds.at(row)) : 0;
+    return row >= 0 && row < m_rows.size() ? quint32(m_rows.at(row).id) : 0;
 }
 
 void QPeltClient_OrderWindow::slot_showOrderList(QList<COrderDTO>& order_list)
 {
-    for (int row = 0; row < m_rowIds.size();) {
-        const qint32 id = m_rowIds.at(row);
-        const bool listed
-            = std::any_of(order_list.cbegin(), order_list.cend(), [id](const COrderDTO& order) { return order.id == id; });
-        if (listed) {
-            ++row;
-            continue;
-        }
-        m_orderTableWidget->removeRow(row);
-        m_rowIds.remove(row);
+    QSet<qint32> listed;
+    for (const COrderDTO& order : qAsConst(order_list))
+        listed.insert(order.id);
+    QVector<int> gone;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (!listed.contains(m_rows.at(row).id))
+            gone.append(row);
     }
-    for (const COrderDTO& order : qAsConst(order_list)) {
-        const int row = m_rowIds.indexOf(order.id);
-        if (row < 0) {
-            addOrderRow(order);
-            continue;
-        }
-        const int column = m_column[LEFT_NUM];
-        QTableWidgetItem* item = column < 0 ? nullptr : m_orderTableWidget->item(row, column);
-        const QString text = quantityText(order.oddnumber);
-        if (item && item->text() != text)
-            item->setText(text);
-    }
+    QList<COrderDTO> pending;
+    if (!gone.isEmpty())
+        removeRows(gone, &pending);
+    if (pending.isEmpty())
+        pending = order_list;
+    else
+        pending.append(order_list);
+    m_pending = pending;
+    m_next = 0;
+    m_fill->start();
 }
 
-void QPeltClient_OrderWindow::addOrderRow(const COrderDTO& order)
+void QPeltClient_OrderWindow::removeRows(const QVector<int>& gone, QList<COrderDTO>* pending)
 {
-    const int row = m_rowIds.size();
-    m_orderTableWidget->insertRow(row);
+    const QVector<QPair<int, int>> runs = rowRuns(gone);
+    QVector<COrderDTO> kept;
+    kept.reserve(m_rows.size() - gone.size());
+    for (int row = 0, next = 0; row < m_rows.size(); ++row) {
+        if (next < gone.size() && gone.at(next) == row)
+            ++next;
+        else
+            kept.append(m_rows.at(row));
+    }
+    if (runs.size() <= kMaxRemovalRuns) {
+        removeRowRuns(m_orderTableWidget, runs);
+        m_rows = kept;
+        indexRows();
+        return;
+    }
+    // Each removal moves every row below it: scattered ones cost less made
+    // anew, in their order.
+    slot_clearTableWidget();
+    for (const COrderDTO& order : qAsConst(kept))
+        pending->append(order);
+}
+
+void QPeltClient_OrderWindow::indexRows()
+{
+    m_rowOfId.clear();
+    for (int row = m_rows.size() - 1; row >= 0; --row)
+        m_rowOfId.insert(m_rows.at(row).id, row);
+}
+
+bool QPeltClient_OrderWindow::fillStep()
+{
+    if (m_next >= m_pending.size()) {
+        m_pending.clear();
+        m_next = 0;
+        return false;
+    }
+    const COrderDTO order = m_pending.at(m_next++);
+    const int row = m_rowOfId.value(order.id, -1);
+    if (row < 0) {
+        m_rowOfId.insert(order.id, m_rows.size());
+        m_rows.append(order);
+        return true;
+    }
+    // An order twice in the list: its row must show before it changes.
+    if (row >= m_orderTableWidget->rowCount())
+        showAddedRows();
+    const int column = m_column[LEFT_NUM];
+    QTableWidgetItem* item = column < 0 ? nullptr : m_orderTableWidget->item(row, column);
+    const QString text = quantityText(order.oddnumber);
+    if (item && item->text() != text)
+        item->setText(text);
+    return true;
+}
+
+void QPeltClient_OrderWindow::showAddedRows()
+{
+    const int first = m_orderTableWidget->rowCount();
+    if (first >= m_rows.size())
+        return;
+    // One insertion for them all: the view lays itself out once.
+    m_orderTableWidget->setRowCount(m_rows.size());
+    for (int row = first; row < m_rows.size(); ++row)
+        writeRow(row);
+}
+
+void QPeltClient_OrderWindow::writeRow(int row)
+{
+    const COrderDTO& order = m_rows.at(row);
     m_orderTableWidget->setRowHeight(row, 20);
-    m_rowIds.append(order.id);
 
     const auto detail = merpDInfoMap.constFind(order.commodity);
     QString type;
@@ -161,12 +236,15 @@ void QPeltClient_OrderWindow::addOrderRow(const COrderDTO& order)
     setCellText(row, ORDER_NUM, quantityText(order.number));
     setCellText(row, LEFT_NUM, quantityText(order.oddnumber));
     setCellText(row, TRADE_INFO, tradeInfo);
+}
 
+void QPeltClient_OrderWindow::addCancelButton(int row)
+{
     const int cancel = m_column[CANCLE_ORDER];
     if (cancel < 0)
         return;
     QPushButton* button = new QPushButton(m_columns.columns.value(cancel).BtnName, this);
-    button->setProperty("num", QVariant(int(order.number)));
+    button->setProperty("num", QVariant(int(m_rows.at(row).number)));
     connect(button, &QPushButton::clicked, this, &QPeltClient_OrderWindow::slot_cancelOrder);
     m_orderTableWidget->setCellWidget(row, cancel, button);
 }
@@ -213,7 +291,7 @@ bool QPeltClient_OrderWindow::refusedToAccount() const
 
 void QPeltClient_OrderWindow::confirmCancel(int row)
 {
-    if (row >= m_rowIds.size())
+    if (row >= m_rows.size())
         return;
     QPeltClient_DeleteOrderWindow* window = new QPeltClient_DeleteOrderWindow(this, nullptr);
     window->setOrderID(orderIdOfRow(row));
@@ -224,7 +302,11 @@ void QPeltClient_OrderWindow::confirmCancel(int row)
 
 void QPeltClient_OrderWindow::slot_clearTableWidget()
 {
+    m_fill->stop();
+    m_pending.clear();
+    m_next = 0;
     m_orderTableWidget->clearContents();
     m_orderTableWidget->setRowCount(0);
-    m_rowIds.clear();
+    m_rows.clear();
+    m_rowOfId.clear();
 }

@@ -3,10 +3,13 @@
 #include "COrderDTO.h"
 #include "KelvoTrade_ColumnTable.h"
 
+#include <QHash>
 #include <QList>
 #include <QVector>
 #include <QWidget>
 
+class KelvoTrade_RowWidgets;
+class KelvoTrade_SlicedLoop;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -18,7 +21,9 @@ class QVBoxLayout;
 // cancel button per row and a refresh button. Rows keep the order in which
 // their orders first came and are updated in place. A cancel asks first
 // (QPeltClient_DeleteOrderWindow); the session sends it and shows the answer.
-// GUI thread only.
+// However long the list, a refresh is linear in the rows and the list, new
+// rows come a slice at a time and cancel buttons exist only where they may
+// be seen, so the GUI thread is held briefly. GUI thread only.
 class QPeltClient_OrderWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +42,9 @@ signals:
     void signal_loadUserInfo();
 
 public slots:
+    // The rows of orders that left go at once, the others show their open
+    // quantity, and new ones are added, at once for a short list, else a
+    // slice at a time (the window keeps a copy of the list).
     void slot_showOrderList(QList<COrderDTO>& order_list);
 
 private slots:
@@ -60,8 +68,24 @@ private:
         ColumnCount
     };
 
+    // Scattered removals beyond this many runs make the table anew.
+    static constexpr int kMaxRemovalRuns = 32;
+    // A list of up to this many records is in when its refresh returns.
+    static constexpr int kFirstRowSteps = 256;
+
     void loadColumns();
-    void addOrderRow(const COrderDTO& order);
+    // One order of the pending list: its row updated or added; false when
+    // none is left.
+    bool fillStep();
+    // Removes the rows of the ascending list gone, or makes the table anew
+    // when they lie scattered; the rows left are then pending first.
+    void removeRows(const QVector<int>& gone, QList<COrderDTO>* pending);
+    void indexRows();
+    // Gives the orders added since the last call their table rows and cells.
+    void showAddedRows();
+    void writeRow(int row);
+    // The row's cancel button, made once the row may be seen.
+    void addCancelButton(int row);
     void setCellText(int row, Column column, const QString& text);
     // "禁止操作" when the account may not trade (state 2); true then.
     bool refusedToAccount() const;
@@ -77,7 +101,13 @@ private:
 
     KelvoTrade_ColumnTable m_columns;
     int m_column[ColumnCount];
-    // The id of each row's order, by row: cancels take it from here, whatever
-    // the first column shows.
-    QVector<qint32> m_rowIds;
+    // The order each row was made from, by row: cancels take its id from
+    // here, whatever the first column shows.
+    QVector<COrderDTO> m_rows;
+    QHash<qint32, int> m_rowOfId;
+    // The list being brought in, and the next of its orders.
+    QList<COrderDTO> m_pending;
+    int m_next = 0;
+    KelvoTrade_SlicedLoop* m_fill = nullptr;
+    KelvoTrade_RowWidgets* m_rowWidgets = nullptr;
 };

@@ -1,0 +1,68 @@
+#include "KelvoTrade_RowWidgets.h"
+
+#include "KelvoTrade_SlicedLoop.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QTableWidget>
+
+KelvoTrade_RowWidgets::KelvoTrade_RowWidgets(QTableWidget* table, int probeColumn, std::function<void(int row)> make)
+    : QObject(table)
+    , m_table(table)
+    , m_probeColumn(probeColumn)
+    , m_make(std::move(make))
+    , m_loop(new KelvoTrade_SlicedLoop(
+          0, [this] { return makeNext(); }, {}, this))
+{
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &KelvoTrade_RowWidgets::update);
+    table->viewport()->installEventFilter(this);
+}
+
+void KelvoTrade_RowWidgets::update()
+{
+    const int rows = m_table->rowCount();
+    m_waiting.clear();
+    if (m_probeColumn < 0 || rows == 0) {
+        m_loop->stop();
+        return;
+    }
+    for (int row = 0; row < qMin(rows, kFirstRows); ++row) {
+        if (lacks(row))
+            m_make(row);
+    }
+    const int top = m_table->rowAt(0);
+    int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
+    if (top >= 0 && bottom < 0)
+        bottom = rows - 1;
+    // Waiting last to first, so that the top of the view comes first.
+    for (int row = qMin(rows - 1, bottom + kMargin); top >= 0 && row >= qMax(kFirstRows, top - kMargin); --row) {
+        if (lacks(row))
+            m_waiting.append(row);
+    }
+    m_loop->start();
+}
+
+bool KelvoTrade_RowWidgets::lacks(int row) const
+{
+    return !m_table->cellWidget(row, m_probeColumn);
+}
+
+bool KelvoTrade_RowWidgets::makeNext()
+{
+    while (!m_waiting.isEmpty()) {
+        const int row = m_waiting.takeLast();
+        // Rows may have gone since the row was found lacking.
+        if (row < m_table->rowCount() && lacks(row)) {
+            m_make(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KelvoTrade_RowWidgets::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        update();
+    return QObject::eventFilter(watched, event);
+}
