@@ -59,14 +59,6 @@ qint32 positionResult(const JsonField& result)
     return -1;
 }
 
-void readPositionAnswer(tPositionAnswer& answer, const JsonField& object)
-{
-    answer.user = object["user"].toInt32();
-    answer.result = positionResult(object["result"]);
-    answer.info = object["info"].toText();
-    answer.clidoid = object["clidoid"].toText();
-}
-
 void readFunds(const JsonField& object, BankRoll& bankRoll)
 {
     bankRoll.user = object["user"].toInt32();
@@ -150,17 +142,15 @@ void readUpdatePositionAnswer(tPositionAnswer& answer, const QString& para)
     readPositionAnswer(answer, readPara(para));
 }
 
-void readUpdatePositionAnswer(tPositionAnswer& answer, const JsonField& para)
-{
-    readPositionAnswer(answer, para);
-}
-
 void readDeliverAnswer(tPositionAnswer& answer, const QString& para)
 {
     readPositionAnswer(answer, readPara(para));
 }
 
-void readDeliverAnswer(tPositionAnswer& answer, const JsonField& para)
+void readPositionAnswer(tPositionAnswer& answer, const JsonField& object)
 {
-    readPositionAnswer(answer, para);
+    answer.user = object["user"].toInt32();
+    answer.result = positionResult(object["result"]);
+    answer.info = object["info"].toText();
+    answer.clidoid = object["clidoid"].toText();
 }

@@ -40,6 +40,6 @@ void readDeleteOrderAnswer(tOrderAnswer& answer, const JsonField& para);
 // null or no number, or a Para that is no object, reads -1: only the server
 // reports success.
 void readUpdatePositionAnswer(tPositionAnswer& answer, const QString& para);
-void readUpdatePositionAnswer(tPositionAnswer& answer, const JsonField& para);
 void readDeliverAnswer(tPositionAnswer& answer, const QString& para);
-void readDeliverAnswer(tPositionAnswer& answer, const JsonField& para);
+// Either of them from the Para object.
+void readPositionAnswer(tPositionAnswer& answer, const JsonField& para);
