@@ -262,6 +262,9 @@ bool KelvoTrade_HoldTable::fillStep()
     const int row = m_rowOfId.value(position.id, -1);
     if (row < 0) {
         addPositionRow(position);
+        // Shown a batch at a time: one insertion each, within the slice.
+        if (m_rows.size() - m_table->rowCount() >= kRowBatch)
+            showAddedRows();
         return true;
     }
     // A record twice in the list: its row must show before it changes.

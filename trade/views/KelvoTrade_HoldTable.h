@@ -164,7 +164,9 @@ private:
     // Scattered removals beyond this many runs make the table anew.
     static constexpr int kMaxRemovalRuns = 32;
     // A list of up to this many records is in when its refresh returns.
-    static constexpr int kFirstRowSteps = 256;
+    static constexpr int kFirstRowSteps = 64;
+    // New rows go into the table this many at a time.
+    static constexpr int kRowBatch = 64;
 
     double quantityOf(const CPositionsDTO& position) const;
     // One record of the pending list: its row updated or added; false when

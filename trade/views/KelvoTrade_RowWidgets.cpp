@@ -3,6 +3,7 @@
 #include "KelvoTrade_SlicedLoop.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -22,24 +23,29 @@ void KelvoTrade_RowWidgets::update()
 {
     const int rows = m_table->rowCount();
     m_waiting.clear();
-    if (m_probeColumn < 0 || rows == 0) {
-        m_loop->stop();
+    m_loop->stop();
+    if (m_probeColumn < 0 || rows == 0)
         return;
-    }
-    for (int row = 0; row < qMin(rows, kFirstRows); ++row) {
-        if (lacks(row))
-            m_make(row);
-    }
-    const int top = m_table->rowAt(0);
-    int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
-    if (top >= 0 && bottom < 0)
-        bottom = rows - 1;
-    // Waiting last to first, so that the top of the view comes first.
+    // A table out of sight has no rows in view; it gets them when shown.
+    const int top = m_table->isVisible() ? m_table->rowAt(0) : -1;
+    // No row is lower than the header's least section size.
+    const int bottom = top + m_table->viewport()->height() / qMax(1, m_table->verticalHeader()->minimumSectionSize());
+    // Waiting last to first: the first rows come first, then the view from
+    // its top.
     for (int row = qMin(rows - 1, bottom + kMargin); top >= 0 && row >= qMax(kFirstRows, top - kMargin); --row) {
         if (lacks(row))
             m_waiting.append(row);
     }
-    m_loop->start();
+    for (int row = qMin(rows, kFirstRows) - 1; row >= 0; --row) {
+        if (lacks(row))
+            m_waiting.append(row);
+    }
+    // A short table is whole at once.
+    if (rows <= kFirstRows) {
+        while (makeNext()) { }
+        return;
+    }
+    m_loop->startLater();
 }
 
 bool KelvoTrade_RowWidgets::lacks(int row) const

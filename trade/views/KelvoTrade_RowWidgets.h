@@ -8,10 +8,11 @@ class KelvoTrade_SlicedLoop;
 class QTableWidget;
 
 // Gives a table's rows their cell widgets only where they may be seen: the
-// first kFirstRows rows at once, and the rows in view (with a margin) as
-// the table scrolls or grows, a slice of time per turn of the event loop. A
-// table of thousands of rows thus holds widgets for few of them, and making
-// them never holds the GUI thread long. GUI thread only.
+// first kFirstRows rows, and the rows in view (with a margin) as the table
+// scrolls or grows. A table of at most kFirstRows rows gets them at once,
+// a longer one a slice of time per turn of the event loop. A table of
+// thousands of rows thus holds widgets for few of them, and making them
+// never holds the GUI thread long. GUI thread only.
 class KelvoTrade_RowWidgets : public QObject
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     KelvoTrade_RowWidgets(QTableWidget* table, int probeColumn, std::function<void(int row)> make);
 
     // Makes the widgets that the first rows lack, and then those of the rows
-    // in view: after rows were added or removed.
+    // in view: after rows were added or removed, and as the view moves.
     void update();
 
 protected:

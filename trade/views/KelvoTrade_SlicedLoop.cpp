@@ -20,17 +20,22 @@ void KelvoTrade_SlicedLoop::start()
     runSlice(m_firstSteps);
 }
 
+void KelvoTrade_SlicedLoop::startLater()
+{
+    m_timer.start();
+}
+
 void KelvoTrade_SlicedLoop::stop()
 {
     m_timer.stop();
 }
 
-void KelvoTrade_SlicedLoop::runSlice(int atLeast)
+void KelvoTrade_SlicedLoop::runSlice(int steps)
 {
     QElapsedTimer slice;
     slice.start();
     bool more = true;
-    for (int done = 0; more && (done < atLeast || slice.elapsed() < kSliceMs); ++done)
+    for (int done = 0; more && (steps > 0 ? done < steps : slice.elapsed() < kSliceMs); ++done)
         more = m_step();
     // The rest waits for the events that came meanwhile.
     if (more)

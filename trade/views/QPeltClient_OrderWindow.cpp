@@ -184,6 +184,9 @@ bool QPeltClient_OrderWindow::fillStep()
     if (row < 0) {
         m_rowOfId.insert(order.id, m_rows.size());
         m_rows.append(order);
+        // Shown a batch at a time: one insertion each, within the slice.
+        if (m_rows.size() - m_orderTableWidget->rowCount() >= kRowBatch)
+            showAddedRows();
         return true;
     }
     // An order twice in the list: its row must show before it changes.
