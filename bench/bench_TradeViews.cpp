@@ -2,10 +2,20 @@
 // positions over 10 codes (100 of them also value-insured) with 50 pending
 // orders, and 10,000 positions over 100 codes (5,000 value-insured) with
 // 10,000 pending orders. One quote (CmdPriceData) refreshes the holdings
-// tables, the pending orders, the funds page and the risk line; an account
+// rows of its commodity, the funds page and the risk line; an account
 // reply repeating the lists refreshes every table; a new account fills the
 // emptied tables (until every row shows); then the shown holdings table of
 // the widget at 1600 x 900 is painted. Run offscreen.
+//
+// Measured (RelWithDebInfo, on a machine shared with other builds), before
+// the views followed quotes by commodity and lists linearly, and after:
+// - a quote: 488 -> 146 us (200 positions), 142.6 -> 1.9 ms (10,000);
+// - an account reply: 0.25 -> 0.16 ms, 212 -> 14 ms;
+// - a new account: 759 -> 196 ms (200); 10,000 filled in 1.5 s of slices;
+// - the longest hold of the GUI thread (KelvoTest_GuiProbe, in
+//   tst_TradeManyRecords) while 10,050 positions and orders come and quotes
+//   flow: 168.7 s -> 88 ms; a 4 MB Para of `1e1` numbers: 756 -> 24 ms;
+//   4 MB of them in the envelope: 254 -> at most 99 ms.
 #include "ITradeInf.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_TradeConfig.h"
