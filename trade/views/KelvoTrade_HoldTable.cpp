@@ -3,9 +3,6 @@
 #include "CenterOnScreen.h"
 #include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ColumnWidener.h"
-#include "KelvoTrade_RowRuns.h"
-#include "KelvoTrade_RowWidgets.h"
-#include "KelvoTrade_SlicedLoop.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_IndentureDialog.h"
@@ -150,14 +147,14 @@ KelvoTrade_HoldTable::KelvoTrade_HoldTable(const Variant& variant, QWidget* pare
         if (buttonColumn < 0)
             buttonColumn = m_column[button];
     }
-    m_rowWidgets = new KelvoTrade_RowWidgets(m_table, buttonColumn, [this](int row) { addButtons(row); });
-    m_fill = new KelvoTrade_SlicedLoop(
-        kFirstRowSteps, [this] { return fillStep(); },
-        [this] {
-            showAddedRows();
-            m_rowWidgets->update();
-        },
-        this);
+    Rows::Hooks hooks;
+    hooks.listed = [this](const CPositionsDTO& position) { return quantityOf(position) != 0; };
+    hooks.make = [this](const CPositionsDTO& position, Row* state) { return makeRow(position, state); };
+    hooks.write = [this](int row) { writeRow(row); };
+    hooks.update = [this](const CPositionsDTO& position, int row) { updatePositionRow(position, row); };
+    hooks.widgets = [this](int row) { addButtons(row); };
+    hooks.moved = [this] { m_rowsOfCodeStale = true; };
+    m_rows.reset(new Rows(m_table, buttonColumn, hooks, this));
 }
 
 KelvoTrade_HoldTable::~KelvoTrade_HoldTable() = default;
@@ -203,75 +200,7 @@ double KelvoTrade_HoldTable::quantityOf(const CPositionsDTO& position) const
 
 void KelvoTrade_HoldTable::showPositionsList(const QList<CPositionsDTO>& list)
 {
-    QSet<int> held;
-    for (const CPositionsDTO& position : list) {
-        if (quantityOf(position) != 0)
-            held.insert(position.id);
-    }
-    QVector<int> gone;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (!held.contains(m_rows.at(row).made.id))
-            gone.append(row);
-    }
-    QList<CPositionsDTO> pending;
-    if (!gone.isEmpty())
-        removeRows(gone, &pending);
-    if (pending.isEmpty())
-        pending = list;
-    else
-        pending.append(list);
-    m_pending = pending;
-    m_next = 0;
-    m_fill->start();
-}
-
-void KelvoTrade_HoldTable::removeRows(const QVector<int>& gone, QList<CPositionsDTO>* pending)
-{
-    const QVector<QPair<int, int>> runs = rowRuns(gone);
-    QVector<Row> kept;
-    kept.reserve(m_rows.size() - gone.size());
-    for (int row = 0, next = 0; row < m_rows.size(); ++row) {
-        if (next < gone.size() && gone.at(next) == row)
-            ++next;
-        else
-            kept.append(m_rows.at(row));
-    }
-    if (runs.size() <= kMaxRemovalRuns) {
-        removeRowRuns(m_table, runs);
-        m_rows = kept;
-        indexRows();
-        return;
-    }
-    // Each removal moves every row below it: scattered ones cost less made
-    // anew, in their order, as the rows were made.
-    clearTableWidget();
-    for (const Row& row : qAsConst(kept))
-        pending->append(row.made);
-}
-
-bool KelvoTrade_HoldTable::fillStep()
-{
-    if (m_next >= m_pending.size()) {
-        m_pending.clear();
-        m_next = 0;
-        return false;
-    }
-    const CPositionsDTO position = m_pending.at(m_next++);
-    if (quantityOf(position) == 0)
-        return true;
-    const int row = m_rowOfId.value(position.id, -1);
-    if (row < 0) {
-        addPositionRow(position);
-        // Shown a batch at a time: one insertion each, within the slice.
-        if (m_rows.size() - m_table->rowCount() >= kRowBatch)
-            showAddedRows();
-        return true;
-    }
-    // A record twice in the list: its row must show before it changes.
-    if (row >= m_table->rowCount())
-        showAddedRows();
-    updatePositionRow(position, row);
-    return true;
+    m_rows->show(list);
 }
 
 void KelvoTrade_HoldTable::quoteChanged(const QString& code)
@@ -280,7 +209,7 @@ void KelvoTrade_HoldTable::quoteChanged(const QString& code)
     if (rows == m_rowsOfCode.constEnd())
         return;
     for (const int row : *rows) {
-        const CPositionsDTO position = m_rows.at(row).shown;
+        const CPositionsDTO position = m_rows->at(row).shown;
         updatePositionRow(position, row);
     }
 }
@@ -289,54 +218,31 @@ const QHash<QString, QVector<int>>& KelvoTrade_HoldTable::rowsOfCode()
 {
     if (m_rowsOfCodeStale) {
         m_rowsOfCode.clear();
-        for (int row = 0; row < m_rows.size(); ++row)
-            m_rowsOfCode[m_rows.at(row).shown.mmcode].append(row);
+        for (int row = 0; row < m_rows->size(); ++row)
+            m_rowsOfCode[m_rows->at(row).shown.mmcode].append(row);
         m_rowsOfCodeStale = false;
     }
     return m_rowsOfCode;
 }
 
-void KelvoTrade_HoldTable::indexRows()
-{
-    m_rowOfId.clear();
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfId.insert(m_rows.at(row).made.id, row);
-    m_rowsOfCodeStale = true;
-}
-
-bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position)
+bool KelvoTrade_HoldTable::makeRow(CPositionsDTO position, Row* state)
 {
     if (!merpMap.contains(position.mmcode))
         return false;
     if (position.musername.isEmpty() && !userNames.isEmpty())
         position.musername = userNames.at(int(QRandomGenerator::global()->bounded(quint32(userNames.size()))));
-    const int row = m_rows.size();
-    Row state;
-    state.made = position;
-    state.shown = position;
-    state.mark = markPriceOf(position.mmcode);
-    state.madeMark = state.mark;
-    m_rows.append(state);
-    m_rowOfId.insert(position.id, row);
+    state->made = position;
+    state->shown = position;
+    state->mark = markPriceOf(position.mmcode);
+    state->madeMark = state->mark;
     if (!m_rowsOfCodeStale)
-        m_rowsOfCode[position.mmcode].append(row);
+        m_rowsOfCode[position.mmcode].append(m_rows->size());
     return true;
-}
-
-void KelvoTrade_HoldTable::showAddedRows()
-{
-    const int first = m_table->rowCount();
-    if (first >= m_rows.size())
-        return;
-    // One insertion for them all: the view lays itself out once.
-    m_table->setRowCount(m_rows.size());
-    for (int row = first; row < m_rows.size(); ++row)
-        writeRow(row);
 }
 
 void KelvoTrade_HoldTable::writeRow(int row)
 {
-    const Row& state = m_rows.at(row);
+    const Row& state = m_rows->at(row);
     const CPositionsDTO& position = state.made;
     const CMerpDTO merp = merpMap.value(position.mmcode);
     const double mark = state.mark;
@@ -369,7 +275,7 @@ void KelvoTrade_HoldTable::addButtons(int row)
     addButton(row, APPLY_DELIVERY_EARLY, this, SLOT(slot_deliver()));
     addButton(row, MODIFY_PRICE_STOP_LOSS, this, SLOT(slot_showChangePositionPrice()));
     if (QPushButton* contract = addButton(row, VIEW_BUSSINESS_CONTRACT, this, SLOT(slot_showIndenture())))
-        contract->setProperty("nowprice", m_rows.at(row).madeMark);
+        contract->setProperty("nowprice", m_rows->at(row).madeMark);
 }
 
 QPushButton* KelvoTrade_HoldTable::addButton(int row, Column column, QWidget* parent, const char* slot)
@@ -377,14 +283,14 @@ QPushButton* KelvoTrade_HoldTable::addButton(int row, Column column, QWidget* pa
     const int index = m_column[column];
     if (index < 0)
         return nullptr;
-    const CPositionsDTO& position = m_rows.at(row).shown;
+    const CPositionsDTO& position = m_rows->at(row).shown;
     QPushButton* button = new QPushButton(m_columns.columns.value(index).BtnName, parent);
     button->setFocusPolicy(Qt::NoFocus);
     if (m_variant.valueInsured)
         button->setProperty("num", position.bjnumber);
     else
         button->setProperty("num", position.number);
-    button->setProperty(kPositionIdProperty, m_rows.at(row).made.id);
+    button->setProperty(kPositionIdProperty, m_rows->at(row).made.id);
     connect(button, SIGNAL(clicked()), this, slot);
     m_table->setCellWidget(row, index, button);
     m_widener->widgetAdded(row, index);
@@ -398,7 +304,7 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
         return;
     const double mark = markPriceOf(position.mmcode);
     const double quantity = quantityOf(position);
-    Row& state = m_rows[row];
+    Row& state = (*m_rows)[row];
     const CPositionsDTO before = state.shown;
     if (before.mmcode != position.mmcode)
         m_rowsOfCodeStale = true;
@@ -481,7 +387,7 @@ int KelvoTrade_HoldTable::rowOfButton(const QObject* button, Column column) cons
         return -1;
     bool ok = false;
     const int id = button->property(kPositionIdProperty).toInt(&ok);
-    const int row = ok ? m_rowOfId.value(id, -1) : -1;
+    const int row = ok ? m_rows->rowOf(id) : -1;
     if (row < 0 || m_table->cellWidget(row, m_column[column]) != button)
         return -1;
     return row;
@@ -503,14 +409,14 @@ void KelvoTrade_HoldTable::pingchang(QObject* button)
             return;
         closeKind = 1;
         QString remaining;
-        if (!isT5Reached(m_rows.at(row).made.time, &remaining)) {
+        if (!isT5Reached(m_rows->at(row).made.time, &remaining)) {
             session->showMessage(QStringLiteral("没有到达平仓时间！\r\n") + remaining);
             return;
         }
         t5Close = true;
     }
     // Copied: the table may change while the modal dialog runs.
-    const Row state = m_rows.at(row);
+    const Row state = m_rows->at(row);
     bool flag = false;
     QString text;
     switch (m_variant.closeRule) {
@@ -555,7 +461,7 @@ void KelvoTrade_HoldTable::deliver(QObject* button)
     const int quantity = button->property("num").toInt();
     const int row = rowOfButton(button, APPLY_DELIVERY_EARLY);
     if (row >= 0)
-        openDeliverWindow(m_rows.at(row), quantity);
+        openDeliverWindow(m_rows->at(row), quantity);
 }
 
 void KelvoTrade_HoldTable::showDeliverWindow()
@@ -564,9 +470,9 @@ void KelvoTrade_HoldTable::showDeliverWindow()
         return;
     const QKelvoTrade* session = QKelvoTrade::instance();
     const int row = m_table->currentRow();
-    if (!session || session->accountState == 2 || row < 0 || row >= m_rows.size())
+    if (!session || session->accountState == 2 || row < 0 || row >= m_rows->size())
         return;
-    openDeliverWindow(m_rows.at(row), QVariant(quantityOf(m_rows.at(row).shown)).toInt());
+    openDeliverWindow(m_rows->at(row), QVariant(quantityOf(m_rows->at(row).shown)).toInt());
 }
 
 void KelvoTrade_HoldTable::openDeliverWindow(const Row& row, int quantity)
@@ -588,7 +494,7 @@ void KelvoTrade_HoldTable::showChangePositionPrice(QObject* button)
     const int row = rowOfButton(button, MODIFY_PRICE_STOP_LOSS);
     if (row < 0)
         return;
-    const Row& state = m_rows.at(row);
+    const Row& state = m_rows->at(row);
     QPeltClient_ChangePositionPrice* window = new QPeltClient_ChangePositionPrice(
         state.made.mmcode, merpMap.value(state.made.mmcode).mpname,
         state.made.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), state.shown.loss, nullptr);
@@ -603,7 +509,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
     const int row = rowOfButton(button, VIEW_BUSSINESS_CONTRACT);
     if (row < 0)
         return;
-    const int id = m_rows.at(row).made.id;
+    const int id = m_rows->at(row).made.id;
     const auto position = std::find_if(positionList.cbegin(), positionList.cend(),
                                        [id](const CPositionsDTO& each) { return each.id == id; });
     if (position == positionList.cend())
@@ -645,15 +551,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
 
 void KelvoTrade_HoldTable::clearTableWidget()
 {
-    m_fill->stop();
-    m_pending.clear();
-    m_next = 0;
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    m_rows.clear();
-    m_rowOfId.clear();
-    m_rowsOfCode.clear();
-    m_rowsOfCodeStale = false;
+    m_rows->clear();
     m_widener->measureAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "CPositionsDTO.h"
 #include "KelvoTrade_ColumnTable.h"
+#include "KelvoTrade_ListedRows.h"
 #include "MerpDInfo.h"
 
 #include <QHash>
@@ -11,10 +12,9 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 class KelvoTrade_ColumnWidener;
-class KelvoTrade_RowWidgets;
-class KelvoTrade_SlicedLoop;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -28,11 +28,9 @@ class QVBoxLayout;
 // and the resize rule. Each table is a subclass that names its variant and
 // declares its own slots, which call in here. GUI thread only.
 //
-// However long the list, the GUI thread is held briefly: a list refresh is
-// linear in the rows and the list (rows found by id; removed in runs, or
-// the table made anew when they are scattered), new rows are added a slice
-// at a time, the row buttons exist only where they may be seen, and a
-// quote rewrites only the rows of its commodity.
+// However long the list, the GUI thread is held briefly: the rows are
+// KelvoTrade_ListedRows, and a quote rewrites only the rows of its
+// commodity.
 class KelvoTrade_HoldTable : public QWidget
 {
     Q_OBJECT
@@ -161,25 +159,12 @@ private:
         // The price when the row was made: its contract button's.
         double madeMark = 0;
     };
-    // Scattered removals beyond this many runs make the table anew.
-    static constexpr int kMaxRemovalRuns = 32;
-    // A list of up to this many records is in when its refresh returns.
-    static constexpr int kFirstRowSteps = 64;
-    // New rows go into the table this many at a time.
-    static constexpr int kRowBatch = 64;
+    using Rows = KelvoTrade_ListedRows<CPositionsDTO, Row>;
 
     double quantityOf(const CPositionsDTO& position) const;
-    // One record of the pending list: its row updated or added; false when
-    // none is left.
-    bool fillStep();
-    // Removes the rows of the ascending list gone, or makes the table anew
-    // when they lie scattered; the rows left are then pending first.
-    void removeRows(const QVector<int>& gone, QList<CPositionsDTO>* pending);
-    // A row for position, its cells written by showAddedRows(); false when
-    // its code is not traded.
-    bool addPositionRow(CPositionsDTO position);
-    // Gives the rows added since the last call their table rows and cells.
-    void showAddedRows();
+    // The row of a position that has none; false when its code is not
+    // traded.
+    bool makeRow(CPositionsDTO position, Row* state);
     void writeRow(int row);
     void updatePositionRow(const CPositionsDTO& position, int row);
     // The row buttons, made once the row may be seen.
@@ -188,7 +173,6 @@ private:
     void updateCellText(int row, Column column, const QString& text);
     QPushButton* addButton(int row, Column column, QWidget* parent, const char* slot);
     QString floatingText(const CPositionsDTO& position, double mark, int amount) const;
-    void indexRows();
     // The rows by the code of the record they show.
     const QHash<QString, QVector<int>>& rowsOfCode();
     // The row whose button of column is button; -1 when none.
@@ -214,13 +198,7 @@ private:
     KelvoTrade_ColumnTable m_columns;
     int m_visibleColumnCount = 0;
     int m_column[ColumnCount];
-    QVector<Row> m_rows;
-    QHash<int, int> m_rowOfId;
+    std::unique_ptr<Rows> m_rows;
     QHash<QString, QVector<int>> m_rowsOfCode;
     bool m_rowsOfCodeStale = false;
-    // The list being brought in, and the next of its records.
-    QList<CPositionsDTO> m_pending;
-    int m_next = 0;
-    KelvoTrade_SlicedLoop* m_fill = nullptr;
-    KelvoTrade_RowWidgets* m_rowWidgets = nullptr;
 };

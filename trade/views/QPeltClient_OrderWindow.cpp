@@ -1,9 +1,6 @@
 #include "QPeltClient_OrderWindow.h"
 
 #include "CenterOnScreen.h"
-#include "KelvoTrade_RowRuns.h"
-#include "KelvoTrade_RowWidgets.h"
-#include "KelvoTrade_SlicedLoop.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "TradeData.h"
@@ -13,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -80,15 +76,16 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     m_orderTableWidget->resizeColumnsToContents();
     m_orderTableWidget->resizeRowsToContents();
     loadColumns();
-    m_rowWidgets = new KelvoTrade_RowWidgets(m_orderTableWidget, m_column[CANCLE_ORDER],
-                                             [this](int row) { addCancelButton(row); });
-    m_fill = new KelvoTrade_SlicedLoop(
-        kFirstRowSteps, [this] { return fillStep(); },
-        [this] {
-            showAddedRows();
-            m_rowWidgets->update();
-        },
-        this);
+    Rows::Hooks hooks;
+    hooks.listed = [](const COrderDTO&) { return true; };
+    hooks.make = [](const COrderDTO& order, OrderRow* row) {
+        row->made = order;
+        return true;
+    };
+    hooks.write = [this](int row) { writeRow(row); };
+    hooks.update = [this](const COrderDTO& order, int row) { updateRow(order, row); };
+    hooks.widgets = [this](int row) { addCancelButton(row); };
+    m_rows.reset(new Rows(m_orderTableWidget, m_column[CANCLE_ORDER], hooks, this));
 
     QKelvoTrade* session = QKelvoTrade::instance();
     if (session) {
@@ -116,104 +113,26 @@ void QPeltClient_OrderWindow::loadColumns()
 quint32 QPeltClient_OrderWindow::orderIdOfRow(int row) const
 {
     // The server's ids are unsigned; one above 2^31 arrives as a negative int.
-    return row >= 0 && row < m_rows.size() ? quint32(m_rows.at(row).id) : 0;
+    return row >= 0 && row < m_rows->size() ? quint32(m_rows->at(row).made.id) : 0;
 }
 
 void QPeltClient_OrderWindow::slot_showOrderList(QList<COrderDTO>& order_list)
 {
-    QSet<qint32> listed;
-    for (const COrderDTO& order : qAsConst(order_list))
-        listed.insert(order.id);
-    QVector<int> gone;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (!listed.contains(m_rows.at(row).id))
-            gone.append(row);
-    }
-    QList<COrderDTO> pending;
-    if (!gone.isEmpty())
-        removeRows(gone, &pending);
-    if (pending.isEmpty())
-        pending = order_list;
-    else
-        pending.append(order_list);
-    m_pending = pending;
-    m_next = 0;
-    m_fill->start();
+    m_rows->show(order_list);
 }
 
-void QPeltClient_OrderWindow::removeRows(const QVector<int>& gone, QList<COrderDTO>* pending)
+void QPeltClient_OrderWindow::updateRow(const COrderDTO& order, int row)
 {
-    const QVector<QPair<int, int>> runs = rowRuns(gone);
-    QVector<COrderDTO> kept;
-    kept.reserve(m_rows.size() - gone.size());
-    for (int row = 0, next = 0; row < m_rows.size(); ++row) {
-        if (next < gone.size() && gone.at(next) == row)
-            ++next;
-        else
-            kept.append(m_rows.at(row));
-    }
-    if (runs.size() <= kMaxRemovalRuns) {
-        removeRowRuns(m_orderTableWidget, runs);
-        m_rows = kept;
-        indexRows();
-        return;
-    }
-    // Each removal moves every row below it: scattered ones cost less made
-    // anew, in their order.
-    slot_clearTableWidget();
-    for (const COrderDTO& order : qAsConst(kept))
-        pending->append(order);
-}
-
-void QPeltClient_OrderWindow::indexRows()
-{
-    m_rowOfId.clear();
-    for (int row = m_rows.size() - 1; row >= 0; --row)
-        m_rowOfId.insert(m_rows.at(row).id, row);
-}
-
-bool QPeltClient_OrderWindow::fillStep()
-{
-    if (m_next >= m_pending.size()) {
-        m_pending.clear();
-        m_next = 0;
-        return false;
-    }
-    const COrderDTO order = m_pending.at(m_next++);
-    const int row = m_rowOfId.value(order.id, -1);
-    if (row < 0) {
-        m_rowOfId.insert(order.id, m_rows.size());
-        m_rows.append(order);
-        // Shown a batch at a time: one insertion each, within the slice.
-        if (m_rows.size() - m_orderTableWidget->rowCount() >= kRowBatch)
-            showAddedRows();
-        return true;
-    }
-    // An order twice in the list: its row must show before it changes.
-    if (row >= m_orderTableWidget->rowCount())
-        showAddedRows();
     const int column = m_column[LEFT_NUM];
     QTableWidgetItem* item = column < 0 ? nullptr : m_orderTableWidget->item(row, column);
     const QString text = quantityText(order.oddnumber);
     if (item && item->text() != text)
         item->setText(text);
-    return true;
-}
-
-void QPeltClient_OrderWindow::showAddedRows()
-{
-    const int first = m_orderTableWidget->rowCount();
-    if (first >= m_rows.size())
-        return;
-    // One insertion for them all: the view lays itself out once.
-    m_orderTableWidget->setRowCount(m_rows.size());
-    for (int row = first; row < m_rows.size(); ++row)
-        writeRow(row);
 }
 
 void QPeltClient_OrderWindow::writeRow(int row)
 {
-    const COrderDTO& order = m_rows.at(row);
+    const COrderDTO& order = m_rows->at(row).made;
     m_orderTableWidget->setRowHeight(row, 20);
 
     const auto detail = merpDInfoMap.constFind(order.commodity);
@@ -247,7 +166,7 @@ void QPeltClient_OrderWindow::addCancelButton(int row)
     if (cancel < 0)
         return;
     QPushButton* button = new QPushButton(m_columns.columns.value(cancel).BtnName, this);
-    button->setProperty("num", QVariant(int(m_rows.at(row).number)));
+    button->setProperty("num", QVariant(int(m_rows->at(row).made.number)));
     connect(button, &QPushButton::clicked, this, &QPeltClient_OrderWindow::slot_cancelOrder);
     m_orderTableWidget->setCellWidget(row, cancel, button);
 }
@@ -294,7 +213,7 @@ bool QPeltClient_OrderWindow::refusedToAccount() const
 
 void QPeltClient_OrderWindow::confirmCancel(int row)
 {
-    if (row >= m_rows.size())
+    if (row >= m_rows->size())
         return;
     QPeltClient_DeleteOrderWindow* window = new QPeltClient_DeleteOrderWindow(this, nullptr);
     window->setOrderID(orderIdOfRow(row));
@@ -305,11 +224,5 @@ void QPeltClient_OrderWindow::confirmCancel(int row)
 
 void QPeltClient_OrderWindow::slot_clearTableWidget()
 {
-    m_fill->stop();
-    m_pending.clear();
-    m_next = 0;
-    m_orderTableWidget->clearContents();
-    m_orderTableWidget->setRowCount(0);
-    m_rows.clear();
-    m_rowOfId.clear();
+    m_rows->clear();
 }

@@ -2,14 +2,12 @@
 
 #include "COrderDTO.h"
 #include "KelvoTrade_ColumnTable.h"
+#include "KelvoTrade_ListedRows.h"
 
-#include <QHash>
 #include <QList>
-#include <QVector>
 #include <QWidget>
+#include <memory>
 
-class KelvoTrade_RowWidgets;
-class KelvoTrade_SlicedLoop;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -21,9 +19,8 @@ class QVBoxLayout;
 // cancel button per row and a refresh button. Rows keep the order in which
 // their orders first came and are updated in place. A cancel asks first
 // (QPeltClient_DeleteOrderWindow); the session sends it and shows the answer.
-// However long the list, a refresh is linear in the rows and the list, new
-// rows come a slice at a time and cancel buttons exist only where they may
-// be seen, so the GUI thread is held briefly. GUI thread only.
+// However long the list, the GUI thread is held briefly: the rows are
+// KelvoTrade_ListedRows. GUI thread only.
 class QPeltClient_OrderWindow : public QWidget
 {
     Q_OBJECT
@@ -68,24 +65,18 @@ private:
         ColumnCount
     };
 
-    // Scattered removals beyond this many runs make the table anew.
-    static constexpr int kMaxRemovalRuns = 32;
-    // A list of up to this many records is in when its refresh returns.
-    static constexpr int kFirstRowSteps = 64;
-    // New rows go into the table this many at a time.
-    static constexpr int kRowBatch = 64;
+    // The order a row was made from: cancels take its id from here,
+    // whatever the first column shows.
+    struct OrderRow
+    {
+        COrderDTO made;
+    };
+    using Rows = KelvoTrade_ListedRows<COrderDTO, OrderRow>;
 
     void loadColumns();
-    // One order of the pending list: its row updated or added; false when
-    // none is left.
-    bool fillStep();
-    // Removes the rows of the ascending list gone, or makes the table anew
-    // when they lie scattered; the rows left are then pending first.
-    void removeRows(const QVector<int>& gone, QList<COrderDTO>* pending);
-    void indexRows();
-    // Gives the orders added since the last call their table rows and cells.
-    void showAddedRows();
     void writeRow(int row);
+    // A listed order's open quantity.
+    void updateRow(const COrderDTO& order, int row);
     // The row's cancel button, made once the row may be seen.
     void addCancelButton(int row);
     void setCellText(int row, Column column, const QString& text);
@@ -103,13 +94,5 @@ private:
 
     KelvoTrade_ColumnTable m_columns;
     int m_column[ColumnCount];
-    // The order each row was made from, by row: cancels take its id from
-    // here, whatever the first column shows.
-    QVector<COrderDTO> m_rows;
-    QHash<qint32, int> m_rowOfId;
-    // The list being brought in, and the next of its orders.
-    QList<COrderDTO> m_pending;
-    int m_next = 0;
-    KelvoTrade_SlicedLoop* m_fill = nullptr;
-    KelvoTrade_RowWidgets* m_rowWidgets = nullptr;
+    std::unique_ptr<Rows> m_rows;
 };
