@@ -18,18 +18,6 @@ using Column = KelvoTrade_HoldTable::Column;
 
 namespace {
 
-const char* const kFamily[] = {"QTradeHoldWindow", "QPeltClient_HoldWindow", "QPeltClient_ValueInsuredPositionWindow"};
-
-// One of the three holdings tables, by its class name.
-std::unique_ptr<KelvoTrade_HoldTable> holdTable(HoldWindowFixture& f, const QString& name)
-{
-    if (name == QLatin1String("QTradeHoldWindow"))
-        return f.window<QTradeHoldWindow>();
-    if (name == QLatin1String("QPeltClient_HoldWindow"))
-        return f.window<QPeltClient_HoldWindow>();
-    return f.window<QPeltClient_ValueInsuredPositionWindow>();
-}
-
 // A quote of code as the host sends it, its current price mark.
 QVariantList quoteOf(const QString& code, double mark)
 {
@@ -318,15 +306,15 @@ void tst_HoldWindows::rowsFollowTheLists()
 void tst_HoldWindows::quoteRewritesOnlyItsCommodity_data()
 {
     QTest::addColumn<QString>("table");
-    for (const char* name : kFamily)
-        QTest::newRow(name) << name;
+    for (const QString& name : HoldWindowFixture::holdTables())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void tst_HoldWindows::quoteRewritesOnlyItsCommodity()
 {
     QFETCH(QString, table);
     HoldWindowFixture f;
-    const auto window = holdTable(f, table);
+    const auto window = f.holdTable(table);
     f.show({HoldWindowFixture::position(1, 2, 2), HoldWindowFixture::position(2, 3, 1, "CU02"),
             HoldWindowFixture::position(3, 1, 4)});
     QCOMPARE(ids(*window), (QStringList{"1", "2", "3"}));
@@ -367,17 +355,9 @@ void tst_HoldWindows::longListsKeepTheirOrder_data()
     // The ids of positions 1 to 300 that close; among the others every
     // tenth grows by one.
     QTest::addColumn<QList<int>>("closed");
-    QList<int> scattered;
-    for (int id = 1; id <= 300; id += 3)
-        scattered.append(id);
-    QList<int> block;
-    for (int id = 101; id <= 200; ++id)
-        block.append(id);
-    for (const char* name : kFamily) {
-        QTest::addRow("%s, every third closed", name) << name << scattered;
-        QTest::addRow("%s, a block closed", name) << name << block;
-        QTest::addRow("%s, three closed", name) << name << QList<int>{1, 150, 300};
-        QTest::addRow("%s, none closed", name) << name << QList<int>();
+    for (const QString& name : HoldWindowFixture::holdTables()) {
+        for (const auto& closed : HoldWindowFixture::leavingIds())
+            QTest::addRow("%s, %s closed", qPrintable(name), qPrintable(closed.first)) << name << closed.second;
     }
 }
 
@@ -386,7 +366,7 @@ void tst_HoldWindows::longListsKeepTheirOrder()
     QFETCH(QString, table);
     QFETCH(QList<int>, closed);
     HoldWindowFixture f;
-    const auto window = holdTable(f, table);
+    const auto window = f.holdTable(table);
     QList<CPositionsDTO> list;
     QStringList shown;
     for (int id = 1; id <= 300; ++id) {

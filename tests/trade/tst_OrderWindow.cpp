@@ -212,16 +212,8 @@ void tst_OrderWindow::longListsKeepTheirOrder_data()
     // The ids of orders 1 to 300 that leave; among the others every tenth
     // has less open.
     QTest::addColumn<QList<int>>("gone");
-    QList<int> scattered;
-    for (int id = 1; id <= 300; id += 3)
-        scattered.append(id);
-    QList<int> block;
-    for (int id = 101; id <= 200; ++id)
-        block.append(id);
-    QTest::newRow("every third gone") << scattered;
-    QTest::newRow("a block gone") << block;
-    QTest::newRow("three gone") << QList<int>{1, 150, 300};
-    QTest::newRow("none gone") << QList<int>();
+    for (const auto& gone : HoldWindowFixture::leavingIds())
+        QTest::addRow("%s gone", qPrintable(gone.first)) << gone.second;
 }
 
 void tst_OrderWindow::longListsKeepTheirOrder()
