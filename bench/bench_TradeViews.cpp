@@ -9,7 +9,8 @@
 //
 // Measured (RelWithDebInfo, on a machine shared with other builds), before
 // the views followed quotes by commodity and lists linearly, and after:
-// - a quote: 488 -> 146 us (200 positions), 142.6 -> 1.9 ms (10,000);
+// - a quote: 488 -> 146 us (200 positions), 142.6 -> 1.9 to 3.1 ms
+//   (10,000; the machine busier for the latter);
 // - an account reply: 0.25 -> 0.16 ms, 212 -> 14 ms;
 // - a new account: 759 -> 196 ms (200); 10,000 filled in 1.5 s of slices;
 // - the longest hold of the GUI thread (KelvoTest_GuiProbe, in
