@@ -178,7 +178,7 @@ void KelvoTradeSystem::applyPriceData(const QVariantList& list)
     record->levelsB[2] = {volume(PD_Volume18), price(PD_Price19)};
     record->markPrice = price(PD_LastPrice);
     if (m_trade)
-        m_trade->emitListSignals();
+        m_trade->emitQuoteSignals(code);
 }
 
 void KelvoTradeSystem::openTradeDialog(const QVariantList& list, bool quick)

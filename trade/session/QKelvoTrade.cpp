@@ -64,6 +64,7 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
         connect(this, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), m_form.lab_risk,
                 SLOT(slot_ChangeRiskLabel()));
         connect(this, SIGNAL(signal_accountReset()), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
+        connect(this, SIGNAL(signal_quoteChanged(QString)), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
     }
 
     if (config)
@@ -111,9 +112,9 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     // and states no longer count when they arrive. They come in the order
     // the link emitted them: a connection's messages before its end.
     connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionMessage, this,
-            [this, serial](quint64 connection, QSharedPointer<QString> text) {
+            [this, serial](quint64 connection, TradeReply reply) {
                 if (serial == m_linkSerial)
-                    replyOn(connection, text);
+                    replyOn(connection, reply);
             });
     connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
         if (serial != m_linkSerial)
@@ -185,13 +186,13 @@ void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts)
     m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts);
 }
 
-void QKelvoTrade::replyOn(quint64 connection, const QSharedPointer<QString>& text)
+void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
 {
     endConnections(connection);
     // A message shown below may run the next one in a nested loop.
     const quint64 outer = m_replyConnection;
     m_replyConnection = connection;
-    slot_PriceDataFromTrade(text);
+    dispatch(reply);
     m_replyConnection = outer;
 }
 
@@ -240,6 +241,13 @@ void QKelvoTrade::emitListSignals()
 {
     emit signal_positionListChange(positionList);
     emit signal_orderListChange(orderList);
+    emit signal_bankRollChange(bankRoll);
+    emit signal_UpPriceData();
+}
+
+void QKelvoTrade::emitQuoteSignals(const QString& code)
+{
+    emit signal_quoteChanged(code);
     emit signal_bankRollChange(bankRoll);
     emit signal_UpPriceData();
 }
@@ -542,37 +550,38 @@ void QKelvoTrade::slot_PriceDataFromTrade(QSharedPointer<QString> text)
 
 void QKelvoTrade::dispatchReply(const QString& text)
 {
-    tReplyEnvelope envelope;
-    parseReplyEnvelope(envelope, text);
-    const QString& bc = envelope.Bc;
+    dispatch(readTradeReply(text, CompanyName == QLatin1String("wd")));
+}
+
+void QKelvoTrade::dispatch(const TradeReply& reply)
+{
+    const QString& bc = reply.envelope.Bc;
     if (bc == QLatin1String("login"))
-        onLogin(envelope.Para);
+        onLogin(reply.login);
     else if (bc == QLatin1String("load_userinfo"))
-        onLoadUserInfo(envelope.Para);
+        onLoadUserInfo(reply.account);
     else if (bc == QLatin1String("Push_all"))
         qCDebug(lcTrade) << "Push_all";
     else if (bc == QLatin1String("add_order"))
-        onAddOrder(envelope.Para);
+        onAddOrder(reply.para);
     else if (bc == QLatin1String("del_order"))
-        onDeleteOrder(envelope.Para);
+        onDeleteOrder(reply.para);
     else if (bc == QLatin1String("update_user"))
-        onUpdateUser(envelope.Para);
+        onUpdateUser(reply.account);
     else if (bc == QLatin1String("update_position"))
-        onUpdatePosition(envelope.Para);
+        onUpdatePosition(reply.para);
     else if (bc == QLatin1String("outoff_user"))
         onOutOffUser();
     else if (bc == QLatin1String("delivery"))
-        onDelivery(envelope.Para);
+        onDelivery(reply.para, reply.envelope.Para);
     else if (bc == QLatin1String("select_dorder_buy") || bc == QLatin1String("select_dorder_sell"))
-        onOrderSelect(bc, envelope.Para);
+        onOrderSelect(bc, reply);
     else if (bc == QLatin1String("user_state") && m_link)
         m_link->sendLogin();
 }
 
-void QKelvoTrade::onLogin(const QString& para)
+void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
 {
-    tTradeLoginReply reply;
-    parseLoginReply(reply, para);
     int code = 0;
     QString text;
     if (!isLoginAccepted(reply)) {
@@ -613,12 +622,12 @@ void QKelvoTrade::onLogin(const QString& para)
     emit signal_LoginAnswer(code, text);
 }
 
-void QKelvoTrade::onLoadUserInfo(const QString& para)
+void QKelvoTrade::onLoadUserInfo(const TradeAccountRecords& records)
 {
     const std::optional<Awaited::Request> request
         = m_awaited.takeAnswer(Awaited::Kind::AccountLoad, m_replyConnection, QString(), 0);
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
-    readAccount(para, OrderListReply::LoadUserInfo);
+    readAccount(records);
     emit signal_positionListChange(positionList);
     emit signal_orderListChange(orderList);
     emit signal_bankRollChange(bankRoll);
@@ -628,14 +637,16 @@ void QKelvoTrade::onLoadUserInfo(const QString& para)
     emit signal_accountLoaded(request ? request->ticket : 0);
 }
 
-void QKelvoTrade::readAccount(const QString& para, OrderListReply reply)
+void QKelvoTrade::readAccount(const TradeAccountRecords& records)
 {
-    readPositionList(para, positionList);
-    readOrderList(para, orderList, reply);
-    readBankRoll(para, bankRoll);
+    if (records.hasPositions)
+        positionList = records.positions;
+    if (records.hasOrders)
+        orderList = records.orders;
+    bankRoll = records.bankRoll;
 }
 
-void QKelvoTrade::onAddOrder(const QString& para)
+void QKelvoTrade::onAddOrder(const JsonField& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
@@ -649,7 +660,7 @@ void QKelvoTrade::onAddOrder(const QString& para)
              orderResultText(answer.result, request ? request->texts : OrderResultTexts::OrderDialog));
 }
 
-void QKelvoTrade::onDeleteOrder(const QString& para)
+void QKelvoTrade::onDeleteOrder(const JsonField& para)
 {
     writeTradeLog(QStringLiteral("-->>del_order begin<<---"));
     tOrderAnswer answer;
@@ -674,10 +685,10 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
     emit signal_deleteOrderResponse(answer.result);
 }
 
-void QKelvoTrade::onUpdateUser(const QString& para)
+void QKelvoTrade::onUpdateUser(const TradeAccountRecords& records)
 {
     writeTradeLog(QStringLiteral("-->>update_user begin<<---"));
-    readAccount(para, OrderListReply::UpdateUser);
+    readAccount(records);
     emit signal_bankRollChange(bankRoll);
     emit signal_orderListChange(orderList);
     emit signal_positionListChange(positionList);
@@ -686,10 +697,10 @@ void QKelvoTrade::onUpdateUser(const QString& para)
     slot_loadUserInfo();
 }
 
-void QKelvoTrade::onUpdatePosition(const QString& para)
+void QKelvoTrade::onUpdatePosition(const JsonField& para)
 {
     tPositionAnswer answer;
-    readUpdatePositionAnswer(answer, para);
+    readPositionAnswer(answer, para);
     const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, 0);
     emit signal_changeResponse(answer.result);
     slot_loadUserInfo();
@@ -706,12 +717,12 @@ void QKelvoTrade::onOutOffUser()
     quitTradeHost();
 }
 
-void QKelvoTrade::onDelivery(const QString& para)
+void QKelvoTrade::onDelivery(const JsonField& para, const QString& text)
 {
     writeTradeLog(QStringLiteral("-->>---收到交割信息<<---"));
-    qCDebug(lcTrade) << "delivery" << para;
+    qCDebug(lcTrade) << "delivery" << text;
     tPositionAnswer answer;
-    readDeliverAnswer(answer, para);
+    readPositionAnswer(answer, para);
     const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, 0);
     emit signal_merpDeliverResponse(answer.result);
     // The delivery window tells its answer before the account asked for
@@ -720,14 +731,13 @@ void QKelvoTrade::onDelivery(const QString& para)
     slot_loadUserInfo();
 }
 
-void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)
+void QKelvoTrade::onOrderSelect(const QString& bc, const TradeReply& reply)
 {
     writeTradeLog(QStringLiteral("-->>---收到") + bc + QStringLiteral("信息<<---"));
     loadSpecialUserList();
-    const QSharedPointer<tOrderSelectInfoResponse> response = readOrderSelectReply(para);
-    if (response)
-        emit signal_OrderSelectInfoResponse(response, bc == QLatin1String("select_dorder_buy"));
-    qCDebug(lcTrade) << bc << para;
+    if (reply.hasListings)
+        emit signal_OrderSelectInfoResponse(listingResponse(reply.listings), bc == QLatin1String("select_dorder_buy"));
+    qCDebug(lcTrade) << bc << reply.envelope.Para;
 }
 
 void QKelvoTrade::reportHeldTotalFall()

@@ -8,6 +8,7 @@
 #include "Singleton.h"
 #include "TradeAccountReaders.h"
 #include "TradeAwaitedRequests.h"
+#include "TradeReply.h"
 #include "tOrderSelectInfoResponse.h"
 
 #include <QDateTime>
@@ -53,6 +54,10 @@ public:
     // The position, order and funds signals with the current data, then
     // signal_UpPriceData().
     void emitListSignals();
+    // A quote of code came: signal_quoteChanged(code), the funds signal and
+    // signal_UpPriceData(). No quote changes the lists, so a view rewrites
+    // only what the price moves (the rows of code), however long they are.
+    void emitQuoteSignals(const QString& code);
 
     // Shows text in the host's message box; with question true the host asks
     // yes or no and the answer comes back, true when nobody answered.
@@ -72,8 +77,10 @@ public:
     void openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind, int maxNumber,
                          int positionId, int address, bool flag, const QString& text);
 
-    // Handles one message of the trade server.
+    // Handles one message of the trade server, read here.
     void dispatchReply(const QString& text);
+    // Handles one message of the trade server read through (readTradeReply).
+    void dispatch(const TradeReply& reply);
     // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell";
     // true when it went out.
     bool orderSelect(const QString& bc, const QString& mcode, int isBuy);
@@ -167,6 +174,8 @@ signals:
     // answer through answer before it returns (connect directly).
     void signal_Message(const QString& text, bool question, bool* answer);
     void signal_UpPriceData();
+    // The current price of code changed (priceMap).
+    void signal_quoteChanged(const QString& code);
     // A trade login began: positions, orders and funds are empty until its
     // account comes, and the views drop every row they show.
     void signal_accountReset();
@@ -217,7 +226,7 @@ private:
     void await(Awaited::Kind kind, int key, TradeAction action, const QString& name, quint64 connection);
     // A message of the link's connection: the requests of the connections
     // before it can be answered no more; then it is dispatched.
-    void replyOn(quint64 connection, const QSharedPointer<QString>& text);
+    void replyOn(quint64 connection, const TradeReply& reply);
     // The requests of the connections before standing (every one with 0)
     // get no answer: told once, in one message, and signalled lost.
     void endConnections(quint64 standing);
@@ -226,18 +235,18 @@ private:
     // Signals the answer of request; a late one is shown here first as
     // `text` naming the request (nothing for an empty text).
     void answered(const std::optional<Awaited::Request>& request, int result, const QString& text);
-    void onLogin(const QString& para);
+    void onLogin(const tTradeLoginReply& reply);
     // Replaces the positions, orders and funds with those of an account
-    // reply's Para.
-    void readAccount(const QString& para, OrderListReply reply);
-    void onLoadUserInfo(const QString& para);
-    void onAddOrder(const QString& para);
-    void onDeleteOrder(const QString& para);
-    void onUpdateUser(const QString& para);
-    void onUpdatePosition(const QString& para);
+    // reply (a list it does not hold stays).
+    void readAccount(const TradeAccountRecords& records);
+    void onLoadUserInfo(const TradeAccountRecords& records);
+    void onAddOrder(const JsonField& para);
+    void onDeleteOrder(const JsonField& para);
+    void onUpdateUser(const TradeAccountRecords& records);
+    void onUpdatePosition(const JsonField& para);
     void onOutOffUser();
-    void onDelivery(const QString& para);
-    void onOrderSelect(const QString& bc, const QString& para);
+    void onDelivery(const JsonField& para, const QString& text);
+    void onOrderSelect(const QString& bc, const TradeReply& reply);
     void reportHeldTotalFall();
     // GETs url on manager, the reply going to slot; nothing for an empty url.
     void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
