@@ -118,6 +118,11 @@ void readDeleteOrderAnswer(tOrderAnswer& answer, const QString& para)
     answer.clidoid = object["clidoid"].toText();
 }
 
+QString readAnswerId(const QString& para, const QString& key)
+{
+    return readPara(para)[key].toText().trimmed();
+}
+
 void readUpdatePositionAnswer(tPositionAnswer& answer, const QString& para)
 {
     readPositionAnswer(answer, para);
