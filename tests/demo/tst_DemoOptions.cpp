@@ -179,8 +179,8 @@ void tst_DemoOptions::dropOptions_data()
     QTest::newRow("the next one of a kind") << QStringList{"--drop-requests", "add_order"}
                                             << int(KelvoDemo_Options::Run) << Drops{{"add_order", 1}} << QString();
     QTest::newRow("counts of two kinds") << QStringList{"--drop-requests=add_order:3,delivery:2"}
-                                         << int(KelvoDemo_Options::Run)
-                                         << Drops{{"add_order", 3}, {"delivery", 2}} << QString();
+                                         << int(KelvoDemo_Options::Run) << Drops{{"add_order", 3}, {"delivery", 2}}
+                                         << QString();
     QTest::newRow("a request without an awaited answer")
         << QStringList{"--drop-requests", "login"} << int(KelvoDemo_Options::Error) << Drops{} << error;
     QTest::newRow("a count of 0") << QStringList{"--drop-requests", "add_order:0"} << int(KelvoDemo_Options::Error)

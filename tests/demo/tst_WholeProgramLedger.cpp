@@ -11,13 +11,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPointer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -1331,9 +1331,7 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
         = [](QWidget* dialog) { return dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")); };
     QString code;
     double low = 0;
-    const auto named = [&](double at) {
-        return QStringLiteral("%1 买入1 价格%2").arg(commodityName(code), price(at));
-    };
+    const auto named = [&](double at) { return QStringLiteral("%1 买入1 价格%2").arg(commodityName(code), price(at)); };
     const int dropped = centre.droppedRequestCount();
     centre.dropRequests(QStringLiteral("add_order"), 1);
 
@@ -1365,11 +1363,14 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     // The second dialog orders twice.
     boxes = m_boxes->count();
     QPointer<QWidget> second;
+    // Compared with the window a box was shown over, once it has gone.
+    const QWidget* secondDialog = nullptr;
     stepThrough(trade,
                 {[&] {
                      second = modal("QPeltClient_TradeWindow");
                      if (!second)
                          return false;
+                     secondDialog = second;
                      typeBuy(second, low - 1, 1);
                      return true;
                  },
@@ -1392,7 +1393,8 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     // The dropped order's box over the main window, the second's over its
     // dialog.
     QCOMPARE(shown.at(1).parent, static_cast<QWidget*>(window));
-    QVERIFY(shown.at(2).parent && shown.at(2).parent->objectName() == QLatin1String("QPeltClient_TradeWindow"));
+    QVERIFY(secondDialog);
+    QCOMPARE(static_cast<const QWidget*>(shown.at(2).parent), secondDialog);
     // One order per request carried out, at its price.
     QList<double> prices;
     for (const QJsonObject& order : addedRecords(QStringLiteral("orderlist"), before))
@@ -1444,9 +1446,10 @@ void tst_WholeProgramLedger::closeBatchWithARequestDropped(KelvoAnalystUi_MainWi
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
     });
     QCOMPARE(seen,
-             (QStringList{QStringLiteral("正在平仓... / held"), QStringLiteral("没有回应 / ticked"),
-                          QStringLiteral("下单成功 / held"),
-                          QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")}));
+             (QStringList{
+                 QStringLiteral("正在平仓... / held"), QStringLiteral("没有回应 / ticked"),
+                 QStringLiteral("下单成功 / held"),
+                 QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")}));
     QVERIFY(overTheDialog);
     QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
     expectAgreement("a batch close sent again after its first request was dropped");

@@ -789,14 +789,12 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt_data()
     QTest::addColumn<QString>("rowAfterReload");
     QTest::addColumn<QString>("rowAtEnd");
 
-    QTest::newRow("held, its answer lost: sent again; the second closed it")
-        << true << 0 << 1 << "没有回应 / ticked"
-        << "下单成功 / held";
-    QTest::newRow("held, its answer lost: sent again; the second refused")
-        << true << 0 << 4 << "没有回应 / ticked"
-        << "商品数量不足 / ticked";
+    QTest::newRow("held, its answer lost: sent again; the second closed it") << true << 0 << 1 << "没有回应 / ticked"
+                                                                             << "下单成功 / held";
+    QTest::newRow("held, its answer lost: sent again; the second refused") << true << 0 << 4 << "没有回应 / ticked"
+                                                                           << "商品数量不足 / ticked";
     QTest::newRow("gone, its answer lost: shown closed, not sent again") << false << 0 << 0 << "已平仓 / held"
-                                                                       << "已平仓 / held";
+                                                                         << "已平仓 / held";
     QTest::newRow("its late answer closed it") << false << 1 << 0 << "下单成功 / held"
                                                << "下单成功 / held";
     QTest::newRow("its late answer refused it: sent again; the second closed it")
@@ -835,8 +833,9 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     timer->start(0);
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
     const QStringList told = f.messages.texts();
-    QCOMPARE(told, QStringList{QStringLiteral(
-                       "没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")});
+    QCOMPARE(
+        told,
+        QStringList{QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")});
     // The next wait has its whole bound again.
     timer->setInterval(20000);
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
@@ -1172,8 +1171,7 @@ void tst_AnswerPairing::foreignIdAnswersNothing_data()
     // window's again, or one naming something else.
     QTest::addColumn<bool>("repeat");
     QTest::addColumn<QJsonObject>("foreign");
-    QTest::newRow("stop-loss: the answer naming an answered position again")
-        << StopLossAction << true << QJsonObject();
+    QTest::newRow("stop-loss: the answer naming an answered position again") << StopLossAction << true << QJsonObject();
     QTest::newRow("stop-loss: an answer naming a position nobody changes")
         << StopLossAction << false << QJsonObject{{"result", 71}, {"clidoid", "99"}};
     QTest::newRow("stop-loss: an answer naming a position as no number")

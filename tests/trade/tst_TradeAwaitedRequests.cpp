@@ -65,51 +65,65 @@ void tst_TradeAwaitedRequests::pairing_data()
     QTest::addColumn<int>("paired");
 
     const QList<Sent> orders{{Kind::Order, 0, 1}, {Kind::Order, 7, 1}, {Kind::Order, 0, 1}, {Kind::Order, 7, 1}};
-    QTest::newRow("a new order's answer takes the oldest new order")
-        << orders << int(Kind::Order) << quint64(1) << "0" << "" << 0;
+    QTest::newRow("a new order's answer takes the oldest new order") << orders << int(Kind::Order) << quint64(1) << "0"
+                                                                     << "" << 0;
     QTest::newRow("a close's answer takes its position's oldest close")
-        << orders << int(Kind::Order) << quint64(1) << "7" << "" << 1;
+        << orders << int(Kind::Order) << quint64(1) << "7"
+        << "" << 1;
     QTest::newRow("an answer without an id takes the oldest order")
-        << QList<Sent>{{Kind::Order, 7, 1}, {Kind::Order, 0, 1}} << int(Kind::Order) << quint64(1) << "" << "" << 0;
+        << QList<Sent>{{Kind::Order, 7, 1}, {Kind::Order, 0, 1}} << int(Kind::Order) << quint64(1) << ""
+        << "" << 0;
     QTest::newRow("an order's answer naming no position it was sent takes nothing")
-        << orders << int(Kind::Order) << quint64(1) << "null" << "" << -1;
-    QTest::newRow("a close of a position not awaited takes nothing")
-        << orders << int(Kind::Order) << quint64(1) << "8" << "" << -1;
-    QTest::newRow("an answer on another connection takes nothing")
-        << orders << int(Kind::Order) << quint64(2) << "0" << "" << -1;
+        << orders << int(Kind::Order) << quint64(1) << "null"
+        << "" << -1;
+    QTest::newRow("a close of a position not awaited takes nothing") << orders << int(Kind::Order) << quint64(1) << "8"
+                                                                     << "" << -1;
+    QTest::newRow("an answer on another connection takes nothing") << orders << int(Kind::Order) << quint64(2) << "0"
+                                                                   << "" << -1;
     QTest::newRow("no order awaited") << QList<Sent>{{Kind::Cancel, 11, 1}} << int(Kind::Order) << quint64(1) << "0"
                                       << "" << -1;
 
     const QList<Sent> cancels{{Kind::Cancel, 11, 1}, {Kind::Cancel, 12, 1}};
-    QTest::newRow("a cancel's answer takes the cancel of its order")
-        << cancels << int(Kind::Cancel) << quint64(1) << "" << "12" << 1;
+    QTest::newRow("a cancel's answer takes the cancel of its order") << cancels << int(Kind::Cancel) << quint64(1) << ""
+                                                                     << "12" << 1;
     QTest::newRow("a cancel's answer without an order takes the oldest cancel")
-        << cancels << int(Kind::Cancel) << quint64(1) << "" << "" << 0;
+        << cancels << int(Kind::Cancel) << quint64(1) << ""
+        << "" << 0;
     QTest::newRow("a cancel's answer of an order not awaited takes nothing")
-        << cancels << int(Kind::Cancel) << quint64(1) << "" << "13" << -1;
+        << cancels << int(Kind::Cancel) << quint64(1) << ""
+        << "13" << -1;
     QTest::newRow("a cancel's answer naming order 0 (a refusal's) takes the oldest cancel")
-        << cancels << int(Kind::Cancel) << quint64(1) << "" << "0" << 0;
+        << cancels << int(Kind::Cancel) << quint64(1) << ""
+        << "0" << 0;
     QTest::newRow("a cancel's answer whose order id reads as no number takes nothing")
-        << cancels << int(Kind::Cancel) << quint64(1) << "" << "12x" << -1;
+        << cancels << int(Kind::Cancel) << quint64(1) << ""
+        << "12x" << -1;
     QTest::newRow("a cancel's answer whose order id is null takes nothing")
-        << cancels << int(Kind::Cancel) << quint64(1) << "" << "null" << -1;
+        << cancels << int(Kind::Cancel) << quint64(1) << ""
+        << "null" << -1;
 
     const QList<Sent> changes{{Kind::StopLoss, 7, 1}, {Kind::StopLoss, 8, 1}};
     QTest::newRow("a stop-loss answer naming an awaited position takes it")
-        << changes << int(Kind::StopLoss) << quint64(1) << "8" << "" << 1;
+        << changes << int(Kind::StopLoss) << quint64(1) << "8"
+        << "" << 1;
     QTest::newRow("a stop-loss answer without an id takes the oldest")
-        << changes << int(Kind::StopLoss) << quint64(1) << "" << "" << 0;
+        << changes << int(Kind::StopLoss) << quint64(1) << ""
+        << "" << 0;
     QTest::newRow("a stop-loss answer naming no awaited position takes nothing")
-        << changes << int(Kind::StopLoss) << quint64(1) << "111111" << "" << -1;
+        << changes << int(Kind::StopLoss) << quint64(1) << "111111"
+        << "" << -1;
     QTest::newRow("a stop-loss answer naming a position as no number takes nothing")
-        << changes << int(Kind::StopLoss) << quint64(1) << "pos8" << "" << -1;
+        << changes << int(Kind::StopLoss) << quint64(1) << "pos8"
+        << "" << -1;
 
     const QList<Sent> deliveries{{Kind::Delivery, 7, 1}, {Kind::Delivery, 111111, 1}};
     QTest::newRow("a delivery's echoed text is no position: the oldest delivery")
-        << deliveries << int(Kind::Delivery) << quint64(1) << "111111" << "" << 0;
+        << deliveries << int(Kind::Delivery) << quint64(1) << "111111"
+        << "" << 0;
     QTest::newRow("a load takes the oldest load of its connection")
         << QList<Sent>{{Kind::AccountLoad, 0, 1}, {Kind::AccountLoad, 0, 2}} << int(Kind::AccountLoad) << quint64(2)
-        << "" << "" << 1;
+        << ""
+        << "" << 1;
 }
 
 void tst_TradeAwaitedRequests::pairing()
@@ -224,15 +238,11 @@ void tst_TradeAwaitedRequests::repeatsOnlyWithinTheirNumbering_data()
     const Sent close{Kind::Order, 501, 1, TradeAction::BatchClose};
     QTest::newRow("a new order's success again: a repeat") << QList<Sent>{order, order} << 1 << 1 << false;
     QTest::newRow("a take's success again: a repeat") << QList<Sent>{take, take} << 1 << 1 << false;
-    QTest::newRow("a new order named by a take's position id")
-        << QList<Sent>{take, order} << 1 << 1 << true;
+    QTest::newRow("a new order named by a take's position id") << QList<Sent>{take, order} << 1 << 1 << true;
     QTest::newRow("a take named by a new order's order id") << QList<Sent>{order, take} << 1 << 1 << true;
-    QTest::newRow("a new order named by a close's position id")
-        << QList<Sent>{close, order} << 1 << 1 << true;
-    QTest::newRow("a close sent again, named by its position again")
-        << QList<Sent>{close, close} << 4 << 1 << true;
-    QTest::newRow("a close placed twice names its position twice")
-        << QList<Sent>{close, close} << 1 << 1 << true;
+    QTest::newRow("a new order named by a close's position id") << QList<Sent>{close, order} << 1 << 1 << true;
+    QTest::newRow("a close sent again, named by its position again") << QList<Sent>{close, close} << 4 << 1 << true;
+    QTest::newRow("a close placed twice names its position twice") << QList<Sent>{close, close} << 1 << 1 << true;
     QTest::newRow("a refusal's id marks no order placed") << QList<Sent>{order, order} << 3 << 1 << true;
     QTest::newRow("a refusal with the id of a success") << QList<Sent>{order, order} << 1 << 3 << true;
 }
@@ -275,22 +285,19 @@ void tst_TradeAwaitedRequests::answerRetiresWhatWentBefore_data()
     const Sent change{Kind::StopLoss, 7, 1, TradeAction::StopLoss};
     const Sent cancel{Kind::Cancel, 11, 1, TradeAction::Cancel};
     const Sent delivery{Kind::Delivery, 7, 1, TradeAction::Delivery};
-    QTest::newRow("an account load's answer: the order before it")
-        << QList<Sent>{order, load} << 1 << QList<int>{0};
+    QTest::newRow("an account load's answer: the order before it") << QList<Sent>{order, load} << 1 << QList<int>{0};
     QTest::newRow("an account load's answer: every kind before it, none after")
         << QList<Sent>{change, cancel, close7, delivery, load, order} << 4 << QList<int>{0, 1, 2, 3};
     QTest::newRow("an order's answer: the stop-loss change and the load before it")
         << QList<Sent>{change, load, order} << 2 << QList<int>{0, 1};
     QTest::newRow("a close's answer: no order before it, answered in any order")
         << QList<Sent>{close7, order, close8} << 2 << QList<int>{};
-    QTest::newRow("a cancel's answer: the orders before it") << QList<Sent>{order, close7, cancel} << 2
-                                                           << QList<int>{0, 1};
-    QTest::newRow("a stop-loss answer: the delivery before it")
-        << QList<Sent>{delivery, change} << 1 << QList<int>{0};
+    QTest::newRow("a cancel's answer: the orders before it")
+        << QList<Sent>{order, close7, cancel} << 2 << QList<int>{0, 1};
+    QTest::newRow("a stop-loss answer: the delivery before it") << QList<Sent>{delivery, change} << 1 << QList<int>{0};
     QTest::newRow("the first answer: nothing") << QList<Sent>{load, order, change} << 0 << QList<int>{};
     const Sent elsewhere{Kind::StopLoss, 8, 2, TradeAction::StopLoss};
-    QTest::newRow("another connection's requests stay") << QList<Sent>{elsewhere, order, load} << 2
-                                                        << QList<int>{1};
+    QTest::newRow("another connection's requests stay") << QList<Sent>{elsewhere, order, load} << 2 << QList<int>{1};
 }
 
 void tst_TradeAwaitedRequests::answerRetiresWhatWentBefore()

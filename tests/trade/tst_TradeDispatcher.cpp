@@ -69,7 +69,8 @@ void tst_TradeDispatcher::deleteOrderResults_data()
     // that follows shows lost.
     QTest::newRow("1 of a cancel not asked for: not counted; the cancel asked for is lost")
         << 1 << 11 << 12
-        << "撤单 订单12：没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单." << 3;
+        << "撤单 订单12：没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单."
+        << 3;
 }
 
 void tst_TradeDispatcher::deleteOrderResults()

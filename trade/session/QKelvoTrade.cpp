@@ -697,8 +697,8 @@ void QKelvoTrade::onAddOrder(const QString& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
-    const std::optional<Awaited::Request> request
-        = pairAnswer(Awaited::Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
+    const std::optional<Awaited::Request> request = pairAnswer(
+        Awaited::Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
     emit signal_addOrderResult(answer.result);

@@ -112,10 +112,7 @@ public:
     bool awaits(quint64 ticket) const { return m_awaited.contains(ticket); }
     // The closes of the position of positionId still awaited, in the order
     // sent.
-    QList<TradeAwaitedRequests::Request> awaitedCloses(int positionId) const
-    {
-        return m_awaited.closesOf(positionId);
-    }
+    QList<TradeAwaitedRequests::Request> awaitedCloses(int positionId) const { return m_awaited.closesOf(positionId); }
 
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
 

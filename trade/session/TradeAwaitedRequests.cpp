@@ -109,8 +109,7 @@ int TradeAwaitedRequests::orderAnswered(const Answer& answer, quint64 connection
     return found;
 }
 
-std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(const Answer& answer,
-                                                                              quint64 connection)
+std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(const Answer& answer, quint64 connection)
 {
     using Fits = std::function<bool(const Request&)>;
     const auto withKey = [](int key) -> Fits { return [key](const Request& request) { return request.key == key; }; };
