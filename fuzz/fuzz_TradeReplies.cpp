@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readPositionList(para, positions);
     tOrderAnswer orderAnswer;
     readDeleteOrderAnswer(orderAnswer, para);
+    // The id an answer is paired by: trimmed, and there whenever the number is.
+    const QString orderId = readAnswerId(para, QStringLiteral("orderid"));
+    FUZZ_CHECK(orderId == orderId.trimmed());
+    FUZZ_CHECK(orderAnswer.orderid == 0 || !orderId.isEmpty());
     tPositionAnswer positionAnswer;
     readUpdatePositionAnswer(positionAnswer, para);
     readDeliverAnswer(positionAnswer, para);
