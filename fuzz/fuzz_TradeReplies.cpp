@@ -7,6 +7,7 @@
 #include "TradeAccountReaders.h"
 #include "TradeListingReader.h"
 #include "TradeLoginReader.h"
+#include "TradePara.h"
 #include "TradeReply.h"
 #include "tReplyEnvelope.h"
 
@@ -36,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readPositionList(para, positions);
     tOrderAnswer orderAnswer;
     readDeleteOrderAnswer(orderAnswer, para);
+    // The id an answer is paired by: trimmed, and there whenever the number is.
+    const QString orderId = readAnswerId(readPara(para), QStringLiteral("orderid"));
+    FUZZ_CHECK(orderId == orderId.trimmed());
+    FUZZ_CHECK(orderAnswer.orderid == 0 || !orderId.isEmpty());
     tPositionAnswer positionAnswer;
     readUpdatePositionAnswer(positionAnswer, para);
     readDeliverAnswer(positionAnswer, para);

@@ -343,7 +343,7 @@ void tst_TradeRoot::questionsTakeTheHostsAnswer()
             m_f->root.get(), &ITradeInf::signal_CmdResponse, this,
             [&](int cmd, QVariant paras) {
                 const QVariantList list = paras.toList();
-                if (cmd != RespMessage || list.size() < 2)
+                if (cmd != RespMessage || !list.value(1).isValid())
                     return;
                 QCOMPARE(list.at(1).userType(), int(QMetaType::VoidStar));
                 ++asked;

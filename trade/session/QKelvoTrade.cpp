@@ -176,14 +176,15 @@ void QKelvoTrade::await(Awaited::Kind kind, int key, TradeAction action, const Q
     m_lastTicket = m_awaited.add(kind, key, action, name, connection);
 }
 
-void QKelvoTrade::awaitAnswer(quint64 ticket)
+void QKelvoTrade::awaitAnswer(quint64 ticket, QWidget* window)
 {
-    m_awaited.setWaiter(ticket, Awaited::Waiter::Window);
+    if (m_awaited.setWaiter(ticket, Awaited::Waiter::Window) && window)
+        m_requestWindows.insert(ticket, window);
 }
 
-void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts)
+void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts, bool noAnswerTold)
 {
-    m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts);
+    m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts, noAnswerTold);
 }
 
 void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
@@ -200,41 +201,87 @@ void QKelvoTrade::endConnections(quint64 standing)
 {
     const QList<Awaited::Request> ended = m_awaited.takeEnded(standing);
     QStringList told;
+    QList<QPointer<QWidget>> windows;
     for (const Awaited::Request& request : ended) {
+        const QPointer<QWidget> window = m_requestWindows.take(request.ticket);
         if (request.kind != Awaited::Kind::AccountLoad) {
             const QString text = lateAnswerText(request.name, tradeConnectionRenewedText(request.action));
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);
+            windows.append(window);
         }
         emit signal_requestLost(request.ticket);
     }
     // The new connection's login asks for the account again.
-    if (!told.isEmpty())
-        showMessage(told.join(QLatin1Char('\n')));
+    showRequestsMessage(told, windows);
 }
 
 std::optional<TradeAwaitedRequests::Request> QKelvoTrade::pairAnswer(Awaited::Kind kind, const QString& clidoid,
-                                                                     int orderId)
+                                                                     const QString& orderId, qint32 result)
 {
-    std::optional<Awaited::Request> request = m_awaited.takeAnswer(kind, m_replyConnection, clidoid, orderId);
+    std::optional<Awaited::Request> request
+        = m_awaited.takeAnswer(Awaited::Answer{kind, clidoid, orderId, result}, m_replyConnection);
     // An answer to nothing awaited (a repeat, or one the server made up)
     // speaks for no request.
-    if (!request)
+    if (!request) {
         writeTradeLog(QStringLiteral("-->>---回应没有对应的请求,不显示<<---"));
+        return request;
+    }
+    retireOvertaken(*request);
     return request;
+}
+
+void QKelvoTrade::retireOvertaken(const Awaited::Request& answered)
+{
+    // One connection answers in the order sent: what went before an answer
+    // and is still awaited has lost its answer.
+    for (const Awaited::Request& lost : m_awaited.takeOvertaken(answered)) {
+        const QPointer<QWidget> window = m_requestWindows.take(lost.ticket);
+        if (lost.kind != Awaited::Kind::AccountLoad && !lost.noAnswerTold) {
+            const QString text = lateAnswerText(lost.name, tradeNoAnswerText(lost.action));
+            writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+            m_retiredTexts.append(text);
+            m_retiredWindows.append(window);
+        }
+        emit signal_requestLost(lost.ticket);
+    }
+}
+
+void QKelvoTrade::tellRetired()
+{
+    if (m_retiredTexts.isEmpty())
+        return;
+    const QStringList texts = m_retiredTexts;
+    const QList<QPointer<QWidget>> windows = m_retiredWindows;
+    m_retiredTexts.clear();
+    m_retiredWindows.clear();
+    showRequestsMessage(texts, windows);
+}
+
+void QKelvoTrade::showRequestsMessage(const QStringList& texts, const QList<QPointer<QWidget>>& windows)
+{
+    if (texts.isEmpty())
+        return;
+    QWidget* shared = windows.value(0);
+    for (const QPointer<QWidget>& window : windows) {
+        if (window != shared)
+            shared = nullptr;
+    }
+    showRequestMessage(texts.join(QLatin1Char('\n')), shared);
 }
 
 void QKelvoTrade::answered(const std::optional<Awaited::Request>& request, int result, const QString& text)
 {
     if (!request)
         return;
+    const QPointer<QWidget> window = m_requestWindows.take(request->ticket);
     const bool late = request->waiter == Awaited::Waiter::Session;
     emit signal_requestAnswered(request->ticket, result, late);
     if (!late || text.isEmpty())
         return;
     const QString shown = lateAnswerText(request->name, text);
     writeTradeLog(QStringLiteral("-->>---") + shown + QStringLiteral("<<---"));
-    showMessage(shown);
+    showRequestMessage(shown, window);
 }
 
 void QKelvoTrade::emitListSignals()
@@ -252,11 +299,18 @@ void QKelvoTrade::emitQuoteSignals(const QString& code)
     emit signal_UpPriceData();
 }
 
-bool QKelvoTrade::showMessage(const QString& text, bool question)
+bool QKelvoTrade::showMessage(const QString& text, bool question, QWidget* over)
 {
     bool answer = true;
-    emit signal_Message(text, question, &answer);
+    emit signal_Message(text, question, &answer, over);
     return answer;
+}
+
+void QKelvoTrade::showRequestMessage(const QString& text, QWidget* window)
+{
+    // A window that closed, or is about to go, takes no box along.
+    QWidget* over = window && window->isVisible() ? window->window() : topMostParent(this);
+    showMessage(text, false, over);
 }
 
 bool QKelvoTrade::showTradeMessage(const QString& text, bool question)
@@ -578,6 +632,7 @@ void QKelvoTrade::dispatch(const TradeReply& reply)
         onOrderSelect(bc, reply);
     else if (bc == QLatin1String("user_state") && m_link)
         m_link->sendLogin();
+    tellRetired();
 }
 
 void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
@@ -625,7 +680,10 @@ void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
 void QKelvoTrade::onLoadUserInfo(const TradeAccountRecords& records)
 {
     const std::optional<Awaited::Request> request
-        = m_awaited.takeAnswer(Awaited::Kind::AccountLoad, m_replyConnection, QString(), 0);
+        = m_awaited.takeAnswer(Awaited::Answer{Awaited::Kind::AccountLoad, QString(), QString(), 0}, m_replyConnection);
+    // What the windows lost goes before the account that shows it.
+    if (request)
+        retireOvertaken(*request);
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
     readAccount(records);
     emit signal_positionListChange(positionList);
@@ -650,7 +708,8 @@ void QKelvoTrade::onAddOrder(const JsonField& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Order, answer.clidoid, answer.orderid);
+    const std::optional<Awaited::Request> request = pairAnswer(
+        Awaited::Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
     emit signal_addOrderResult(answer.result);
@@ -667,8 +726,10 @@ void QKelvoTrade::onDeleteOrder(const JsonField& para)
     readDeleteOrderAnswer(answer, para);
     // Only the answer of a cancel awaited is shown: a repeat or a made-up
     // answer would speak for another order's cancel.
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Cancel, QString(), answer.orderid);
+    const std::optional<Awaited::Request> request
+        = pairAnswer(Awaited::Kind::Cancel, QString(), readAnswerId(para, QStringLiteral("orderid")), answer.result);
     const bool late = request && request->waiter == Awaited::Waiter::Session;
+    const QPointer<QWidget> window = request ? m_requestWindows.value(request->ticket) : QPointer<QWidget>();
     QString text = request ? cancelResultText(answer.result, answer.orderid) : QString();
     // Its window's wait ends first: the box below may stay open past it.
     answered(request, answer.result, QString());
@@ -677,7 +738,7 @@ void QKelvoTrade::onDeleteOrder(const JsonField& para)
             whenCancel(answer.orderid);
         if (late)
             text = lateAnswerText(request->name, text);
-        showMessage(text);
+        showRequestMessage(text, window);
         writeTradeLog(QStringLiteral("-->>") + text + QStringLiteral("<<---"));
     }
     slot_loadUserInfo();
@@ -701,7 +762,8 @@ void QKelvoTrade::onUpdatePosition(const JsonField& para)
 {
     tPositionAnswer answer;
     readPositionAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, 0);
+    const std::optional<Awaited::Request> request
+        = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, QString(), answer.result);
     emit signal_changeResponse(answer.result);
     slot_loadUserInfo();
     answered(request, answer.result, stopLossResultText(answer.result));
@@ -723,7 +785,8 @@ void QKelvoTrade::onDelivery(const JsonField& para, const QString& text)
     qCDebug(lcTrade) << "delivery" << text;
     tPositionAnswer answer;
     readPositionAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, 0);
+    const std::optional<Awaited::Request> request
+        = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, QString(), answer.result);
     emit signal_merpDeliverResponse(answer.result);
     // The delivery window tells its answer before the account asked for
     // again can tell what the delivery changed.

@@ -137,6 +137,11 @@ void readDeleteOrderAnswer(tOrderAnswer& answer, const JsonField& object)
     answer.clidoid = object["clidoid"].toText();
 }
 
+QString readAnswerId(const JsonField& para, const QString& key)
+{
+    return para[key].toText().trimmed();
+}
+
 void readUpdatePositionAnswer(tPositionAnswer& answer, const QString& para)
 {
     readPositionAnswer(answer, readPara(para));

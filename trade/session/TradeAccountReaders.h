@@ -36,6 +36,11 @@ TradeAccountRecords readAccountRecords(const JsonField& para, OrderListReply rep
 // The answer of add_order and of del_order.
 void readDeleteOrderAnswer(tOrderAnswer& answer, const QString& para);
 void readDeleteOrderAnswer(tOrderAnswer& answer, const JsonField& para);
+// An id of an answer as it came, as text: empty when the answer has no
+// `key`, the number's shortest form for a number, the text for a text
+// (trimmed), "null" for null, and so on; an answer's id that reads as no
+// number names nothing.
+QString readAnswerId(const JsonField& para, const QString& key);
 // The answers of update_position and of delivery. A result that is missing,
 // null or no number, or a Para that is no object, reads -1: only the server
 // reports success.
