@@ -10,13 +10,14 @@
 KelvoTrade_RowWidgets::KelvoTrade_RowWidgets(QTableWidget* table, int probeColumn, std::function<void(int row)> make)
     : QObject(table)
     , m_table(table)
+    , m_viewport(table->viewport())
     , m_probeColumn(probeColumn)
     , m_make(std::move(make))
     , m_loop(new KelvoTrade_SlicedLoop(
           0, [this] { return makeNext(); }, {}, this))
 {
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &KelvoTrade_RowWidgets::update);
-    table->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void KelvoTrade_RowWidgets::update()
@@ -68,7 +69,7 @@ bool KelvoTrade_RowWidgets::makeNext()
 
 bool KelvoTrade_RowWidgets::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         update();
     return QObject::eventFilter(watched, event);
 }

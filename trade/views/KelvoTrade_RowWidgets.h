@@ -6,6 +6,7 @@
 
 class KelvoTrade_SlicedLoop;
 class QTableWidget;
+class QWidget;
 
 // Gives a table's rows their cell widgets only where they may be seen: the
 // first kFirstRows rows, and the rows in view (with a margin) as the table
@@ -38,6 +39,10 @@ private:
     bool makeNext();
 
     QTableWidget* m_table;
+    // The table's viewport, watched for size and showing. Kept apart: the
+    // viewport is destroyed after the table has stopped being a table, and
+    // its last events still pass this filter.
+    QWidget* const m_viewport;
     const int m_probeColumn;
     std::function<void(int row)> m_make;
     // Rows in view that wait for their widgets, the next last.
