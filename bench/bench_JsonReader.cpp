@@ -3,7 +3,9 @@
 // link hands it over, its "Para" text as the account reader gets it, a text
 // nested a million levels deep, and objects whose keys are costly to tell
 // apart (long keys alike but for their end, raw, escaped or both; one long
-// key of escapes); and on 32 MB of escaped keys, tiny, short or long. The
+// key of escapes), one string of escaped quotes, numbers written with an
+// exponent or with many digits; and on 32 MB of escaped keys, tiny, short or
+// long. The
 // reader's own cost is the difference (on a text Qt's parser refuses, the
 // reader stops where Qt's parser stops), and shows alone as "scan": the
 // reader on the same text with a key repeated at its end, which it scans
@@ -85,6 +87,19 @@ QByteArray longEscapedKey()
     return object({QByteArray("\\u4e2d").repeated(kLargestMessage / 6)});
 }
 
+// {"k":"\"\"..."}: one string of escaped quotes, of the largest message's
+// size.
+QByteArray escapedQuotes()
+{
+    return "{\"k\":\"" + QByteArray("\\\"").repeated(kLargestMessage / 2) + "\"}";
+}
+
+// {"k":[n,n,...]} of the largest message's size.
+QByteArray numbers(const QByteArray& number)
+{
+    return "{\"k\":[" + (number + ',').repeated(kLargestMessage / (number.size() + 1)) + "0]}";
+}
+
 // 32 MB of keys of the given size, each with an escape.
 QByteArray manyEscapedKeys(int keySize)
 {
@@ -153,6 +168,9 @@ const Shape kShapes[] = {
     {"AlikeKeysOneEscaped", [] { return alikeKeys(Escaped::One); }, false},
     {"AlikeEscapedKeys", [] { return alikeKeys(Escaped::All); }, true},
     {"LongEscapedKey", longEscapedKey, true},
+    {"EscapedQuotes", escapedQuotes, false},
+    {"ExponentNumbers", [] { return numbers("1e1"); }, false},
+    {"LongNumbers", [] { return numbers("-12345678901234567890.123456789e-12"); }, false},
     {"ManyTinyEscapedKeys", [] { return manyEscapedKeys(12); }, true},
     {"ManyShortEscapedKeys", [] { return manyEscapedKeys(32); }, true},
     {"ManyLongEscapedKeys", [] { return manyEscapedKeys(1024); }, true},

@@ -4,6 +4,7 @@
 
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -49,8 +50,8 @@ bool decodeUtf8(const uchar*& at, const uchar* end, uint* code)
     return true;
 }
 
-// Past the bytes from `at` that are ASCII and no backslash, eight at a
-// time: where one of another kind may start.
+// Past the bytes from `at` that are ASCII and neither a backslash nor a
+// quote, eight at a time: where one of another kind may start.
 const uchar* plainEnd(const uchar* at, const uchar* end)
 {
     constexpr quint64 ones = 0x0101010101010101;
@@ -59,7 +60,8 @@ const uchar* plainEnd(const uchar* at, const uchar* end)
         quint64 word;
         std::memcpy(&word, at, 8);
         const quint64 backslashes = word ^ ('\\' * ones);
-        if ((word | ((backslashes - ones) & ~backslashes)) & highs)
+        const quint64 quotes = word ^ ('"' * ones);
+        if ((word | ((backslashes - ones) & ~backslashes) | ((quotes - ones) & ~quotes)) & highs)
             break;
         at += 8;
     }
@@ -165,7 +167,7 @@ private:
             return -1;
         bool escaped = false;
         const int end = stringEnd(at + 1, &escaped);
-        if (!isReadableString(at + 1, end))
+        if (end < 0)
             return -1;
         m_keys.add(at + 1, end, escaped);
         at = skipSpace(end + 1);
@@ -187,12 +189,14 @@ private:
             return numberEnd(at);
         bool escaped = false;
         const int end = stringEnd(at + 1, &escaped);
-        return isReadableString(at + 1, end) ? end + 1 : -1;
+        return end < 0 ? -1 : end + 1;
     }
 
     // The index after the number at `at`, or -1: Qt's parser takes the
     // longest run of the form -?(0|[0-9]*)(.[0-9]*)?([eE][+-]?[0-9]*)? and
-    // refuses it unless it reads as a 64-bit integer or as a double.
+    // refuses it unless it reads as a 64-bit integer or as a finite double
+    // that is 0 only when its digits are. Most are told by where their first
+    // digit other than 0 stands; only the rest are converted as Qt does.
     int numberEnd(int at) const
     {
         const int start = at;
@@ -200,24 +204,51 @@ private:
             ++at;
         const int integer = at;
         at = at < m_size && m_text[at] == '0' ? at + 1 : digitsEnd(at);
-        // Of the usual form, short, so read by Qt's parser without fail.
-        bool plain = at > integer;
+        const int integerEnd = at;
+        int fraction = at;
+        int fractionEnd = at;
         if (at < m_size && m_text[at] == '.') {
-            const int fraction = at + 1;
-            at = digitsEnd(fraction);
-            plain = plain && at > fraction;
+            fraction = at + 1;
+            at = fractionEnd = digitsEnd(fraction);
         }
+        const bool hasFraction = fraction > integerEnd;
+        int exponent = at;
+        int exponentEnd = at;
+        bool negative = false;
         if (at < m_size && (m_text[at] == 'e' || m_text[at] == 'E')) {
-            plain = false;
             ++at;
             if (at < m_size && (m_text[at] == '-' || m_text[at] == '+'))
-                ++at;
-            at = digitsEnd(at);
+                negative = m_text[at++] == '-';
+            exponent = at;
+            at = exponentEnd = digitsEnd(at);
         }
+        const bool hasExponent = exponent > fractionEnd;
         if (at == m_size)
             return -1;
-        if (plain && at - start <= 18)
-            return at;
+        if (integerEnd > integer && (!hasFraction || fractionEnd > fraction) && (!hasExponent || exponentEnd > exponent)) {
+            // The power of ten of the first digit other than 0.
+            int power = integerEnd - integer - 1;
+            if (m_text[integer] == '0') {
+                const char* const digits = m_text + fraction;
+                const char* const first = std::find_if(digits, m_text + fractionEnd, [](char c) { return c != '0'; });
+                if (first == m_text + fractionEnd)
+                    return at;
+                power = -int(first - digits) - 1;
+            }
+            const char* const exponentDigits =
+                std::find_if(m_text + exponent, m_text + exponentEnd, [](char c) { return c != '0'; });
+            if (m_text + exponentEnd - exponentDigits <= 6) {
+                int written = 0;
+                for (const char* digit = exponentDigits; digit < m_text + exponentEnd; ++digit)
+                    written = written * 10 + (*digit - '0');
+                power += negative ? -written : written;
+                // Doubles run from about 4.9e-324 to 1.8e308.
+                if (power >= -323 && power <= 307)
+                    return at;
+                if (power <= -325 || power >= 309)
+                    return -1;
+            }
+        }
         const QByteArray number = QByteArray::fromRawData(m_text + start, at - start);
         bool read = false;
         number.toLongLong(&read);
@@ -240,60 +271,50 @@ private:
         return at;
     }
 
-    // Whether Qt's parser reads the string text in [begin, end), `end`
-    // being where stringEnd() found its closing quote: UTF-8, with a
-    // byte after each backslash and four hex digits after a backslash u.
-    bool isReadableString(int begin, int end) const
-    {
-        if (end == m_size)
-            return false;
-        const uchar* at = reinterpret_cast<const uchar*>(m_text) + begin;
-        const uchar* const stop = reinterpret_cast<const uchar*>(m_text) + end;
-        while ((at = plainEnd(at, stop)) < stop) {
-            if (*at >= 0x80) {
-                uint code;
-                if (!decodeUtf8(at, stop, &code))
-                    return false;
-            } else if (*at != '\\') {
-                ++at;
-            } else if (at[1] != 'u') {
-                at += 2;
-            } else {
-                // Such escapes often follow each other.
-                do {
-                    if (stop - at < 6 || !isHexDigit(at[2]) || !isHexDigit(at[3]) || !isHexDigit(at[4])
-                        || !isHexDigit(at[5]))
-                        return false;
-                    at += 6;
-                } while (stop - at >= 2 && at[0] == '\\' && at[1] == 'u');
-            }
-        }
-        return true;
-    }
-
     // The index of the quote ending the string that starts at `from`, or
-    // the text's size: the first quote after an even run of backslashes,
-    // as an escape takes the byte after its backslash whatever it is.
+    // -1 where Qt's parser refuses the string: it is no UTF-8, a backslash
+    // u is not followed by four hex digits, or the text ends first. A
+    // backslash takes the byte after it whatever it is. `escaped` says
+    // whether the string holds a backslash.
     int stringEnd(int from, bool* escaped) const
     {
-        int quote = find('"', from, m_size);
+        const uchar* const text = reinterpret_cast<const uchar*>(m_text);
+        const uchar* const end = text + m_size;
+        const uchar* at = text + from;
+        bool backslash = false;
         for (;;) {
-            int run = quote;
-            while (run > from && m_text[run - 1] == '\\')
-                --run;
-            if ((quote - run) % 2 == 0 || quote == m_size)
-                break;
-            quote = find('"', quote + 1, m_size);
+            at = plainEnd(at, end);
+            if (at == end)
+                return -1;
+            if (*at == '"') {
+                *escaped = backslash;
+                return int(at - text);
+            }
+            if (*at >= 0x80) {
+                uint code;
+                if (!decodeUtf8(at, end, &code))
+                    return -1;
+                continue;
+            }
+            if (*at != '\\') {
+                ++at;
+                continue;
+            }
+            backslash = true;
+            // Escapes often follow each other.
+            do {
+                if (end - at < 2)
+                    return -1;
+                if (at[1] != 'u') {
+                    at += 2;
+                    continue;
+                }
+                if (end - at < 6 || !isHexDigit(at[2]) || !isHexDigit(at[3]) || !isHexDigit(at[4])
+                    || !isHexDigit(at[5]))
+                    return -1;
+                at += 6;
+            } while (at < end && *at == '\\');
         }
-        *escaped = find('\\', from, quote) != quote;
-        return quote;
-    }
-
-    // The index of the first `c` in [from, to), or `to`.
-    int find(char c, int from, int to) const
-    {
-        const void* found = from < to ? std::memchr(m_text + from, c, size_t(to - from)) : nullptr;
-        return found ? int(static_cast<const char*>(found) - m_text) : to;
     }
 
     // Closes the innermost level; false when it is an object of which Qt's

@@ -1,62 +1,196 @@
 #include "XmlRecordReader.h"
 
-#include <QDomDocument>
+#include "XmlReplyBounds.h"
+
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
-bool XmlRecordReader::forEach(QXmlStreamReader& reader, const QString& name, Qt::CaseSensitivity sensitivity,
-                              int most, const std::function<void(const QDomElement&)>& take, bool* cut)
+namespace {
+
+// An entity the reply does not declare reads as no text, as it did in a
+// whole-document read, instead of making the reply unreadable.
+class UndeclaredEntities : public QXmlStreamEntityResolver
 {
-    bool more = false;
-    int taken = 0;
-    while (!reader.atEnd()) {
-        // Up to the document element: its children are the records.
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        while (!reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (token == QXmlStreamReader::EndElement)
-                break;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            const bool record = reader.qualifiedName().compare(name, sensitivity) == 0;
-            if (!record || taken == most) {
-                more = more || record;
-                reader.skipCurrentElement();
-                continue;
-            }
-            ++taken;
-            // Named, so that it is not the null document.
-            QDomDocument document(name);
-            copyElement(reader, document, document);
-            if (!reader.hasError())
-                take(document.documentElement());
-        }
+public:
+    QString resolveUndeclaredEntity(const QString&) override
+    {
+        // Empty, not null: null would leave the entity unresolved.
+        return QString(QLatin1String(""));
     }
-    const bool ok = !reader.hasError();
-    if (cut)
-        *cut = ok && more;
-    return ok;
+};
+
+int indexOf(const QStringList& fields, const QStringRef& name)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (name == fields.at(i))
+            return i;
+    }
+    return -1;
 }
 
-void XmlRecordReader::copyElement(QXmlStreamReader& reader, QDomDocument& document, QDomNode parent)
+QStringRef fieldName(const QXmlStreamReader& reader, XmlRecordReader::FieldNames names)
 {
-    QDomNode node = parent.appendChild(document.createElement(reader.qualifiedName().toString()));
-    int depth = 1;
-    while (depth > 0 && !reader.atEnd()) {
+    const QStringRef name = reader.qualifiedName();
+    return names == XmlRecordReader::Local ? name.mid(name.indexOf(QLatin1Char(':')) + 1) : name;
+}
+
+// Reads the record whose start tag the reader has just read into `texts`,
+// one per field.
+void readRecord(QXmlStreamReader& reader, const QStringList& fields, XmlRecordReader::FieldNames names,
+                QVector<QString>* texts)
+{
+    texts->fill(QString(), fields.size());
+    QVector<bool> found(fields.size(), false);
+    // Elements open inside the record; the field whose first element is one.
+    int depth = 0;
+    int field = -1;
+    while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            node = node.appendChild(document.createElement(reader.qualifiedName().toString()));
-            ++depth;
+            if (++depth == 1) {
+                field = indexOf(fields, fieldName(reader, names));
+                if (field >= 0 && found.at(field))
+                    field = -1;
+                else if (field >= 0)
+                    found[field] = true;
+            }
             break;
         case QXmlStreamReader::EndElement:
-            node = node.parentNode();
-            --depth;
+            if (depth == 0)
+                return;
+            if (--depth == 0)
+                field = -1;
             break;
         case QXmlStreamReader::Characters:
-            node.appendChild(document.createTextNode(reader.text().toString()));
+            // A run of white space alone is no text, unless written as CDATA.
+            if (field >= 0 && (reader.isCDATA() || !reader.text().trimmed().isEmpty()))
+                (*texts)[field] += reader.text();
             break;
         default:
             break;
         }
     }
+}
+
+// The codec of a reply written in UTF-32 or UTF-16, told by its byte order
+// mark or by how its first character, "<", is written; null for others.
+QTextCodec* wideCodec(const QByteArray& reply)
+{
+    if (reply.size() < 4)
+        return nullptr;
+    const auto* b = reinterpret_cast<const uchar*>(reply.constData());
+    int mib = 0;
+    if ((b[0] == 0 && b[1] == 0 && b[2] == 0xfe && b[3] == 0xff) || (b[0] == 0xff && b[1] == 0xfe && b[2] == 0 && b[3] == 0))
+        mib = 1017; // UTF-32
+    else if (b[0] == '<' && b[1] == 0 && b[2] == 0 && b[3] == 0)
+        mib = 1019; // UTF-32LE
+    else if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == '<')
+        mib = 1018; // UTF-32BE
+    else if ((b[0] == 0xfe && b[1] == 0xff) || (b[0] == 0xff && b[1] == 0xfe))
+        mib = 1015; // UTF-16
+    else if (b[0] == '<' && b[1] == 0)
+        mib = 1014; // UTF-16LE
+    else if (b[0] == 0 && b[1] == '<')
+        mib = 1013; // UTF-16BE
+    return mib ? QTextCodec::codecForMib(mib) : nullptr;
+}
+
+} // namespace
+
+QString XmlRecordReader::Record::text(QLatin1String field) const
+{
+    for (int i = 0; i < m_fields->size(); ++i) {
+        if (m_fields->at(i) == field)
+            return m_texts.at(i);
+    }
+    return QString();
+}
+
+XmlRecordReader::XmlRecordReader(const QString& name, Qt::CaseSensitivity sensitivity, const QStringList& fields,
+                                 int most, FieldNames fieldNames)
+    : m_name(name)
+    , m_sensitivity(sensitivity)
+    , m_fields(fields)
+    , m_most(most)
+    , m_fieldNames(fieldNames)
+{
+}
+
+XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
+                                               const std::function<void(const Record&)>& take) const
+{
+    const XmlReplyBounds::Shape shape = XmlReplyBounds::shape(text, kMaxDepth);
+    if (!shape.fits)
+        return Outcome();
+    Outcome outcome;
+    // What nests too deeply is left out before the reader sees it: the
+    // reader keeps every element open.
+    QString within;
+    if (!shape.tooDeep.isEmpty()) {
+        within.reserve(text.size());
+        int from = 0;
+        for (const XmlReplyBounds::Cut& cut : shape.tooDeep) {
+            within += text.midRef(from, cut.begin - from);
+            from = cut.end;
+            if (cut.name.compare(m_name, m_sensitivity) == 0)
+                ++outcome.tooDeep;
+        }
+        within += text.midRef(from);
+    }
+    QXmlStreamReader reader(shape.tooDeep.isEmpty() ? text : within);
+    // Without namespaces, a record's name is matched as written, prefix and
+    // all, as the whole-document read matched it, and a prefix nobody
+    // declared refuses nothing.
+    reader.setNamespaceProcessing(false);
+    UndeclaredEntities entities;
+    reader.setEntityResolver(&entities);
+    Record record;
+    record.m_fields = &m_fields;
+    int taken = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD && !XmlReplyBounds::entitiesFit(reader.entityDeclarations()))
+            reader.raiseError(QStringLiteral("An entity expands beyond its reference."));
+        // Up to the document element: its children are the records.
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType child = reader.readNext();
+            if (child == QXmlStreamReader::EndElement)
+                break;
+            if (child != QXmlStreamReader::StartElement)
+                continue;
+            const bool named = reader.qualifiedName().compare(m_name, m_sensitivity) == 0;
+            if (!named || taken == m_most) {
+                outcome.more = outcome.more || named;
+                reader.skipCurrentElement();
+                continue;
+            }
+            readRecord(reader, m_fields, m_fieldNames, &record.m_texts);
+            if (reader.hasError())
+                break;
+            ++taken;
+            take(record);
+        }
+    }
+    if (reader.hasError())
+        return Outcome();
+    outcome.ok = true;
+    return outcome;
+}
+
+QString XmlRecordReader::decoded(const QByteArray& reply)
+{
+    if (QTextCodec* const wide = wideCodec(reply))
+        return wide->toUnicode(reply);
+    QTextCodec* const utf8 = QTextCodec::codecForMib(106);
+    QXmlStreamReader declaration(reply);
+    declaration.readNext();
+    const QStringRef named = declaration.documentEncoding();
+    QTextCodec* const codec = named.isEmpty() ? nullptr : QTextCodec::codecForName(named.toLatin1());
+    if (!codec || codec == utf8)
+        return utf8->toUnicode(reply);
+    // The declaration itself is read as UTF-8.
+    const int end = reply.indexOf("?>") + 2;
+    return utf8->toUnicode(reply.left(end)) + codec->toUnicode(reply.constData() + end, reply.size() - end);
 }

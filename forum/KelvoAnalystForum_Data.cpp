@@ -9,11 +9,9 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QDomElement>
 #include <QFile>
 #include <QIODevice>
 #include <QStringList>
-#include <QXmlStreamReader>
 #include <functional>
 
 KelvoAnalystForum_Data* KelvoAnalystForum_Data::instance = nullptr;
@@ -26,37 +24,41 @@ const qint32 kSelectionVersion = 1;
 // program uses.
 const QDataStream::Version kStreamVersion = QDataStream::Qt_4_6;
 
-QString field(const QDomElement& item, const char* name)
+using Record = XmlRecordReader::Record;
+
+int intField(const Record& item, const char* name)
 {
-    return item.firstChildElement(QLatin1String(name)).text();
+    return item.text(QLatin1String(name)).toInt(nullptr, 10);
 }
 
-int intField(const QDomElement& item, const char* name)
+QDateTime timeField(const Record& item, const char* name)
 {
-    return field(item, name).toInt(nullptr, 10);
+    return QDateTime::fromString(item.text(QLatin1String(name)), QLatin1String(kTimeFormat));
 }
 
-QDateTime timeField(const QDomElement& item, const char* name)
+// Calls `take` for the first kMaxRecords "item"s among the records, with
+// the texts of `fields`; `cut` (when given) says whether more followed,
+// `tooDeep` (when given) how many were nested too deeply to be read. The
+// records are the document element's children, so a declaration or a
+// comment ahead of it changes nothing. False when the reply is not
+// well-formed XML.
+bool forEachItem(const QByteArray& reply, const QStringList& fields, const std::function<void(const Record&)>& take,
+                 bool* cut, int* tooDeep)
 {
-    return QDateTime::fromString(field(item, name), QLatin1String(kTimeFormat));
-}
-
-// Calls `take` for the first kMaxRecords "item"s among the records; `cut`
-// (when given) says whether more followed. The records are the document
-// element's children, so a declaration or a comment ahead of it changes
-// nothing. False when the reply is not well-formed XML.
-bool forEachItem(const QByteArray& reply, const std::function<void(const QDomElement&)>& take, bool* cut)
-{
-    QXmlStreamReader reader(reply);
-    bool more = false;
-    const bool ok = XmlRecordReader::forEach(reader, QStringLiteral("item"), Qt::CaseInsensitive,
-                                             KelvoAnalystForum_Data::kMaxRecords, take, &more);
-    if (more)
+    const XmlRecordReader reader(QStringLiteral("item"), Qt::CaseInsensitive, fields,
+                                 KelvoAnalystForum_Data::kMaxRecords, XmlRecordReader::Local);
+    const XmlRecordReader::Outcome read = reader.read(XmlRecordReader::decoded(reply), take);
+    if (read.more)
         qCWarning(lcForum) << "a forum reply holds more than" << KelvoAnalystForum_Data::kMaxRecords
                            << "records; the rest is not read";
+    if (read.tooDeep > 0)
+        qCWarning(lcForum) << "a forum reply holds" << read.tooDeep << "records nested deeper than"
+                           << XmlRecordReader::kMaxDepth << "levels; they are not read";
     if (cut)
-        *cut = more;
-    return ok;
+        *cut = read.more;
+    if (tooDeep)
+        *tooDeep = read.tooDeep;
+    return read.ok;
 }
 
 int hexValue(char c)
@@ -128,39 +130,44 @@ void KelvoAnalystForum_Data::setCategories(const ForumCategoryTree& categories)
     mCategories = categories;
 }
 
-bool KelvoAnalystForum_Data::lastBoards(ForumBoardMap* publicBoards, bool* cut) const
+bool KelvoAnalystForum_Data::lastBoards(ForumBoardMap* publicBoards, bool* cut, int* tooDeep) const
 {
     if (mBoards.ok) {
         *publicBoards = mBoards.publicBoards;
         *cut = mBoards.cut;
+        *tooDeep = mBoards.tooDeep;
     }
     return mBoards.ok;
 }
 
-bool KelvoAnalystForum_Data::lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel, bool* cut) const
+bool KelvoAnalystForum_Data::lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel, bool* cut,
+                                            int* tooDeep) const
 {
     if (mCategories.ok) {
         *categories = mCategories.categories;
         *topLevel = mCategories.topLevel;
         *cut = mCategories.cut;
+        *tooDeep = mCategories.tooDeep;
     }
     return mCategories.ok;
 }
 
 bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards,
-                                         ForumBoardMap& privateBoards, bool* cut)
+                                         ForumBoardMap& privateBoards, bool* cut, int* tooDeep)
 {
     ForumBoardMap publicRead = publicBoards;
     ForumBoardMap privateRead = privateBoards;
+    static const QStringList kFields = {QStringLiteral("id"), QStringLiteral("displayorder"), QStringLiteral("name"),
+                                        QStringLiteral("path"), QStringLiteral("isprivacy")};
     const bool ok = forEachItem(
-        reply,
-        [&](const QDomElement& item) {
+        reply, kFields,
+        [&](const Record& item) {
             auto board = ForumBoardPtr::create();
             board->id = intField(item, "id");
             board->displayorder = intField(item, "displayorder");
-            board->name = ServerText::cut(field(item, "name"));
-            board->path = field(item, "path");
-            board->isprivacy = field(item, "isprivacy").trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            board->name = ServerText::cut(item.text(QLatin1String("name")));
+            board->path = item.text(QLatin1String("path"));
+            board->isprivacy = item.text(QLatin1String("isprivacy")).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             if (board->id == 1)
                 return;
             // A board that changed sides keeps only its later place.
@@ -168,7 +175,7 @@ bool KelvoAnalystForum_Data::parseBoards(const QByteArray& reply, ForumBoardMap&
             privateRead.remove(board->id);
             (board->isprivacy ? privateRead : publicRead).insert(board->id, board);
         },
-        cut);
+        cut, tooDeep);
     if (!ok)
         return false;
     publicBoards = publicRead;
@@ -194,17 +201,19 @@ QString KelvoAnalystForum_Data::percentDecoded(const QString& text)
 }
 
 bool KelvoAnalystForum_Data::parseCategories(const QByteArray& reply, ForumCategoryMap& categories,
-                                             QSet<int>* topLevel, bool* cut)
+                                             QSet<int>* topLevel, bool* cut, int* tooDeep)
 {
+    static const QStringList kFields = {QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Url"),
+                                        QStringLiteral("ParentID")};
     categories.clear();
-    const bool ok = forEachItem(reply, [&](const QDomElement& item) {
+    const bool ok = forEachItem(reply, kFields, [&](const Record& item) {
         auto category = ForumCategoryPtr::create();
         category->id = intField(item, "ID");
-        category->title = ServerText::cut(field(item, "Title"));
-        category->url = percentDecoded(field(item, "Url"));
+        category->title = ServerText::cut(item.text(QLatin1String("Title")));
+        category->url = percentDecoded(item.text(QLatin1String("Url")));
         category->parentId = intField(item, "ParentID");
         categories.insert(category->id, category);
-    }, cut);
+    }, cut, tooDeep);
     if (!ok) {
         categories.clear();
         return false;
@@ -221,45 +230,51 @@ bool KelvoAnalystForum_Data::parseCategories(const QByteArray& reply, ForumCateg
     return true;
 }
 
-bool KelvoAnalystForum_Data::parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics, bool* cut)
+bool KelvoAnalystForum_Data::parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics, bool* cut,
+                                         int* tooDeep)
 {
+    static const QStringList kFields = {QStringLiteral("id"),       QStringLiteral("title"),  QStringLiteral("url"),
+                                        QStringLiteral("dt"),       QStringLiteral("lastpost"), QStringLiteral("istop"),
+                                        QStringLiteral("isnew"),    QStringLiteral("attachment"),
+                                        QStringLiteral("isdigest")};
     topics.clear();
     QList<ForumTopicPtr> read;
-    const bool ok = forEachItem(reply, [&](const QDomElement& item) {
+    const bool ok = forEachItem(reply, kFields, [&](const Record& item) {
         auto topic = ForumTopicPtr::create();
         topic->id = intField(item, "id");
-        topic->title = ServerText::cut(field(item, "title"));
-        topic->url = field(item, "url");
+        topic->title = ServerText::cut(item.text(QLatin1String("title")));
+        topic->url = item.text(QLatin1String("url"));
         topic->dt = timeField(item, "dt");
         quint8 flags = 0;
         if (timeField(item, "lastpost") != topic->dt)
             flags |= KelvoAnalystForum_Topic::Replied;
         if (intField(item, "istop") != 0)
             flags |= KelvoAnalystForum_Topic::Top;
-        if (field(item, "isnew").compare(QLatin1String("new"), Qt::CaseInsensitive) == 0)
+        if (item.text(QLatin1String("isnew")).compare(QLatin1String("new"), Qt::CaseInsensitive) == 0)
             flags |= KelvoAnalystForum_Topic::New;
         topic->attachment = quint8(intField(item, "attachment") & 0x3);
         const int digest = intField(item, "isdigest") & 0x7;
         flags = quint8((flags & 0x1f) | (digest << KelvoAnalystForum_Topic::kDigestShift));
         topic->flags = flags;
         read.append(topic);
-    }, cut);
+    }, cut, tooDeep);
     if (ok)
         topics = read;
     return ok;
 }
 
-bool KelvoAnalystForum_Data::parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news, bool* cut)
+bool KelvoAnalystForum_Data::parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news, bool* cut, int* tooDeep)
 {
+    static const QStringList kFields = {QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("creattime")};
     news.clear();
     QList<ForumNewsPtr> read;
-    const bool ok = forEachItem(reply, [&](const QDomElement& item) {
+    const bool ok = forEachItem(reply, kFields, [&](const Record& item) {
         auto one = ForumNewsPtr::create();
         one->id = intField(item, "id");
-        one->title = ServerText::cut(field(item, "title"));
+        one->title = ServerText::cut(item.text(QLatin1String("title")));
         one->creattime = timeField(item, "creattime");
         read.append(one);
-    }, cut);
+    }, cut, tooDeep);
     if (ok)
         news = read;
     return ok;

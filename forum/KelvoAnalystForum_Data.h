@@ -23,11 +23,13 @@ using ForumBoardMap = QMap<int, ForumBoardPtr>;
 using ForumCategoryMap = QMap<int, ForumCategoryPtr>;
 
 // A board list as read: ok when it was well-formed XML; cut when it held
-// more records than are read.
+// more records than are read; tooDeep the records nested too deeply to be
+// read.
 struct ForumBoardLists
 {
     bool ok = false;
     bool cut = false;
+    int tooDeep = 0;
     ForumBoardMap publicBoards;
     ForumBoardMap privateBoards;
 };
@@ -37,6 +39,7 @@ struct ForumCategoryTree
 {
     bool ok = false;
     bool cut = false;
+    int tooDeep = 0;
     ForumCategoryMap categories;
     QSet<int> topLevel;
 };
@@ -67,8 +70,8 @@ public:
     // dialog need not read them again; false while none came.
     void setBoards(const ForumBoardLists& boards);
     void setCategories(const ForumCategoryTree& categories);
-    bool lastBoards(ForumBoardMap* publicBoards, bool* cut) const;
-    bool lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel, bool* cut) const;
+    bool lastBoards(ForumBoardMap* publicBoards, bool* cut, int* tooDeep) const;
+    bool lastCategories(ForumCategoryMap* categories, QSet<int>* topLevel, bool* cut, int* tooDeep) const;
 
     // The records of a reply read at most: every list, chooser and request
     // made of them stays small whatever a server sends.
@@ -76,17 +79,21 @@ public:
 
     // The parsers may run on any thread. Names and titles are cut where
     // they are read (ServerText::cut). Each reads the first kMaxRecords
-    // items of a reply and, with `cut`, says whether more followed.
-    // False, the maps untouched, when the reply is not well-formed XML.
+    // items of a reply and, with `cut`, says whether more followed; with
+    // `tooDeep`, how many items it skipped for nesting deeper than
+    // XmlRecordReader::kMaxDepth. False, the maps untouched, when the reply
+    // is not well-formed XML.
     // Board 1 is dropped; a repeated id keeps the later board.
     static bool parseBoards(const QByteArray& reply, ForumBoardMap& publicBoards, ForumBoardMap& privateBoards,
-                            bool* cut = nullptr);
+                            bool* cut = nullptr, int* tooDeep = nullptr);
     // The map is emptied first. With `topLevel` the tree is linked: ids of
     // parent 0 go to topLevel, others into their parent's children.
     static bool parseCategories(const QByteArray& reply, ForumCategoryMap& categories, QSet<int>* topLevel,
-                                bool* cut = nullptr);
-    static bool parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics, bool* cut = nullptr);
-    static bool parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news, bool* cut = nullptr);
+                                bool* cut = nullptr, int* tooDeep = nullptr);
+    static bool parseTopics(const QByteArray& reply, QList<ForumTopicPtr>& topics, bool* cut = nullptr,
+                            int* tooDeep = nullptr);
+    static bool parseNews(const QByteArray& reply, QList<ForumNewsPtr>& news, bool* cut = nullptr,
+                          int* tooDeep = nullptr);
     // A category's Url as the server writes it: %XX escapes of GBK bytes.
     static QString percentDecoded(const QString& text);
 

@@ -111,7 +111,8 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         mReading->run(
             [body, boards, error, file] {
                 boards->ok = !error && KelvoAnalystForum_Data::parseBoards(body, boards->publicBoards,
-                                                                           boards->privateBoards, &boards->cut);
+                                                                           boards->privateBoards, &boards->cut,
+                                                                           &boards->tooDeep);
                 if (boards->ok)
                     KelvoAnalystForum_Data::writeValue(file, body);
             },
@@ -123,7 +124,8 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         mReading->run(
             [body, categories, error, file] {
                 categories->ok = !error && KelvoAnalystForum_Data::parseCategories(
-                                               body, categories->categories, &categories->topLevel, &categories->cut);
+                                               body, categories->categories, &categories->topLevel, &categories->cut,
+                                               &categories->tooDeep);
                 if (categories->ok)
                     KelvoAnalystForum_Data::writeValue(file, body);
             },

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QQueue>
+#include <QStringList>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -83,13 +84,14 @@ void KelvoAnalystForum_SettingDialog::loadChoices()
         // What the page read; the stored reply only when it read none.
         ForumBoardMap publicBoards;
         bool cut = false;
-        if (!data || !data->lastBoards(&publicBoards, &cut)) {
+        int tooDeep = 0;
+        if (!data || !data->lastBoards(&publicBoards, &cut, &tooDeep)) {
             ForumBoardMap privateBoards;
             if (!KelvoAnalystForum_Data::parseBoards(KelvoAnalystForum_Data::readValue(QStringLiteral("forumvalue.data")),
-                                                     publicBoards, privateBoards, &cut))
+                                                     publicBoards, privateBoards, &cut, &tooDeep))
                 return;
         }
-        showCut(cut, QStringLiteral("板块"));
+        showCut(cut, tooDeep, QStringLiteral("板块"));
         mForumMap = publicBoards;
         ForumBoardMap byOrder = publicBoards;
         KelvoAnalystForum_Data::toDisplayOrder(byOrder);
@@ -108,20 +110,26 @@ void KelvoAnalystForum_SettingDialog::loadChoices()
     ForumCategoryMap categories;
     QSet<int> topLevel;
     bool cut = false;
-    if (!data || !data->lastCategories(&categories, &topLevel, &cut)) {
+    int tooDeep = 0;
+    if (!data || !data->lastCategories(&categories, &topLevel, &cut, &tooDeep)) {
         if (!KelvoAnalystForum_Data::parseCategories(KelvoAnalystForum_Data::readValue(QStringLiteral("newsvalue.data")),
-                                                     categories, &topLevel, &cut))
+                                                     categories, &topLevel, &cut, &tooDeep))
             return;
     }
-    showCut(cut, QStringLiteral("分类"));
+    showCut(cut, tooDeep, QStringLiteral("分类"));
     mNewsMap = categories;
     addCategoryItems(topLevel, nullptr);
 }
 
-void KelvoAnalystForum_SettingDialog::showCut(bool cut, const QString& what)
+void KelvoAnalystForum_SettingDialog::showCut(bool cut, int tooDeep, const QString& what)
 {
-    ui->lab_cut->setText(QStringLiteral("%1过多,只列出了前%2个").arg(what).arg(KelvoAnalystForum_Data::kMaxRecords));
-    ui->lab_cut->setVisible(cut);
+    QStringList lines;
+    if (cut)
+        lines << QStringLiteral("%1过多,只列出了前%2个").arg(what).arg(KelvoAnalystForum_Data::kMaxRecords);
+    if (tooDeep > 0)
+        lines << QStringLiteral("%1个%2嵌套过深,未列出").arg(tooDeep).arg(what);
+    ui->lab_cut->setText(lines.join(QLatin1Char('\n')));
+    ui->lab_cut->setVisible(!lines.isEmpty());
 }
 
 void KelvoAnalystForum_SettingDialog::addCategoryItems(const QSet<int>& ids, QTreeWidgetItem* parent)

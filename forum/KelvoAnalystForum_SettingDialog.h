@@ -39,8 +39,8 @@ public slots:
     void slot_CheckOkBtnState();
 
 private:
-    // The line under the list: what of the server's list is not offered.
-    void showCut(bool cut, const QString& what);
+    // The lines under the list: what of the server's list is not offered.
+    void showCut(bool cut, int tooDeep, const QString& what);
     void addCategoryItems(const QSet<int>& ids, QTreeWidgetItem* parent, const QSet<int>& path);
 
     bool mIsForum = true;

@@ -1,7 +1,8 @@
 // The forum's reply parsers and its choice and value files read from any
 // bytes; the first byte picks the reader. Nothing read is sized from a
 // count, no reply gives more than kMaxRecords records, a failed parse
-// leaves nothing behind and no category is its own child.
+// leaves nothing behind (nor a count of records nested too deeply) and no
+// category is its own child.
 #include "FuzzSupport.h"
 #include "KelvoAnalystForum_Data.h"
 
@@ -44,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2: {
         QList<ForumTopicPtr> topics;
         bool cut = false;
-        const bool ok = KelvoAnalystForum_Data::parseTopics(bytes, topics, &cut);
-        FUZZ_CHECK(ok || (topics.isEmpty() && !cut));
+        int tooDeep = -1;
+        const bool ok = KelvoAnalystForum_Data::parseTopics(bytes, topics, &cut, &tooDeep);
+        FUZZ_CHECK(ok || (topics.isEmpty() && !cut && tooDeep == 0));
+        FUZZ_CHECK(tooDeep >= 0);
         FUZZ_CHECK(topics.size() <= KelvoAnalystForum_Data::kMaxRecords);
         FUZZ_CHECK(!cut || topics.size() == KelvoAnalystForum_Data::kMaxRecords);
         for (const ForumTopicPtr& topic : topics)
@@ -55,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3: {
         QList<ForumNewsPtr> news;
         bool cut = false;
-        FUZZ_CHECK(KelvoAnalystForum_Data::parseNews(bytes, news, &cut) || (news.isEmpty() && !cut));
+        int tooDeep = -1;
+        FUZZ_CHECK(KelvoAnalystForum_Data::parseNews(bytes, news, &cut, &tooDeep)
+                   || (news.isEmpty() && !cut && tooDeep == 0));
+        FUZZ_CHECK(tooDeep >= 0);
         FUZZ_CHECK(news.size() <= KelvoAnalystForum_Data::kMaxRecords);
         FUZZ_CHECK(!cut || news.size() == KelvoAnalystForum_Data::kMaxRecords);
         break;

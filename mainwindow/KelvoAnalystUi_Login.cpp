@@ -26,7 +26,9 @@
 #include "QProgressIndicator.h"
 #include "Ui_KelvoAnalystUi_Login.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QDebug>
@@ -164,12 +166,14 @@ KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,6}$")), m_ui->RegisterCaptChar));
 
     // Return does what the keypad's Enter does; nothing else in the dialog
-    // takes either key.
+    // takes either key but the open list of user names.
     for (const char* key : {"Enter", "Return"}) {
         auto* shortcut = new QShortcut(QKeySequence(QLatin1String(key)), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &KelvoAnalystUi_Login::slot_ShortcutEnter);
     }
+    // The list keeps the edit focused and hands it the shortcut override.
+    m_ui->UserNameEdit->installEventFilter(this);
 
     // The shown account's password comes from the keyring later, unless
     // it is known; the dialog works meanwhile.
@@ -229,6 +233,7 @@ KelvoAnalystUi_Login::~KelvoAnalystUi_Login()
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
     disconnect(&m_countDown, nullptr, this, nullptr);
+    m_ui->UserNameEdit->removeEventFilter(this);
     delete m_ui;
 }
 
@@ -362,8 +367,18 @@ void KelvoAnalystUi_Login::slot_ShortcutEnter()
     // Not while a login runs, nor while one waits for its password.
     if (m_loginState == LoggingIn || m_loginWaits)
         return;
-    if (m_ui->stackedWidget->currentWidget() == m_ui->page0)
-        slot_LoginReq();
+    if (m_ui->stackedWidget->currentWidget() != m_ui->page0)
+        return;
+    // The list of names offered for the name typed goes with the key.
+    if (const QCompleter* names = m_ui->UserNameEdit->completer())
+        names->popup()->hide();
+    slot_LoginReq();
+}
+
+bool KelvoAnalystUi_Login::namePicking() const
+{
+    const QCompleter* names = m_ui->UserNameEdit->completer();
+    return names && names->popup()->isVisible() && names->popup()->currentIndex().isValid();
 }
 
 void KelvoAnalystUi_Login::startLogin(const QString& user, const QString& password)
@@ -579,8 +594,8 @@ void KelvoAnalystUi_Login::showRemembered(const QString& user)
 void KelvoAnalystUi_Login::showBoxes(const QString& user)
 {
     m_userData->rememberGuessed = !m_userData->isKnown(user);
-    // An empty name matches an empty automatic user too.
-    if (user == m_userData->autoLoginUser) {
+    // No name is no account: not the automatic one when there is none.
+    if (!user.isEmpty() && user == m_userData->autoLoginUser) {
         m_ui->chk_remember->setChecked(true);
         m_ui->chk_autologin->setChecked(true);
         return;
@@ -744,6 +759,19 @@ void KelvoAnalystUi_Login::keyPressEvent(QKeyEvent* event)
     m_keySequencePos = 0;
     KelvoAnalyst_DbgWidget settings;
     settings.exec();
+}
+
+bool KelvoAnalystUi_Login::eventFilter(QObject* watched, QEvent* event)
+{
+    // An accepted override sends the key past the dialog's shortcuts to the
+    // list, which picks the highlighted name. With none highlighted the
+    // name typed stands, and the key logs in.
+    if (watched == m_ui->UserNameEdit && event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && namePicking())
+            event->accept();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void KelvoAnalystUi_Login::showBox(const QString& text)

@@ -90,6 +90,10 @@ protected:
     // The typed key sequence that opens the hidden server settings; keys do
     // not reach QDialog, so Escape never closes the dialog.
     void keyPressEvent(QKeyEvent* event) override;
+    // Return and Enter in the open list of user names, a name highlighted,
+    // belong to the list: they pick the name, as Tab and the mouse do, and
+    // log in only once the list is closed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void initUi();
@@ -122,6 +126,8 @@ private:
     // The wait for the trade login ends: its pending result is released.
     void clearTradeLogin();
     void showBox(const QString& text);
+    // The list of user names is open with a name highlighted.
+    bool namePicking() const;
     // The plug-in's interface while trading is enabled, else null.
     static ITradeInf* tradeInterface();
     static bool tradingEnabled();

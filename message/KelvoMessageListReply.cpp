@@ -2,49 +2,38 @@
 
 #include "KelvoLogging.h"
 #include "ServerText.h"
-
 #include "XmlRecordReader.h"
-
-#include <QDomElement>
-#include <QXmlStreamReader>
-
-namespace {
-
-QString childText(const QDomElement& item, const char* name)
-{
-    return item.firstChildElement(QLatin1String(name)).text();
-}
-
-} // namespace
 
 bool KelvoMessageListReply::read(const QString& text, QList<Entry>* entries, bool* cut)
 {
+    static const QStringList kFields = {QStringLiteral("id"),  QStringLiteral("dt"),    QStringLiteral("url"),
+                                        QStringLiteral("md5"), QStringLiteral("title"), QStringLiteral("shortmsg")};
     entries->clear();
     if (cut)
         *cut = false;
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    bool more = false;
     // The document element's children, so a declaration or a comment before
-    // the list does not hide it; only the entries taken are built.
-    const bool ok = XmlRecordReader::forEach(reader, QStringLiteral("item"), Qt::CaseSensitive, kMaxEntries,
-                                             [entries](const QDomElement& item) {
+    // the list does not hide it; only the entries taken are kept.
+    const XmlRecordReader reader(QStringLiteral("item"), Qt::CaseSensitive, kFields, kMaxEntries);
+    const XmlRecordReader::Outcome outcome = reader.read(text, [entries](const XmlRecordReader::Record& item) {
         Entry entry;
-        entry.id = childText(item, "id").toInt(nullptr, 10);
-        entry.dt = QDateTime::fromString(childText(item, "dt"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        entry.url = childText(item, "url");
-        entry.md5 = childText(item, "md5");
-        entry.title = ServerText::cut(childText(item, "title"));
-        entry.shortmsg = ServerText::cut(childText(item, "shortmsg"));
+        entry.id = item.text(QLatin1String("id")).toInt(nullptr, 10);
+        entry.dt = QDateTime::fromString(item.text(QLatin1String("dt")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        entry.url = item.text(QLatin1String("url"));
+        entry.md5 = item.text(QLatin1String("md5"));
+        entry.title = ServerText::cut(item.text(QLatin1String("title")));
+        entry.shortmsg = ServerText::cut(item.text(QLatin1String("shortmsg")));
         entries->append(entry);
-    }, &more);
-    if (!ok) {
+    });
+    if (!outcome.ok) {
         entries->clear();
         return false;
     }
-    if (more)
+    if (outcome.more)
         qCWarning(lcMessage) << "a message list holds more than" << kMaxEntries << "messages; the rest is not read";
+    if (outcome.tooDeep > 0)
+        qCWarning(lcMessage) << "a message list holds" << outcome.tooDeep << "messages nested deeper than"
+                             << XmlRecordReader::kMaxDepth << "levels; they are not read";
     if (cut)
-        *cut = more;
+        *cut = outcome.more;
     return true;
 }

@@ -10,8 +10,9 @@
 // named "item" are the messages, each with "id", "dt", "url", "md5",
 // "title" and "shortmsg" elements. Entries come in reply order, repeats
 // included, the first kMaxEntries of them; a missing or malformed id reads
-// 0 and a missing element an empty text. Titles and short texts are cut
-// where they are read (ServerText::cut). Read on any thread.
+// 0 and a missing element an empty text; an entry nested too deeply is
+// skipped (XmlRecordReader). Titles and short texts are cut where they are
+// read (ServerText::cut). Read on any thread.
 class MESSAGE_EXPORT KelvoMessageListReply
 {
 public:

@@ -10,7 +10,6 @@
 #include "KelvoAnalyst_SingleProcessHandler.h"
 #include "KelvoAnalyst_UpdateHelper.h"
 #include "KelvoLogging.h"
-#include "KelvoPlatform_CoreDumps.h"
 #include "KelvoPlatform_Desktop.h"
 #include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoPlatform_EndSignals.h"
@@ -55,8 +54,6 @@ int KelvoAnalyst_Program::run()
 
 bool KelvoAnalyst_Program::start()
 {
-    // Before the keyring or the user hands the program a password.
-    KelvoPlatform_CoreDumps::applyBuildChoice();
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     m_endSignals.reset(new KelvoPlatform_EndSignals);
     QObject::connect(m_endSignals.get(), &KelvoPlatform_EndSignals::endRequested,
@@ -140,7 +137,8 @@ void KelvoAnalyst_Program::finish()
 
 void KelvoAnalyst_Program::shutDown()
 {
-    // From here on a signal that asks for the end ends the program at once.
+    // From here on a SIGTERM or SIGINT ends the program at once (the second,
+    // when a SIGHUP began the end: the session's SIGTERM comes with it).
     if (m_endSignals)
         m_endSignals->endBegun();
     // Taken first: a copy started from here on waits for the lock instead of

@@ -6,6 +6,7 @@
 #include "KelvoAnalyst_Program.h"
 #include "KelvoAnalyst_QtTranslations.h"
 #include "KelvoLogging.h"
+#include "KelvoPlatform_CoreDumps.h"
 #include "KelvoPlatform_Desktop.h"
 #include "Tovi_TcpSocket.h"
 
@@ -36,6 +37,8 @@ bool hasVersionArgument(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
+    // Before anything that could crash or hold a password.
+    KelvoPlatform_CoreDumps::applyBuildChoice();
     KelvoPlatform_Desktop::setFullWindowDragging(false);
     QApplication app(argc, argv);
 

@@ -23,6 +23,10 @@ private slots:
     void keysAreToldApartWhereverTheirEscapesStand();
     void scanCostsLessThanQtsParse_data();
     void scanCostsLessThanQtsParse();
+    void numbersAreScannedAsQtReadsThem_data();
+    void numbersAreScannedAsQtReadsThem();
+    void numbersAndStringsAreScannedWithoutCopies_data();
+    void numbersAndStringsAreScannedWithoutCopies();
     void deepNestingIsRefusedWhole_data();
     void deepNestingIsRefusedWhole();
     void deepTextIsRefusedWithoutReadingOn_data();
@@ -365,6 +369,66 @@ void tst_JsonReader::scanCostsLessThanQtsParse()
              qPrintable(QStringLiteral("%1 bytes held for %2 keys").arg(reader.peakBytes()).arg(keys.size() + 2)));
     QVERIFY2(reader.peakBytes() <= qt.peakBytes(),
              qPrintable(QStringLiteral("%1 bytes held against Qt's %2").arg(reader.peakBytes()).arg(qt.peakBytes())));
+    QVERIFY2(reader.allocations() <= 64, qPrintable(QStringLiteral("%1 blocks taken").arg(reader.allocations())));
+}
+
+void tst_JsonReader::numbersAreScannedAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    const QList<QByteArray> numbers{
+        "1e1", "-0", "0.5e-3", "1E+5", "-01", "00", "12345678901234567890123", "1" + QByteArray(400, '0'),
+        "1" + QByteArray(400, '0') + "e-400", "0." + QByteArray(330, '0') + "1", "1e308", "9e307",
+        "1.7976931348623157e308", "1.7976931348623159e308", "9e308", "1e309", "1e-323", "2.5e-324", "2.4e-324",
+        "1e-325", "1e-400", "0e99999999999", "0.000e-99999", "1e0000000000000000001", "1.", ".5", "-.5", "-", "1e",
+        "1e+", "1.e5", "x"};
+    for (const QByteArray& number : numbers) {
+        const QByteArray name =
+            number.size() > 30 ? number.left(12) + "... of " + QByteArray::number(number.size()) + " characters" : number;
+        QTest::newRow(name.constData()) << number;
+    }
+}
+
+void tst_JsonReader::numbersAreScannedAsQtReadsThem()
+{
+    // A number the scan takes for one Qt's parser refuses stops it no
+    // earlier than Qt's parser, and one Qt's parser reads does not stop it:
+    // the repeated key after it is found.
+    QFETCH(QByteArray, number);
+    QJsonParseError qtError;
+    const bool qtReads = !QJsonDocument::fromJson("[" + number + "]", &qtError).isNull();
+    const QByteArray text = "[" + number + R"(,{"a":[1],"a":2}])";
+    QString error;
+    QVERIFY(JsonReader::parse(text, &error).isNull());
+    if (qtReads) {
+        QCOMPARE(error, QStringLiteral("a key repeated in an object"));
+    } else {
+        QJsonDocument::fromJson(text, &qtError);
+        QCOMPARE(error, qtError.errorString());
+    }
+}
+
+void tst_JsonReader::numbersAndStringsAreScannedWithoutCopies_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("numbers with an exponent") << QByteArray("1e1");
+    QTest::newRow("numbers of many digits") << QByteArray("-12345678901234567890.123456789e-12");
+    QTest::newRow("strings of escaped quotes") << '"' + QByteArray(R"(\")").repeated(10) + '"';
+}
+
+void tst_JsonReader::numbersAndStringsAreScannedWithoutCopies()
+{
+    // Ten thousand of them, and a key repeated at the end: the scan reads
+    // them all and keeps nothing of them.
+    QFETCH(QByteArray, value);
+    if (!KelvoTest_HeapCount::isAvailable())
+        QSKIP("Under a sanitizer the heap is not counted");
+    const QByteArray text = R"({"k":[)" + (value + ',').repeated(10000) + R"(0],"a":0,"a":1})";
+    QString error;
+    KelvoTest_HeapCount reader;
+    const bool read = !JsonReader::parse(text, &error).isNull();
+    reader.stop();
+    QVERIFY(!read);
+    QCOMPARE(error, QStringLiteral("a key repeated in an object"));
     QVERIFY2(reader.allocations() <= 64, qPrintable(QStringLiteral("%1 blocks taken").arg(reader.allocations())));
 }
 

@@ -186,8 +186,8 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
         };
     };
     // The dialog shows demo and its password; the user types the first
-    // digits of the other account, takes it from the list and presses
-    // Return.
+    // digits of the other account, takes it from the list with Return,
+    // which only picks it, and presses Return again.
     QString passwordSent;
     auto chooseFromTheList = [&](KelvoAnalystUi_Login* dialog) {
         Ui_KelvoAnalystUi_Login* form = dialog->form();
@@ -200,8 +200,11 @@ void tst_WholeProgramAccounts::aNameChosenFromTheListLogsInWithItsPassword()
         typeKeys(dialog, kPhone.left(2));
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Down);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->loginState() == KelvoAnalystUi_Login::LoggingIn; },
-                                kKelvoTestPatienceMs));
+        QCOMPARE(form->UserNameEdit->text(), kPhone);
+        QCOMPARE(dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
+        QTRY_COMPARE_WITH_TIMEOUT(form->UserPwdEdit->text(), QStringLiteral("second-pw"), kKelvoTestPatienceMs);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return dialog->loginState() == KelvoAnalystUi_Login::LoggingIn; }, kKelvoTestPatienceMs));
         passwordSent = form->UserPwdEdit->text();
         dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramAccounts-chosen.png"));
     };

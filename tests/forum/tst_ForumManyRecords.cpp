@@ -6,6 +6,7 @@
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_WaitFor.h"
+#include "XmlRecordReader.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,6 +108,8 @@ class tst_ForumManyRecords : public QObject
 private slots:
     void manyRecordsKeepGuiAnswering_data();
     void manyRecordsKeepGuiAnswering();
+    void recordsNestedTooDeeplyAreLeftOutAndSaid_data();
+    void recordsNestedTooDeeplyAreLeftOutAndSaid();
 };
 
 void tst_ForumManyRecords::manyRecordsKeepGuiAnswering_data()
@@ -207,6 +210,73 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
     qInfo("The GUI answered within %lld ms.", longest);
     QVERIFY2(longest < KelvoTest_GuiProbe::kReplyHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
     QVERIFY(looked);
+}
+
+void tst_ForumManyRecords::recordsNestedTooDeeplyAreLeftOutAndSaid_data()
+{
+    QTest::addColumn<bool>("boards");
+    QTest::newRow("boards in the chooser") << true;
+    QTest::newRow("categories in the chooser") << false;
+}
+
+void tst_ForumManyRecords::recordsNestedTooDeeplyAreLeftOutAndSaid()
+{
+    // Two records of the list nest past the bound, one of them a hundred
+    // thousand levels: the others are read and offered, and the chooser
+    // says what it left out, as it says what it cuts of a long list.
+    QFETCH(bool, boards);
+    ForumTestSite site;
+    site.addDefaultContent();
+    const auto nested = [](int levels) {
+        return QByteArray("<b>").repeated(levels) + "x" + QByteArray("</b>").repeated(levels);
+    };
+    const QList<QByteArray> titles{nested(XmlRecordReader::kMaxDepth), nested(100000)};
+    QByteArray reply;
+    QByteArray deep;
+    if (boards) {
+        reply = KelvoTest_ForumSite::boardsReply({{2, 2, QStringLiteral("行情"), QString(), false, 0},
+                                                  {3, 1, QStringLiteral("现货"), QString(), false, 0},
+                                                  {4, 3, QStringLiteral("交流"), QString(), false, 0}});
+        for (int i = 0; i < titles.size(); ++i)
+            deep += "<item><id>" + QByteArray::number(50 + i) + "</id><displayorder>9</displayorder><name>"
+                + titles.at(i) + "</name><isprivacy>false</isprivacy></item>";
+    } else {
+        reply = KelvoTest_ForumSite::categoriesReply({{5, QStringLiteral("要闻"), QString(), 0},
+                                                      {6, QStringLiteral("国内"), QString(), 5},
+                                                      {8, QStringLiteral("国际"), QString(), 0}});
+        for (int i = 0; i < titles.size(); ++i)
+            deep += "<item><ID>" + QByteArray::number(50 + i) + "</ID><Title>" + titles.at(i)
+                + "</Title><ParentID>0</ParentID></item>";
+    }
+    // The deep records amid the others.
+    reply.insert(reply.indexOf("<item>", reply.indexOf("<item>") + 1), deep);
+    site.http.setResponse(boards ? "/forum/admin/queryforum.ashx?uid=7" : "/forum/admin/newshandler.ashx?action=category",
+                          KelvoTest_HttpResponder::ok(reply));
+
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    KelvoAnalystForum_MainWindow* page = site.load();
+    QVERIFY(page);
+    page->resize(1200, 217);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(site.waitLoaded());
+    KelvoAnalystForum_Widget* panel = site.panel(boards ? "w0" : "w1");
+    bool looked = false;
+    lookAtChooser(panel, [&](KelvoAnalystForum_SettingDialog* dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        if (boards)
+            QCOMPARE(dialog->findChild<QListWidget*>("listWidget")->count(), 3);
+        else
+            QCOMPARE(treeItems(dialog->findChild<QTreeWidget*>("treeWidget")), 3);
+        auto* told = dialog->findChild<QLabel*>("lab_cut");
+        QVERIFY(told->isVisible());
+        QCOMPARE(told->text(), QStringLiteral("2个%1嵌套过深,未列出").arg(boards ? "板块" : "分类"));
+        looked = true;
+    });
+    QVERIFY(looked);
+    const qint64 longest = probe.longestHoldMs();
+    QVERIFY2(longest < KelvoTest_GuiProbe::kReplyHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
 }
 
 QTEST_MAIN(tst_ForumManyRecords)

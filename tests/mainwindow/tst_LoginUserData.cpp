@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QCompleter>
 #include <QAbstractItemView>
+#include <QPointer>
 #include <QLineEdit>
 #include <QStringListModel>
 #include <QtTest>
@@ -73,6 +74,8 @@ private slots:
     void boxesCouple_data();
     void boxesCouple();
     void leavingTheNameFillsThePassword();
+    void anEmptyNameTicksNeitherBox_data();
+    void anEmptyNameTicksNeitherBox();
     void everyWayANameComesInFillsItsPassword_data();
     void everyWayANameComesInFillsItsPassword();
     void completerOffersRememberedUsers();
@@ -358,11 +361,63 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
     QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("typed"));
 }
 
+void tst_LoginUserData::anEmptyNameTicksNeitherBox_data()
+{
+    QTest::addColumn<QString>("automatic");
+    QTest::addColumn<Passwords>("remembered");
+    QTest::addColumn<QString>("left"); // how the emptied name is left: "Tab", "Return" or "login"
+    QTest::addColumn<QStringList>("told");
+    const QStringList empty{QStringLiteral("用户名不能为空")};
+    const Passwords one{{"a", "pa"}};
+    QTest::newRow("no automatic user, Tab") << "" << one << "Tab" << QStringList();
+    QTest::newRow("no automatic user, Return") << "" << one << "Return" << empty;
+    QTest::newRow("no automatic user, login clicked") << "" << one << "login" << empty;
+    QTest::newRow("an automatic user, Tab") << "a" << one << "Tab" << QStringList();
+    QTest::newRow("an automatic user, Return") << "a" << one << "Return" << empty;
+    // A file another program wrote, with an entry for an empty name.
+    const Passwords withEmpty{{"a", "pa"}, {"", "pe"}};
+    QTest::newRow("an empty name remembered, Tab") << "" << withEmpty << "Tab" << QStringList();
+    QTest::newRow("an empty name remembered, Return") << "" << withEmpty << "Return" << empty;
+}
+
+void tst_LoginUserData::anEmptyNameTicksNeitherBox()
+{
+    QFETCH(QString, automatic);
+    QFETCH(Passwords, remembered);
+    QFETCH(QString, left);
+    QFETCH(QStringList, told);
+    remember("a", automatic, remembered);
+    reopen();
+    QCOMPARE(form()->UserNameEdit->text(), QStringLiteral("a"));
+    QVERIFY(form()->chk_remember->isChecked());
+    m_dialog->show();
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QWindow* window = m_dialog->windowHandle();
+    QTest::mouseClick(form()->UserNameEdit, Qt::LeftButton);
+    QVERIFY(form()->UserNameEdit->hasFocus());
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    QVERIFY(form()->UserNameEdit->text().isEmpty());
+    if (left == "login")
+        QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
+    else
+        QTest::keyClick(window, left == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->texts(), told, kKelvoTestPatienceMs);
+    // Whatever the keyring was asked has answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->userData()->lookingUp(), kKelvoTestPatienceMs);
+    QVERIFY(form()->UserPwdEdit->text().isEmpty());
+    QVERIFY(!form()->chk_remember->isChecked());
+    QVERIFY(!form()->chk_autologin->isChecked());
+    QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
+}
+
 void tst_LoginUserData::everyWayANameComesInFillsItsPassword_data()
 {
     // Steps: "type:<text>" typed into the name over what it shows,
-    // "paste:<text>" pasted over it, a key ("Down", "Tab", "Return"),
-    // "pick:<name>" clicked in the completer's list, "login" the login
+    // "paste:<text>" pasted over it, a key ("Down", "Tab", "Return", the
+    // keypad's "Enter"), "pick:<name>" clicked in the completer's list,
+    // "list:<key>" the key pressed in the open list, "login" the login
     // button clicked.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("sent"); // the password the server gets; none: no login
@@ -371,13 +426,18 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword_data()
     QTest::newRow("typed whole, login clicked") << QStringList{"type:moni7445", "login"} << "moni-pw";
     QTest::newRow("pasted, Return") << QStringList{"paste:moni7445", "Return"} << "moni-pw";
     QTest::newRow("pasted, login clicked") << QStringList{"paste:moni7445", "login"} << "moni-pw";
-    QTest::newRow("completer by Down, Return") << QStringList{"type:mo", "Down", "Return"} << "moni-pw";
+    QTest::newRow("completer by Down, Return in the list, Return")
+        << QStringList{"type:mo", "Down", "list:Return", "Return"} << "moni-pw";
+    QTest::newRow("completer by Down, Return in the list, login clicked")
+        << QStringList{"type:mo", "Down", "list:Return", "login"} << "moni-pw";
+    QTest::newRow("completer by Down, Enter in the list, Enter")
+        << QStringList{"type:mo", "Down", "list:Enter", "Enter"} << "moni-pw";
     QTest::newRow("completer by Down, Tab, Return") << QStringList{"type:mo", "Down", "Tab", "Return"} << "moni-pw";
     QTest::newRow("completer by mouse, Return") << QStringList{"type:mo", "pick:moni7445", "Return"} << "moni-pw";
     QTest::newRow("completer by mouse, login clicked")
         << QStringList{"type:mo", "pick:moni7445", "login"} << "moni-pw";
     QTest::newRow("no password remembered: none is sent")
-        << QStringList{"type:mo", "Down", "Down", "Return"} << QString();
+        << QStringList{"type:mo", "Down", "Down", "list:Return", "Return"} << QString();
     QTest::newRow("typed without a password remembered") << QStringList{"type:mox", "Return"} << QString();
 }
 
@@ -396,7 +456,11 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
     QLineEdit* name = form()->UserNameEdit;
     QTest::mouseClick(name, Qt::LeftButton);
     QVERIFY(name->hasFocus());
-    const QMap<QString, Qt::Key> keys{{"Down", Qt::Key_Down}, {"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}};
+    const QMap<QString, Qt::Key> keys{
+        {"Down", Qt::Key_Down}, {"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}};
+    const auto press = [window](Qt::Key key) {
+        QTest::keyClick(window, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    };
     for (const QString& step : steps) {
         if (step.startsWith("type:")) {
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -414,11 +478,32 @@ void tst_LoginUserData::everyWayANameComesInFillsItsPassword()
                 = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, step.mid(5), 1, Qt::MatchExactly);
             QCOMPARE(found.size(), 1);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(found.first()).center());
+        } else if (step.startsWith("list:")) {
+            // A login would replace the list.
+            const QPointer<QAbstractItemView> list = name->completer()->popup();
+            QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kKelvoTestPatienceMs);
+            const QString highlighted = list->currentIndex().data().toString();
+            QVERIFY(!highlighted.isEmpty());
+            press(keys.value(step.mid(5)));
+            // The key picks the name and only that: the user may edit it.
+            QVERIFY(list && !list->isVisible());
+            QCOMPARE(name->text(), highlighted);
+            QVERIFY(name->hasFocus());
+            QCOMPARE(m_dialog->loginState(), int(KelvoAnalystUi_Login::Idle));
+            QTRY_COMPARE_WITH_TIMEOUT(form()->UserPwdEdit->text(), sent, kKelvoTestPatienceMs);
+            QCOMPARE(m_boxes->count(), 0);
+            QCOMPARE(m_centre->login().server().connectionCount(), 0);
         } else if (step == "login") {
             QTest::mouseClick(form()->UserLoginBtn, Qt::LeftButton);
         } else {
             QVERIFY2(keys.contains(step), qPrintable(step));
-            QTest::keyClick(window, keys.value(step));
+            // A list open with no name highlighted offers names for the one
+            // typed: it goes with the key that logs in.
+            const QPointer<QAbstractItemView> offered
+                = name->completer()->popup()->isVisible() ? name->completer()->popup() : nullptr;
+            press(keys.value(step));
+            if (offered && (step == "Return" || step == "Enter"))
+                QTRY_VERIFY_WITH_TIMEOUT(!offered || !offered->isVisible(), kKelvoTestPatienceMs);
         }
     }
     if (sent.isEmpty()) {

@@ -1,7 +1,8 @@
 // A program whose end is slow, for the end-signal tests: "endsignalsprobe
-// [begun]" catches the end signals and prints "ready"; with "begun" its end
-// has begun at once. Asked to end, it prints "ending" and takes a minute
-// over its end, then ends with 0.
+// [begun|held]" catches the end signals and prints "ready"; with "begun" its
+// end has begun at once; with "held" its GUI thread is held for a minute
+// before its event loop runs. Asked to end, it prints "ending" and takes a
+// minute over its end, then ends with 0.
 #include "KelvoPlatform_EndSignals.h"
 
 #include <QCoreApplication>
@@ -30,12 +31,16 @@ int main(int argc, char* argv[])
         QThread::sleep(60);
         QCoreApplication::quit();
     });
-    if (argc > 1 && std::strcmp(argv[1], "begun") == 0) {
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "begun") == 0) {
         endSignals.endBegun();
         say("ready");
         QThread::sleep(60);
         return 0;
     }
     say("ready");
+    // As a window stuck in a long step: nothing reads the request meanwhile.
+    if (std::strcmp(mode, "held") == 0)
+        QThread::sleep(60);
     return app.exec();
 }

@@ -8,10 +8,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +85,7 @@ private slots:
     void versionPrintsAndBuildsNothingElse_data();
     void versionPrintsAndBuildsNothingElse();
     void startsAndWaitsInTheLoginDialog();
+    void theLoginRunsInAProcessThatLeavesNoCoreDump();
     void laterCopyWakesTheRunningOneAndEnds();
     void realLaterCopiesWakeTheFirstOnce();
     void afterTheFirstIsKilledTheNextIsFirst();
@@ -155,6 +159,43 @@ void tst_Program::startsAndWaitsInTheLoginDialog()
     QVERIFY2(log.contains("TradeHelper: loaded"), log.constData());
     for (const char* failure : {"no plug-in file", "does not load", "does not answer"})
         QVERIFY2(!log.contains(failure), log.constData());
+}
+
+void tst_Program::theLoginRunsInAProcessThatLeavesNoCoreDump()
+{
+    // Started with core files as large as they may be, as a shell whose
+    // user allows them starts it.
+    struct rlimit core = {};
+    QCOMPARE(getrlimit(RLIMIT_CORE, &core), 0);
+    const struct rlimit own = core;
+    const auto restore = qScopeGuard([own] { setrlimit(RLIMIT_CORE, &own); });
+    if (core.rlim_max == 0)
+        core.rlim_max = RLIM_INFINITY;
+    core.rlim_cur = core.rlim_max;
+    if (setrlimit(RLIMIT_CORE, &core) != 0)
+        QSKIP("core files are not allowed to this test");
+    QTemporaryDir home;
+    Running copy(program(), environmentWithDataHome(home));
+    // Once its script host has made the data folder, well into its start.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(home.path() + "/Analyst/kelvo").exists(), kKelvoTestPatienceMs);
+    QVERIFY(copy.running());
+    const QString proc = QStringLiteral("/proc/%1").arg(copy.pid());
+    QFile limits(proc + QStringLiteral("/limits"));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    QByteArray coreLine;
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max core file size"))
+            coreLine = line.mid(int(qstrlen("Max core file size"))).simplified();
+    }
+    // Soft limit, hard limit, unit: only the soft one is lowered.
+    const QByteArray started = core.rlim_max == RLIM_INFINITY ? QByteArray("unlimited")
+                                                              : QByteArray::number(quint64(core.rlim_max));
+    QCOMPARE(coreLine, (KELVO_TEST_DEBUG_BUILD ? started : QByteArray("0")) + ' ' + started + " bytes");
+    // Not dumpable, its memory is closed to other processes of its user,
+    // its environment too (root reads it all the same).
+    if (geteuid() != 0)
+        QCOMPARE(QFile(proc + QStringLiteral("/environ")).open(QIODevice::ReadOnly), bool(KELVO_TEST_DEBUG_BUILD));
+    QVERIFY(copy.running());
 }
 
 void tst_Program::laterCopyWakesTheRunningOneAndEnds()

@@ -37,7 +37,6 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/prctl.h>
 #include <thread>
 
 namespace {
@@ -83,7 +82,6 @@ private slots:
     void laterCopyEndsWithZeroAndBuildsNoDialog();
     void laterCopyThatGivesUpSaysSoAndFails();
     void aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn();
-    void theLoginRunsInAProcessThatLeavesNoCoreDump();
     // Last: its quit is left queued to the application.
     void requiredUpdateRunsTheForcedDialogAndEnds();
 
@@ -300,7 +298,7 @@ void tst_ProgramRun::laterCopyEndsWithZeroAndBuildsNoDialog()
     QMetaObject::invokeMethod(
         running, [running] { delete running; }, Qt::BlockingQueuedConnection);
     runningThread.quit();
-    QVERIFY(runningThread.wait(60000));
+    QVERIFY(runningThread.wait(kKelvoTestPatienceMs));
     QCOMPARE(exitCode, 0);
     QCOMPARE(driver.done(), 0);
     QVERIFY(!KelvoAnalystUi_MainWindow::instance());
@@ -380,22 +378,6 @@ void tst_ProgramRun::aHungKeyringNeverHoldsTheEndNorLetsASecondCopyIn()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lockPath), kKelvoTestPatienceMs);
     QCOMPARE(keyring.takeWrites(), QStringList({"store u1"}));
     QVERIFY(later.isFirstInstance());
-}
-
-void tst_ProgramRun::theLoginRunsInAProcessThatLeavesNoCoreDump()
-{
-    // As a process starts.
-    QCOMPARE(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
-    int dumpable = -1;
-    KelvoTest_LoginDriver driver({[&](KelvoAnalystUi_Login* dialog) {
-        dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
-        dialog->form()->BtnClose->click();
-    }});
-    KelvoAnalyst_Program program(QStringLiteral(KELVO_SCRIPT_FIXTURE));
-    QCOMPARE(program.run(), 0);
-    QCOMPARE(driver.done(), 1);
-    // Only a build for debugging leaves a core with the passwords in it.
-    QCOMPARE(dumpable, KELVO_TEST_DEBUG_BUILD ? 1 : 0);
 }
 
 void tst_ProgramRun::requiredUpdateRunsTheForcedDialogAndEnds()

@@ -118,7 +118,7 @@ public:
     {
         KelvoTest_SignalWaiter answers(root.get(), &ITradeInf::signal_LoginResponse);
         root->sendCommand(CmdLogin, QVariantList{user, password});
-        answers.wait(1, 30000);
+        answers.wait(1, kKelvoTestPatienceMs);
         if (session()->link()) {
             session()->link()->setReconnectSecs(0);
             session()->link()->setReconnectStepMs(1);

@@ -1,0 +1,287 @@
+#include "GbkCodec.h"
+#include "XmlRecordReader.h"
+#include "XmlReplyBounds.h"
+
+#include <QDomDocument>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+const QStringList kFields = {QStringLiteral("id"), QStringLiteral("title")};
+
+// The two readings of lists: the forum's, of bytes, with namespaces, items
+// in any letter case, fields named without their prefix; the message
+// channels', of GBK text, without namespaces, names as written.
+enum Reading { Forum, Messages };
+
+struct Read
+{
+    bool ok = false;
+    // The texts of the fields of each record taken.
+    QList<QStringList> records;
+    int tooDeep = 0;
+};
+
+Read streamRead(const QByteArray& reply, Reading reading = Forum)
+{
+    Read read;
+    const XmlRecordReader reader(QStringLiteral("item"), reading == Forum ? Qt::CaseInsensitive : Qt::CaseSensitive,
+                                 kFields, 500, reading == Forum ? XmlRecordReader::Local : XmlRecordReader::Qualified);
+    const QString text = reading == Forum ? XmlRecordReader::decoded(reply) : GbkCodec::toUnicode(reply);
+    const XmlRecordReader::Outcome outcome = reader.read(text, [&read](const XmlRecordReader::Record& record) {
+        read.records << QStringList{record.text(QLatin1String("id")), record.text(QLatin1String("title"))};
+    });
+    read.ok = outcome.ok;
+    read.tooDeep = outcome.tooDeep;
+    if (!read.ok)
+        read.records.clear();
+    return read;
+}
+
+// The read the stream reader replaced: the whole reply as a QDom tree, its
+// document element's children named item, the text of the first child
+// element of each field.
+Read wholeDocumentRead(const QByteArray& reply, Reading reading)
+{
+    Read read;
+    QDomDocument document;
+    read.ok = reading == Forum ? document.setContent(reply, true) : document.setContent(GbkCodec::toUnicode(reply), false);
+    if (!read.ok)
+        return read;
+    const Qt::CaseSensitivity sensitivity = reading == Forum ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (QDomElement item = document.documentElement().firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement()) {
+        if (item.nodeName().compare(QLatin1String("item"), sensitivity) != 0)
+            continue;
+        QStringList texts;
+        for (const QString& field : kFields)
+            texts << item.firstChildElement(field).text();
+        read.records << texts;
+    }
+    return read;
+}
+
+QByteArray encoded(const char* codec, const QString& text)
+{
+    QTextEncoder encoder(QTextCodec::codecForName(codec), QTextCodec::IgnoreHeader);
+    return encoder.fromUnicode(text);
+}
+
+QByteArray nested(const QByteArray& inner, int levels)
+{
+    return QByteArray("<b>").repeated(levels) + inner + QByteArray("</b>").repeated(levels);
+}
+
+QByteArray record(int id, const QByteArray& title = "t")
+{
+    return "<item><id>" + QByteArray::number(id) + "</id><title>" + title + "</title></item>";
+}
+
+QByteArray attributes(int count)
+{
+    QByteArray written;
+    for (int i = 0; i < count; ++i)
+        written += " a" + QByteArray::number(i) + "=\"=\"";
+    return written;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Read)
+
+// A server's list read record by record from the stream: what a field reads
+// as, nesting, and what a reply must keep within to be read at all.
+class tst_XmlRecordReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAsTheWholeDocumentRead_data();
+    void readsAsTheWholeDocumentRead();
+    void recordsNestedTooDeeplyAreSkipped_data();
+    void recordsNestedTooDeeplyAreSkipped();
+    void repliesBeyondTheBounds_data();
+    void repliesBeyondTheBounds();
+    void decodesAsTheStreamReader_data();
+    void decodesAsTheStreamReader();
+};
+
+void tst_XmlRecordReader::readsAsTheWholeDocumentRead_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("an undeclared entity in a title, the rest of the list standing")
+        << QByteArray("<list><item><title>A&nbsp;B</title><id>1</id></item><item><id>2</id><title>C</title></item></list>");
+    QTest::newRow("undeclared entities alone, in an id and in an attribute")
+        << QByteArray("<list><item a=\"x&nbsp;y\"><id>1&x;2</id><title>&nbsp;</title></item></list>");
+    QTest::newRow("an undeclared entity beside a document type of its own")
+        << QByteArray("<!DOCTYPE list SYSTEM \"list.dtd\"><list><item><title>A&nbsp;B</title></item></list>");
+    QTest::newRow("a declared entity beside an undeclared one")
+        << QByteArray("<!DOCTYPE list [<!ENTITY nbsp \"&#160;\">]><list><item><title>A&nbsp;B&copy;C</title></item>"
+                      "</list>");
+    QTest::newRow("references to characters")
+        << QByteArray("<list><item><title>&lt;b&gt;&amp;&quot;&#20013;&#x6587;</title></item></list>");
+    QTest::newRow("markup inside a field")
+        << QByteArray("<list><item><title>a<b>b<i>c</i></b>d</title></item></list>");
+    QTest::newRow("white space alone between markup is no text")
+        << QByteArray("<list><item><title><b>x</b> <b>y</b></title><id> 7 </id></item></list>");
+    QTest::newRow("full-width and no-break spaces alone are no text")
+        << QString::fromUtf8("<list><item><title>\u3000</title><id>&#160;</id></item></list>").toUtf8();
+    QTest::newRow("CDATA, white space alone included")
+        << QByteArray("<list><item><title><![CDATA[ ]]>a<![CDATA[<b>]]></title></item></list>");
+    QTest::newRow("comments and instructions inside a field")
+        << QByteArray("<list><item><title>A<!-- c -->B<?p x?>C</title></item></list>");
+    QTest::newRow("the first child of a name, none nested deeper")
+        << QByteArray("<list><item><x><title>no</title></x><title>yes</title><title>later</title></item></list>");
+    QTest::newRow("items in any letter case, other children skipped")
+        << QByteArray("<list><ITEM><id>1</id></ITEM><items><id>2</id></items>text<!--c--><Item><id>3</id></Item>"
+                      "</list>");
+    QTest::newRow("prefixed names, declared or not")
+        << QByteArray("<list><x:item xmlns:x=\"urn:x\"><id>1</id></x:item><item><x:id>2</x:id><y:title>3</y:title>"
+                      "</item></list>");
+    QTest::newRow("declaration, comment and instruction before the list")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- c --><?p?><list><item><id>1</id></item></list>");
+    QTest::newRow("GBK as declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"gb2312\"?><list><item><title>\xD6\xD0\xCE\xC4</title></item>"
+                      "</list>");
+    QTest::newRow("bytes that are no UTF-8")
+        << QByteArray("<list><item><title>A\xFF\xFE" "B</title></item></list>");
+    QTest::newRow("UTF-16 without a byte order mark")
+        << encoded("UTF-16LE", QString::fromUtf8("<list><item><title>中文</title></item></list>"));
+    QTest::newRow("an empty list") << QByteArray("<list/>");
+    QTest::newRow("cut short") << QByteArray("<list><item><id>1</id></item><item><id>2");
+    QTest::newRow("a reference without its semicolon")
+        << QByteArray("<list><item><title>A&nbsp</title></item></list>");
+    QTest::newRow("a second document element") << QByteArray("<list><item><id>1</id></item></list><list/>");
+    QTest::newRow("an error page") << QByteArray("<html><body>404<br></body>");
+}
+
+void tst_XmlRecordReader::readsAsTheWholeDocumentRead()
+{
+    QFETCH(QByteArray, reply);
+    for (const Reading reading : {Forum, Messages}) {
+        const Read expected = wholeDocumentRead(reply, reading);
+        const Read read = streamRead(reply, reading);
+        QCOMPARE(read.ok, expected.ok);
+        QCOMPARE(read.records, expected.records);
+    }
+}
+
+void tst_XmlRecordReader::recordsNestedTooDeeplyAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Read>("expected");
+    const int most = XmlRecordReader::kMaxDepth;
+    // A title is one level below its record.
+    QTest::newRow("as deep as is read")
+        << "<list>" + record(1, nested("x", most - 1)) + "</list>" << Read{true, {{"1", "x"}}, 0};
+    QTest::newRow("a level deeper, amid other records")
+        << "<list>" + record(1) + record(2, nested("x", most)) + record(3) + "</list>"
+        << Read{true, {{"1", "t"}, {"3", "t"}}, 1};
+    QTest::newRow("145,000 levels deep, amid other records")
+        << "<list>" + record(1) + record(2, nested("x", 145000)) + record(3) + "</list>"
+        << Read{true, {{"1", "t"}, {"3", "t"}}, 1};
+    QTest::newRow("every record too deep")
+        << "<list>" + record(1, nested("x", most)) + record(2, nested("x", 40)) + "</list>" << Read{true, {}, 2};
+    QTest::newRow("another child too deep is skipped unsaid")
+        << "<list>" + record(1) + "<other>" + nested("x", 1000) + "</other>" + record(3) + "</list>"
+        << Read{true, {{"1", "t"}, {"3", "t"}}, 0};
+    QTest::newRow("too deep and cut short") << "<list>" + record(1) + "<item>" + QByteArray("<b>").repeated(40)
+                                             << Read{false, {}, 0};
+    QTest::newRow("empty elements do not nest")
+        << "<list>" + record(1, QByteArray("<b/>").repeated(1000) + "x" + QByteArray("<b />").repeated(1000))
+               + "</list>"
+        << Read{true, {{"1", "x"}}, 0};
+    QTest::newRow("tags in comments, CDATA, instructions and quotes do not nest")
+        << "<list>" + record(1, "<!--" + QByteArray("<b>").repeated(40) + "--><![CDATA[" + QByteArray("<b>").repeated(40)
+                                    + "]]><?p " + QByteArray("<b>").repeated(40) + "?><b a=\">\" c='>'>y</b>")
+               + "</list>"
+        << Read{true, {{"1", QString(QStringLiteral("<b>")).repeated(40) + "y"}}, 0};
+}
+
+void tst_XmlRecordReader::recordsNestedTooDeeplyAreSkipped()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(Read, expected);
+    const Read read = streamRead(reply);
+    QCOMPARE(read.ok, expected.ok);
+    QCOMPARE(read.records, expected.records);
+    QCOMPARE(read.tooDeep, expected.tooDeep);
+}
+
+void tst_XmlRecordReader::repliesBeyondTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Read>("expected");
+    const Read one{true, {{"1", "AB"}}, 0};
+    const int most = XmlReplyBounds::kMaxAttributes;
+    QTest::newRow("as many attributes as are read")
+        << "<list><item" + attributes(most) + "><id>1</id><title>AB</title></item></list>" << one;
+    QTest::newRow("one attribute more") << "<list><item" + attributes(most + 1) + "><id>1</id></item></list>" << Read();
+    QTest::newRow("an attribute list")
+        << "<!DOCTYPE list [<!ATTLIST item a CDATA 'x'>]><list>" + record(1) + "</list>" << Read();
+    QTest::newRow("an attribute list in a parameter entity")
+        << "<!DOCTYPE list [<!ENTITY % p \"<!ATTLIST item a CDATA 'x'>\"> %p;]><list>" + record(1) + "</list>"
+        << Read();
+    const QByteArray doctypeHead = "<!DOCTYPE list [<!--";
+    const QByteArray doctypeTail = "-->]>";
+    const int padding = XmlReplyBounds::kMaxDoctypeChars - doctypeHead.size() - doctypeTail.size();
+    QTest::newRow("a document type as long as is read")
+        << doctypeHead + QByteArray(padding, 'x') + doctypeTail + "<list><item><id>1</id><title>AB</title></item></list>"
+        << one;
+    QTest::newRow("a document type a character longer")
+        << doctypeHead + QByteArray(padding + 1, 'x') + doctypeTail + "<list><item><id>1</id></item></list>" << Read();
+    QTest::newRow("an entity as long as its reference")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e1234 '1234567'>]><list><item><id>1</id><title>A&e1234;B</title>"
+                      "</item></list>")
+        << Read{true, {{"1", "A1234567B"}}, 0};
+    QTest::newRow("an entity longer than its reference")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e1234 '12345678'>]><list><item><id>1</id></item></list>") << Read();
+    QTest::newRow("an entity of another")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e '&f;'><!ENTITY f 'x'>]><list><item><id>1</id></item></list>")
+        << Read();
+    QTest::newRow("an entity of markup")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e '&#60;b/>'>]><list><item><id>1</id></item></list>") << Read();
+    QTest::newRow("an external entity, read as no text")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e SYSTEM 'http://127.0.0.1/e'>]><list><item><id>1</id>"
+                      "<title>A&e;B</title></item></list>")
+        << one;
+}
+
+void tst_XmlRecordReader::repliesBeyondTheBounds()
+{
+    recordsNestedTooDeeplyAreSkipped();
+}
+
+void tst_XmlRecordReader::decodesAsTheStreamReader_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    const QString text = QString::fromUtf8("<list>中文😀</list>");
+    const QString declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>");
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8 with a byte order mark") << "\xEF\xBB\xBF" + text.toUtf8();
+    QTest::newRow("UTF-16LE") << encoded("UTF-16LE", text);
+    QTest::newRow("UTF-16BE") << encoded("UTF-16BE", text);
+    QTest::newRow("UTF-16 with a byte order mark") << QTextCodec::codecForName("UTF-16")->fromUnicode(text);
+    QTest::newRow("UTF-32LE") << encoded("UTF-32LE", text);
+    QTest::newRow("UTF-32BE") << encoded("UTF-32BE", text);
+    QTest::newRow("UTF-32 with a byte order mark") << QTextCodec::codecForName("UTF-32")->fromUnicode(text);
+    QTest::newRow("GB18030 as declared") << declared.arg("GB18030").toLatin1() + encoded("GB18030", text);
+    QTest::newRow("UTF-16 declared in UTF-16") << encoded("UTF-16LE", declared.arg("UTF-16") + text);
+}
+
+void tst_XmlRecordReader::decodesAsTheStreamReader()
+{
+    QFETCH(QByteArray, reply);
+    QXmlStreamReader reader(reply);
+    reader.readNextStartElement();
+    const QString expected = reader.readElementText();
+    QVERIFY(!reader.hasError());
+    QXmlStreamReader readerOfText(XmlRecordReader::decoded(reply));
+    readerOfText.readNextStartElement();
+    QCOMPARE(readerOfText.readElementText(), expected);
+    QCOMPARE(expected, QString::fromUtf8("中文😀"));
+}
+
+QTEST_GUILESS_MAIN(tst_XmlRecordReader)
+#include "tst_XmlRecordReader.moc"
