@@ -20,7 +20,10 @@ enum TradeCommand {
 
 // Requests of the plug-in to the host, emitted as signal_CmdResponse.
 enum TradeResponse {
-    RespMessage = 3,         // [text], or [text, pointer to a bool answer] for a yes/no question
+    // [text]; [text, pointer to a bool answer] for a yes/no question; either
+    // with a third entry, the window (QObject*) the box goes over, the
+    // second then an invalid QVariant for a plain message.
+    RespMessage = 3,
     RespSimulantAccount = 4, // [user name, password] of a new demo account
     RespPasswordChanged = 5, // [user name, new password] after the account's password changed
 };

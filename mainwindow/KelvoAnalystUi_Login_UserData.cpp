@@ -80,6 +80,10 @@ void KelvoAnalystUi_Login::UserData::load()
     lastUser = last;
     autoLoginUser = automatic;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        // No account has an empty name: an entry for one would show its
+        // password, and tick its boxes, for a name emptied.
+        if (it.key().isEmpty())
+            continue;
         // A password a former build left in the file counts; the next save
         // moves it to the keyring.
         passwords.insert(it.key(), it.value().isNull() ? QString(QLatin1String("")) : it.value());

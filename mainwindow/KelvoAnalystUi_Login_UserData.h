@@ -28,7 +28,7 @@ public:
     static const char* const kFileName;
 
     // Loads the file; a file of another version is deleted, one cut short
-    // loads nothing. `arrived` runs on the GUI thread whenever a password
+    // loads nothing, an entry for an empty name is left out. `arrived` runs on the GUI thread whenever a password
     // lookup answers, while `receiver` lives; `chosen` whenever a name is
     // picked from the user-name completer.
     UserData(Ui_KelvoAnalystUi_Login* ui, QObject* receiver, std::function<void()> arrived,

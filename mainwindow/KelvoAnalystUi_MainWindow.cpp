@@ -432,8 +432,9 @@ void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
     if (list.isEmpty())
         return;
     const QString text = list.at(0).toString();
-    if (list.size() == 1) {
-        m_messageBoxHelper->showMessage(text, false);
+    QWidget* over = qobject_cast<QWidget*>(list.value(2).value<QObject*>());
+    if (list.size() == 1 || !list.at(1).isValid()) {
+        m_messageBoxHelper->showMessage(text, false, over);
         return;
     }
     // Only a pointer handed over as one is written through, on the thread
@@ -442,7 +443,7 @@ void KelvoAnalystUi_MainWindow::slot_ProTradeCmd(int code, QVariant paras)
                "a question from another thread");
     const QVariant& pointer = list.at(1);
     bool* answer = pointer.userType() == QMetaType::VoidStar ? static_cast<bool*>(pointer.value<void*>()) : nullptr;
-    const bool accepted = m_messageBoxHelper->showMessage(text, true);
+    const bool accepted = m_messageBoxHelper->showMessage(text, true, over);
     if (answer)
         *answer = accepted;
 }

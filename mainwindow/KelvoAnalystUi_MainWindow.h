@@ -136,8 +136,10 @@ public slots:
 
 private slots:
     // The plug-in's requests (RespMessage): [text] is told, [text, answer]
-    // asks yes or no and writes the answer through the bool pointer;
-    // RespPasswordChanged replaces the user's remembered password.
+    // asks yes or no and writes the answer through the bool pointer; a
+    // third entry names the window the box goes over (the second then
+    // invalid for a text told); RespPasswordChanged replaces the user's
+    // remembered password.
     void slot_ProTradeCmd(int code, QVariant paras);
 
 protected:

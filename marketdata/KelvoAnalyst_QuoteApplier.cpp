@@ -78,6 +78,7 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
     merp->priceSteps.addQuote(words, time);
 
     tMerpQuote& record = *merp->quote;
+    const qint32 recordVolume = qint32(record.words[tMerpQuote::VolumeWord]);
     record.change = truncatedMove(double(tMerpQuote::floatOf(words[tMerpQuote::LastPriceWord]))
                                   - double(record.floatWord(tMerpQuote::LastPriceWord)));
     std::copy(words, words + tMerpQuote::kWordCount, record.words);
@@ -116,8 +117,12 @@ bool KelvoAnalyst_QuoteApplier::applyQuoteRecord(tMerp* merp, const quint32* wor
         }
     }
 
+    // The record's day ends with a quote of another: its volume is no
+    // longer the quote's to bring.
+    const qint64 endedDay = merp->quotedDayWall != starts[BarPeriod::Day] ? merp->quotedDayWall : tMerp::kNoQuotedDay;
+    merp->quotedDayWall = starts[BarPeriod::Day];
     if (market)
-        updateBars(merp, *market, words, starts);
+        updateBars(merp, *market, words, starts, {endedDay, recordVolume});
     return true;
 }
 
@@ -128,12 +133,12 @@ void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* 
     if (market && time.valid && time.local.isValid()) {
         qint64 starts[kBarPeriodCount];
         barStartWalls(*merp, time.wall, true, starts);
-        updateBars(merp, *market, words, starts);
+        updateBars(merp, *market, words, starts, {tMerp::kNoQuotedDay, 0});
     }
 }
 
 void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, const quint32* words,
-                                           const qint64* starts)
+                                           const qint64* starts, const EndedDay& ended)
 {
     const bool debug = KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG);
     const float price = tMerpQuote::floatOf(words[tMerpQuote::LastPriceWord]);
@@ -156,10 +161,17 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
         if (lastTime && !lastTime->isValid())
             lastTime = nullptr;
         const qint64 lastStart = lastTime ? barWall(period, *lastTime) : 0;
+        // A running week or month bar holds the volume of its days before
+        // the quote's; the quote brings its own day's.
+        const bool daysBefore = period == BarPeriod::Week || period == BarPeriod::Month;
+        if (daysBefore && ended.day != tMerp::kNoQuotedDay && lastTime
+            && lastStart == barStartWall(*merp, ended.day, period, false))
+            history.last()->volume += double(ended.volume);
         if (lastTime && lastStart == start) {
             tBar& bar = *history.last();
             bar.close = double(price);
-            bar.volume = double(volume);
+            if (!daysBefore)
+                bar.volume = double(volume);
             bar.high = double(std::max(float(bar.high), price));
             bar.low = double(std::min(float(bar.low), price));
         } else if (!lastTime || lastStart < start) {
@@ -177,7 +189,7 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
                 const double average = volume != 0 ? double(tMerpQuote::floatOf(words[tMerpQuote::AmountWord])) / double(volume) : 0.0;
                 bar->setAmount(scalePrice(average, market, *merp));
             }
-            bar->volume = double(volume);
+            bar->volume = daysBefore ? 0.0 : double(volume);
             history.append(bar);
         }
         if (debug)

@@ -16,11 +16,24 @@ public:
     // (see quoteTime).
     static bool applyQuoteRecord(tMerp* merp, const quint32* words);
     // Starts or updates the bar of each of the ten periods that holds the
-    // quote's time; nothing while the commodity's market is unknown.
+    // quote's time; nothing while the commodity's market is unknown. Day
+    // and intraday bars take the quote's volume (its day's so far); the
+    // running week and month bars keep the volume of their days before the
+    // quote's, which scripts add the quote's volume to.
     static void updateBarsWithQuote(tMerp* merp, const quint32* words);
 
 private:
+    // The trading day (tMerp::quotedDayWall) whose volume the record held
+    // until this quote, and that volume; kNoQuotedDay when the quote is of
+    // the record's day.
+    struct EndedDay
+    {
+        qint64 day;
+        qint32 volume;
+    };
     // `starts` holds the bar start of the quote's time in each period, on
-    // the wall clock (barStartWalls).
-    static void updateBars(tMerp* merp, const tMarket& market, const quint32* words, const qint64* starts);
+    // the wall clock (barStartWalls). The ended day's volume joins the week
+    // and month bars that hold it.
+    static void updateBars(tMerp* merp, const tMarket& market, const quint32* words, const qint64* starts,
+                           const EndedDay& ended);
 };

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVector>
 
+#include <limits>
+
 class KelvoAnalyst_DataPool;
 
 // A commodity of the market model. It registers itself for scripts: its
@@ -51,6 +53,12 @@ public:
     QMap<int, QList<int>> sessions;
     tTickSeries priceSteps;
     tTickSeries ticks;
+    // The trading day of the quote record as the quote road applied it: the
+    // start of its day bar on the wall clock (wallClockMSecs); kNoQuotedDay
+    // before the first. The running week and month bars leave that day's
+    // volume to the quote.
+    static constexpr qint64 kNoQuotedDay = std::numeric_limits<qint64>::min();
+    qint64 quotedDayWall = kNoQuotedDay;
     // The HK-stock side; only with F_USE_HKSTOCK_INTERFACE.
     QScopedPointer<tHKSMerpItem> hksItem;
 

@@ -17,7 +17,9 @@ const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the current object's pipe, -1 when there is none.
 std::atomic<int> sWriteEnd{-1};
-// Set by the first request to end, read or not, and once the program's end
+// Set once the pipe holds the request, read or not.
+std::atomic<int> sRequested{0};
+// Set by the first SIGTERM or SIGINT, read or not, and once the program's end
 // has begun: the handler decides on its own, whatever the GUI thread does.
 std::atomic<int> sEndAsked{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
@@ -37,17 +39,18 @@ void endAtOnce(int signalNumber)
 extern "C" void onEndSignal(int signalNumber)
 {
     const int savedErrno = errno;
-    if (sEndAsked.exchange(1) == 0) {
+    // A SIGHUP comes along with a session's SIGTERM, just before or after it,
+    // and the two may be handled at once on two threads: it never counts,
+    // neither as asking again nor as the request a SIGTERM would repeat.
+    if (signalNumber != SIGHUP && sEndAsked.exchange(1) != 0) {
+        endAtOnce(signalNumber);
+    } else if (sRequested.exchange(1) == 0) {
         const int fd = sWriteEnd.load();
         if (fd >= 0) {
             const unsigned char byte = static_cast<unsigned char>(signalNumber);
             // The first byte the pipe gets: it has room.
             [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
         }
-    } else if (signalNumber != SIGHUP) {
-        // Asked again. A SIGHUP comes along with a session's SIGTERM, so it
-        // never counts as asking again.
-        endAtOnce(signalNumber);
     }
     errno = savedErrno;
 }
@@ -71,6 +74,7 @@ KelvoPlatform_EndSignals::KelvoPlatform_EndSignals(QObject* parent)
     }
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &KelvoPlatform_EndSignals::readPipe);
+    sRequested.store(0);
     sEndAsked.store(0);
     sWriteEnd.store(m_pipe[1]);
     struct sigaction action = {};
@@ -89,6 +93,7 @@ KelvoPlatform_EndSignals::~KelvoPlatform_EndSignals()
     for (size_t i = 0; i < sizeof(kEndSignals) / sizeof(kEndSignals[0]); ++i)
         ::sigaction(kEndSignals[i], &sPrevious[i], nullptr);
     sWriteEnd.store(-1);
+    sRequested.store(0);
     sEndAsked.store(0);
     delete m_notifier;
     ::close(m_pipe[0]);
@@ -107,7 +112,11 @@ int KelvoPlatform_EndSignals::received() const
 
 void KelvoPlatform_EndSignals::endBegun()
 {
-    if (isCatching())
+    if (!isCatching())
+        return;
+    sRequested.store(1);
+    // An end a SIGHUP began still waits for the SIGTERM that came with it.
+    if (m_received != SIGHUP)
         sEndAsked.store(1);
 }
 

@@ -13,8 +13,9 @@ class QSocketNotifier;
 // SIGINT after a request (read or still unread, as while the GUI thread is
 // held) or once the end is under way (endBegun()) ends the process at once,
 // by the signal's default action. An end that is slow or never comes, for
-// whatever reason, never keeps a user who asks again. A SIGHUP after a
-// request changes nothing: a session's end sends it along with its SIGTERM.
+// whatever reason, never keeps a user who asks again. A SIGHUP asks for the
+// end but never counts towards asking again, before a SIGTERM or after it: a
+// session's end sends it along with its SIGTERM, in either order.
 // One object at a time; the handlers there before it come back when it
 // goes.
 class PLATFORM_EXPORT KelvoPlatform_EndSignals : public QObject
@@ -31,7 +32,8 @@ public:
     bool isCatching() const;
     // The first signal that asked for the end, 0 before one came.
     int received() const;
-    // The program's end has begun, whatever began it.
+    // The program's end has begun, whatever began it; a SIGTERM or SIGINT
+    // from now on ends the process at once, unless a SIGHUP began it.
     void endBegun();
 
 signals:

@@ -4,6 +4,7 @@
 #include "KelvoAnalyst_DataPool.h"
 #include "LuaMarketTables.h"
 #include "LuaStack.h"
+#include "MarketConversions.h"
 #include "tMerp.h"
 #include "tMerpIterator.h"
 
@@ -116,10 +117,14 @@ int direction(lua_State* L)
     return 1;
 }
 
-// Whether the bar of a week or month period is the one running now.
-bool isCurrentBar(const tMerpIterator& it, const tBar& bar)
+// Whether the bar holds the time of the commodity's last quote.
+bool holdsTheQuote(const tMerpIterator& it, const tBar& bar)
 {
-    return barStartTime(it.merp, QDateTime::currentDateTime(), it.period, true) == bar.time;
+    const tMerpQuote* quote = it.merp->quote.data();
+    if (!quote || tMerpQuote::timeStamp(quote->words) == 0)
+        return false;
+    const QuoteTime time = quoteTime(quote->words);
+    return time.valid && time.local.isValid() && barStartTime(it.merp, time.local, it.period, true) == bar.time;
 }
 
 bool inOtherTradingDay(const tMerpIterator& it, const tBar& bar, const tBar& before)
@@ -127,15 +132,16 @@ bool inOtherTradingDay(const tMerpIterator& it, const tBar& bar, const tBar& bef
     return barSpanSecs(it.merp, bar.time, before.time, BarPeriod::Day, true) != 0;
 }
 
-// The bar's own volume. Day, week and month bars store it (the running week
-// or month bar without the quote's volume so far); the other periods store
-// the volume accumulated over the trading day.
+// The bar's own volume. Day, week and month bars store it, but for the
+// day of the last quote in the week or month bar that holds it: the quote
+// carries that day's volume so far. The other periods store the volume
+// accumulated over the trading day.
 double barVolume(const tMerpIterator& it)
 {
     const tBar& bar = barAt(it, it.position);
     if (it.period == BarPeriod::Day || it.period == BarPeriod::Week || it.period == BarPeriod::Month) {
         double volume = bar.volume;
-        if (it.period != BarPeriod::Day && it.merp->quote && isCurrentBar(it, bar))
+        if (it.period != BarPeriod::Day && holdsTheQuote(it, bar))
             volume += double(qint32(it.merp->quote->words[tMerpQuote::VolumeWord]));
         return volume;
     }

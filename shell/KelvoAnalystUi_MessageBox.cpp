@@ -143,9 +143,31 @@ bool KelvoAnalystUi_MessageBox::ask(const QString& text, bool withCancel, QWidge
     QWidget* owner = over && over->isVisible() ? over->window() : windowInUse(parent);
     QPointer<KelvoAnalystUi_MessageBox> box = new KelvoAnalystUi_MessageBox(owner);
     box->setText(text, withCancel, workAreaOf(owner));
-    const int result = box->exec();
+    // A window going deletes its children: the box moves to the helper's
+    // window first (a window is destroyed before its children) and shows
+    // there, unanswered. Moving it ends its modal loop, which runs again.
+    const QPointer<QWidget> fallback = parent ? parent->window() : nullptr;
+    bool moved = false;
+    if (owner && owner != fallback) {
+        connect(owner, &QObject::destroyed, box, [box, fallback, &moved] {
+            moved = true;
+            box->setParent(fallback, box->windowFlags());
+            box->show();
+        });
+    }
+    int result = 0;
+    do {
+        moved = false;
+        result = box->exec();
+    } while (box && moved && !box->answered());
     delete box;
     return result != 0;
+}
+
+void KelvoAnalystUi_MessageBox::done(int result)
+{
+    m_answered = true;
+    QDialog::done(result);
 }
 
 void KelvoAnalystUi_MessageBox::showEvent(QShowEvent* event)

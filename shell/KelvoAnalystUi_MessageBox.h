@@ -13,7 +13,9 @@ class KelvoAnalystUi_MessageBox;
 // ":/res/colorbtn.qss". The text shows as plain text, wrapped (a long word
 // too) to at most kMaxTextWidth; a text taller than the work area is cut
 // with "…", so the box and its buttons always fit. Each show centres the box
-// over the window it answers, inside that window's work area.
+// over the window it answers, inside that window's work area. A box stays
+// until it is answered: the window it belongs to does not take it along
+// when it goes first.
 class KelvoAnalystUi_MessageBox : public QDialog
 {
     Q_OBJECT
@@ -31,8 +33,15 @@ public:
     // Shows a box modally over `over` when it is shown, else over the window
     // in use (the modal or active window, else `parent`'s), so it stays above
     // the window that asks, and deletes it again; true when OK was pressed
-    // (Cancel, the close button, Escape and closing give false).
+    // (Cancel, the close button, Escape and closing give false). When the
+    // window it is over is deleted before the box is answered (a window
+    // that deletes itself on close), `parent`'s window takes the box, which
+    // stays open.
     static bool ask(const QString& text, bool withCancel, QWidget* parent, QWidget* over = nullptr);
+
+    // True once the user has answered the box.
+    bool answered() const { return m_answered; }
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,4 +53,5 @@ private:
 
     Ui::KelvoAnalystUi_MessageBox* ui;
     QRect m_workArea;
+    bool m_answered = false;
 };

@@ -137,7 +137,8 @@ void KelvoAnalyst_Program::finish()
 
 void KelvoAnalyst_Program::shutDown()
 {
-    // From here on a signal that asks for the end ends the program at once.
+    // From here on a SIGTERM or SIGINT ends the program at once (the second,
+    // when a SIGHUP began the end: the session's SIGTERM comes with it).
     if (m_endSignals)
         m_endSignals->endBegun();
     // Taken first: a copy started from here on waits for the lock instead of

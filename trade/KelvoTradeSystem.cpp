@@ -47,10 +47,10 @@ KelvoTradeSystem::KelvoTradeSystem(KelvoTrade_Windows& windows, QObject* parent)
     // on the GUI thread both objects live on.
     connect(
         m_trade, &QKelvoTrade::signal_Message, this,
-        [this](const QString& text, bool question, bool* answer) {
+        [this](const QString& text, bool question, bool* answer, QWidget* over) {
             Q_ASSERT_X(QThread::currentThread() == thread() && m_trade->thread() == thread(), "KelvoTradeSystem",
                        "a question from another thread");
-            *answer = showMessage(text, question);
+            *answer = showMessage(text, question, over);
         },
         Qt::DirectConnection);
 }
@@ -119,15 +119,19 @@ bool KelvoTradeSystem::isTestUser()
     return CTradeConfig::isTestUser();
 }
 
-bool KelvoTradeSystem::showMessage(const QString& text, bool question)
+bool KelvoTradeSystem::showMessage(const QString& text, bool question, QWidget* over)
 {
-    if (!question) {
-        emit signal_CmdResponse(RespMessage, QVariantList{text});
-        return true;
-    }
+    QVariantList list{text};
     bool answer = true;
-    emit signal_CmdResponse(RespMessage, QVariantList{text, QVariant::fromValue(static_cast<void*>(&answer))});
-    return answer;
+    if (question)
+        list.append(QVariant::fromValue(static_cast<void*>(&answer)));
+    if (over) {
+        if (!question)
+            list.append(QVariant());
+        list.append(QVariant::fromValue(static_cast<QObject*>(over)));
+    }
+    emit signal_CmdResponse(RespMessage, list);
+    return question ? answer : true;
 }
 
 void KelvoTradeSystem::answerLogin(int code, const QString& text)
@@ -178,7 +182,7 @@ void KelvoTradeSystem::applyPriceData(const QVariantList& list)
     record->levelsB[2] = {volume(PD_Volume18), price(PD_Price19)};
     record->markPrice = price(PD_LastPrice);
     if (m_trade)
-        m_trade->emitListSignals();
+        m_trade->emitQuoteSignals(code);
 }
 
 void KelvoTradeSystem::openTradeDialog(const QVariantList& list, bool quick)

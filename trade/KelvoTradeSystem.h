@@ -39,7 +39,7 @@ public:
     // answers yes or no through a pointer to a bool preset to true, which is
     // returned as the host left it. The host connects signal_CmdResponse
     // directly, on the GUI thread.
-    bool showMessage(const QString& text, bool question);
+    bool showMessage(const QString& text, bool question, QWidget* over = nullptr);
 
     QKelvoTrade* session() const;
 

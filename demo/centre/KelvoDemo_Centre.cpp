@@ -104,15 +104,26 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     m_register.setHandler([this](const QJsonObject& request) { return answerRegister(request); });
     m_market.setHistoryHandler([this](const QJsonObject& request) { return answerHistory(request); });
     m_trade.setHandler([this](int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para) {
-        if (!answerTrade(connection, request, para))
+        if (dropped(request.bc) || !answerTrade(connection, request, para))
             return false;
         const QMutexLocker lock(&m_answersLock);
         if (m_swallowed.contains(request.bc))
             return false;
-        if (!m_held.contains(request.bc))
+        const bool held = m_held.contains(request.bc);
+        if (!held && !m_inOrder.contains(connection))
             return true;
-        const qint64 dueAt = m_holdMs < 0 ? -1 : QDateTime::currentMSecsSinceEpoch() + m_holdMs;
-        m_heldAnswers.append({connection, request.bc, *para, dueAt});
+        // Once a connection had an answer held, all its answers go through
+        // the server's queue, under the lock, so none overtakes another.
+        m_inOrder.insert(connection);
+        bool behind = false;
+        for (const HeldAnswer& waiting : qAsConst(m_heldAnswers))
+            behind = behind || waiting.connection == connection;
+        if (!held && !behind) {
+            m_trade.push(connection, request.bc, *para);
+            return false;
+        }
+        const qint64 dueAt = !held || m_holdMs < 0 ? -1 : QDateTime::currentMSecsSinceEpoch() + m_holdMs;
+        m_heldAnswers.append({connection, request.bc, *para, dueAt, !held});
         // The release timer lives in the centre's thread.
         if (dueAt >= 0)
             QMetaObject::invokeMethod(this, &KelvoDemo_Centre::releaseDueAnswers, Qt::QueuedConnection);
@@ -120,6 +131,8 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     });
     swallowAnswers(settings.swallowedAnswers);
     holdAnswers(settings.heldAnswers, settings.answerDelaySecs * 1000);
+    for (auto drop = settings.droppedRequests.constBegin(); drop != settings.droppedRequests.constEnd(); ++drop)
+        dropRequests(drop.key(), drop.value());
     m_releaseTimer.setSingleShot(true);
     connect(&m_releaseTimer, &QTimer::timeout, this, &KelvoDemo_Centre::releaseDueAnswers);
     m_web.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
@@ -422,7 +435,33 @@ void KelvoDemo_Centre::holdAnswers(const QStringList& kinds, int delayMs)
 int KelvoDemo_Centre::heldAnswerCount() const
 {
     const QMutexLocker lock(&m_answersLock);
-    return m_heldAnswers.size();
+    int held = 0;
+    for (const HeldAnswer& waiting : qAsConst(m_heldAnswers))
+        held += waiting.behind ? 0 : 1;
+    return held;
+}
+
+void KelvoDemo_Centre::dropRequests(const QString& kind, int count)
+{
+    const QMutexLocker lock(&m_answersLock);
+    m_drops.insert(kind, qMax(0, count));
+}
+
+int KelvoDemo_Centre::droppedRequestCount() const
+{
+    const QMutexLocker lock(&m_answersLock);
+    return m_droppedCount;
+}
+
+bool KelvoDemo_Centre::dropped(const QString& bc)
+{
+    const QMutexLocker lock(&m_answersLock);
+    const auto left = m_drops.find(bc);
+    if (left == m_drops.end() || *left <= 0)
+        return false;
+    --*left;
+    ++m_droppedCount;
+    return true;
 }
 
 int KelvoDemo_Centre::releaseHeldAnswers()
@@ -447,20 +486,18 @@ void KelvoDemo_Centre::releaseDueAnswers()
 int KelvoDemo_Centre::releaseWhile(const std::function<bool(qint64 dueAt)>& due)
 {
     int sent = 0;
-    for (;;) {
-        HeldAnswer held;
-        {
-            const QMutexLocker lock(&m_answersLock);
-            if (m_heldAnswers.isEmpty() || !due(m_heldAnswers.first().dueAt))
-                return sent;
-            held = m_heldAnswers.takeFirst();
-        }
-        // Sent unlocked: the server's thread answers meanwhile.
+    // Queued to the server's thread under the lock, in the order of the
+    // connection's answers.
+    const QMutexLocker lock(&m_answersLock);
+    // Those before the first have gone: one behind them is due.
+    while (!m_heldAnswers.isEmpty() && (m_heldAnswers.first().behind || due(m_heldAnswers.first().dueAt))) {
+        const HeldAnswer held = m_heldAnswers.takeFirst();
         if (m_trade.server().isOpen(held.connection)) {
             m_trade.push(held.connection, held.bc, held.para);
-            ++sent;
+            sent += held.behind ? 0 : 1;
         }
     }
+    return sent;
 }
 
 bool KelvoDemo_Centre::answerTrade(int connection, const KelvoTest_TradeServer::Request& request, QJsonObject* para)

@@ -13,8 +13,10 @@
 #include "KelvoTest_TradeServer.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -75,14 +77,23 @@ public:
     // Requests of the kinds named are carried out from now on, but their
     // answers are held: each goes out delayMs after its request came (with
     // a negative delayMs, when releaseHeldAnswers() is called), on its own
-    // connection, after what that connection was sent meanwhile. An answer
-    // whose connection has closed goes nowhere. A kind also swallowed is
-    // dropped. None holds none; answers held already stay held.
+    // connection. One connection answers in order: the answers it is due
+    // meanwhile (an account load's, a listing's) wait behind a held one
+    // and go right after it. An answer whose connection has closed goes
+    // nowhere. A kind also swallowed is dropped. None holds none; answers
+    // held already stay held.
     void holdAnswers(const QStringList& kinds, int delayMs = -1);
     // Sends every answer held, in the order their requests came; returns
-    // how many went to a connection still open.
+    // how many of the kinds held went to a connection still open.
     int releaseHeldAnswers();
+    // The answers of the kinds held that wait (not those behind them).
     int heldAnswerCount() const;
+    // The next `count` requests of kind (of answeredRequests()) on any
+    // connection are dropped unread: not carried out, never answered, the
+    // connection kept, as a centre that loses them.
+    void dropRequests(const QString& kind, int count);
+    // How many requests have been dropped so far.
+    int droppedRequestCount() const;
 
     // The plain path's clock: milliseconds since 1970 eight hours ahead of
     // UTC.
@@ -138,20 +149,28 @@ private:
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;
-    // An answer held back, and when it is due (-1: when released).
+    // An answer held back, and when it is due (-1: when released); one
+    // behind goes as soon as the answers before it have gone.
     struct HeldAnswer
     {
         int connection = -1;
         QString bc;
         QJsonObject para;
         qint64 dueAt = -1;
+        bool behind = false;
     };
+    // Whether request is to be dropped unread, counting it; locked.
+    bool dropped(const QString& bc);
     // Read in the trade server's thread.
     mutable QMutex m_answersLock;
     QStringList m_swallowed;
     QStringList m_held;
     int m_holdMs = -1;
     QList<HeldAnswer> m_heldAnswers;
+    QMap<QString, int> m_drops;
+    // Connections whose answers all go through the server's queue.
+    QSet<int> m_inOrder;
+    int m_droppedCount = 0;
     QTimer m_releaseTimer;
     KelvoDemo_Accounts m_accounts;
     KelvoDemo_Market m_prices;

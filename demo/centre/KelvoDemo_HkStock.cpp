@@ -205,13 +205,19 @@ QByteArray KelvoDemo_HkStock::answer(const QJsonObject& request, qint64 nowSecs)
         QList<Frames::Bar> day = points;
         std::reverse(day.begin(), day.end());
         const QVector<double> totals = dayTotals(day);
+        // A point keeps the day's average price in its open: each minute's
+        // own open comes from the minute bars.
+        QHash<qint64, float> opens;
+        for (const Frames::Bar& minute :
+             m_prices.dayMinutes(market, code, KelvoDemo_BarClock::dayStart(nowSecs), nowSecs))
+            opens.insert(minute.serverSecs, minute.open);
         for (int i = 0; i < day.size(); ++i) {
             const Frames::Bar& p = day.at(i);
             if (p.serverSecs < from)
                 continue;
-            // The amount over the volume is the average price, kept in open.
-            records += Frames::hksBar({epochOf(p.serverSecs), p.close, p.close, p.high, p.low, float(totals.at(i)),
-                                       p.open * float(totals.at(i))});
+            // The amount over the volume is the average price.
+            records += Frames::hksBar({epochOf(p.serverSecs), opens.value(p.serverSecs, p.close), p.close, p.high,
+                                       p.low, float(totals.at(i)), p.open * float(totals.at(i))});
             ++count;
         }
         return filler(Frames::hksBarBlock(0, quint16(id), quint32(count), records));

@@ -44,6 +44,30 @@ bool readAnswerKinds(const QCommandLineParser& parser, const QString& name, QStr
     return true;
 }
 
+// The requests to drop: kinds of the answered requests, each with how many
+// of the next ones (1 unless ":<n>" follows).
+bool readDrops(const QCommandLineParser& parser, QMap<QString, int>* drops, QString* message)
+{
+    if (!parser.isSet(QStringLiteral("drop-requests")))
+        return true;
+    const QStringList known = KelvoDemo_Centre::answeredRequests();
+    QMap<QString, int> named;
+    for (const QString& item : parser.value(QStringLiteral("drop-requests")).split(QLatin1Char(','))) {
+        const QString kind = item.section(QLatin1Char(':'), 0, 0);
+        bool ok = true;
+        const int count = item.contains(QLatin1Char(':')) ? item.section(QLatin1Char(':'), 1).toInt(&ok, 10) : 1;
+        if (!known.contains(kind) || !ok || count < 1 || count > 1000) {
+            *message = QStringLiteral("--drop-requests takes kinds of %1, each with :<n> from 1 to 1000 or "
+                                      "without, not \"%2\"")
+                           .arg(known.join(QLatin1Char(',')), item);
+            return false;
+        }
+        named.insert(kind, count);
+    }
+    *drops = named;
+    return true;
+}
+
 } // namespace
 
 QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
@@ -82,9 +106,14 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "                        their answers, as a link that loses them: all, or some\n"
                           "                        of add_order,del_order,update_position,delivery\n"
                           "  --hold-answers <kinds> carry out the trade requests of these kinds but send\n"
-                          "                        their answers late, after what the connection gets\n"
-                          "                        meanwhile (the same kinds as --swallow-answers)\n"
+                          "                        their answers late; the answers their connection is\n"
+                          "                        due meanwhile wait behind them, as one connection\n"
+                          "                        answers in order (the same kinds as --swallow-answers)\n"
                           "  --answer-delay <s>    how late a held answer goes out (default %14)\n"
+                          "  --drop-requests <kind>[:<n>],... drop the next n (default 1) trade requests of\n"
+                          "                        each kind named (the same kinds as --swallow-answers)\n"
+                          "                        unread: not carried out, never answered, the\n"
+                          "                        connection kept, as a centre that loses them\n"
                           "  -h, --help            this text\n"
                           "Port 0 takes a free port.\n")
         .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
@@ -120,6 +149,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"swallow-answers", "trade answers dropped", "kinds"},
         {"hold-answers", "trade answers sent late", "kinds"},
         {"answer-delay", "how late held answers go", "s"},
+        {"drop-requests", "trade requests dropped unread", "kinds"},
     });
     if (!parser.parse(arguments)) {
         *message = parser.errorText() + QStringLiteral("\nTry --help.");
@@ -150,7 +180,8 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         || !readNumber(parser, "interval", 10, 60000, &interval, message)
         || !readNumber(parser, "answer-delay", 0, 3600, &answerDelay, message)
         || !readAnswerKinds(parser, QStringLiteral("swallow-answers"), &settings->swallowedAnswers, message)
-        || !readAnswerKinds(parser, QStringLiteral("hold-answers"), &settings->heldAnswers, message))
+        || !readAnswerKinds(parser, QStringLiteral("hold-answers"), &settings->heldAnswers, message)
+        || !readDrops(parser, &settings->droppedRequests, message))
         return Error;
     const QStringList offers{QStringLiteral("none"), QStringLiteral("newer"), QStringLiteral("forced")};
     const int offer = parser.isSet("update") ? offers.indexOf(parser.value("update")) : int(settings->update);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -27,9 +28,12 @@ struct KelvoDemo_Settings
     // are dropped, as a link that loses them would.
     QStringList swallowedAnswers;
     // The trade requests that are carried out but whose answers go out
-    // answerDelaySecs late, after what the connection was sent meanwhile.
+    // answerDelaySecs late; the connection's later answers wait behind them.
     QStringList heldAnswers;
     int answerDelaySecs = 30;
+    // How many of the next trade requests of each kind (their Bc) are
+    // dropped unread: not carried out, never answered, the connection kept.
+    QMap<QString, int> droppedRequests;
 
     QString visitorName;
     QString visitorPassword;

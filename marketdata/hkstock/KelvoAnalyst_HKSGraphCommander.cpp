@@ -13,6 +13,8 @@
 #include <QAtomicInt>
 #include <QDebug>
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -298,10 +300,22 @@ void KelvoAnalyst_HKSGraphCommander::onLoop()
     QList<QSharedPointer<tThreadCmdPara>> due;
     {
         QMutexLocker locker(&m_mutex);
-        // A record still downloading holds back every record behind it, so
-        // the requests go out in the order they were queued.
-        while (!m_requests.isEmpty() && m_requests.first()->ready.loadAcquire())
-            due.append(m_requests.takeFirst());
+        // A record goes as soon as it is ready, in queue order among those
+        // that are. One still downloading holds back the later records of
+        // its own commodity only: they wait for its files, and a slow
+        // database of one commodity keeps no other chart waiting. Replies
+        // still meet their requests: the numbers are pushed as they are sent.
+        QSet<QPair<int, int>> downloading;
+        for (auto it = m_requests.begin(); it != m_requests.end();) {
+            const QPair<int, int> commodity((*it)->market, (*it)->mapID);
+            if (downloading.contains(commodity) || !(*it)->ready.loadAcquire()) {
+                downloading.insert(commodity);
+                ++it;
+            } else {
+                due.append(*it);
+                it = m_requests.erase(it);
+            }
+        }
     }
     for (const QSharedPointer<tThreadCmdPara>& record : qAsConst(due)) {
         record->wait();

@@ -16,11 +16,11 @@ class Tovi_LongLinkInterface;
 
 // The request pump of the HK-stock chart-data link. The GUI thread queues
 // request records (time-sharing points, ticks, day and minute bars) and
-// cache writes; the link's thread writes the caches, then sends the
-// records in queue order as soon as each is ready (a day or minute record
-// is ready once its database download has finished), remembering the
-// session number of every request sent so that replies meet their request
-// in order. What it read from the caches for a request waits in the
+// cache writes; the link's thread writes the caches, then sends each
+// record as soon as it is ready (a day or minute record is ready once its
+// database download has finished), in queue order among those of its
+// commodity, remembering the session number of every request sent so that
+// replies meet their request in order. What it read from the caches for a request waits in the
 // pending tables for the reply's decoder.
 class KelvoAnalyst_HKSGraphCommander : public Tovi_LongLinkCommander
 {

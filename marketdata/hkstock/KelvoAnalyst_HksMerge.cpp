@@ -88,6 +88,33 @@ bool hasQuote(const tMerp& merp)
     return merp.quote && tMerpQuote::timeStamp(merp.quote->words) != 0;
 }
 
+// Week and month bars hold the volume of their days but the day of the
+// commodity's last quote, which the quote carries (scripts add it).
+bool leavesTheQuotedDay(int period)
+{
+    return period == BarPeriod::Week || period == BarPeriod::Month;
+}
+
+// The start of the trading day of the commodity's last quote; invalid
+// without one.
+QDateTime quotedDay(const tMerp* merp)
+{
+    return hasQuote(*merp)
+        ? barStartTime(merp, QDateTime::fromMSecsSinceEpoch(tMerpQuote::timeStamp(merp->quote->words)), BarPeriod::Day,
+                       true)
+        : QDateTime();
+}
+
+// `newer` folded into `into`, a bar of `period`: a week or month bar adds
+// the volume of the days `newer` holds, other bars take its volume so far.
+void fold(int period, tBar& into, const tBar& newer, double newerVolume)
+{
+    const double volume = into.volume;
+    into.merge(newer);
+    if (leavesTheQuotedDay(period))
+        into.volume = volume + newerVolume;
+}
+
 int recordId(const uchar* record, int kind)
 {
     return qFromLittleEndian<quint16>(record + (kind == HksBlock::Depth ? 0 : 4));
@@ -315,7 +342,7 @@ void KelvoAnalyst_HksMerge::mergeGraphData(KelvoAnalyst_DataPool& pool, tMerp* m
                         Bars& v = it.value();
                         Bars& h = historyOf(merp, it.key());
                         if (!v.isEmpty() && !h.isEmpty() && v.last()->time == h.first()->time) {
-                            v.last()->merge(*h.first());
+                            fold(it.key(), *v.last(), *h.first(), h.first()->volume);
                             h.clear();
                         }
                         h = v + h;
@@ -385,20 +412,25 @@ void KelvoAnalyst_HksMerge::derivePeriods(const tMerp* merp, const Bars& bars, Q
                                           const Step* table, int steps)
 {
     const bool debug = KelvoAnalyst_ConfigHelper::flagSet(F_DEBUG);
+    const QDateTime quoted = quotedDay(merp);
     for (int s = 0; s < steps; ++s) {
         const Step& step = table[s];
         Bars& target = out[step.target];
         // A copy: the source may be the target's own map entry.
         const Bars source = step.source < 0 ? bars : out.value(step.source);
+        // Week and month bars are made of day bars.
+        const bool ofDays = leavesTheQuotedDay(step.target);
         for (const QSharedPointer<tBar>& b : source) {
             const QDateTime t = barStartTime(merp, b->time, step.target, step.tradingDay);
+            const double volume = ofDays && b->time == quoted ? 0.0 : b->volume;
             if (target.isEmpty() || target.last()->time != t) {
                 auto bar = QSharedPointer<tBar>::create(step.target == BarPeriod::TimeSharing);
                 bar->copyValues(*b);
+                bar->volume = volume;
                 bar->time = t;
                 target.append(bar);
             } else {
-                target.last()->merge(*b);
+                fold(step.target, *target.last(), *b, volume);
             }
             if (debug) {
                 const tBar& last = *target.last();

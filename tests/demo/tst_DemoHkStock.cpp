@@ -24,6 +24,8 @@ private slots:
     void minuteDatabaseHoldsTheWholeDay();
     void liveTradesCarryTheDaysVolume_data();
     void liveTradesCarryTheDaysVolume();
+    void pointsCarryTheirMinutesPrices_data();
+    void pointsCarryTheirMinutesPrices();
 };
 
 namespace {
@@ -187,6 +189,53 @@ void tst_DemoHkStock::liveTradesCarryTheDaysVolume()
         QVERIFY2(average > 0.5 * double(floatAt(trade, 6)) && average < 2.0 * double(floatAt(trade, 6)),
                  qPrintable(QString::number(average)));
     }
+}
+
+void tst_DemoHkStock::pointsCarryTheirMinutesPrices_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("wall");
+    QTest::newRow("Shanghai, mid-morning") << QByteArray("Asia/Shanghai") << QDateTime(QDate(2026, 3, 5), QTime(10, 30, 30), Qt::UTC);
+    QTest::newRow("UTC, evening") << QByteArray("UTC") << QDateTime(QDate(2026, 3, 5), QTime(20, 5, 10), Qt::UTC);
+}
+
+// The day's time-sharing points carry each minute's own open, high, low
+// and close, as the centre's minute bars have them, and the day's average
+// price in their amount over their volume.
+void tst_DemoHkStock::pointsCarryTheirMinutesPrices()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, wall);
+    const ZoneGuard guard(zone);
+    KelvoDemo_Market prices;
+    KelvoTest_MarketCentre centre;
+    centre.addMarket(1, QStringLiteral("贵金属"), {QStringLiteral("AU")});
+    KelvoDemo_HkStock hk(prices, centre);
+    const int id = centre.hkId(1, QStringLiteral("AU"));
+    const qint64 now = wall.toSecsSinceEpoch();
+    hk.trades(prices.step(now * 1000));
+    const QJsonObject request{{QStringLiteral("cmdCode"), QStringLiteral("7005")},
+                              {QStringLiteral("mapID"), id},
+                              {QStringLiteral("graphType"), 0},
+                              {QStringLiteral("startTime"), QStringLiteral("2000-01-01 00:00:00")}};
+    const QByteArray points = hk.answer(request, now);
+    const QList<KelvoTest_MarketFrames::Bar> minutes = prices.dayMinutes(1, QStringLiteral("AU"), now - now % 86400, now);
+    // A filler byte, then kind, flags, id and count before the records.
+    QCOMPARE((points.size() - 9) / 28, minutes.size());
+    int bodies = 0;
+    for (int i = 0; i < minutes.size(); ++i) {
+        const KelvoTest_MarketFrames::Bar& minute = minutes.at(i);
+        const QString at = QDateTime::fromSecsSinceEpoch(minute.serverSecs, Qt::UTC).toString("hh:mm");
+        QVERIFY2(floatAt(points, 9 + 28 * i + 4) == minute.open, qPrintable(at));
+        QVERIFY2(floatAt(points, 9 + 28 * i + 8) == minute.close, qPrintable(at));
+        QVERIFY2(floatAt(points, 9 + 28 * i + 12) == minute.high, qPrintable(at));
+        QVERIFY2(floatAt(points, 9 + 28 * i + 16) == minute.low, qPrintable(at));
+        bodies += minute.open != minute.close ? 1 : 0;
+        const double average = double(floatAt(points, 9 + 28 * i + 24)) / double(floatAt(points, 9 + 28 * i + 20));
+        QVERIFY2(average >= 0.5 * minute.low && average <= 2.0 * minute.high, qPrintable(at));
+    }
+    // Most minutes move.
+    QVERIFY2(bodies > minutes.size() / 2, qPrintable(QString::number(bodies)));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoHkStock)

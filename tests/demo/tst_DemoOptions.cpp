@@ -13,6 +13,8 @@ private slots:
     void helpNamesAccountsAndPorts();
     void answerOptions_data();
     void answerOptions();
+    void dropOptions_data();
+    void dropOptions();
 };
 
 namespace {
@@ -163,6 +165,45 @@ void tst_DemoOptions::answerOptions()
     QCOMPARE(settings.swallowedAnswers, swallowed);
     QCOMPARE(settings.heldAnswers, held);
     QCOMPARE(settings.answerDelaySecs, delay);
+}
+
+void tst_DemoOptions::dropOptions_data()
+{
+    using Drops = QMap<QString, int>;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<Drops>("drops");
+    const QString error = QStringLiteral("--drop-requests takes kinds of add_order,del_order,update_position,delivery");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none by default") << QStringList{} << int(KelvoDemo_Options::Run) << Drops{} << QString();
+    QTest::newRow("the next one of a kind") << QStringList{"--drop-requests", "add_order"}
+                                            << int(KelvoDemo_Options::Run) << Drops{{"add_order", 1}} << QString();
+    QTest::newRow("counts of two kinds") << QStringList{"--drop-requests=add_order:3,delivery:2"}
+                                         << int(KelvoDemo_Options::Run) << Drops{{"add_order", 3}, {"delivery", 2}}
+                                         << QString();
+    QTest::newRow("a request without an awaited answer")
+        << QStringList{"--drop-requests", "login"} << int(KelvoDemo_Options::Error) << Drops{} << error;
+    QTest::newRow("a count of 0") << QStringList{"--drop-requests", "add_order:0"} << int(KelvoDemo_Options::Error)
+                                  << Drops{} << error;
+    QTest::newRow("a count that is no number")
+        << QStringList{"--drop-requests", "add_order:x"} << int(KelvoDemo_Options::Error) << Drops{} << error;
+}
+
+void tst_DemoOptions::dropOptions()
+{
+    using Drops = QMap<QString, int>;
+    QFETCH(QStringList, arguments);
+    QFETCH(int, outcome);
+    QFETCH(Drops, drops);
+    QFETCH(QString, error);
+    KelvoDemo_Settings settings = shipped();
+    QString text;
+    QCOMPARE(int(KelvoDemo_Options::parse(QStringList{"KelvoDemoCentre"} + arguments, &settings, &text)), outcome);
+    if (outcome == KelvoDemo_Options::Error) {
+        QVERIFY2(text.startsWith(error), qPrintable(text));
+        return;
+    }
+    QCOMPARE(settings.droppedRequests, drops);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoOptions)

@@ -15,6 +15,7 @@
 #include "tReplyEnvelope.h"
 #include "ZoneGuard.h"
 
+#include <QJsonArray>
 #include <QTcpSocket>
 #include <QtTest>
 #include <memory>
@@ -38,6 +39,7 @@ private slots:
     void heldAnswersGoLate_data();
     void heldAnswersGoLate();
     void heldAnswerOfAClosedConnectionGoesNowhere();
+    void droppedRequestIsNeitherCarriedOutNorAnswered();
 
 private:
     // A centre (in HK-stock mode or not) and the simulation user logged in
@@ -229,21 +231,28 @@ void tst_DemoTrading::heldAnswersGoLate()
     QFETCH(int, delayMs);
     QKelvoTrade* session = m_root->session();
     m_centre->holdAnswers({QStringLiteral("add_order")}, delayMs);
-    KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
-    KelvoTest_SignalWaiter loads(session, &QKelvoTrade::signal_bankRollChange);
+    // What the session hears, in order: the order's result, the account.
+    QStringList heard;
+    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
+            [&heard](int result) { heard << QStringLiteral("result %1").arg(result); });
+    connect(session, &QKelvoTrade::signal_accountLoaded, this, [&heard] { heard << QStringLiteral("account"); });
     QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
-    // Carried out at once: an account load sent after it is answered
-    // before it, and holds the position.
+    // Carried out at once, in the ledger; answered in order: an account
+    // load sent after it waits behind its answer.
     QVERIFY(session->slot_loadUserInfo());
-    QVERIFY(loads.wait(1, 5000));
-    QCOMPARE(positionList.size(), 1);
+    const qint64 uid = m_centre->trade().accountOf(m_centre->trade().server().connectionCount() - 1);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_centre->ledger().userInfo(qint32(uid)).value("positionlist").toArray().size() == 1; }, 5000));
     if (delayMs < 0) {
-        QVERIFY(results.stays(0, 200));
+        KelvoTest_SignalWaiter loads(session, &QKelvoTrade::signal_accountLoaded);
+        QVERIFY(loads.stays(0, 200));
         QCOMPARE(m_centre->heldAnswerCount(), 1);
         QCOMPARE(m_centre->releaseHeldAnswers(), 1);
     }
-    QVERIFY(results.wait(1, 5000));
-    QCOMPARE(results.at(0).value(0).toInt(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return heard.size() >= 2; }, 5000));
+    disconnect(session, nullptr, this, nullptr);
+    QCOMPARE(heard, (QStringList{"result 1", "account"}));
+    QCOMPARE(positionList.size(), 1);
     QCOMPARE(m_centre->heldAnswerCount(), 0);
     // Let go: the next answer comes at once.
     m_centre->holdAnswers({});
@@ -260,6 +269,24 @@ void tst_DemoTrading::heldAnswerOfAClosedConnectionGoesNowhere()
     QVERIFY(QTest::qWaitFor([&] { return m_centre->trade().server().openConnections().isEmpty(); }, 5000));
     QCOMPARE(m_centre->releaseHeldAnswers(), 0);
     QCOMPARE(m_centre->heldAnswerCount(), 0);
+}
+
+void tst_DemoTrading::droppedRequestIsNeitherCarriedOutNorAnswered()
+{
+    QKelvoTrade* session = m_root->session();
+    m_centre->dropRequests(QStringLiteral("add_order"), 1);
+    KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
+    const int connections = m_centre->trade().server().connectionCount();
+    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->droppedRequestCount() == 1; }, 5000));
+    // The connection stays and answers the next order, which alone the
+    // ledger carries out.
+    QCOMPARE(order("AG", 1, 1, 1e6), 1);
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(positionList.size(), 1);
+    QCOMPARE(positionList.at(0).number, 1);
+    QCOMPARE(m_centre->trade().server().connectionCount(), connections);
+    QCOMPARE(m_centre->droppedRequestCount(), 1);
 }
 
 QTEST_MAIN(tst_DemoTrading)

@@ -470,7 +470,7 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
                                QStringLiteral("保价已成功 over the main window"),
                                QStringLiteral("the order dialog's question"),
                                QStringLiteral("the order dialog's no answer"),
-                               QStringLiteral("the trade link's end over the login dialog"),
+                               QStringLiteral("the trade link's end over the main window"),
                                QStringLiteral("登录失败 over the login dialog")};
     QStringList seen;
     for (const BoxPlace& place : qAsConst(m_boxPlaces)) {
@@ -542,10 +542,13 @@ void tst_TradeWindowsOnX::mainWindowBoxes(KelvoAnalystUi_MainWindow* window)
 
 void tst_TradeWindowsOnX::orderDialogBoxes(KelvoAnalystUi_MainWindow* window)
 {
-    // The order is carried out, its answer lost: the dialog's wait runs out.
-    m_program.centre->swallowAnswers({QStringLiteral("add_order")});
+    // The order is carried out, its answer held (and, one connection
+    // answering in order, the account's asked for after it): the dialog's
+    // wait runs out, and the order still awaits its answer when the next
+    // login ends its connection.
+    m_program.centre->holdAnswers({QStringLiteral("add_order")});
     const std::unique_ptr<void, std::function<void(void*)>> answersAgain(
-        this, [this](void*) { m_program.centre->swallowAnswers({}); });
+        this, [this](void*) { m_program.centre->holdAnswers({}); });
     QWidget* dialog = nullptr;
     QWidget* box = nullptr;
     QPushButton* buy = nullptr;
@@ -602,6 +605,7 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
     KelvoAnalystUi_Login* login = nullptr;
     QWidget* box = nullptr;
     QPointer<QWidget> renewal;
+    bool aboveLogin = false;
     // Once the dialog has the focus: the name, the password and Enter.
     const auto typeLogin = [&](const QString& password) {
         if (!login->isActiveWindow()) {
@@ -628,11 +632,13 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
                  && typeLogin(QStringLiteral("not-the-password"));
          },
          // The order left unanswered above is told once more: its
-         // connection ended with the new login.
+         // connection ended with the new login. Its dialog has gone: the
+         // box belongs to the main window, above the login dialog.
          [&](QString* photo) {
-             if (!boxShown(QStringLiteral("the trade link's end over the login dialog"), login, &box, photo))
+             if (!boxShown(QStringLiteral("the trade link's end over the main window"), window, &box, photo))
                  return false;
              renewal = box;
+             aboveLogin = stackedAbove(box, login);
              return true;
          },
          [&](QString*) { return clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
@@ -646,6 +652,7 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
                  && typeLogin(QStringLiteral("demo123"));
          },
          [&](QString*) { return !KelvoAnalystUi_Login::instance(); }});
+    QVERIFY(aboveLogin);
 }
 
 QTEST_MAIN(tst_TradeWindowsOnX)

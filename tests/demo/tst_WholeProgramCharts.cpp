@@ -406,10 +406,13 @@ void tst_WholeProgramCharts::volumesAreTheCentres_data()
     QTest::newRow("分时") << 9 << "volumes-time-sharing";
     QTest::newRow("15分") << 2 << "volumes-15";
     QTest::newRow("日线") << 6 << "volumes-day";
+    QTest::newRow("周线") << 7 << "volumes-week";
+    QTest::newRow("月线") << 8 << "volumes-month";
 }
 
 // 白银's one chart shows each bar's own volume as the centre's series has
-// it, on one scale: each minute its own, today's day bar the day's so far.
+// it, on one scale: each minute its own, today's day bar the day's so far,
+// the running week and month theirs so far.
 void tst_WholeProgramCharts::volumesAreTheCentres()
 {
     QFETCH(int, period);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -63,6 +64,16 @@ private slots:
     // reconnect and closes on its own answer. The ledger holds one order
     // per order placed, and the windows show what it holds.
     void lateAndLostAnswersAcrossWindows();
+    // The centre drops an order's request unread on a live connection and
+    // the dialog is closed; a second dialog orders: its answer is shown as
+    // the dropped order's, once, and the account's answer tells the user,
+    // over the second dialog, that its own order got none; the dialog then
+    // orders again and closes on its own answer. A batch close whose
+    // request is dropped says no answer came, is sent again once the
+    // account shows the position held, and shows its own answer. The
+    // ledger holds one order per request carried out, and the windows show
+    // what it holds.
+    void requestsDroppedAcrossWindows();
 
 private:
     // A table of the trade panel read as rows keyed by their id column,
@@ -85,6 +96,9 @@ private:
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
     void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
     void orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* window);
+    void actWithRequestsDropped(KelvoAnalystUi_MainWindow* window);
+    void ordersWithARequestDropped(KelvoAnalystUi_MainWindow* window);
+    void closeBatchWithARequestDropped(KelvoAnalystUi_MainWindow* window);
     // Logs in as the demo user, opens the panel and runs `act` with the
     // program's boxes recorded; the window's picture is kept as `picture`.
     void actWithTheBoxesRecorded(void (tst_WholeProgramLedger::*act)(KelvoAnalystUi_MainWindow*),
@@ -1303,4 +1317,154 @@ void tst_WholeProgramLedger::lateAndLostAnswersAcrossWindows()
     m_program.centre->holdAnswers({});
     m_program.centre->releaseHeldAnswers();
     m_program.centre->trade().server().resume();
+}
+
+void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoDemo_Centre& centre = *m_program.centre;
+    QPushButton* trade = tradeButton(window);
+    QVERIFY(trade);
+    const QString lost
+        = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
+    const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
+    const auto buyButton
+        = [](QWidget* dialog) { return dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")); };
+    QString code;
+    double low = 0;
+    const auto named = [&](double at) { return QStringLiteral("%1 买入1 价格%2").arg(commodityName(code), price(at)); };
+    const int dropped = centre.droppedRequestCount();
+    centre.dropRequests(QStringLiteral("add_order"), 1);
+
+    // The first dialog's order is dropped unread; the dialog is closed.
+    int boxes = m_boxes->count();
+    QWidget* dialog = nullptr;
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     code = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))->currentData().toString();
+                     low = std::floor(m_program.centre->ledger().price(code)) - 1;
+                     typeBuy(dialog, low, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     if (centre.droppedRequestCount() != dropped + 1 || buyButton(dialog)->isEnabled())
+                         return false;
+                     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+                     return true;
+                 }});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("是否确定买入?")});
+    QVERIFY(addedRecords(QStringLiteral("orderlist"), before).isEmpty());
+
+    // The second dialog orders twice.
+    boxes = m_boxes->count();
+    QPointer<QWidget> second;
+    // Compared with the window a box was shown over, once it has gone.
+    const QWidget* secondDialog = nullptr;
+    stepThrough(trade,
+                {[&] {
+                     second = modal("QPeltClient_TradeWindow");
+                     if (!second)
+                         return false;
+                     secondDialog = second;
+                     typeBuy(second, low - 1, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     if (!m_boxes->texts().mid(boxes).contains(named(low - 1) + QStringLiteral("：") + lost)
+                         || !buyButton(second)->isEnabled())
+                         return false;
+                     typeBuy(second, low - 2, 1);
+                     return true;
+                 },
+                 agreeToTheContract});
+    if (QTest::currentTestFailed())
+        return;
+    const QList<KelvoTest_MessageBoxRecorder::Box> shown = m_boxes->boxes().mid(boxes);
+    QCOMPARE(m_boxes->texts().mid(boxes),
+             (QStringList{QStringLiteral("是否确定买入?"), named(low) + QStringLiteral("：下单成功"),
+                          named(low - 1) + QStringLiteral("：") + lost, QStringLiteral("是否确定买入?"),
+                          QStringLiteral("下单成功")}));
+    // The dropped order's box over the main window, the second's over its
+    // dialog.
+    QCOMPARE(shown.at(1).parent, static_cast<QWidget*>(window));
+    QVERIFY(secondDialog);
+    QCOMPARE(static_cast<const QWidget*>(shown.at(2).parent), secondDialog);
+    // One order per request carried out, at its price.
+    QList<double> prices;
+    for (const QJsonObject& order : addedRecords(QStringLiteral("orderlist"), before))
+        prices << order.value(QStringLiteral("price")).toDouble();
+    std::sort(prices.begin(), prices.end());
+    QCOMPARE(prices, (QList<double>{low - 2, low - 1}));
+    expectAgreement("an order dropped unread, then a second dialog's two orders");
+}
+
+void tst_WholeProgramLedger::closeBatchWithARequestDropped(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoDemo_Centre& centre = *m_program.centre;
+    clickTab(QStringLiteral("未保价订单"));
+    QVERIFY(rowOfCode(QStringLiteral("AG")) >= 0);
+    const int dropped = centre.droppedRequestCount();
+    centre.dropRequests(QStringLiteral("add_order"), 1);
+    QStringList seen;
+    bool overTheDialog = false;
+    inBatchCloseOut(window, QStringLiteral("AG"), [&](QWidget* dialog) {
+        QTableWidget* table = dialog->findChild<QTableWidget*>(QStringLiteral("table_Eqoder"));
+        QPushButton* press = dialog->findChild<QPushButton*>(QStringLiteral("Btn_AllEqOder"));
+        const auto status = [table] {
+            const auto* box = qobject_cast<QCheckBox*>(table->cellWidget(0, 0));
+            const bool ticked = box && box->isEnabled() && box->isChecked();
+            return table->item(0, 6)->text() + (ticked ? QStringLiteral(" / ticked") : QStringLiteral(" / held"));
+        };
+        const int boxes = m_boxes->count();
+        QTest::mouseClick(press, Qt::LeftButton);
+        static_cast<void>(QTest::qWaitFor([&] { return centre.droppedRequestCount() == dropped + 1; }, 10000));
+        seen << status();
+        QTimer* bound = nullptr;
+        for (QTimer* timer : dialog->findChildren<QTimer*>()) {
+            if (timer->isActive() && timer->interval() == 20000)
+                bound = timer;
+        }
+        if (bound) {
+            bound->start(0);
+            // The account asked for then still holds it: ticked again.
+            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("没有回应 / ticked"); }, 10000));
+            seen << status();
+            // The next wait has its whole bound again.
+            bound->setInterval(20000);
+            QTest::mouseClick(press, Qt::LeftButton);
+            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("下单成功 / held"); }, 10000));
+            seen << status();
+            seen << m_boxes->texts().mid(boxes);
+            overTheDialog = m_boxes->count() > boxes && m_boxes->boxes().at(boxes).parent == dialog;
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Btn_CloseAllEqOder")), Qt::LeftButton);
+    });
+    QCOMPARE(seen,
+             (QStringList{
+                 QStringLiteral("正在平仓... / held"), QStringLiteral("没有回应 / ticked"),
+                 QStringLiteral("下单成功 / held"),
+                 QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")}));
+    QVERIFY(overTheDialog);
+    QVERIFY(QTest::qWaitFor([&] { return rowOfCode(QStringLiteral("AG")) < 0; }, 10000));
+    expectAgreement("a batch close sent again after its first request was dropped");
+}
+
+void tst_WholeProgramLedger::actWithRequestsDropped(KelvoAnalystUi_MainWindow* window)
+{
+    ordersWithARequestDropped(window);
+    if (!QTest::currentTestFailed())
+        closeBatchWithARequestDropped(window);
+}
+
+void tst_WholeProgramLedger::requestsDroppedAcrossWindows()
+{
+    reseedAccount();
+    actWithTheBoxesRecorded(&tst_WholeProgramLedger::actWithRequestsDropped, QStringLiteral("requestsDropped"), 90000);
+    m_program.centre->dropRequests(QStringLiteral("add_order"), 0);
 }

@@ -110,6 +110,8 @@ private slots:
 
     void pluginMessages_data();
     void pluginMessages();
+    void pluginMessageOverItsWindow_data();
+    void pluginMessageOverItsWindow();
     void questionAnswers_data();
     void questionAnswers();
     void elevenOpenBoxesAnswerNo();
@@ -240,6 +242,29 @@ void tst_Dispatcher::pluginMessages()
     QCOMPARE(m_boxes->texts(), texts);
     if (!texts.isEmpty())
         QCOMPARE(m_boxes->boxes().at(0).withCancel, withCancel);
+}
+
+void tst_Dispatcher::pluginMessageOverItsWindow_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("told") << false;
+    QTest::newRow("asked") << true;
+}
+
+void tst_Dispatcher::pluginMessageOverItsWindow()
+{
+    QFETCH(bool, question);
+    QWidget window;
+    window.show();
+    bool answer = false;
+    QVariantList list{QStringLiteral("修改止损 持仓单7：修改止损止盈成功!")};
+    list << (question ? QVariant::fromValue(static_cast<void*>(&answer)) : QVariant());
+    list << QVariant::fromValue(static_cast<QObject*>(&window));
+    fake().emitCmdResponse(RespMessage, list);
+    QCOMPARE(m_boxes->texts(), QStringList{list.at(0).toString()});
+    QCOMPARE(m_boxes->boxes().at(0).withCancel, question);
+    QCOMPARE(m_boxes->boxes().at(0).parent, &window);
+    QCOMPARE(answer, question);
 }
 
 void tst_Dispatcher::questionAnswers_data()

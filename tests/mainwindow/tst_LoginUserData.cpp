@@ -361,22 +361,29 @@ void tst_LoginUserData::leavingTheNameFillsThePassword()
 void tst_LoginUserData::anEmptyNameTicksNeitherBox_data()
 {
     QTest::addColumn<QString>("automatic");
+    QTest::addColumn<Passwords>("remembered");
     QTest::addColumn<QString>("left"); // how the emptied name is left: "Tab", "Return" or "login"
     QTest::addColumn<QStringList>("told");
     const QStringList empty{QStringLiteral("用户名不能为空")};
-    QTest::newRow("no automatic user, Tab") << "" << "Tab" << QStringList();
-    QTest::newRow("no automatic user, Return") << "" << "Return" << empty;
-    QTest::newRow("no automatic user, login clicked") << "" << "login" << empty;
-    QTest::newRow("an automatic user, Tab") << "a" << "Tab" << QStringList();
-    QTest::newRow("an automatic user, Return") << "a" << "Return" << empty;
+    const Passwords one{{"a", "pa"}};
+    QTest::newRow("no automatic user, Tab") << "" << one << "Tab" << QStringList();
+    QTest::newRow("no automatic user, Return") << "" << one << "Return" << empty;
+    QTest::newRow("no automatic user, login clicked") << "" << one << "login" << empty;
+    QTest::newRow("an automatic user, Tab") << "a" << one << "Tab" << QStringList();
+    QTest::newRow("an automatic user, Return") << "a" << one << "Return" << empty;
+    // A file another program wrote, with an entry for an empty name.
+    const Passwords withEmpty{{"a", "pa"}, {"", "pe"}};
+    QTest::newRow("an empty name remembered, Tab") << "" << withEmpty << "Tab" << QStringList();
+    QTest::newRow("an empty name remembered, Return") << "" << withEmpty << "Return" << empty;
 }
 
 void tst_LoginUserData::anEmptyNameTicksNeitherBox()
 {
     QFETCH(QString, automatic);
+    QFETCH(Passwords, remembered);
     QFETCH(QString, left);
     QFETCH(QStringList, told);
-    remember("a", automatic, Passwords{{"a", "pa"}});
+    remember("a", automatic, remembered);
     reopen();
     QCOMPARE(form()->UserNameEdit->text(), QStringLiteral("a"));
     QVERIFY(form()->chk_remember->isChecked());
@@ -394,6 +401,8 @@ void tst_LoginUserData::anEmptyNameTicksNeitherBox()
     else
         QTest::keyClick(window, left == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
     QTRY_COMPARE(m_boxes->texts(), told);
+    // Whatever the keyring was asked has answered.
+    QTRY_VERIFY(!m_dialog->userData()->lookingUp());
     QVERIFY(form()->UserPwdEdit->text().isEmpty());
     QVERIFY(!form()->chk_remember->isChecked());
     QVERIFY(!form()->chk_autologin->isChecked());

@@ -9,6 +9,7 @@
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TradeDouble.h"
+#include "ShownVolumes.h"
 #include "tGraphData.h"
 #include "tLoginMarket.h"
 #include "tMarket.h"
@@ -98,6 +99,8 @@ private slots:
     void timeSharingFillsEveryPeriod();
     void seriesOfNoOutstandingRequestIsNotMerged();
     void dayBarsJoinTodaysBar();
+    void weekAndMonthBarsAddTheirDays_data();
+    void weekAndMonthBarsAddTheirDays();
     void failedDayDatabaseWaitsLongerEachTime();
     void failedMinutesLeaveTheirDaysMissing_data();
     void failedMinutesLeaveTheirDaysMissing();
@@ -322,6 +325,56 @@ void tst_HksMerge::dayBarsJoinTodaysBar()
     // The last day before today's.
     QCOMPARE(item.dayIndex, 1);
     QCOMPARE(item.state(), 2);
+}
+
+void tst_HksMerge::weekAndMonthBarsAddTheirDays_data()
+{
+    QTest::addColumn<bool>("todaysPoints");
+    QTest::addColumn<bool>("todayInDays");
+    QTest::newRow("today's points, then the days before") << true << false;
+    QTest::newRow("the days before, on the quote's bars") << false << false;
+    QTest::newRow("the days with today's") << true << true;
+}
+
+// Week and month bars hold the volume of their days, today's left to the
+// quote, however today's bars were built.
+void tst_HksMerge::weekAndMonthBarsAddTheirDays()
+{
+    QFETCH(bool, todaysPoints);
+    QFETCH(bool, todayInDays);
+    tHKSMerpItem& item = *ag()->hksItem;
+    apply(packet(2, 1, snapshot(kNine.addSecs(30 * 60), 10, 10)));
+    if (todaysPoints) {
+        QVector<QSharedPointer<tBar>> points;
+        for (int i = 0; i < 30; ++i) {
+            points << bar(kNine.addSecs(60 * i), 10);
+            points.last()->volume = 3 * (i + 1);
+        }
+        item.setState(3);
+        item.fsRequest = 41;
+        tGraphData timeSharing = series(9, 41, points);
+        Merge::mergeGraphData(*m_market->pool(), ag(), timeSharing);
+    }
+    const QDate today = kNine.date();
+    QVector<QSharedPointer<tBar>> days;
+    for (const auto& [daysAgo, volume] : QList<QPair<int, double>>{{10, 50}, {4, 100}, {3, 200}, {2, 300}, {1, 400}}) {
+        days << bar(QDateTime(today.addDays(-daysAgo), QTime(0, 0)), 10);
+        days.last()->volume = volume;
+    }
+    if (todayInDays) {
+        days << bar(QDateTime(today, QTime(0, 0)), 10);
+        days.last()->volume = 999;
+    }
+    item.setState(3);
+    item.dayRequest = 7;
+    tGraphData daySeries = series(6, 7, days);
+    Merge::mergeGraphData(*m_market->pool(), ag(), daySeries);
+
+    // Friday 1 March 2024 is today: its volume is the quote's (100).
+    QCOMPARE(storedAndShownVolumes(ag(), 7), (QStringList{"02-18 50 50", "02-25 1000 1100"}));
+    QCOMPARE(storedAndShownVolumes(ag(), 8), (QStringList{"02-01 1050 1050", "03-01 0 100"}));
+    // Today's day bar has the quote's volume, the day's so far.
+    QCOMPARE(storedAndShownVolumes(ag(), 6).last(), QStringLiteral("03-01 100 100"));
 }
 
 void tst_HksMerge::failedDayDatabaseWaitsLongerEachTime()

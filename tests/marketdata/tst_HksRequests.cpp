@@ -3,6 +3,7 @@
 #include "KelvoAnalyst_HKSGraphCommander.h"
 #include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HksCache.h"
+#include "KelvoAnalyst_HksFileLocks.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_HttpResponder.h"
@@ -64,7 +65,8 @@ private slots:
     void init();
     void cleanup();
 
-    void runningDownloadHoldsBackLaterRequests();
+    void waitingRecordHoldsBackItsCommodityOnly_data();
+    void waitingRecordHoldsBackItsCommodityOnly();
     void sessionNumbersReachTheDecoderInSendOrder();
     void reconnectCancelsDownloadsAndEmptiesTheQueue();
     void stopFlagIsRaisedAtomically();
@@ -118,27 +120,44 @@ void tst_HksRequests::connectLink()
     QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 30000);
 }
 
-void tst_HksRequests::runningDownloadHoldsBackLaterRequests()
+void tst_HksRequests::waitingRecordHoldsBackItsCommodityOnly_data()
 {
+    QTest::addColumn<int>("mapID");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("another commodity's request goes out") << 8 << false;
+    QTest::newRow("its own commodity's request waits") << 7 << true;
+}
+
+// A minute record still waiting for its commodity's files (held here, as a
+// download of them holds them) holds back the later requests of its
+// commodity, which wait for those files, and no other's.
+void tst_HksRequests::waitingRecordHoldsBackItsCommodityOnly()
+{
+    QFETCH(int, mapID);
+    QFETCH(bool, waits);
     const QDate day = QDate::currentDate().addDays(-1);
     KelvoTest_BarDatabase::write(m_home->dirBase() + "scratch.db", 3, "00700",
                                  {{QDateTime(day, QTime(9, 30)), 1, 2, 3, 0.5, 10, 20}});
-    KelvoTest_HttpResponder::Response held = KelvoTest_HttpResponder::ok(fileBytes(m_home->dirBase() + "scratch.db"));
-    held.held = true;
     const QString file = QStringLiteral("/db/MG/%1/3_00700.db").arg(day.toString("yyyy-MM-dd"));
-    m_web->setResponse(file, held);
+    m_web->setResponse(file, KelvoTest_HttpResponder::ok(fileBytes(m_home->dirBase() + "scratch.db")));
     connectLink();
 
     KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    auto files = std::make_unique<KelvoAnalyst_HksFileLocks::Holder>(3, 7);
     commander().queueMinute(7, "00700", 3, {QDateTime(day, QTime(0, 0))});
-    commander().queueFS(8, "00005", 3, QDateTime(QDate::currentDate(), QTime(0, 0)), 570);
-    // The download is under way and cannot end before its answer is let go.
-    QTRY_VERIFY_WITH_TIMEOUT(m_web->requests().contains(file), 30000);
-    QTest::qWait(700);
-    QVERIFY(!m_server->received(0).contains("7005"));
-    m_web->release();
+    commander().queueFS(mapID, "00005", 3, QDateTime(QDate::currentDate(), QTime(0, 0)), 570);
+    const QByteArray request = "\"mapID\":" + QByteArray::number(mapID);
+    if (waits) {
+        QTest::qWait(700);
+        QVERIFY(!m_server->received(0).contains("7005"));
+    } else {
+        QVERIFY(m_server->waitForReceived(0, request));
+    }
+    QCOMPARE(series.count(), 0);
+    QVERIFY(m_web->requests().isEmpty());
+    files.reset();
     QVERIFY(series.wait(1));
-    QVERIFY(m_server->waitForReceived(0, QByteArray("\"mapID\":8")));
+    QVERIFY(m_server->waitForReceived(0, request));
     const QSharedPointer<tGraphData> minutes = seriesAt(series, 0);
     QCOMPARE(minutes->period, 0);
     QVERIFY(minutes->valid);

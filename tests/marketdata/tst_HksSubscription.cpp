@@ -5,18 +5,22 @@
 #include "KelvoAnalyst_HKSHelper.h"
 #include "KelvoAnalyst_HKSPriceAndGraphInterfaceHelper.h"
 #include "KelvoAnalyst_HksCache.h"
+#include "KelvoAnalyst_HksFileLocks.h"
 #include "KelvoAnalyst_HksMerge.h"
 #include "KelvoAnalyst_HksRetries.h"
 #include "KelvoAnalyst_HksRetryClock.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_MarketFrames.h"
 #include "tMerp.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -130,6 +134,8 @@ private slots:
     void cachedMinuteDatabaseFetchedAgainOnce_data();
     void cachedMinuteDatabaseFetchedAgainOnce();
     void failedMinutesHoldBackOnlyTheirCommodity();
+    void slowMinutesHoldNoOtherChart_data();
+    void slowMinutesHoldNoOtherChart();
     void badMinuteDayHidesOnlyItself_data();
     void badMinuteDayHidesOnlyItself();
     void missingDayIsAskedAgainOnItsOwn_data();
@@ -619,6 +625,68 @@ void tst_HksSubscription::failedMinutesHoldBackOnlyTheirCommodity()
     QTRY_COMPARE_WITH_TIMEOUT(au->hksItem->state(), 2, 30000);
     advance(KelvoAnalyst_HksRetries::backoff(1));
     QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+}
+
+void tst_HksSubscription::slowMinutesHoldNoOtherChart_data()
+{
+    // What AU's chart waits for: its day's minutes from the web server or
+    // the cache, or its day's points from the chart-data server.
+    QTest::addColumn<QString>("wanted");
+    QTest::newRow("minutes of a day downloaded") << "download";
+    QTest::newRow("minutes of a cached day") << "cache";
+    QTest::newRow("the day's points") << "points";
+}
+
+// AG's minutes are slow to come: its record waits for its files (held
+// here, as a download of them holds them). AU's chart, asked for after it,
+// is filled all the same, and AG's once its files are free.
+void tst_HksSubscription::slowMinutesHoldNoOtherChart()
+{
+    QFETCH(QString, wanted);
+    const bool points = wanted == QLatin1String("points");
+    const QDate day = QDate::currentDate().addDays(-1);
+    serveMinutes({day}, {});
+    serveMinutes({day}, {}, QStringLiteral("AU"));
+    const int au = m_centre->hkId(1, "AU");
+    const QDateTime ten(QDate::currentDate(), QTime(10, 0));
+    m_centre->setHistoryHandler([au, ten](const QJsonObject& request) {
+        if (request.value("cmdCode").toString() != "7005" || request.value("mapID").toInt() != au)
+            return QByteArray();
+        QByteArray records;
+        for (int i = 0; i < 2; ++i)
+            records += KelvoTest_MarketFrames::hksBar(
+                {quint32(ten.addSecs(60 * i).toSecsSinceEpoch()), 1, 2, 3, 0.5, float(10 * (i + 1)), 20});
+        return KelvoTest_MarketFrames::hksBarBlock(0, quint16(au), 2, records);
+    });
+    QVERIFY(start());
+    tMerp* ag = merp("AG");
+    readyForMinutesOf(ag, day);
+    auto agFiles = std::make_unique<KelvoAnalyst_HksFileLocks::Holder>(1, ag->merpIndex);
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), ag, 1));
+
+    tMerp* auMerp = merp("AU");
+    if (points) {
+        auMerp->hksItem->setState(2);
+    } else {
+        readyForMinutesOf(auMerp, day);
+        if (wanted == QLatin1String("cache")) {
+            QFile cached(KelvoAnalyst_HksCache::minuteDatabasePath(1, "AU", day));
+            QVERIFY(cached.open(QIODevice::WriteOnly));
+            cached.write(minuteDatabase("AU", day, 2));
+        }
+    }
+    QVERIFY(KelvoAnalyst_HKSHelper::tryGetData(*m_f->pool(), auMerp, points ? 9 : 1));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return auMerp->hksItem->state() == 2
+                && (points ? auMerp->histories.value(9).size() == 2 : barsOn(auMerp, day) == 2);
+        },
+        30000));
+    // AG's record waits still.
+    QCOMPARE(ag->hksItem->state(), 3);
+    QVERIFY(!m_web->requests().contains(minuteTarget(day)));
+    agFiles.reset();
+    QVERIFY(QTest::qWaitFor([&] { return ag->hksItem->state() == 2 && barsOn(ag, day) == 2; }, 30000));
 }
 
 void tst_HksSubscription::badMinuteDayHidesOnlyItself_data()

@@ -6,6 +6,7 @@
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
 #include "KelvoTest_SignalWaiter.h"
+#include "ShownVolumes.h"
 
 #include <QtTest>
 #include <cmath>
@@ -34,6 +35,24 @@ QStringList history(const tMerp* merp, int period)
     return describeBars(merp->histories.value(period));
 }
 
+// Bars of a history as the chart-data server sends them ("yyyy-MM-dd
+// volume" each), prices that make no flat bar.
+QVector<QSharedPointer<tBar>> sentBars(const QStringList& bars)
+{
+    QVector<QSharedPointer<tBar>> made;
+    for (const QString& text : bars) {
+        auto bar = QSharedPointer<tBar>::create(false);
+        bar->time = QDateTime(QDate::fromString(text.section(' ', 0, 0), Qt::ISODate), QTime(0, 0));
+        bar->open = 10;
+        bar->close = 11;
+        bar->high = 12;
+        bar->low = 9;
+        bar->volume = text.section(' ', 1).toDouble();
+        made << bar;
+    }
+    return made;
+}
+
 } // namespace
 
 // Quotes applied to a commodity of the data pool: quote record, running
@@ -58,6 +77,8 @@ private slots:
     void quoteBeforeTheLastBarChangesNoBar();
     void newTradingDayDropsTimeSharing_data();
     void newTradingDayDropsTimeSharing();
+    void weekAndMonthBarsShowTheirOwnVolume_data();
+    void weekAndMonthBarsShowTheirOwnVolume();
     void unknownMarketMakesNoBars();
     void quoteBeyondAnyDateIsDropped_data();
     void quoteBeyondAnyDateIsDropped();
@@ -112,9 +133,10 @@ void tst_QuoteApplier::firstQuoteFillsEveryPeriod()
         {"03-01 10:00:00 3500.75 3500.75 3500.75 3500.75 100"},
         {"03-01 08:00:00 3500.75 3500.75 3500.75 3500.75 100"},
         {"03-01 00:00:00 3500.75 3500.75 3500.75 3500.75 100"},
-        // Weeks start on Sunday.
-        {"02-25 00:00:00 3500.75 3500.75 3500.75 3500.75 100"},
-        {"03-01 00:00:00 3500.75 3500.75 3500.75 3500.75 100"},
+        // Weeks start on Sunday. The running week and month bars hold the
+        // volume of their days before the quote's, which the quote brings.
+        {"02-25 00:00:00 3500.75 3500.75 3500.75 3500.75 0"},
+        {"03-01 00:00:00 3500.75 3500.75 3500.75 3500.75 0"},
         // The time-sharing point's open is the average price, in the
         // market's scale: 700000 / 100 / 100.
         {"03-01 10:37:00 70 3500.75 3500.75 3500.75 100"},
@@ -279,6 +301,83 @@ void tst_QuoteApplier::newTradingDayDropsTimeSharing()
     // Other periods keep their history.
     QCOMPARE(merp->dataStates[0], 2);
     QCOMPARE(merp->histories.value(0).size(), 2);
+}
+
+void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume_data()
+{
+    QTest::addColumn<int>("period");
+    // The history as the server sends it: a running week or month bar holds
+    // the volume of its days before today.
+    QTest::addColumn<QStringList>("sent");
+    // A quote before the last one (none when invalid), and its volume.
+    QTest::addColumn<QDateTime>("earlier");
+    QTest::addColumn<int>("earlierVolume");
+    // A relogin after the earlier quote: the model is built afresh and
+    // the history comes again.
+    QTest::addColumn<bool>("relogin");
+    // The history comes only after the last quote.
+    QTest::addColumn<bool>("sentLate");
+    QTest::addColumn<QDateTime>("last");
+    QTest::addColumn<int>("lastVolume");
+    // "MM-dd stored shown" per bar.
+    QTest::addColumn<QStringList>("bars");
+
+    // Friday 1 March 2024; weeks start on Sunday (25 February, 3 March).
+    const QDate saturday = kFriday.addDays(1);
+    const QDate sunday = kFriday.addDays(2);
+    const QDate thursday = kFriday.addDays(-1);
+    QTest::newRow("week, a quote within its day") << 7 << QStringList{"2024-02-25 5000"} << at(kFriday, 10, 0) << 100
+                                                << false << false << at(kFriday, 10, 5) << 150
+                                                << QStringList{"02-25 5000 5150"};
+    QTest::newRow("week, the first quote of its next day")
+        << 7 << QStringList{"2024-02-25 5000"} << at(kFriday, 14, 0) << 800 << false << false << at(saturday, 9, 0)
+        << 30 << QStringList{"02-25 5800 5830"};
+    QTest::newRow("week, a quote that opens the next week")
+        << 7 << QStringList{"2024-02-18 7000", "2024-02-25 5000"} << at(saturday, 14, 0) << 900 << false << false
+        << at(sunday, 9, 0) << 40 << QStringList{"02-18 7000 7000", "02-25 5900 5900", "03-03 0 40"};
+    QTest::newRow("month, the first quote of its next day")
+        << 8 << QStringList{"2024-02-01 40000", "2024-03-01 0"} << at(kFriday, 14, 0) << 800 << false << false
+        << at(saturday, 9, 0) << 30 << QStringList{"02-01 40000 40000", "03-01 800 830"};
+    QTest::newRow("month, a quote that opens the next month")
+        << 8 << QStringList{"2024-02-01 40000"} << at(thursday, 14, 0) << 900 << false << false << at(kFriday, 9, 0)
+        << 40 << QStringList{"02-01 40900 40900", "03-01 0 40"};
+    QTest::newRow("week, the first quote after a relogin")
+        << 7 << QStringList{"2024-02-25 5800"} << at(kFriday, 14, 0) << 800 << true << false << at(saturday, 9, 0)
+        << 30 << QStringList{"02-25 5800 5830"};
+    QTest::newRow("month, a relogin's first quote before its history")
+        << 8 << QStringList{"2024-02-01 40000", "2024-03-01 800"} << at(kFriday, 14, 0) << 800 << true << true
+        << at(saturday, 9, 0) << 30 << QStringList{"02-01 40000 40000", "03-01 800 830"};
+}
+
+// The running week or month bar keeps the volume of its days before the
+// last quote's, which a script reads with the quote's volume added once;
+// a day that ends joins the bar that holds it.
+void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume()
+{
+    QFETCH(int, period);
+    QFETCH(QStringList, sent);
+    QFETCH(QDateTime, earlier);
+    QFETCH(int, earlierVolume);
+    QFETCH(bool, relogin);
+    QFETCH(bool, sentLate);
+    QFETCH(QDateTime, last);
+    QFETCH(int, lastVolume);
+    QFETCH(QStringList, bars);
+    KelvoAnalyst_DataPool* pool = m_market->pool();
+    pool->applyGraphData(m_market->ag(), period, sentBars(sent));
+    if (earlier.isValid())
+        apply(m_market->ag(), KelvoTest_MarketFixture::quote(10.5f, earlierVolume, earlier));
+    if (relogin) {
+        QVERIFY(m_market->rebuild());
+        if (!sentLate)
+            pool->applyGraphData(m_market->ag(), period, sentBars(sent));
+    }
+    apply(m_market->ag(), KelvoTest_MarketFixture::quote(11.5f, lastVolume, last));
+    if (sentLate)
+        pool->applyGraphData(m_market->ag(), period, sentBars(sent));
+    QCOMPARE(storedAndShownVolumes(m_market->ag(), period), bars);
+    // The day bar keeps the quote's volume, the day's so far.
+    QCOMPARE(m_market->ag()->histories.value(6).last()->volume, double(lastVolume));
 }
 
 void tst_QuoteApplier::quoteBeyondAnyDateIsDropped_data()

@@ -48,11 +48,16 @@ public:
                 series->items.remove(0, series->items.size() - (kMaxPoints - 1));
         }
         change = qint32(std::trunc(double(price) - double(tMerpQuote::floatOf(lastWords[0]))));
+        const qint32 lastVolume = qint32(lastWords[6]);
         std::copy(words, words + tMerpQuote::kWordCount, lastWords);
 
         QDateTime starts[kBarPeriodCount];
         for (int period = 0; period < kBarPeriodCount; ++period)
             starts[period] = barStartTime(m_merp, t, period, true);
+        // The last quote's day, when this one is of another: its volume
+        // joins the week and month bars that hold it.
+        const QDateTime endedDay = lastDay != starts[kDayPeriod] ? lastDay : QDateTime();
+        lastDay = starts[kDayPeriod];
         std::vector<tBar>& timeSharing = histories[kTimeSharingPeriod];
         if (!timeSharing.empty()
             && !(starts[kTimeSharingPeriod].isValid() && timeSharing.back().time == starts[kTimeSharingPeriod])
@@ -64,12 +69,19 @@ public:
         for (int period = 0; period < kBarPeriodCount; ++period) {
             std::vector<tBar>& bars = histories[period];
             const QDateTime& start = starts[period];
+            // Week and month bars keep the volume of their days before the
+            // last quote's.
+            const bool daysBefore = period == 7 || period == 8;
+            if (daysBefore && endedDay.isValid() && !bars.empty()
+                && bars.back().time == barStartTime(m_merp, endedDay, period, false))
+                bars.back().volume += double(lastVolume);
             if (!start.isValid())
                 continue;
             if (!bars.empty() && bars.back().time == start) {
                 tBar& bar = bars.back();
                 bar.close = double(price);
-                bar.volume = double(volume);
+                if (!daysBefore)
+                    bar.volume = double(volume);
                 bar.high = double(std::max(float(bar.high), price));
                 bar.low = double(std::min(float(bar.low), price));
             } else if (bars.empty() || bars.back().time < start) {
@@ -81,7 +93,7 @@ public:
                 if (period == kTimeSharingPeriod)
                     bar.setAmount(scalePrice(volume != 0 ? double(tMerpQuote::floatOf(words[7])) / double(volume) : 0.0,
                                              market, *m_merp));
-                bar.volume = double(volume);
+                bar.volume = daysBefore ? 0.0 : double(volume);
                 bars.push_back(bar);
             }
         }
@@ -91,6 +103,7 @@ public:
     tTickSeries ticks;
     tTickSeries priceSteps;
     quint32 lastWords[tMerpQuote::kWordCount] = {};
+    QDateTime lastDay;
     qint32 change = 0;
     int timeSharingState = kLoaded;
 

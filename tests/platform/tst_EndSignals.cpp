@@ -99,18 +99,24 @@ void tst_EndSignals::endSignalsArriveOnceInTheGuiThread()
 
 void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce_data()
 {
+    // Sent one after another: the first (unless the program began its end)
+    // once the probe is ready, the next once it is ending, each after that
+    // once the one before was taken. The last ends the process at once.
     QTest::addColumn<bool>("begun");
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM after SIGTERM") << false << int(SIGTERM);
-    QTest::newRow("Ctrl+C twice") << false << int(SIGINT);
-    QTest::newRow("SIGTERM in an end the program began") << true << int(SIGTERM);
-    QTest::newRow("SIGINT in an end the program began") << true << int(SIGINT);
+    QTest::addColumn<QList<int>>("sent");
+    QTest::newRow("SIGTERM after SIGTERM") << false << QList<int>{SIGTERM, SIGTERM};
+    QTest::newRow("Ctrl+C twice") << false << QList<int>{SIGINT, SIGINT};
+    QTest::newRow("SIGTERM in an end the program began") << true << QList<int>{SIGTERM};
+    QTest::newRow("SIGINT in an end the program began") << true << QList<int>{SIGINT};
+    // The session's SIGTERM may be handled after its SIGHUP was read.
+    QTest::newRow("a session's SIGHUP read, its SIGTERM, then SIGTERM")
+        << false << QList<int>{SIGHUP, SIGTERM, SIGTERM};
 }
 
 void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
 {
     QFETCH(bool, begun);
-    QFETCH(int, signalNumber);
+    QFETCH(QList<int>, sent);
     QProcess probe;
     probe.start(QStringLiteral(KELVO_TEST_BIN_DIR "/endsignalsprobe"),
                 begun ? QStringList{QStringLiteral("begun")} : QStringList());
@@ -118,15 +124,21 @@ void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
         return QTest::qWaitFor([&] { return probe.canReadLine() && probe.readLine().trimmed() == line; }, 30000);
     };
     QVERIFY(waitForLine("ready"));
-    if (!begun) {
-        QCOMPARE(::kill(pid_t(probe.processId()), signalNumber), 0);
-        QVERIFY(waitForLine("ending"));
+    const qint64 pid = probe.processId();
+    for (int i = 0; i + 1 < sent.size(); ++i) {
+        QCOMPARE(::kill(pid_t(pid), sent.at(i)), 0);
+        if (i == 0 && !begun) {
+            QVERIFY(waitForLine("ending"));
+            continue;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return signalTaken(pid, sent.at(i)); }, 30000));
+        QVERIFY(!probe.waitForFinished(200));
     }
     // The end takes a minute; this signal does not wait for it.
-    QCOMPARE(::kill(pid_t(probe.processId()), signalNumber), 0);
+    QCOMPARE(::kill(pid_t(pid), sent.last()), 0);
     QVERIFY(probe.waitForFinished(30000));
     QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(probe.exitCode(), signalNumber);
+    QCOMPARE(probe.exitCode(), sent.last());
 }
 
 void tst_EndSignals::askingAgainEndsAtOnceWhileTheGuiThreadIsHeld_data()
@@ -137,8 +149,11 @@ void tst_EndSignals::askingAgainEndsAtOnceWhileTheGuiThreadIsHeld_data()
     QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM};
     QTest::newRow("Ctrl+C twice") << QList<int>{SIGINT, SIGINT};
     QTest::newRow("Ctrl+C, then SIGTERM") << QList<int>{SIGINT, SIGTERM};
-    QTest::newRow("the terminal closed, then SIGTERM") << QList<int>{SIGHUP, SIGTERM};
+    // A session's end sends SIGTERM and SIGHUP together; either may be
+    // handled first (the process has more than one thread).
     QTest::newRow("a session's SIGTERM and SIGHUP, then SIGTERM") << QList<int>{SIGTERM, SIGHUP, SIGTERM};
+    QTest::newRow("a session's SIGHUP and SIGTERM, then SIGTERM") << QList<int>{SIGHUP, SIGTERM, SIGTERM};
+    QTest::newRow("the terminal closed, then Ctrl+C twice") << QList<int>{SIGHUP, SIGINT, SIGINT};
 }
 
 void tst_EndSignals::askingAgainEndsAtOnceWhileTheGuiThreadIsHeld()

@@ -81,6 +81,8 @@ private slots:
     void gridHeadersFitTheirCharts();
     void tickListBesideTheNewestBars_data();
     void tickListBesideTheNewestBars();
+    void tickListFillsItsColumn_data();
+    void tickListFillsItsColumn();
     void timeLabelsShownWhole_data();
     void timeLabelsShownWhole();
     void crosshairFollowsADraggedFigure();
@@ -1091,6 +1093,86 @@ void tst_DemoScripts::tickListBesideTheNewestBars()
                             + ", list from " + QString::number(listLeft - area.left())));
         QVERIFY2(listLeft > plotRight + 60 && listLeft < area.right(),
                  qPrintable(where + ": list from " + QString::number(listLeft - area.left())));
+    }
+    QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_DemoScripts::tickListFillsItsColumn_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("one chart, more ticks than rows") << "one" << 80;
+    QTest::newRow("多周期同列, more ticks than rows") << "periods" << 80;
+    QTest::newRow("one chart, a few ticks") << "one" << 4;
+}
+
+// The HK-stock path's tick list shows as many of the day's newest ticks as
+// its column holds down to the time axis, the newest at the bottom.
+void tst_DemoScripts::tickListFillsItsColumn()
+{
+    QFETCH(QString, page);
+    QFETCH(int, ticks);
+    QVERIFY(m_market->rebuild(0, F_USE_HKSTOCK_INTERFACE));
+    addQuoteMarket();
+    const QDateTime today(QDate::currentDate(), QTime(9, 0));
+    tMerp* merp = merp9("UP");
+    QVERIFY(merp && merp->hksItem);
+    for (int period = 0; period <= 8; ++period) {
+        const bool days = period >= 6;
+        setBars(merp, period, days ? today.addDays(-80) : today, days ? 86400 : 60, !days, 80);
+    }
+    QStringList newest;
+    for (int i = 0; i < ticks; ++i) {
+        auto tick = QSharedPointer<tFBFJItem>::create();
+        tick->time = today.addSecs(i * 7);
+        tick->price = 40 + i * 0.01;
+        tick->volume = 100;
+        merp->ticks.items << tick;
+        newest << tick->time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ")
+                + QString::number(tick->price, 'f', 2);
+    }
+    KelvoTest_StderrCapture capture;
+    emptyLayoutStore();
+    KelvoAnalyst_FocusMerpHelper::instance()->selectMerp(merp);
+    KelvoAnalystLua_GraphWindow window;
+    exposeContent(window, "chart");
+    window.resize(1600, 840);
+    if (page == QLatin1String("periods"))
+        window.setMorePeriodInfo({9, "UP"});
+    else
+        window.setOneGraphInfo(6, {9, "UP"});
+    const int charts = value("#chart.charts").toInt();
+    QCOMPARE(charts, page == QLatin1String("periods") ? 9 : 1);
+
+    const QList<DrawnText> texts = drawnTexts(window);
+    static const QRegularExpression row("^\\d\\d:\\d\\d:\\d\\d  \\d+\\.\\d\\d$");
+    for (int i = 1; i <= charts; ++i) {
+        const QString chart = QStringLiteral("chart.charts[%1]").arg(i);
+        const QRect area(value(chart + ":__pos()[1]").toInt(), value(chart + ":__pos()[2]").toInt(),
+                         value(chart + ":__size()[1]").toInt(), value(chart + ":__size()[2]").toInt());
+        const int timeAxis = area.top() + value(chart + ".view.timeTop").toInt();
+        QList<DrawnText> rows;
+        for (const DrawnText& text : texts) {
+            if (area.contains(text.at) && row.match(text.text).hasMatch())
+                rows << text;
+        }
+        std::sort(rows.begin(), rows.end(), [](const DrawnText& a, const DrawnText& b) { return a.at.y() < b.at.y(); });
+        const QString where = QStringLiteral("chart %1 (%2 high): %3 rows").arg(i).arg(area.height()).arg(rows.size());
+        QVERIFY2(rows.size() >= 2, qPrintable(where));
+        // The newest ticks in order, the newest at the bottom.
+        QStringList shown;
+        for (const DrawnText& text : rows)
+            shown << text.text;
+        QCOMPARE(shown, newest.mid(newest.size() - rows.size()));
+        const int pitch = rows.at(1).at.y() - rows.at(0).at.y();
+        QVERIFY2(rows.last().at.y() < timeAxis, qPrintable(where));
+        // All the ticks, or as many as fill the column: another row would
+        // reach past the time axis.
+        if (rows.size() < ticks)
+            QVERIFY2(rows.last().at.y() + 2 * pitch > timeAxis,
+                     qPrintable(where + QStringLiteral(", the last at %1, the time axis at %2")
+                                            .arg(rows.last().at.y() - area.top())
+                                            .arg(timeAxis - area.top())));
     }
     QCOMPARE(capture.text(), QByteArray());
 }

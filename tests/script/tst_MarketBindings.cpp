@@ -100,6 +100,7 @@ private slots:
     void dataVolumesOfMinuteBars_data();
     void dataVolumesOfMinuteBars();
     void dataVolumeAfterTradingDayChange();
+    void dataOfWeekBars_data();
     void dataOfWeekBars();
     void dataFirstValueIsAmountOfExtendedBar();
     void dateCloseAndDirection();
@@ -349,22 +350,54 @@ void tst_MarketBindings::dataVolumeAfterTradingDayChange()
     QCOMPARE(volumesOf(2), QByteArray("{0,30,50}"));
 }
 
+void tst_MarketBindings::dataOfWeekBars_data()
+{
+    QTest::addColumn<QDateTime>("quoted");
+    QTest::addColumn<QByteArray>("weeks");
+    QTest::addColumn<QByteArray>("months");
+    // Weeks from Sunday 22 and 29 November and 6 December, months from 1
+    // October, November and December 2026.
+    QTest::newRow("no quote yet") << QDateTime() << QByteArray("{10,20,30}") << QByteArray("{10,20,30}");
+    QTest::newRow("quote of the running week") << at(kWednesday, 22) << QByteArray("{10,20,37}")
+                                               << QByteArray("{10,20,37}");
+    // The next week and month began with no quote since: the last quote's
+    // day is its bar's still.
+    QTest::newRow("quote of the week before") << at(kWednesday.addDays(-7), 22) << QByteArray("{10,27,30}")
+                                              << QByteArray("{10,20,37}");
+    QTest::newRow("quote of the month before") << at(QDate(2026, 11, 30), 22) << QByteArray("{10,27,30}")
+                                               << QByteArray("{10,27,30}");
+    // Saturday 02:30 is of Friday's trading day, Sunday 10:00 of none
+    // before it.
+    QTest::newRow("quote after midnight of the night session")
+        << at(kSaturday, 2, 30) << QByteArray("{10,20,37}") << QByteArray("{10,20,37}");
+    QTest::newRow("quote of a week no bar holds") << at(kSunday, 10) << QByteArray("{10,20,30}")
+                                                  << QByteArray("{10,20,37}");
+}
+
+// A week or month bar keeps the volume of its days but that of the last
+// quote, which carries its day's volume so far: the bar that holds the
+// quote's trading day shows the two together, the others what they keep.
 void tst_MarketBindings::dataOfWeekBars()
 {
+    QFETCH(QDateTime, quoted);
+    QFETCH(QByteArray, weeks);
+    QFETCH(QByteArray, months);
     tMerp* ag = m_market->ag();
-    const QDateTime thisWeek = barStartTime(ag, QDateTime::currentDateTime(), 7, true);
-    ag->histories[7]
-        = {bar(thisWeek.addDays(-14), 1, 2, 10), bar(thisWeek.addDays(-7), 2, 3, 20), bar(thisWeek, 3, 4, 30)};
-    ag->histories[8] = {bar(at(kWednesday.addMonths(-2), 0), 1, 2, 10), bar(at(kWednesday.addMonths(-1), 0), 2, 3, 20),
+    const QDate week(2026, 12, 6);
+    ag->histories[7] = {bar(at(week.addDays(-14), 0), 1, 2, 10), bar(at(week.addDays(-7), 0), 2, 3, 20),
+                        bar(at(week, 0), 3, 4, 30)};
+    ag->histories[8] = {bar(at(QDate(2026, 10, 1), 0), 1, 2, 10), bar(at(QDate(2026, 11, 1), 0), 2, 3, 20),
                         bar(at(QDate(2026, 12, 1), 0), 3, 4, 30)};
-    ag->quote->words[6] = 7;
-    // Only the running week bar takes the quote's volume so far.
-    QCOMPARE(volumesOf(7), QByteArray("{10,20,37}"));
+    if (quoted.isValid()) {
+        const KelvoTest_MarketFrames::QuoteWords words = KelvoTest_MarketFixture::quote(12.0f, 7, quoted);
+        std::copy(words.begin(), words.end(), ag->quote->words);
+    } else {
+        ag->quote->words[6] = 7;
+    }
+    QCOMPARE(volumesOf(7), weeks);
+    QCOMPARE(volumesOf(8), months);
     // A day bar keeps its stored volume.
     QCOMPARE(show("ag:__iterator(6):__data()[5]"), QByteArray("3000"));
-    // December 2026 is no longer running once the clock has passed it.
-    const bool december = QDate::currentDate().year() == 2026 && QDate::currentDate().month() == 12;
-    QCOMPARE(show("ag:__iterator(8):__data()[5]"), december ? QByteArray("37") : QByteArray("30"));
 }
 
 void tst_MarketBindings::dataFirstValueIsAmountOfExtendedBar()

@@ -48,6 +48,8 @@ private slots:
     void centredOnTheWindowInUse_data();
     void centredOnTheWindowInUse();
     void belongsToTheModalWindowInUse();
+    void staysWhenItsWindowGoes_data();
+    void staysWhenItsWindowGoes();
     void longTextsFitTheWorkArea_data();
     void longTextsFitTheWorkArea();
     void centredOverTheWindowItAnswers_data();
@@ -510,3 +512,55 @@ void tst_MessageBox::recorderGoneBringsBackTheBox()
 
 QTEST_MAIN(tst_MessageBox)
 #include "tst_MessageBox.moc"
+
+void tst_MessageBox::staysWhenItsWindowGoes_data()
+{
+    QTest::addColumn<bool>("closedToDelete");
+    QTest::newRow("a window that deletes itself on close") << true;
+    QTest::newRow("a window deleted") << false;
+}
+
+void tst_MessageBox::staysWhenItsWindowGoes()
+{
+    QFETCH(bool, closedToDelete);
+    QWidget main;
+    main.show();
+    KelvoAnalystUi_MessageBoxHelper helper(&main);
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QPointer<KelvoAnalystUi_MessageBox> box;
+    QWidget* firstParent = nullptr;
+    QWidget* laterParent = nullptr;
+    bool shownLater = false;
+    // The box's window goes while the box waits; once it has gone, the box
+    // is looked at and answered.
+    QTimer looker;
+    connect(&looker, &QTimer::timeout, [&] {
+        if (window || !box || !box->isVisible())
+            return;
+        looker.stop();
+        laterParent = box->parentWidget();
+        shownLater = box->isVisible();
+        box->findChild<QPushButton*>("btn_ok")->click();
+    });
+    whenBoxOpens([&](KelvoAnalystUi_MessageBox* opened) {
+        box = opened;
+        firstParent = opened ? opened->parentWidget() : nullptr;
+        if (closedToDelete)
+            window->close();
+        else
+            delete window.data();
+        looker.start(10);
+    });
+    QVERIFY(helper.showMessage(QStringLiteral("修改止损 持仓单7：修改止损止盈成功!"), true, window));
+    QVERIFY(!window);
+    QVERIFY(firstParent);
+    QVERIFY(firstParent != &main);
+    QCOMPARE(laterParent, &main);
+    QVERIFY(shownLater);
+    QVERIFY(!box);
+    QCOMPARE(helper.openBoxes(), 0);
+}

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QWidget>
 
 KelvoTest_TradeMessages::KelvoTest_TradeMessages(ITradeInf* root, bool defaultAnswer)
     : m_defaultAnswer(defaultAnswer)
@@ -17,7 +18,8 @@ KelvoTest_TradeMessages::KelvoTest_TradeMessages(ITradeInf* root, bool defaultAn
             const QVariantList list = paras.toList();
             Message message;
             message.text = list.value(0).toString();
-            message.question = list.size() > 1;
+            message.question = list.value(1).isValid();
+            message.over = qobject_cast<QWidget*>(list.value(2).value<QObject*>());
             m_messages.append(message);
             if (message.question) {
                 bool* answer = static_cast<bool*>(list.at(1).value<void*>());

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class ITradeInf;
+class QWidget;
 
 // Stands for the host's message box of a trading plug-in's root object:
 // records every text it asks the host to show (RespMessage) and answers its
@@ -25,6 +27,8 @@ public:
     {
         QString text;
         bool question = false;
+        // The window the box goes over, when the plug-in names one.
+        QPointer<QWidget> over;
     };
 
     explicit KelvoTest_TradeMessages(ITradeInf* root, bool defaultAnswer = true);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "KelvoTrade_HoldTable.h"
+#include "QPeltClient_HoldWindow.h"
+#include "QPeltClient_ValueInsuredPositionWindow.h"
+#include "QTradeHoldWindow.h"
 #include "TradeSessionFixture.h"
 
 #include <QPushButton>
@@ -51,6 +54,33 @@ public:
         std::unique_ptr<Window> made(new Window);
         config.config().releaseDocument();
         return made;
+    }
+
+    // The three holdings tables, by class name.
+    static QStringList holdTables()
+    {
+        return {"QTradeHoldWindow", "QPeltClient_HoldWindow", "QPeltClient_ValueInsuredPositionWindow"};
+    }
+    std::unique_ptr<KelvoTrade_HoldTable> holdTable(const QString& name)
+    {
+        if (name == QLatin1String("QTradeHoldWindow"))
+            return window<QTradeHoldWindow>();
+        if (name == QLatin1String("QPeltClient_HoldWindow"))
+            return window<QPeltClient_HoldWindow>();
+        return window<QPeltClient_ValueInsuredPositionWindow>();
+    }
+
+    // Ids among 1 to 300 that leave a list, by how they lie: every third
+    // (scattered), a block, three and none.
+    static QList<QPair<QString, QList<int>>> leavingIds()
+    {
+        QList<int> scattered;
+        for (int id = 1; id <= 300; id += 3)
+            scattered.append(id);
+        QList<int> block;
+        for (int id = 101; id <= 200; ++id)
+            block.append(id);
+        return {{"every third", scattered}, {"a block", block}, {"three", {1, 150, 300}}, {"none", {}}};
     }
 
     static void quote(const QString& code, float markPrice)

@@ -17,8 +17,9 @@ public:
             root.get(), &ITradeInf::signal_CmdResponse, root.get(),
             [this](int cmd, QVariant paras) {
                 const QVariantList list = paras.toList();
-                if (cmd == RespMessage && list.size() > 1)
-                    *static_cast<bool*>(list.at(1).value<void*>()) = answer;
+                auto* asked = static_cast<bool*>(list.value(1).value<void*>());
+                if (cmd == RespMessage && asked)
+                    *asked = answer;
             },
             Qt::DirectConnection);
     }

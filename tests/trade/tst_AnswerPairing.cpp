@@ -4,6 +4,7 @@
 #include "KelvoTrade_OrderEntryDialog.h"
 #include "OrderDialogFixture.h"
 #include "PositionActionsFixture.h"
+#include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
@@ -56,6 +57,26 @@ private slots:
     void answerEndsTheWaitBeforeItIsShown();
     void lateAnswerLeavesTheNextPressAlone_data();
     void lateAnswerLeavesTheNextPressAlone();
+    // A request the centre never answers on a live connection: the answer
+    // of the next request is taken for it at most once, and the answer to
+    // any later request shows it lost, told once, by name.
+    void silentDropThenOrders_data();
+    void silentDropThenOrders();
+    // An id already paired in one numbering answers a request of another.
+    void idOfAnotherNumberingAnswers_data();
+    void idOfAnotherNumberingAnswers();
+    // An answer naming an order or a position nobody awaits, or naming it
+    // unreadably, answers no window.
+    void foreignIdAnswersNothing_data();
+    void foreignIdAnswersNothing();
+    // A second batch close-out shows the closes the first sent as waiting
+    // and sends them not again.
+    void secondBatchWindowWaitsForTheFirstsCloses_data();
+    void secondBatchWindowWaitsForTheFirstsCloses();
+    // What the session and the waits say of a request goes over that
+    // request's own window while it is shown, else over the main window.
+    void requestBoxesGoOverTheirOwnWindow_data();
+    void requestBoxesGoOverTheirOwnWindow();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -259,6 +280,16 @@ QString noAnswerText(FormKind kind)
     return kind == TakeForm || kind == PutupTakeForm
         ? QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.")
         : QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
+}
+
+const QString kCloseNoAnswer
+    = QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.");
+
+// What the session says, naming it, of an order whose answer an answer to
+// a later request showed lost.
+QString namedLost(FormKind kind, const QJsonObject& order)
+{
+    return named(order) + "：" + (kind == CloseForm ? kCloseNoAnswer : noAnswerText(kind));
 }
 
 QString renewedText(FormKind kind)
@@ -558,6 +589,9 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
 
     switch (scenario) {
     case LateThenNext: {
+        // One connection answers in order: the account asked for after the
+        // first order gets no answer before that order's late one.
+        f.f.server.clearAnswer("load_userinfo");
         Form one = open(f, kind, 0);
         f.messages.clear();
         const QJsonObject firstOrder = pressAndRead(f, one);
@@ -688,6 +722,9 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     OrderDialogFixture& f = *m_f;
     orderList = {pending(11), pending(12)};
     positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
+    // In order: the account asked for after the first answer is not
+    // answered before the second.
+    f.f.server.clearAnswer("load_userinfo");
 
     // The first window sends and is closed while it waits.
     ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
@@ -744,19 +781,25 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
 void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt_data()
 {
     QTest::addColumn<bool>("stillHeld");
-    // The late answer of the first close, and the answer of the close sent
-    // again (when it was).
+    // The first close's answer, late but before the account's (0: none
+    // comes, the centre dropped it); the answer to the close sent again,
+    // when it is.
     QTest::addColumn<int>("firstResult");
     QTest::addColumn<int>("secondResult");
     QTest::addColumn<QString>("rowAfterReload");
     QTest::addColumn<QString>("rowAtEnd");
 
-    QTest::newRow("held: sent again; the first closed it, the second refused") << true << 1 << 4 << "没有回应 / ticked"
-                                                                               << "下单成功 / held";
-    QTest::newRow("held: sent again; the first refused, the second closed it") << true << 3 << 1 << "没有回应 / ticked"
-                                                                               << "下单成功 / held";
-    QTest::newRow("gone: shown closed, not sent again") << false << 1 << 0 << "已平仓 / held"
-                                                        << "下单成功 / held";
+    QTest::newRow("held, its answer lost: sent again; the second closed it") << true << 0 << 1 << "没有回应 / ticked"
+                                                                             << "下单成功 / held";
+    QTest::newRow("held, its answer lost: sent again; the second refused") << true << 0 << 4 << "没有回应 / ticked"
+                                                                           << "商品数量不足 / ticked";
+    QTest::newRow("gone, its answer lost: shown closed, not sent again") << false << 0 << 0 << "已平仓 / held"
+                                                                         << "已平仓 / held";
+    QTest::newRow("its late answer closed it") << false << 1 << 0 << "下单成功 / held"
+                                               << "下单成功 / held";
+    QTest::newRow("its late answer refused it: sent again; the second closed it")
+        << true << 3 << 1 << "用户余额不足 / ticked"
+        << "下单成功 / held";
 }
 
 void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
@@ -789,25 +832,41 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     const int loads = f.f.server.count(0, "load_userinfo");
     timer->start(0);
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+    const QStringList told = f.messages.texts();
+    QCOMPARE(
+        told,
+        QStringList{QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")});
+    // The next wait has its whole bound again.
+    timer->setInterval(20000);
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
     // Until the account comes, a press sends nothing.
     QTest::mouseClick(press, Qt::LeftButton);
     QCOMPARE(f.settledOrders().size(), 1);
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
     QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    // In order: a late answer comes before the account asked for since.
+    if (firstResult != 0)
+        f.f.server.push(0, "add_order", answerTo(first, firstResult));
     f.f.server.push(0, "load_userinfo", QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", listed}});
     QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAfterReload; }, 5000));
     QTest::mouseClick(press, Qt::LeftButton);
     const QList<QJsonObject> sent = f.settledOrders();
-    QCOMPARE(sent.size(), stillHeld ? 2 : 1);
+    const bool again = rowAfterReload.endsWith(QLatin1String("ticked"));
+    QCOMPARE(sent.size(), again ? 2 : 1);
 
-    // The answers come; the handling of each asks for the account.
-    const int loadsBefore = f.f.server.count(0, "load_userinfo");
-    f.f.server.push(0, "add_order", answerTo(first, firstResult));
-    if (stillHeld)
+    // The close sent again gets its own answer: no other is taken for it,
+    // and no wait is left to say later that none came.
+    if (again) {
         f.f.server.push(0, "add_order", answerTo(sent.at(1), secondResult));
-    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loadsBefore + sent.size()));
+        QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAtEnd; }, 5000));
+    }
     QCOMPARE(batchCloseRow(&window), rowAtEnd);
+    QVERIFY(!answerTimer(&window));
+    // A late answer is told by the session, naming the first close.
+    QStringList expected = told;
+    if (firstResult != 0)
+        expected << named(first) + "：" + (firstResult == 1 ? kPlaced : kRefused);
+    QCOMPARE(f.messages.texts(), expected);
 }
 
 void tst_AnswerPairing::repeatedAnswerSpeaksForNothing_data()
@@ -828,6 +887,9 @@ void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
     OrderDialogFixture& f = *m_f;
     orderList = {pending(11), pending(12)};
     positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
+    // In order: the accounts asked for after the first answer and its
+    // repeat are not answered before the second.
+    f.f.server.clearAnswer("load_userinfo");
     const auto answer = [&](const QJsonObject& request) {
         QJsonObject para = successTo(kind, request);
         for (auto it = carried.constBegin(); it != carried.constEnd(); ++it)
@@ -929,6 +991,9 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
     QFETCH(FormKind, kind);
     QFETCH(bool, underQuestion);
     OrderDialogFixture& f = *m_f;
+    // In order: the account asked for when the first order got no answer in
+    // time is not answered before that order's late answer.
+    f.f.server.clearAnswer("load_userinfo");
     Form one = open(f, kind, 0);
     OrderProcedure* procedure = qobject_cast<KelvoTrade_OrderEntryDialog*>(one.dialog.get())->procedure();
     const QJsonObject first = pressAndRead(f, one);
@@ -972,4 +1037,386 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
     QVERIFY(one.dialog->isVisible());
     QVERIFY(!one.button->isEnabled());
     QVERIFY(answerTimer(one.dialog.get()));
+}
+
+void tst_AnswerPairing::silentDropThenOrders_data()
+{
+    QTest::addColumn<FormKind>("kind");
+    // The next order from the same dialog once its wait ran out, else from
+    // another dialog after the first was closed.
+    QTest::addColumn<bool>("sameDialog");
+    const struct
+    {
+        FormKind kind;
+        const char* name;
+    } forms[] = {{OrderDialogForm, "order dialog"}, {QuickForm, "quick dialog"}, {ClassicForm, "classic dialog"},
+                 {CloseForm, "close dialog"},       {TakeForm, "take"},          {PutupTakeForm, "take of a quantity"}};
+    for (const auto& form : forms) {
+        QTest::addRow("%s: dropped, the same dialog orders again", form.name) << form.kind << true;
+        QTest::addRow("%s: dropped and closed, another dialog orders", form.name) << form.kind << false;
+    }
+}
+
+void tst_AnswerPairing::silentDropThenOrders()
+{
+    QFETCH(FormKind, kind);
+    QFETCH(bool, sameDialog);
+    OrderDialogFixture& f = *m_f;
+    const int connection = currentConnection(f);
+    Form one = open(f, kind, 0);
+    // The centre never answers this one; the connection stays.
+    const QJsonObject dropped = pressAndRead(f, one);
+    QVERIFY(!dropped.isEmpty());
+    f.messages.clear();
+    QStringList expected;
+    Form two;
+    Form* next = &one;
+    if (sameDialog) {
+        // No answer in time: said once; the account asked for then is
+        // answered, in order, before the next order's answer.
+        QTimer* timer = answerTimer(one.dialog.get());
+        QVERIFY(timer);
+        const int loads = f.f.server.count(connection, "load_userinfo");
+        timer->start(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+        QVERIFY(f.f.server.waitForCommand(connection, "load_userinfo", loads + 1));
+        timer->setInterval(20000);
+        expected << noAnswerText(kind);
+    } else {
+        one.dialog->close();
+        two = open(f, kind, 1);
+        next = &two;
+    }
+
+    const QJsonObject second = pressAndRead(f, *next);
+    QVERIFY(!second.isEmpty());
+    f.f.server.push(connection, "add_order", answerTo(second, 3));
+    if (sameDialog || kind == CloseForm) {
+        // Its own answer, in time; a dropped close the account's answer
+        // shows lost.
+        expected << kRefused;
+        if (!sameDialog)
+            expected << namedLost(kind, dropped);
+    } else {
+        // A new order or a take names no position: the answer is taken for
+        // the dropped one, once; the account's answer shows this one lost.
+        expected << named(dropped) + "：" + kRefused << namedLost(kind, second);
+    }
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, 5000));
+    QCOMPARE(f.messages.texts(), expected);
+    QVERIFY(next->dialog->isVisible());
+    QVERIFY(next->button->isEnabled());
+    QVERIFY(!answerTimer(next->dialog.get()));
+
+    // The next order gets its own answer.
+    const QJsonObject third = pressAndRead(f, *next);
+    QVERIFY(!third.isEmpty());
+    f.f.server.push(connection, "add_order", answerTo(third, 1));
+    QVERIFY(kelvoTestWaitFor([&] { return !next->dialog->isVisible(); }, 5000));
+    QCOMPARE(next->dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(f.messages.texts(), expected + (next->successTold ? QStringList{kPlaced} : QStringList()));
+    // One press, one order.
+    QCOMPARE(ordersSent(f), 3);
+}
+
+void tst_AnswerPairing::idOfAnotherNumberingAnswers_data()
+{
+    QTest::addColumn<FormKind>("firstKind");
+    QTest::addColumn<FormKind>("secondKind");
+    QTest::newRow("a take's position id, then an order's order id") << TakeForm << OrderDialogForm;
+    QTest::newRow("an order's order id, then a take's position id") << OrderDialogForm << TakeForm;
+    QTest::newRow("a close's position id, then an order's order id") << CloseForm << OrderDialogForm;
+    QTest::newRow("a close's position id, then a take's position id") << CloseForm << TakeForm;
+}
+
+void tst_AnswerPairing::idOfAnotherNumberingAnswers()
+{
+    QFETCH(FormKind, firstKind);
+    QFETCH(FormKind, secondKind);
+    OrderDialogFixture& f = *m_f;
+    const int connection = currentConnection(f);
+    // The same number in both answers: a position id for a take or a close,
+    // an order id for a new order.
+    const auto answerWithId = [](const QJsonObject& order) {
+        QJsonObject answer = answerTo(order, 1);
+        answer.insert("orderid", 4321);
+        return answer;
+    };
+    QStringList expected;
+    Form one = open(f, firstKind, 0);
+    const QJsonObject first = pressAndRead(f, one);
+    QVERIFY(!first.isEmpty());
+    f.messages.clear();
+    f.f.server.push(connection, "add_order", answerWithId(first));
+    QVERIFY(kelvoTestWaitFor([&] { return !one.dialog->isVisible(); }, 5000));
+    if (one.successTold)
+        expected << kPlaced;
+
+    Form two = open(f, secondKind, 1);
+    const QJsonObject second = pressAndRead(f, two);
+    QVERIFY(!second.isEmpty());
+    f.f.server.push(connection, "add_order", answerWithId(second));
+    QVERIFY(kelvoTestWaitFor([&] { return !two.dialog->isVisible(); }, 5000));
+    QCOMPARE(two.dialog->result(), int(QDialog::Accepted));
+    if (two.successTold)
+        expected << kPlaced;
+    QCOMPARE(f.messages.texts(), expected);
+    QCOMPARE(ordersSent(f), 2);
+}
+
+void tst_AnswerPairing::foreignIdAnswersNothing_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    // The answer that comes while the second window waits: the first
+    // window's again, or one naming something else.
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QJsonObject>("foreign");
+    QTest::newRow("stop-loss: the answer naming an answered position again") << StopLossAction << true << QJsonObject();
+    QTest::newRow("stop-loss: an answer naming a position nobody changes")
+        << StopLossAction << false << QJsonObject{{"result", 71}, {"clidoid", "99"}};
+    QTest::newRow("stop-loss: an answer naming a position as no number")
+        << StopLossAction << false << QJsonObject{{"result", 71}, {"clidoid", "8a"}};
+    QTest::newRow("cancel: the answer naming a cancelled order again") << CancelAction << true << QJsonObject();
+    QTest::newRow("cancel: an answer whose order id is no number")
+        << CancelAction << false << QJsonObject{{"result", 13}, {"orderid", "abc"}};
+    QTest::newRow("cancel: an answer naming an order nobody cancels")
+        << CancelAction << false << QJsonObject{{"result", 13}, {"orderid", 99}};
+    QTest::newRow("close: an answer naming a position nobody closes")
+        << SingleCloseAction << false << QJsonObject{{"result", 4}, {"clidoid", "99"}};
+    QTest::newRow("order: an answer naming a position as no number")
+        << OrderAction << false << QJsonObject{{"result", 3}, {"clidoid", "x"}};
+}
+
+void tst_AnswerPairing::foreignIdAnswersNothing()
+{
+    QFETCH(ActionKind, kind);
+    QFETCH(bool, repeat);
+    QFETCH(QJsonObject, foreign);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11), pending(12)};
+    positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
+    // In order: the accounts asked for after each answer come after the
+    // answers the case sends.
+    f.f.server.clearAnswer("load_userinfo");
+    // A stop-loss change's answer names its position.
+    const auto own = [kind](const QJsonObject& request) {
+        QJsonObject answer = successTo(kind, request);
+        if (kind == StopLossAction)
+            answer.insert("clidoid", QString::number(request.value("posid").toInt()));
+        return answer;
+    };
+
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    const QJsonObject first = pressAction(f, one);
+    QVERIFY(!first.isEmpty());
+    f.f.server.push(0, one.bc, own(first));
+    QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, 5000));
+    f.messages.clear();
+
+    ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
+    const QJsonObject second = pressAction(f, two);
+    QVERIFY(!second.isEmpty());
+    // Handled (it asks for the account), shown nowhere: the window waits on.
+    const int loads = f.f.server.count(0, "load_userinfo");
+    f.f.server.push(0, two.bc, repeat ? own(first) : foreign);
+    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    QCOMPARE(f.messages.texts(), QStringList());
+    QVERIFY(two.window && two.window->isVisible());
+    QVERIFY(!two.button->isEnabled());
+    QVERIFY(answerTimer(two.window));
+
+    f.f.server.push(0, two.bc, own(second));
+    QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, 5000));
+    QCOMPARE(f.messages.texts(), kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold);
+}
+
+void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses_data()
+{
+    // The first window's wait ran out (the user was told) before it was
+    // closed, or it was closed while it waited.
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QString>("rowWhileWaiting");
+    QTest::newRow("closed while waiting") << false << "正在平仓... / held";
+    QTest::newRow("closed after its wait ran out") << true << "没有回应 / held";
+}
+
+void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses()
+{
+    QFETCH(bool, timedOut);
+    QFETCH(QString, rowWhileWaiting);
+    OrderDialogFixture& f = *m_f;
+    positionList = {OrderDialogFixture::held(7)};
+    // The centre holds its answers: the account asked for comes after them.
+    f.f.server.clearAnswer("load_userinfo");
+
+    QStringList expected;
+    QJsonObject sent;
+    {
+        QPeltClient_BatCloseOutWindow window;
+        window.setCloseInfo("AG01", QStringLiteral("买"), 0);
+        window.show();
+        QTest::mouseClick(window.findChild<QPushButton*>("Btn_AllEqOder"), Qt::LeftButton);
+        QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
+        sent = f.f.server.requests(0).last().para;
+        if (timedOut) {
+            QTimer* timer = answerTimer(&window);
+            QVERIFY(timer);
+            timer->start(0);
+            QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, 5000));
+            expected << kCloseNoAnswer;
+        }
+        // 取消.
+        QTest::mouseClick(window.findChild<QPushButton*>("Btn_CloseAllEqOder"), Qt::LeftButton);
+    }
+
+    QPeltClient_BatCloseOutWindow again;
+    again.setCloseInfo("AG01", QStringLiteral("买"), 0);
+    again.show();
+    QCOMPARE(batchCloseRow(&again), rowWhileWaiting);
+    QPushButton* press = again.findChild<QPushButton*>("Btn_AllEqOder");
+    QTest::mouseClick(press, Qt::LeftButton);
+    QCOMPARE(f.settledOrders().size(), 1);
+
+    // The answer comes: the row shows it, here; told by the session too
+    // when the user was told that none came.
+    f.f.server.push(0, "add_order", answerTo(sent, 1));
+    QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&again) == QStringLiteral("下单成功 / held"); }, 5000));
+    if (timedOut)
+        expected << named(sent) + "：" + kPlaced;
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, 5000));
+    QCOMPARE(f.messages.texts(), expected);
+    QTest::mouseClick(press, Qt::LeftButton);
+    // One press, one close.
+    QCOMPARE(f.settledOrders().size(), 1);
+    QVERIFY(!answerTimer(&again));
+}
+
+namespace {
+
+enum BoxCase {
+    // A window's answer after it closed, while another of its kind waits.
+    LateWhileAnotherWaits,
+    // The wait of a window runs out.
+    NoAnswerInTime,
+    // The connection of the request ends.
+    ConnectionEnded,
+    // An answer to a later request shows the request's answer lost.
+    LostToALaterAnswer,
+    // A demo-account form's wait runs out.
+    FormTimeOut,
+};
+
+// The host's main window: the window the trade widget sits in.
+class MainWindow
+{
+public:
+    explicit MainWindow(QKelvoTrade* session)
+        : m_session(session)
+    {
+        m_session->setParent(&window);
+        window.show();
+    }
+    ~MainWindow() { m_session->setParent(nullptr); }
+
+    QWidget window;
+
+private:
+    QKelvoTrade* m_session;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoxCase)
+
+void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow_data()
+{
+    QTest::addColumn<BoxCase>("box");
+    // The request's window is still open when the box comes.
+    QTest::addColumn<bool>("windowOpen");
+    QTest::newRow("a late answer while another window of its kind waits") << LateWhileAnotherWaits << false;
+    QTest::newRow("no answer in time") << NoAnswerInTime << true;
+    QTest::newRow("connection ended, its window open") << ConnectionEnded << true;
+    QTest::newRow("connection ended, its window closed") << ConnectionEnded << false;
+    QTest::newRow("lost to a later answer, its window open") << LostToALaterAnswer << true;
+    QTest::newRow("lost to a later answer, its window closed") << LostToALaterAnswer << false;
+    QTest::newRow("a demo-account form's time-out") << FormTimeOut << true;
+}
+
+void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
+{
+    QFETCH(BoxCase, box);
+    QFETCH(bool, windowOpen);
+    OrderDialogFixture& f = *m_f;
+    MainWindow main(f.f.session());
+    positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
+    f.f.server.clearAnswer("load_userinfo");
+
+    if (box == FormTimeOut) {
+        KelvoTest_HttpResponder::Response never = KelvoTest_HttpResponder::ok("{}");
+        never.delayMs = 600000;
+        f.f.web.setDefaultResponse(never);
+        QPointer<QPeltClient_ChangePasswordWindow> form = new QPeltClient_ChangePasswordWindow;
+        form->show();
+        for (const char* edit : {"m_olePasswordLineEdit", "m_newPasswordLineEdit1", "m_newPasswordLineEdit"})
+            form->findChild<QLineEdit*>(edit)->setText("p");
+        form->findChild<QPushButton*>("m_changePasswordPushButton")->click();
+        QTimer* timer = nullptr;
+        for (QTimer* each : form->findChildren<QTimer*>())
+            timer = each->isActive() ? each : timer;
+        QVERIFY(timer);
+        timer->start(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.all().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.all().size(), 1);
+        QCOMPARE(f.messages.all().at(0).over.data(), static_cast<QWidget*>(form.data()));
+        delete form.data();
+        return;
+    }
+
+    ActionWindow one = openAction(StopLossAction, 7);
+    const QJsonObject sent = pressAction(f, one);
+    QVERIFY(!sent.isEmpty());
+    if (!windowOpen) {
+        one.window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!one.window);
+    }
+    QWidget* own = windowOpen ? one.window.data() : &main.window;
+    f.messages.clear();
+    ActionWindow two;
+    switch (box) {
+    case LateWhileAnotherWaits: {
+        two = openAction(StopLossAction, 8);
+        QVERIFY(!pressAction(f, two).isEmpty());
+        f.f.server.push(0, one.bc, successTo(StopLossAction, sent));
+        break;
+    }
+    case NoAnswerInTime: {
+        QTimer* timer = answerTimer(one.window);
+        QVERIFY(timer);
+        timer->start(0);
+        break;
+    }
+    case ConnectionEnded:
+        QVERIFY(f.dropLink());
+        break;
+    case LostToALaterAnswer: {
+        // An account load sent after it is answered.
+        const int loads = f.f.server.count(0, "load_userinfo");
+        QVERIFY(f.f.session()->slot_loadUserInfo());
+        QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
+        f.f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
+        break;
+    }
+    case FormTimeOut:
+        break;
+    }
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.all().isEmpty(); }, 5000));
+    const KelvoTest_TradeMessages::Message told = f.messages.all().at(0);
+    QVERIFY2(told.text.contains(QStringLiteral("止损")), qPrintable(told.text));
+    QCOMPARE(told.over.data(), own);
+    if (box == LateWhileAnotherWaits) {
+        // Not over the window that waits, which then gets its own answer.
+        QVERIFY(two.window && two.window->isVisible());
+        QVERIFY(!two.button->isEnabled());
+    }
 }

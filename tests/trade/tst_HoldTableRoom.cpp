@@ -25,18 +25,6 @@ public:
     mutable int measures = 0;
 };
 
-// One of the three holdings tables, by its class name.
-std::unique_ptr<KelvoTrade_HoldTable> holdTable(HoldWindowFixture& f, const QString& name)
-{
-    if (name == QLatin1String("QTradeHoldWindow"))
-        return f.window<QTradeHoldWindow>();
-    if (name == QLatin1String("QPeltClient_HoldWindow"))
-        return f.window<QPeltClient_HoldWindow>();
-    return f.window<QPeltClient_ValueInsuredPositionWindow>();
-}
-
-const char* const kFamily[] = {"QTradeHoldWindow", "QPeltClient_HoldWindow", "QPeltClient_ValueInsuredPositionWindow"};
-
 // Twenty positions of AG01, held and value-insured alike.
 QList<CPositionsDTO> positions()
 {
@@ -120,8 +108,8 @@ void tst_HoldTableRoom::textsReadWhole()
 void tst_HoldTableRoom::priceTickMeasuresNoCell_data()
 {
     QTest::addColumn<QString>("table");
-    for (const char* name : kFamily)
-        QTest::newRow(name) << QString::fromLatin1(name);
+    for (const QString& name : HoldWindowFixture::holdTables())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void tst_HoldTableRoom::priceTickMeasuresNoCell()
@@ -130,7 +118,7 @@ void tst_HoldTableRoom::priceTickMeasuresNoCell()
     // columns show can have grown, so no cell is measured.
     QFETCH(QString, table);
     HoldWindowFixture f;
-    const auto hold = holdTable(f, table);
+    const auto hold = f.holdTable(table);
     hold->resize(1000, 300);
     hold->show();
     QVERIFY(QTest::qWaitForWindowExposed(hold.get()));
@@ -157,9 +145,9 @@ void tst_HoldTableRoom::textOutgrowingItsColumnWidensIt_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("change");
-    for (const char* name : kFamily) {
+    for (const QString& name : HoldWindowFixture::holdTables()) {
         for (const char* change : {"price of nine digits", "quantity of six digits", "row with a long name"})
-            QTest::addRow("%s, %s", name, change) << QString::fromLatin1(name) << QString::fromLatin1(change);
+            QTest::addRow("%s, %s", qPrintable(name), change) << name << QString::fromLatin1(change);
     }
 }
 
@@ -171,7 +159,7 @@ void tst_HoldTableRoom::textOutgrowingItsColumnWidensIt()
     CMerpDTO longName = merpMap.value(QStringLiteral("CU02"));
     longName.mpname = QStringLiteral("特别长的名称的一种商品用来试列宽");
     merpMap.insert(longName.mpcode, longName);
-    const auto hold = holdTable(f, table);
+    const auto hold = f.holdTable(table);
     hold->resize(1000, 300);
     hold->show();
     QVERIFY(QTest::qWaitForWindowExposed(hold.get()));

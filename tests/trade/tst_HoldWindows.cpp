@@ -1,16 +1,42 @@
 #include "HoldWindowFixture.h"
+#include "ITradeInf.h"
+#include "KelvoTrade_RowWidgets.h"
 #include "QPeltClient_HoldWindow.h"
 #include "QPeltClient_ValueInsuredPositionWindow.h"
 #include "QTradeHoldWindow.h"
 #include "TradeListingReader.h"
 
 #include <QHeaderView>
+#include <QPointer>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
 using Column = KelvoTrade_HoldTable::Column;
+
+namespace {
+
+// A quote of code as the host sends it, its current price mark.
+QVariantList quoteOf(const QString& code, double mark)
+{
+    QVariantList list{1, code};
+    for (int k = 2; k < PD_EntryCount; ++k)
+        list.append(k == PD_LastPrice ? mark : 1.0);
+    return list;
+}
+
+// The ids the table's rows show, top to bottom.
+QStringList ids(const KelvoTrade_HoldTable& window)
+{
+    QStringList texts;
+    for (int row = 0; row < window.table()->rowCount(); ++row)
+        texts.append(HoldWindowFixture::cell(window, row, Column::ORDER_ID));
+    return texts;
+}
+
+} // namespace
 
 // The three holdings tables on the shipped column tables: which positions
 // get rows, what the cells show, how rows follow the lists and quotes, the
@@ -30,6 +56,11 @@ private slots:
     void valuesWithoutAQuote();
     void unitOfQz();
     void rowsFollowTheLists();
+    void quoteRewritesOnlyItsCommodity_data();
+    void quoteRewritesOnlyItsCommodity();
+    void longListsKeepTheirOrder_data();
+    void longListsKeepTheirOrder();
+    void buttonsComeAsRowsShow();
     void daysToDelivery_data();
     void daysToDelivery();
     void userNames();
@@ -270,6 +301,149 @@ void tst_HoldWindows::rowsFollowTheLists()
     QCOMPARE(hold->table()->rowCount(), 0);
     f.show(positionList);
     QCOMPARE(ids(), (QStringList{"3"}));
+}
+
+void tst_HoldWindows::quoteRewritesOnlyItsCommodity_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const QString& name : HoldWindowFixture::holdTables())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void tst_HoldWindows::quoteRewritesOnlyItsCommodity()
+{
+    QFETCH(QString, table);
+    HoldWindowFixture f;
+    const auto window = f.holdTable(table);
+    f.show({HoldWindowFixture::position(1, 2, 2), HoldWindowFixture::position(2, 3, 1, "CU02"),
+            HoldWindowFixture::position(3, 1, 4)});
+    QCOMPARE(ids(*window), (QStringList{"1", "2", "3"}));
+    QSet<int> written;
+    connect(window->table()->model(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    written.insert(row);
+            });
+
+    f.root->sendCommand(CmdPriceData, quoteOf("CU02", 36.5));
+    QCOMPARE(written, QSet<int>{1});
+    QCOMPARE(HoldWindowFixture::cell(*window, 1, Column::NOW_PRICE), QStringLiteral("36.50"));
+    const bool insured = table == QLatin1String("QPeltClient_ValueInsuredPositionWindow");
+    // bjnumber 1 or number 3, 10 a lot; bought at 10.
+    QCOMPARE(HoldWindowFixture::cell(*window, 1, Column::MARKET_VALUE), insured ? "365.00" : "1095.00");
+    QCOMPARE(HoldWindowFixture::cell(*window, 1, Column::FLOATING_LOSS), insured ? "0.00" : "795.00");
+    QCOMPARE(HoldWindowFixture::cell(*window, 0, Column::NOW_PRICE), QStringLiteral("--"));
+
+    // The same quote again, or one of a code without rows: nothing to write.
+    written.clear();
+    f.root->sendCommand(CmdPriceData, quoteOf("CU02", 36.5));
+    f.root->sendCommand(CmdPriceData, quoteOf("SN03", 12));
+    QVERIFY(written.isEmpty());
+    // Both AG01 rows follow their quote.
+    f.root->sendCommand(CmdPriceData, quoteOf("AG01", 12.25));
+    QCOMPARE(written, (QSet<int>{0, 2}));
+    QCOMPARE(HoldWindowFixture::cell(*window, 2, Column::NOW_PRICE), QStringLiteral("12.25"));
+    // The rows are as the list shows them: its refresh writes nothing.
+    written.clear();
+    f.show(positionList);
+    QVERIFY(written.isEmpty());
+}
+
+void tst_HoldWindows::longListsKeepTheirOrder_data()
+{
+    QTest::addColumn<QString>("table");
+    // The ids of positions 1 to 300 that close; among the others every
+    // tenth grows by one.
+    QTest::addColumn<QList<int>>("closed");
+    for (const QString& name : HoldWindowFixture::holdTables()) {
+        for (const auto& closed : HoldWindowFixture::leavingIds())
+            QTest::addRow("%s, %s closed", qPrintable(name), qPrintable(closed.first)) << name << closed.second;
+    }
+}
+
+void tst_HoldWindows::longListsKeepTheirOrder()
+{
+    QFETCH(QString, table);
+    QFETCH(QList<int>, closed);
+    HoldWindowFixture f;
+    const auto window = f.holdTable(table);
+    QList<CPositionsDTO> list;
+    QStringList shown;
+    for (int id = 1; id <= 300; ++id) {
+        list.append(HoldWindowFixture::position(id, 2, 2, id % 2 ? "AG01" : "CU02"));
+        shown.append(QString::number(id));
+    }
+    f.show(list);
+    QVERIFY(QTest::qWaitFor([&] { return ids(*window) == shown; }, 20000));
+
+    // New positions come first in the list and still go last.
+    QList<CPositionsDTO> next{HoldWindowFixture::position(1001, 5, 5), HoldWindowFixture::position(1002, 6, 6)};
+    shown.clear();
+    for (CPositionsDTO position : qAsConst(list)) {
+        if (closed.contains(position.id))
+            continue;
+        if (position.id % 10 == 0) {
+            position.number = 3;
+            position.bjnumber = 3;
+        }
+        next.append(position);
+        shown.append(QString::number(position.id));
+    }
+    shown << "1001"
+          << "1002";
+    f.show(next);
+    QVERIFY(QTest::qWaitFor([&] { return ids(*window) == shown; }, 20000));
+    const int buttoned = KelvoTrade_RowWidgets::kFirstRows;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return HoldWindowFixture::button(*window, buttoned - 1, Column::VIEW_BUSSINESS_CONTRACT); }, 20000));
+    for (int row = 0; row < shown.size(); ++row) {
+        const int id = shown.at(row).toInt();
+        const int held = id > 1000 ? id - 996 : id % 10 == 0 ? 3 : 2;
+        QCOMPARE(HoldWindowFixture::cell(*window, row, Column::HOLD_NUM), QString::number(held));
+        QCOMPARE(HoldWindowFixture::cell(*window, row, Column::USER_NAME), QStringLiteral("u%1").arg(id));
+        // The first rows' buttons act on their own positions.
+        if (row < buttoned) {
+            QPushButton* button = HoldWindowFixture::button(*window, row, Column::VIEW_BUSSINESS_CONTRACT);
+            QVERIFY(button);
+            QCOMPARE(button->property("positionId").toInt(), id);
+            QCOMPARE(button->property("num").toInt(), held);
+        }
+    }
+}
+
+void tst_HoldWindows::buttonsComeAsRowsShow()
+{
+    HoldWindowFixture f;
+    f.config.config().setFlag(F_USE_MEROC, true);
+    const auto window = f.window<QTradeHoldWindow>();
+    window->resize(1000, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTableWidget* table = window->table();
+    f.root->sendCommand(CmdPriceData, quoteOf("AG01", 36.5));
+    QList<CPositionsDTO> list;
+    for (int id = 1; id <= 1000; ++id)
+        list.append(HoldWindowFixture::position(id, 1 + id % 7));
+    f.show(list);
+    QVERIFY(QTest::qWaitFor([&] { return table->rowCount() == 1000; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return HoldWindowFixture::button(*window, 0, Column::T5_CLOSE_POSITION); }, 20000));
+    // Rows far below the view have none; the bottom gets them once in view.
+    QPointer<QPushButton> last = HoldWindowFixture::button(*window, 999, Column::T5_CLOSE_POSITION);
+    QVERIFY(!last);
+    f.root->sendCommand(CmdPriceData, quoteOf("AG01", 40));
+    table->scrollToBottom();
+    QVERIFY(QTest::qWaitFor([&] { return (last = HoldWindowFixture::button(*window, 999, Column::T5_CLOSE_POSITION)); },
+                            20000));
+    QVERIFY(!HoldWindowFixture::button(*window, 500, Column::T5_CLOSE_POSITION));
+    // Made late, it acts on its row's position with its quantity now; the
+    // contract keeps the price of the row's making.
+    QCOMPARE(HoldWindowFixture::button(*window, 999, Column::VIEW_BUSSINESS_CONTRACT)->property("nowprice").toDouble(),
+             36.5);
+    last->click();
+    QCOMPARE(f.ui.dialogs.size(), 1);
+    QCOMPARE(f.ui.dialogs.at(0).positionId, 1000);
+    QCOMPARE(f.ui.dialogs.at(0).maxNumber, 1 + 1000 % 7);
+    QVERIFY(f.ui.dialogs.at(0).t5Close);
 }
 
 void tst_HoldWindows::daysToDelivery_data()

@@ -1,4 +1,5 @@
 #include "HoldWindowFixture.h"
+#include "KelvoTrade_RowWidgets.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_OrderWindow.h"
 #include "TradeSettings.h"
@@ -19,6 +20,9 @@ private slots:
     void cellTexts_data();
     void cellTexts();
     void rowsFollowTheList();
+    void longListsKeepTheirOrder_data();
+    void longListsKeepTheirOrder();
+    void cancelButtonsComeAsRowsShow();
     void confirmsBeforeCancelling_data();
     void confirmsBeforeCancelling();
     void forbiddenAccount();
@@ -82,6 +86,13 @@ private:
     {
         orderList = orders;
         f.session()->emitListSignals();
+    }
+    static QStringList ids(const QPeltClient_OrderWindow& window)
+    {
+        QStringList texts;
+        for (int row = 0; row < window.table()->rowCount(); ++row)
+            texts.append(cell(window, row, "OW_ORDER_ID"));
+        return texts;
     }
 };
 
@@ -194,6 +205,79 @@ void tst_OrderWindow::rowsFollowTheList()
     QCOMPARE(cell(*window, 1, "OW_ORDER_ID"), QStringLiteral("13"));
     showOrders(f, {});
     QCOMPARE(window->table()->rowCount(), 0);
+}
+
+void tst_OrderWindow::longListsKeepTheirOrder_data()
+{
+    // The ids of orders 1 to 300 that leave; among the others every tenth
+    // has less open.
+    QTest::addColumn<QList<int>>("gone");
+    for (const auto& gone : HoldWindowFixture::leavingIds())
+        QTest::addRow("%s gone", qPrintable(gone.first)) << gone.second;
+}
+
+void tst_OrderWindow::longListsKeepTheirOrder()
+{
+    QFETCH(QList<int>, gone);
+    HoldWindowFixture f;
+    const auto window = f.window<QPeltClient_OrderWindow>();
+    QList<COrderDTO> list;
+    QStringList shown;
+    for (int id = 1; id <= 300; ++id) {
+        list.append(order(id, id % 2));
+        shown.append(QString::number(id));
+    }
+    showOrders(f, list);
+    QVERIFY(QTest::qWaitFor([&] { return ids(*window) == shown; }, 20000));
+
+    // New orders come first in the list and still go last.
+    QList<COrderDTO> next{order(1001), order(1002)};
+    shown.clear();
+    for (COrderDTO each : qAsConst(list)) {
+        if (gone.contains(each.id))
+            continue;
+        if (each.id % 10 == 0)
+            each.oddnumber = 1;
+        next.append(each);
+        shown.append(QString::number(each.id));
+    }
+    shown << "1001"
+          << "1002";
+    showOrders(f, next);
+    QVERIFY(QTest::qWaitFor([&] { return ids(*window) == shown; }, 20000));
+    const int buttoned = KelvoTrade_RowWidgets::kFirstRows;
+    QVERIFY(QTest::qWaitFor([&] { return cancelButton(*window, buttoned - 1); }, 20000));
+    for (int row = 0; row < shown.size(); ++row) {
+        const int id = shown.at(row).toInt();
+        QCOMPARE(cell(*window, row, "OW_LEFT_NUM"), QString::number(id < 1000 && id % 10 == 0 ? 1 : 2));
+        QCOMPARE(cell(*window, row, "OW_ORDER_TYPE"),
+                 id > 1000 || id % 2 ? QStringLiteral("买") : QStringLiteral("卖"));
+        QCOMPARE(window->orderIdOfRow(row), quint32(id));
+    }
+}
+
+void tst_OrderWindow::cancelButtonsComeAsRowsShow()
+{
+    HoldWindowFixture f;
+    const auto window = f.window<QPeltClient_OrderWindow>();
+    window->resize(900, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QList<COrderDTO> list;
+    for (int id = 1; id <= 1000; ++id)
+        list.append(order(id));
+    showOrders(f, list);
+    QTableWidget* table = window->table();
+    QVERIFY(QTest::qWaitFor([&] { return table->rowCount() == 1000 && cancelButton(*window, 0); }, 20000));
+    // Rows far below the view have none; the bottom gets them once in view.
+    QVERIFY(!cancelButton(*window, 999));
+    table->scrollToBottom();
+    QVERIFY(QTest::qWaitFor([&] { return cancelButton(*window, 999); }, 20000));
+    QVERIFY(!cancelButton(*window, 500));
+    QTest::mouseClick(cancelButton(*window, 999), Qt::LeftButton);
+    QPointer<QPeltClient_DeleteOrderWindow> asked = confirmation();
+    QVERIFY(asked);
+    QCOMPARE(asked->orderID(), 1000u);
 }
 
 void tst_OrderWindow::confirmsBeforeCancelling_data()

@@ -1,8 +1,12 @@
 #include "GbkCodec.h"
+#include "KelvoTest_TradeServer.h"
 #include "KelvoTest_TradeWire.h"
+#include "TradeReply.h"
 #include "tReplyEnvelope.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -53,6 +57,8 @@ private slots:
     void randomBytesNeverCrash();
     void builtRepliesReadBack_data();
     void builtRepliesReadBack();
+    void repliesReadThrough_data();
+    void repliesReadThrough();
 };
 
 void tst_ReplyEnvelope::readsMembers_data()
@@ -188,6 +194,71 @@ void tst_ReplyEnvelope::builtRepliesReadBack()
     QCOMPARE(envelope.IP, QStringLiteral("127.0.0.1"));
     QCOMPARE(QJsonDocument::fromJson(envelope.Para.toUtf8()).object(), para);
     QVERIFY(envelope.Para.startsWith('{'));
+}
+
+void tst_ReplyEnvelope::repliesReadThrough_data()
+{
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QJsonObject>("para");
+    QTest::addColumn<bool>("withFirstPrice");
+    // What the reply read through holds, as text: the Para object of an
+    // answer, the login, the positions (id:number:firstprice), the orders
+    // (ids), the funds and the listings (ids), "-" for a list it holds none of.
+    QTest::addColumn<QStringList>("read");
+    const QJsonArray positions{QJsonObject{{"id", 1}, {"number", 2}, {"price", 9}, {"firstprice", 0}},
+                               QJsonObject{{"id", 2}, {"number", 0}, {"bjnumber", 0}},
+                               QJsonObject{{"id", 3}, {"bjnumber", 1.5}, {"price", 8}, {"firstprice", 7}}, 5};
+    const QJsonArray orders{QJsonObject{{"id", 11}, {"oddnumber", 0}}, QJsonObject{{"id", 12}, {"oddnumber", 2}}};
+    const QJsonObject account{{"price", 100.5}, {"positionlist", positions}, {"orderlist", orders}};
+    QTest::newRow("an account load, wd") << "load_userinfo" << account << true
+                                         << QStringList{"", "", "1:2:9 3:0:7", "11 12", "100.5", "-"};
+    QTest::newRow("an account load") << "load_userinfo" << account << false
+                                     << QStringList{"", "", "1:2:0 3:0:0", "11 12", "100.5", "-"};
+    QTest::newRow("a pushed update drops orders dealt") << "update_user" << account << false
+                                                        << QStringList{"", "", "1:2:0 3:0:0", "12", "100.5", "-"};
+    QTest::newRow("lists that are no arrays") << "update_user" << QJsonObject{{"orderlist", 3}} << false
+                                              << QStringList{"", "", "-", "-", "0", "-"};
+    QTest::newRow("an answer") << "del_order" << QJsonObject{{"result", 13}, {"orderid", 11}} << false
+                               << QStringList{"13", "", "-", "-", "0", "-"};
+    QTest::newRow("listings") << "select_dorder_sell"
+                              << QJsonObject{{"orderlist", QJsonArray{QJsonObject{{"id", 4}}, 1, QJsonObject{{"id", 5}}}}}
+                              << false << QStringList{"", "", "-", "-", "0", "4 5"};
+    QTest::newRow("a login") << "login"
+                             << KelvoTest_TradeServer::loginAccepted(77, "张三,1,0,3",
+                                                                     QJsonArray{QJsonObject{{"mpcode", "AG01"}}})
+                             << false << QStringList{"", "T 77 AG01", "-", "-", "0", "-"};
+    // Its Para is not read.
+    QTest::newRow("a push") << "Push_all" << account << true << QStringList{"", "", "-", "-", "0", "-"};
+}
+
+void tst_ReplyEnvelope::repliesReadThrough()
+{
+    QFETCH(QString, bc);
+    QFETCH(QJsonObject, para);
+    QFETCH(bool, withFirstPrice);
+    QFETCH(QStringList, read);
+    const TradeReply reply = readTradeReply(textOf(KelvoTest_TradeWire::reply(bc, para)), withFirstPrice);
+    QCOMPARE(reply.envelope.Bc, bc);
+    QStringList got;
+    got << (reply.para.isObject() ? reply.para["result"].toText() : QString());
+    got << (reply.login.rst.isEmpty() ? QString()
+                                      : QStringList{reply.login.rst, QString::number(reply.login.userId),
+                                                    reply.login.merps.keys().join(' ')}
+                                            .join(' '));
+    QStringList positions;
+    for (const CPositionsDTO& position : reply.account.positions)
+        positions << QStringLiteral("%1:%2:%3").arg(position.id).arg(position.number).arg(position.firstprice);
+    got << (reply.account.hasPositions ? positions.join(' ') : QStringLiteral("-"));
+    QStringList orders;
+    for (const COrderDTO& order : reply.account.orders)
+        orders << QString::number(order.id);
+    got << (reply.account.hasOrders ? orders.join(' ') : QStringLiteral("-"));
+    got << QString::number(reply.account.bankRoll.price);
+    QStringList listings;
+    for (const tOrderSelectInfo& listing : reply.listings)
+        listings << QString::number(listing.id);
+    got << (reply.hasListings ? listings.join(' ') : QStringLiteral("-"));
+    QCOMPARE(got, read);
 }
 
 QTEST_MAIN(tst_ReplyEnvelope)

@@ -281,6 +281,9 @@ void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
     open(f, Sender(sender), opened);
     QVERIFY(opened.window && opened.press);
     f.messages.clear();
+    // One connection answers in order: the account asked for when the wait
+    // runs out comes after the late answer.
+    f.f.server.clearAnswer("load_userinfo");
 
     const int sent = f.f.server.count(0, bc);
     opened.press();
@@ -299,14 +302,19 @@ void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
     QCOMPARE(f.messages.texts(), QStringList{told});
     QVERIFY(!answerTimer(opened.window));
     // The account is asked for again; the controls come back (a batch row
-    // once the account shows its position held).
+    // waits for the account).
     QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
     QVERIFY(opened.window && opened.window->isVisible());
-    QVERIFY(kelvoTestWaitFor([&] { return opened.sendable(); }, 5000));
+    if (Sender(sender) == BatchClose)
+        QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有回应 / held"));
+    else
+        QVERIFY(opened.sendable());
     timer->setInterval(20000);
 
-    // The answer comes after all: it is shown, naming the request.
+    // The answer comes after all, then the account: it is shown, naming
+    // the request.
     f.f.server.push(0, bc, late);
+    f.f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
     if (Sender(sender) == BatchClose)
         QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == shown; }, 5000));
     else

@@ -65,8 +65,12 @@ void tst_TradeDispatcher::deleteOrderResults_data()
     QTest::newRow("13") << 13 << 11 << 11 << "用户订单已经成交或者已经撤销" << 3;
     QTest::newRow("15") << 15 << 11 << 11 << "订单正在交易中" << 3;
     QTest::newRow("14: nothing") << 14 << 11 << 11 << "" << 3;
-    // It would speak for the cancel of order 12.
-    QTest::newRow("1 of a cancel not asked for: nothing, not counted") << 1 << 11 << 12 << "" << 3;
+    // It would speak for the cancel of order 12, which the account's answer
+    // that follows shows lost.
+    QTest::newRow("1 of a cancel not asked for: not counted; the cancel asked for is lost")
+        << 1 << 11 << 12
+        << "撤单 订单12：没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单."
+        << 3;
 }
 
 void tst_TradeDispatcher::deleteOrderResults()

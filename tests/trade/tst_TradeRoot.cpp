@@ -152,6 +152,7 @@ void tst_TradeRoot::priceDataUpdatesTheRecordInPlace()
         order.append("funds");
     });
     connect(session, &QKelvoTrade::signal_UpPriceData, this, [&] { order.append("prices"); });
+    connect(session, &QKelvoTrade::signal_quoteChanged, this, [&](const QString& code) { order.append(code); });
 
     m_f->root->sendCommand(CmdPriceData, quote("AG01", 100));
     const QSharedPointer<tPriceDataT> first = priceMap.value("AG01");
@@ -180,7 +181,9 @@ void tst_TradeRoot::priceDataUpdatesTheRecordInPlace()
     QCOMPARE(first->levelsB[2].volume, 23);
     QCOMPARE(first->levelsB[2].price, 212.0f);
     QCOMPARE(first->markPrice, 214.0f);
-    QCOMPARE(order, (QStringList{"positions", "orders", "funds", "prices"}));
+    // No quote changes the lists: the views are told which price moved, not
+    // handed the lists again.
+    QCOMPARE(order, (QStringList{"AG01", "funds", "prices"}));
 }
 
 void tst_TradeRoot::badPriceDataIsIgnored_data()
@@ -340,7 +343,7 @@ void tst_TradeRoot::questionsTakeTheHostsAnswer()
             m_f->root.get(), &ITradeInf::signal_CmdResponse, this,
             [&](int cmd, QVariant paras) {
                 const QVariantList list = paras.toList();
-                if (cmd != RespMessage || list.size() < 2)
+                if (cmd != RespMessage || !list.value(1).isValid())
                     return;
                 QCOMPARE(list.at(1).userType(), int(QMetaType::VoidStar));
                 ++asked;

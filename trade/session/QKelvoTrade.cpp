@@ -64,6 +64,7 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
         connect(this, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), m_form.lab_risk,
                 SLOT(slot_ChangeRiskLabel()));
         connect(this, SIGNAL(signal_accountReset()), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
+        connect(this, SIGNAL(signal_quoteChanged(QString)), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
     }
 
     if (config)
@@ -111,9 +112,9 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     // and states no longer count when they arrive. They come in the order
     // the link emitted them: a connection's messages before its end.
     connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionMessage, this,
-            [this, serial](quint64 connection, QSharedPointer<QString> text) {
+            [this, serial](quint64 connection, TradeReply reply) {
                 if (serial == m_linkSerial)
-                    replyOn(connection, text);
+                    replyOn(connection, reply);
             });
     connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
         if (serial != m_linkSerial)
@@ -175,23 +176,24 @@ void QKelvoTrade::await(Awaited::Kind kind, int key, TradeAction action, const Q
     m_lastTicket = m_awaited.add(kind, key, action, name, connection);
 }
 
-void QKelvoTrade::awaitAnswer(quint64 ticket)
+void QKelvoTrade::awaitAnswer(quint64 ticket, QWidget* window)
 {
-    m_awaited.setWaiter(ticket, Awaited::Waiter::Window);
+    if (m_awaited.setWaiter(ticket, Awaited::Waiter::Window) && window)
+        m_requestWindows.insert(ticket, window);
 }
 
-void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts)
+void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts, bool noAnswerTold)
 {
-    m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts);
+    m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts, noAnswerTold);
 }
 
-void QKelvoTrade::replyOn(quint64 connection, const QSharedPointer<QString>& text)
+void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
 {
     endConnections(connection);
     // A message shown below may run the next one in a nested loop.
     const quint64 outer = m_replyConnection;
     m_replyConnection = connection;
-    slot_PriceDataFromTrade(text);
+    dispatch(reply);
     m_replyConnection = outer;
 }
 
@@ -199,41 +201,87 @@ void QKelvoTrade::endConnections(quint64 standing)
 {
     const QList<Awaited::Request> ended = m_awaited.takeEnded(standing);
     QStringList told;
+    QList<QPointer<QWidget>> windows;
     for (const Awaited::Request& request : ended) {
+        const QPointer<QWidget> window = m_requestWindows.take(request.ticket);
         if (request.kind != Awaited::Kind::AccountLoad) {
             const QString text = lateAnswerText(request.name, tradeConnectionRenewedText(request.action));
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);
+            windows.append(window);
         }
         emit signal_requestLost(request.ticket);
     }
     // The new connection's login asks for the account again.
-    if (!told.isEmpty())
-        showMessage(told.join(QLatin1Char('\n')));
+    showRequestsMessage(told, windows);
 }
 
 std::optional<TradeAwaitedRequests::Request> QKelvoTrade::pairAnswer(Awaited::Kind kind, const QString& clidoid,
-                                                                     int orderId)
+                                                                     const QString& orderId, qint32 result)
 {
-    std::optional<Awaited::Request> request = m_awaited.takeAnswer(kind, m_replyConnection, clidoid, orderId);
+    std::optional<Awaited::Request> request
+        = m_awaited.takeAnswer(Awaited::Answer{kind, clidoid, orderId, result}, m_replyConnection);
     // An answer to nothing awaited (a repeat, or one the server made up)
     // speaks for no request.
-    if (!request)
+    if (!request) {
         writeTradeLog(QStringLiteral("-->>---回应没有对应的请求,不显示<<---"));
+        return request;
+    }
+    retireOvertaken(*request);
     return request;
+}
+
+void QKelvoTrade::retireOvertaken(const Awaited::Request& answered)
+{
+    // One connection answers in the order sent: what went before an answer
+    // and is still awaited has lost its answer.
+    for (const Awaited::Request& lost : m_awaited.takeOvertaken(answered)) {
+        const QPointer<QWidget> window = m_requestWindows.take(lost.ticket);
+        if (lost.kind != Awaited::Kind::AccountLoad && !lost.noAnswerTold) {
+            const QString text = lateAnswerText(lost.name, tradeNoAnswerText(lost.action));
+            writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+            m_retiredTexts.append(text);
+            m_retiredWindows.append(window);
+        }
+        emit signal_requestLost(lost.ticket);
+    }
+}
+
+void QKelvoTrade::tellRetired()
+{
+    if (m_retiredTexts.isEmpty())
+        return;
+    const QStringList texts = m_retiredTexts;
+    const QList<QPointer<QWidget>> windows = m_retiredWindows;
+    m_retiredTexts.clear();
+    m_retiredWindows.clear();
+    showRequestsMessage(texts, windows);
+}
+
+void QKelvoTrade::showRequestsMessage(const QStringList& texts, const QList<QPointer<QWidget>>& windows)
+{
+    if (texts.isEmpty())
+        return;
+    QWidget* shared = windows.value(0);
+    for (const QPointer<QWidget>& window : windows) {
+        if (window != shared)
+            shared = nullptr;
+    }
+    showRequestMessage(texts.join(QLatin1Char('\n')), shared);
 }
 
 void QKelvoTrade::answered(const std::optional<Awaited::Request>& request, int result, const QString& text)
 {
     if (!request)
         return;
+    const QPointer<QWidget> window = m_requestWindows.take(request->ticket);
     const bool late = request->waiter == Awaited::Waiter::Session;
     emit signal_requestAnswered(request->ticket, result, late);
     if (!late || text.isEmpty())
         return;
     const QString shown = lateAnswerText(request->name, text);
     writeTradeLog(QStringLiteral("-->>---") + shown + QStringLiteral("<<---"));
-    showMessage(shown);
+    showRequestMessage(shown, window);
 }
 
 void QKelvoTrade::emitListSignals()
@@ -244,11 +292,25 @@ void QKelvoTrade::emitListSignals()
     emit signal_UpPriceData();
 }
 
-bool QKelvoTrade::showMessage(const QString& text, bool question)
+void QKelvoTrade::emitQuoteSignals(const QString& code)
+{
+    emit signal_quoteChanged(code);
+    emit signal_bankRollChange(bankRoll);
+    emit signal_UpPriceData();
+}
+
+bool QKelvoTrade::showMessage(const QString& text, bool question, QWidget* over)
 {
     bool answer = true;
-    emit signal_Message(text, question, &answer);
+    emit signal_Message(text, question, &answer, over);
     return answer;
+}
+
+void QKelvoTrade::showRequestMessage(const QString& text, QWidget* window)
+{
+    // A window that closed, or is about to go, takes no box along.
+    QWidget* over = window && window->isVisible() ? window->window() : topMostParent(this);
+    showMessage(text, false, over);
 }
 
 bool QKelvoTrade::showTradeMessage(const QString& text, bool question)
@@ -542,37 +604,39 @@ void QKelvoTrade::slot_PriceDataFromTrade(QSharedPointer<QString> text)
 
 void QKelvoTrade::dispatchReply(const QString& text)
 {
-    tReplyEnvelope envelope;
-    parseReplyEnvelope(envelope, text);
-    const QString& bc = envelope.Bc;
+    dispatch(readTradeReply(text, CompanyName == QLatin1String("wd")));
+}
+
+void QKelvoTrade::dispatch(const TradeReply& reply)
+{
+    const QString& bc = reply.envelope.Bc;
     if (bc == QLatin1String("login"))
-        onLogin(envelope.Para);
+        onLogin(reply.login);
     else if (bc == QLatin1String("load_userinfo"))
-        onLoadUserInfo(envelope.Para);
+        onLoadUserInfo(reply.account);
     else if (bc == QLatin1String("Push_all"))
         qCDebug(lcTrade) << "Push_all";
     else if (bc == QLatin1String("add_order"))
-        onAddOrder(envelope.Para);
+        onAddOrder(reply.para);
     else if (bc == QLatin1String("del_order"))
-        onDeleteOrder(envelope.Para);
+        onDeleteOrder(reply.para);
     else if (bc == QLatin1String("update_user"))
-        onUpdateUser(envelope.Para);
+        onUpdateUser(reply.account);
     else if (bc == QLatin1String("update_position"))
-        onUpdatePosition(envelope.Para);
+        onUpdatePosition(reply.para);
     else if (bc == QLatin1String("outoff_user"))
         onOutOffUser();
     else if (bc == QLatin1String("delivery"))
-        onDelivery(envelope.Para);
+        onDelivery(reply.para, reply.envelope.Para);
     else if (bc == QLatin1String("select_dorder_buy") || bc == QLatin1String("select_dorder_sell"))
-        onOrderSelect(bc, envelope.Para);
+        onOrderSelect(bc, reply);
     else if (bc == QLatin1String("user_state") && m_link)
         m_link->sendLogin();
+    tellRetired();
 }
 
-void QKelvoTrade::onLogin(const QString& para)
+void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
 {
-    tTradeLoginReply reply;
-    parseLoginReply(reply, para);
     int code = 0;
     QString text;
     if (!isLoginAccepted(reply)) {
@@ -613,12 +677,15 @@ void QKelvoTrade::onLogin(const QString& para)
     emit signal_LoginAnswer(code, text);
 }
 
-void QKelvoTrade::onLoadUserInfo(const QString& para)
+void QKelvoTrade::onLoadUserInfo(const TradeAccountRecords& records)
 {
     const std::optional<Awaited::Request> request
-        = m_awaited.takeAnswer(Awaited::Kind::AccountLoad, m_replyConnection, QString(), 0);
+        = m_awaited.takeAnswer(Awaited::Answer{Awaited::Kind::AccountLoad, QString(), QString(), 0}, m_replyConnection);
+    // What the windows lost goes before the account that shows it.
+    if (request)
+        retireOvertaken(*request);
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
-    readAccount(para, OrderListReply::LoadUserInfo);
+    readAccount(records);
     emit signal_positionListChange(positionList);
     emit signal_orderListChange(orderList);
     emit signal_bankRollChange(bankRoll);
@@ -628,18 +695,21 @@ void QKelvoTrade::onLoadUserInfo(const QString& para)
     emit signal_accountLoaded(request ? request->ticket : 0);
 }
 
-void QKelvoTrade::readAccount(const QString& para, OrderListReply reply)
+void QKelvoTrade::readAccount(const TradeAccountRecords& records)
 {
-    readPositionList(para, positionList);
-    readOrderList(para, orderList, reply);
-    readBankRoll(para, bankRoll);
+    if (records.hasPositions)
+        positionList = records.positions;
+    if (records.hasOrders)
+        orderList = records.orders;
+    bankRoll = records.bankRoll;
 }
 
-void QKelvoTrade::onAddOrder(const QString& para)
+void QKelvoTrade::onAddOrder(const JsonField& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Order, answer.clidoid, answer.orderid);
+    const std::optional<Awaited::Request> request = pairAnswer(
+        Awaited::Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
     emit signal_addOrderResult(answer.result);
@@ -649,15 +719,17 @@ void QKelvoTrade::onAddOrder(const QString& para)
              orderResultText(answer.result, request ? request->texts : OrderResultTexts::OrderDialog));
 }
 
-void QKelvoTrade::onDeleteOrder(const QString& para)
+void QKelvoTrade::onDeleteOrder(const JsonField& para)
 {
     writeTradeLog(QStringLiteral("-->>del_order begin<<---"));
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
     // Only the answer of a cancel awaited is shown: a repeat or a made-up
     // answer would speak for another order's cancel.
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Cancel, QString(), answer.orderid);
+    const std::optional<Awaited::Request> request
+        = pairAnswer(Awaited::Kind::Cancel, QString(), readAnswerId(para, QStringLiteral("orderid")), answer.result);
     const bool late = request && request->waiter == Awaited::Waiter::Session;
+    const QPointer<QWidget> window = request ? m_requestWindows.value(request->ticket) : QPointer<QWidget>();
     QString text = request ? cancelResultText(answer.result, answer.orderid) : QString();
     // Its window's wait ends first: the box below may stay open past it.
     answered(request, answer.result, QString());
@@ -666,7 +738,7 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
             whenCancel(answer.orderid);
         if (late)
             text = lateAnswerText(request->name, text);
-        showMessage(text);
+        showRequestMessage(text, window);
         writeTradeLog(QStringLiteral("-->>") + text + QStringLiteral("<<---"));
     }
     slot_loadUserInfo();
@@ -674,10 +746,10 @@ void QKelvoTrade::onDeleteOrder(const QString& para)
     emit signal_deleteOrderResponse(answer.result);
 }
 
-void QKelvoTrade::onUpdateUser(const QString& para)
+void QKelvoTrade::onUpdateUser(const TradeAccountRecords& records)
 {
     writeTradeLog(QStringLiteral("-->>update_user begin<<---"));
-    readAccount(para, OrderListReply::UpdateUser);
+    readAccount(records);
     emit signal_bankRollChange(bankRoll);
     emit signal_orderListChange(orderList);
     emit signal_positionListChange(positionList);
@@ -686,11 +758,12 @@ void QKelvoTrade::onUpdateUser(const QString& para)
     slot_loadUserInfo();
 }
 
-void QKelvoTrade::onUpdatePosition(const QString& para)
+void QKelvoTrade::onUpdatePosition(const JsonField& para)
 {
     tPositionAnswer answer;
-    readUpdatePositionAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, 0);
+    readPositionAnswer(answer, para);
+    const std::optional<Awaited::Request> request
+        = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, QString(), answer.result);
     emit signal_changeResponse(answer.result);
     slot_loadUserInfo();
     answered(request, answer.result, stopLossResultText(answer.result));
@@ -706,13 +779,14 @@ void QKelvoTrade::onOutOffUser()
     quitTradeHost();
 }
 
-void QKelvoTrade::onDelivery(const QString& para)
+void QKelvoTrade::onDelivery(const JsonField& para, const QString& text)
 {
     writeTradeLog(QStringLiteral("-->>---收到交割信息<<---"));
-    qCDebug(lcTrade) << "delivery" << para;
+    qCDebug(lcTrade) << "delivery" << text;
     tPositionAnswer answer;
-    readDeliverAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, 0);
+    readPositionAnswer(answer, para);
+    const std::optional<Awaited::Request> request
+        = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, QString(), answer.result);
     emit signal_merpDeliverResponse(answer.result);
     // The delivery window tells its answer before the account asked for
     // again can tell what the delivery changed.
@@ -720,14 +794,13 @@ void QKelvoTrade::onDelivery(const QString& para)
     slot_loadUserInfo();
 }
 
-void QKelvoTrade::onOrderSelect(const QString& bc, const QString& para)
+void QKelvoTrade::onOrderSelect(const QString& bc, const TradeReply& reply)
 {
     writeTradeLog(QStringLiteral("-->>---收到") + bc + QStringLiteral("信息<<---"));
     loadSpecialUserList();
-    const QSharedPointer<tOrderSelectInfoResponse> response = readOrderSelectReply(para);
-    if (response)
-        emit signal_OrderSelectInfoResponse(response, bc == QLatin1String("select_dorder_buy"));
-    qCDebug(lcTrade) << bc << para;
+    if (reply.hasListings)
+        emit signal_OrderSelectInfoResponse(listingResponse(reply.listings), bc == QLatin1String("select_dorder_buy"));
+    qCDebug(lcTrade) << bc << reply.envelope.Para;
 }
 
 void QKelvoTrade::reportHeldTotalFall()

@@ -8,10 +8,13 @@
 #include "Singleton.h"
 #include "TradeAccountReaders.h"
 #include "TradeAwaitedRequests.h"
+#include "TradeReply.h"
 #include "tOrderSelectInfoResponse.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QVariant>
@@ -53,10 +56,18 @@ public:
     // The position, order and funds signals with the current data, then
     // signal_UpPriceData().
     void emitListSignals();
+    // A quote of code came: signal_quoteChanged(code), the funds signal and
+    // signal_UpPriceData(). No quote changes the lists, so a view rewrites
+    // only what the price moves (the rows of code), however long they are.
+    void emitQuoteSignals(const QString& code);
 
-    // Shows text in the host's message box; with question true the host asks
-    // yes or no and the answer comes back, true when nobody answered.
-    bool showMessage(const QString& text, bool question = false);
+    // Shows text in the host's message box, over `over` when it is given;
+    // with question true the host asks yes or no and the answer comes back,
+    // true when nobody answered.
+    bool showMessage(const QString& text, bool question = false, QWidget* over = nullptr);
+    // Shows text about a request of `window`: over that window while it is
+    // shown, else over the main window (the one the trade widget is in).
+    void showRequestMessage(const QString& text, QWidget* window);
     // showMessage of the plug-in's session; without one nothing is shown and
     // a question reads no.
     static bool showTradeMessage(const QString& text, bool question = false);
@@ -72,8 +83,10 @@ public:
     void openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind, int maxNumber,
                          int positionId, int address, bool flag, const QString& text);
 
-    // Handles one message of the trade server.
+    // Handles one message of the trade server, read here.
     void dispatchReply(const QString& text);
+    // Handles one message of the trade server read through (readTradeReply).
+    void dispatch(const TradeReply& reply);
     // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell";
     // true when it went out.
     bool orderSelect(const QString& bc, const QString& mcode, int isBuy);
@@ -94,14 +107,19 @@ public:
     quint64 lastTicket() const { return m_lastTicket; }
     // The ticket the next request will get; later requests get greater ones.
     quint64 nextTicket() const { return m_awaited.nextTicket(); }
-    // A window waits for ticket's answer and shows it when it comes.
-    void awaitAnswer(quint64 ticket);
+    // `window` waits for ticket's answer and shows it when it comes; what
+    // the session says of the request goes over it while it is shown.
+    void awaitAnswer(quint64 ticket, QWidget* window = nullptr);
     // The window stopped waiting (its wait ran out, or it closed): ticket's
     // answer, when it comes, is shown here naming the request, an order's
-    // result in the words of texts.
-    void stopAwaiting(quint64 ticket, OrderResultTexts texts);
+    // result in the words of texts. noAnswerTold: the window has told the
+    // user that no answer came.
+    void stopAwaiting(quint64 ticket, OrderResultTexts texts, bool noAnswerTold = false);
     // True while ticket's request awaits its answer.
     bool awaits(quint64 ticket) const { return m_awaited.contains(ticket); }
+    // The closes of the position of positionId still awaited, in the order
+    // sent.
+    QList<TradeAwaitedRequests::Request> awaitedCloses(int positionId) const { return m_awaited.closesOf(positionId); }
 
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
 
@@ -163,10 +181,13 @@ signals:
     void signal_NetStateChanged(int state);
     void signal_ReconnectTimer(int count);
     void signal_Reconnect();
-    // A text for the host's message box; a receiver writes a question's
-    // answer through answer before it returns (connect directly).
-    void signal_Message(const QString& text, bool question, bool* answer);
+    // A text for the host's message box, over `over` when it is not null; a
+    // receiver writes a question's answer through answer before it returns
+    // (connect directly).
+    void signal_Message(const QString& text, bool question, bool* answer, QWidget* over);
     void signal_UpPriceData();
+    // The current price of code changed (priceMap).
+    void signal_quoteChanged(const QString& code);
     // A trade login began: positions, orders and funds are empty until its
     // account comes, and the views drop every row they show.
     void signal_accountReset();
@@ -217,27 +238,40 @@ private:
     void await(Awaited::Kind kind, int key, TradeAction action, const QString& name, quint64 connection);
     // A message of the link's connection: the requests of the connections
     // before it can be answered no more; then it is dispatched.
-    void replyOn(quint64 connection, const QSharedPointer<QString>& text);
+    void replyOn(quint64 connection, const TradeReply& reply);
     // The requests of the connections before standing (every one with 0)
     // get no answer: told once, in one message, and signalled lost.
     void endConnections(quint64 standing);
-    // The awaited request that an answer of kind just read answers.
-    std::optional<Awaited::Request> pairAnswer(Awaited::Kind kind, const QString& clidoid, int orderId);
+    // The awaited request that an answer of kind just read answers; the
+    // requests it shows lost are retired.
+    std::optional<Awaited::Request> pairAnswer(Awaited::Kind kind, const QString& clidoid, const QString& orderId,
+                                               qint32 result);
+    // The requests sent before `answered` on its connection whose answers
+    // that answer shows lost get none: signalled lost now, told by
+    // tellRetired().
+    void retireOvertaken(const Awaited::Request& answered);
+    // Tells the user, once, of the requests retired since the last call
+    // whose loss was not told yet, in one message.
+    void tellRetired();
+    // Shows the texts about the requests of `windows` in one message: over
+    // their window when they share one that is shown, else over the main
+    // window.
+    void showRequestsMessage(const QStringList& texts, const QList<QPointer<QWidget>>& windows);
     // Signals the answer of request; a late one is shown here first as
     // `text` naming the request (nothing for an empty text).
     void answered(const std::optional<Awaited::Request>& request, int result, const QString& text);
-    void onLogin(const QString& para);
+    void onLogin(const tTradeLoginReply& reply);
     // Replaces the positions, orders and funds with those of an account
-    // reply's Para.
-    void readAccount(const QString& para, OrderListReply reply);
-    void onLoadUserInfo(const QString& para);
-    void onAddOrder(const QString& para);
-    void onDeleteOrder(const QString& para);
-    void onUpdateUser(const QString& para);
-    void onUpdatePosition(const QString& para);
+    // reply (a list it does not hold stays).
+    void readAccount(const TradeAccountRecords& records);
+    void onLoadUserInfo(const TradeAccountRecords& records);
+    void onAddOrder(const JsonField& para);
+    void onDeleteOrder(const JsonField& para);
+    void onUpdateUser(const TradeAccountRecords& records);
+    void onUpdatePosition(const JsonField& para);
     void onOutOffUser();
-    void onDelivery(const QString& para);
-    void onOrderSelect(const QString& bc, const QString& para);
+    void onDelivery(const JsonField& para, const QString& text);
+    void onOrderSelect(const QString& bc, const TradeReply& reply);
     void reportHeldTotalFall();
     // GETs url on manager, the reply going to slot; nothing for an empty url.
     void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
@@ -251,6 +285,11 @@ private:
     quint64 m_lastTicket = 0;
     // The connection of the message being dispatched.
     quint64 m_replyConnection = 0;
+    // The windows that wait for tickets' answers.
+    QHash<quint64, QPointer<QWidget>> m_requestWindows;
+    // Retired requests to tell of, with their windows.
+    QStringList m_retiredTexts;
+    QList<QPointer<QWidget>> m_retiredWindows;
     QWidget* m_bankRollWindow = nullptr;
     QWidget* m_holdWindow = nullptr;
     QWidget* m_mergedHoldWindow = nullptr;

@@ -1,11 +1,14 @@
 #include "QPeltClient_TradeInterface.h"
 
 #include "QPeltClient_LoginRequest.h"
+#include "TradeSettings.h"
 
 QPeltClient_TradeInterface::QPeltClient_TradeInterface(QObject* parent)
     : Tovi_LongLinkInterface(parent)
+    , m_withFirstPrice(CompanyName == QLatin1String("wd"))
 {
     qRegisterMetaType<QSharedPointer<QString>>();
+    qRegisterMetaType<TradeReply>();
     setNeedReconnect(true);
 }
 
@@ -42,9 +45,12 @@ void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)
     // Read while the connection stands: its number stays until it ends here.
     const quint64 connection = standingConnection();
     for (const QString& message : messages) {
-        const auto text = QSharedPointer<QString>::create(message);
-        emit signal_DataReceived(text);
-        emit signal_ConnectionMessage(connection, text);
+        // A link being stopped reads no further.
+        if (isAborted())
+            return;
+        const TradeReply reply = readTradeReply(message, m_withFirstPrice);
+        emit signal_DataReceived(QSharedPointer<QString>::create(message));
+        emit signal_ConnectionMessage(connection, reply);
     }
     // The base drops the connection and, reconnection being on, builds a new one.
     if (m_framing.outOfStep())

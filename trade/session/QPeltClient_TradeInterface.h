@@ -2,6 +2,7 @@
 
 #include "QPeltClient_TradeFraming.h"
 #include "Tovi_LongLinkInterface.h"
+#include "TradeReply.h"
 
 #include <QMetaType>
 #include <QSharedPointer>
@@ -11,9 +12,10 @@
 // The base owns the socket, the thread, the heartbeat and the reconnection;
 // this class sends the login request as the first message of every
 // connection and cuts the received bytes into messages, each handed on as
-// signal_DataReceived (emitted in the link's thread; connect queued) and
+// signal_DataReceived (emitted in the link's thread; connect queued) and,
+// read through in the link's thread (readTradeReply), as
 // signal_ConnectionMessage, which also names the connection it came on
-// (standingConnection()).
+// (standingConnection()): the GUI thread never parses what the server sends.
 //
 // A reply longer than receiveLimit() bytes is a peer out of step: the
 // connection is dropped and, reconnection being on, built again.
@@ -24,6 +26,8 @@ class QPeltClient_TradeInterface : public Tovi_LongLinkInterface
 public:
     static constexpr int receiveLimit() { return 4 * 1024 * 1024; }
 
+    // Positions read "firstprice" when CompanyName is "wd" as the link is
+    // made.
     explicit QPeltClient_TradeInterface(QObject* parent = nullptr);
     // Stops the loop and waits for the thread, after the link's signals have
     // been disconnected: no message is handed on once deletion began.
@@ -40,11 +44,12 @@ public:
 
 signals:
     void signal_DataReceived(QSharedPointer<QString> text);
-    void signal_ConnectionMessage(quint64 connection, QSharedPointer<QString> text);
+    void signal_ConnectionMessage(quint64 connection, TradeReply reply);
 
 private:
     // Used in the link's thread only.
     QPeltClient_TradeFraming m_framing{receiveLimit()};
+    const bool m_withFirstPrice;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QString>)

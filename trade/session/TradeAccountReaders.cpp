@@ -59,20 +59,8 @@ qint32 positionResult(const JsonField& result)
     return -1;
 }
 
-void readPositionAnswer(tPositionAnswer& answer, const QString& para)
+void readFunds(const JsonField& object, BankRoll& bankRoll)
 {
-    const JsonField object = readPara(para);
-    answer.user = object["user"].toInt32();
-    answer.result = positionResult(object["result"]);
-    answer.info = object["info"].toText();
-    answer.clidoid = object["clidoid"].toText();
-}
-
-} // namespace
-
-void readBankRoll(const QString& para, BankRoll& bankRoll)
-{
-    const JsonField object = readPara(para);
     bankRoll.user = object["user"].toInt32();
     bankRoll.price = object["price"].toNumber();
     bankRoll.status = object["status"].toInt32();
@@ -81,36 +69,67 @@ void readBankRoll(const QString& para, BankRoll& bankRoll)
     bankRoll.positionsfreezing = object["positionsfreezing"].toNumber();
 }
 
-void readOrderList(const QString& para, QList<COrderDTO>& orders, OrderListReply reply)
+bool readOrders(const JsonField& object, QList<COrderDTO>& orders, OrderListReply reply)
 {
     QList<JsonField> items;
-    if (!arrayObjects(readPara(para)["orderlist"], &items))
-        return;
+    if (!arrayObjects(object["orderlist"], &items))
+        return false;
     orders.clear();
     for (const JsonField& item : items) {
         const COrderDTO order = readOrder(item);
         if (reply == OrderListReply::LoadUserInfo || order.oddnumber != 0)
             orders.append(order);
     }
+    return true;
 }
 
-void readPositionList(const QString& para, QList<CPositionsDTO>& positions)
+bool readPositions(const JsonField& object, QList<CPositionsDTO>& positions, bool withFirstPrice)
 {
     QList<JsonField> items;
-    if (!arrayObjects(readPara(para)["positionlist"], &items))
-        return;
-    const bool withFirstPrice = CompanyName == QLatin1String("wd");
+    if (!arrayObjects(object["positionlist"], &items))
+        return false;
     positions.clear();
     for (const JsonField& item : items) {
         const CPositionsDTO position = readPosition(item, withFirstPrice);
         if (position.number > 0 || position.bjnumber > 0)
             positions.append(position);
     }
+    return true;
+}
+
+} // namespace
+
+void readBankRoll(const QString& para, BankRoll& bankRoll)
+{
+    readFunds(readPara(para), bankRoll);
+}
+
+void readOrderList(const QString& para, QList<COrderDTO>& orders, OrderListReply reply)
+{
+    readOrders(readPara(para), orders, reply);
+}
+
+void readPositionList(const QString& para, QList<CPositionsDTO>& positions)
+{
+    readPositions(readPara(para), positions, CompanyName == QLatin1String("wd"));
+}
+
+TradeAccountRecords readAccountRecords(const JsonField& para, OrderListReply reply, bool withFirstPrice)
+{
+    TradeAccountRecords records;
+    records.hasPositions = readPositions(para, records.positions, withFirstPrice);
+    records.hasOrders = readOrders(para, records.orders, reply);
+    readFunds(para, records.bankRoll);
+    return records;
 }
 
 void readDeleteOrderAnswer(tOrderAnswer& answer, const QString& para)
 {
-    const JsonField object = readPara(para);
+    readDeleteOrderAnswer(answer, readPara(para));
+}
+
+void readDeleteOrderAnswer(tOrderAnswer& answer, const JsonField& object)
+{
     answer.user = object["user"].toInt32();
     answer.result = object["result"].toInt32();
     answer.orderid = object["orderid"].toInt32();
@@ -118,12 +137,25 @@ void readDeleteOrderAnswer(tOrderAnswer& answer, const QString& para)
     answer.clidoid = object["clidoid"].toText();
 }
 
+QString readAnswerId(const JsonField& para, const QString& key)
+{
+    return para[key].toText().trimmed();
+}
+
 void readUpdatePositionAnswer(tPositionAnswer& answer, const QString& para)
 {
-    readPositionAnswer(answer, para);
+    readPositionAnswer(answer, readPara(para));
 }
 
 void readDeliverAnswer(tPositionAnswer& answer, const QString& para)
 {
-    readPositionAnswer(answer, para);
+    readPositionAnswer(answer, readPara(para));
+}
+
+void readPositionAnswer(tPositionAnswer& answer, const JsonField& object)
+{
+    answer.user = object["user"].toInt32();
+    answer.result = positionResult(object["result"]);
+    answer.info = object["info"].toText();
+    answer.clidoid = object["clidoid"].toText();
 }

@@ -24,7 +24,7 @@ TradeAnswerWait::TradeAnswerWait(TradeAction action, QObject* parent)
 
 TradeAnswerWait::~TradeAnswerWait()
 {
-    handOver();
+    handOver(false);
 }
 
 void TradeAnswerWait::setBoundMs(int ms)
@@ -54,10 +54,17 @@ void TradeAnswerWait::start(quint64 ticket, TradeAction action)
     QKelvoTrade* session = QKelvoTrade::instance();
     if (ticket == 0 || !session)
         return;
-    session->awaitAnswer(ticket);
-    m_awaited.insert(ticket);
     watchWindow();
+    session->awaitAnswer(ticket, m_window);
+    m_awaited.insert(ticket);
     start(action);
+}
+
+void TradeAnswerWait::follow(quint64 ticket)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (session && session->awaits(ticket))
+        m_late.insert(ticket);
 }
 
 bool TradeAnswerWait::answered()
@@ -95,34 +102,39 @@ void TradeAnswerWait::ticketLost(quint64 ticket)
     }
 }
 
-void TradeAnswerWait::handOver()
+void TradeAnswerWait::handOver(bool noAnswerTold)
 {
     QKelvoTrade* session = QKelvoTrade::instance();
     for (quint64 ticket : qAsConst(m_awaited)) {
         if (session)
-            session->stopAwaiting(ticket, m_texts);
+            session->stopAwaiting(ticket, m_texts, noAnswerTold);
     }
     m_awaited.clear();
 }
 
 void TradeAnswerWait::release()
 {
-    handOver();
+    handOver(false);
     m_late.clear();
     stopWaiting();
+}
+
+QWidget* TradeAnswerWait::ownerWindow() const
+{
+    for (QObject* owner = parent(); owner; owner = owner->parent()) {
+        if (auto* widget = qobject_cast<QWidget*>(owner))
+            return widget->window();
+    }
+    return nullptr;
 }
 
 void TradeAnswerWait::watchWindow()
 {
     if (m_window)
         return;
-    for (QObject* owner = parent(); owner; owner = owner->parent()) {
-        if (auto* widget = qobject_cast<QWidget*>(owner)) {
-            m_window = widget->window();
-            m_window->installEventFilter(this);
-            return;
-        }
-    }
+    m_window = ownerWindow();
+    if (m_window)
+        m_window->installEventFilter(this);
 }
 
 bool TradeAnswerWait::eventFilter(QObject* watched, QEvent* event)
@@ -141,13 +153,15 @@ void TradeAnswerWait::expire()
     stopWaiting();
     // Shown by the session from now on; the window still hears of them.
     const QSet<quint64> awaited = m_awaited;
-    handOver();
+    handOver(true);
     m_late.unite(awaited);
     emit expired();
     const QString text = tradeNoAnswerText(m_action);
     writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (session && tradeActionConcernsAccount(m_action))
+    if (!session)
+        return;
+    if (tradeActionConcernsAccount(m_action))
         session->slot_loadUserInfo();
-    QKelvoTrade::showTradeMessage(text);
+    session->showRequestMessage(text, ownerWindow());
 }

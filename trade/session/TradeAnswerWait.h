@@ -25,8 +25,11 @@ class QWidget;
 // runs out, or the window closes (or is hidden) first, what it awaits goes
 // to the session, which shows each answer when it comes, naming its
 // request; while the window stays open after the time ran out, it still
-// hears of them, late. A request whose connection ended is lost(): the
-// session has told the user.
+// hears of them, late. A request whose answer will not come (its
+// connection ended, or an answer to a later request of its connection came
+// first) is lost(): the session has told the user. What the wait and the
+// session say of its requests goes over the wait's window while it is
+// shown, else over the main window.
 class TradeAnswerWait : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,9 @@ public:
     void start(TradeAction action);
     // start(action) for the trade request of ticket (nothing for 0).
     void start(quint64 ticket, TradeAction action);
+    // Hears of ticket's answer or its loss, late, without waiting: the
+    // session shows it (nothing for a ticket not awaited).
+    void follow(quint64 ticket);
     // The words in which the session shows an order's late result.
     void setOrderTexts(OrderResultTexts texts) { m_texts = texts; }
     // The answer came: ends the wait. True when it was awaited; false when
@@ -76,8 +82,11 @@ private:
     void expire();
     void answerCame(quint64 ticket, int result);
     void ticketLost(quint64 ticket);
-    // The session shows what is awaited from now on.
-    void handOver();
+    // The session shows what is awaited from now on; noAnswerTold: the
+    // user was told that no answer came.
+    void handOver(bool noAnswerTold);
+    // The window of the wait's owner; null when it has none.
+    QWidget* ownerWindow() const;
     void stopWaiting();
     void watchWindow();
 

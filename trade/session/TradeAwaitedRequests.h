@@ -4,7 +4,6 @@
 #include "TradeNotSentText.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -17,10 +16,13 @@
 // change by the position id where the answer carries one, and otherwise
 // (a new order, a delivery, an account load, an answer without an id) with
 // the oldest request of its kind, as one connection answers in order. An
-// order's answer whose "clidoid" is no number answers nothing, nor one
-// that repeats the order id of one already paired on its connection. A
-// request stays until its answer comes or its connection ends: the answers
-// of a connection that ended never come. GUI thread only.
+// id that is there but names nothing awaited, or reads as no number,
+// answers nothing; nor does an order's answer that repeats the success of
+// one already paired on its connection in the same numbering (the order
+// id of a new order, the position id of a take). A request stays until
+// its answer comes, until an answer to a later request of its connection
+// shows its answer lost (overtaken()), or until its connection ends.
+// GUI thread only.
 class TradeAwaitedRequests
 {
 public:
@@ -58,12 +60,25 @@ public:
         Waiter waiter = Waiter::Nobody;
         // The words of an order's result when the session shows it.
         OrderResultTexts texts = OrderResultTexts::OrderDialog;
+        // Its window's wait ran out: the user was told that no answer came.
+        bool noAnswerTold = false;
+    };
+
+    // An answer as it names what it answers.
+    struct Answer
+    {
+        Kind kind = Kind::Order;
+        // "clidoid" as text; empty when the answer carries none.
+        QString clidoid;
+        // "orderid" as text; empty when the answer carries none.
+        QString orderId;
+        qint32 result = 0;
     };
 
     // Account loads kept at most; the oldest goes first (a server that
     // answers no load must not grow the list).
     static constexpr int maxAccountLoads() { return 64; }
-    // The order ids of paired order answers kept to know repeats by.
+    // The ids of paired successes kept to know repeats by.
     static constexpr int maxOrderIdsKept() { return 64; }
 
     // Records a request that went out on connection; returns its ticket,
@@ -72,25 +87,52 @@ public:
     // The ticket the next request will get.
     quint64 nextTicket() const { return m_next; }
     bool contains(quint64 ticket) const;
+    // The request of ticket; none when it is not awaited.
+    std::optional<Request> find(quint64 ticket) const;
+    // The orders awaited that close the position of positionId, in the
+    // order sent.
+    QList<Request> closesOf(int positionId) const;
     // Who shows ticket's answer from now on; false when it is not awaited.
-    bool setWaiter(quint64 ticket, Waiter waiter, OrderResultTexts texts = OrderResultTexts::OrderDialog);
+    bool setWaiter(quint64 ticket, Waiter waiter, OrderResultTexts texts = OrderResultTexts::OrderDialog,
+                   bool noAnswerTold = false);
 
-    // The request an answer of kind that came on connection answers, taken
-    // out; none when nothing awaited fits, or for a repeat. clidoid and
-    // orderId as the answer carries them (empty, 0 when it carries none).
-    std::optional<Request> takeAnswer(Kind kind, quint64 connection, const QString& clidoid, int orderId);
+    // The request answer answers, when it came on connection, taken out;
+    // none when nothing awaited fits, or for a repeat.
+    std::optional<Request> takeAnswer(const Answer& answer, quint64 connection);
+    // Takes out the requests that answered's answer shows lost: those still
+    // awaited that went out before it on its connection. Orders may be
+    // answered in any order among themselves (the rows of a batch close
+    // each by its own position id), so an order's answer takes no order
+    // out; an answer of any other kind, the account load every answer asks
+    // for, does. In the order sent.
+    QList<Request> takeOvertaken(const Request& answered);
     // Takes out the requests of connections numbered below standing, or
     // every request when standing is 0 (no connection stands): their
     // answers will never come. In the order sent.
     QList<Request> takeEnded(quint64 standing);
 
+    // How an id the answer carries as text names a request: not at all
+    // (empty), by a number, or unreadably (any other text).
+    enum class IdState { None, Number, Unreadable };
+    static IdState idOf(const QString& text, int* id);
+
 private:
     // The index of the oldest request of kind on connection (any connection
     // for 0) that fits (any for none); -1 when there is none.
     int oldest(Kind kind, quint64 connection, const std::function<bool(const Request&)>& fits) const;
+    // Where the request an order's answer names is; -1 for none, or for a
+    // repeat.
+    int orderAnswered(const Answer& answer, quint64 connection);
+
+    // A success already paired: what numbers its id, and the id.
+    struct PairedId
+    {
+        quint64 connection = 0;
+        TradeAction numbering = TradeAction::Order;
+        int id = 0;
+    };
 
     QList<Request> m_requests;
     quint64 m_next = 1;
-    // The last order ids of paired order answers, with their connections.
-    QList<QPair<quint64, int>> m_orderIds;
+    QList<PairedId> m_pairedIds;
 };

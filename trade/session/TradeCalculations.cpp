@@ -3,6 +3,8 @@
 #include "TradeData.h"
 #include "TradeSettings.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <limits>
 
@@ -44,6 +46,44 @@ const CMerpDTO* inSummedMarket(const QString& code)
     return &*merp;
 }
 
+// What a pass over the positions or orders needs of a code, looked up once
+// a pass: the lists name few codes many times over.
+class CodeFacts
+{
+public:
+    struct Facts
+    {
+        const CMerpDTO* merp = nullptr;
+        // merp, when its market's mttype is 0.
+        const CMerpDTO* summed = nullptr;
+        bool priced = false;
+        double mark = 0;
+    };
+
+    const Facts& of(const QString& code)
+    {
+        auto found = m_facts.constFind(code);
+        if (found == m_facts.constEnd())
+            found = m_facts.insert(code, lookUp(code));
+        return *found;
+    }
+
+private:
+    static Facts lookUp(const QString& code)
+    {
+        Facts facts;
+        const auto merp = merpMap.constFind(code);
+        facts.merp = merp == merpMap.constEnd() ? nullptr : &*merp;
+        facts.summed = inSummedMarket(code);
+        facts.priced = hasCurrentPrice(code);
+        if (facts.priced)
+            facts.mark = priceMap.value(code)->markPrice;
+        return facts;
+    }
+
+    QHash<QString, Facts> m_facts;
+};
+
 int maxLots(const QString& code, bool isBuy)
 {
     const auto merp = merpMap.constFind(code);
@@ -80,8 +120,9 @@ double calcDealCost(double n, double p, int amount, int isBuy, const CMerpDTO& m
 
 double calcPositionMargin(double& total, const double& extraA, const double& extraB)
 {
+    CodeFacts codes;
     for (const CPositionsDTO& position : qAsConst(positionList)) {
-        if (const CMerpDTO* merp = inSummedMarket(position.mmcode))
+        if (const CMerpDTO* merp = codes.of(position.mmcode).summed)
             total += margin(*merp, position.price, position.number);
     }
     return total + extraA + extraB;
@@ -89,11 +130,12 @@ double calcPositionMargin(double& total, const double& extraA, const double& ext
 
 double calcOrderMargin(double& total, const double& extraA, const double& extraB)
 {
+    CodeFacts codes;
     for (const COrderDTO& order : qAsConst(orderList)) {
         if (order.adverse != 0 || order.modetype != 0)
             continue;
-        const auto merp = merpMap.constFind(order.mmcode);
-        if (merp == merpMap.constEnd() || !isValueMode(merp->ucglmcale))
+        const CMerpDTO* merp = codes.of(order.mmcode).merp;
+        if (!merp || !isValueMode(merp->ucglmcale))
             continue;
         total += margin(*merp, order.price, order.number);
         total += calcDealCost(order.number, order.price, merp->mpamount, order.isbuy, *merp);
@@ -103,17 +145,16 @@ double calcOrderMargin(double& total, const double& extraA, const double& extraB
 
 double calcFloatingProfit(double& total, const double& extraA, const double& extraB)
 {
+    CodeFacts codes;
     for (const CPositionsDTO& position : qAsConst(positionList)) {
         // A mark price of 0 is no price: the position would lose its whole
         // value (floatingProfitComplete() tells such a sum is partial).
-        if (!hasCurrentPrice(position.mmcode))
+        const CodeFacts::Facts& facts = codes.of(position.mmcode);
+        if (!facts.priced || !facts.summed)
             continue;
-        const CMerpDTO* merp = inSummedMarket(position.mmcode);
-        if (!merp)
-            continue;
-        const double mark = priceMap.value(position.mmcode)->markPrice;
+        const double mark = facts.mark;
         const double gain = position.Isbuy ? mark - position.price : position.price - mark;
-        total += gain * position.number * merp->mpamount;
+        total += gain * position.number * facts.summed->mpamount;
     }
     return total + extraA + extraB;
 }
@@ -126,8 +167,10 @@ bool hasCurrentPrice(const QString& code)
 
 bool floatingProfitComplete()
 {
+    CodeFacts codes;
     for (const CPositionsDTO& position : qAsConst(positionList)) {
-        if (inSummedMarket(position.mmcode) && !hasCurrentPrice(position.mmcode))
+        const CodeFacts::Facts& facts = codes.of(position.mmcode);
+        if (facts.summed && !facts.priced)
             return false;
     }
     return true;

@@ -24,30 +24,30 @@ static void registerTradeResources()
 
 namespace {
 
-QSharedPointer<tOrderSelectInfo> readListing(const JsonField& item)
+tOrderSelectInfo readListing(const JsonField& item)
 {
-    auto listing = QSharedPointer<tOrderSelectInfo>::create();
-    listing->id = item["id"].toInt32();
-    listing->ip = item["ip"].toText();
-    listing->user = item["user"].toInt32();
-    listing->mmcode = item["mmcode"].toText();
-    listing->time = item["time"].toText();
-    listing->isbuy = item["isbuy"].toBool();
-    listing->number = item["number"].toNumber();
-    listing->oddnumber = item["oddnumber"].toNumber();
-    listing->adverse = item["adverse"].toNumber();
-    listing->price = item["price"].toNumber();
-    listing->matchid = item["matchid"].toInt32();
-    listing->modetype = item["modetype"].toInt32();
-    listing->udtype = item["udtype"].toInt32();
-    listing->loss = item["loss"].toNumber();
-    listing->profit = item["profit"].toNumber();
-    listing->commodity = item["commodity"].toInt32();
-    listing->packing = item["packing"].toInt32();
-    listing->rolex = item["rolex"].toInt32();
-    listing->address = item["address"].toInt32();
-    listing->delDay = item["delDay"].toInt32();
-    listing->username = item["username"].toText();
+    tOrderSelectInfo listing;
+    listing.id = item["id"].toInt32();
+    listing.ip = item["ip"].toText();
+    listing.user = item["user"].toInt32();
+    listing.mmcode = item["mmcode"].toText();
+    listing.time = item["time"].toText();
+    listing.isbuy = item["isbuy"].toBool();
+    listing.number = item["number"].toNumber();
+    listing.oddnumber = item["oddnumber"].toNumber();
+    listing.adverse = item["adverse"].toNumber();
+    listing.price = item["price"].toNumber();
+    listing.matchid = item["matchid"].toInt32();
+    listing.modetype = item["modetype"].toInt32();
+    listing.udtype = item["udtype"].toInt32();
+    listing.loss = item["loss"].toNumber();
+    listing.profit = item["profit"].toNumber();
+    listing.commodity = item["commodity"].toInt32();
+    listing.packing = item["packing"].toInt32();
+    listing.rolex = item["rolex"].toInt32();
+    listing.address = item["address"].toInt32();
+    listing.delDay = item["delDay"].toInt32();
+    listing.username = item["username"].toText();
     return listing;
 }
 
@@ -93,12 +93,29 @@ QString lookupMerpDName(qint32& id, const QString& code, bool matchCode)
 
 QSharedPointer<tOrderSelectInfoResponse> readOrderSelectReply(const QString& para)
 {
-    QList<JsonField> items;
-    if (!arrayObjects(readPara(para)["orderlist"], &items))
+    QList<tOrderSelectInfo> listings;
+    if (!readListings(readPara(para), &listings))
         return {};
+    return listingResponse(listings);
+}
+
+bool readListings(const JsonField& para, QList<tOrderSelectInfo>* listings)
+{
+    QList<JsonField> items;
+    if (!arrayObjects(para["orderlist"], &items))
+        return false;
+    listings->clear();
+    listings->reserve(items.size());
+    for (const JsonField& item : items)
+        listings->append(readListing(item));
+    return true;
+}
+
+QSharedPointer<tOrderSelectInfoResponse> listingResponse(const QList<tOrderSelectInfo>& listings)
+{
     auto response = QSharedPointer<tOrderSelectInfoResponse>::create();
-    for (const JsonField& item : items) {
-        const QSharedPointer<tOrderSelectInfo> listing = readListing(item);
+    for (const tOrderSelectInfo& read : listings) {
+        const auto listing = QSharedPointer<tOrderSelectInfo>::create(read);
         const bool system
             = listing->ip.compare(QLatin1String("SystemAuto"), Qt::CaseInsensitive) == 0 && !specialUserList.isEmpty();
         if (system) {

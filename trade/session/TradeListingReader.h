@@ -1,7 +1,9 @@
 #pragma once
 
+#include "JsonField.h"
 #include "tOrderSelectInfoResponse.h"
 
+#include <QList>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,15 @@ void loadSpecialUserList(const QString& iniPath = QString::fromLatin1(kMerpCodeI
 // The listings of a select_dorder_buy or select_dorder_sell answer; null
 // when its Para holds no array "orderlist".
 QSharedPointer<tOrderSelectInfoResponse> readOrderSelectReply(const QString& para);
+// The listings of such an answer's Para object as the server sent them,
+// without what the session adds (listingResponse); false, leaving listings
+// as they were, when it holds no array "orderlist". Reads alike in any
+// thread.
+bool readListings(const JsonField& para, QList<tOrderSelectInfo>* listings);
+// The answer the listing tables get of listings: the system's listings
+// marked and given the system's owner name, every listing its merchandise
+// name.
+QSharedPointer<tOrderSelectInfoResponse> listingResponse(const QList<tOrderSelectInfo>& listings);
 
 // The SMName of the merchandise detail with SMid id; failing that, when
 // matchCode is set, of the first detail (by SMid) whose SMMcode is code,

@@ -83,8 +83,12 @@ void splitLoginReason(tTradeLoginReply& reply)
 
 void parseLoginReply(tTradeLoginReply& reply, const QString& para)
 {
+    parseLoginReply(reply, readPara(para));
+}
+
+void parseLoginReply(tTradeLoginReply& reply, const JsonField& object)
+{
     reply = tTradeLoginReply();
-    const JsonField object = readPara(para);
     reply.time = object["time"].toText();
     reply.rst = object["rst"].toText();
     reply.reason = object["reason"].toText();

@@ -21,6 +21,7 @@ void KelvoTrade_ColumnWidener::measureAll()
     const int columns = model->columnCount();
     m_need.fill(0, columns);
     m_widest.fill(0, columns);
+    m_widgetMeasured.fill(false, columns);
     const QAbstractItemView* view = m_table;
     for (int c = 0; c < columns; ++c) {
         int widest = 0;
@@ -34,10 +35,17 @@ void KelvoTrade_ColumnWidener::measureAll()
 void KelvoTrade_ColumnWidener::rowAdded(int row)
 {
     const QAbstractItemModel* model = m_table->model();
-    for (int c = 0; c < m_need.size(); ++c) {
-        m_widest[c] = qMax(m_widest.at(c), textWidth(model->index(row, c).data().toString()));
-        measureCell(row, c);
-    }
+    for (int c = 0; c < m_need.size(); ++c)
+        textChanged(row, c, model->index(row, c).data().toString());
+}
+
+void KelvoTrade_ColumnWidener::widgetAdded(int row, int column)
+{
+    // A column's widgets are alike: the first one measured stands for all.
+    if (column < 0 || column >= m_widgetMeasured.size() || m_widgetMeasured.at(column))
+        return;
+    m_widgetMeasured[column] = true;
+    measureCell(row, column);
 }
 
 void KelvoTrade_ColumnWidener::textChanged(int row, int column, const QString& text)

@@ -9,8 +9,8 @@ class QTableView;
 // Keeps a table's columns wide enough for their headers and what their
 // cells show without measuring the whole table on every change: each
 // column remembers the room its widest cell asked for, and a cell is
-// measured only when it is new or its text may be wider than any the
-// column has shown. Columns only widen. GUI thread only.
+// measured only when its text may be wider than any the column has shown.
+// Columns only widen. GUI thread only.
 class KelvoTrade_ColumnWidener : public QObject
 {
     Q_OBJECT
@@ -21,8 +21,11 @@ public:
 
     // Every header and cell measured anew (also after a new font or style).
     void measureAll();
-    // The cells of a row just added.
+    // The cells of a row just added: measured as textChanged measures.
     void rowAdded(int row);
+    // A cell widget just set; the widgets of a column are alike, so only
+    // the column's first one is measured.
+    void widgetAdded(int row, int column);
     // A cell whose text was just set: measured only when the text may be
     // wider than the widest the column has shown.
     void textChanged(int row, int column, const QString& text);
@@ -43,6 +46,7 @@ private:
     QTableView* m_table;
     QVector<int> m_need;
     QVector<int> m_widest;
+    QVector<bool> m_widgetMeasured;
     // Advances of the first 256 characters, -1 until asked.
     QVector<int> m_advance;
     bool m_measureQueued = false;

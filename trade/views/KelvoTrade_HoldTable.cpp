@@ -1,6 +1,7 @@
 #include "KelvoTrade_HoldTable.h"
 
 #include "CenterOnScreen.h"
+#include "KelvoAnalystUi_SafeRichText.h"
 #include "KelvoTrade_ColumnWidener.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_ChangePositionPrice.h"
@@ -12,13 +13,13 @@
 #include "TradeLog.h"
 #include "TradePriceText.h"
 #include "TradeSettings.h"
-#include "KelvoAnalystUi_SafeRichText.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QResizeEvent>
@@ -125,8 +126,10 @@ KelvoTrade_HoldTable::KelvoTrade_HoldTable(const Variant& variant, QWidget* pare
     gridLayout->addLayout(verticalLayout, 0, 0);
 
     m_table->verticalHeader()->hide();
-    // Rows are 20 pixels high, whatever the style's least section size.
+    // Rows are 20 pixels high, whatever the style's least section size;
+    // made so, a row added costs its header nothing.
     m_table->verticalHeader()->setMinimumSectionSize(20);
+    m_table->verticalHeader()->setDefaultSectionSize(20);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,6 +140,21 @@ KelvoTrade_HoldTable::KelvoTrade_HoldTable(const Variant& variant, QWidget* pare
     for (int c = 0; c < ColumnCount; ++c)
         m_column[c] = variant.cache->index(key(Column(c)), m_columns);
     userNames = readMerpCodeUsers();
+
+    int buttonColumn = -1;
+    for (Column button :
+         {CLOSE_POSITION, T5_CLOSE_POSITION, APPLY_DELIVERY_EARLY, MODIFY_PRICE_STOP_LOSS, VIEW_BUSSINESS_CONTRACT}) {
+        if (buttonColumn < 0)
+            buttonColumn = m_column[button];
+    }
+    Rows::Hooks hooks;
+    hooks.listed = [this](const CPositionsDTO& position) { return quantityOf(position) != 0; };
+    hooks.make = [this](const CPositionsDTO& position, Row* state) { return makeRow(position, state); };
+    hooks.write = [this](int row) { writeRow(row); };
+    hooks.update = [this](const CPositionsDTO& position, int row) { updatePositionRow(position, row); };
+    hooks.widgets = [this](int row) { addButtons(row); };
+    hooks.moved = [this] { m_rowsOfCodeStale = true; };
+    m_rows.reset(new Rows(m_table, buttonColumn, hooks, this));
 }
 
 KelvoTrade_HoldTable::~KelvoTrade_HoldTable() = default;
@@ -161,6 +179,7 @@ void KelvoTrade_HoldTable::connectSession(const char* rightMenuSlot)
         connect(session, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), this,
                 SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
         connect(session, &QKelvoTrade::signal_accountReset, this, &KelvoTrade_HoldTable::clearTableWidget);
+        connect(session, &QKelvoTrade::signal_quoteChanged, this, &KelvoTrade_HoldTable::quoteChanged);
     }
     connect(m_table, SIGNAL(itemPressed(QTableWidgetItem*)), this, rightMenuSlot);
     if (session)
@@ -181,74 +200,61 @@ double KelvoTrade_HoldTable::quantityOf(const CPositionsDTO& position) const
 
 void KelvoTrade_HoldTable::showPositionsList(const QList<CPositionsDTO>& list)
 {
-    QSet<int> held;
-    for (const CPositionsDTO& position : list) {
-        if (quantityOf(position) != 0)
-            held.insert(position.id);
-    }
-    bool removed = false;
-    for (int row = 0; row < m_rows.size();) {
-        if (held.contains(m_rows.at(row).id)) {
-            ++row;
-            continue;
-        }
-        m_table->removeRow(row);
-        m_rows.remove(row);
-        removed = true;
-    }
-    if (removed)
-        indexRows();
+    m_rows->show(list);
+}
 
-    for (const CPositionsDTO& position : list) {
-        if (quantityOf(position) == 0)
-            continue;
-        const int row = m_rowOfId.value(position.id, -1);
-        if (row >= 0) {
-            updatePositionRow(position, row);
-        } else if (addPositionRow(position, m_rows.size())) {
-            m_rowOfId.insert(position.id, m_rows.size() - 1);
-        }
+void KelvoTrade_HoldTable::quoteChanged(const QString& code)
+{
+    const auto rows = rowsOfCode().constFind(code);
+    if (rows == m_rowsOfCode.constEnd())
+        return;
+    for (const int row : *rows) {
+        const CPositionsDTO position = m_rows->at(row).shown;
+        updatePositionRow(position, row);
     }
 }
 
-void KelvoTrade_HoldTable::indexRows()
+const QHash<QString, QVector<int>>& KelvoTrade_HoldTable::rowsOfCode()
 {
-    m_rowOfId.clear();
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfId.insert(m_rows.at(row).id, row);
+    if (m_rowsOfCodeStale) {
+        m_rowsOfCode.clear();
+        for (int row = 0; row < m_rows->size(); ++row)
+            m_rowsOfCode[m_rows->at(row).shown.mmcode].append(row);
+        m_rowsOfCodeStale = false;
+    }
+    return m_rowsOfCode;
 }
 
-bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position, int row)
+bool KelvoTrade_HoldTable::makeRow(CPositionsDTO position, Row* state)
 {
-    const auto merp = merpMap.constFind(position.mmcode);
-    if (merp == merpMap.constEnd())
+    if (!merpMap.contains(position.mmcode))
         return false;
-    const double mark = markPriceOf(position.mmcode);
-    const double quantity = quantityOf(position);
-    m_table->insertRow(row);
-    m_table->setRowHeight(row, 20);
-    Row state;
-    state.id = position.id;
-    state.code = position.mmcode;
-    state.isBuy = position.Isbuy;
-    state.time = position.time;
-    state.mark = mark;
-    state.quantity = quantity;
-    state.price = position.price;
-    state.firstPrice = position.firstprice;
-    state.loss = position.loss;
-    m_rows.insert(row, state);
-
-    QString days;
-    daysToDelivery(position.time, &days, position.commodity);
     if (position.musername.isEmpty() && !userNames.isEmpty())
         position.musername = userNames.at(int(QRandomGenerator::global()->bounded(quint32(userNames.size()))));
+    state->made = position;
+    state->shown = position;
+    state->mark = markPriceOf(position.mmcode);
+    state->madeMark = state->mark;
+    if (!m_rowsOfCodeStale)
+        m_rowsOfCode[position.mmcode].append(m_rows->size());
+    return true;
+}
 
+void KelvoTrade_HoldTable::writeRow(int row)
+{
+    const Row& state = m_rows->at(row);
+    const CPositionsDTO& position = state.made;
+    const CMerpDTO merp = merpMap.value(position.mmcode);
+    const double mark = state.mark;
+    const double quantity = quantityOf(position);
+    QString days;
+    daysToDelivery(position.time, &days, position.commodity);
+    m_table->setRowHeight(row, 20);
     setCellText(row, ORDER_ID, QString::number(position.id));
-    setCellText(row, PRODUCT_NAME, merp->mpname);
+    setCellText(row, PRODUCT_NAME, merp.mpname);
     setCellText(row, PRODUCT_ID, position.mmcode);
     setCellText(row, MERP_KIND, merpKindName(position.commodity));
-    setCellText(row, MARKET_VALUE, marketValueText(mark, quantity, merp->mpamount));
+    setCellText(row, MARKET_VALUE, marketValueText(mark, quantity, merp.mpamount));
     setCellText(row, NOW_PRICE, nowPriceText(position.mmcode, mark));
     setCellText(row, BUILD_PRICE, priceText(position.mmcode, position.firstprice));
     setCellText(row, ORDER_TYPE, position.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"));
@@ -257,34 +263,37 @@ bool KelvoTrade_HoldTable::addPositionRow(CPositionsDTO position, int row)
     setCellText(row, USER_NAME, position.musername);
     setCellText(row, AVG_PRICE, priceText(position.mmcode, position.price));
     setCellText(row, HOLD_NUM, general(quantity) + unitText);
-    setCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
+    setCellText(row, FLOATING_LOSS, floatingText(position, mark, merp.mpamount));
     setCellText(row, PRICE_STOP_LOSS, priceText(position.mmcode, position.loss));
-
-    addButton(row, CLOSE_POSITION, m_table, SLOT(slot_pingchang()), position);
-    addButton(row, T5_CLOSE_POSITION, m_table, SLOT(slot_pingchang()), position);
-    addButton(row, APPLY_DELIVERY_EARLY, this, SLOT(slot_deliver()), position);
-    addButton(row, MODIFY_PRICE_STOP_LOSS, this, SLOT(slot_showChangePositionPrice()), position);
-    if (QPushButton* contract = addButton(row, VIEW_BUSSINESS_CONTRACT, this, SLOT(slot_showIndenture()), position))
-        contract->setProperty("nowprice", mark);
     m_widener->rowAdded(row);
-    return true;
 }
 
-QPushButton* KelvoTrade_HoldTable::addButton(int row, Column column, QWidget* parent, const char* slot,
-                                             const CPositionsDTO& position)
+void KelvoTrade_HoldTable::addButtons(int row)
+{
+    addButton(row, CLOSE_POSITION, m_table, SLOT(slot_pingchang()));
+    addButton(row, T5_CLOSE_POSITION, m_table, SLOT(slot_pingchang()));
+    addButton(row, APPLY_DELIVERY_EARLY, this, SLOT(slot_deliver()));
+    addButton(row, MODIFY_PRICE_STOP_LOSS, this, SLOT(slot_showChangePositionPrice()));
+    if (QPushButton* contract = addButton(row, VIEW_BUSSINESS_CONTRACT, this, SLOT(slot_showIndenture())))
+        contract->setProperty("nowprice", m_rows->at(row).madeMark);
+}
+
+QPushButton* KelvoTrade_HoldTable::addButton(int row, Column column, QWidget* parent, const char* slot)
 {
     const int index = m_column[column];
     if (index < 0)
         return nullptr;
+    const CPositionsDTO& position = m_rows->at(row).shown;
     QPushButton* button = new QPushButton(m_columns.columns.value(index).BtnName, parent);
     button->setFocusPolicy(Qt::NoFocus);
     if (m_variant.valueInsured)
         button->setProperty("num", position.bjnumber);
     else
         button->setProperty("num", position.number);
-    button->setProperty(kPositionIdProperty, position.id);
+    button->setProperty(kPositionIdProperty, m_rows->at(row).made.id);
     connect(button, SIGNAL(clicked()), this, slot);
     m_table->setCellWidget(row, index, button);
+    m_widener->widgetAdded(row, index);
     return button;
 }
 
@@ -295,21 +304,21 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
         return;
     const double mark = markPriceOf(position.mmcode);
     const double quantity = quantityOf(position);
-    Row& state = m_rows[row];
+    Row& state = (*m_rows)[row];
+    const CPositionsDTO before = state.shown;
+    if (before.mmcode != position.mmcode)
+        m_rowsOfCodeStale = true;
+    state.shown = position;
     // Only the cells whose values changed are written again, so a quote of
     // another commodity leaves the row as it is.
     const bool markChanged = state.mark != mark;
-    const bool quantityChanged = state.quantity != quantity;
-    const bool priceChanged = state.price != position.price;
-    const bool firstChanged = state.firstPrice != position.firstprice;
-    const bool lossChanged = state.loss != position.loss;
+    const bool quantityChanged = quantityOf(before) != quantity;
+    const bool priceChanged = before.price != position.price;
+    const bool firstChanged = before.firstprice != position.firstprice;
+    const bool lossChanged = before.loss != position.loss;
     if (!markChanged && !quantityChanged && !priceChanged && !firstChanged && !lossChanged)
         return;
     state.mark = mark;
-    state.quantity = quantity;
-    state.price = position.price;
-    state.firstPrice = position.firstprice;
-    state.loss = position.loss;
 
     if (markChanged || quantityChanged)
         updateCellText(row, MARKET_VALUE, marketValueText(mark, quantity, merp->mpamount));
@@ -378,7 +387,7 @@ int KelvoTrade_HoldTable::rowOfButton(const QObject* button, Column column) cons
         return -1;
     bool ok = false;
     const int id = button->property(kPositionIdProperty).toInt(&ok);
-    const int row = ok ? m_rowOfId.value(id, -1) : -1;
+    const int row = ok ? m_rows->rowOf(id) : -1;
     if (row < 0 || m_table->cellWidget(row, m_column[column]) != button)
         return -1;
     return row;
@@ -400,14 +409,14 @@ void KelvoTrade_HoldTable::pingchang(QObject* button)
             return;
         closeKind = 1;
         QString remaining;
-        if (!isT5Reached(m_rows.at(row).time, &remaining)) {
+        if (!isT5Reached(m_rows->at(row).made.time, &remaining)) {
             session->showMessage(QStringLiteral("没有到达平仓时间！\r\n") + remaining);
             return;
         }
         t5Close = true;
     }
     // Copied: the table may change while the modal dialog runs.
-    const Row state = m_rows.at(row);
+    const Row state = m_rows->at(row);
     bool flag = false;
     QString text;
     switch (m_variant.closeRule) {
@@ -424,8 +433,8 @@ void KelvoTrade_HoldTable::pingchang(QObject* button)
         flag = true;
         break;
     }
-    session->openOrderDialog(this, t5Close, state.isBuy ? 1 : 0, state.code, 1, number, state.id, closeKind, flag,
-                             text);
+    session->openOrderDialog(this, t5Close, state.made.Isbuy ? 1 : 0, state.made.mmcode, 1, number, state.made.id,
+                             closeKind, flag, text);
 }
 
 bool KelvoTrade_HoldTable::deliveryByHand()
@@ -440,16 +449,19 @@ void KelvoTrade_HoldTable::deliver(QObject* button)
 {
     if (deliveryByHand())
         return;
+    // An account reply while the question is open may take the button's row,
+    // and the button with it.
+    const QPointer<QObject> pressed(button);
     const bool yes = QKelvoTrade::showTradeMessage(
         QStringLiteral("\r交割会先扣除货物全额资金，可能造成风险率降低到爆仓，\n请先计算是否金额足够，确定是否进行货物交割？"),
         true);
     const QKelvoTrade* session = QKelvoTrade::instance();
-    if (!yes || !session || session->accountState == 2)
+    if (!yes || !session || session->accountState == 2 || !pressed)
         return;
-    const int quantity = button ? button->property("num").toInt() : 0;
+    const int quantity = button->property("num").toInt();
     const int row = rowOfButton(button, APPLY_DELIVERY_EARLY);
     if (row >= 0)
-        openDeliverWindow(m_rows.at(row), quantity);
+        openDeliverWindow(m_rows->at(row), quantity);
 }
 
 void KelvoTrade_HoldTable::showDeliverWindow()
@@ -458,16 +470,16 @@ void KelvoTrade_HoldTable::showDeliverWindow()
         return;
     const QKelvoTrade* session = QKelvoTrade::instance();
     const int row = m_table->currentRow();
-    if (!session || session->accountState == 2 || row < 0 || row >= m_rows.size())
+    if (!session || session->accountState == 2 || row < 0 || row >= m_rows->size())
         return;
-    openDeliverWindow(m_rows.at(row), QVariant(m_rows.at(row).quantity).toInt());
+    openDeliverWindow(m_rows->at(row), QVariant(quantityOf(m_rows->at(row).shown)).toInt());
 }
 
 void KelvoTrade_HoldTable::openDeliverWindow(const Row& row, int quantity)
 {
     // The position id kept with the row, whatever the first column shows.
     QPeltClient_MerpDeliverWindow* window = new QPeltClient_MerpDeliverWindow(
-        row.code, row.isBuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.id,
+        row.made.mmcode, row.made.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.made.id,
         m_variant.valueInsured ? 2 : 0, nullptr);
     openOver(window, this);
     window->raise();
@@ -482,11 +494,11 @@ void KelvoTrade_HoldTable::showChangePositionPrice(QObject* button)
     const int row = rowOfButton(button, MODIFY_PRICE_STOP_LOSS);
     if (row < 0)
         return;
-    const Row& state = m_rows.at(row);
+    const Row& state = m_rows->at(row);
     QPeltClient_ChangePositionPrice* window = new QPeltClient_ChangePositionPrice(
-        state.code, merpMap.value(state.code).mpname, state.isBuy ? QStringLiteral("买") : QStringLiteral("卖"),
-        state.loss, nullptr);
-    window->setPositionID(state.id);
+        state.made.mmcode, merpMap.value(state.made.mmcode).mpname,
+        state.made.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), state.shown.loss, nullptr);
+    window->setPositionID(state.made.id);
     openOver(window, this);
     window->raise();
     window->show();
@@ -497,7 +509,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
     const int row = rowOfButton(button, VIEW_BUSSINESS_CONTRACT);
     if (row < 0)
         return;
-    const int id = m_rows.at(row).id;
+    const int id = m_rows->at(row).made.id;
     const auto position = std::find_if(positionList.cbegin(), positionList.cend(),
                                        [id](const CPositionsDTO& each) { return each.id == id; });
     if (position == positionList.cend())
@@ -528,10 +540,10 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
     // Shown for reading and never waited for: it goes when it closes.
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOrderPrefix(position->Isbuy ? QStringLiteral("BL") : QStringLiteral("SL"), position->commodity);
-    dialog->setIndentureInfo(position->mmcode, merp->mpname, position->Isbuy, int(number),
-                             nowPrice, 0, detail.SPPack, QString::number(detail.SDDays),
-                             detail.SQQuality, detail.SAAddr, detail.SMName, detail.SMCost, detail.SACost,
-                             detail.SQCost, detail.SPCost, dealCost, 0.001 * number, false, QString());
+    dialog->setIndentureInfo(position->mmcode, merp->mpname, position->Isbuy, int(number), nowPrice, 0, detail.SPPack,
+                             QString::number(detail.SDDays), detail.SQQuality, detail.SAAddr, detail.SMName,
+                             detail.SMCost, detail.SACost, detail.SQCost, detail.SPCost, dealCost, 0.001 * number,
+                             false, QString());
     openOver(dialog, this);
     dialog->show();
     dialog->raise();
@@ -539,10 +551,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
 
 void KelvoTrade_HoldTable::clearTableWidget()
 {
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    m_rows.clear();
-    m_rowOfId.clear();
+    m_rows->clear();
     m_widener->measureAll();
 }
 

@@ -2,14 +2,17 @@
 
 #include "CPositionsDTO.h"
 #include "KelvoTrade_ColumnTable.h"
+#include "KelvoTrade_ListedRows.h"
 #include "MerpDInfo.h"
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 class KelvoTrade_ColumnWidener;
 class QGridLayout;
@@ -24,6 +27,10 @@ class QVBoxLayout;
 // the session's position list and the quotes in place, the close buttons,
 // and the resize rule. Each table is a subclass that names its variant and
 // declares its own slots, which call in here. GUI thread only.
+//
+// However long the list, the GUI thread is held briefly: the rows are
+// KelvoTrade_ListedRows, and a quote rewrites only the rows of its
+// commodity.
 class KelvoTrade_HoldTable : public QWidget
 {
     Q_OBJECT
@@ -117,7 +124,12 @@ protected:
     // The early-delivery action, put on no menu, to slot_showDeliverWindow.
     void addDeliverAction();
 
+    // Brings the rows in line with list: the rows whose position left go at
+    // once, the others are updated, and new ones added, at once for a short
+    // list, else a slice at a time (the table keeps a copy of list).
     void showPositionsList(const QList<CPositionsDTO>& list);
+    // The rows of code's positions take its current price.
+    void quoteChanged(const QString& code);
     // The close and T+5 buttons.
     void pingchang(QObject* button);
     // The early-delivery buttons: asks first, then opens the delivery window.
@@ -134,29 +146,35 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What a row shows, kept with it: its record's id and the values its
-    // cells were last written from.
+    // What a row shows, kept with it.
     struct Row
     {
-        int id = 0;
-        QString code;
-        bool isBuy = true;
-        QString time;
+        // The record the row was made from, with the user name it shows:
+        // what its actions name and what the row is made again from.
+        CPositionsDTO made;
+        // The record its cells were last brought in line with, and the
+        // current price then.
+        CPositionsDTO shown;
         double mark = 0;
-        double quantity = 0;
-        double price = 0;
-        double firstPrice = 0;
-        double loss = 0;
+        // The price when the row was made: its contract button's.
+        double madeMark = 0;
     };
+    using Rows = KelvoTrade_ListedRows<CPositionsDTO, Row>;
 
     double quantityOf(const CPositionsDTO& position) const;
-    bool addPositionRow(CPositionsDTO position, int row);
+    // The row of a position that has none; false when its code is not
+    // traded.
+    bool makeRow(CPositionsDTO position, Row* state);
+    void writeRow(int row);
     void updatePositionRow(const CPositionsDTO& position, int row);
+    // The row buttons, made once the row may be seen.
+    void addButtons(int row);
     void setCellText(int row, Column column, const QString& text);
     void updateCellText(int row, Column column, const QString& text);
-    QPushButton* addButton(int row, Column column, QWidget* parent, const char* slot, const CPositionsDTO& position);
+    QPushButton* addButton(int row, Column column, QWidget* parent, const char* slot);
     QString floatingText(const CPositionsDTO& position, double mark, int amount) const;
-    void indexRows();
+    // The rows by the code of the record they show.
+    const QHash<QString, QVector<int>>& rowsOfCode();
     // The row whose button of column is button; -1 when none.
     int rowOfButton(const QObject* button, Column column) const;
     // "请联系客服手动交割!" where delivery is by hand (CompanyName vq); true then.
@@ -180,6 +198,7 @@ private:
     KelvoTrade_ColumnTable m_columns;
     int m_visibleColumnCount = 0;
     int m_column[ColumnCount];
-    QVector<Row> m_rows;
-    QHash<int, int> m_rowOfId;
+    std::unique_ptr<Rows> m_rows;
+    QHash<QString, QVector<int>> m_rowsOfCode;
+    bool m_rowsOfCodeStale = false;
 };

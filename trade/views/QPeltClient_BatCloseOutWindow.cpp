@@ -149,9 +149,37 @@ void QPeltClient_BatCloseOutWindow::setCloseInfo(QString code, QString orderType
     isBuy = orderType == tr("买");
     rebuildPositions();
     m_rows = QVector<RowState>(positions.size());
-    for (int i = 0; i < positions.size(); ++i)
+    for (int i = 0; i < positions.size(); ++i) {
         addRow(positions.at(i), i);
+        followCloses(i);
+    }
     slot_UpdataPrice();
+}
+
+void QPeltClient_BatCloseOutWindow::followCloses(int row)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || row >= table_Eqoder->rowCount())
+        return;
+    // A close sent before (by a window since closed) still awaits its
+    // answer: the row waits for it here and is not sent again.
+    for (const TradeAwaitedRequests::Request& close : session->awaitedCloses(positions.at(row).id)) {
+        // An order went out for the row: a press with nothing else ticked
+        // asks for nothing.
+        requested = true;
+        m_rows[row].pending.insert(close.ticket);
+        m_rowByTicket.insert(close.ticket, row);
+        tickOf(row)->setEnabled(false);
+        if (close.noAnswerTold) {
+            // The user knows no answer came: the row waits for the account.
+            m_wait->follow(close.ticket);
+            markUnanswered(row);
+            m_reloadFrom = qMax(m_reloadFrom, close.ticket + 1);
+            continue;
+        }
+        table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
+        m_wait->start(close.ticket, TradeAction::BatchClose);
+    }
 }
 
 void QPeltClient_BatCloseOutWindow::rebuildPositions()
@@ -345,9 +373,9 @@ void QPeltClient_BatCloseOutWindow::answerLost(quint64 ticket)
     m_rowByTicket.remove(ticket);
     m_rows[row].pending.remove(ticket);
     markUnanswered(row);
-    // The next connection's login asks for the account.
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        m_reloadFrom = qMax(m_reloadFrom, session->nextTicket());
+    // An account load sent after it shows what came of it: the one whose
+    // answer showed its answer lost, or the next connection's login's.
+    m_reloadFrom = qMax(m_reloadFrom, ticket + 1);
 }
 
 bool QPeltClient_BatCloseOutWindow::stillHeld(int row) const

@@ -27,7 +27,8 @@ class TradeAnswerWait;
 // since shows its position still held (then it is ticked for the next
 // press; a position gone shows the row closed); the user is told once. An
 // answer that comes later is still shown in its row, and a row shows closed
-// once any answer for it says closed.
+// once any answer for it says closed. A row whose close, sent from an
+// earlier window, the session still awaits waits for that answer here too.
 // Mode 0 lists ordinary holdings (number), mode 1 value-insured ones
 // (bjnumber). Modal on its opener's stack. GUI thread only.
 class QPeltClient_BatCloseOutWindow final : public QDialog
@@ -75,6 +76,9 @@ private:
     };
 
     void setupUi();
+    // The closes of row's position that the session still awaits, sent
+    // before the window opened: the row waits for their answers.
+    void followCloses(int row);
     // The rows still unanswered when the wait ran out wait for the account.
     void noAnswer();
     void answerLost(quint64 ticket);

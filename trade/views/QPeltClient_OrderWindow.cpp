@@ -65,8 +65,10 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     horizontalLayout->addLayout(verticalLayout);
 
     m_orderTableWidget->verticalHeader()->hide();
-    // Rows are 20 pixels high, whatever the style's least section size.
+    // Rows are 20 pixels high, whatever the style's least section size;
+    // made so, a row added costs its header nothing.
     m_orderTableWidget->verticalHeader()->setMinimumSectionSize(20);
+    m_orderTableWidget->verticalHeader()->setDefaultSectionSize(20);
     m_orderTableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_orderTableWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     m_orderTableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,6 +76,16 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     m_orderTableWidget->resizeColumnsToContents();
     m_orderTableWidget->resizeRowsToContents();
     loadColumns();
+    Rows::Hooks hooks;
+    hooks.listed = [](const COrderDTO&) { return true; };
+    hooks.make = [](const COrderDTO& order, OrderRow* row) {
+        row->made = order;
+        return true;
+    };
+    hooks.write = [this](int row) { writeRow(row); };
+    hooks.update = [this](const COrderDTO& order, int row) { updateRow(order, row); };
+    hooks.widgets = [this](int row) { addCancelButton(row); };
+    m_rows.reset(new Rows(m_orderTableWidget, m_column[CANCLE_ORDER], hooks, this));
 
     QKelvoTrade* session = QKelvoTrade::instance();
     if (session) {
@@ -101,42 +113,27 @@ void QPeltClient_OrderWindow::loadColumns()
 quint32 QPeltClient_OrderWindow::orderIdOfRow(int row) const
 {
     // The server's ids are unsigned; one above 2^31 arrives as a negative int.
-    return row >= 0 && row < m_rowIds.size() ? quint32(m_rowIds.at(row)) : 0;
+    return row >= 0 && row < m_rows->size() ? quint32(m_rows->at(row).made.id) : 0;
 }
 
 void QPeltClient_OrderWindow::slot_showOrderList(QList<COrderDTO>& order_list)
 {
-    for (int row = 0; row < m_rowIds.size();) {
-        const qint32 id = m_rowIds.at(row);
-        const bool listed
-            = std::any_of(order_list.cbegin(), order_list.cend(), [id](const COrderDTO& order) { return order.id == id; });
-        if (listed) {
-            ++row;
-            continue;
-        }
-        m_orderTableWidget->removeRow(row);
-        m_rowIds.remove(row);
-    }
-    for (const COrderDTO& order : qAsConst(order_list)) {
-        const int row = m_rowIds.indexOf(order.id);
-        if (row < 0) {
-            addOrderRow(order);
-            continue;
-        }
-        const int column = m_column[LEFT_NUM];
-        QTableWidgetItem* item = column < 0 ? nullptr : m_orderTableWidget->item(row, column);
-        const QString text = quantityText(order.oddnumber);
-        if (item && item->text() != text)
-            item->setText(text);
-    }
+    m_rows->show(order_list);
 }
 
-void QPeltClient_OrderWindow::addOrderRow(const COrderDTO& order)
+void QPeltClient_OrderWindow::updateRow(const COrderDTO& order, int row)
 {
-    const int row = m_rowIds.size();
-    m_orderTableWidget->insertRow(row);
+    const int column = m_column[LEFT_NUM];
+    QTableWidgetItem* item = column < 0 ? nullptr : m_orderTableWidget->item(row, column);
+    const QString text = quantityText(order.oddnumber);
+    if (item && item->text() != text)
+        item->setText(text);
+}
+
+void QPeltClient_OrderWindow::writeRow(int row)
+{
+    const COrderDTO& order = m_rows->at(row).made;
     m_orderTableWidget->setRowHeight(row, 20);
-    m_rowIds.append(order.id);
 
     const auto detail = merpDInfoMap.constFind(order.commodity);
     QString type;
@@ -161,12 +158,15 @@ void QPeltClient_OrderWindow::addOrderRow(const COrderDTO& order)
     setCellText(row, ORDER_NUM, quantityText(order.number));
     setCellText(row, LEFT_NUM, quantityText(order.oddnumber));
     setCellText(row, TRADE_INFO, tradeInfo);
+}
 
+void QPeltClient_OrderWindow::addCancelButton(int row)
+{
     const int cancel = m_column[CANCLE_ORDER];
     if (cancel < 0)
         return;
     QPushButton* button = new QPushButton(m_columns.columns.value(cancel).BtnName, this);
-    button->setProperty("num", QVariant(int(order.number)));
+    button->setProperty("num", QVariant(int(m_rows->at(row).made.number)));
     connect(button, &QPushButton::clicked, this, &QPeltClient_OrderWindow::slot_cancelOrder);
     m_orderTableWidget->setCellWidget(row, cancel, button);
 }
@@ -213,7 +213,7 @@ bool QPeltClient_OrderWindow::refusedToAccount() const
 
 void QPeltClient_OrderWindow::confirmCancel(int row)
 {
-    if (row >= m_rowIds.size())
+    if (row >= m_rows->size())
         return;
     QPeltClient_DeleteOrderWindow* window = new QPeltClient_DeleteOrderWindow(this, nullptr);
     window->setOrderID(orderIdOfRow(row));
@@ -224,7 +224,5 @@ void QPeltClient_OrderWindow::confirmCancel(int row)
 
 void QPeltClient_OrderWindow::slot_clearTableWidget()
 {
-    m_orderTableWidget->clearContents();
-    m_orderTableWidget->setRowCount(0);
-    m_rowIds.clear();
+    m_rows->clear();
 }

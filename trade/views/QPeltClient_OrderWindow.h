@@ -2,10 +2,11 @@
 
 #include "COrderDTO.h"
 #include "KelvoTrade_ColumnTable.h"
+#include "KelvoTrade_ListedRows.h"
 
 #include <QList>
-#include <QVector>
 #include <QWidget>
+#include <memory>
 
 class QHBoxLayout;
 class QLabel;
@@ -18,7 +19,8 @@ class QVBoxLayout;
 // cancel button per row and a refresh button. Rows keep the order in which
 // their orders first came and are updated in place. A cancel asks first
 // (QPeltClient_DeleteOrderWindow); the session sends it and shows the answer.
-// GUI thread only.
+// However long the list, the GUI thread is held briefly: the rows are
+// KelvoTrade_ListedRows. GUI thread only.
 class QPeltClient_OrderWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ signals:
     void signal_loadUserInfo();
 
 public slots:
+    // The rows of orders that left go at once, the others show their open
+    // quantity, and new ones are added, at once for a short list, else a
+    // slice at a time (the window keeps a copy of the list).
     void slot_showOrderList(QList<COrderDTO>& order_list);
 
 private slots:
@@ -60,8 +65,20 @@ private:
         ColumnCount
     };
 
+    // The order a row was made from: cancels take its id from here,
+    // whatever the first column shows.
+    struct OrderRow
+    {
+        COrderDTO made;
+    };
+    using Rows = KelvoTrade_ListedRows<COrderDTO, OrderRow>;
+
     void loadColumns();
-    void addOrderRow(const COrderDTO& order);
+    void writeRow(int row);
+    // A listed order's open quantity.
+    void updateRow(const COrderDTO& order, int row);
+    // The row's cancel button, made once the row may be seen.
+    void addCancelButton(int row);
     void setCellText(int row, Column column, const QString& text);
     // "禁止操作" when the account may not trade (state 2); true then.
     bool refusedToAccount() const;
@@ -77,7 +94,5 @@ private:
 
     KelvoTrade_ColumnTable m_columns;
     int m_column[ColumnCount];
-    // The id of each row's order, by row: cancels take it from here, whatever
-    // the first column shows.
-    QVector<qint32> m_rowIds;
+    std::unique_ptr<Rows> m_rows;
 };

@@ -375,7 +375,7 @@ function GraphWidget:onPaint(painter)
     local bars = self:bars()
     self.shownBars = bars
     local overlay, oscillator = self:indicatorLines(bars)
-    local ticks = self.hk and self:ticksWithRoom(w) or nil
+    local ticks = self.hk and self:ticksWithRoom(w, h) or nil
     local view = self:layout(w, h, #bars, oscillator ~= nil, ticks and TICKS_W)
     painter:__setpen(K.GRID)
     painter:__drawline(view.plotW, TITLE_H, view.plotW, h)
@@ -412,11 +412,21 @@ function GraphWidget:onPaint(painter)
     if ticks then self:paintTicks(painter, view, ticks) end
 end
 
--- The last ticks of the day (HK-stock path) when the chart has room for
--- their column beside its plot; nil without either.
-function GraphWidget:ticksWithRoom(w)
+-- The top of the tick list's first row, and how many rows its column
+-- holds above the time axis, in a chart `h` high.
+local function tickRows(h)
+    local top = TITLE_H + LEGEND_H + 4
+    return top, math.max(0, math.floor((h - TIME_H - top) / TICK_H))
+end
+
+-- The last ticks of the day (HK-stock path), as many as their column
+-- holds, when the chart has room for it beside its plot; nil without
+-- either.
+function GraphWidget:ticksWithRoom(w, h)
     if w - AXIS_W - TICKS_W < TICKS_MIN_PLOT then return nil end
-    local ticks = self.info.merp:__histroylist(6)
+    local _, rows = tickRows(h)
+    if rows == 0 then return nil end
+    local ticks = self.info.merp:__histroylist(rows)
     if not ticks or #ticks == 0 then return nil end
     return ticks
 end
@@ -425,8 +435,8 @@ end
 -- as fit above the time axis, newest at the bottom.
 function GraphWidget:paintTicks(painter, view, ticks)
     local left = view.plotW + AXIS_W
-    local top = view.top + 4
-    local rows = math.min(#ticks, math.floor((view.timeTop - top) / TICK_H))
+    local top, fit = tickRows(view.h)
+    local rows = math.min(#ticks, fit)
     painter:__setpen(K.GRID)
     painter:__drawline(left, TITLE_H, left, view.timeTop)
     for row = 1, rows do
