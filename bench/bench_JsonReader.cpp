@@ -4,7 +4,8 @@
 // nested a million levels deep, and objects whose keys are costly to tell
 // apart (long keys alike but for their end, raw, escaped or both; one long
 // key of escapes), one string of escaped quotes, numbers written with an
-// exponent or with many digits; and on 32 MB of escaped keys, tiny, short or
+// exponent, with many digits, near the edge of the doubles' range or with
+// no digit after the point; and on 32 MB of escaped keys, tiny, short or
 // long. The
 // reader's own cost is the difference (on a text Qt's parser refuses, the
 // reader stops where Qt's parser stops), and shows alone as "scan": the
@@ -171,6 +172,8 @@ const Shape kShapes[] = {
     {"EscapedQuotes", escapedQuotes, false},
     {"ExponentNumbers", [] { return numbers("1e1"); }, false},
     {"LongNumbers", [] { return numbers("-12345678901234567890.123456789e-12"); }, false},
+    {"EdgeNumbers", [] { return numbers("1.5e308"); }, false},
+    {"PointNumbers", [] { return numbers("1."); }, false},
     {"ManyTinyEscapedKeys", [] { return manyEscapedKeys(12); }, true},
     {"ManyShortEscapedKeys", [] { return manyEscapedKeys(32); }, true},
     {"ManyLongEscapedKeys", [] { return manyEscapedKeys(1024); }, true},

@@ -176,7 +176,7 @@ private:
 
     // The index after the string, literal or number at `at`, or -1 where
     // Qt's parser refuses it.
-    int scalarEnd(int at) const
+    int scalarEnd(int at)
     {
         static const char* const literals[] = {"true", "false", "null"};
         for (const char* literal : literals) {
@@ -195,9 +195,10 @@ private:
     // The index after the number at `at`, or -1: Qt's parser takes the
     // longest run of the form -?(0|[0-9]*)(.[0-9]*)?([eE][+-]?[0-9]*)? and
     // refuses it unless it reads as a 64-bit integer or as a finite double
-    // that is 0 only when its digits are. Most are told by where their first
-    // digit other than 0 stands; only the rest are converted as Qt does.
-    int numberEnd(int at) const
+    // that is 0 only when its digits are; every run a 64-bit integer reads
+    // also reads so as a double. Most are told by where their first digit
+    // other than 0 stands; only the rest are converted as Qt does.
+    int numberEnd(int at)
     {
         const int start = at;
         if (at < m_size && m_text[at] == '-')
@@ -211,7 +212,6 @@ private:
             fraction = at + 1;
             at = fractionEnd = digitsEnd(fraction);
         }
-        const bool hasFraction = fraction > integerEnd;
         int exponent = at;
         int exponentEnd = at;
         bool negative = false;
@@ -225,10 +225,11 @@ private:
         const bool hasExponent = exponent > fractionEnd;
         if (at == m_size)
             return -1;
-        if (integerEnd > integer && (!hasFraction || fractionEnd > fraction) && (!hasExponent || exponentEnd > exponent)) {
+        const bool hasDigits = integerEnd > integer || fractionEnd > fraction;
+        if (hasDigits && (!hasExponent || exponentEnd > exponent)) {
             // The power of ten of the first digit other than 0.
             int power = integerEnd - integer - 1;
-            if (m_text[integer] == '0') {
+            if (integerEnd == integer || m_text[integer] == '0') {
                 const char* const digits = m_text + fraction;
                 const char* const first = std::find_if(digits, m_text + fractionEnd, [](char c) { return c != '0'; });
                 if (first == m_text + fractionEnd)
@@ -249,11 +250,12 @@ private:
                     return -1;
             }
         }
-        const QByteArray number = QByteArray::fromRawData(m_text + start, at - start);
+        // Copied into a buffer kept from number to number: one of its own
+        // would cost a block each.
+        m_number.resize(at - start);
+        std::memcpy(m_number.data(), m_text + start, size_t(at - start));
         bool read = false;
-        number.toLongLong(&read);
-        if (!read)
-            number.toDouble(&read);
+        m_number.toDouble(&read);
         return read ? at : -1;
     }
 
@@ -330,6 +332,7 @@ private:
     const int m_size;
     std::vector<Level> m_levels;
     JsonKeys m_keys;
+    QByteArray m_number;
     int m_at = 0;
     Verdict m_verdict = Readable;
 };

@@ -3,6 +3,7 @@
 #include "XmlReplyBounds.h"
 
 #include <QTextCodec>
+#include <QStringView>
 #include <QXmlStreamReader>
 
 namespace {
@@ -28,6 +29,111 @@ int indexOf(const QStringList& fields, const QStringRef& name)
     return -1;
 }
 
+// C0 controls but tab, line feed and carriage return: XML refuses them,
+// written or referred to, where a whole-document read took them as text.
+// While the reader reads, each stands as the noncharacter kStandIns plus
+// its code, which no name may hold, and the fields read get it back.
+constexpr ushort kStandIns = 0xfdd0;
+
+bool isRefusedControl(QChar c)
+{
+    return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+}
+
+// The value of `c` as a digit of `base` (10 or 16), or -1.
+int digitValue(QChar c, int base)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    const ushort lower = u | 0x20;
+    return base == 16 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// The control the character reference at `at` refers to, `end` set past
+// it; -1 where it refers to another character or is none.
+int referredControl(const QString& text, int at, int* end)
+{
+    int i = at + 2;
+    const int base = i < text.size() && text.at(i) == QLatin1Char('x') ? 16 : 10;
+    if (base == 16)
+        ++i;
+    const int digits = i;
+    int value = 0;
+    for (int digit = 0; i < text.size() && (digit = digitValue(text.at(i), base)) >= 0; ++i) {
+        value = value * base + digit;
+        if (value >= 0x20)
+            return -1;
+    }
+    if (i == digits || i == text.size() || text.at(i) != QLatin1Char(';') || !isRefusedControl(QChar(value)))
+        return -1;
+    *end = i + 1;
+    return value;
+}
+
+// Where the CDATA, comment or instruction at `at` ends, a reference in it
+// being text; `at` when none starts there.
+int literalEnd(const QString& text, int at)
+{
+    const QStringView from = QStringView(text).mid(at);
+    QLatin1String end;
+    if (from.startsWith(QLatin1String("<![CDATA[")))
+        end = QLatin1String("]]>");
+    else if (from.startsWith(QLatin1String("<!--")))
+        end = QLatin1String("-->");
+    else if (from.startsWith(QLatin1String("<?")))
+        end = QLatin1String("?>");
+    else
+        return at;
+    const int found = text.indexOf(end, at);
+    return found < 0 ? text.size() : found;
+}
+
+// `text` with its controls standing in, `standIns` set; `text` itself when
+// it has none.
+QString withStandIns(const QString& text, bool* standIns)
+{
+    QString read;
+    int copied = 0;
+    const auto standIn = [&](int from, int to, int control) {
+        read += text.midRef(copied, from - copied);
+        read += QChar(ushort(kStandIns + control));
+        copied = to;
+    };
+    int literal = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        int end = 0;
+        int control = 0;
+        if (isRefusedControl(c)) {
+            standIn(i, i + 1, c.unicode());
+        } else if (i >= literal && c == QLatin1Char('<')) {
+            literal = literalEnd(text, i);
+        } else if (i >= literal && c == QLatin1Char('&') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('#')
+                   && (control = referredControl(text, i, &end)) >= 0) {
+            standIn(i, end, control);
+            i = end - 1;
+        }
+    }
+    *standIns = copied > 0;
+    if (!*standIns)
+        return text;
+    read += text.midRef(copied);
+    return read;
+}
+
+// `text` with the controls standing in it given back.
+QString withControls(const QStringRef& text)
+{
+    QString read = text.toString();
+    for (QChar& c : read) {
+        const ushort control = ushort(c.unicode() - kStandIns);
+        if (control < 0x20 && isRefusedControl(QChar(control)))
+            c = QChar(control);
+    }
+    return read;
+}
+
 QStringRef fieldName(const QXmlStreamReader& reader, XmlRecordReader::FieldNames names)
 {
     const QStringRef name = reader.qualifiedName();
@@ -35,9 +141,9 @@ QStringRef fieldName(const QXmlStreamReader& reader, XmlRecordReader::FieldNames
 }
 
 // Reads the record whose start tag the reader has just read into `texts`,
-// one per field.
+// one per field; `standIns` says whether controls stand in the text.
 void readRecord(QXmlStreamReader& reader, const QStringList& fields, XmlRecordReader::FieldNames names,
-                QVector<QString>* texts)
+                bool standIns, QVector<QString>* texts)
 {
     texts->fill(QString(), fields.size());
     QVector<bool> found(fields.size(), false);
@@ -61,11 +167,16 @@ void readRecord(QXmlStreamReader& reader, const QStringList& fields, XmlRecordRe
             if (--depth == 0)
                 field = -1;
             break;
-        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::Characters: {
+            if (field < 0)
+                break;
+            const QString read = standIns ? withControls(reader.text()) : QString();
+            const QStringRef text = standIns ? QStringRef(&read) : reader.text();
             // A run of white space alone is no text, unless written as CDATA.
-            if (field >= 0 && (reader.isCDATA() || !reader.text().trimmed().isEmpty()))
-                (*texts)[field] += reader.text();
+            if (reader.isCDATA() || !text.trimmed().isEmpty())
+                (*texts)[field] += text;
             break;
+        }
         default:
             break;
         }
@@ -119,7 +230,9 @@ XmlRecordReader::XmlRecordReader(const QString& name, Qt::CaseSensitivity sensit
 XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
                                                const std::function<void(const Record&)>& take) const
 {
-    const XmlReplyBounds::Shape shape = XmlReplyBounds::shape(text, kMaxDepth);
+    bool standIns = false;
+    const QString readable = withStandIns(text, &standIns);
+    const XmlReplyBounds::Shape shape = XmlReplyBounds::shape(readable, kMaxDepth);
     if (!shape.fits)
         return Outcome();
     Outcome outcome;
@@ -127,17 +240,17 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
     // reader keeps every element open.
     QString within;
     if (!shape.tooDeep.isEmpty()) {
-        within.reserve(text.size());
+        within.reserve(readable.size());
         int from = 0;
         for (const XmlReplyBounds::Cut& cut : shape.tooDeep) {
-            within += text.midRef(from, cut.begin - from);
+            within += readable.midRef(from, cut.begin - from);
             from = cut.end;
             if (cut.name.compare(m_name, m_sensitivity) == 0)
                 ++outcome.tooDeep;
         }
-        within += text.midRef(from);
+        within += readable.midRef(from);
     }
-    QXmlStreamReader reader(shape.tooDeep.isEmpty() ? text : within);
+    QXmlStreamReader reader(shape.tooDeep.isEmpty() ? readable : within);
     // Without namespaces, a record's name is matched as written, prefix and
     // all, as the whole-document read matched it, and a prefix nobody
     // declared refuses nothing.
@@ -166,7 +279,7 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
                 reader.skipCurrentElement();
                 continue;
             }
-            readRecord(reader, m_fields, m_fieldNames, &record.m_texts);
+            readRecord(reader, m_fields, m_fieldNames, standIns, &record.m_texts);
             if (reader.hasError())
                 break;
             ++taken;

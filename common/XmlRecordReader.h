@@ -14,7 +14,8 @@ class QByteArray;
 // a small multiple of it. A field's text is what a whole-document read
 // gave: all text inside the element, however nested, less runs of white
 // space alone between markup; an entity the reply does not declare (as
-// HTML names in a title) gives no text.
+// HTML names in a title) gives no text; a control character XML refuses
+// (as a stray one in a title) reads as itself.
 class XmlRecordReader
 {
 public:

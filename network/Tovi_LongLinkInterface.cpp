@@ -113,6 +113,7 @@ void Tovi_LongLinkInterface::stop()
 void Tovi_LongLinkInterface::disconnectLinkState()
 {
     disconnect(this, &Tovi_LongLinkInterface::signal_NetStateChanged, nullptr, nullptr);
+    disconnect(this, &Tovi_LongLinkInterface::signal_ConnectionChanged, nullptr, nullptr);
     disconnect(this, &Tovi_LongLinkInterface::signal_Reconnect, nullptr, nullptr);
     disconnect(this, &Tovi_LongLinkInterface::signal_ReconnectError, nullptr, nullptr);
     disconnect(this, &Tovi_LongLinkInterface::signal_ReconnectTimer, nullptr, nullptr);
@@ -203,6 +204,17 @@ void Tovi_LongLinkInterface::setConnected(bool connected)
         ++m_connectionNumber;
     else
         m_outgoing.clear();
+}
+
+void Tovi_LongLinkInterface::notifyNetState(int state)
+{
+    quint64 connection = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        connection = m_connectionNumber;
+    }
+    emit signal_ConnectionChanged(connection, state);
+    emit signal_NetStateChanged(state);
 }
 
 quint64 Tovi_LongLinkInterface::standingConnection() const

@@ -115,6 +115,12 @@ public:
 
 signals:
     void signal_NetStateChanged(int state);
+    // Emitted just before each signal_NetStateChanged, from the same thread:
+    // connection is the number of the connection that stood up (state 1)
+    // or ended (state 0). Queued, it comes after every message the link
+    // read before the change: what is read on a connection is handled
+    // before its end, whatever stands by the time it is handled.
+    void signal_ConnectionChanged(quint64 connection, int state);
     void signal_Reconnect();
     void signal_ReconnectTimer(int count);
     void signal_ReconnectError();
@@ -129,7 +135,7 @@ private:
     QList<QByteArray> takeOutgoing();
     void setConnected(bool connected);
     // The session reports through these; the link emits its own signals.
-    void notifyNetState(int state) { emit signal_NetStateChanged(state); }
+    void notifyNetState(int state);
     void notifyReconnect() { emit signal_Reconnect(); }
     void notifyReconnectTimer(int count) { emit signal_ReconnectTimer(count); }
     void notifyReconnectError() { emit signal_ReconnectError(); }

@@ -380,7 +380,8 @@ void tst_JsonReader::numbersAreScannedAsQtReadsThem_data()
         "1" + QByteArray(400, '0') + "e-400", "0." + QByteArray(330, '0') + "1", "1e308", "9e307",
         "1.7976931348623157e308", "1.7976931348623159e308", "9e308", "1e309", "1e-323", "2.5e-324", "2.4e-324",
         "1e-325", "1e-400", "0e99999999999", "0.000e-99999", "1e0000000000000000001", "1.", ".5", "-.5", "-", "1e",
-        "1e+", "1.e5", "x"};
+        "1e+", "1.e5", "x", "01", "0e0", "0.0000e5", "0.", ".0", ".", "-.", ".e5", ".5e-400", ".5e308", ".18e310",
+        "1.5e308", "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809"};
     for (const QByteArray& number : numbers) {
         const QByteArray name =
             number.size() > 30 ? number.left(12) + "... of " + QByteArray::number(number.size()) + " characters" : number;
@@ -412,6 +413,9 @@ void tst_JsonReader::numbersAndStringsAreScannedWithoutCopies_data()
     QTest::addColumn<QByteArray>("value");
     QTest::newRow("numbers with an exponent") << QByteArray("1e1");
     QTest::newRow("numbers of many digits") << QByteArray("-12345678901234567890.123456789e-12");
+    QTest::newRow("numbers near the edge of the doubles' range") << QByteArray("1.5e308");
+    QTest::newRow("numbers with no digit after the point") << QByteArray("1.");
+    QTest::newRow("numbers with no digit before the point") << QByteArray("-.5");
     QTest::newRow("strings of escaped quotes") << '"' + QByteArray(R"(\")").repeated(10) + '"';
 }
 

@@ -141,6 +141,7 @@ enum Shape {
     Nested,
     Wide,
     UndeclaredEntities,
+    Controls,
     LongEntity,
     Laughs,
     ManyAttributes,
@@ -197,6 +198,8 @@ QByteArray reply(Reader reader, Shape shape)
         return amidPlainRecords(reader, QByteArray("<b/>").repeated(2000000));
     case UndeclaredEntities:
         return amidPlainRecords(reader, QByteArray("&nbsp;").repeated(1000000));
+    case Controls:
+        return amidPlainRecords(reader, QByteArray("\x01<b/>&#1;").repeated(400000));
     case LongEntity:
         return amidPlainRecords(reader, QByteArray("&a;").repeated(250000),
                                 "<!DOCTYPE list [<!ENTITY a '" + QByteArray(4000, 'a') + "'>]>");
@@ -226,6 +229,8 @@ class tst_ServerListShapes : public QObject
 private slots:
     void undeclaredEntitiesReadAsNoText_data();
     void undeclaredEntitiesReadAsNoText();
+    void controlCharactersReadAsThemselves_data();
+    void controlCharactersReadAsThemselves();
     void costsAsAPlainListOfItsSize_data();
     void costsAsAPlainListOfItsSize();
 };
@@ -259,6 +264,27 @@ void tst_ServerListShapes::undeclaredEntitiesReadAsNoText()
     QCOMPARE(list.titles, expected.titles);
 }
 
+void tst_ServerListShapes::controlCharactersReadAsThemselves_data()
+{
+    // As the whole-document read read them, though XML refuses them: titles
+    // pasted from elsewhere hold them.
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("read");
+    for (const Reader reader : {Boards, Categories, Topics, News, Messages}) {
+        const auto row = [reader](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(kReaderNames[reader], name))) << int(reader);
+        };
+        row("written") << QByteArray("A\x01" "B\x0b") << QStringLiteral("A\x01" "B\x0b");
+        row("referred to") << QByteArray("A&#1;B&#x1f;") << QStringLiteral("A\x01" "B\x1f");
+    }
+}
+
+void tst_ServerListShapes::controlCharactersReadAsThemselves()
+{
+    undeclaredEntitiesReadAsNoText();
+}
+
 void tst_ServerListShapes::costsAsAPlainListOfItsSize_data()
 {
     QTest::addColumn<int>("reader");
@@ -275,6 +301,7 @@ void tst_ServerListShapes::costsAsAPlainListOfItsSize_data()
         row(Nested, "a title nested 145,000 levels") << true << beside;
         row(Wide, "a title of 2,000,000 empty elements") << true << all;
         row(UndeclaredEntities, "a title of 1,000,000 undeclared entities") << true << all;
+        row(Controls, "a title of 800,000 control characters, written and referred to") << true << all;
         row(LongEntity, "an entity of 4,000 characters, 250,000 times") << false << QList<int>();
         row(Laughs, "entities of entities to a billion characters") << false << QList<int>();
         row(ManyAttributes, "a tag of 200,000 attributes") << false << QList<int>();

@@ -144,6 +144,17 @@ void tst_XmlRecordReader::readsAsTheWholeDocumentRead_data()
     QTest::newRow("GBK as declared")
         << QByteArray("<?xml version=\"1.0\" encoding=\"gb2312\"?><list><item><title>\xD6\xD0\xCE\xC4</title></item>"
                       "</list>");
+    QTest::newRow("control characters XML refuses, in text, CDATA, attributes, comments and instructions")
+        << QByteArray("<list><item a=\"\x01\"><id>1\x1f</id><title>A\x01" "B<![CDATA[\x02]]><!--\x03--><?p \x04?>\x7f</title>"
+                      "</item><item><id>2</id><title>C</title></item></list>");
+    QTest::newRow("control characters alone, a NUL among them")
+        << QByteArray("<list><item><id>\x0b\x0c</id><title>") + '\0'
+               + QByteArray("</title></item><item><title><b/>\x0b<b/>\x1c</title></item></list>");
+    QTest::newRow("references to control characters, as written in CDATA")
+        << QByteArray("<list><item a=\"&#1;\"><id>1&#0;</id><title>A&#1;B&#x1f;C&#0009;<![CDATA[&#2;]]><!--&#3;-->"
+                      "</title></item><item><id>2</id><title>&#011;</title></item></list>");
+    QTest::newRow("a control character in a name")
+        << QByteArray("<list><item><ti\x01tle>A</ti\x01tle></item></list>");
     QTest::newRow("bytes that are no UTF-8")
         << QByteArray("<list><item><title>A\xFF\xFE" "B</title></item></list>");
     QTest::newRow("UTF-16 without a byte order mark")

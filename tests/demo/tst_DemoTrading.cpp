@@ -253,7 +253,8 @@ void tst_DemoTrading::heldAnswersGoLate()
     }
     QVERIFY(QTest::qWaitFor([&] { return heard.size() >= 2; }, kKelvoTestPatienceMs));
     disconnect(session, nullptr, this, nullptr);
-    QCOMPARE(heard, (QStringList{"result 1", "account"}));
+    // The account the result itself asks for may follow on a slow machine.
+    QCOMPARE(heard.mid(0, 2), (QStringList{"result 1", "account"}));
     QCOMPARE(positionList.size(), 1);
     QCOMPARE(m_centre->heldAnswerCount(), 0);
     // Let go: the next answer comes at once.

@@ -78,6 +78,12 @@ private slots:
     // request's own window while it is shown, else over the main window.
     void requestBoxesGoOverTheirOwnWindow_data();
     void requestBoxesGoOverTheirOwnWindow();
+    // An answer in time, while another window of its kind is the one in
+    // use, is told over its own window.
+    void inTimeAnswerGoesOverItsOwnWindow_data();
+    void inTimeAnswerGoesOverItsOwnWindow();
+    // A demo-account form tells its answer over itself.
+    void formAnswerGoesOverTheForm();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -1421,4 +1427,83 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
         QVERIFY(two.window && two.window->isVisible());
         QVERIFY(!two.button->isEnabled());
     }
+}
+
+void tst_AnswerPairing::inTimeAnswerGoesOverItsOwnWindow_data()
+{
+    QTest::addColumn<ActionKind>("kind");
+    // The answer's result; -1 for the success of the kind.
+    QTest::addColumn<int>("result");
+    QTest::newRow("new order placed") << OrderAction << -1;
+    QTest::newRow("new order refused") << OrderAction << 3;
+    QTest::newRow("T+5 close refused") << T5CloseAction << 4;
+    QTest::newRow("single close refused") << SingleCloseAction << 4;
+    // The cancel's window closes on its answer: the box goes over the main
+    // window.
+    QTest::newRow("cancel") << CancelAction << -1;
+    QTest::newRow("stop-loss changed") << StopLossAction << -1;
+    QTest::newRow("stop-loss refused") << StopLossAction << 71;
+    QTest::newRow("delivery done") << DeliveryAction << -1;
+    QTest::newRow("delivery refused") << DeliveryAction << 2;
+}
+
+void tst_AnswerPairing::inTimeAnswerGoesOverItsOwnWindow()
+{
+    QFETCH(ActionKind, kind);
+    QFETCH(int, result);
+    OrderDialogFixture& f = *m_f;
+    MainWindow main(f.f.session());
+    orderList = {pending(11), pending(12)};
+    positionList = {OrderDialogFixture::held(7), OrderDialogFixture::held(8)};
+    f.f.server.clearAnswer("load_userinfo");
+
+    ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
+    const QJsonObject sent = pressAction(f, one);
+    QVERIFY(!sent.isEmpty());
+    QWidget* const own = kind == CancelAction ? &main.window : one.window.data();
+    // The user went on in another window of the kind.
+    ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
+    two.window->activateWindow();
+    f.messages.clear();
+    // Where the first box goes, read while it shows (its window may close
+    // right after).
+    QWidget* over = nullptr;
+    bool shown = false;
+    f.messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+        if (!shown)
+            over = message.over.data();
+        shown = true;
+    });
+    QJsonObject answer = successTo(kind, sent);
+    if (result >= 0)
+        answer.insert("result", result);
+    f.f.server.push(0, one.bc, answer);
+    QVERIFY(kelvoTestWaitFor([&] { return shown; }, kKelvoTestPatienceMs));
+    f.messages.setOnShow({});
+    QCOMPARE(over, own);
+    QVERIFY(two.window && two.window->isVisible());
+}
+
+void tst_AnswerPairing::formAnswerGoesOverTheForm()
+{
+    OrderDialogFixture& f = *m_f;
+    f.f.web.setDefaultResponse(KelvoTest_HttpResponder::ok(R"({"result":"B"})"));
+    QPointer<QPeltClient_ChangePasswordWindow> form = new QPeltClient_ChangePasswordWindow;
+    form->show();
+    for (const char* edit : {"m_olePasswordLineEdit", "m_newPasswordLineEdit1", "m_newPasswordLineEdit"})
+        form->findChild<QLineEdit*>(edit)->setText("p");
+    QWidget* over = nullptr;
+    bool shown = false;
+    f.messages.clear();
+    f.messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
+        if (!shown)
+            over = message.over.data();
+        shown = true;
+    });
+    QWidget* const own = form.data();
+    form->findChild<QPushButton*>("m_changePasswordPushButton")->click();
+    QVERIFY(kelvoTestWaitFor([&] { return shown; }, kKelvoTestPatienceMs));
+    f.messages.setOnShow({});
+    QCOMPARE(over, own);
+    delete form.data();
 }

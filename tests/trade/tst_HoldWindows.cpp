@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -62,6 +63,8 @@ private slots:
     void longListsKeepTheirOrder_data();
     void longListsKeepTheirOrder();
     void buttonsComeAsRowsShow();
+    void listReplacedWhileFilling_data();
+    void listReplacedWhileFilling();
     void daysToDelivery_data();
     void daysToDelivery();
     void userNames();
@@ -444,6 +447,82 @@ void tst_HoldWindows::buttonsComeAsRowsShow()
     QCOMPARE(f.ui.dialogs.at(0).positionId, 1000);
     QCOMPARE(f.ui.dialogs.at(0).maxNumber, 1 + 1000 % 7);
     QVERIFY(f.ui.dialogs.at(0).t5Close);
+}
+
+void tst_HoldWindows::listReplacedWhileFilling_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QList<int>>("closed");
+    for (const QString& name : HoldWindowFixture::holdTables()) {
+        for (const auto& closed : HoldWindowFixture::leavingIds())
+            QTest::addRow("%s, %s closed", qPrintable(name), qPrintable(closed.first)) << name << closed.second;
+    }
+}
+
+// A list comes while the one before still fills, with quotes, a selected
+// row and the view moving meanwhile: the rows end as the last list, each
+// with its commodity's price, and every button acts on its own row's
+// position with its quantity.
+void tst_HoldWindows::listReplacedWhileFilling()
+{
+    QFETCH(QString, table);
+    QFETCH(QList<int>, closed);
+    HoldWindowFixture f;
+    const auto window = f.holdTable(table);
+    window->resize(1000, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTableWidget* rows = window->table();
+    QList<CPositionsDTO> first;
+    for (int id = 1; id <= 2000; ++id)
+        first.append(HoldWindowFixture::position(id, 1 + id % 5, 1 + id % 5, id % 2 ? "AG01" : "CU02"));
+    f.show(first);
+    QVERIFY(rows->rowCount() < first.size());
+    QCoreApplication::processEvents();
+    rows->selectRow(5);
+    rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum() / 2);
+    f.root->sendCommand(CmdPriceData, quoteOf("AG01", 36.5));
+
+    QList<CPositionsDTO> next;
+    QStringList shown;
+    for (CPositionsDTO position : qAsConst(first)) {
+        if (closed.contains(position.id))
+            continue;
+        position.number += 10;
+        position.bjnumber += 10;
+        next.append(position);
+        shown.append(QString::number(position.id));
+    }
+    f.show(next);
+    f.root->sendCommand(CmdPriceData, quoteOf("CU02", 12.25));
+    rows->scrollToBottom();
+    QVERIFY(QTest::qWaitFor([&] { return ids(*window) == shown; }, kKelvoTestPatienceMs));
+    // The bottom of the whole list, reached once it is in.
+    rows->scrollToBottom();
+    const int last = rows->rowCount() - 1;
+    QVERIFY(QTest::qWaitFor([&] { return HoldWindowFixture::button(*window, last, Column::CLOSE_POSITION); }, kKelvoTestPatienceMs));
+
+    const bool insured = table == QLatin1String("QPeltClient_ValueInsuredPositionWindow");
+    int buttons = 0;
+    for (int row = 0; row <= last; ++row) {
+        const CPositionsDTO& position = next.at(row);
+        const double held = insured ? position.bjnumber : double(position.number);
+        QCOMPARE(HoldWindowFixture::cell(*window, row, Column::HOLD_NUM), QString::number(held));
+        QCOMPARE(HoldWindowFixture::cell(*window, row, Column::NOW_PRICE),
+                 position.mmcode == QLatin1String("AG01") ? QStringLiteral("36.50") : QStringLiteral("12.25"));
+        for (int c = Column::CLOSE_POSITION; c <= Column::VIEW_BUSSINESS_CONTRACT; ++c) {
+            if (const QPushButton* button = HoldWindowFixture::button(*window, row, Column(c))) {
+                ++buttons;
+                QCOMPARE(button->property("positionId").toInt(), position.id);
+                QCOMPARE(button->property("num").toDouble(), held);
+            }
+        }
+    }
+    QVERIFY(buttons > 0);
+    // The bottom row's close sends the bottom row's position.
+    HoldWindowFixture::button(*window, last, Column::CLOSE_POSITION)->click();
+    QCOMPARE(f.ui.dialogs.size(), 1);
+    QCOMPARE(f.ui.dialogs.at(0).positionId, next.last().id);
 }
 
 void tst_HoldWindows::daysToDelivery_data()

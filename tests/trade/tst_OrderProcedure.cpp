@@ -707,6 +707,10 @@ void tst_OrderProcedure::replyTimer()
     QCOMPARE(timer->interval(), 20000);
     QVERIFY(timer->isSingleShot());
     m_f->messages.clear();
+    // In order: the account asked for when the wait ran out is not answered
+    // before the order's late answer (its answer would show the order's
+    // answer lost).
+    m_f->f.server.clearAnswer("load_userinfo");
 
     // The wait ends once: told, the buttons back, nothing awaited any more.
     const QString text

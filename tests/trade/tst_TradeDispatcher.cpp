@@ -24,6 +24,11 @@ private slots:
     void refusedLogin();
     void queuedRepliesOfAnOldLinkAreIgnored_data();
     void queuedRepliesOfAnOldLinkAreIgnored();
+    // The link's thread reads an answer, then its connection ends and the
+    // next stands, before this thread serves any of it: the answer still
+    // reaches its request, which is not told lost.
+    void answerQueuedBeforeAReconnectionAnswers_data();
+    void answerQueuedBeforeAReconnectionAnswers();
     void updateUserReplacesTheAccount();
     void answersOfPositionsAndDeliveries();
     void senders_data();
@@ -232,6 +237,90 @@ void tst_TradeDispatcher::refusedLogin()
     QCOMPARE(f.server.count(0, "load_userinfo"), 0);
 }
 
+using Sender = std::function<bool(QKelvoTrade*)>;
+Q_DECLARE_METATYPE(Sender)
+
+void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers_data()
+{
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::newRow("new order") << Sender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+    }) << "add_order" << QJsonObject{{"result", 1}, {"clidoid", "0"}, {"orderid", 501}};
+    QTest::newRow("close") << Sender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 0, 3, 100.5, 1, 1, 0, 0, 0, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+    }) << "add_order" << QJsonObject{{"result", 1}, {"clidoid", "1"}};
+    QTest::newRow("cancel") << Sender([](QKelvoTrade* s) { return s->slot_deleteOrder(11); }) << "del_order"
+                            << QJsonObject{{"result", 1}, {"orderid", 11}};
+    QTest::newRow("stop-loss change") << Sender([](QKelvoTrade* s) { return s->slot_changePositionPrice(1, 90, 0); })
+                                      << "update_position" << QJsonObject{{"result", 0}, {"clidoid", "1"}};
+    QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { return s->slot_deliver("AG01", 1, 3, 1); })
+                              << "delivery" << QJsonObject{{"result", 0}, {"clidoid", "111111"}};
+    QTest::newRow("account load") << Sender([](QKelvoTrade* s) { return s->slot_loadUserInfo(); })
+                                  << "load_userinfo" << TradeSessionFixture::userInfo();
+}
+
+void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
+{
+    QFETCH(Sender, send);
+    QFETCH(QString, bc);
+    QFETCH(QJsonObject, answer);
+
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QPeltClient_TradeInterface* link = f->session()->link();
+    f->server.setAnswer(bc, answer);
+    // Waits on the link's and the server's threads alone: this thread
+    // serves no event meanwhile.
+    const auto waitUnserved = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(2);
+        return done();
+    };
+    const auto nextConnection = [&](int serverConnection) {
+        const quint64 before = link->standingConnection();
+        f->server.server().drop(serverConnection);
+        return waitUnserved([&] { return link->standingConnection() > before; });
+    };
+    KelvoTest_SignalWaiter read(link, &QPeltClient_TradeInterface::signal_ConnectionMessage);
+    const auto answerRead = [&](quint64 connection) {
+        for (int i = 0; i < read.count(); ++i) {
+            const QVariantList message = read.at(i);
+            if (message.value(0).value<quint64>() == connection
+                && message.value(1).value<TradeReply>().envelope.Bc == bc)
+                return true;
+        }
+        return false;
+    };
+
+    // A new connection stands; its state is not served yet when the
+    // request goes out on it and its answer is read.
+    QVERIFY(nextConnection(0));
+    const quint64 connection = link->standingConnection();
+    QVERIFY(send(f->session()));
+    const quint64 ticket = f->session()->lastTicket();
+    QVERIFY(ticket != 0);
+    QVERIFY(waitUnserved([&] { return answerRead(connection); }));
+    // That connection ends and the next stands, still unserved.
+    QVERIFY(waitUnserved([&] { return f->server.server().connectionCount() == 2; }));
+    QVERIFY(nextConnection(1));
+
+    KelvoTest_SignalWaiter answers(f->session(), &QKelvoTrade::signal_requestAnswered);
+    KelvoTest_SignalWaiter loads(f->session(), &QKelvoTrade::signal_accountLoaded);
+    const KelvoTest_SignalWaiter& answered = bc == QLatin1String("load_userinfo") ? loads : answers;
+    KelvoTest_SignalWaiter lost(f->session(), &QKelvoTrade::signal_requestLost);
+    f->responses.clear();
+    QVERIFY(f->server.waitForCommand(2, "load_userinfo"));
+    QVERIFY(QTest::qWaitFor([&] { return !f->session()->awaits(ticket); }, kKelvoTestPatienceMs));
+    for (int i = 0; i < lost.count(); ++i)
+        QVERIFY(lost.at(i).value(0).value<quint64>() != ticket);
+    QCOMPARE(answered.count() > 0 ? answered.at(0).value(0).value<quint64>() : quint64(0), ticket);
+    for (const QString& text : f->messages())
+        QVERIFY2(!text.contains(QStringLiteral("断开重连")), qPrintable(text));
+}
+
 void tst_TradeDispatcher::queuedRepliesOfAnOldLinkAreIgnored_data()
 {
     QTest::addColumn<QString>("bc");
@@ -316,8 +405,6 @@ void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
     QVERIFY(changes.stays(1, 200));
 }
 
-using Sender = std::function<bool(QKelvoTrade*)>;
-Q_DECLARE_METATYPE(Sender)
 
 void tst_TradeDispatcher::senders_data()
 {

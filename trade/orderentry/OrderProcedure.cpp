@@ -324,6 +324,7 @@ void OrderProcedure::holdForm(bool on)
 
 void OrderProcedure::tell(const QString& text) const
 {
+    // Over the dialog, not the window in use when an answer came.
     if (QKelvoTrade* session = QKelvoTrade::instance())
-        session->showMessage(text);
+        session->showRequestMessage(text, m_dialog);
 }

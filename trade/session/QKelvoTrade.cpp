@@ -116,12 +116,17 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
                 if (serial == m_linkSerial)
                     replyOn(connection, reply);
             });
+    // A connection's end is read in the order the link emitted it: the
+    // answers read before it still reach their requests, however many
+    // connections stood up since.
+    connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionChanged, this,
+            [this, serial](quint64 connection, int state) {
+                if (serial == m_linkSerial)
+                    endConnections(state != 0 ? connection : connection + 1);
+            });
     connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
-        if (serial != m_linkSerial)
-            return;
-        emit signal_NetStateChanged(state);
-        // Read now: a connection that stood up since counts as well.
-        endConnections(m_link->standingConnection());
+        if (serial == m_linkSerial)
+            emit signal_NetStateChanged(state);
     });
     connect(m_link, &QPeltClient_TradeInterface::signal_ReconnectTimer, this, [this, serial](int count) {
         if (serial == m_linkSerial)

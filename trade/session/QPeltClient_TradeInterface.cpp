@@ -16,6 +16,7 @@ QPeltClient_TradeInterface::~QPeltClient_TradeInterface()
 {
     stop();
     disconnect(this, &QPeltClient_TradeInterface::signal_NetStateChanged, nullptr, nullptr);
+    disconnect(this, &QPeltClient_TradeInterface::signal_ConnectionChanged, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_DataReceived, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_ConnectionMessage, nullptr, nullptr);
     disconnect(this, &QPeltClient_TradeInterface::signal_ReconnectError, nullptr, nullptr);

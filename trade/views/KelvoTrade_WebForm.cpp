@@ -93,6 +93,7 @@ KelvoTrade_WebForm::Reply KelvoTrade_WebForm::finish(QNetworkReply* reply)
 
 void KelvoTrade_WebForm::tell(const QString& text)
 {
+    // Over the form, not the window in use when its reply came.
     if (QKelvoTrade* session = QKelvoTrade::instance())
-        session->showMessage(text);
+        session->showRequestMessage(text, this);
 }

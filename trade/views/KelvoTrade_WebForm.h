@@ -60,8 +60,9 @@ protected:
     // Ends the wait and tells what came of reply, its body when the server
     // answered it whole. The reply is deleted later.
     Reply finish(QNetworkReply* reply);
-    // Shows text through the session's message box.
-    static void tell(const QString& text);
+    // Shows text through the session's message box, over the form while
+    // it is shown, else over the main window.
+    void tell(const QString& text);
 
 private:
     QNetworkAccessManager* m_manager;

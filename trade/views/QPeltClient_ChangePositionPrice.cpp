@@ -181,7 +181,9 @@ void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
 
 void QPeltClient_ChangePositionPrice::slot_changeResponse(int result)
 {
-    QKelvoTrade::showTradeMessage(stopLossResultText(result));
+    // Over this window, not the one in use when the answer came.
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->showRequestMessage(stopLossResultText(result), this);
     emit signal_loadUserInfo();
     close();
 }

@@ -149,7 +149,9 @@ void QPeltClient_MerpDeliverWindow::slot_startDelive()
 void QPeltClient_MerpDeliverWindow::slot_merpDeliverResponse(int result)
 {
     m_deliverPushButton->setEnabled(true);
-    QKelvoTrade::showTradeMessage(deliveryResultText(result));
+    // Over this window, not the one in use when the answer came.
+    if (QKelvoTrade* session = QKelvoTrade::instance())
+        session->showRequestMessage(deliveryResultText(result), this);
     if (result == 0) {
         emit signal_reloadUserInfo();
         close();
