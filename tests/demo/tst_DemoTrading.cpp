@@ -48,7 +48,11 @@ private:
     void startCentre(bool hkStock);
     // add_order through the session: code, side, quantity, price, modetype,
     // matchid; the result.
-    int order(const QString& code, int isBuy, double number, double price, int modetype = 1, int matchid = -1);
+    // Sends an order and waits for its result and for the account the
+    // session asks for after it, which the centre answers only for the
+    // connection's own account (ownAccount). -1 when either never came.
+    int order(const QString& code, int isBuy, double number, double price, int modetype = 1, int matchid = -1,
+              bool ownAccount = true);
 
     KelvoDemo_Settings m_settings;
     std::unique_ptr<KelvoDemo_Centre> m_centre;
@@ -99,7 +103,8 @@ void tst_DemoTrading::cleanup()
     TradeSessionFixture::clearTradeData();
 }
 
-int tst_DemoTrading::order(const QString& code, int isBuy, double number, double price, int modetype, int matchid)
+int tst_DemoTrading::order(const QString& code, int isBuy, double number, double price, int modetype, int matchid,
+                           bool ownAccount)
 {
     QKelvoTrade* session = m_root->session();
     KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
@@ -107,8 +112,10 @@ int tst_DemoTrading::order(const QString& code, int isBuy, double number, double
     session->slot_addOrder(code, isBuy, number, price, 0, 0, 0, 0, modetype, 0, 0, 0, matchid, 1, QString(), -1);
     if (!results.wait(1, kKelvoTestPatienceMs))
         return -1;
-    // The session asks for the account after every answer.
-    loads.wait(2, kKelvoTestPatienceMs);
+    // The answer shows the funds as they were, the account asked for after
+    // it as they are.
+    if (ownAccount && !loads.wait(2, kKelvoTestPatienceMs))
+        return -1;
     return results.at(0).value(0).toInt();
 }
 
@@ -126,7 +133,7 @@ void tst_DemoTrading::ordersOfTheLoggedInAccountOnly()
     const double balance = bankRoll.price;
     const qint32 own = session->tradeUserId;
     session->tradeUserId = own + 1;
-    QCOMPARE(order("AG", 1, 2, 1e6), 2);
+    QCOMPARE(order("AG", 1, 2, 1e6, 1, -1, false), 2);
     session->tradeUserId = own;
     QCOMPARE(order("AG", 1, 1.5, 1e6), 27);
     QCOMPARE(order("XX", 1, 1, 1e6), 21);
