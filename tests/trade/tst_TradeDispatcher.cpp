@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class tst_TradeDispatcher : public QObject
 {
@@ -267,6 +268,10 @@ void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
     QFETCH(QString, bc);
     QFETCH(QJsonObject, answer);
 
+    // Records what the link's thread emits: it outlives the link, which the
+    // fixture stops and joins as it goes, so no emission runs into it as
+    // it is destroyed.
+    std::optional<KelvoTest_SignalWaiter> read;
     const auto f = loggedIn();
     QVERIFY(f);
     QPeltClient_TradeInterface* link = f->session()->link();
@@ -284,10 +289,10 @@ void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
         f->server.server().drop(serverConnection);
         return waitUnserved([&] { return link->standingConnection() > before; });
     };
-    KelvoTest_SignalWaiter read(link, &QPeltClient_TradeInterface::signal_ConnectionMessage);
+    read.emplace(link, &QPeltClient_TradeInterface::signal_ConnectionMessage);
     const auto answerRead = [&](quint64 connection) {
-        for (int i = 0; i < read.count(); ++i) {
-            const QVariantList message = read.at(i);
+        for (int i = 0; i < read->count(); ++i) {
+            const QVariantList message = read->at(i);
             if (message.value(0).value<quint64>() == connection
                 && message.value(1).value<TradeReply>().envelope.Bc == bc)
                 return true;
