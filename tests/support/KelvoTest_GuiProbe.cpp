@@ -3,6 +3,7 @@
 #include "FunctionThread.h"
 
 #include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QThread>
 
 #include <cstdio>
@@ -41,8 +42,13 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     connect(&m_timer, &QTimer::timeout, this, &KelvoTest_GuiProbe::tick);
     // Sleeps a tick at a time: its longest stretch is what the machine alone
     // does to a thread of this process.
-    m_reference = new FunctionThread([this] {
+    // The probe counts from when that thread took its first figures: a
+    // stall before them, as a slow start on a busy machine may let come,
+    // would otherwise pass for the GUI thread's own.
+    QSemaphore measuring;
+    m_reference = new FunctionThread([this, &measuring] {
         Times before = Times::ofThisThread();
+        measuring.release();
         while (!m_stop.load(std::memory_order_relaxed)) {
             QThread::msleep(kTickMs);
             const Times now = Times::ofThisThread();
@@ -54,6 +60,7 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
         }
     });
     m_reference->start();
+    measuring.acquire();
 }
 
 KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
