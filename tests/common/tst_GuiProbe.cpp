@@ -6,22 +6,25 @@
 #include <QSemaphore>
 #include <QtTest>
 
+#include <glib.h>
+
 #include <atomic>
 #include <ctime>
 #include <memory>
 #include <vector>
 
 // The probe that bounds how long the GUI thread holds the program counts
-// what the thread itself does: a machine kept busy, or one that stops the
-// whole process a while as a shared machine does, does not fail the bound;
-// work or a wait of the thread's own still does, on such a machine too.
+// what the thread itself does: a machine kept busy, one that stops the whole
+// process a while as a shared machine does, or one that wakes the event loop
+// late, does not fail the bound; work or a wait of the thread's own still
+// does, on such a machine too.
 class tst_GuiProbe : public QObject
 {
     Q_OBJECT
 
 public:
     enum Machine { Busy, Stalled };
-    enum Thread { Light, Working, Waiting };
+    enum Thread { Light, Working, Waiting, WokenLate };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
 
@@ -79,6 +82,41 @@ private:
     std::vector<std::unique_ptr<QThread>> m_threads;
 };
 
+// The GUI thread's event loop, once told, wakes from one wait for events
+// long after its time, as a busy or shared machine may wake a sleeping
+// thread late.
+class LateWaking
+{
+public:
+    LateWaking()
+    {
+        s_poll = g_main_context_get_poll_func(g_main_context_default());
+        g_main_context_set_poll_func(g_main_context_default(), &LateWaking::poll);
+    }
+    ~LateWaking() { g_main_context_set_poll_func(g_main_context_default(), s_poll); }
+    LateWaking(const LateWaking&) = delete;
+    LateWaking& operator=(const LateWaking&) = delete;
+
+    void wakeLateOnce() { s_late = true; }
+
+private:
+    static gint poll(GPollFD* fds, guint count, gint timeout)
+    {
+        const gint result = s_poll(fds, count, timeout);
+        if (s_late) {
+            s_late = false;
+            QThread::msleep(4 * kBoundMs);
+        }
+        return result;
+    }
+
+    static GPollFunc s_poll;
+    static bool s_late;
+};
+
+GPollFunc LateWaking::s_poll = nullptr;
+bool LateWaking::s_late = false;
+
 } // namespace
 
 void tst_GuiProbe::holdsAreTheThreadsOwn_data()
@@ -91,6 +129,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
     QTest::newRow("work of four bounds, busy machine") << Busy << Working << true;
     QTest::newRow("work of four bounds, process stopped a while") << Stalled << Working << true;
     QTest::newRow("a wait of four bounds, busy machine") << Busy << Waiting << true;
+    QTest::newRow("the event loop woken four bounds late, busy machine") << Busy << WokenLate << false;
 }
 
 void tst_GuiProbe::holdsAreTheThreadsOwn()
@@ -105,6 +144,8 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     KelvoTest_ProcessStall stall(2 * kBoundMs);
     QVERIFY(stall.isReady());
 
+    // Beneath the probe, as the machine is.
+    LateWaking waking;
     KelvoTest_GuiProbe probe;
     probe.start();
     // Light work: 5 ms at a time, with the events served between.
@@ -131,6 +172,8 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
             other->start();
             released.acquire();
         });
+    } else if (thread == WokenLate) {
+        QTimer::singleShot(0, [&waking] { waking.wakeLateOnce(); });
     }
     QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
     if (other)

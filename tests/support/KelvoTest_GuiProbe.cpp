@@ -14,9 +14,13 @@ constexpr int kTickMs = 10;
 
 } // namespace
 
-KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
+GPollFunc KelvoTest_GuiProbe::s_poll = nullptr;
+KelvoTest_GuiProbe* KelvoTest_GuiProbe::s_newest = nullptr;
+
+KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread(qint64 waiting)
 {
     Times times;
+    times.waiting = waiting;
     times.wall = QDeadlineTimer::current().deadlineNSecs();
     // The scheduler's figures: time run and time waited for a processor
     // (both in ns), periods run.
@@ -32,11 +36,27 @@ KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
 
 qint64 KelvoTest_GuiProbe::Times::heldSince(const Times& earlier) const
 {
-    return (wall - earlier.wall) - (ready - earlier.ready);
+    return (wall - earlier.wall) - (ready - earlier.ready) - (waiting - earlier.waiting);
+}
+
+gint KelvoTest_GuiProbe::pollForEvents(GPollFD* fds, guint count, gint timeout)
+{
+    const Times before = Times::ofThisThread();
+    const gint result = s_poll(fds, count, timeout);
+    const qint64 waited = Times::ofThisThread().heldSince(before);
+    for (KelvoTest_GuiProbe* probe = s_newest; probe; probe = probe->m_older)
+        probe->m_waiting += waited;
+    return result;
 }
 
 KelvoTest_GuiProbe::KelvoTest_GuiProbe()
 {
+    if (!s_newest) {
+        s_poll = g_main_context_get_poll_func(g_main_context_default());
+        g_main_context_set_poll_func(g_main_context_default(), &KelvoTest_GuiProbe::pollForEvents);
+    }
+    m_older = s_newest;
+    s_newest = this;
     m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &KelvoTest_GuiProbe::tick);
@@ -68,13 +88,16 @@ KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
     m_stop.store(true, std::memory_order_relaxed);
     m_reference->wait();
     delete m_reference;
+    s_newest = m_older;
+    if (!s_newest)
+        g_main_context_set_poll_func(g_main_context_default(), s_poll);
 }
 
 void KelvoTest_GuiProbe::start()
 {
     m_longestStretch = 0;
     m_machineStretch.store(0, std::memory_order_relaxed);
-    m_atTick = Times::ofThisThread();
+    m_atTick = Times::ofThisThread(m_waiting);
     m_timer.start();
 }
 
@@ -82,13 +105,13 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
 {
     if (!m_timer.isActive())
         return 0;
-    const qint64 longest = qMax(m_longestStretch, Times::ofThisThread().heldSince(m_atTick));
+    const qint64 longest = qMax(m_longestStretch, Times::ofThisThread(m_waiting).heldSince(m_atTick));
     return qMax<qint64>(0, longest - m_machineStretch.load(std::memory_order_relaxed)) / 1000000;
 }
 
 void KelvoTest_GuiProbe::tick()
 {
-    const Times now = Times::ofThisThread();
+    const Times now = Times::ofThisThread(m_waiting);
     m_longestStretch = qMax(m_longestStretch, now.heldSince(m_atTick));
     m_atTick = now;
 }

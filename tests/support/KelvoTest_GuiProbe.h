@@ -5,18 +5,22 @@
 
 #include <atomic>
 
+#include <glib.h>
+
 class QThread;
 
 // How long the GUI thread keeps the program from answering: while running,
 // a short timer ticks in the GUI thread, and a stretch between two ticks
-// counts as held for the time the thread was not standing ready for a
-// processor (it ran, or waited on another thread, or slept), beyond the
-// longest such stretch a thread of the probe's own, which does nothing but
-// sleep a tick at a time, saw in the same run. What the machine takes does
-// not count: the time the thread stood ready while other processes ran,
-// and the stalls in which a busy or shared machine runs no thread of the
-// process at all (accounted to the thread as running or as sleeping); work
-// and waits of the thread's own do.
+// counts as held for the time the thread was neither waiting for events in
+// its event loop nor standing ready for a processor (it ran, or waited on
+// another thread, or slept), beyond the longest such stretch a thread of the
+// probe's own, which does nothing but sleep a tick at a time, saw in the same
+// run. What the machine takes does not count: the time the thread stood
+// ready while other processes ran, a wait for events woken late, and the
+// stalls in which a busy or shared machine runs no thread of the process at
+// all (accounted to the thread as running or as sleeping); work and waits of
+// the thread's own do. The event loop's waits are those of GLib's main
+// context, which Qt's event loop uses on Linux.
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -42,8 +46,12 @@ public:
     static constexpr qint64 kReplyHoldBoundMs = 300;
 #endif
 
+    // Made and destroyed in the GUI thread; probes made while another one
+    // lives go before it.
     KelvoTest_GuiProbe();
     ~KelvoTest_GuiProbe() override;
+    KelvoTest_GuiProbe(const KelvoTest_GuiProbe&) = delete;
+    KelvoTest_GuiProbe& operator=(const KelvoTest_GuiProbe&) = delete;
 
     // Starts anew: the longest hold so far is forgotten. Called in the GUI
     // thread, as longestHoldMs() is.
@@ -52,21 +60,34 @@ public:
     qint64 longestHoldMs() const;
 
 private:
-    // Of the calling thread, in ns: since a fixed moment, and standing ready
-    // for a processor without one.
+    // Of the calling thread, in ns: since a fixed moment, standing ready for
+    // a processor without one, and waiting for events (as counted by a probe).
     struct Times
     {
         qint64 wall = 0;
         qint64 ready = 0;
+        qint64 waiting = 0;
 
-        static Times ofThisThread();
-        // Not standing ready since `earlier`.
+        static Times ofThisThread(qint64 waiting = 0);
+        // Neither standing ready nor waiting for events since `earlier`.
         qint64 heldSince(const Times& earlier) const;
     };
 
+    // Stands for GLib's poll in the GUI thread's main context: the time in
+    // it, less the time ready, is waiting for events.
+    static gint pollForEvents(GPollFD* fds, guint count, gint timeout);
+
     void tick();
 
+    // The poll that stood before the first probe, and the probes living, the
+    // newest first.
+    static GPollFunc s_poll;
+    static KelvoTest_GuiProbe* s_newest;
+    KelvoTest_GuiProbe* m_older = nullptr;
+
     QTimer m_timer;
+    // The GUI thread's waiting for events since the probe was made.
+    qint64 m_waiting = 0;
     Times m_atTick;
     // The longest stretch between two ticks, held as above.
     qint64 m_longestStretch = 0;
