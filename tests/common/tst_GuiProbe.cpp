@@ -82,9 +82,10 @@ private:
     std::vector<std::unique_ptr<QThread>> m_threads;
 };
 
-// The GUI thread's event loop, once told, wakes from one wait for events
+// The GUI thread's event loop, once told, wakes from its next wait for events
 // long after its time, as a busy or shared machine may wake a sleeping
-// thread late.
+// thread late. Only a wait (a poll given time) can be woken late; a poll
+// that only looks is left alone.
 class LateWaking
 {
 public:
@@ -98,13 +99,17 @@ public:
     LateWaking& operator=(const LateWaking&) = delete;
 
     void wakeLateOnce() { s_late = true; }
+    // Whether a wait was woken late: an event loop that waits elsewhere than
+    // in GLib's poll never is.
+    bool wokeLate() const { return s_wokeLate; }
 
 private:
     static gint poll(GPollFD* fds, guint count, gint timeout)
     {
         const gint result = s_poll(fds, count, timeout);
-        if (s_late) {
+        if (s_late && timeout != 0) {
             s_late = false;
+            s_wokeLate = true;
             QThread::msleep(4 * kBoundMs);
         }
         return result;
@@ -112,10 +117,12 @@ private:
 
     static GPollFunc s_poll;
     static bool s_late;
+    static bool s_wokeLate;
 };
 
 GPollFunc LateWaking::s_poll = nullptr;
 bool LateWaking::s_late = false;
+bool LateWaking::s_wokeLate = false;
 
 } // namespace
 
@@ -173,11 +180,20 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
             released.acquire();
         });
     } else if (thread == WokenLate) {
-        QTimer::singleShot(0, [&waking] { waking.wakeLateOnce(); });
+        // Idle in its event loop a few ticks, as a program with nothing to
+        // do is.
+        QTimer::singleShot(0, [&waking] {
+            waking.wakeLateOnce();
+            QEventLoop idle;
+            QTimer::singleShot(30, &idle, &QEventLoop::quit);
+            idle.exec();
+        });
     }
     QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
     if (other)
         QVERIFY(other->wait(kKelvoTestPatienceMs));
+    if (thread == WokenLate)
+        QVERIFY2(waking.wokeLate(), "the event loop waited elsewhere than in GLib's poll");
     const qint64 longest = probe.longestHoldMs();
     qInfo("The longest hold: %lld ms.", longest);
     if (held)
