@@ -18,6 +18,7 @@
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoTest_ForumSite.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitForExposed.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_MessageBoxRecorder.h"
@@ -173,7 +174,7 @@ bool answersAtOnce()
     probe.start();
     bool answered = false;
     QTimer::singleShot(0, qApp, [&answered] { answered = true; });
-    if (!QTest::qWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs))
+    if (!kelvoTestWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs))
         return false;
     return probe.longestHoldMs() < KelvoTest_GuiProbe::kHoldBoundMs;
 }
@@ -187,10 +188,10 @@ void tst_WholeProgramHostileServers::checkBox(KelvoAnalystUi_MainWindow* window,
     bool answering = false;
     QTimer::singleShot(0, qApp, [&] {
         QVERIFY(
-            QTest::qWaitFor([] { return qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget()); },
+            kelvoTestWaitFor([] { return qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget()); },
                             kKelvoTestPatienceMs));
         auto* box = qobject_cast<KelvoAnalystUi_MessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(QTest::qWaitForWindowExposed(box, kKelvoTestPatienceMs));
+        QVERIFY(kelvoTestWaitForExposed(box));
         answering = answersAtOnce();
         boxFrame = box->frameGeometry();
         auto* ok = box->findChild<QPushButton*>(QStringLiteral("btn_ok"));
@@ -215,7 +216,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     QList<QWidget*> panels;
     for (const char* name : {"w0", "w1", "w2"})
         panels.append(page->findChild<KelvoAnalystForum_Widget*>(QLatin1String(name)));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(kelvoTestWaitFor(
         [&] { return shownRows(panels[0]) > 0 && shownRows(panels[1]) > 0 && shownRows(panels[2]) > 0; },
         kKelvoTestPatienceMs));
     // A new message on the channel, as a push makes the channel ask for
@@ -231,7 +232,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     m_channel->put(message);
     for (KelvoMessageWidget* channel : messages->findChildren<KelvoMessageWidget*>())
         QVERIFY(channel->getter()->requestList(true));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(kelvoTestWaitFor(
         [] {
             const QList<QWidget*> notices = openNotices();
             return notices.size() == 1 && notices.first()->findChild<QTextEdit*>();
@@ -247,11 +248,11 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     topic.dt = QDateTime::currentDateTime();
     m_forum.addTopic(topic);
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 2; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([] { return openNotices().size() == 2; }, kKelvoTestPatienceMs));
     // Both slid in: where each rests, apart and on the screen.
     QList<QRect> rests;
     for (QWidget* notice : openNotices()) {
-        QVERIFY(QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, kKelvoTestPatienceMs));
+        QVERIFY(kelvoTestWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, kKelvoTestPatienceMs));
         const QRect rest = notice->property("noticeRestingPlace").toRect();
         QVERIFY2(notice->geometry() == rest,
                  qPrintable(QStringLiteral("%1,%2 %3x%4 rests at %5,%6 %7x%8")
@@ -275,7 +276,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
     QVERIFY(getter);
     getter->fetchItem(998);
     messages->updateContent(getter->item(998));
-    QVERIFY(QTest::qWaitFor([&] { return getter->item(998)->state == KelvoMessageItemData::Checked; },
+    QVERIFY(kelvoTestWaitFor([&] { return getter->item(998)->state == KelvoMessageItemData::Checked; },
                             kKelvoTestPatienceMs));
     messages->updateContent(getter->item(998));
     messages->grab();
@@ -290,7 +291,7 @@ void tst_WholeProgramHostileServers::check(KelvoAnalystUi_MainWindow* window)
 
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
-    QVERIFY(QTest::qWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs));
     QVERIFY(!m_trap.opened());
 }
 
@@ -329,7 +330,7 @@ bool rowsMadeAnew(QWidget* first, QWidget* second, const std::function<void()>& 
     const QPointer<KelvoAnalystForum_Line> firstOld = first->findChild<KelvoAnalystForum_Line*>();
     const QPointer<KelvoAnalystForum_Line> secondOld = second->findChild<KelvoAnalystForum_Line*>();
     act();
-    return QTest::qWaitFor([&] { return !firstOld && !secondOld && shownRows(first) > 0 && shownRows(second) > 0; },
+    return kelvoTestWaitFor([&] { return !firstOld && !secondOld && shownRows(first) > 0 && shownRows(second) > 0; },
                            kKelvoTestPatienceMs);
 }
 
@@ -353,7 +354,7 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
                 QVERIFY(toggle);
                 QTest::mouseClick(toggle, Qt::LeftButton);
             }
-            QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitFor([&] { return panel->isVisible(); }, kKelvoTestPatienceMs));
             KelvoMessageForm* messages = window->messagePage();
             QVERIFY(messages);
             KelvoTest_MessageChannel::Message message;
@@ -365,10 +366,10 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
             m_channel->put(message);
             for (KelvoMessageWidget* channel : messages->findChildren<KelvoMessageWidget*>())
                 QVERIFY(channel->getter()->requestList(true));
-            QVERIFY(QTest::qWaitFor([] { return openNotices().size() == 1; }, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitFor([] { return openNotices().size() == 1; }, kKelvoTestPatienceMs));
             QWidget* notice = openNotices().first();
             QVERIFY(
-                QTest::qWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, kKelvoTestPatienceMs));
+                kelvoTestWaitFor([notice] { return !notice->findChild<QPropertyAnimation*>(); }, kKelvoTestPatienceMs));
             const QRect corner = KelvoMessageNotice::slideEnd(window->screen()->availableGeometry(), notice->size());
             const auto atCorner = [notice, corner] {
                 return notice->geometry() == corner && notice->property("noticeRestingPlace").toRect() == corner;
@@ -396,12 +397,12 @@ void tst_WholeProgramHostileServers::noticesRestInTheirCorner()
                 else
                     obstacle->show();
                 obstacle->move(corner.topLeft() - QPoint(30, 30));
-                QVERIFY(QTest::qWaitForWindowExposed(obstacle, kKelvoTestPatienceMs));
-                QVERIFY(QTest::qWaitFor([&] { return !notice->geometry().intersects(obstacle->frameGeometry()); },
+                QVERIFY(kelvoTestWaitForExposed(obstacle));
+                QVERIFY(kelvoTestWaitFor([&] { return !notice->geometry().intersects(obstacle->frameGeometry()); },
                                         kKelvoTestPatienceMs));
                 QVERIFY(notice->isVisible());
                 obstacle->hide();
-                QVERIFY2(QTest::qWaitFor(atCorner, kKelvoTestPatienceMs), qPrintable(describe(notice->geometry())));
+                QVERIFY2(kelvoTestWaitFor(atCorner, kKelvoTestPatienceMs), qPrintable(describe(notice->geometry())));
             }
         },
         kKelvoTestPatienceMs);
@@ -437,7 +438,7 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
         probe.stop();
         // A forum post opened with the user's login: a forwarding page.
         QList<KelvoAnalystForum_Line*> rows;
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(kelvoTestWaitFor(
             [&] {
                 rows.clear();
                 for (KelvoAnalystForum_Line* row : window->findChildren<KelvoAnalystForum_Line*>()) {
@@ -448,7 +449,7 @@ void tst_WholeProgramHostileServers::endSignalTakesTheForwardingPages()
             },
             kKelvoTestPatienceMs));
         QTest::mouseClick(rows.first(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(opener + ".opened"); }, kKelvoTestPatienceMs));
+        QVERIFY(kelvoTestWaitFor([&] { return QFile::exists(opener + ".opened"); }, kKelvoTestPatienceMs));
         QFile handed(opener + ".opened");
         QVERIFY(handed.open(QIODevice::ReadOnly));
         page = QUrl(QString::fromUtf8(handed.readAll())).toLocalFile();
@@ -519,7 +520,7 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
         QTimer::singleShot(0, qApp, [look] {
             auto* dialog = qobject_cast<KelvoAnalystForum_SettingDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitForExposed(dialog));
             look(dialog);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")), Qt::LeftButton);
         });
@@ -536,7 +537,7 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
             auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
             QCOMPARE(list->count(), 25);
             auto* box = qobject_cast<QCheckBox*>(list->itemWidget(list->item(0)));
-            QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, kKelvoTestPatienceMs));
             dialog->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-chooser.png"));
         });
         break;
@@ -557,7 +558,7 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
         QVERIFY(channel);
         ItemGetter* getter = channel->getter();
         QVERIFY(getter->requestList(true));
-        QVERIFY(QTest::qWaitFor([getter] { return getter->item(4009); }, kKelvoTestPatienceMs));
+        QVERIFY(kelvoTestWaitFor([getter] { return getter->item(4009); }, kKelvoTestPatienceMs));
         if (place == MessageList) {
             messages->updateContent(getter->item(4009));
             QVERIFY(messages->findChild<QLabel*>(QStringLiteral("ftitle"))->text().endsWith(QChar(0x2026)));
@@ -566,14 +567,14 @@ void tst_WholeProgramHostileServers::showLongNames(KelvoAnalystUi_MainWindow* wi
         messages->notifyHelper()->showViewer(getter->item(4009));
         KelvoMessageNotifyWidget* viewer = messages->notifyHelper()->viewer();
         QVERIFY(viewer);
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(kelvoTestWaitFor(
             [viewer] {
                 return viewer->findChild<QLabel*>(QStringLiteral("content"))->text().contains(QLatin1String("word"));
             },
             kKelvoTestPatienceMs));
         // One long paragraph: the viewer scrolls it.
         QScrollBar* bar = viewer->findChild<QScrollArea*>(QStringLiteral("scrollArea"))->verticalScrollBar();
-        QVERIFY(QTest::qWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }, kKelvoTestPatienceMs));
+        QVERIFY(kelvoTestWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }, kKelvoTestPatienceMs));
         viewer->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramHostileServers-viewer.png"));
         viewer->close();
         break;
@@ -608,7 +609,7 @@ void tst_WholeProgramHostileServers::longNamesKeepProgramAnswering()
             QVERIFY(page);
             // The login's own reading done first: megabytes, read away from
             // the GUI thread, slowly on a loaded machine.
-            QVERIFY(QTest::qWaitFor(
+            QVERIFY(kelvoTestWaitFor(
                 [page] { return shownRows(page->findChild<KelvoAnalystForum_Widget*>(QStringLiteral("w0"))) > 0; },
                 kKelvoTestPatienceMs));
             KelvoTest_GuiProbe probe;
@@ -719,7 +720,7 @@ void tst_WholeProgramHostileServers::endSignalDuringALargeReplyEndsWithinSeconds
     QVERIFY(later.waitForStarted(kKelvoTestPatienceMs));
     const QString listening =
         KelvoAnalyst_SingleProcessHandler::watchDogPath(KelvoAnalyst_ConfigHelper::instance()->pinyin);
-    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(listening) || later.state() != QProcess::Running; },
+    QVERIFY2(kelvoTestWaitFor([&] { return QFileInfo::exists(listening) || later.state() != QProcess::Running; },
                              kKelvoTestPatienceMs),
              later.readAllStandardError().constData());
     QVERIFY2(later.state() == QProcess::Running, later.readAllStandardError().constData());

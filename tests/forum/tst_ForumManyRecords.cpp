@@ -5,6 +5,7 @@
 #include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitForExposed.h"
 #include "KelvoTest_WaitFor.h"
 #include "XmlRecordReader.h"
 
@@ -138,7 +139,7 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitForExposed(page));
     // Megabytes to read: on a loaded machine that takes long, away from the
     // GUI thread.
     QVERIFY(kelvoTestWaitFor([&] { return site.waitLoaded(); }, kKelvoTestPatienceMs));
@@ -179,7 +180,7 @@ void tst_ForumManyRecords::manyRecordsKeepGuiAnswering()
     case CategoryChain:
         probe.start();
         lookAtChooser(kind == BoardChooser ? w0 : w1, [&](KelvoAnalystForum_SettingDialog* dialog) {
-            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitForExposed(dialog));
             // Those read but the private one.
             if (kind == BoardChooser)
                 QCOMPARE(dialog->findChild<QListWidget*>("listWidget")->count(), most - 1);
@@ -259,12 +260,12 @@ void tst_ForumManyRecords::recordsNestedTooDeeplyAreLeftOutAndSaid()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(kelvoTestWaitForExposed(page));
     QVERIFY(site.waitLoaded());
     KelvoAnalystForum_Widget* panel = site.panel(boards ? "w0" : "w1");
     bool looked = false;
     lookAtChooser(panel, [&](KelvoAnalystForum_SettingDialog* dialog) {
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(kelvoTestWaitForExposed(dialog));
         if (boards)
             QCOMPARE(dialog->findChild<QListWidget*>("listWidget")->count(), 3);
         else

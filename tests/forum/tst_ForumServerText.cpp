@@ -5,6 +5,7 @@
 #include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitForExposed.h"
 #include "KelvoTest_ReadTrap.h"
 #include "KelvoTest_WaitFor.h"
 #include "ServerText.h"
@@ -37,7 +38,7 @@ bool answers()
 {
     bool answered = false;
     QTimer::singleShot(0, [&answered] { answered = true; });
-    return QTest::qWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs);
+    return kelvoTestWaitFor([&answered] { return answered; }, kKelvoTestPatienceMs);
 }
 
 // Runs `look` on the choice dialog the panel's setting button opens, then
@@ -112,7 +113,7 @@ void tst_ForumServerText::hostileTextsReadNothing()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitForExposed(page));
     QVERIFY(site.waitRows(site.panel("w0"), 1));
     QVERIFY(site.waitRows(site.panel("w1"), 1));
     QVERIFY(site.waitRows(site.panel("w2"), 1));
@@ -137,7 +138,7 @@ void tst_ForumServerText::longTitleLeavesOtherPanelsTheirWidth()
     KelvoAnalystForum_MainWindow* page = site.load();
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitForExposed(page));
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     QVERIFY(site.waitRows(w0, 5));
     QVERIFY(site.waitRows(site.panel("w2"), 1));
@@ -195,7 +196,7 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     QVERIFY(page);
     page->resize(1200, 217);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitForExposed(page));
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     KelvoAnalystForum_Widget* w1 = site.panel("w1");
     // Megabytes to read: on a loaded machine that takes long, away from
@@ -217,10 +218,10 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
             QListWidget* list = dialog->findChild<QListWidget*>("listWidget");
             QCOMPARE(list->count(), 25);
             // Each name on one line, cut with "…" within its box.
-            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitForExposed(dialog));
             for (int row = 0; row < list->count(); ++row) {
                 auto* box = qobject_cast<QCheckBox*>(list->itemWidget(list->item(row)));
-                QVERIFY(QTest::qWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, kKelvoTestPatienceMs));
+                QVERIFY(kelvoTestWaitFor([box] { return box->text().endsWith(QChar(0x2026)); }, kKelvoTestPatienceMs));
                 QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) < box->width());
                 QVERIFY(box->geometry().right() <= list->viewport()->width());
             }
@@ -231,7 +232,7 @@ void tst_ForumServerText::longNamesKeepGuiAnswering()
     case CategoryChooser:
         lookAtChooser(w1, [&looked](KelvoAnalystForum_SettingDialog* dialog) {
             QTreeWidget* tree = dialog->findChild<QTreeWidget*>("treeWidget");
-            QVERIFY(QTest::qWaitForWindowExposed(dialog, kKelvoTestPatienceMs));
+            QVERIFY(kelvoTestWaitForExposed(dialog));
             QCOMPARE(tree->topLevelItemCount(), 25);
             // Cut where read, elided where shown.
             for (QTreeWidgetItemIterator it(tree); *it; ++it)

@@ -4,6 +4,7 @@
 #include "KelvoMessageWidgetItem.h"
 #include "KelvoTest_DataHome.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitForExposed.h"
 #include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
@@ -53,7 +54,7 @@ void tst_MessageManyRecords::manyRecordsKeepGuiAnswering()
     KelvoMessageForm* page = site.page();
     page->resize(900, 600);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitForExposed(page));
     KelvoMessageWidget* channel = site.channelWidget();
     ItemGetter* getter = site.getter();
 
@@ -65,7 +66,7 @@ void tst_MessageManyRecords::manyRecordsKeepGuiAnswering()
     else
         page->setPage(0);
     QVERIFY(done.wait(kKelvoTestPatienceMs));
-    QVERIFY(QTest::qWaitFor([channel] { return channel->getCurBtn() && channel->getCurBtn()->isChecked(); },
+    QVERIFY(kelvoTestWaitFor([channel] { return channel->getCurBtn() && channel->getCurBtn()->isChecked(); },
                             kKelvoTestPatienceMs));
     const qint64 longest = probe.longestHoldMs();
     qInfo("The GUI answered within %lld ms.", longest);
@@ -84,7 +85,7 @@ void tst_MessageManyRecords::manyRecordsKeepGuiAnswering()
     QVERIFY(more->isVisible());
     QCOMPARE(more->text(), QStringLiteral("更多"));
     QTest::mouseClick(more, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(kelvoTestWaitFor(
         [&] {
             return site.http.requests().contains(
                 QStringLiteral("/message/query.php?count=10&lt=%1").arg(200000 - most + 1));

@@ -3,6 +3,7 @@
 #include "FunctionThread.h"
 
 #include <QDeadlineTimer>
+#include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
 
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr int kTickMs = 10;
+constexpr qint64 kTickNs = kTickMs * 1000000;
+// Less than this, held or lost, is no matter to any bound.
+constexpr qint64 kNoticedNs = 1000000;
 
 } // namespace
 
@@ -60,9 +64,7 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &KelvoTest_GuiProbe::tick);
-    // Sleeps a tick at a time: its longest stretch is what the machine alone
-    // does to a thread of this process.
-    // The probe counts from when that thread took its first figures: a
+    // The probe counts from when its own thread took its first figures: a
     // stall before them, as a slow start on a busy machine may let come,
     // would otherwise pass for the GUI thread's own.
     QSemaphore measuring;
@@ -72,10 +74,11 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
         while (!m_stop.load(std::memory_order_relaxed)) {
             QThread::msleep(kTickMs);
             const Times now = Times::ofThisThread();
-            const qint64 stretch = now.heldSince(before);
-            qint64 longest = m_machineStretch.load(std::memory_order_relaxed);
-            while (stretch > longest
-                   && !m_machineStretch.compare_exchange_weak(longest, stretch, std::memory_order_relaxed)) { }
+            const qint64 lost = now.heldSince(before) - kTickNs;
+            if (lost > kNoticedNs) {
+                QMutexLocker locker(&m_lossLock);
+                m_losses.append({before.wall, now.wall, lost});
+            }
             before = now;
         }
     });
@@ -95,8 +98,11 @@ KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
 
 void KelvoTest_GuiProbe::start()
 {
-    m_longestStretch = 0;
-    m_machineStretch.store(0, std::memory_order_relaxed);
+    m_held.clear();
+    {
+        QMutexLocker locker(&m_lossLock);
+        m_losses.clear();
+    }
     m_atTick = Times::ofThisThread(m_waiting);
     m_timer.start();
 }
@@ -105,13 +111,36 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
 {
     if (!m_timer.isActive())
         return 0;
-    const qint64 longest = qMax(m_longestStretch, Times::ofThisThread(m_waiting).heldSince(m_atTick));
-    return qMax<qint64>(0, longest - m_machineStretch.load(std::memory_order_relaxed)) / 1000000;
+    QVector<Stretch> held = m_held;
+    const Times now = Times::ofThisThread(m_waiting);
+    held.append({m_atTick.wall, now.wall, now.heldSince(m_atTick)});
+    QVector<Stretch> losses;
+    {
+        QMutexLocker locker(&m_lossLock);
+        losses = m_losses;
+    }
+    // Both in the order of time: a loss that ended before one stretch began
+    // meets none of the later ones.
+    qint64 longest = 0;
+    int first = 0;
+    for (const Stretch& stretch : held) {
+        while (first < losses.size() && losses.at(first).to <= stretch.from)
+            ++first;
+        qint64 machine = 0;
+        for (int i = first; i < losses.size() && losses.at(i).from < stretch.to; ++i) {
+            const Stretch& loss = losses.at(i);
+            machine += qMin(loss.counted, qMin(stretch.to, loss.to) - qMax(stretch.from, loss.from));
+        }
+        longest = qMax(longest, stretch.counted - machine);
+    }
+    return longest / 1000000;
 }
 
 void KelvoTest_GuiProbe::tick()
 {
     const Times now = Times::ofThisThread(m_waiting);
-    m_longestStretch = qMax(m_longestStretch, now.heldSince(m_atTick));
+    const qint64 held = now.heldSince(m_atTick);
+    if (held > kNoticedNs)
+        m_held.append({m_atTick.wall, now.wall, held});
     m_atTick = now;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QTimer>
+#include <QVector>
 
 #include <atomic>
 
@@ -13,14 +15,14 @@ class QThread;
 // a short timer ticks in the GUI thread, and a stretch between two ticks
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor (it ran, or waited on
-// another thread, or slept), beyond the longest such stretch a thread of the
-// probe's own, which does nothing but sleep a tick at a time, saw in the same
-// run. What the machine takes does not count: the time the thread stood
-// ready while other processes ran, a wait for events woken late, and the
-// stalls in which a busy or shared machine runs no thread of the process at
-// all (accounted to the thread as running or as sleeping); work and waits of
-// the thread's own do. The event loop's waits are those of GLib's main
-// context, which Qt's event loop uses on Linux.
+// another thread, or slept), less what the machine took from a thread of the
+// probe's own in the same stretch: that thread only sleeps a tick at a time,
+// so all it loses beyond its ticks (woken late, or run by nobody while the
+// machine stops the process) is the machine's. Work and waits of the GUI
+// thread's own count; the time it stood ready while other processes ran, a
+// wait for events woken late, and stalls of the whole process do not. The
+// event loop's waits are those of GLib's main context, which Qt's event loop
+// uses on Linux (kelvoTestWaitFor waits there too).
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -77,6 +79,14 @@ private:
     // it, less the time ready, is waiting for events.
     static gint pollForEvents(GPollFD* fds, guint count, gint timeout);
 
+    // A span of wall time, in ns, and what in it counts.
+    struct Stretch
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 counted = 0;
+    };
+
     void tick();
 
     // The poll that stood before the first probe, and the probes living, the
@@ -89,10 +99,12 @@ private:
     // The GUI thread's waiting for events since the probe was made.
     qint64 m_waiting = 0;
     Times m_atTick;
-    // The longest stretch between two ticks, held as above.
-    qint64 m_longestStretch = 0;
-    // The longest stretch of the probe's own sleeping thread since start.
-    std::atomic<qint64> m_machineStretch{0};
+    // The GUI thread's stretches since start that held it at all, held as
+    // above, in the order they came.
+    QVector<Stretch> m_held;
+    // The probe's own thread's losses since start, in the order they came.
+    mutable QMutex m_lossLock;
+    QVector<Stretch> m_losses;
     std::atomic<bool> m_stop{false};
     QThread* m_reference = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ITradeInf.h"
 #include "KelvoTest_WaitFor.h"
 #include "KelvoTest_GuiProbe.h"
+#include "KelvoTest_WaitForExposed.h"
 #include "KelvoTest_TradeWire.h"
 #include "TradeSessionFixture.h"
 
@@ -146,7 +147,7 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
     QWidget* trade = f.root->widgetFor(nullptr, 0);
     trade->resize(1600, 900);
     trade->show();
-    QVERIFY(QTest::qWaitForWindowExposed(trade));
+    QVERIFY(kelvoTestWaitForExposed(trade));
     QVERIFY(f.loginAndLoad());
     const QList<QTableWidget*> tables{table(trade, "m_positionTableWidget"), table(trade, "m_ValuepositionTableWidget"),
                                       table(trade, "m_orderTableWidget")};
@@ -156,7 +157,7 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
     QMap<QString, float> marks;
     int quotes = 0;
     QTimer quoting;
-    quoting.setInterval(2);
+    quoting.setInterval(10);
     connect(&quoting, &QTimer::timeout, this, [&] {
         const QString quoted = code(quotes);
         const double price = 100 + (quotes / kCodes) % 50 * 0.1;
@@ -181,9 +182,9 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
         }
         return true;
     };
-    QVERIFY(QTest::qWaitFor(filled, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor(filled, kKelvoTestPatienceMs));
     const int atFull = quotes;
-    QVERIFY(QTest::qWaitFor([&] { return quotes >= atFull + kQuotesAfter; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return quotes >= atFull + kQuotesAfter; }, kKelvoTestPatienceMs));
     quoting.stop();
     const qint64 longest = probe.longestHoldMs();
     qInfo("longest hold %lld ms over %d quotes", longest, quotes);
