@@ -24,7 +24,7 @@ class tst_GuiProbe : public QObject
 
 public:
     enum Machine { Busy, Stalled };
-    enum Thread { Light, Working, Waiting, WokenLate };
+    enum Thread { Light, Working, Waiting, WokenLate, WorkingAfterStoppedWait };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
 
@@ -124,6 +124,63 @@ GPollFunc LateWaking::s_poll = nullptr;
 bool LateWaking::s_late = false;
 bool LateWaking::s_wokeLate = false;
 
+// The GUI thread's event loop, once told, has the whole process stopped while
+// it waits for events, and work is the first thing it does on waking: the
+// stop is the machine's, the work after it the thread's own.
+class StoppedWhileWaiting
+{
+public:
+    explicit StoppedWhileWaiting(KelvoTest_ProcessStall* stall)
+    {
+        s_stall = stall;
+        s_poll = g_main_context_get_poll_func(g_main_context_default());
+        g_main_context_set_poll_func(g_main_context_default(), &StoppedWhileWaiting::poll);
+    }
+    ~StoppedWhileWaiting() { g_main_context_set_poll_func(g_main_context_default(), s_poll); }
+    StoppedWhileWaiting(const StoppedWhileWaiting&) = delete;
+    StoppedWhileWaiting& operator=(const StoppedWhileWaiting&) = delete;
+
+    void stopOnce(qint64 workMs)
+    {
+        s_workMs = workMs;
+        s_armed = true;
+    }
+    bool stopped() const { return s_stopped; }
+
+private:
+    static qint64 wallMs() { return QDeadlineTimer::current().deadline(); }
+
+    static gint poll(GPollFD* fds, guint count, gint timeout)
+    {
+        const gint result = s_poll(fds, count, timeout);
+        if (s_armed && timeout != 0) {
+            s_armed = false;
+            s_stall->begin();
+            // Waits on until one short sleep took most of the stop.
+            const qint64 until = wallMs() + kKelvoTestPatienceMs;
+            for (qint64 before = wallMs(); !s_stopped && before < until; before = wallMs()) {
+                QThread::msleep(1);
+                s_stopped = wallMs() - before >= kBoundMs;
+            }
+            const qint64 workMs = s_workMs;
+            QMetaObject::invokeMethod(qApp, [workMs] { work(workMs); }, Qt::QueuedConnection);
+        }
+        return result;
+    }
+
+    static GPollFunc s_poll;
+    static KelvoTest_ProcessStall* s_stall;
+    static qint64 s_workMs;
+    static bool s_armed;
+    static bool s_stopped;
+};
+
+GPollFunc StoppedWhileWaiting::s_poll = nullptr;
+KelvoTest_ProcessStall* StoppedWhileWaiting::s_stall = nullptr;
+qint64 StoppedWhileWaiting::s_workMs = 0;
+bool StoppedWhileWaiting::s_armed = false;
+bool StoppedWhileWaiting::s_stopped = false;
+
 } // namespace
 
 void tst_GuiProbe::holdsAreTheThreadsOwn_data()
@@ -137,6 +194,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
     QTest::newRow("work of four bounds, process stopped a while") << Stalled << Working << true;
     QTest::newRow("a wait of four bounds, busy machine") << Busy << Waiting << true;
     QTest::newRow("the event loop woken four bounds late, busy machine") << Busy << WokenLate << false;
+    QTest::newRow("work of two bounds on waking from a stop, busy machine") << Stalled << WorkingAfterStoppedWait << true;
 }
 
 void tst_GuiProbe::holdsAreTheThreadsOwn()
@@ -153,6 +211,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
 
     // Beneath the probe, as the machine is.
     LateWaking waking;
+    StoppedWhileWaiting stopping(&stall);
     KelvoTest_GuiProbe probe;
     probe.start();
     // Light work: 5 ms at a time, with the events served between.
@@ -163,7 +222,9 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         ++slices;
     });
     slicer.start(20);
-    if (machine == Stalled)
+    if (thread == WorkingAfterStoppedWait)
+        QTimer::singleShot(0, [&stopping] { stopping.stopOnce(2 * kBoundMs); });
+    else if (machine == Stalled)
         stall.begin();
     QSemaphore released;
     std::unique_ptr<QThread> other;
@@ -194,6 +255,8 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         QVERIFY(other->wait(kKelvoTestPatienceMs));
     if (thread == WokenLate)
         QVERIFY2(waking.wokeLate(), "the event loop waited elsewhere than in GLib's poll");
+    if (thread == WorkingAfterStoppedWait)
+        QVERIFY2(stopping.stopped(), "the event loop waited elsewhere than in GLib's poll");
     const qint64 longest = probe.longestHoldMs();
     qInfo("The longest hold: %lld ms.", longest);
     if (held)

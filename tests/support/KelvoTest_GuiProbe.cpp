@@ -47,9 +47,13 @@ gint KelvoTest_GuiProbe::pollForEvents(GPollFD* fds, guint count, gint timeout)
 {
     const Times before = Times::ofThisThread();
     const gint result = s_poll(fds, count, timeout);
-    const qint64 waited = Times::ofThisThread().heldSince(before);
-    for (KelvoTest_GuiProbe* probe = s_newest; probe; probe = probe->m_older)
+    const Times after = Times::ofThisThread();
+    const qint64 waited = after.heldSince(before);
+    for (KelvoTest_GuiProbe* probe = s_newest; probe; probe = probe->m_older) {
         probe->m_waiting += waited;
+        if (probe->m_timer.isActive() && after.wall - before.wall > kNoticedNs)
+            probe->m_waits.append({before.wall, after.wall, waited});
+    }
     return result;
 }
 
@@ -99,6 +103,7 @@ KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
 void KelvoTest_GuiProbe::start()
 {
     m_held.clear();
+    m_waits.clear();
     {
         QMutexLocker locker(&m_lossLock);
         m_losses.clear();
@@ -119,21 +124,34 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         QMutexLocker locker(&m_lossLock);
         losses = m_losses;
     }
-    // Both in the order of time: a loss that ended before one stretch began
-    // meets none of the later ones.
+    // All in the order of time: a loss that ended before one stretch began
+    // meets none of the later ones. A loss while the GUI thread waited for
+    // events is no part of a stretch's count, so it takes nothing off it.
     qint64 longest = 0;
     int first = 0;
+    int wait = 0;
     for (const Stretch& stretch : held) {
         while (first < losses.size() && losses.at(first).to <= stretch.from)
             ++first;
         qint64 machine = 0;
         for (int i = first; i < losses.size() && losses.at(i).from < stretch.to; ++i) {
             const Stretch& loss = losses.at(i);
-            machine += qMin(loss.counted, qMin(stretch.to, loss.to) - qMax(stretch.from, loss.from));
+            const qint64 from = qMax(stretch.from, loss.from);
+            machine += qMin(loss.counted, outsideWaits(from, qMin(stretch.to, loss.to), wait));
         }
         longest = qMax(longest, stretch.counted - machine);
     }
     return longest / 1000000;
+}
+
+qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to, int& next) const
+{
+    while (next < m_waits.size() && m_waits.at(next).to <= from)
+        ++next;
+    qint64 outside = to - from;
+    for (int i = next; i < m_waits.size() && m_waits.at(i).from < to; ++i)
+        outside -= qMin(to, m_waits.at(i).to) - qMax(from, m_waits.at(i).from);
+    return outside;
 }
 
 void KelvoTest_GuiProbe::tick()

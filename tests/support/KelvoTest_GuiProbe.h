@@ -16,9 +16,10 @@ class QThread;
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor (it ran, or waited on
 // another thread, or slept), less what the machine took from a thread of the
-// probe's own in the same stretch: that thread only sleeps a tick at a time,
-// so all it loses beyond its ticks (woken late, or run by nobody while the
-// machine stops the process) is the machine's. Work and waits of the GUI
+// probe's own in the same stretch, outside the GUI thread's waits for events
+// (those count for nothing already): that thread only sleeps a tick at a
+// time, so all it loses beyond its ticks (woken late, or run by nobody while
+// the machine stops the process) is the machine's. Work and waits of the GUI
 // thread's own count; the time it stood ready while other processes ran, a
 // wait for events woken late, and stalls of the whole process do not. The
 // event loop's waits are those of GLib's main context, which Qt's event loop
@@ -88,6 +89,9 @@ private:
     };
 
     void tick();
+    // How much of [from, to) the GUI thread spent outside its waits for
+    // events; `next` is the first wait that may meet it and moves on.
+    qint64 outsideWaits(qint64 from, qint64 to, int& next) const;
 
     // The poll that stood before the first probe, and the probes living, the
     // newest first.
@@ -100,8 +104,9 @@ private:
     qint64 m_waiting = 0;
     Times m_atTick;
     // The GUI thread's stretches since start that held it at all, held as
-    // above, in the order they came.
+    // above, and its waits for events that took time, in the order they came.
     QVector<Stretch> m_held;
+    QVector<Stretch> m_waits;
     // The probe's own thread's losses since start, in the order they came.
     mutable QMutex m_lossLock;
     QVector<Stretch> m_losses;

@@ -27,7 +27,9 @@ bool KelvoTest_ProcessStall::isReady() const
 
 void KelvoTest_ProcessStall::begin()
 {
+    // Told at once, also from where the event loop does not run.
     m_helper.write("go\n");
+    m_helper.waitForBytesWritten(kKelvoTestPatienceMs);
 }
 
 bool KelvoTest_ProcessStall::isOver() const
