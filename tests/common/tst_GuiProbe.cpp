@@ -7,8 +7,10 @@
 #include <QtTest>
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -31,6 +33,7 @@ public:
 private slots:
     void holdsAreTheThreadsOwn_data();
     void holdsAreTheThreadsOwn();
+    void aStopJustBeforeAskingIsTheMachines();
 };
 
 namespace {
@@ -263,6 +266,31 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         QVERIFY2(longest >= kBoundMs, qPrintable(QString::number(longest) + " ms"));
     else
         QVERIFY2(longest < kBoundMs, qPrintable(QString::number(longest) + " ms"));
+}
+
+void tst_GuiProbe::aStopJustBeforeAskingIsTheMachines()
+{
+    const BusyThreads busy;
+    KelvoTest_GuiProbe probe;
+    // The probe's thread learns of a stop only once it runs again, which may
+    // be after the GUI thread asks; a few stops make that race come.
+    for (int stop = 0; stop < 6; ++stop) {
+        // Wakes the process twice, should it stop itself only after the first.
+        QProcess waker;
+        waker.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("read go && sleep %1 && kill -CONT $0 && sleep 2 && kill -CONT $0")
+                                               .arg(2 * kBoundMs / 1000.0),
+                     QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(waker.waitForStarted(kKelvoTestPatienceMs));
+        probe.start();
+        waker.write("go\n");
+        QVERIFY(waker.waitForBytesWritten(kKelvoTestPatienceMs));
+        ::kill(::getpid(), SIGSTOP);
+        const qint64 longest = probe.longestHoldMs();
+        waker.kill();
+        QVERIFY(waker.waitForFinished(kKelvoTestPatienceMs));
+        QVERIFY2(longest < kBoundMs, qPrintable(QString::number(longest) + " ms"));
+    }
 }
 
 QTEST_MAIN(tst_GuiProbe)

@@ -15,6 +15,9 @@ constexpr int kTickMs = 10;
 constexpr qint64 kTickNs = kTickMs * 1000000;
 // Less than this, held or lost, is no matter to any bound.
 constexpr qint64 kNoticedNs = 1000000;
+// The probe's thread wakes each tick; on a machine kept busy it may stand
+// ready a long while first.
+constexpr int kReckoningPatienceMs = 60000;
 
 } // namespace
 
@@ -79,10 +82,13 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
             QThread::msleep(kTickMs);
             const Times now = Times::ofThisThread();
             const qint64 lost = now.heldSince(before) - kTickNs;
-            if (lost > kNoticedNs) {
+            {
                 QMutexLocker locker(&m_lossLock);
-                m_losses.append({before.wall, now.wall, lost});
+                if (lost > kNoticedNs)
+                    m_losses.append({before.wall, now.wall, lost});
+                m_reckonedTo = now.wall;
             }
+            m_reckoned.wakeAll();
             before = now;
         }
     });
@@ -119,9 +125,14 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     QVector<Stretch> held = m_held;
     const Times now = Times::ofThisThread(m_waiting);
     held.append({m_atTick.wall, now.wall, now.heldSince(m_atTick)});
+    // A stop of the whole process just now is known to the probe's thread
+    // only once it has run again: its sleep that spans now is waited for.
     QVector<Stretch> losses;
     {
         QMutexLocker locker(&m_lossLock);
+        const QDeadlineTimer patience(kReckoningPatienceMs);
+        while (m_reckonedTo < now.wall && !patience.hasExpired())
+            m_reckoned.wait(&m_lossLock, patience);
         losses = m_losses;
     }
     // All in the order of time: a loss that ended before one stretch began

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QVector>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -107,9 +108,12 @@ private:
     // above, and its waits for events that took time, in the order they came.
     QVector<Stretch> m_held;
     QVector<Stretch> m_waits;
-    // The probe's own thread's losses since start, in the order they came.
+    // The probe's own thread's losses since start, in the order they came,
+    // and when its last sleep was reckoned.
     mutable QMutex m_lossLock;
+    mutable QWaitCondition m_reckoned;
     QVector<Stretch> m_losses;
+    qint64 m_reckonedTo = 0;
     std::atomic<bool> m_stop{false};
     QThread* m_reference = nullptr;
 };
