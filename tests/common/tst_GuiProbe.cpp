@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,104 +86,48 @@ private:
     std::vector<std::unique_ptr<QThread>> m_threads;
 };
 
-// The GUI thread's event loop, once told, wakes from its next wait for events
-// long after its time, as a busy or shared machine may wake a sleeping
-// thread late. Only a wait (a poll given time) can be woken late; a poll
-// that only looks is left alone.
-class LateWaking
+// Stands beneath the GUI thread's event loop, as the machine does: once told,
+// it does what the machine may do right after the loop's next wait for events
+// (a poll given time; a poll that only looks is left alone), before the loop
+// goes on.
+class AfterAWait
 {
 public:
-    LateWaking()
+    AfterAWait()
     {
         s_poll = g_main_context_get_poll_func(g_main_context_default());
-        g_main_context_set_poll_func(g_main_context_default(), &LateWaking::poll);
+        g_main_context_set_poll_func(g_main_context_default(), &AfterAWait::poll);
     }
-    ~LateWaking() { g_main_context_set_poll_func(g_main_context_default(), s_poll); }
-    LateWaking(const LateWaking&) = delete;
-    LateWaking& operator=(const LateWaking&) = delete;
+    ~AfterAWait() { g_main_context_set_poll_func(g_main_context_default(), s_poll); }
+    AfterAWait(const AfterAWait&) = delete;
+    AfterAWait& operator=(const AfterAWait&) = delete;
 
-    void wakeLateOnce() { s_late = true; }
-    // Whether a wait was woken late: an event loop that waits elsewhere than
-    // in GLib's poll never is.
-    bool wokeLate() const { return s_wokeLate; }
+    void once(std::function<void()> act) { s_act = std::move(act); }
+    // Whether it was done: an event loop that waits elsewhere than in GLib's
+    // poll never gives it the chance.
+    bool done() const { return s_done; }
 
 private:
     static gint poll(GPollFD* fds, guint count, gint timeout)
     {
         const gint result = s_poll(fds, count, timeout);
-        if (s_late && timeout != 0) {
-            s_late = false;
-            s_wokeLate = true;
-            QThread::msleep(4 * kBoundMs);
+        if (s_act && timeout != 0) {
+            const std::function<void()> act = std::move(s_act);
+            s_act = nullptr;
+            act();
+            s_done = true;
         }
         return result;
     }
 
     static GPollFunc s_poll;
-    static bool s_late;
-    static bool s_wokeLate;
+    static std::function<void()> s_act;
+    static bool s_done;
 };
 
-GPollFunc LateWaking::s_poll = nullptr;
-bool LateWaking::s_late = false;
-bool LateWaking::s_wokeLate = false;
-
-// The GUI thread's event loop, once told, has the whole process stopped while
-// it waits for events, and work is the first thing it does on waking: the
-// stop is the machine's, the work after it the thread's own.
-class StoppedWhileWaiting
-{
-public:
-    explicit StoppedWhileWaiting(KelvoTest_ProcessStall* stall)
-    {
-        s_stall = stall;
-        s_poll = g_main_context_get_poll_func(g_main_context_default());
-        g_main_context_set_poll_func(g_main_context_default(), &StoppedWhileWaiting::poll);
-    }
-    ~StoppedWhileWaiting() { g_main_context_set_poll_func(g_main_context_default(), s_poll); }
-    StoppedWhileWaiting(const StoppedWhileWaiting&) = delete;
-    StoppedWhileWaiting& operator=(const StoppedWhileWaiting&) = delete;
-
-    void stopOnce(qint64 workMs)
-    {
-        s_workMs = workMs;
-        s_armed = true;
-    }
-    bool stopped() const { return s_stopped; }
-
-private:
-    static qint64 wallMs() { return QDeadlineTimer::current().deadline(); }
-
-    static gint poll(GPollFD* fds, guint count, gint timeout)
-    {
-        const gint result = s_poll(fds, count, timeout);
-        if (s_armed && timeout != 0) {
-            s_armed = false;
-            s_stall->begin();
-            // Waits on until one short sleep took most of the stop.
-            const qint64 until = wallMs() + kKelvoTestPatienceMs;
-            for (qint64 before = wallMs(); !s_stopped && before < until; before = wallMs()) {
-                QThread::msleep(1);
-                s_stopped = wallMs() - before >= kBoundMs;
-            }
-            const qint64 workMs = s_workMs;
-            QMetaObject::invokeMethod(qApp, [workMs] { work(workMs); }, Qt::QueuedConnection);
-        }
-        return result;
-    }
-
-    static GPollFunc s_poll;
-    static KelvoTest_ProcessStall* s_stall;
-    static qint64 s_workMs;
-    static bool s_armed;
-    static bool s_stopped;
-};
-
-GPollFunc StoppedWhileWaiting::s_poll = nullptr;
-KelvoTest_ProcessStall* StoppedWhileWaiting::s_stall = nullptr;
-qint64 StoppedWhileWaiting::s_workMs = 0;
-bool StoppedWhileWaiting::s_armed = false;
-bool StoppedWhileWaiting::s_stopped = false;
+GPollFunc AfterAWait::s_poll = nullptr;
+std::function<void()> AfterAWait::s_act;
+bool AfterAWait::s_done = false;
 
 } // namespace
 
@@ -213,8 +158,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     QVERIFY(stall.isReady());
 
     // Beneath the probe, as the machine is.
-    LateWaking waking;
-    StoppedWhileWaiting stopping(&stall);
+    AfterAWait afterAWait;
     KelvoTest_GuiProbe probe;
     probe.start();
     // Light work: 5 ms at a time, with the events served between.
@@ -225,10 +169,25 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         ++slices;
     });
     slicer.start(20);
-    if (thread == WorkingAfterStoppedWait)
-        QTimer::singleShot(0, [&stopping] { stopping.stopOnce(2 * kBoundMs); });
-    else if (machine == Stalled)
+    bool stoppedWhileWaiting = false;
+    if (thread == WorkingAfterStoppedWait) {
+        // The whole process stopped while the loop waits for events, and
+        // work of two bounds the first thing it does on waking: the stop is
+        // the machine's, the work after it the thread's own.
+        afterAWait.once([&stall, &stoppedWhileWaiting] {
+            stall.begin();
+            // Waits on until one short sleep took most of the stop.
+            const QDeadlineTimer patience(kKelvoTestPatienceMs);
+            while (!stoppedWhileWaiting && !patience.hasExpired()) {
+                const QDeadlineTimer before = QDeadlineTimer::current();
+                QThread::msleep(1);
+                stoppedWhileWaiting = QDeadlineTimer::current().deadline() - before.deadline() >= kBoundMs;
+            }
+            QMetaObject::invokeMethod(qApp, [] { work(2 * kBoundMs); }, Qt::QueuedConnection);
+        });
+    } else if (machine == Stalled) {
         stall.begin();
+    }
     QSemaphore released;
     std::unique_ptr<QThread> other;
     if (thread == Working) {
@@ -244,10 +203,10 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
             released.acquire();
         });
     } else if (thread == WokenLate) {
-        // Idle in its event loop a few ticks, as a program with nothing to
-        // do is.
-        QTimer::singleShot(0, [&waking] {
-            waking.wakeLateOnce();
+        // Woken four bounds late from a wait while idle in its event loop a
+        // few ticks, as a program with nothing to do is.
+        QTimer::singleShot(0, [&afterAWait] {
+            afterAWait.once([] { QThread::msleep(4 * kBoundMs); });
             QEventLoop idle;
             QTimer::singleShot(30, &idle, &QEventLoop::quit);
             idle.exec();
@@ -256,10 +215,10 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
     if (other)
         QVERIFY(other->wait(kKelvoTestPatienceMs));
-    if (thread == WokenLate)
-        QVERIFY2(waking.wokeLate(), "the event loop waited elsewhere than in GLib's poll");
+    if (thread == WokenLate || thread == WorkingAfterStoppedWait)
+        QVERIFY2(afterAWait.done(), "the event loop waited elsewhere than in GLib's poll");
     if (thread == WorkingAfterStoppedWait)
-        QVERIFY2(stopping.stopped(), "the event loop waited elsewhere than in GLib's poll");
+        QVERIFY2(stoppedWhileWaiting, "the process was not stopped while the event loop waited");
     const qint64 longest = probe.longestHoldMs();
     qInfo("The longest hold: %lld ms.", longest);
     if (held)
