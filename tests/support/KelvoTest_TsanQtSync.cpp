@@ -23,11 +23,11 @@
 //   allocating thread's order, which the call's delivery takes. QThread's
 //   finished() is emitted inside Qt after run() returned, so its queued
 //   slots see what run() did.
-// - A slot object (a functor or member function connected or invoked): the
-//   connecting or invoking thread's order goes with each of its calls; its
-//   captures are destroyed after its construction and every call, wherever
-//   Qt drops its last reference (a call delivered, one never delivered, a
-//   connection gone).
+// - A slot object (a functor or member function connected, invoked or given
+//   to a single-shot timer): the connecting, invoking or starting thread's
+//   order goes with each of its calls; its captures are destroyed after its
+//   construction and every call, wherever Qt drops its last reference (a
+//   call delivered, one never delivered, a connection gone).
 // - A blocking queued call: what it did happens before the emission or the
 //   invokeMethod waiting for it returns.
 // - A read-write lock: a write lock orders with every lock before and after
@@ -42,6 +42,7 @@
 #include <QReadWriteLock>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <QWaitCondition>
 #include <QWidget>
@@ -840,6 +841,18 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
     return invokeQueued(object, type, [&] {
         return real(object, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
     });
+}
+
+// A single-shot timer's functor or member function, called once in the
+// receiver's thread, at once or when the time is up.
+void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* receiver,
+                            QtPrivate::QSlotObjectBase* slot)
+{
+    using Real = void (*)(int, Qt::TimerType, const QObject*, QtPrivate::QSlotObjectBase*);
+    static QtEntry<Real> entry("_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+    const auto real = entry.get();
+    handOver(slot);
+    real(msec, timerType, receiver, slot);
 }
 
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)

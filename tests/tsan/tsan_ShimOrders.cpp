@@ -1,23 +1,33 @@
 // Races between two of our threads beside Qt's queued calls, signals and
 // connections, run one scenario per process under ThreadSanitizer (which
 // halts on the first report). A scenario named "race..." leaves a plain
-// race between its two threads, next to some unrelated use of Qt: the
-// sanitizer must report it, so that the shim's ordering never reaches
-// threads it does not connect. A scenario named "ordered..." orders the
+// race between its two threads, next to some unrelated use of Qt or of files
+// and sockets: the sanitizer must report it, so that neither the shim's
+// ordering nor the input and output around it (the event loops' wakeups
+// included) reach threads it does not connect. A scenario named "ordered..." orders the
 // same accesses through Qt as our code does: nothing may be reported.
 
 #include "FunctionThread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaType>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +143,8 @@ public:
     {
         mHost.moveToThread(&mThread);
         mPlain.moveToThread(&mThread);
+        mDoomed->moveToThread(&mThread);
+        QObject::connect(&mThread, &QThread::finished, mDoomed, &QObject::deleteLater);
         mThread.start();
     }
     ~LoopThread()
@@ -142,6 +154,8 @@ public:
     }
     QObject* host() { return &mHost; }
     QObject* plain() { return &mPlain; }
+    // An object there that its thread may delete (or its end does).
+    QObject* doomed() { return mDoomed; }
 
 private:
     class Host : public QObject
@@ -150,12 +164,11 @@ private:
     QThread mThread;
     Host mHost;
     QObject mPlain;
+    QObject* const mDoomed = new QObject;
 };
 
 // Delivers the main thread's posted events, deferred deletes included, until
-// `done` holds. Without the event loop: its wakeup (a write to a file the
-// sanitizer watches, read by the loop) would order a poster's later work
-// with the main thread, and hide what the shim leaves unordered.
+// `done` holds, without waiting for them in the event loop.
 void spinUntil(const std::function<bool()>& done)
 {
     while (!done()) {
@@ -163,6 +176,127 @@ void spinUntil(const std::function<bool()>& done)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::yieldCurrentThread();
     }
+}
+
+// Where the call that reads is delivered, and what it is doing when the
+// writer posts: the main thread busy outside its event loop until both posts
+// are made, the main thread waiting for events in it, or a thread of its own
+// with an event loop.
+enum class Receiver { Busy, Idle, LoopThread };
+// What the writer posts after its write to the receiving thread: a call to
+// another object there, or the deletion of one.
+enum class Later { EmissionToAnotherObject, DeleteLater };
+
+// The writer emits a signal queued to the receiving thread, writes, then
+// posts something else there; the first signal's call reads, whenever it
+// comes. Each post wakes the receiving thread (the event loop's wakeup file),
+// which orders nothing of ours.
+void raceBetweenTwoPosts(Receiver receiver, Later later)
+{
+    std::unique_ptr<LoopThread> loopThread;
+    QObject* reading = nullptr;
+    QObject* another = nullptr;
+    if (receiver == Receiver::LoopThread) {
+        loopThread.reset(new LoopThread);
+        reading = loopThread->host();
+        another = later == Later::DeleteLater ? loopThread->doomed() : loopThread->plain();
+    } else {
+        reading = new QObject;
+        another = new QObject;
+    }
+    QEventLoop loop;
+    Emitter sender;
+    QObject::connect(
+        &sender, &Emitter::happened, reading,
+        [&loop, receiver] {
+            std::printf("%d\n", tsanShimRead());
+            reach(2);
+            if (receiver != Receiver::LoopThread)
+                loop.quit();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&sender, &Emitter::other, another, [] {}, Qt::QueuedConnection);
+    const auto write = [&sender, another, later] {
+        emit sender.happened();
+        tsanShimWrite(1);
+        if (later == Later::DeleteLater)
+            another->deleteLater();
+        else
+            emit sender.other();
+        reach(1);
+    };
+    switch (receiver) {
+    case Receiver::Busy: {
+        Started writer(write);
+        await(1);
+        loop.exec();
+        break;
+    }
+    case Receiver::Idle: {
+        std::unique_ptr<Started> writer;
+        QTimer::singleShot(0, [&writer, &write] { writer.reset(new Started(write)); });
+        loop.exec();
+        break;
+    }
+    case Receiver::LoopThread: {
+        Started writer(write);
+        await(2);
+        break;
+    }
+    }
+    if (receiver != Receiver::LoopThread) {
+        delete reading;
+        if (later == Later::EmissionToAnotherObject)
+            delete another;
+    }
+}
+
+// A socket of the kind the program's links use (not a pair: the sanitizer
+// orders a pair's two ends like a pipe's), on loopback and connected to
+// itself, or a temporary file opened as the program opens files.
+int opened(bool socket)
+{
+    if (socket) {
+        const int made = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (made < 0 || ::bind(made, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::getsockname(made, reinterpret_cast<sockaddr*>(&address), &length) != 0
+            || ::connect(made, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            qFatal("no loopback socket");
+        return made;
+    }
+    char name[] = "/tmp/tsan_ShimOrders-XXXXXX";
+    const int made = ::mkstemp(name);
+    const int file = made < 0 ? -1 : ::open(name, O_RDWR);
+    if (file < 0)
+        qFatal("no temporary file");
+    ::close(made);
+    ::unlink(name);
+    return file;
+}
+
+// The writer writes, then sends on a socket or writes a file of its own; the
+// reader reads an unrelated socket or file, then reads.
+void raceBesideUnrelatedIo(bool sockets)
+{
+    const int written = opened(sockets);
+    const int read = opened(sockets);
+    char byte = 'x';
+    if (::write(read, &byte, 1) != 1 || (!sockets && ::lseek(read, 0, SEEK_SET) != 0))
+        qFatal("cannot fill the reader's side");
+    Started writer([written, &byte] {
+        tsanShimWrite(1);
+        if (::write(written, &byte, 1) != 1)
+            qFatal("cannot write");
+        reach(1);
+    });
+    await(1);
+    if (::read(read, &byte, 1) != 1)
+        qFatal("cannot read");
+    std::printf("%d\n", tsanShimRead());
 }
 
 // The writer emits a queued signal of a sender, writes, then emits another
@@ -190,6 +324,22 @@ void raceBesideALaterEmission(bool laterConnected)
     });
     await(1);
     spinUntil([&read] { return read; });
+}
+
+// The writer writes, then starts a single-shot timer whose functor the main
+// thread's event loop calls.
+void orderedByASingleShot(int ms)
+{
+    QEventLoop loop;
+    QObject receiver;
+    Started writer([ms, &receiver, &loop] {
+        tsanShimWrite(1);
+        QTimer::singleShot(ms, &receiver, [&loop] {
+            std::printf("%d\n", tsanShimRead());
+            loop.quit();
+        });
+    });
+    loop.exec();
 }
 
 using Scenario = std::function<void()>;
@@ -327,6 +477,23 @@ const std::map<QString, Scenario>& scenarios()
               await(1);
               spinUntil([] { return sStep.load(std::memory_order_relaxed) >= 2; });
           } },
+        // A write between two posts to the thread that reads, whatever that
+        // thread is doing as they come.
+        { "raceBetweenTwoEmissionsToABusyThread",
+          [] { raceBetweenTwoPosts(Receiver::Busy, Later::EmissionToAnotherObject); } },
+        { "raceBetweenAnEmissionAndADeleteLaterToABusyThread",
+          [] { raceBetweenTwoPosts(Receiver::Busy, Later::DeleteLater); } },
+        { "raceBetweenTwoEmissionsToAnIdleThread",
+          [] { raceBetweenTwoPosts(Receiver::Idle, Later::EmissionToAnotherObject); } },
+        { "raceBetweenAnEmissionAndADeleteLaterToAnIdleThread",
+          [] { raceBetweenTwoPosts(Receiver::Idle, Later::DeleteLater); } },
+        { "raceBetweenTwoEmissionsToALoopThread",
+          [] { raceBetweenTwoPosts(Receiver::LoopThread, Later::EmissionToAnotherObject); } },
+        { "raceBetweenAnEmissionAndADeleteLaterToALoopThread",
+          [] { raceBetweenTwoPosts(Receiver::LoopThread, Later::DeleteLater); } },
+        // A send or a file written, and another socket or file read.
+        { "raceBesideUnrelatedSockets", [] { raceBesideUnrelatedIo(true); } },
+        { "raceBesideUnrelatedFiles", [] { raceBesideUnrelatedIo(false); } },
         // Two readers under a read lock are not ordered with each other.
         { "raceBetweenTwoReaders",
           [] {
@@ -451,6 +618,11 @@ const std::map<QString, Scenario>& scenarios()
               delete unserved;
               reach(2);
           } },
+        // What a thread did before it started a single-shot timer for an
+        // object of another thread is seen by the timer's functor, called at
+        // once or once the time is up.
+        { "orderedByASingleShotAtOnce", [] { orderedByASingleShot(0); } },
+        { "orderedByASingleShotLater", [] { orderedByASingleShot(5); } },
         // What a thread did before it connected is seen by a slot that
         // another thread's emission calls directly.
         { "orderedByAConnection",
