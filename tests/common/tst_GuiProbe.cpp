@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <glib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,15 +20,16 @@
 // The probe that bounds how long the GUI thread holds the program counts
 // what the thread itself does: a machine kept busy, one that stops the whole
 // process a while as a shared machine does, or one that wakes the event loop
-// late, does not fail the bound; work or a wait of the thread's own still
-// does, on such a machine too.
+// late, does not fail the bound; work, a wait, a busy wait or yielding of the
+// thread's own still does, on such a machine too, read whole however late
+// timer slack lets the threads' sleeps end.
 class tst_GuiProbe : public QObject
 {
     Q_OBJECT
 
 public:
     enum Machine { Busy, Stalled };
-    enum Thread { Light, Working, Waiting, WokenLate, WorkingAfterStoppedWait };
+    enum Thread { Light, Working, Waiting, BusyWaiting, Yielding, WokenLate, WorkingAfterStoppedWait };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
 
@@ -56,6 +58,36 @@ void work(qint64 ms)
     while (runNs() < until)
         sum = sum + 1;
 }
+
+// Keeps this thread from its events for ms of wall time, running all along
+// (or yielding all along).
+void spin(qint64 ms, bool yielding)
+{
+    const QDeadlineTimer until(ms, Qt::PreciseTimer);
+    while (!until.hasExpired()) {
+        if (yielding)
+            QThread::yieldCurrentThread();
+    }
+}
+
+// The timer slack of this thread, and of the threads it starts meanwhile:
+// the kernel may end their sleeps and polls that much late.
+class TimerSlack
+{
+public:
+    explicit TimerSlack(unsigned long ns)
+        : m_before(static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL)))
+    {
+        if (ns)
+            prctl(PR_SET_TIMERSLACK, ns, 0UL, 0UL, 0UL);
+    }
+    ~TimerSlack() { prctl(PR_SET_TIMERSLACK, m_before, 0UL, 0UL, 0UL); }
+    TimerSlack(const TimerSlack&) = delete;
+    TimerSlack& operator=(const TimerSlack&) = delete;
+
+private:
+    const unsigned long m_before;
+};
 
 // Threads that keep every processor busy while they live.
 class BusyThreads
@@ -135,22 +167,54 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
 {
     QTest::addColumn<Machine>("machine");
     QTest::addColumn<Thread>("thread");
-    QTest::addColumn<bool>("held");
-    QTest::newRow("light work, busy machine") << Busy << Light << false;
-    QTest::newRow("light work, process stopped a while") << Stalled << Light << false;
-    QTest::newRow("work of four bounds, busy machine") << Busy << Working << true;
-    QTest::newRow("work of four bounds, process stopped a while") << Stalled << Working << true;
-    QTest::newRow("a wait of four bounds, busy machine") << Busy << Waiting << true;
-    QTest::newRow("the event loop woken four bounds late, busy machine") << Busy << WokenLate << false;
-    QTest::newRow("work of two bounds on waking from a stop, busy machine") << Stalled << WorkingAfterStoppedWait << true;
+    QTest::addColumn<unsigned long>("slackNs");
+    // The thread's own hold, which the probe reads at least; none where the
+    // probe reads less than a bound; -1 for the time the thread ran in it (a
+    // busy wait: on a busy machine its waits for a processor are the
+    // machine's, as those of any work are).
+    QTest::addColumn<qint64>("heldMs");
+    const struct
+    {
+        const char* name;
+        Machine machine;
+        Thread thread;
+        qint64 heldMs;
+    } rows[] = {
+        {"light work, busy machine", Busy, Light, 0},
+        {"light work, process stopped a while", Stalled, Light, 0},
+        {"work of four bounds, busy machine", Busy, Working, 4 * kBoundMs},
+        {"work of four bounds, process stopped a while", Stalled, Working, 4 * kBoundMs},
+        // A wait and yielding for four bounds of wall time: at least two are
+        // the thread's own on any machine.
+        {"a wait of four bounds, busy machine", Busy, Waiting, 2 * kBoundMs},
+        {"yielding for four bounds, busy machine", Busy, Yielding, 2 * kBoundMs},
+        {"a busy wait of four bounds on the clock, busy machine", Busy, BusyWaiting, -1},
+        {"the event loop woken four bounds late, busy machine", Busy, WokenLate, 0},
+        {"work of two bounds on waking from a stop, busy machine", Stalled, WorkingAfterStoppedWait, 2 * kBoundMs},
+    };
+    // Slack the threads inherit ends every sleep of the probe's thread late
+    // too.
+    const struct
+    {
+        const char* name;
+        unsigned long ns;
+    } slacks[] = {{"", 0}, {", 20 ms timer slack", 20000000}};
+    for (const auto& slack : slacks) {
+        for (const auto& row : rows) {
+            QTest::newRow(qPrintable(QString::fromLatin1(row.name) + QLatin1String(slack.name)))
+                << row.machine << row.thread << slack.ns << row.heldMs;
+        }
+    }
 }
 
 void tst_GuiProbe::holdsAreTheThreadsOwn()
 {
     QFETCH(Machine, machine);
     QFETCH(Thread, thread);
-    QFETCH(bool, held);
+    QFETCH(unsigned long, slackNs);
+    QFETCH(qint64, heldMs);
 
+    const TimerSlack slack(slackNs);
     const BusyThreads busy;
     // The process stopped for two bounds, as a shared machine does when it
     // runs others.
@@ -176,13 +240,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         // the machine's, the work after it the thread's own.
         afterAWait.once([&stall, &stoppedWhileWaiting] {
             stall.begin();
-            // Waits on until one short sleep took most of the stop.
-            const QDeadlineTimer patience(kKelvoTestPatienceMs);
-            while (!stoppedWhileWaiting && !patience.hasExpired()) {
-                const QDeadlineTimer before = QDeadlineTimer::current();
-                QThread::msleep(1);
-                stoppedWhileWaiting = QDeadlineTimer::current().deadline() - before.deadline() >= kBoundMs;
-            }
+            stoppedWhileWaiting = stall.waitUntilWoken();
             QMetaObject::invokeMethod(qApp, [] { work(2 * kBoundMs); }, Qt::QueuedConnection);
         });
     } else if (machine == Stalled) {
@@ -202,6 +260,13 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
             other->start();
             released.acquire();
         });
+    } else if (thread == BusyWaiting || thread == Yielding) {
+        QTimer::singleShot(0, [thread, &heldMs] {
+            const qint64 before = runNs();
+            spin(4 * kBoundMs, thread == Yielding);
+            if (heldMs < 0)
+                heldMs = (runNs() - before) / 1000000;
+        });
     } else if (thread == WokenLate) {
         // Woken four bounds late from a wait while idle in its event loop a
         // few ticks, as a program with nothing to do is.
@@ -215,14 +280,15 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
     if (other)
         QVERIFY(other->wait(kKelvoTestPatienceMs));
+    QVERIFY2(heldMs >= 0, "the hold did not run");
     if (thread == WokenLate || thread == WorkingAfterStoppedWait)
         QVERIFY2(afterAWait.done(), "the event loop waited elsewhere than in GLib's poll");
     if (thread == WorkingAfterStoppedWait)
         QVERIFY2(stoppedWhileWaiting, "the process was not stopped while the event loop waited");
     const qint64 longest = probe.longestHoldMs();
     qInfo("The longest hold: %lld ms.", longest);
-    if (held)
-        QVERIFY2(longest >= kBoundMs, qPrintable(QString::number(longest) + " ms"));
+    if (heldMs)
+        QVERIFY2(longest >= heldMs, qPrintable(QString::number(longest) + " ms"));
     else
         QVERIFY2(longest < kBoundMs, qPrintable(QString::number(longest) + " ms"));
 }

@@ -9,6 +9,10 @@
 
 #include <cstdio>
 
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kTickMs = 10;
@@ -24,39 +28,69 @@ constexpr int kReckoningPatienceMs = 60000;
 GPollFunc KelvoTest_GuiProbe::s_poll = nullptr;
 KelvoTest_GuiProbe* KelvoTest_GuiProbe::s_newest = nullptr;
 
-KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread(qint64 waiting)
+KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
 {
     Times times;
-    times.waiting = waiting;
     times.wall = QDeadlineTimer::current().deadlineNSecs();
     // The scheduler's figures: time run and time waited for a processor
     // (both in ns), periods run.
     long long run = 0;
     long long ready = 0;
     if (std::FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
-        if (std::fscanf(stat, "%lld %lld", &run, &ready) == 2)
+        if (std::fscanf(stat, "%lld %lld", &run, &ready) == 2) {
+            times.run = run;
             times.ready = ready;
+        }
         std::fclose(stat);
     }
     return times;
 }
 
-qint64 KelvoTest_GuiProbe::Times::heldSince(const Times& earlier) const
+KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::operator-(const Times& earlier) const
 {
-    return (wall - earlier.wall) - (ready - earlier.ready) - (waiting - earlier.waiting);
+    return {wall - earlier.wall, run - earlier.run, ready - earlier.ready};
+}
+
+KelvoTest_GuiProbe::Times& KelvoTest_GuiProbe::Times::operator+=(const Times& more)
+{
+    wall += more.wall;
+    run += more.run;
+    ready += more.ready;
+    return *this;
 }
 
 gint KelvoTest_GuiProbe::pollForEvents(GPollFD* fds, guint count, gint timeout)
 {
     const Times before = Times::ofThisThread();
     const gint result = s_poll(fds, count, timeout);
-    const Times after = Times::ofThisThread();
-    const qint64 waited = after.heldSince(before);
+    const Times spent = Times::ofThisThread() - before;
     for (KelvoTest_GuiProbe* probe = s_newest; probe; probe = probe->m_older) {
-        probe->m_waiting += waited;
-        if (probe->m_timer.isActive() && after.wall - before.wall > kNoticedNs)
-            probe->m_waits.append({before.wall, after.wall, waited});
+        probe->m_inPolls += spent;
+        if (probe->m_timer.isActive() && spent.wall > kNoticedNs)
+            probe->m_waits.append({before.wall, before.wall + spent.wall, spent});
     }
+    return result;
+}
+
+namespace {
+
+// Whether a probe lives in this thread.
+thread_local bool tProbed = false;
+
+} // namespace
+
+// Yielding gives the processor away by the thread's own choice: the time it
+// then stands ready is its own hold, not the machine's. Qt's
+// yieldCurrentThread() comes here too.
+extern "C" int sched_yield() noexcept
+{
+    if (!tProbed)
+        return int(syscall(SYS_sched_yield));
+    const KelvoTest_GuiProbe::Times before = KelvoTest_GuiProbe::Times::ofThisThread();
+    const int result = int(syscall(SYS_sched_yield));
+    const KelvoTest_GuiProbe::Times spent = KelvoTest_GuiProbe::Times::ofThisThread() - before;
+    for (KelvoTest_GuiProbe* probe = KelvoTest_GuiProbe::s_newest; probe; probe = probe->m_older)
+        probe->m_inYields += spent;
     return result;
 }
 
@@ -68,6 +102,7 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     }
     m_older = s_newest;
     s_newest = this;
+    tProbed = true;
     m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &KelvoTest_GuiProbe::tick);
@@ -76,16 +111,20 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     // would otherwise pass for the GUI thread's own.
     QSemaphore measuring;
     m_reference = new FunctionThread([this, &measuring] {
+        // Woken as soon as its tick is over, whatever slack the GUI thread
+        // gave the threads it starts.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         Times before = Times::ofThisThread();
         measuring.release();
         while (!m_stop.load(std::memory_order_relaxed)) {
             QThread::msleep(kTickMs);
             const Times now = Times::ofThisThread();
-            const qint64 lost = now.heldSince(before) - kTickNs;
+            const Times slept = now - before;
+            const qint64 stopped = slept.wall - slept.run - slept.ready - kTickNs;
             {
                 QMutexLocker locker(&m_lossLock);
-                if (lost > kNoticedNs)
-                    m_losses.append({before.wall, now.wall, lost});
+                if (stopped > kNoticedNs)
+                    m_losses.append({before.wall, now.wall, stopped});
                 m_reckonedTo = now.wall;
             }
             m_reckoned.wakeAll();
@@ -102,8 +141,10 @@ KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
     m_reference->wait();
     delete m_reference;
     s_newest = m_older;
-    if (!s_newest)
+    if (!s_newest) {
         g_main_context_set_poll_func(g_main_context_default(), s_poll);
+        tProbed = false;
+    }
 }
 
 void KelvoTest_GuiProbe::start()
@@ -114,7 +155,9 @@ void KelvoTest_GuiProbe::start()
         QMutexLocker locker(&m_lossLock);
         m_losses.clear();
     }
-    m_atTick = Times::ofThisThread(m_waiting);
+    m_atTick = Times::ofThisThread();
+    m_pollsAtTick = m_inPolls;
+    m_yieldsAtTick = m_inYields;
     m_timer.start();
 }
 
@@ -123,11 +166,11 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     if (!m_timer.isActive())
         return 0;
     QVector<Stretch> held = m_held;
-    const Times now = Times::ofThisThread(m_waiting);
-    held.append({m_atTick.wall, now.wall, now.heldSince(m_atTick)});
+    const Times now = Times::ofThisThread();
+    held.append(sinceTick(now));
     // A stop of the whole process just now is known to the probe's thread
     // only once it has run again: its sleep that spans now is waited for.
-    QVector<Stretch> losses;
+    QVector<Loss> losses;
     {
         QMutexLocker locker(&m_lossLock);
         const QDeadlineTimer patience(kReckoningPatienceMs);
@@ -144,13 +187,15 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     for (const Stretch& stretch : held) {
         while (first < losses.size() && losses.at(first).to <= stretch.from)
             ++first;
-        qint64 machine = 0;
+        qint64 stopped = 0;
         for (int i = first; i < losses.size() && losses.at(i).from < stretch.to; ++i) {
-            const Stretch& loss = losses.at(i);
-            const qint64 from = qMax(stretch.from, loss.from);
-            machine += qMin(loss.counted, outsideWaits(from, qMin(stretch.to, loss.to), wait));
+            const Loss& loss = losses.at(i);
+            stopped += qMin(loss.stopped,
+                            outsideWaits(qMax(stretch.from, loss.from), qMin(stretch.to, loss.to), wait));
         }
-        longest = qMax(longest, stretch.counted - machine);
+        const Times& spent = stretch.spent;
+        const qint64 other = spent.wall - spent.run - spent.ready;
+        longest = qMax(longest, spent.run + stretch.yielded + qMax<qint64>(0, other - stopped));
     }
     return longest / 1000000;
 }
@@ -165,11 +210,19 @@ qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to, int& next) const
     return outside;
 }
 
+KelvoTest_GuiProbe::Stretch KelvoTest_GuiProbe::sinceTick(const Times& now) const
+{
+    return {m_atTick.wall, now.wall, (now - m_atTick) - (m_inPolls - m_pollsAtTick),
+            m_inYields.ready - m_yieldsAtTick.ready};
+}
+
 void KelvoTest_GuiProbe::tick()
 {
-    const Times now = Times::ofThisThread(m_waiting);
-    const qint64 held = now.heldSince(m_atTick);
-    if (held > kNoticedNs)
-        m_held.append({m_atTick.wall, now.wall, held});
+    const Times now = Times::ofThisThread();
+    const Stretch stretch = sinceTick(now);
+    if (stretch.spent.wall > kNoticedNs)
+        m_held.append(stretch);
     m_atTick = now;
+    m_pollsAtTick = m_inPolls;
+    m_yieldsAtTick = m_inYields;
 }

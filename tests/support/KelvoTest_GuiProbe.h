@@ -9,22 +9,24 @@
 #include <atomic>
 
 #include <glib.h>
+#include <sched.h>
 
 class QThread;
 
 // How long the GUI thread keeps the program from answering: while running,
 // a short timer ticks in the GUI thread, and a stretch between two ticks
 // counts as held for the time the thread was neither waiting for events in
-// its event loop nor standing ready for a processor (it ran, or waited on
-// another thread, or slept), less what the machine took from a thread of the
-// probe's own in the same stretch, outside the GUI thread's waits for events
-// (those count for nothing already): that thread only sleeps a tick at a
-// time, so all it loses beyond its ticks (woken late, or run by nobody while
-// the machine stops the process) is the machine's. Work and waits of the GUI
-// thread's own count; the time it stood ready while other processes ran, a
-// wait for events woken late, and stalls of the whole process do not. The
-// event loop's waits are those of GLib's main context, which Qt's event loop
-// uses on Linux (kelvoTestWaitFor waits there too).
+// its event loop nor standing ready for a processor the machine kept from
+// it, less the time the machine ran no thread of the process in that stretch
+// outside those waits. A thread of the probe's own tells that time: it only
+// sleeps a tick at a time, with no timer slack, so all it loses beyond its
+// ticks while neither running nor ready is the machine's (the process
+// stopped a while, as a shared machine does). The GUI thread's running
+// counts whole, and so do its waits on other threads, its sleeps and its
+// yielding (standing ready after it gave its processor away); a busy machine,
+// a wait for events woken late and stalls of the whole process do not count.
+// The event loop's waits are those of GLib's main context, which Qt's event
+// loop uses on Linux (kelvoTestWaitFor waits there too).
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -64,31 +66,48 @@ public:
     qint64 longestHoldMs() const;
 
 private:
-    // Of the calling thread, in ns: since a fixed moment, standing ready for
-    // a processor without one, and waiting for events (as counted by a probe).
+    // Of the calling thread, in ns, since a fixed moment or over a span: the
+    // wall clock, time running, and time standing ready for a processor
+    // without one.
     struct Times
     {
         qint64 wall = 0;
+        qint64 run = 0;
         qint64 ready = 0;
-        qint64 waiting = 0;
 
-        static Times ofThisThread(qint64 waiting = 0);
-        // Neither standing ready nor waiting for events since `earlier`.
-        qint64 heldSince(const Times& earlier) const;
+        static Times ofThisThread();
+        Times operator-(const Times& earlier) const;
+        Times& operator+=(const Times& more);
     };
 
-    // Stands for GLib's poll in the GUI thread's main context: the time in
-    // it, less the time ready, is waiting for events.
-    static gint pollForEvents(GPollFD* fds, guint count, gint timeout);
-
-    // A span of wall time, in ns, and what in it counts.
+    // A span of wall time, in ns, and how the GUI thread spent it outside
+    // its waits for events: running, standing ready (of which while it
+    // yielded), and the rest (waiting on something else, or stopped).
     struct Stretch
     {
         qint64 from = 0;
         qint64 to = 0;
-        qint64 counted = 0;
+        Times spent;
+        qint64 yielded = 0;
     };
 
+    // What the probe's own thread lost beyond a tick's sleep while neither
+    // running nor ready, in ns, from one tick's start to its end.
+    struct Loss
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 stopped = 0;
+    };
+
+    // Stands for GLib's poll in the GUI thread's main context: the time in
+    // it is waiting for events.
+    static gint pollForEvents(GPollFD* fds, guint count, gint timeout);
+    // Stands for sched_yield in the GUI thread while a probe lives.
+    friend int ::sched_yield() noexcept;
+
+    // The GUI thread's stretch from the last tick to `now`.
+    Stretch sinceTick(const Times& now) const;
     void tick();
     // How much of [from, to) the GUI thread spent outside its waits for
     // events; `next` is the first wait that may meet it and moves on.
@@ -101,18 +120,23 @@ private:
     KelvoTest_GuiProbe* m_older = nullptr;
 
     QTimer m_timer;
-    // The GUI thread's waiting for events since the probe was made.
-    qint64 m_waiting = 0;
+    // The GUI thread's time in its waits for events and its yields since the
+    // probe was made, and its times at the last tick, with those sums then.
+    Times m_inPolls;
+    Times m_inYields;
     Times m_atTick;
-    // The GUI thread's stretches since start that held it at all, held as
-    // above, and its waits for events that took time, in the order they came.
+    Times m_pollsAtTick;
+    Times m_yieldsAtTick;
+    // The GUI thread's stretches since start that it spent outside its waits
+    // for events at all, and its waits for events that took time, in the
+    // order they came.
     QVector<Stretch> m_held;
     QVector<Stretch> m_waits;
     // The probe's own thread's losses since start, in the order they came,
     // and when its last sleep was reckoned.
     mutable QMutex m_lossLock;
     mutable QWaitCondition m_reckoned;
-    QVector<Stretch> m_losses;
+    QVector<Loss> m_losses;
     qint64 m_reckonedTo = 0;
     std::atomic<bool> m_stop{false};
     QThread* m_reference = nullptr;

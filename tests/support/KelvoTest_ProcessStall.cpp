@@ -6,9 +6,12 @@
 
 KelvoTest_ProcessStall::KelvoTest_ProcessStall(int ms)
 {
-    m_helper.start(QStringLiteral("sh"),
-                   {QStringLiteral("-c"), QStringLiteral("read go && kill -STOP $0 && sleep %1 && kill -CONT $0").arg(ms / 1000.0),
-                    QString::number(QCoreApplication::applicationPid())});
+    m_helper.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("read go && kill -STOP $0 && echo stopped && sleep %1 && kill -CONT $0 && echo woken")
+             .arg(ms / 1000.0),
+         QString::number(QCoreApplication::applicationPid())});
     m_helper.waitForStarted(kKelvoTestPatienceMs);
 }
 
@@ -30,6 +33,15 @@ void KelvoTest_ProcessStall::begin()
     // Told at once, also from where the event loop does not run.
     m_helper.write("go\n");
     m_helper.waitForBytesWritten(kKelvoTestPatienceMs);
+}
+
+bool KelvoTest_ProcessStall::waitUntilWoken()
+{
+    QByteArray said;
+    while (!said.endsWith("woken\n")
+           && (m_helper.bytesAvailable() > 0 || m_helper.waitForReadyRead(kKelvoTestPatienceMs)))
+        said += m_helper.readAll();
+    return said == "stopped\nwoken\n";
 }
 
 bool KelvoTest_ProcessStall::isOver() const
