@@ -1433,7 +1433,8 @@ void tst_WholeProgramLedger::closeBatchWithARequestDropped(KelvoAnalystUi_MainWi
         };
         const int boxes = m_boxes->count();
         QTest::mouseClick(press, Qt::LeftButton);
-        static_cast<void>(QTest::qWaitFor([&] { return centre.droppedRequestCount() == dropped + 1; }, 10000));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return centre.droppedRequestCount() == dropped + 1; }, kKelvoTestPatienceMs));
         seen << status();
         QTimer* bound = nullptr;
         for (QTimer* timer : dialog->findChildren<QTimer*>()) {
@@ -1443,12 +1444,14 @@ void tst_WholeProgramLedger::closeBatchWithARequestDropped(KelvoAnalystUi_MainWi
         if (bound) {
             bound->start(0);
             // The account asked for then still holds it: ticked again.
-            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("没有回应 / ticked"); }, 10000));
+            static_cast<void>(
+                QTest::qWaitFor([&] { return status() == QStringLiteral("没有回应 / ticked"); }, kKelvoTestPatienceMs));
             seen << status();
             // The next wait has its whole bound again.
             bound->setInterval(20000);
             QTest::mouseClick(press, Qt::LeftButton);
-            static_cast<void>(QTest::qWaitFor([&] { return status() == QStringLiteral("下单成功 / held"); }, 10000));
+            static_cast<void>(
+                QTest::qWaitFor([&] { return status() == QStringLiteral("下单成功 / held"); }, kKelvoTestPatienceMs));
             seen << status();
             seen << m_boxes->texts().mid(boxes);
             overTheDialog = m_boxes->count() > boxes && m_boxes->boxes().at(boxes).parent == dialog;

@@ -138,7 +138,7 @@ void tst_EndSignals::aSignalDuringASlowEndEndsAtOnce()
     }
     // The end takes a minute; this signal does not wait for it.
     QCOMPARE(::kill(pid_t(pid), sent.last()), 0);
-    QVERIFY(probe.waitForFinished(30000));
+    QVERIFY(probe.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
     QCOMPARE(probe.exitCode(), sent.last());
 }
@@ -173,7 +173,7 @@ void tst_EndSignals::askingAgainEndsAtOnceWhileTheGuiThreadIsHeld()
     }
     // The GUI thread is held a minute more; this signal does not wait for it.
     QCOMPARE(::kill(pid_t(pid), sent.last()), 0);
-    QVERIFY(probe.waitForFinished(30000));
+    QVERIFY(probe.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
     QCOMPARE(probe.exitCode(), sent.last());
     QVERIFY(!probe.readAllStandardOutput().contains("ending"));

@@ -279,7 +279,7 @@ void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
     // Waits on the link's and the server's threads alone: this thread
     // serves no event meanwhile.
     const auto waitUnserved = [](const std::function<bool()>& done) {
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(kKelvoTestPatienceMs);
         while (!done() && !deadline.hasExpired())
             QThread::msleep(2);
         return done();
