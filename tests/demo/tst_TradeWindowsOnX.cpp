@@ -390,14 +390,29 @@ QTableWidget* tst_TradeWindowsOnX::holdings(KelvoAnalystUi_MainWindow* window)
     if (!tabs || !table)
         return nullptr;
     const int page = tabs->indexOf(panel->findChild<QWidget*>(QStringLiteral("m_positionTabWidget")));
-    // Clicked again while the tab bar has not taken the click.
-    for (int attempt = 0; attempt < 5 && tabs->currentIndex() != page; ++attempt) {
-        if (!KelvoTest_XWindows::click(tabs->tabBar()->mapToGlobal(tabs->tabBar()->tabRect(page).center())))
-            return nullptr;
-        static_cast<void>(QTest::qWaitFor([&] { return tabs->currentIndex() == page; }, 3000));
-    }
-    if (tabs->currentIndex() != page
-        || !QTest::qWaitFor([&] { return table->isVisible() && table->rowCount() > 0; }, 10000))
+    // The pointer is brought where the layout has the tab now, again
+    // whenever the layout moves it, and clicks there once the window system
+    // has it over the tab bar, so that the click goes there.
+    QTabBar* bar = tabs->tabBar();
+    QPoint aimed;
+    bool clicked = false;
+    if (!QTest::qWaitFor(
+            [&] {
+                if (tabs->currentIndex() == page)
+                    return true;
+                const QPoint tab = bar->mapToGlobal(bar->tabRect(page).center());
+                if (tab != aimed) {
+                    aimed = tab;
+                    clicked = false;
+                    static_cast<void>(KelvoTest_XWindows::movePointer(aimed));
+                } else if (!clicked && bar->underMouse()) {
+                    clicked = KelvoTest_XWindows::click(aimed);
+                }
+                return false;
+            },
+            kKelvoTestPatienceMs))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return table->isVisible() && table->rowCount() > 0; }, kKelvoTestPatienceMs))
         return nullptr;
     return table;
 }

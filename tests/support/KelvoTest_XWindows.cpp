@@ -71,6 +71,11 @@ QRect KelvoTest_XWindows::geometry(quint64 window)
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
 
+bool KelvoTest_XWindows::movePointer(const QPoint& at)
+{
+    return !run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y())}).isNull();
+}
+
 bool KelvoTest_XWindows::click(const QPoint& at, int button)
 {
     return !run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",

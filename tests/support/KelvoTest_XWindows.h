@@ -29,6 +29,8 @@ public:
     // Where the X server has the window on the screen (its top left as the
     // screen counts, its size); null when it cannot tell.
     static QRect geometry(quint64 window);
+    // Moves the pointer to `at` (screen coordinates).
+    static bool movePointer(const QPoint& at);
     // Moves the pointer to `at` (screen coordinates) and clicks `button`.
     static bool click(const QPoint& at, int button = 1);
     // Runs a tool to its end: its standard output, null when it failed.
