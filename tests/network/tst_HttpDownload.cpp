@@ -168,6 +168,8 @@ void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce()
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* download = pool.newHttp();
     QPointer<Tovi_HttpDownload> alive(download);
+    // However long a busy machine keeps the server from writing.
+    download->setTimeout(kKelvoTestPatienceMs);
     DoneLog log(download);
     download->startGetFile(served.url, 0, served.path, 0);
 

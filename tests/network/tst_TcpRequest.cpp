@@ -142,7 +142,8 @@ void tst_TcpRequest::stopAbandonsTheRequest()
     });
     Tovi_TcpRequest request;
     request.setOneLine(true);
-    request.setTimeout(300);
+    // Stopped long before its own time-out, however slow the machine.
+    request.setTimeout(kKelvoTestPatienceMs);
     ReplyLog log(&request);
     request.request(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("x\n"));
     QVERIFY(server.waitForReceived(0, 2));

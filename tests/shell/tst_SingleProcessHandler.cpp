@@ -53,7 +53,7 @@ class Probe
 public:
     enum Start { AtOnce, Gated, Busy };
 
-    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = 30000, int endMs = 0,
+    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = kKelvoTestPatienceMs, int endMs = 0,
           int windowMs = 0, Start start = AtOnce)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -94,7 +94,7 @@ public:
     int raises() { return lines().count("raised"); }
     // Lets a gated copy, once "ready", ask for its guard; a busy one end.
     bool letGo() { return m_process.write("go\n") == 3 && m_process.waitForBytesWritten(kKelvoTestPatienceMs); }
-    bool finishedWith(int exitCode, int timeoutMs = 60000)
+    bool finishedWith(int exitCode, int timeoutMs = kKelvoTestPatienceMs)
     {
         return (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs))
             && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == exitCode;
@@ -168,23 +168,38 @@ void tst_SingleProcessHandler::secondGuardIsRefusedAndWakesTheFirstOnce()
 
 void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
 {
-    Guard first("quiet", 500);
-    QVERIFY(first.isFirstInstance());
-    first.startWatchDog();
-    KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
+    // A knock is answered before the later copy is refused, so one refused
+    // within the quiet time of a clock started before the raise was taken
+    // within it. Where the machine was too slow for that, the case runs
+    // again with twice the quiet time.
+    for (int quietMs = 500;; quietMs *= 2) {
+        QVERIFY2(quietMs <= kKelvoTestPatienceMs, "no knock came within the quiet time");
+        QElapsedTimer sinceRaise;
+        sinceRaise.start();
+        Guard first("quiet", quietMs);
+        QVERIFY(first.isFirstInstance());
+        first.startWatchDog();
+        KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
 
-    // Within the quiet time after the start.
-    QVERIFY(secondCopyRefused("quiet"));
-    QVERIFY(raised.stays(0, 200));
+        // Within the quiet time after the start.
+        QVERIFY(secondCopyRefused("quiet"));
+        if (sinceRaise.elapsed() >= quietMs)
+            continue;
+        QVERIFY(raised.stays(0, 200));
 
-    QTest::qWait(400);
-    QTest::ignoreMessage(QtDebugMsg, kWorked);
-    QVERIFY(secondCopyRefused("quiet"));
-    QVERIFY(raised.wait(1, kKelvoTestPatienceMs));
+        QTest::qWait(qMax(0, int(quietMs - sinceRaise.elapsed())) + 100);
+        sinceRaise.restart();
+        QTest::ignoreMessage(QtDebugMsg, kWorked);
+        QVERIFY(secondCopyRefused("quiet"));
+        QVERIFY(raised.wait(1, kKelvoTestPatienceMs));
 
-    // Within the quiet time after that raise.
-    QVERIFY(secondCopyRefused("quiet"));
-    QVERIFY(raised.stays(1, 300));
+        // Within the quiet time after that raise.
+        QVERIFY(secondCopyRefused("quiet"));
+        if (sinceRaise.elapsed() >= quietMs)
+            continue;
+        QVERIFY(raised.stays(1, 300));
+        return;
+    }
 }
 
 void tst_SingleProcessHandler::differentPinyinsRunSideBySide()
@@ -326,7 +341,7 @@ void tst_SingleProcessHandler::realSecondCopyWakesTheFirst()
     QVERIFY(first.waitForLine("first"));
     // The third copy is up before the raise and knocks when let go: how long
     // a start takes on a loaded machine does not count against the quiet time.
-    Probe third(runtime.path(), "real", 4000, 30000, 0, 0, Probe::Gated);
+    Probe third(runtime.path(), "real", 4000, kKelvoTestPatienceMs, 0, 0, Probe::Gated);
     QVERIFY(third.waitForLine("ready"));
     QTest::qWait(4100);
 
