@@ -29,7 +29,7 @@ class tst_GuiProbe : public QObject
 
 public:
     enum Machine { Busy, Stalled };
-    enum Thread { Light, Working, Waiting, BusyWaiting, Yielding, WokenLate, WorkingAfterStoppedWait };
+    enum Thread { Light, Working, Waiting, Sleeping, BusyWaiting, Yielding, WokenLate, WorkingAfterStoppedWait };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
 
@@ -188,6 +188,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
         // the thread's own on any machine.
         {"a wait of four bounds, busy machine", Busy, Waiting, 2 * kBoundMs},
         {"yielding for four bounds, busy machine", Busy, Yielding, 2 * kBoundMs},
+        {"sleeping 1 ms at a time for four bounds, busy machine", Busy, Sleeping, 2 * kBoundMs},
         {"a busy wait of four bounds on the clock, busy machine", Busy, BusyWaiting, -1},
         {"the event loop woken four bounds late, busy machine", Busy, WokenLate, 0},
         {"work of two bounds on waking from a stop, busy machine", Stalled, WorkingAfterStoppedWait, 2 * kBoundMs},
@@ -259,6 +260,13 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         QTimer::singleShot(0, [&] {
             other->start();
             released.acquire();
+        });
+    } else if (thread == Sleeping) {
+        QTimer::singleShot(0, [] {
+            QElapsedTimer slept;
+            slept.start();
+            while (slept.elapsed() < 4 * kBoundMs)
+                QThread::msleep(1);
         });
     } else if (thread == BusyWaiting || thread == Yielding) {
         QTimer::singleShot(0, [thread, &heldMs] {
