@@ -12,6 +12,8 @@ PACKAGES=(
   # LLD: links the many test programs far faster than the default linker.
   lld
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
+  # The bar databases' reads are bounded in time by SQLite's own handler.
+  libsqlite3-dev
   libqt5webkit5-dev qttools5-dev qttools5-dev-tools
   # Qt's own dialogs (colour, file) in the program's language.
   qttranslations5-l10n
