@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QStringView>
 #include <QXmlStreamReader>
+#include <limits>
 
 namespace {
 
@@ -233,9 +234,11 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
     bool standIns = false;
     const QString readable = withStandIns(text, &standIns);
     const XmlReplyBounds::Shape shape = XmlReplyBounds::shape(readable, kMaxDepth);
-    if (!shape.fits)
-        return Outcome();
     Outcome outcome;
+    if (!shape.fits) {
+        outcome.pastBounds = true;
+        return outcome;
+    }
     // What nests too deeply is left out before the reader sees it: the
     // reader keeps every element open.
     QString within;
@@ -250,7 +253,12 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
         }
         within += readable.midRef(from);
     }
-    QXmlStreamReader reader(shape.tooDeep.isEmpty() ? readable : within);
+    const QString& read = shape.tooDeep.isEmpty() ? readable : within;
+    QXmlStreamReader reader(read);
+    // The reply's own bound holds for all its expansions together; one
+    // reference may take all of it.
+    const qint64 mostExpanded = XmlReplyBounds::mostExpanded(read.size());
+    reader.setEntityExpansionLimit(int(qMin<qint64>(mostExpanded, std::numeric_limits<int>::max())));
     // Without namespaces, a record's name is matched as written, prefix and
     // all, as the whole-document read matched it, and a prefix nobody
     // declared refuses nothing.
@@ -262,8 +270,13 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
     int taken = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::DTD && !XmlReplyBounds::entitiesFit(reader.entityDeclarations()))
-            reader.raiseError(QStringLiteral("An entity expands beyond its reference."));
+        if (token == QXmlStreamReader::DTD) {
+            const qint64 grown = XmlReplyBounds::expansion(read, shape, reader.entityDeclarations());
+            if (grown < 0 || read.size() + grown > mostExpanded) {
+                outcome.pastBounds = true;
+                reader.raiseError(QStringLiteral("The reply expands past its bounds."));
+            }
+        }
         // Up to the document element: its children are the records.
         if (token != QXmlStreamReader::StartElement)
             continue;
@@ -287,7 +300,7 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
         }
     }
     if (reader.hasError())
-        return Outcome();
+        return Outcome{false, false, 0, outcome.pastBounds};
     outcome.ok = true;
     return outcome;
 }

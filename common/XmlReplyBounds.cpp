@@ -1,6 +1,5 @@
 #include "XmlReplyBounds.h"
 
-#include <QSet>
 #include <QStringView>
 
 namespace XmlReplyBounds {
@@ -52,14 +51,48 @@ QStringRef tagName(const QString& text, int at)
     return text.midRef(at + 1, end - at - 1);
 }
 
+bool isNameChar(QChar c)
+{
+    return !c.isSpace() && c != QLatin1Char('>') && c != QLatin1Char('/') && c != QLatin1Char(';')
+        && c != QLatin1Char('&') && c != QLatin1Char('<') && c != QLatin1Char('"') && c != QLatin1Char('\'')
+        && c != QLatin1Char('%');
+}
+
+// Takes in the attribute list declared at `at`, its "<!ATTLIST" read, up
+// to `end`, where its ">" is: the element it names, its text and the
+// attributes it defines (each has one default: a literal, "#REQUIRED" or
+// "#IMPLIED").
+void takeAttributeList(const QString& text, int at, int end, Shape* shape)
+{
+    int i = at + 9;
+    while (i < end && text.at(i).isSpace())
+        ++i;
+    const int name = i;
+    while (i < end && isNameChar(text.at(i)))
+        ++i;
+    const QStringRef declared = text.midRef(i, end - i);
+    qint64 defined = declared.count(QLatin1String("#REQUIRED")) + declared.count(QLatin1String("#IMPLIED"));
+    for (int q = 0; q < declared.size(); ++q) {
+        const QChar c = declared.at(q);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int close = declared.indexOf(c, q + 1);
+            q = close < 0 ? declared.size() : close;
+            ++defined;
+        }
+    }
+    shape->listedAttributes += defined;
+    shape->attributeLists[text.mid(name, i - name)].declared += declared;
+}
+
 // The index after the document type declaration at `at`, or -1 when it
-// runs past kMaxDoctypeChars, declares an attribute list or uses a
-// parameter entity.
-int doctypeEnd(const QString& text, int at)
+// runs past kMaxDoctypeChars or uses a parameter entity; its attribute
+// lists are taken into `shape`.
+int doctypeEnd(const QString& text, int at, Shape* shape)
 {
     const int limit = qMin(text.size(), at + kMaxDoctypeChars);
-    // Inside the internal subset.
+    // Inside the internal subset; the attribute list open, if any.
     int depth = 0;
+    int list = -1;
     int i = at + 2;
     while (i < limit) {
         const QChar c = text.at(i);
@@ -68,15 +101,20 @@ int doctypeEnd(const QString& text, int at)
             i = close < 0 ? text.size() : close + 1;
         } else if (c == QLatin1Char('<') && depth > 0) {
             if (startsWith(text, i, QLatin1String("<!ATTLIST")))
-                return -1;
-            if (startsWith(text, i, QLatin1String("<!--")))
+                list = i++;
+            else if (startsWith(text, i, QLatin1String("<!--")))
                 i = pastEnd(text, i + 4, QLatin1String("-->"));
             else if (startsWith(text, i, QLatin1String("<?")))
                 i = pastEnd(text, i + 2, QLatin1String("?>"));
             else
                 ++i;
         } else if (c == QLatin1Char('>') && depth == 0) {
+            shape->bodyBegin = i + 1;
             return i + 1;
+        } else if (c == QLatin1Char('>') && list >= 0) {
+            takeAttributeList(text, list, i, shape);
+            list = -1;
+            ++i;
         } else if (c == QLatin1Char('%') && depth > 0) {
             // A parameter entity, whose text the reader reads as
             // declarations this scan does not see.
@@ -92,6 +130,103 @@ int doctypeEnd(const QString& text, int at)
     // Unended where the text ends: the reader refuses it.
     return limit == text.size() ? text.size() : -1;
 }
+
+// What the entities of a document type expand to, each worked out once.
+class Entities
+{
+public:
+    Entities(const QXmlStreamEntityDeclarations& declared, qint64 cap)
+        : m_declared(declared)
+        , m_cap(cap)
+        , m_length(declared.size(), -1)
+        , m_height(declared.size(), 0)
+    {
+        // The first declaration of a name holds.
+        for (int i = declared.size() - 1; i >= 0; --i)
+            m_index.insert(declared.at(i).name().toString(), i);
+    }
+
+    // The characters `from` grows by once its references are expanded, at
+    // most the cap, and in `height` the most entities deep one goes; -1
+    // when one expands too deeply or through itself. In a body, references
+    // in comments, CDATA and instructions are text.
+    qint64 growth(const QStringRef& from, bool body, int* height)
+    {
+        qint64 grown = 0;
+        for (int i = 0; i < from.size(); ++i) {
+            const QChar c = from.at(i);
+            if (body && c == QLatin1Char('<')) {
+                i = literalEnd(from, i) - 1;
+                continue;
+            }
+            if (c != QLatin1Char('&'))
+                continue;
+            int end = i + 1;
+            while (end < from.size() && isNameChar(from.at(end)))
+                ++end;
+            if (end == i + 1 || end == from.size() || from.at(end) != QLatin1Char(';'))
+                continue;
+            const auto found = m_index.constFind(from.mid(i + 1, end - i - 1).toString());
+            const int reference = end + 1 - i;
+            i = end;
+            if (found == m_index.constEnd())
+                continue;
+            const qint64 length = lengthOf(found.value());
+            if (length < 0)
+                return -1;
+            *height = qMax(*height, m_height.at(found.value()));
+            grown = qMin(m_cap, grown + qMax<qint64>(0, length - reference));
+        }
+        return grown;
+    }
+
+private:
+    // Where a comment, CDATA or instruction at `at` ends; just past `at`
+    // for other markup.
+    static int literalEnd(const QStringRef& text, int at)
+    {
+        const QStringRef from = text.mid(at);
+        QLatin1String end;
+        if (from.startsWith(QLatin1String("<!--")))
+            end = QLatin1String("-->");
+        else if (from.startsWith(QLatin1String("<![CDATA[")))
+            end = QLatin1String("]]>");
+        else if (from.startsWith(QLatin1String("<?")))
+            end = QLatin1String("?>");
+        else
+            return at + 1;
+        const int found = text.indexOf(end, at);
+        return found < 0 ? text.size() : found + end.size();
+    }
+
+    // The expanded length of entity `i`; -1 when it expands more than
+    // kMaxEntityDepth deep or through itself.
+    qint64 lengthOf(int i)
+    {
+        if (m_length.at(i) >= 0)
+            return m_length.at(i);
+        // Met again on its own way down (-1), or found too deep before.
+        if (m_height.at(i) != 0)
+            return -1;
+        m_height[i] = -1;
+        int below = 0;
+        const QStringRef value = m_declared.at(i).value();
+        const qint64 grown = growth(value, false, &below);
+        if (grown < 0 || below + 1 > kMaxEntityDepth)
+            return -1;
+        m_height[i] = below + 1;
+        m_length[i] = qMin(m_cap, value.size() + grown);
+        return m_length.at(i);
+    }
+
+    const QXmlStreamEntityDeclarations& m_declared;
+    const qint64 m_cap;
+    QHash<QString, int> m_index;
+    QVector<qint64> m_length;
+    // How many entities deep each expands, itself included; 0 not yet
+    // worked out, -1 on its way or too deep.
+    QVector<int> m_height;
+};
 
 } // namespace
 
@@ -111,7 +246,7 @@ Shape shape(const QString& text, int maxDepth)
         } else if (startsWith(text, i, QLatin1String("<?"))) {
             i = pastEnd(text, i + 2, QLatin1String("?>"));
         } else if (startsWith(text, i, QLatin1String("<!"))) {
-            i = doctypeEnd(text, i);
+            i = doctypeEnd(text, i, &shape);
         } else if (startsWith(text, i, QLatin1String("</"))) {
             i = pastEnd(text, i + 2, QLatin1String(">"));
             depth = qMax(0, depth - 1);
@@ -124,6 +259,14 @@ Shape shape(const QString& text, int maxDepth)
             const int start = i;
             i = startTagEnd(text, start);
             const bool empty = i - start >= 3 && text.at(i - 1) == QLatin1Char('>') && text.at(i - 2) == QLatin1Char('/');
+            if (i >= 0) {
+                ++shape.startTags;
+                if (!shape.attributeLists.isEmpty()) {
+                    const auto lists = shape.attributeLists.find(tagName(text, start).toString());
+                    if (lists != shape.attributeLists.end())
+                        ++lists->startTags;
+                }
+            }
             if (i >= 0 && !empty) {
                 if (depth == 1) {
                     child.begin = start;
@@ -134,8 +277,11 @@ Shape shape(const QString& text, int maxDepth)
                 deep = deep || depth - 2 > maxDepth;
             }
         }
-        if (i < 0)
-            return Shape{false, {}};
+        if (i < 0) {
+            Shape refused;
+            refused.fits = false;
+            return refused;
+        }
     }
     if (deep) {
         // Unended where the text ends: the reader refuses what is left.
@@ -145,23 +291,39 @@ Shape shape(const QString& text, int maxDepth)
     return shape;
 }
 
-bool entitiesFit(const QXmlStreamEntityDeclarations& declared)
+qint64 mostExpanded(int size)
 {
-    QSet<QStringRef> names;
-    for (const QXmlStreamEntityDeclaration& entity : declared)
-        names.insert(entity.name());
-    for (const QXmlStreamEntityDeclaration& entity : declared) {
-        const QStringRef value = entity.value();
-        // "&" + name + ";": a longer replacement makes the text grow.
-        if (value.size() > entity.name().size() + 2 || value.contains(QLatin1Char('<')))
-            return false;
-        for (int at = value.indexOf(QLatin1Char('&')); at >= 0; at = value.indexOf(QLatin1Char('&'), at + 1)) {
-            const int end = value.indexOf(QLatin1Char(';'), at);
-            if (end > at + 1 && names.contains(value.mid(at + 1, end - at - 1)))
-                return false;
-        }
+    return qMax<qint64>(qint64(kMaxExpansionFactor) * size, kLeastExpanded);
+}
+
+namespace {
+
+// a × b, or `cap` when that is more.
+qint64 cappedProduct(qint64 a, qint64 b, qint64 cap)
+{
+    return a != 0 && b > cap / a ? cap : qMin(cap, a * b);
+}
+
+} // namespace
+
+qint64 expansion(const QString& text, const Shape& shape, const QXmlStreamEntityDeclarations& declared)
+{
+    // Past this, how far past matters not.
+    const qint64 cap = mostExpanded(text.size()) + 1;
+    Entities entities(declared, cap);
+    int height = 0;
+    qint64 grown = entities.growth(text.midRef(shape.bodyBegin), true, &height);
+    if (grown < 0)
+        return -1;
+    if (shape.listedAttributes > 0)
+        grown = qMin(cap, grown + cappedProduct(shape.startTags, shape.listedAttributes, cap));
+    for (const Shape::Lists& lists : shape.attributeLists) {
+        const qint64 listGrowth = entities.growth(QStringRef(&lists.declared), false, &height);
+        if (listGrowth < 0)
+            return -1;
+        grown = qMin(cap, grown + cappedProduct(lists.startTags, lists.declared.size() + listGrowth, cap));
     }
-    return true;
+    return grown;
 }
 
 } // namespace XmlReplyBounds
