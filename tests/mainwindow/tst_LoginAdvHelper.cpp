@@ -1,21 +1,52 @@
 #include "DirBase.h"
+#include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_LoginAdvHelper.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_WaitFor.h"
 #include "Md5.h"
+#include "Ui_KelvoAnalystUi_Login.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
 namespace {
 
-const QByteArray kImage("an image of the centre's own");
-const QByteArray kOldImage("the image shown before");
+QByteArray encoded(const QImage& image, const char* format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray picture(const QSize& size, Qt::GlobalColor color, const char* format = "PNG")
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return encoded(image, format);
+}
+
+// A few hundred kilobytes that unpack to 20,000 × 20,000 pixels.
+QByteArray bomb()
+{
+    QImage image(20000, 20000, QImage::Format_Mono);
+    image.fill(0);
+    return encoded(image);
+}
+
+const QByteArray kImage = picture({40, 30}, Qt::blue);
+const QByteArray kOldImage = picture({40, 30}, Qt::red);
 
 QByteArray readFile(const QString& path)
 {
@@ -48,6 +79,10 @@ private slots:
     void digestTextAge();
     void noAddressNoFetch();
     void deletingItMidFetchReturnsSoon();
+    void imagesByTheirPixels_data();
+    void imagesByTheirPixels();
+    void dialogReadsTheCacheAwayFromTheGuiThread_data();
+    void dialogReadsTheCacheAwayFromTheGuiThread();
 
 private:
     // Runs one helper to its end.
@@ -181,5 +216,63 @@ void tst_LoginAdvHelper::deletingItMidFetchReturnsSoon()
     QVERIFY(!QFile::exists(cache("adv.png")));
 }
 
-QTEST_GUILESS_MAIN(tst_LoginAdvHelper)
+void tst_LoginAdvHelper::imagesByTheirPixels_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("kept");
+    const QSize most = KelvoAnalystUi_LoginAdvHelper::kMostSize;
+    QTest::newRow("as large as its place takes") << picture(most, Qt::green) << true;
+    QTest::newRow("a pixel wider") << picture(most + QSize(1, 0), Qt::green) << false;
+    QTest::newRow("a pixel higher") << picture(most + QSize(0, 1), Qt::green) << false;
+    QTest::newRow("a JPEG a pixel wider") << picture(most + QSize(1, 0), Qt::green, "JPEG") << false;
+    QTest::newRow("a decompression bomb of 20,000 x 20,000") << bomb() << false;
+    QTest::newRow("bytes that are no image") << QByteArray("an image of the centre's own") << false;
+}
+
+void tst_LoginAdvHelper::imagesByTheirPixels()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, kept);
+    QVERIFY(writeFile(cache("adv.png"), kOldImage));
+    m_web->setResponse("/adv.png", KelvoTest_HttpResponder::ok(image));
+    m_web->setResponse("/adv.md5", KelvoTest_HttpResponder::ok(md5HexLower(image).toLatin1()));
+    runOnce();
+    QCOMPARE(requestsOf("/adv.png"), 1);
+    // Its digest matched, yet an image its place cannot take is not kept.
+    QCOMPARE(readFile(cache("adv.png")), kept ? image : kOldImage);
+}
+
+void tst_LoginAdvHelper::dialogReadsTheCacheAwayFromTheGuiThread_data()
+{
+    imagesByTheirPixels_data();
+}
+
+void tst_LoginAdvHelper::dialogReadsTheCacheAwayFromTheGuiThread()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, kept);
+    KelvoTest_MemoryKeyring keyring;
+    // Cached at an earlier start; no fetch this time.
+    QVERIFY(writeFile(cache("adv.png"), image));
+    m_config->advUrl.clear();
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    KelvoAnalystUi_Login dialog(false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, int(kKelvoTestPatienceMs)));
+    QLabel* place = dialog.form()->lab_img;
+    QVERIFY(kelvoTestWaitFor([&] { return !place->pixmap(Qt::ReturnByValue).isNull() || !QFile::exists(cache("adv.png")); },
+                             kKelvoTestPatienceMs));
+    QVERIFY2(probe.longestHoldMs() < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(probe.longestHoldMs())));
+    QCOMPARE(!place->pixmap(Qt::ReturnByValue).isNull(), kept);
+    // A refused image leaves the cache; a kept one stays and shows at the
+    // size of its place.
+    QCOMPARE(QFile::exists(cache("adv.png")), kept);
+    if (kept) {
+        QCOMPARE(place->pixmap(Qt::ReturnByValue).size(), KelvoAnalystUi_LoginAdvHelper::kShownSize);
+        QCOMPARE(place->pixmap(Qt::ReturnByValue).toImage().pixelColor(10, 10), QColor(Qt::green));
+    }
+}
+
+QTEST_MAIN(tst_LoginAdvHelper)
 #include "tst_LoginAdvHelper.moc"

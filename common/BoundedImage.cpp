@@ -1,0 +1,28 @@
+#include "BoundedImage.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+namespace BoundedImage {
+
+QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > most.width() || size.height() > most.height())
+        return QImage();
+    // Formats that can (JPEG) decode straight to the size shown.
+    if (shown.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(shown);
+    QImage image = reader.read();
+    if (image.isNull() || !shown.isValid() || image.size() == shown)
+        return image;
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace BoundedImage
