@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QList>
 
 namespace BoundedImage {
 
@@ -13,8 +14,12 @@ QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     QImageReader reader(&buffer);
+    // Pictures of pixels only: drawing a vector image costs what its
+    // drawing holds, whatever size it gives.
+    static const QList<QByteArray> kFormats = {"png", "jpeg", "gif", "bmp"};
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > most.width() || size.height() > most.height())
+    if (!kFormats.contains(reader.format()) || !size.isValid() || size.width() > most.width()
+        || size.height() > most.height())
         return QImage();
     // Formats that can (JPEG) decode straight to the size shown.
     if (shown.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize))

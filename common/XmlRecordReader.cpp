@@ -72,24 +72,6 @@ int referredControl(const QString& text, int at, int* end)
     return value;
 }
 
-// Where the CDATA, comment or instruction at `at` ends, a reference in it
-// being text; `at` when none starts there.
-int literalEnd(const QString& text, int at)
-{
-    const QStringView from = QStringView(text).mid(at);
-    QLatin1String end;
-    if (from.startsWith(QLatin1String("<![CDATA[")))
-        end = QLatin1String("]]>");
-    else if (from.startsWith(QLatin1String("<!--")))
-        end = QLatin1String("-->");
-    else if (from.startsWith(QLatin1String("<?")))
-        end = QLatin1String("?>");
-    else
-        return at;
-    const int found = text.indexOf(end, at);
-    return found < 0 ? text.size() : found;
-}
-
 // `text` with its controls standing in, `standIns` set; `text` itself when
 // it has none.
 QString withStandIns(const QString& text, bool* standIns)
@@ -109,7 +91,7 @@ QString withStandIns(const QString& text, bool* standIns)
         if (isRefusedControl(c)) {
             standIn(i, i + 1, c.unicode());
         } else if (i >= literal && c == QLatin1Char('<')) {
-            literal = literalEnd(text, i);
+            literal = XmlReplyBounds::literalEnd(text, i);
         } else if (i >= literal && c == QLatin1Char('&') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('#')
                    && (control = referredControl(text, i, &end)) >= 0) {
             standIn(i, end, control);

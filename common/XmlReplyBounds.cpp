@@ -156,7 +156,7 @@ public:
         for (int i = 0; i < from.size(); ++i) {
             const QChar c = from.at(i);
             if (body && c == QLatin1Char('<')) {
-                i = literalEnd(from, i) - 1;
+                i = qMax(i, literalEnd(from, i) - 1);
                 continue;
             }
             if (c != QLatin1Char('&'))
@@ -181,38 +181,23 @@ public:
     }
 
 private:
-    // Where a comment, CDATA or instruction at `at` ends; just past `at`
-    // for other markup.
-    static int literalEnd(const QStringRef& text, int at)
-    {
-        const QStringRef from = text.mid(at);
-        QLatin1String end;
-        if (from.startsWith(QLatin1String("<!--")))
-            end = QLatin1String("-->");
-        else if (from.startsWith(QLatin1String("<![CDATA[")))
-            end = QLatin1String("]]>");
-        else if (from.startsWith(QLatin1String("<?")))
-            end = QLatin1String("?>");
-        else
-            return at + 1;
-        const int found = text.indexOf(end, at);
-        return found < 0 ? text.size() : found + end.size();
-    }
-
-    // The expanded length of entity `i`; -1 when it expands more than
-    // kMaxEntityDepth deep or through itself.
+    // The expanded length of entity `i`, referred to from inside the
+    // expansion of m_open others; -1 when that goes more than
+    // kMaxEntityDepth entities deep, or through itself.
     qint64 lengthOf(int i)
     {
         if (m_length.at(i) >= 0)
-            return m_length.at(i);
-        // Met again on its own way down (-1), or found too deep before.
-        if (m_height.at(i) != 0)
+            return m_open + m_height.at(i) > kMaxEntityDepth ? -1 : m_length.at(i);
+        // Met again on its own way down, or too deep before.
+        if (m_height.at(i) != 0 || m_open + 1 > kMaxEntityDepth)
             return -1;
         m_height[i] = -1;
         int below = 0;
         const QStringRef value = m_declared.at(i).value();
+        ++m_open;
         const qint64 grown = growth(value, false, &below);
-        if (grown < 0 || below + 1 > kMaxEntityDepth)
+        --m_open;
+        if (grown < 0)
             return -1;
         m_height[i] = below + 1;
         m_length[i] = qMin(m_cap, value.size() + grown);
@@ -226,6 +211,8 @@ private:
     // How many entities deep each expands, itself included; 0 not yet
     // worked out, -1 on its way or too deep.
     QVector<int> m_height;
+    // The entities whose expansion is being worked out, one inside another.
+    int m_open = 0;
 };
 
 } // namespace
@@ -289,6 +276,22 @@ Shape shape(const QString& text, int maxDepth)
         shape.tooDeep.append(child);
     }
     return shape;
+}
+
+int literalEnd(QStringView text, int at)
+{
+    const QStringView from = text.mid(at);
+    QLatin1String end;
+    if (from.startsWith(QLatin1String("<![CDATA[")))
+        end = QLatin1String("]]>");
+    else if (from.startsWith(QLatin1String("<!--")))
+        end = QLatin1String("-->");
+    else if (from.startsWith(QLatin1String("<?")))
+        end = QLatin1String("?>");
+    else
+        return at;
+    const int found = text.indexOf(end, at);
+    return found < 0 ? text.size() : found + end.size();
 }
 
 qint64 mostExpanded(int size)

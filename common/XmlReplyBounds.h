@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QVector>
 #include <QXmlStreamEntityDeclarations>
 
@@ -65,6 +66,11 @@ struct Shape
 // a text that is no XML passes where the reader is to refuse it. The cuts
 // refer to `text`.
 Shape shape(const QString& text, int maxDepth);
+
+// Past the end of the CDATA section, comment or instruction at `at` (the
+// text's end when it has none), whose references are text; `at` when none
+// starts there.
+int literalEnd(QStringView text, int at);
 
 // The most characters a reply of `size` characters may come to once read.
 qint64 mostExpanded(int size);

@@ -4,14 +4,20 @@
 // The first byte picks the reading: the forum's (bytes, namespaces, items
 // in any letter case, fields named without their prefix) or the message
 // channels' (GBK text, names as written). Where the whole document was
-// read, the list reader reads the same records with the same texts, unless
-// it refused the reply for going past its bounds or left out records
-// nested too deeply.
+// read and Qt's stream reader reads the text too, the list reader reads
+// it, unless it refused the reply for going past its bounds; what it reads
+// is the same records with the same texts, unless it left out records
+// nested too deeply. Texts compare without their white space, and a text
+// only the whole-document read reads is not compared: the two Qt readers
+// part there whatever the bounds (white space between an undeclared
+// entity and the next, "]]>" in a text, a version or encoding the
+// declaration misspells).
 #include "FuzzSupport.h"
 #include "GbkCodec.h"
 #include "XmlRecordReader.h"
 
 #include <QDomDocument>
+#include <QXmlStreamReader>
 #include <QStringList>
 
 namespace {
@@ -40,6 +46,46 @@ Read listRead(const QByteArray& reply, bool forum)
     read.pastBounds = outcome.pastBounds;
     read.tooDeep = outcome.tooDeep;
     return read;
+}
+
+// Whether Qt's stream reader reads the text the list reader reads, as
+// that one sets it up, without the bounds (but the expansion of one
+// reference).
+bool streamReads(const QByteArray& reply, bool forum)
+{
+    class Undeclared : public QXmlStreamEntityResolver
+    {
+    public:
+        QString resolveUndeclaredEntity(const QString&) override { return QString(QLatin1String("")); }
+    } undeclared;
+    QXmlStreamReader reader(forum ? XmlRecordReader::decoded(reply) : GbkCodec::toUnicode(reply));
+    reader.setNamespaceProcessing(false);
+    reader.setEntityResolver(&undeclared);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+QString withoutSpace(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            kept += c;
+    }
+    return kept;
+}
+
+QList<QStringList> withoutSpace(const QList<QStringList>& records)
+{
+    QList<QStringList> compared;
+    for (const QStringList& texts : records) {
+        QStringList fields;
+        for (const QString& text : texts)
+            fields << withoutSpace(text);
+        compared << fields;
+    }
+    return compared;
 }
 
 Read wholeDocumentRead(const QByteArray& reply, bool forum)
@@ -76,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Read whole = wholeDocumentRead(reply, forum);
     if (!whole.ok || list.tooDeep > 0)
         return 0;
-    FUZZ_CHECK(list.ok || list.pastBounds);
     if (list.ok)
-        FUZZ_CHECK(list.records == whole.records);
+        FUZZ_CHECK(withoutSpace(list.records) == withoutSpace(whole.records));
+    else
+        FUZZ_CHECK(list.pastBounds || !streamReads(reply, forum));
     return 0;
 }

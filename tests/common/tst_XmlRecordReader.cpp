@@ -298,6 +298,7 @@ void tst_XmlRecordReader::repliesBeyondTheBounds_data()
     QTest::newRow("entities as deep as are expanded")
         << chain(XmlReplyBounds::kMaxEntityDepth) << Read{true, {{"1", "x"}}, 0};
     QTest::newRow("an entity deeper") << chain(XmlReplyBounds::kMaxEntityDepth + 1) << Read();
+    QTest::newRow("entities 2,500 deep") << chain(2500) << Read();
     QTest::newRow("an entity through itself, referred to")
         << QByteArray("<!DOCTYPE list [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><list><item><id>1</id><title>&a;</title>"
                       "</item></list>")

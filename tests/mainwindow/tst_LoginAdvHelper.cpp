@@ -227,6 +227,10 @@ void tst_LoginAdvHelper::imagesByTheirPixels_data()
     QTest::newRow("a JPEG a pixel wider") << picture(most + QSize(1, 0), Qt::green, "JPEG") << false;
     QTest::newRow("a decompression bomb of 20,000 x 20,000") << bomb() << false;
     QTest::newRow("bytes that are no image") << QByteArray("an image of the centre's own") << false;
+    QTest::newRow("a vector image, its drawing unbounded")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                      "<rect width=\"40\" height=\"30\" fill=\"green\"/></svg>")
+        << false;
 }
 
 void tst_LoginAdvHelper::imagesByTheirPixels()
