@@ -93,9 +93,18 @@ void tst_ForumPage::loadsThreePanels()
     ForumTestSite site;
     site.addDefaultContent();
     site.load();
-    const QStringList first = site.http.requests().mid(0, 2);
-    QVERIFY(first.contains("/forum/admin/queryforum.ashx?uid=7"));
-    QVERIFY(first.contains("/forum/admin/newshandler.ashx?action=category"));
+    // Each list before the panels it feeds; the two lists go out at once,
+    // so on a busy machine one's panel may ask before the other list is in.
+    const QStringList requests = site.http.requests();
+    const int boards = requests.indexOf("/forum/admin/queryforum.ashx?uid=7");
+    const int categories = requests.indexOf("/forum/admin/newshandler.ashx?action=category");
+    QVERIFY(boards >= 0 && categories >= 0);
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests.at(i).contains("admin/query.ashx") || requests.at(i).contains("admin/queryprivacy.ashx"))
+            QVERIFY(i > boards);
+        if (requests.at(i).contains("action=news"))
+            QVERIFY(i > categories);
+    }
     QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     // The loading wheel stops with the page it turns on.
     QVERIFY(wheelStopped(site.page));
