@@ -259,15 +259,22 @@ void tst_LoginAdvHelper::dialogReadsTheCacheAwayFromTheGuiThread()
     // Cached at an earlier start; no fetch this time.
     QVERIFY(writeFile(cache("adv.png"), image));
     m_config->advUrl.clear();
+#ifndef __SANITIZE_THREAD__
+    // Under ThreadSanitizer the probe's own bookkeeping is reported (a copy
+    // of its list of losses shared with its thread): the hold is measured
+    // in the other builds.
     KelvoTest_GuiProbe probe;
     probe.start();
+#endif
     KelvoAnalystUi_Login dialog(false);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog, int(kKelvoTestPatienceMs)));
     QLabel* place = dialog.form()->lab_img;
     QVERIFY(kelvoTestWaitFor([&] { return !place->pixmap(Qt::ReturnByValue).isNull() || !QFile::exists(cache("adv.png")); },
                              kKelvoTestPatienceMs));
+#ifndef __SANITIZE_THREAD__
     QVERIFY2(probe.longestHoldMs() < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(probe.longestHoldMs())));
+#endif
     QCOMPARE(!place->pixmap(Qt::ReturnByValue).isNull(), kept);
     // A refused image leaves the cache; a kept one stays and shows at the
     // size of its place.
