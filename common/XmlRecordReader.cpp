@@ -253,7 +253,7 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {
-            const qint64 grown = XmlReplyBounds::expansion(read, shape, reader.entityDeclarations());
+            const qint64 grown = XmlReplyBounds::expansion(read, shape, reader.entityDeclarations(), kMaxDepth);
             if (grown < 0 || read.size() + grown > mostExpanded) {
                 outcome.pastBounds = true;
                 reader.raiseError(QStringLiteral("The reply expands past its bounds."));

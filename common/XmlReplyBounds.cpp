@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <limits>
+
 namespace XmlReplyBounds {
 
 namespace {
@@ -131,15 +133,27 @@ int doctypeEnd(const QString& text, int at, Shape* shape)
     return limit == text.size() ? text.size() : -1;
 }
 
+// What a text's references reach: how many entities deep, how many start
+// tags their expansions hold and how many elements those nest.
+struct Reach
+{
+    int height = 0;
+    qint64 startTags = 0;
+    int nesting = 0;
+};
+
 // What the entities of a document type expand to, each worked out once.
 class Entities
 {
 public:
-    Entities(const QXmlStreamEntityDeclarations& declared, qint64 cap)
+    Entities(const QXmlStreamEntityDeclarations& declared, qint64 cap, int maxNesting)
         : m_declared(declared)
         , m_cap(cap)
+        , m_maxNesting(maxNesting)
         , m_length(declared.size(), -1)
         , m_height(declared.size(), 0)
+        , m_startTags(declared.size(), 0)
+        , m_nesting(declared.size(), 0)
     {
         // The first declaration of a name holds.
         for (int i = declared.size() - 1; i >= 0; --i)
@@ -147,10 +161,11 @@ public:
     }
 
     // The characters `from` grows by once its references are expanded, at
-    // most the cap, and in `height` the most entities deep one goes; -1
-    // when one expands too deeply or through itself. In a body, references
-    // in comments, CDATA and instructions are text.
-    qint64 growth(const QStringRef& from, bool body, int* height)
+    // most the cap, and in `reach` what those expansions hold; -1 when one
+    // expands too deeply or through itself, or its markup is past the
+    // bounds. In a body, references in comments, CDATA and instructions
+    // are text.
+    qint64 growth(const QStringRef& from, bool body, Reach* reach)
     {
         qint64 grown = 0;
         for (int i = 0; i < from.size(); ++i) {
@@ -171,10 +186,13 @@ public:
             i = end;
             if (found == m_index.constEnd())
                 continue;
-            const qint64 length = lengthOf(found.value());
+            const int entity = found.value();
+            const qint64 length = lengthOf(entity);
             if (length < 0)
                 return -1;
-            *height = qMax(*height, m_height.at(found.value()));
+            reach->height = qMax(reach->height, m_height.at(entity));
+            reach->startTags = qMin(m_cap, reach->startTags + m_startTags.at(entity));
+            reach->nesting = qMax(reach->nesting, m_nesting.at(entity));
             grown = qMin(m_cap, grown + qMax<qint64>(0, length - reference));
         }
         return grown;
@@ -183,34 +201,46 @@ public:
 private:
     // The expanded length of entity `i`, referred to from inside the
     // expansion of m_open others; -1 when that goes more than
-    // kMaxEntityDepth entities deep, or through itself.
+    // kMaxEntityDepth entities deep, or through itself, or when its markup
+    // holds a start tag of more than kMaxAttributes attributes or nests,
+    // with what it refers to, more than m_maxNesting elements.
     qint64 lengthOf(int i)
     {
         if (m_length.at(i) >= 0)
             return m_open + m_height.at(i) > kMaxEntityDepth ? -1 : m_length.at(i);
-        // Met again on its own way down, or too deep before.
+        // Met again on its own way down, or refused before.
         if (m_height.at(i) != 0 || m_open + 1 > kMaxEntityDepth)
             return -1;
         m_height[i] = -1;
-        int below = 0;
         const QStringRef value = m_declared.at(i).value();
+        // The reader reads an expansion's markup as it reads the body's.
+        const Shape markup = shape(value.toString(), std::numeric_limits<int>::max());
+        if (!markup.fits)
+            return -1;
+        Reach below;
         ++m_open;
         const qint64 grown = growth(value, false, &below);
         --m_open;
-        if (grown < 0)
+        if (grown < 0 || markup.deepest + below.nesting > m_maxNesting)
             return -1;
-        m_height[i] = below + 1;
+        m_height[i] = below.height + 1;
+        m_startTags[i] = qMin(m_cap, markup.startTags + below.startTags);
+        m_nesting[i] = markup.deepest + below.nesting;
         m_length[i] = qMin(m_cap, value.size() + grown);
         return m_length.at(i);
     }
 
     const QXmlStreamEntityDeclarations& m_declared;
     const qint64 m_cap;
+    const int m_maxNesting;
     QHash<QString, int> m_index;
     QVector<qint64> m_length;
     // How many entities deep each expands, itself included; 0 not yet
-    // worked out, -1 on its way or too deep.
+    // worked out, -1 on its way or refused.
     QVector<int> m_height;
+    // The start tags each expands to, and the most elements they nest.
+    QVector<qint64> m_startTags;
+    QVector<int> m_nesting;
     // The entities whose expansion is being worked out, one inside another.
     int m_open = 0;
 };
@@ -260,6 +290,7 @@ Shape shape(const QString& text, int maxDepth)
                     child.name = tagName(text, start);
                 }
                 ++depth;
+                shape.deepest = qMax(shape.deepest, depth);
                 // Below the document element and its child.
                 deep = deep || depth - 2 > maxDepth;
             }
@@ -309,24 +340,33 @@ qint64 cappedProduct(qint64 a, qint64 b, qint64 cap)
 
 } // namespace
 
-qint64 expansion(const QString& text, const Shape& shape, const QXmlStreamEntityDeclarations& declared)
+qint64 expansion(const QString& text, const Shape& shape, const QXmlStreamEntityDeclarations& declared,
+                 int maxNesting)
 {
     // Past this, how far past matters not.
     const qint64 cap = mostExpanded(text.size()) + 1;
-    Entities entities(declared, cap);
-    int height = 0;
-    qint64 grown = entities.growth(text.midRef(shape.bodyBegin), true, &height);
+    Entities entities(declared, cap, maxNesting);
+    Reach reach;
+    qint64 grown = entities.growth(text.midRef(shape.bodyBegin), true, &reach);
     if (grown < 0)
         return -1;
+    // The start tags of the expansions are looked up and given defaults as
+    // the body's are; any of them may be of the element whose lists are
+    // the longest.
+    const qint64 startTags = qMin(cap, shape.startTags + reach.startTags);
     if (shape.listedAttributes > 0)
-        grown = qMin(cap, grown + cappedProduct(shape.startTags, shape.listedAttributes, cap));
+        grown = qMin(cap, grown + cappedProduct(startTags, shape.listedAttributes, cap));
+    qint64 longestList = 0;
     for (const Shape::Lists& lists : shape.attributeLists) {
-        const qint64 listGrowth = entities.growth(QStringRef(&lists.declared), false, &height);
+        Reach inList;
+        const qint64 listGrowth = entities.growth(QStringRef(&lists.declared), false, &inList);
         if (listGrowth < 0)
             return -1;
-        grown = qMin(cap, grown + cappedProduct(lists.startTags, lists.declared.size() + listGrowth, cap));
+        const qint64 listed = lists.declared.size() + listGrowth;
+        longestList = qMax(longestList, listed);
+        grown = qMin(cap, grown + cappedProduct(lists.startTags, listed, cap));
     }
-    return grown;
+    return qMin(cap, grown + cappedProduct(reach.startTags, longestList, cap));
 }
 
 } // namespace XmlReplyBounds

@@ -49,8 +49,9 @@ struct Shape
     QVector<Cut> tooDeep;
     // Where the document type declaration ends; 0 without one.
     int bodyBegin = 0;
-    // Start tags in the text.
+    // Start tags in the text, and the most elements open at once.
     qint64 startTags = 0;
+    int deepest = 0;
     // The attribute lists declared: how many attributes they define, and
     // for each element named, the text of its lists and its start tags.
     qint64 listedAttributes = 0;
@@ -79,9 +80,12 @@ qint64 mostExpanded(int size);
 // out or not) beyond `text` itself: each reference in its body to an entity
 // of `declared` (as the reader reports them once it has read the document
 // type) expanded, each attribute list's text added to its element's tags,
-// and every start tag looked up among the listed attributes. -1 when a
-// reference expands more than kMaxEntityDepth entities deep or through
-// itself. Counted upward: what the reader makes is no more.
-qint64 expansion(const QString& text, const Shape& shape, const QXmlStreamEntityDeclarations& declared);
+// those of the expansions included, and every start tag looked up among
+// the listed attributes. -1 when a reference expands more than
+// kMaxEntityDepth entities deep or through itself, or to markup with a
+// start tag of more than kMaxAttributes attributes or nesting more than
+// `maxNesting` elements. Counted upward: what the reader makes is no more.
+qint64 expansion(const QString& text, const Shape& shape, const QXmlStreamEntityDeclarations& declared,
+                 int maxNesting);
 
 } // namespace XmlReplyBounds

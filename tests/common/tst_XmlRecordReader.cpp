@@ -311,6 +311,32 @@ void tst_XmlRecordReader::repliesBeyondTheBounds_data()
         << "<!DOCTYPE list [<!ATTLIST other" + attributes(1000).replace("=\"=\"", " CDATA #IMPLIED") + ">]><list>"
                + record(1, QByteArray("<b/>").repeated(100)) + "</list>"
         << Read();
+    // The markup an entity expands to is read as the body's is: its start
+    // tags are bounded in attributes, looked up among the listed ones and
+    // given their defaults, and it nests no deeper than a record may.
+    const auto ofMarkup = [](const QByteArray& declarations, const QByteArray& markup) {
+        return "<!DOCTYPE list [" + declarations + "<!ENTITY m '" + markup + "'>]><list>" + record(1, "&m;")
+            + "</list>";
+    };
+    QTest::newRow("an entity's start tag of as many attributes as are read")
+        << ofMarkup("", "<b" + attributes(most) + "/>AB") << one;
+    QTest::newRow("an entity's start tag of one attribute more")
+        << ofMarkup("", "<b" + attributes(most + 1) + "/>AB") << Read();
+    QTest::newRow("an entity's markup nesting as deep as a record may")
+        << ofMarkup("", nested("AB", XmlRecordReader::kMaxDepth)) << one;
+    QTest::newRow("an entity's markup nesting deeper")
+        << ofMarkup("", nested("AB", XmlRecordReader::kMaxDepth + 1)) << Read();
+    QTest::newRow("entities of markup nesting deeper together")
+        << "<!DOCTYPE list [<!ENTITY n '" + nested("AB", XmlRecordReader::kMaxDepth / 2 + 1) + "'><!ENTITY m '"
+               + nested("&n;", XmlRecordReader::kMaxDepth / 2) + "'>]><list>" + record(1, "&m;") + "</list>"
+        << Read();
+    QTest::newRow("an entity's tags given a listed default past the bound")
+        << ofMarkup("<!ATTLIST b a CDATA '" + QByteArray(1000, 'v') + "'>", QByteArray("<b/>").repeated(100))
+        << Read();
+    QTest::newRow("an entity's tags looked up among many listed attributes past the bound")
+        << ofMarkup("<!ATTLIST other" + attributes(1000).replace("=\"=\"", " CDATA #IMPLIED") + ">",
+                    QByteArray("<b/>").repeated(100))
+        << Read();
     QTest::newRow("an external entity, read as no text")
         << QByteArray("<!DOCTYPE list [<!ENTITY e SYSTEM 'http://127.0.0.1/e'>]><list><item><id>1</id>"
                       "<title>A&e;B</title></item></list>")
