@@ -15,8 +15,10 @@ QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
         return QImage();
     QImageReader reader(&buffer);
     // Pictures of pixels only: drawing a vector image costs what its
-    // drawing holds, whatever size it gives.
-    static const QList<QByteArray> kFormats = {"png", "jpeg", "gif", "bmp"};
+    // drawing holds, whatever size it gives. No GIF either: its decoder
+    // unpacks every code of the stream, on past the pixels of the frame,
+    // so a file of a few kilobytes costs minutes.
+    static const QList<QByteArray> kFormats = {"png", "jpeg", "bmp"};
     const QSize size = reader.size();
     if (!kFormats.contains(reader.format()) || !size.isValid() || size.width() > most.width()
         || size.height() > most.height())

@@ -14,7 +14,7 @@ namespace BoundedImage {
 
 // The image of `bytes`, scaled to `shown` (when valid, ignoring its aspect,
 // as a stretched border image shows it); null when the bytes are no PNG,
-// JPEG, GIF or BMP image, give no size, or give one wider or higher than
+// JPEG or BMP image, give no size, or give one wider or higher than
 // `most`.
 QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown = QSize());
 

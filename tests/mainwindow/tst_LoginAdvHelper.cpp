@@ -45,6 +45,58 @@ QByteArray bomb()
     return encoded(image);
 }
 
+// A GIF of 100 x 100 pixels whose codes unpack to 100,000,000 pixels of
+// one colour: each code the table's next entry, a pixel longer than the
+// last, until the table is full, then its longest entry again and again.
+QByteArray gifBomb()
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int value) {
+        gif += char(value & 0xff);
+        gif += char(value >> 8);
+    };
+    word(100);
+    word(100);
+    gif += QByteArray("\x81\0\0\0\0\0\xff\xff\xff\0\0\0\xff\0\0,", 16);
+    word(0);
+    word(0);
+    word(100);
+    word(100);
+    gif += QByteArray("\0\x02", 2);
+    QByteArray codes;
+    quint32 bits = 0;
+    int held = 0;
+    const auto put = [&](int code, int size) {
+        bits |= quint32(code) << held;
+        for (held += size; held >= 8; held -= 8, bits >>= 8)
+            codes += char(bits & 0xff);
+    };
+    // Clear, then the one colour.
+    put(4, 3);
+    put(0, 3);
+    int next = 6;
+    int size = 3;
+    int length = 1;
+    for (qint64 pixels = 1; pixels < 100000000; pixels += length) {
+        if (next < 4096) {
+            put(next++, size);
+            ++length;
+            if (next == 1 << size && size < 12)
+                ++size;
+        } else {
+            put(4095, 12);
+        }
+    }
+    put(5, size);
+    if (held > 0)
+        codes += char(bits & 0xff);
+    for (int at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif += char(block.size()) + block;
+    }
+    return gif + QByteArray("\0;", 2);
+}
+
 const QByteArray kImage = picture({40, 30}, Qt::blue);
 const QByteArray kOldImage = picture({40, 30}, Qt::red);
 
@@ -226,6 +278,7 @@ void tst_LoginAdvHelper::imagesByTheirPixels_data()
     QTest::newRow("a pixel higher") << picture(most + QSize(0, 1), Qt::green) << false;
     QTest::newRow("a JPEG a pixel wider") << picture(most + QSize(1, 0), Qt::green, "JPEG") << false;
     QTest::newRow("a decompression bomb of 20,000 x 20,000") << bomb() << false;
+    QTest::newRow("a GIF whose codes unpack far past its frame") << gifBomb() << false;
     QTest::newRow("bytes that are no image") << QByteArray("an image of the centre's own") << false;
     QTest::newRow("a vector image, its drawing unbounded")
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
