@@ -525,10 +525,24 @@ void tst_WholeProgramCharts::chartsThatGoLeaveNoLuaHeap()
                 }));
             }
         };
+        // A chart keeps the bars it last painted and has none to paint until
+        // its history is in: both measures are taken with the charts shown
+        // painted with their bars.
+        const auto paintShownCharts = [&] {
+            QVERIFY(kelvoTestWaitFor([&] {
+                for (KelvoAnalystLua_GraphWidget* chart : ui->main->findChildren<KelvoAnalystLua_GraphWidget*>())
+                    chart->repaint();
+                return scriptValue("(function() for _, c in ipairs(chartPage.charts) do "
+                                   "if #(c.shownBars or {}) == 0 then return false end end return true end)()")
+                    == "true";
+            }));
+        };
         switchRound();
+        paintShownCharts();
         const qint64 before = KelvoTest_Lua::heapAfterFullCollection(L);
         for (int i = 0; i < rounds && !QTest::currentTestFailed(); ++i)
             switchRound();
+        paintShownCharts();
         const qint64 after = KelvoTest_Lua::heapAfterFullCollection(L);
         QVERIFY2(after - before <= 4096, qPrintable(QStringLiteral("%1 bytes before, %2 after %3 switches")
                                                             .arg(before)
