@@ -102,6 +102,28 @@ int clearFromParent(lua_State* L)
     return 0;
 }
 
+// Protected: [1] the table, [2] its reference number, [3] the "__children"
+// table creation entered it in, or nil, [4] that table's reference number.
+// Takes the table out of those "__children" and frees both numbers: the
+// registry then keeps neither table for the object, and a later object may
+// get the numbers (a table that still carries one names nothing, see
+// LuaStack::registeredNumber).
+int freeReferences(lua_State* L)
+{
+    const int ref = int(lua_tointeger(L, 2));
+    if (lua_istable(L, 3)) {
+        lua_rawgeti(L, 3, ref);
+        // Only an entry there is set to nil, which takes no memory.
+        if (lua_rawequal(L, -1, 1)) {
+            lua_pushnil(L);
+            lua_rawseti(L, 3, ref);
+        }
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, int(lua_tointeger(L, 4)));
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    return 0;
+}
+
 lua_State* mainThread(lua_State* L)
 {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
@@ -136,6 +158,7 @@ KelvoAnalystLua_WidgetObject::~KelvoAnalystLua_WidgetObject()
     if (lua_checkstack(m_lua, 16)) {
         callOwnFunction(m_lua, "onEnd");
         leaveParentChildren();
+        releaseReferences();
     }
 }
 
@@ -163,6 +186,10 @@ QWidget* KelvoAnalystLua_WidgetObject::create(lua_State* L)
     const bool hidden = lua_toboolean(L, 3);
     lua_pushvalue(L, 1);
     m_luaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, 4)) {
+        lua_pushvalue(L, 4);
+        m_childrenRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     m_lua = mainThread(L);
     sObjects.insert(m_luaRef, this);
 
@@ -257,6 +284,22 @@ void KelvoAnalystLua_WidgetObject::leaveParentChildren()
     lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_luaRef);
     lua_pushinteger(m_lua, m_luaRef);
     if (lua_pcall(m_lua, 2, 0, 0) != LUA_OK)
+        LuaCall::reportError(m_lua);
+}
+
+void KelvoAnalystLua_WidgetObject::releaseReferences()
+{
+    lua_pushcfunction(m_lua, freeReferences);
+    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_luaRef);
+    lua_pushinteger(m_lua, m_luaRef);
+    if (m_childrenRef != LUA_NOREF)
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_childrenRef);
+    else
+        lua_pushnil(m_lua);
+    lua_pushinteger(m_lua, m_childrenRef);
+    m_luaRef = LUA_NOREF;
+    m_childrenRef = LUA_NOREF;
+    if (lua_pcall(m_lua, 4, 0, 0) != LUA_OK)
         LuaCall::reportError(m_lua);
 }
 

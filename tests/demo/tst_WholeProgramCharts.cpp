@@ -98,6 +98,7 @@ private slots:
     void commoditiesPageKeptAcrossARestart();
     void volumesAreTheCentres_data();
     void volumesAreTheCentres();
+    void chartsThatGoLeaveNoLuaHeap();
 
 private:
     // Logs in as demo and runs `check` on the main window, with the chart
@@ -472,6 +473,81 @@ void tst_WholeProgramCharts::volumesAreTheCentres()
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 bars: ").arg(wrong.size()).arg(bars.size() - 1)
                                              + wrong.mid(0, 8).join("; ")));
         window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-%1.png").arg(picture));
+    });
+}
+
+namespace {
+
+// A step of a user's round of the chart page (see enterChart, and "quotes"
+// for the title button 行情), what the page then shows and under which left
+// tab.
+struct Switch
+{
+    QString way;
+    QByteArray charts;
+    int tab;
+};
+
+} // namespace
+
+// Round after round of switches from 白银's day chart (every period of the
+// bar, the tabs 分时图, K线图 and 多周期同列, the quote page and back by a
+// double click), then a full collection: the Lua heap is where it was after
+// the first round, which made what stays for the run (the drawing pools of
+// each commodity and period, the pages' caches).
+void tst_WholeProgramCharts::chartsThatGoLeaveNoLuaHeap()
+{
+    QList<Switch> round;
+    for (int period : {0, 1, 2, 3, 4, 5, 7, 8, 6})
+        round << Switch{"bar:" + kPeriodNames.at(period), "AG" + QByteArray::number(period), 1};
+    round << Switch{"bar:分时", "AG9", 0} << Switch{"tab:1", "AG6", 1} << Switch{"tab:0", "AG9", 0}
+          << Switch{"tab:2", "AG0 AG1 AG2 AG3 AG4 AG5 AG6 AG7 AG8", 2} << Switch{"bar:日线", "AG6", 1}
+          << Switch{"quotes", QByteArray(), 0} << Switch{"double-click", "AG9", 0} << Switch{"bar:日线", "AG6", 1};
+    const int rounds = (200 + round.size() - 1) / round.size();
+    runProgram([&](KelvoAnalystUi_MainWindow* window) {
+        Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+        QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1, ui->lbtn2};
+        lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+        reachPage(window, QStringLiteral("one"), 6);
+        const auto switchRound = [&] {
+            for (const Switch& step : round) {
+                if (step.way == QLatin1String("quotes")) {
+                    click(window, ui->btn_trend);
+                    QVERIFY(kelvoTestWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }));
+                    continue;
+                }
+                enterChart(window, step.way);
+                QVERIFY2(showsCharts(window, step.charts, tabs[step.tab]), qPrintable(step.way));
+                // The charts closed go before the next step.
+                QVERIFY(kelvoTestWaitFor([&] {
+                    return ui->main->findChildren<KelvoAnalystLua_GraphWidget*>().size()
+                        == scriptValue("#chartPage.charts").toInt();
+                }));
+            }
+        };
+        // A chart keeps the bars it last painted and has none to paint until
+        // its history is in: both measures are taken with the charts shown
+        // painted with their bars.
+        const auto paintShownCharts = [&] {
+            QVERIFY(kelvoTestWaitFor([&] {
+                for (KelvoAnalystLua_GraphWidget* chart : ui->main->findChildren<KelvoAnalystLua_GraphWidget*>())
+                    chart->repaint();
+                return scriptValue("(function() for _, c in ipairs(chartPage.charts) do "
+                                   "if #(c.shownBars or {}) == 0 then return false end end return true end)()")
+                    == "true";
+            }));
+        };
+        switchRound();
+        paintShownCharts();
+        const qint64 before = KelvoTest_Lua::heapAfterFullCollection(L);
+        for (int i = 0; i < rounds && !QTest::currentTestFailed(); ++i)
+            switchRound();
+        paintShownCharts();
+        const qint64 after = KelvoTest_Lua::heapAfterFullCollection(L);
+        QVERIFY2(after - before <= 4096, qPrintable(QStringLiteral("%1 bytes before, %2 after %3 switches")
+                                                            .arg(before)
+                                                            .arg(after)
+                                                            .arg(rounds * round.size())));
     });
 }
 

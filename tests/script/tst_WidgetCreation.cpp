@@ -29,7 +29,11 @@ private slots:
     void parentWithoutChildrenTableLeavesNothing();
     void failingOnCreateStillMakesTheWidget();
     void closeCallsOnCloseThenOnEnd();
-    void childLeavesParentThroughParentField();
+    void childLeavesItsParentsChildren_data();
+    void childLeavesItsParentsChildren();
+    void closedTableNeverNamesItsSuccessor_data();
+    void closedTableNeverNamesItsSuccessor();
+    void twoWidgetsOfOneTableFreeTheirOwnNumbers();
     void afterCloseEveryFunctionReturnsNothing_data();
     void afterCloseEveryFunctionReturnsNothing();
     void tablesThatNameNoWidget_data();
@@ -214,21 +218,113 @@ void tst_WidgetCreation::closeCallsOnCloseThenOnEnd()
     QVERIFY(!m_script->object("w"));
 }
 
-void tst_WidgetCreation::childLeavesParentThroughParentField()
+void tst_WidgetCreation::childLeavesItsParentsChildren_data()
 {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("siblingStays");
+
+    QTest::newRow("closed") << "" << "child" << true;
+    QTest::newRow("closed, __parent naming its parent") << "child.__parent = parent" << "child" << true;
+    QTest::newRow("closed, __parent naming another widget")
+        << "child.__parent = other\nother.__children[child.__ref] = child" << "child" << true;
+    QTest::newRow("its parent closed first, whose table the script keeps") << "" << "parent" << false;
+}
+
+// Whichever way a child goes, it leaves the "__children" it was entered in
+// (and those of the table "__parent" names): the tables the script keeps
+// keep no widget that is gone.
+void tst_WidgetCreation::childLeavesItsParentsChildren()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, closing);
+    QFETCH(bool, siblingStays);
+
     QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
+                           "other = make(Widget, nil, true)\n"
                            "child = make(Widget, parent)\n"
-                           "child.__parent = parent\n"
-                           "kept = make(Widget, parent)\n"
-                           "ref, keptRef = child.__ref, kept.__ref\n"
-                           "child:__close()\n"
-                           "kept:__close()"),
+                           "sibling = make(Widget, parent)\n"
+                           "ref = child.__ref\n"
+                           + setup + "\n" + closing + ":__close()"),
              QByteArray());
-    QPointer<QWidget> kept = m_script->widget("kept");
-    QTRY_VERIFY_WITH_TIMEOUT(kept.isNull(), kKelvoTestPatienceMs);
+    QPointer<QWidget> child = m_script->widget("child");
+    QPointer<QWidget> sibling = m_script->widget("sibling");
+    QVERIFY(kelvoTestWaitFor([&] { return child.isNull() && sibling.isNull() != siblingStays; }));
     QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));
-    // Without "__parent" the entry stays.
-    QCOMPARE(m_script->value("rawequal(parent.__children[keptRef], kept)"), QByteArray("true"));
+    QCOMPARE(m_script->value("other.__children[ref]"), QByteArray("nil"));
+    QCOMPARE(m_script->value("rawequal(parent.__children[sibling.__ref], sibling)"),
+             QByteArray(siblingStays ? "true" : "false"));
+    QCOMPARE(m_script->value("next(parent.__children, next(parent.__children))"), QByteArray("nil"));
+}
+
+void tst_WidgetCreation::closedTableNeverNamesItsSuccessor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("widget.meta") << "Widget";
+    QTest::newRow("lab.meta") << "Label";
+    QTest::newRow("btn.meta") << "Button";
+    QTest::newRow("scrb.meta") << "ScrollBar";
+    QTest::newRow("pi.meta") << "Spinner";
+    QTest::newRow("gw.meta") << "Chart";
+    QTest::newRow("aa.meta") << "Palette";
+}
+
+// A widget that went frees its reference number, and the next widget takes
+// it: the old table, which still carries the number, names nothing.
+void tst_WidgetCreation::closedTableNeverNamesItsSuccessor()
+{
+    QFETCH(QString, kind);
+
+    QCOMPARE(m_script->run(QString("old = make(%1, nil, true)\n"
+                                   "old:__close()")
+                               .arg(kind)),
+             QByteArray());
+    QPointer<QWidget> old = m_script->widget("old");
+    QVERIFY(kelvoTestWaitFor([&] { return old.isNull(); }));
+    QCOMPARE(m_script->run(QString("new = make(%1)").arg(kind)), QByteArray());
+    QPointer<QWidget> successor = m_script->widget("new");
+    QVERIFY(successor);
+    const QString name = successor->objectName();
+    QCOMPARE(m_script->value("new.__ref == old.__ref"), QByteArray("true"));
+    QVERIFY(!m_script->object("old"));
+    QCOMPARE(m_script->value("select('#', old:__size())"), QByteArray("0"));
+    QCOMPARE(m_script->run("old:__setobjectname('old')\n"
+                           "old:__hide()\n"
+                           "old:__close()"),
+             QByteArray());
+    QCOMPARE(m_script->object("new")->widget(), successor.data());
+    QVERIFY(successor->isVisible());
+    QCOMPARE(successor->objectName(), name);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(successor);
+}
+
+// "new" twice on one table makes two widgets, each with a number of its
+// own: each frees its own number alone, once.
+void tst_WidgetCreation::twoWidgetsOfOneTableFreeTheirOwnNumbers()
+{
+    QCOMPARE(m_script->run("t = setmetatable({}, Widget)\n"
+                           "first = Widget.new(t, nil, true).__ref\n"
+                           "second = Widget.new(t, nil, true).__ref"),
+             QByteArray());
+    const int first = m_script->value("first").toInt();
+    QPointer<QWidget> older = KelvoAnalystLua_WidgetObject::find(first)->widget();
+    older->close();
+    QVERIFY(kelvoTestWaitFor([&] { return older.isNull(); }));
+    QVERIFY(m_script->object("t"));
+    QCOMPARE(m_script->value("t.__ref == second"), QByteArray("true"));
+    // The next widget takes the first number; the table keeps its own.
+    QCOMPARE(m_script->run("later = make(Widget, nil, true)"), QByteArray());
+    QCOMPARE(m_script->value("later.__ref == first"), QByteArray("true"));
+    QPointer<QWidget> newer = m_script->widget("t");
+    QCOMPARE(m_script->run("t:__close()"), QByteArray());
+    QVERIFY(kelvoTestWaitFor([&] { return newer.isNull(); }));
+    QVERIFY(!m_script->object("t"));
+    QVERIFY(m_script->object("later"));
+    QCOMPARE(m_script->run("again = make(Widget, nil, true)"), QByteArray());
+    QCOMPARE(m_script->value("again.__ref == second"), QByteArray("true"));
+    QVERIFY(m_script->object("later"));
+    QVERIFY(m_script->object("again"));
 }
 
 namespace {
