@@ -110,7 +110,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         if (m_swallowed.contains(request.bc))
             return false;
         const bool held = m_held.contains(request.bc);
-        if (!held && !m_inOrder.contains(connection))
+        if (!held && (m_queriesFirst || !m_inOrder.contains(connection)))
             return true;
         // Once a connection had an answer held, all its answers go through
         // the server's queue, under the lock, so none overtakes another.
@@ -131,6 +131,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     });
     swallowAnswers(settings.swallowedAnswers);
     holdAnswers(settings.heldAnswers, settings.answerDelaySecs * 1000);
+    answerQueriesFirst(settings.queriesFirst);
     for (auto drop = settings.droppedRequests.constBegin(); drop != settings.droppedRequests.constEnd(); ++drop)
         dropRequests(drop.key(), drop.value());
     m_releaseTimer.setSingleShot(true);
@@ -419,6 +420,11 @@ QStringList KelvoDemo_Centre::answeredRequests()
             QStringLiteral("delivery")};
 }
 
+QStringList KelvoDemo_Centre::droppableRequests()
+{
+    return answeredRequests() << QStringLiteral("load_userinfo");
+}
+
 void KelvoDemo_Centre::swallowAnswers(const QStringList& kinds)
 {
     const QMutexLocker lock(&m_answersLock);
@@ -430,6 +436,12 @@ void KelvoDemo_Centre::holdAnswers(const QStringList& kinds, int delayMs)
     const QMutexLocker lock(&m_answersLock);
     m_held = kinds;
     m_holdMs = delayMs;
+}
+
+void KelvoDemo_Centre::answerQueriesFirst(bool queriesFirst)
+{
+    const QMutexLocker lock(&m_answersLock);
+    m_queriesFirst = queriesFirst;
 }
 
 int KelvoDemo_Centre::heldAnswerCount() const

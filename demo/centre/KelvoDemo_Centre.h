@@ -71,6 +71,9 @@ public:
     const KelvoDemo_Market& prices() const { return m_prices; }
     // The trade requests that await an answer (their Bc).
     static QStringList answeredRequests();
+    // The trade requests that may be dropped unread: those and the account
+    // loads.
+    static QStringList droppableRequests();
     // Requests of the kinds named (of answeredRequests()) are carried out
     // from now on, but their answers are dropped; none drops none.
     void swallowAnswers(const QStringList& kinds);
@@ -83,12 +86,17 @@ public:
     // nowhere. A kind also swallowed is dropped. None holds none; answers
     // held already stay held.
     void holdAnswers(const QStringList& kinds, int delayMs = -1);
+    // With queriesFirst the answers a connection is due while one is held
+    // go at once instead, as a centre that answers queries (account loads,
+    // listings) and other kinds at once and an order once it has matched
+    // it; held answers still go in their order.
+    void answerQueriesFirst(bool queriesFirst);
     // Sends every answer held, in the order their requests came; returns
     // how many of the kinds held went to a connection still open.
     int releaseHeldAnswers();
     // The answers of the kinds held that wait (not those behind them).
     int heldAnswerCount() const;
-    // The next `count` requests of kind (of answeredRequests()) on any
+    // The next `count` requests of kind (of droppableRequests()) on any
     // connection are dropped unread: not carried out, never answered, the
     // connection kept, as a centre that loses them.
     void dropRequests(const QString& kind, int count);
@@ -166,6 +174,7 @@ private:
     QStringList m_swallowed;
     QStringList m_held;
     int m_holdMs = -1;
+    bool m_queriesFirst = false;
     QList<HeldAnswer> m_heldAnswers;
     QMap<QString, int> m_drops;
     // Connections whose answers all go through the server's queue.

@@ -11,12 +11,14 @@
 #include "TradeAccountReaders.h"
 #include "TradeData.h"
 #include "TradeQuit.h"
+#include "TradeRequest.h"
 #include "TradeSessionFixture.h"
+#include "ZoneGuard.h"
 #include "tOrderAnswer.h"
 #include "tReplyEnvelope.h"
-#include "ZoneGuard.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
 #include <memory>
@@ -39,6 +41,10 @@ private slots:
     void hkStockOrderStampedByTheQuotesClock();
     void heldAnswersGoLate_data();
     void heldAnswersGoLate();
+    // Queries first: the account asked for after a held order is answered
+    // before it, showing the order placed; the order's own answer comes
+    // late and is paired with it.
+    void heldAnswerWithQueriesFirst();
     void heldAnswerOfAClosedConnectionGoesNowhere();
     void droppedRequestIsNeitherCarriedOutNorAnswered();
 
@@ -267,6 +273,37 @@ void tst_DemoTrading::heldAnswersGoLate()
     // Let go: the next answer comes at once.
     m_centre->holdAnswers({});
     QCOMPARE(order("AG", 1, 1, 1e6), 1);
+}
+
+void tst_DemoTrading::heldAnswerWithQueriesFirst()
+{
+    QKelvoTrade* session = m_root->session();
+    m_centre->holdAnswers({QStringLiteral("add_order")});
+    m_centre->answerQueriesFirst(true);
+    QStringList heard;
+    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
+            [&heard](int result) { heard << QStringLiteral("result %1").arg(result); });
+    connect(session, &QKelvoTrade::signal_accountLoaded, this, [&heard] { heard << QStringLiteral("account"); });
+    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
+    const quint64 ticket = session->lastTicket();
+    TradeRequest* order = session->awaitedRequest(ticket);
+    QVERIFY(order);
+    QSignalSpy answered(order, &TradeRequest::answered);
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->heldAnswerCount() == 1; }, kKelvoTestPatienceMs));
+    QVERIFY(session->slot_loadUserInfo());
+    QVERIFY(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("account")); }, kKelvoTestPatienceMs));
+    QCOMPARE(heard, QStringList{"account"});
+    QCOMPARE(positionList.size(), 1);
+    // The order still awaits its own answer.
+    QCOMPARE(session->awaitedRequest(ticket), order);
+    QCOMPARE(answered.count(), 0);
+    QCOMPARE(m_centre->releaseHeldAnswers(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return answered.count() == 1; }, kKelvoTestPatienceMs));
+    QCOMPARE(heard.mid(0, 2), (QStringList{"account", "result 1"}));
+    disconnect(session, nullptr, this, nullptr);
+    m_centre->holdAnswers({});
+    m_centre->answerQueriesFirst(false);
+    QCOMPARE(positionList.size(), 1);
 }
 
 void tst_DemoTrading::heldAnswerOfAClosedConnectionGoesNowhere()

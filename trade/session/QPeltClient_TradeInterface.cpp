@@ -28,11 +28,16 @@ QPeltClient_TradeInterface::~QPeltClient_TradeInterface()
 void QPeltClient_TradeInterface::loginAndStart(const QString& host, int port, const QString& user,
                                                const QString& password)
 {
+    setLogin(user, password);
+    start(host, static_cast<short>(quint16(port)));
+}
+
+void QPeltClient_TradeInterface::setLogin(const QString& user, const QString& password)
+{
     QPeltClient_LoginRequest request;
     request.loginname = user;
     request.password = password;
     setFirstMsg(request.message());
-    start(host, static_cast<short>(quint16(port)));
 }
 
 void QPeltClient_TradeInterface::sendLogin()

@@ -36,6 +36,9 @@ public:
     // Sets the login request of user as the first message of every
     // connection and starts the link. The request never reaches any log.
     void loginAndStart(const QString& host, int port, const QString& user, const QString& password);
+    // The login request of user with password is the first message of every
+    // connection from the next one on (a changed password).
+    void setLogin(const QString& user, const QString& password);
     // Sends that login request again on the current connection.
     void sendLogin();
 
