@@ -39,6 +39,14 @@ KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::ok(const QByteArray& 
     return response;
 }
 
+KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::stream(const QByteArray& body, int repeat, int trickleMs)
+{
+    Response response = ok(body);
+    response.repeat = repeat;
+    response.trickleMs = trickleMs;
+    return response;
+}
+
 KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::status(int code)
 {
     Response response;
@@ -137,12 +145,23 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
         while (!m_released && m_releasedCondition.wait(&m_holdMutex, deadline)) { }
     }
 
+    const bool streamed = response.repeat > 1;
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
     if (response.chunked)
         bytes += "Transfer-Encoding: chunked\r\n";
-    else
+    else if (!streamed)
         bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const QByteArray& header : response.headers)
+        bytes += header + "\r\n";
     bytes += "Connection: close\r\n\r\n";
+    // A body sent as it is goes apart from the head, shared, not copied.
+    if (streamed || (response.failure == NoFailure && !response.chunked && response.splits.isEmpty())) {
+        KelvoTest_TcpServer::Steps steps;
+        steps << KelvoTest_TcpServer::whole(bytes, response.delayMs);
+        steps << KelvoTest_TcpServer::trickle(response.body, response.repeat, response.trickleMs);
+        steps.last().drop = true;
+        return steps;
+    }
     if (response.failure == DropMidBody)
         bytes += response.body.left(response.body.size() / 2);
     else
