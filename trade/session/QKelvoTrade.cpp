@@ -55,7 +55,7 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     m_merpDetailService = new QNetworkAccessManager(this);
     m_userNameService = new QNetworkAccessManager(this);
     m_orderNumberService = new QNetworkAccessManager(this);
-    getWeb(m_merpDetailService, MerpPropertyUrl, &QKelvoTrade::slot_replyFinished);
+    getWeb(m_merpDetailService, MerpPropertyUrl, kMerpDetailsMaxBytes, &QKelvoTrade::slot_replyFinished);
 
     // The risk label recomputes on every position change, when it can.
     if (m_form.lab_risk->metaObject()->indexOfSlot("slot_ChangeRiskLabel()") >= 0) {
@@ -401,11 +401,12 @@ qint64 QKelvoTrade::steadyMsecs()
     return clock.elapsed();
 }
 
-void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*))
+void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+                         void (QKelvoTrade::*slot)(QNetworkReply*))
 {
     if (url.isEmpty())
         return;
-    QNetworkReply* reply = manager->get(tradeWebRequest(url));
+    QNetworkReply* reply = getTradeWeb(manager, QUrl(url), maxBytes);
     // Each reply reaches its slot once, however often the request is repeated.
     connect(reply, &QNetworkReply::finished, this, [this, reply, slot] { (this->*slot)(reply); });
 }
@@ -671,11 +672,11 @@ void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
         writeTradeLog(QStringLiteral("-->>登录成功<<---"));
         if (!CPuserNameUrl.isEmpty())
             getWeb(m_userNameService, CPuserNameUrl + QStringLiteral("Username=") + tradeQueryValue(m_userName),
-                   &QKelvoTrade::slot_replyUserNameFinished);
+                   kUserNameMaxBytes, &QKelvoTrade::slot_replyUserNameFinished);
         if (!DayTradeOrderTimeUrl.isEmpty())
             getWeb(m_orderNumberService,
                    DayTradeOrderTimeUrl + QStringLiteral("flag=25&logname=") + tradeQueryValue(m_userName),
-                   &QKelvoTrade::slot_replyOrderNumeFinished);
+                   kDayOrderCountsMaxBytes, &QKelvoTrade::slot_replyOrderNumeFinished);
         slot_loadUserInfo();
         loggedIn = true;
     }

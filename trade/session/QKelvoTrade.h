@@ -273,8 +273,10 @@ private:
     void onDelivery(const JsonField& para, const QString& text);
     void onOrderSelect(const QString& bc, const TradeReply& reply);
     void reportHeldTotalFall();
-    // GETs url on manager, the reply going to slot; nothing for an empty url.
-    void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
+    // GETs url on manager, the reply going to slot, its body bounded to
+    // maxBytes; nothing for an empty url.
+    void getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+                void (QKelvoTrade::*slot)(QNetworkReply*));
 
     KelvoTrade_Windows& m_windows;
     QKelvoTradeForm m_form;
