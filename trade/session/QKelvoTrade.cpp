@@ -116,6 +116,16 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
                 if (serial == m_linkSerial)
                     replyOn(connection, reply);
             });
+    // Pushes come in the same order as the other messages.
+    connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionPush, this,
+            [this, serial](quint64 connection, QSharedPointer<TradeAccountPush> push) {
+                if (serial == m_linkSerial)
+                    replyOn(connection, push->take());
+            });
+    connect(m_link, &QPeltClient_TradeInterface::signal_ReplyTooLarge, this, [this, serial] {
+        if (serial == m_linkSerial)
+            tellReplyTooLarge();
+    });
     // A connection's end is read in the order the link emitted it: the
     // answers read before it still reach their requests, however many
     // connections stood up since.
@@ -141,6 +151,15 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_password = password;
     startAfresh();
     m_link->loginAndStart(host, port, user, password);
+}
+
+void QKelvoTrade::tellReplyTooLarge()
+{
+    const QString text
+        = QStringLiteral("交易服务器发来的账户信息超过%1MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.")
+              .arg(QPeltClient_TradeInterface::receiveLimit() / (1024 * 1024));
+    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+    showRequestMessage(text, nullptr);
 }
 
 void QKelvoTrade::startAfresh()

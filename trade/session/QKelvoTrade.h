@@ -220,6 +220,9 @@ public slots:
 
 private:
     void buildPages();
+    // The link read a reply past its limit: the user learns that the
+    // account cannot be read and why the link keeps reconnecting.
+    void tellReplyTooLarge();
     // Empties the account's positions, orders and funds and tells the views:
     // each trade login starts from nothing.
     void startAfresh();
