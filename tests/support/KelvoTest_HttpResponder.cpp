@@ -23,11 +23,14 @@ QByteArray chunkedBody(const QByteArray& body)
 {
     const int chunk = 1000;
     QByteArray out;
+    // Each chunk's size line ("3e8\r\n") and end, and the last chunk.
+    out.reserve(body.size() + (body.size() / chunk + 1) * 7 + 5);
     for (int from = 0; from < body.size(); from += chunk) {
         const QByteArray piece = body.mid(from, chunk);
         out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
     }
-    return out + "0\r\n\r\n";
+    out += "0\r\n\r\n";
+    return out;
 }
 
 } // namespace
@@ -154,11 +157,12 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
     for (const QByteArray& header : response.headers)
         bytes += header + "\r\n";
     bytes += "Connection: close\r\n\r\n";
-    // A body sent as it is goes apart from the head, shared, not copied.
-    if (streamed || (response.failure == NoFailure && !response.chunked && response.splits.isEmpty())) {
+    // A body sent whole goes apart from the head, not copied into it.
+    if (streamed || (response.failure == NoFailure && response.splits.isEmpty())) {
+        const QByteArray body = response.chunked ? chunkedBody(response.body) : response.body;
         KelvoTest_TcpServer::Steps steps;
         steps << KelvoTest_TcpServer::whole(bytes, response.delayMs);
-        steps << KelvoTest_TcpServer::trickle(response.body, response.repeat, response.trickleMs);
+        steps << KelvoTest_TcpServer::trickle(body, response.repeat, response.trickleMs);
         steps.last().drop = true;
         return steps;
     }

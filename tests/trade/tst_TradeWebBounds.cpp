@@ -97,9 +97,8 @@ KelvoTest_HttpResponder::Response responseOf(Kind kind, Shape shape)
     case OverUnannounced:
         return KelvoTest_HttpResponder::stream(answer(kind, limit / 2 + 1), 2);
     case OverChunked:
-        // Chunks of a kilobyte, one past the limit; the server holds one.
-        response = KelvoTest_HttpResponder::stream("400\r\n" + QByteArray(1024, ' ') + "\r\n", limit / 1024 + 1);
-        response.headers << "Transfer-Encoding: chunked";
+        response = KelvoTest_HttpResponder::ok(answer(kind, limit + 1));
+        response.chunked = true;
         return response;
     case OverTrickled:
         return KelvoTest_HttpResponder::stream(answer(kind, limit / 16), 17, 5);
@@ -197,7 +196,8 @@ void tst_TradeWebBounds::bodiesPerReply()
     const KelvoTest_HttpResponder::Response response = responseOf(replyKind, Shape(shape));
 
     TradeSessionFixture f;
-    // What the client holds, not what the server queues for it.
+    // What the client holds, not what the server queues for it: the server
+    // keeps a body of its own only for a chunked one, which it encodes.
     f.web.server().setStreamBacklog(64 * 1024);
     QPointer<QWidget> form;
     if (replyKind == DemoAccountForm) {
