@@ -244,12 +244,12 @@ void tst_TradeLink::pushesReadWhileOneWaitsAreOne()
                         QJsonArray{QJsonObject{{"id", id}, {"mmcode", "AG01"}, {"number", 1}, {"oddnumber", 1}}});
         return KelvoTest_TradeWire::reply("update_user", para);
     };
-    // Two pushes, another message, two more: the second of each pair
-    // lacks a list the first has.
+    // Two pushes, another message, two more, and a last message: the
+    // second push of each pair lacks a list the first has.
     m_server->setConnectScript(
         0,
         {Server::whole(push(1, "positionlist", 10) + push(2, "orderlist", 20) + "{\"Bc\":\"Push_all\"}\r\n\r\n"
-                       + push(3, "positionlist", 30) + push(4, nullptr, 0))});
+                       + push(3, "positionlist", 30) + push(4, nullptr, 0) + "{\"Bc\":\"end\"}\r\n\r\n")});
     auto link = startLink();
     QStringList handed;
     connect(link.get(), &QPeltClient_TradeInterface::signal_ConnectionMessage, this,
@@ -264,16 +264,17 @@ void tst_TradeLink::pushesReadWhileOneWaitsAreOne()
                               .arg(account.hasPositions ? account.positions.value(0).id : -1)
                               .arg(account.hasOrders ? account.orders.value(0).id : -1);
             });
-    // The link reads all five while this thread takes none.
+    // The link reads all six while this thread takes none: once it read
+    // the last, it has done with every push.
     QSemaphore read;
     connect(
         link.get(), &QPeltClient_TradeInterface::signal_DataReceived, this, [&read] { read.release(); },
         Qt::DirectConnection);
-    QVERIFY(read.tryAcquire(5, kKelvoTestPatienceMs));
-    QVERIFY(kelvoTestWaitFor([&handed] { return handed.size() >= 3; }, kKelvoTestPatienceMs));
+    QVERIFY(read.tryAcquire(6, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&handed] { return handed.size() >= 4; }, kKelvoTestPatienceMs));
     QCOMPARE(handed,
              (QStringList{"update_user funds 2 positions 10 orders 20", "Push_all",
-                          "update_user funds 4 positions 30 orders -1"}));
+                          "update_user funds 4 positions 30 orders -1", "end"}));
 }
 
 void tst_TradeLink::deletingARunningLinkEndsItsThread_data()

@@ -233,16 +233,20 @@ void tst_TradeManyRecords::windowAnswersWhilePushesPourIn()
         QVERIFY(pushes.last().bytes.size() < QPeltClient_TradeInterface::receiveLimit());
     }
     qInfo("pushes of %d bytes", int(pushes.last().bytes.size()));
+    // A listing after them: once the link read it, it has done with every
+    // push.
+    pushes << KelvoTest_TcpServer::whole(KelvoTest_TradeWire::reply(
+        "select_dorder_buy", QJsonObject{{"orderlist", QJsonArray{QJsonObject{{"id", 1}, {"mmcode", code(0)}}}}}));
     QSemaphore read;
     connect(
         f.session()->link(), &QPeltClient_TradeInterface::signal_DataReceived, this,
         [&read](QSharedPointer<QString> text) {
-            if (text->contains(QLatin1String("\"Bc\":\"update_user\"")))
+            if (text->contains(QLatin1String("\"Bc\":\"select_dorder_buy\"")))
                 read.release();
         },
         Qt::DirectConnection);
     f.server.server().send(0, pushes);
-    QVERIFY(read.tryAcquire(kPushes, kKelvoTestPatienceMs));
+    QVERIFY(read.tryAcquire(1, kKelvoTestPatienceMs));
 
     // The window takes up what came meanwhile.
     KelvoTest_GuiProbe probe;
