@@ -42,11 +42,13 @@ KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::ok(const QByteArray& 
     return response;
 }
 
-KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::stream(const QByteArray& body, int repeat, int trickleMs)
+KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::stream(const QByteArray& body, int repeat, int trickleMs,
+                                                                  const QByteArray& lead)
 {
     Response response = ok(body);
     response.repeat = repeat;
     response.trickleMs = trickleMs;
+    response.lead = lead;
     return response;
 }
 
@@ -161,7 +163,7 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
     if (streamed || (response.failure == NoFailure && response.splits.isEmpty())) {
         const QByteArray body = response.chunked ? chunkedBody(response.body) : response.body;
         KelvoTest_TcpServer::Steps steps;
-        steps << KelvoTest_TcpServer::whole(bytes, response.delayMs);
+        steps << KelvoTest_TcpServer::whole(streamed ? bytes + response.lead : bytes, response.delayMs);
         steps << KelvoTest_TcpServer::trickle(body, response.repeat, response.trickleMs);
         steps.last().drop = true;
         return steps;

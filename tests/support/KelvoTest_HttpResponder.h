@@ -45,6 +45,8 @@ public:
         // trickleMs, each time after the first waits that long.
         int repeat = 1;
         int trickleMs = 0;
+        // Bytes of a streamed body sent once, before its repeats.
+        QByteArray lead;
     };
 
     // Fills the response for a target without a scripted one and returns
@@ -55,8 +57,8 @@ public:
     static constexpr int kEndless = std::numeric_limits<int>::max();
 
     static Response ok(const QByteArray& body);
-    // body sent `repeat` times, trickleMs apart (see Response).
-    static Response stream(const QByteArray& body, int repeat, int trickleMs = 0);
+    // lead, then body sent `repeat` times, trickleMs apart (see Response).
+    static Response stream(const QByteArray& body, int repeat, int trickleMs = 0, const QByteArray& lead = {});
     static Response status(int code);
 
     // Listens on `port` of 127.0.0.1; 0 takes a free one.

@@ -62,32 +62,43 @@ qint64 limitOf(Kind kind)
     return 0;
 }
 
-// An answer of kind that reads, padded to size bytes with what it ignores.
-QByteArray answer(Kind kind, qint64 size)
+// An answer of kind that reads, without its padding.
+QByteArray core(Kind kind)
 {
-    QByteArray text;
     switch (kind) {
     case MerpDetails:
-        text = R"({"mer":[{"SMid":5,"SMMcode":"AG01","SMName":"银条"}]})";
-        break;
+        return R"({"mer":[{"SMid":5,"SMMcode":"AG01","SMName":"银条"}]})";
     case OwnerName:
-        return QByteArray(int(size), 'N');
+        return QByteArray();
     case OrderCounts:
-        text = R"({"MList":[{"MPCode":"AG01","DCount":5,"CCount":2}]})";
-        break;
+        return R"({"MList":[{"MPCode":"AG01","DCount":5,"CCount":2}]})";
     case DemoAccountForm:
-        text = R"({"logname":"s1001","logpwd":"x"})";
-        break;
+        return R"({"logname":"s1001","logpwd":"x"})";
     case PasswordForm:
-        text = R"({"result":"B"})";
-        break;
+        return R"({"result":"B"})";
     }
-    return text + QByteArray(int(size - text.size()), ' ');
+    return QByteArray();
 }
 
+// What pads an answer of kind and leaves it as it reads.
+QByteArray padding(Kind kind, qint64 size)
+{
+    return QByteArray(int(size), kind == OwnerName ? 'N' : ' ');
+}
+
+// An answer of kind that reads, padded to size bytes.
+QByteArray answer(Kind kind, qint64 size)
+{
+    const QByteArray text = core(kind);
+    return text + padding(kind, size - text.size());
+}
+
+// Every body over the limit would read as an answer were it taken whole:
+// only the bound drops it.
 KelvoTest_HttpResponder::Response responseOf(Kind kind, Shape shape)
 {
     const qint64 limit = limitOf(kind);
+    const QByteArray lead = core(kind);
     KelvoTest_HttpResponder::Response response;
     switch (shape) {
     case AtTheLimit:
@@ -95,16 +106,16 @@ KelvoTest_HttpResponder::Response responseOf(Kind kind, Shape shape)
     case AByteOverAnnounced:
         return KelvoTest_HttpResponder::ok(answer(kind, limit + 1));
     case OverUnannounced:
-        return KelvoTest_HttpResponder::stream(answer(kind, limit / 2 + 1), 2);
+        return KelvoTest_HttpResponder::stream(padding(kind, limit / 2 + 1), 2, 0, lead);
     case OverChunked:
         response = KelvoTest_HttpResponder::ok(answer(kind, limit + 1));
         response.chunked = true;
         return response;
     case OverTrickled:
-        return KelvoTest_HttpResponder::stream(answer(kind, limit / 16), 17, 5);
+        return KelvoTest_HttpResponder::stream(padding(kind, limit / 16), 17, 5, lead);
     case Endless:
-        return KelvoTest_HttpResponder::stream(answer(kind, qMin<qint64>(limit, 64 * 1024)),
-                                               KelvoTest_HttpResponder::kEndless);
+        return KelvoTest_HttpResponder::stream(padding(kind, qMin<qint64>(limit, 64 * 1024)),
+                                               KelvoTest_HttpResponder::kEndless, 0, lead);
     }
     return response;
 }
