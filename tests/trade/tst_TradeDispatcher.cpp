@@ -35,6 +35,7 @@ private slots:
     void answerQueuedBeforeAReconnectionAnswers_data();
     void answerQueuedBeforeAReconnectionAnswers();
     void updateUserReplacesTheAccount();
+    void anAccountTooLargeIsToldOnce();
     void answersOfPositionsAndDeliveries();
     // Cancel and stop-loss answers naming ids of every 32-bit width reach
     // their requests through the session's own reader; the ids are named
@@ -401,6 +402,34 @@ void tst_TradeDispatcher::updateUserReplacesTheAccount()
     QCOMPARE(order.mid(0, 3), (QStringList{"funds", "orders", "positions"}));
     // The reload that follows lists funds, orders and positions the other way.
     QCOMPARE(order.mid(3, 3), (QStringList{"positions", "orders", "funds"}));
+}
+
+void tst_TradeDispatcher::anAccountTooLargeIsToldOnce()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    KelvoTest_SignalWaiter countdown(f->session(), &QKelvoTrade::signal_ReconnectTimer);
+    // From now on every account the server sends is past the link's limit.
+    f->server.setAnswer("load_userinfo",
+                        QJsonObject{{"pad", QString(QPeltClient_TradeInterface::receiveLimit(), QLatin1Char('x'))}});
+    f->responses.clear();
+    f->session()->slot_refreshAccount();
+    QVERIFY(f->server.waitForCommand(3, "load_userinfo"));
+
+    const QString text
+        = QStringLiteral("交易服务器发来的账户信息超过4MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.");
+    QCOMPARE(f->messages(), QStringList{text});
+    QCOMPARE(TradeSessionFixture::tradeLog().count(text), 1);
+    // Each connection waits twice as long as the one before.
+    QList<int> lengths;
+    int last = 0;
+    for (int i = 0; i < countdown.count(); ++i) {
+        const int step = countdown.at(i).value(0).toInt();
+        if (step != last - 1)
+            lengths << step;
+        last = step;
+    }
+    QCOMPARE(lengths.mid(0, 3), (QList<int>{1, 2, 4}));
 }
 
 void tst_TradeDispatcher::answersOfPositionsAndDeliveries()

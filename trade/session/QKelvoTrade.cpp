@@ -66,7 +66,7 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     m_merpDetailService = new QNetworkAccessManager(this);
     m_userNameService = new QNetworkAccessManager(this);
     m_orderNumberService = new QNetworkAccessManager(this);
-    getWeb(m_merpDetailService, MerpPropertyUrl, &QKelvoTrade::slot_replyFinished);
+    getWeb(m_merpDetailService, MerpPropertyUrl, kMerpDetailsMaxBytes, &QKelvoTrade::slot_replyFinished);
 
     // The risk label recomputes on every position change, when it can.
     if (m_form.lab_risk->metaObject()->indexOfSlot("slot_ChangeRiskLabel()") >= 0) {
@@ -127,6 +127,16 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
                 if (serial == m_linkSerial)
                     replyOn(connection, reply);
             });
+    // Pushes come in the same order as the other messages.
+    connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionPush, this,
+            [this, serial](quint64 connection, QSharedPointer<TradeAccountPush> push) {
+                if (serial == m_linkSerial)
+                    replyOn(connection, push->take());
+            });
+    connect(m_link, &QPeltClient_TradeInterface::signal_ReplyTooLarge, this, [this, serial] {
+        if (serial == m_linkSerial)
+            tellReplyTooLarge();
+    });
     // A connection's end is read in the order the link emitted it: the
     // answers read before it still reach their requests, however many
     // connections stood up since.
@@ -156,6 +166,15 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_refusalTold = false;
     startAfresh();
     m_link->loginAndStart(host, port, user, password);
+}
+
+void QKelvoTrade::tellReplyTooLarge()
+{
+    const QString text
+        = QStringLiteral("交易服务器发来的账户信息超过%1MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.")
+              .arg(QPeltClient_TradeInterface::receiveLimit() / (1024 * 1024));
+    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+    showRequestMessage(text, nullptr);
 }
 
 void QKelvoTrade::startAfresh()
@@ -453,11 +472,12 @@ qint64 QKelvoTrade::steadyMsecs()
     return clock.elapsed();
 }
 
-void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*))
+void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+                         void (QKelvoTrade::*slot)(QNetworkReply*))
 {
     if (url.isEmpty())
         return;
-    QNetworkReply* reply = manager->get(tradeWebRequest(url));
+    QNetworkReply* reply = getTradeWeb(manager, QUrl(url), maxBytes);
     // Each reply reaches its slot once, however often the request is repeated.
     connect(reply, &QNetworkReply::finished, this, [this, reply, slot] { (this->*slot)(reply); });
 }
@@ -724,11 +744,11 @@ void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
         writeTradeLog(QStringLiteral("-->>登录成功<<---"));
         if (!CPuserNameUrl.isEmpty())
             getWeb(m_userNameService, CPuserNameUrl + QStringLiteral("Username=") + tradeQueryValue(m_userName),
-                   &QKelvoTrade::slot_replyUserNameFinished);
+                   kUserNameMaxBytes, &QKelvoTrade::slot_replyUserNameFinished);
         if (!DayTradeOrderTimeUrl.isEmpty())
             getWeb(m_orderNumberService,
                    DayTradeOrderTimeUrl + QStringLiteral("flag=25&logname=") + tradeQueryValue(m_userName),
-                   &QKelvoTrade::slot_replyOrderNumeFinished);
+                   kDayOrderCountsMaxBytes, &QKelvoTrade::slot_replyOrderNumeFinished);
         slot_loadUserInfo();
         loggedIn = true;
         m_refusalTold = false;

@@ -230,6 +230,9 @@ public slots:
 
 private:
     void buildPages();
+    // The link read a reply past its limit: the user learns that the
+    // account cannot be read and why the link keeps reconnecting.
+    void tellReplyTooLarge();
     // Empties the account's positions, orders and funds and tells the views:
     // each trade login starts from nothing.
     void startAfresh();
@@ -290,8 +293,10 @@ private:
     void onDelivery(const JsonField& para, const QString& text);
     void onOrderSelect(const QString& bc, const TradeReply& reply);
     void reportHeldTotalFall();
-    // GETs url on manager, the reply going to slot; nothing for an empty url.
-    void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
+    // GETs url on manager, the reply going to slot, its body bounded to
+    // maxBytes; nothing for an empty url.
+    void getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+                void (QKelvoTrade::*slot)(QNetworkReply*));
 
     KelvoTrade_Windows& m_windows;
     QKelvoTradeForm m_form;
