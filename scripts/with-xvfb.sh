@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # with-xvfb.sh <screen, e.g. 1600x900x24> <command> [arguments...]
-# Runs the command on a virtual X display of its own. Xvfb picks a free
+# Runs the command on a virtual X display of its own and stops the display
+# once the command has ended, also after Ctrl+C: the server runs in a
+# session of its own, so the terminal's signals reach the command alone and
+# the command ends on a display that is still there. Xvfb picks a free
 # display number itself and names it once it accepts connections
 # (-displayfd): "xvfb-run -a" guesses a number from the lock files and,
 # when its tries run out among other runs starting at the same moment, runs
@@ -13,15 +16,20 @@ screen="$1"
 shift
 folder=$(mktemp -d -t with-xvfb.XXXXXX)
 server=""
+number=""
 finish() {
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
+    [ -n "$number" ] && echo "with-xvfb.sh: display :$number stopped" >&2
   fi
   rm -rf "$folder"
 }
 trap finish EXIT
-trap 'exit 130' INT TERM
+# Bash runs these once the command in the foreground has ended.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The server reads every cookie of its file at start: the client's entry
 # for the display number follows once that number is known.
@@ -29,12 +37,12 @@ cookie=$(mcookie)
 touch "$folder/auth"
 xauth -q -f "$folder/auth" add :0 . "$cookie"
 mkfifo "$folder/number"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix -noreset -auth "$folder/auth" \
+setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix -noreset -auth "$folder/auth" \
   3>"$folder/number" 2>"$folder/Xvfb.log" &
 server=$!
-number=""
 read -r -t 60 number <"$folder/number" || true
 if [ -z "$number" ] || ! kill -0 "$server" 2>/dev/null; then
+  number=""
   echo "with-xvfb.sh: Xvfb did not start:" >&2
   cat "$folder/Xvfb.log" >&2
   exit 1
