@@ -34,7 +34,7 @@ stop_centre() {
   fi
 }
 trap stop_centre EXIT
-# Bash runs these once a command in the foreground has ended.
+# A signal while it sets up ends the script, and the centre with it.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -101,6 +101,10 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   runner+=(bash "$scripts/with-keyring.sh")
 fi
 cd "$bin"
+# From here the terminal's signals are the program's: bash runs a trap only
+# once the program in the foreground has ended, and the script then ends
+# with the program's status.
+trap : INT TERM HUP
 status=0
 "${runner[@]}" "${headless[@]}" ./KelvoAnalyst "$@" || status=$?
 echo "The program ended (exit status $status)."

@@ -24,7 +24,7 @@ finish() {
   rm -rf "$folder"
 }
 trap finish EXIT
-# Bash runs these once the program in the foreground has ended.
+# A signal while it sets up ends the script, and what it started with it.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -72,6 +72,10 @@ photograph() {
 
 photograph &
 photographer=$!
+# From here the terminal's signals are the program's: bash runs a trap only
+# once the program in the foreground has ended, and the script then ends
+# with the program's status.
+trap : INT TERM HUP
 status=0
 (
   echo "$BASHPID" >"$folder/pid"

@@ -31,7 +31,7 @@ finish() {
   rm -rf "$folder"
 }
 trap finish EXIT
-# Bash runs these once the command in the foreground has ended.
+# A signal while it sets up ends the script, and what it started with it.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -62,6 +62,10 @@ fi
 if $own_home; then
   export "${home[@]}"
 fi
+# From here the terminal's signals are the command's: bash runs a trap only
+# once the command in the foreground has ended, and the script then ends
+# with the command's status.
+trap : INT TERM HUP
 set +e
 DBUS_SESSION_BUS_ADDRESS="$address" "$@"
 status=$?

@@ -26,7 +26,7 @@ finish() {
   rm -rf "$folder"
 }
 trap finish EXIT
-# Bash runs these once the command in the foreground has ended.
+# A signal while it sets up ends the script, and what it started with it.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
@@ -50,6 +50,10 @@ fi
 xauth -q -f "$folder/auth" add ":$number" . "$cookie"
 echo "with-xvfb.sh: display :$number" >&2
 
+# From here the terminal's signals are the command's: bash runs a trap only
+# once the command in the foreground has ended, and the script then ends
+# with the command's status.
+trap : INT TERM HUP
 set +e
 DISPLAY=":$number" XAUTHORITY="$folder/auth" "$@"
 status=$?

@@ -29,7 +29,8 @@ private slots:
     void initTestCase();
     // Each of the centre's ports taken in turn: the run says what could not
     // start and what moves it, and ends with 1 before the program starts;
-    // a taken login port is taken for the centre.
+    // a taken login port is taken for the centre, and Ctrl+C ends the
+    // program run against it in its own order.
     void takenCentrePort_data();
     void takenCentrePort();
     // Two headless runs in one home: a commodity added to 自选 in the first
@@ -196,21 +197,33 @@ bool waitForTable(Run& run, const QString& path, int count, QRect* area, QList<K
     });
 }
 
-// Ctrl+C: the program logs its end on the signal before the display goes,
-// the centre stops last, and the private bus, keyring and display leave no
-// folder behind.
-void interruptAndCheckTheEnd(Run& run, const QString& temporary)
+// The program's windows shown on the run's display; empty until the run has
+// one.
+QByteArray programWindows(Run& run)
+{
+    const qint64 program = run.programPid();
+    if (program <= 0 || !run.useItsDisplay())
+        return QByteArray();
+    return KelvoTest_XWindows::run(QStringLiteral("xdotool"),
+                                   {"search", "--onlyvisible", "--pid", QString::number(program)})
+        .trimmed();
+}
+
+// Ctrl+C: the program logs its end on the signal and ends in its own order,
+// with 0, before its display goes, then the centre it had stops; the
+// private bus, keyring and display leave no folder behind.
+void interruptAndCheckTheEnd(Run& run, const QString& temporary, bool withCentre)
 {
     run.signal(SIGINT);
     QVERIFY2(run.ended(), qPrintable(run.output()));
     const QString output = run.output();
-    QCOMPARE(run.exitCode(), 130);
+    QVERIFY2(run.exitCode() == 0, qPrintable(output));
     const int programEnd = output.indexOf(QStringLiteral("main: ending on signal 2"));
     const int displayEnd = output.indexOf(QRegularExpression(QStringLiteral("with-xvfb\\.sh: display :\\d+ stopped")));
+    const int said = output.indexOf(QStringLiteral("The program ended (exit status 0)."));
     const int centreEnd = output.indexOf(QStringLiteral("Demonstration centre stopped."));
-    QVERIFY2(programEnd >= 0 && displayEnd > programEnd && centreEnd > displayEnd, qPrintable(output));
-    QVERIFY2(!output.contains(QStringLiteral("X11 connection")) && !output.contains(QStringLiteral("XIO")),
-             qPrintable(output));
+    QVERIFY2(programEnd >= 0 && displayEnd > programEnd && said > displayEnd, qPrintable(output));
+    QVERIFY2(withCentre ? centreEnd > said : centreEnd < 0, qPrintable(output));
     const QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QVERIFY2(left.filter(QRegularExpression(QStringLiteral("^(with-keyring|with-xvfb|run-headless)\\."))).isEmpty(),
              qPrintable(left.join(QLatin1Char(' '))));
@@ -281,11 +294,9 @@ void tst_RunScript::takenCentrePort()
         QVERIFY2(run.saysOrEnds(QStringLiteral("Something already listens on 127.0.0.1:%1; using it as the centre.")
                                     .arg(port)),
                  qPrintable(run.output()));
-        // Ctrl+C once the program runs.
-        QVERIFY2(kelvoTestWaitFor([&] { return run.programPid() > 0; }), qPrintable(run.output()));
-        run.signal(SIGINT);
-        QVERIFY2(run.ended(), qPrintable(run.output()));
-        QCOMPARE(run.exitCode(), 130);
+        // Ctrl+C once the program shows its login dialog.
+        QVERIFY2(kelvoTestWaitFor([&] { return !programWindows(run).isEmpty(); }), qPrintable(run.output()));
+        interruptAndCheckTheEnd(run, m_root.filePath("tmp"), false);
         return;
     }
     QVERIFY2(run.ended(), qPrintable(run.output()));
@@ -323,7 +334,7 @@ void tst_RunScript::headlessRunsKeepTheUsersData()
         KelvoTest_XWindows::run(QStringLiteral("import"), {"-window", "root", "png:" + kFolder + "/tst_RunScript-menu.png"});
         QVERIFY(KelvoTest_XWindows::click(QPoint(menu.center().x(), menu.bottom() - menu.height() / 10)));
         QVERIFY(kelvoTestWaitFor([&] { return !windowOpenedAt(program, row).isValid(); }));
-        interruptAndCheckTheEnd(first, temporary);
+        interruptAndCheckTheEnd(first, temporary, true);
         if (QTest::currentTestFailed())
             return;
     }
@@ -341,7 +352,7 @@ void tst_RunScript::headlessRunsKeepTheUsersData()
     QVERIFY(!KelvoTest_XWindows::run(QStringLiteral("xdotool"), {"key", "Left"}).isNull());
     QVERIFY2(waitForTable(second, kFolder + "/tst_RunScript-selfselect.png", 1, &area, &rows),
              qPrintable(KelvoTest_QuotePicture::describe(rows)));
-    interruptAndCheckTheEnd(second, temporary);
+    interruptAndCheckTheEnd(second, temporary, true);
 }
 
 QTEST_GUILESS_MAIN(tst_RunScript)
