@@ -14,11 +14,13 @@
 # program keeps the user's own data folder either way.
 #
 # The centre, the display, the bus and the keyring run in sessions of their
-# own: Ctrl+C reaches the program alone, which ends in its own order; then
-# the display and the bus are stopped, and the centre last. The centre's
+# own, and the signals the script gets are handed to the program alone
+# (hand-signals.sh): on Ctrl+C it ends in its own order; then the display
+# and the bus are stopped, and the centre last. The centre's
 # log is <tree>/run/KelvoDemoCentre.log.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
+. "$scripts/hand-signals.sh"
 tree=$(cd "${1:?usage: run-built.sh <tree> [program arguments...]}" && pwd)
 shift
 bin="$tree/bin"
@@ -101,11 +103,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   runner+=(bash "$scripts/with-keyring.sh")
 fi
 cd "$bin"
-# From here the terminal's signals are the program's: bash runs a trap only
-# once the program in the foreground has ended, and the script then ends
-# with the program's status.
-trap : INT TERM HUP
 status=0
-"${runner[@]}" "${headless[@]}" ./KelvoAnalyst "$@" || status=$?
+run_handing_signals "${runner[@]}" "${headless[@]}" ./KelvoAnalyst "$@" || status=$?
 echo "The program ended (exit status $status)."
 exit "$status"

@@ -3,10 +3,11 @@
 # run.sh's part without a display, run on the virtual display it is given:
 # starts the program, logs in as demo / demo123 by typing into the login
 # dialog as a user would, and photographs the whole screen into the picture
-# every few seconds until the program ends. The program runs in the
-# foreground, so Ctrl+C reaches it alone and it ends in its own order; the
-# photographs stop once it has ended.
+# every few seconds until the program ends. The signals the script gets
+# are handed to the program (hand-signals.sh), which ends in its own order;
+# the photographs stop once it has ended.
 set -euo pipefail
+. "$(dirname "$0")/hand-signals.sh"
 picture="$1"
 shift
 mkdir -p "$(dirname "$picture")"
@@ -70,15 +71,14 @@ photograph() {
   done
 }
 
-photograph &
-photographer=$!
-# From here the terminal's signals are the program's: bash runs a trap only
-# once the program in the foreground has ended, and the script then ends
-# with the program's status.
-trap : INT TERM HUP
-status=0
-(
+# The program, with its pid for the photographer first.
+start_program() {
   echo "$BASHPID" >"$folder/pid"
   exec "$@" 3>&-
-) || status=$?
+}
+
+photograph &
+photographer=$!
+status=0
+run_handing_signals start_program "$@" || status=$?
 exit "$status"

@@ -4,12 +4,13 @@
 # own (gnome-keyring, secrets only); works as root and without a display.
 # The bus and the keyring keep their files in a temporary folder and end
 # with the command, also after Ctrl+C: they run in sessions of their own,
-# so the terminal's signals reach the command alone, and the folder goes
-# once the command has ended. The command keeps the user's home and data
+# the terminal's signals are handed to the command alone (hand-signals.sh),
+# and the folder goes once the command has ended. The command keeps the user's home and data
 # folders; with --home it runs in the keyring's temporary home as well
 # (HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR), as tests that look at the
 # keyring's files do.
 set -euo pipefail
+. "$(dirname "$0")/hand-signals.sh"
 own_home=false
 if [ "${1:-}" = "--home" ]; then
   own_home=true
@@ -62,12 +63,7 @@ fi
 if $own_home; then
   export "${home[@]}"
 fi
-# From here the terminal's signals are the command's: bash runs a trap only
-# once the command in the foreground has ended, and the script then ends
-# with the command's status.
-trap : INT TERM HUP
-set +e
-DBUS_SESSION_BUS_ADDRESS="$address" "$@"
-status=$?
-set -e
+export DBUS_SESSION_BUS_ADDRESS="$address"
+status=0
+run_handing_signals "$@" || status=$?
 exit "$status"

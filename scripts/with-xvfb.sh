@@ -2,8 +2,9 @@
 # with-xvfb.sh <screen, e.g. 1600x900x24> <command> [arguments...]
 # Runs the command on a virtual X display of its own and stops the display
 # once the command has ended, also after Ctrl+C: the server runs in a
-# session of its own, so the terminal's signals reach the command alone and
-# the command ends on a display that is still there. Xvfb picks a free
+# session of its own, the terminal's signals are handed to the command
+# alone (hand-signals.sh), and the command ends on a display that is still
+# there. Xvfb picks a free
 # display number itself and names it once it accepts connections
 # (-displayfd): "xvfb-run -a" guesses a number from the lock files and,
 # when its tries run out among other runs starting at the same moment, runs
@@ -12,6 +13,7 @@
 # by default it does when its last client leaves, and a test's next client
 # (the window manager's probe, a program) connecting meanwhile is refused.
 set -euo pipefail
+. "$(dirname "$0")/hand-signals.sh"
 screen="$1"
 shift
 folder=$(mktemp -d -t with-xvfb.XXXXXX)
@@ -50,14 +52,9 @@ fi
 xauth -q -f "$folder/auth" add ":$number" . "$cookie"
 echo "with-xvfb.sh: display :$number" >&2
 
-# From here the terminal's signals are the command's: bash runs a trap only
-# once the command in the foreground has ended, and the script then ends
-# with the command's status.
-trap : INT TERM HUP
-set +e
-DISPLAY=":$number" XAUTHORITY="$folder/auth" "$@"
-status=$?
-set -e
+export DISPLAY=":$number" XAUTHORITY="$folder/auth"
+status=0
+run_handing_signals "$@" || status=$?
 # What the server said, beside a failed command's own account.
 if [ "$status" -ne 0 ]; then
   echo "with-xvfb.sh: the server's messages:" >&2

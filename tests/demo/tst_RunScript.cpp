@@ -52,11 +52,12 @@ namespace {
 const QString kBin = QStringLiteral(KELVO_BIN_DIR);
 const QString kFolder = QStringLiteral(KELVO_PICTURE_FOLDER);
 
-// A process's name and process group, as /proc has them; empty when it is
-// gone.
+// A process's name, parent and process group, as /proc has them; empty
+// when it is gone.
 struct ProcessStat
 {
     QByteArray name;
+    qint64 parent = 0;
     qint64 group = 0;
 };
 
@@ -72,7 +73,8 @@ ProcessStat processStat(qint64 pid)
     const int close = line.lastIndexOf(')');
     if (open < 0 || close < open)
         return {};
-    return {line.mid(open + 1, close - open - 1), line.mid(close + 2).split(' ').value(2).toLongLong()};
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return {line.mid(open + 1, close - open - 1), fields.value(1).toLongLong(), fields.value(2).toLongLong()};
 }
 
 // A run of run-built.sh on the tree, with the given environment.
@@ -135,14 +137,18 @@ public:
 
     qint64 group() const { return processStat(m_process.processId()).group; }
 
-    // The program's pid: the process of the run's group named KelvoAnalyst.
+    // The program's pid: the process named KelvoAnalyst that the run
+    // started, through the scripts between.
     qint64 programPid() const
     {
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
         for (const QString& entry : entries) {
-            const ProcessStat stat = processStat(entry.toLongLong());
-            if (stat.name == "KelvoAnalyst" && stat.group == m_process.processId())
-                return entry.toLongLong();
+            if (processStat(entry.toLongLong()).name != "KelvoAnalyst")
+                continue;
+            for (qint64 pid = entry.toLongLong(); pid > 1; pid = processStat(pid).parent) {
+                if (pid == m_process.processId())
+                    return entry.toLongLong();
+            }
         }
         return 0;
     }
