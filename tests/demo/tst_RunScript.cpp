@@ -34,9 +34,10 @@ private slots:
     void takenCentrePort_data();
     void takenCentrePort();
     // Two headless runs in one home: a commodity added to 自选 in the first
-    // shows in the second. Ctrl+C ends each, the program first and in its
-    // own order, then the display and the centre; the private bus and
-    // keyring leave nothing behind.
+    // shows in the second. Ctrl+C ends the first, a terminate of the script
+    // alone the second: the program first and in its own order, then the
+    // display and the centre; the private bus and keyring leave nothing
+    // behind.
     void headlessRunsKeepTheUsersData();
 
 private:
@@ -135,6 +136,9 @@ public:
         ::kill(group() == pid ? -pid : pid, number);
     }
 
+    // As `kill <pid>` does: to the script alone.
+    void signalScript(int number) { ::kill(pid_t(m_process.processId()), number); }
+
     qint64 group() const { return processStat(m_process.processId()).group; }
 
     // The program's pid: the process named KelvoAnalyst that the run
@@ -215,16 +219,24 @@ QByteArray programWindows(Run& run)
         .trimmed();
 }
 
-// Ctrl+C: the program logs its end on the signal and ends in its own order,
-// with 0, before its display goes, then the centre it had stops; the
+// How a run is ended: Ctrl+C in its terminal, which signals its whole
+// process group, or a terminate sent to the script alone.
+enum class Ending { CtrlC, Terminate };
+
+// The run ended: the program logs its end on the signal and ends in its own
+// order, with 0, before its display goes, then the centre it had stops; the
 // private bus, keyring and display leave no folder behind.
-void interruptAndCheckTheEnd(Run& run, const QString& temporary, bool withCentre)
+void endAndCheckTheEnd(Run& run, Ending ending, const QString& temporary, bool withCentre)
 {
-    run.signal(SIGINT);
+    const int number = ending == Ending::CtrlC ? SIGINT : SIGTERM;
+    if (ending == Ending::CtrlC)
+        run.signal(number);
+    else
+        run.signalScript(number);
     QVERIFY2(run.ended(), qPrintable(run.output()));
     const QString output = run.output();
     QVERIFY2(run.exitCode() == 0, qPrintable(output));
-    const int programEnd = output.indexOf(QStringLiteral("main: ending on signal 2"));
+    const int programEnd = output.indexOf(QStringLiteral("main: ending on signal %1").arg(number));
     const int displayEnd = output.indexOf(QRegularExpression(QStringLiteral("with-xvfb\\.sh: display :\\d+ stopped")));
     const int said = output.indexOf(QStringLiteral("The program ended (exit status 0)."));
     const int centreEnd = output.indexOf(QStringLiteral("Demonstration centre stopped."));
@@ -302,7 +314,7 @@ void tst_RunScript::takenCentrePort()
                  qPrintable(run.output()));
         // Ctrl+C once the program shows its login dialog.
         QVERIFY2(kelvoTestWaitFor([&] { return !programWindows(run).isEmpty(); }), qPrintable(run.output()));
-        interruptAndCheckTheEnd(run, m_root.filePath("tmp"), false);
+        endAndCheckTheEnd(run, Ending::CtrlC, m_root.filePath("tmp"), false);
         return;
     }
     QVERIFY2(run.ended(), qPrintable(run.output()));
@@ -340,7 +352,7 @@ void tst_RunScript::headlessRunsKeepTheUsersData()
         KelvoTest_XWindows::run(QStringLiteral("import"), {"-window", "root", "png:" + kFolder + "/tst_RunScript-menu.png"});
         QVERIFY(KelvoTest_XWindows::click(QPoint(menu.center().x(), menu.bottom() - menu.height() / 10)));
         QVERIFY(kelvoTestWaitFor([&] { return !windowOpenedAt(program, row).isValid(); }));
-        interruptAndCheckTheEnd(first, temporary, true);
+        endAndCheckTheEnd(first, Ending::CtrlC, temporary, true);
         if (QTest::currentTestFailed())
             return;
     }
@@ -358,7 +370,8 @@ void tst_RunScript::headlessRunsKeepTheUsersData()
     QVERIFY(!KelvoTest_XWindows::run(QStringLiteral("xdotool"), {"key", "Left"}).isNull());
     QVERIFY2(waitForTable(second, kFolder + "/tst_RunScript-selfselect.png", 1, &area, &rows),
              qPrintable(KelvoTest_QuotePicture::describe(rows)));
-    interruptAndCheckTheEnd(second, temporary, true);
+    // Ended the other way, by a terminate of the script.
+    endAndCheckTheEnd(second, Ending::Terminate, temporary, true);
 }
 
 QTEST_GUILESS_MAIN(tst_RunScript)
