@@ -39,6 +39,8 @@ PACKAGES=(
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring
+  # Waits for the keyring to own its name on the private bus.
+  libglib2.0-bin
   # The tests' GUI probe tells the event loop's waits by GLib's poll.
   libglib2.0-dev
   # The ThreadSanitizer build's shim reads Qt's queued calls.

@@ -163,19 +163,26 @@ qint64 KelvoDemo_Centre::clockMsecs() const
 
 bool KelvoDemo_Centre::start()
 {
+    // Where the program learns a server's port: from the build's
+    // configuration, which names the login, registration and web ports, or
+    // from the centre, which announces the others (at login, in the
+    // trade-server list).
+    enum Source { Configured, Announced };
     struct Role
     {
         const char* name;
         const KelvoTest_TcpServer& server;
         quint16 asked;
+        const char* option;
+        Source source;
     };
     const Role roles[] = {
-        {"login server", m_market.login().server(), m_settings.loginPort},
-        {"registration server", m_register.server(), m_settings.registerPort},
-        {"quote server", m_market.quotes(), m_settings.quotePort},
-        {"chart-data server", m_market.charts(), m_settings.chartPort},
-        {"trade server", m_trade.server(), m_settings.tradePort},
-        {"web server", m_web.server(), m_settings.webPort},
+        {"login server", m_market.login().server(), m_settings.loginPort, "--login-port", Configured},
+        {"registration server", m_register.server(), m_settings.registerPort, "--register-port", Configured},
+        {"quote server", m_market.quotes(), m_settings.quotePort, "--quote-port", Announced},
+        {"chart-data server", m_market.charts(), m_settings.chartPort, "--chart-port", Announced},
+        {"trade server", m_trade.server(), m_settings.tradePort, "--trade-port", Announced},
+        {"web server", m_web.server(), m_settings.webPort, "--web-port", Configured},
     };
     for (const Role& role : roles) {
         if (role.server.isListening())
@@ -185,6 +192,12 @@ bool KelvoDemo_Centre::start()
                       .arg(QLatin1String(role.name))
                       .arg(role.asked)
                       .arg(role.server.errorString());
+        const QString move = QStringLiteral("Stop what holds it, or move the %1 with %2 <port>")
+                                 .arg(QLatin1String(role.name), QLatin1String(role.option));
+        m_takenAdvice = role.source == Announced
+            ? move + QStringLiteral(" (0: any free port); the program learns the port from the centre.")
+            : move + QStringLiteral(": the program dials the port its Configs.xml names, so it needs a build "
+                                    "whose Configs.xml names the same.");
         return false;
     }
     tick();

@@ -42,6 +42,8 @@ public:
     QString errorString() const { return m_error; }
     // True when a server could not listen because its port is taken.
     bool addressInUse() const { return m_addressInUse; }
+    // Then: which option moves that server, and whether the program follows.
+    QString takenPortAdvice() const { return m_takenAdvice; }
 
     quint16 loginPort() const { return m_market.login().port(); }
     quint16 registerPort() const { return m_register.port(); }
@@ -196,4 +198,5 @@ private:
     QTimer m_timer;
     QString m_error;
     bool m_addressInUse = false;
+    QString m_takenAdvice;
 };

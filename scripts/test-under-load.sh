@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# test-under-load.sh <tree> [rounds] [-- ctest arguments...]
+# Runs the tests of a built tree (build, build-asan, build-tsan) the given
+# number of times (2) while busy processes keep every core loaded, as on a
+# shared CI machine: a test that waits on a window of time, or races,
+# shows here what a quiet machine hides. KELVO_LOAD_PROCESSES sets how many
+# busy processes run beside the tests (three per core). Each round's output
+# goes to <tree>/under-load-<round>.log; the tests that failed or timed
+# out in any round are named at the end, and the script then ends with 1.
+#   bash scripts/test-under-load.sh build 2 -- -R 'RunScript|DemoCentre'
+set -euo pipefail
+tree=$(cd "${1:?usage: test-under-load.sh <tree> [rounds] [-- ctest arguments...]}" && pwd)
+shift
+rounds=2
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+  rounds=$1
+  shift
+fi
+[ "${1:-}" = "--" ] && shift
+if [ ! -f "$tree/CTestTestfile.cmake" ]; then
+  echo "test-under-load.sh: $tree holds no configured tests" >&2
+  exit 2
+fi
+
+busy=()
+stop_busy() {
+  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
+  busy=()
+}
+trap stop_busy EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+for _ in $(seq "${KELVO_LOAD_PROCESSES:-$((3 * $(nproc)))}"); do
+  (while :; do :; done) &
+  busy+=($!)
+done
+
+failed=()
+for round in $(seq "$rounds"); do
+  log="$tree/under-load-$round.log"
+  status=0
+  (cd "$tree" && ctest -j"$(nproc)" --output-on-failure "$@") >"$log" 2>&1 || status=$?
+  echo "round $round of $rounds with ${#busy[@]} busy processes: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1) ($log)"
+  if [ "$status" -ne 0 ] && [ -f "$tree/Testing/Temporary/LastTestsFailed.log" ]; then
+    # Lines of "<number>:<name>".
+    while IFS=: read -r _ name; do
+      failed+=("$name (round $round)")
+    done <"$tree/Testing/Temporary/LastTestsFailed.log"
+  elif [ "$status" -ne 0 ]; then
+    failed+=("ctest itself, ended with $status (round $round)")
+  fi
+done
+stop_busy
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed or timed out under load:"
+  printf '  %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "Every test passed in every round under load."
