@@ -15,6 +15,7 @@
 #include "KelvoPlatform_EndSignals.h"
 #include "KelvoPlatform_KeyringQueue.h"
 #include "KelvoPlatform_WindowPlaces.h"
+#include "MarketTimeZone.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -54,6 +55,8 @@ int KelvoAnalyst_Program::run()
 
 bool KelvoAnalyst_Program::start()
 {
+    // Before the market model and the scripts: their days are the centre's.
+    MarketTimeZone::apply();
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     m_endSignals.reset(new KelvoPlatform_EndSignals);
     QObject::connect(m_endSignals.get(), &KelvoPlatform_EndSignals::endRequested,

@@ -17,9 +17,9 @@ namespace {
 
 constexpr qint64 kClockAheadMsecs = 8 * 3600 * 1000;
 // The version of the HK-stock chart databases: since this date their days
-// are the machine's local days. A client whose cached databases carry
-// another date drops them once.
-const QDate kHkDataDate(2026, 12, 13);
+// are the centre's, eight hours ahead of UTC. A client whose cached
+// databases carry another date drops them once.
+const QDate kHkDataDate(2026, 12, 15);
 // What may wait unsent for one client before its next messages are dropped.
 constexpr qint64 kBacklogLimit = 2 * 1024 * 1024;
 // Bars a history reply holds at most, and time-sharing points (a day's
@@ -156,9 +156,19 @@ qint64 KelvoDemo_Centre::nowMsecs()
     return QDateTime::currentMSecsSinceEpoch() + kClockAheadMsecs;
 }
 
+QDateTime KelvoDemo_Centre::wallNow()
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMsecs(), Qt::UTC);
+}
+
 qint64 KelvoDemo_Centre::clockMsecs() const
 {
-    return m_settings.hkStock ? KelvoDemo_HkStock::clockMsecs() : nowMsecs();
+    return m_clock();
+}
+
+void KelvoDemo_Centre::setClock(const std::function<qint64()>& msecs)
+{
+    m_clock = msecs;
 }
 
 bool KelvoDemo_Centre::start()
@@ -251,7 +261,7 @@ QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) con
     servers.insert(QStringLiteral("version"), m_settings.version);
     // The login link's clock is the wire's, eight hours ahead of UTC, in
     // either mode.
-    const qint64 now = nowMsecs();
+    const qint64 now = clockMsecs();
     return {KelvoTest_LoginServer::loginReply(0, m_accounts.find(name)->uid, servers),
             KelvoTest_LoginServer::serverTime(now / 1000)};
 }
@@ -303,12 +313,14 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
 
     QList<KelvoTest_MarketFrames::Bar> bars;
     const QString endTime = request.value(QStringLiteral("EndTime")).toString();
-    const QDateTime end = QDateTime::fromString(endTime, kServerTimeFormat);
+    // The client writes the time on the centre's clock.
+    QDateTime end = QDateTime::fromString(endTime, kServerTimeFormat);
+    end.setTimeSpec(Qt::UTC);
     const bool older = request.contains(QStringLiteral("EndTime"));
     // An end time the centre cannot read gets no bars, so the chart stops
     // asking.
     if (!older || end.isValid()) {
-        const qint64 before = older ? end.toSecsSinceEpoch() + kClockAheadMsecs / 1000 : 0;
+        const qint64 before = older ? end.toSecsSinceEpoch() : 0;
         int count = request.value(QStringLiteral("Count")).toString().toInt();
         if (count <= 0 || count > kHistoryCount)
             count = kHistoryCount;

@@ -12,6 +12,7 @@
 #include "KelvoTest_RegisterServer.h"
 #include "KelvoTest_TradeServer.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
 #include <QMutex>
@@ -105,17 +106,24 @@ public:
     // How many requests have been dropped so far.
     int droppedRequestCount() const;
 
-    // The plain path's clock: milliseconds since 1970 eight hours ahead of
-    // UTC.
+    // The machine's clock as the centre's: milliseconds since 1970 eight
+    // hours ahead of UTC.
     static qint64 nowMsecs();
-    // The clock of quotes, bars and trade records: nowMsecs(), or in
-    // HK-stock mode the machine's local wall clock, by which the client
-    // names trading days (its quote times are seconds since 1970 shown in
-    // local time).
+    // nowMsecs() as the date and time the centre's clock reads, in the UTC
+    // spec so that its text is the clock's: the time of its forum posts
+    // and messages.
+    static QDateTime wallNow();
+    // The clock of the login's server time, quotes, bars and trade records
+    // in either mode: nowMsecs(), or the one set before start().
     qint64 clockMsecs() const;
+    // A clock of the same kind for the centre (a test runs it across a
+    // midnight); called in the servers' threads.
+    void setClock(const std::function<qint64()>& msecs);
+    // Sends a round of quotes at the clock's time, as the timer does every
+    // interval.
+    void tick();
 
 private:
-    void tick();
     // Sends the held answers that are due, and waits for the next one.
     void releaseDueAnswers();
     // Sends held answers from the front while due says so; how many went
@@ -159,6 +167,7 @@ private:
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;
+    std::function<qint64()> m_clock = &KelvoDemo_Centre::nowMsecs;
     // An answer held back, and when it is due (-1: when released); one
     // behind goes as soon as the answers before it have gone.
     struct HeldAnswer

@@ -215,8 +215,8 @@ void tst_DemoTrading::waitingOrderFilledByTheWalkIsPushed()
 
 void tst_DemoTrading::hkStockOrderStampedByTheQuotesClock()
 {
-    // HK-stock quotes are seconds since 1970 the client shows in local time:
-    // on a machine in UTC an order placed now reads the local time now (it
+    // The centre's clock runs eight hours ahead of UTC in this mode too: on
+    // a machine in UTC an order placed now reads the centre's time now (it
     // waits: this mode's quotes walk no orders).
     const ZoneGuard zone("UTC");
     m_root.reset();
@@ -226,11 +226,12 @@ void tst_DemoTrading::hkStockOrderStampedByTheQuotesClock()
     startCentre(true);
     if (QTest::currentTestFailed())
         return;
-    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+    const QDateTime before = KelvoDemo_Centre::wallNow().addMSecs(-999);
     QCOMPARE(order("AG", 1, 1, 1e6), 1);
-    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime after = KelvoDemo_Centre::wallNow();
     QCOMPARE(orderList.size(), 1);
-    const QDateTime placed = QDateTime::fromString(orderList.at(0).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QDateTime placed = QDateTime::fromString(orderList.at(0).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    placed.setTimeSpec(Qt::UTC);
     QVERIFY2(placed.isValid() && before <= placed && placed <= after, qPrintable(orderList.at(0).time));
 }
 
