@@ -38,8 +38,20 @@ stop_busy() {
   busy=()
 }
 trap stop_busy EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# ctest runs in a process group of its own with the tests it starts: a
+# signal to this script alone is handed to the whole group, which ends
+# before the script does (ctest alone would leave its tests running).
+tests=""
+end_with() { # <signal> <status>
+  if [ -n "$tests" ]; then
+    kill -"$1" -- "-$tests" 2>/dev/null || true
+    wait "$tests" 2>/dev/null || true
+  fi
+  exit "$2"
+}
+trap 'end_with INT 130' INT
+trap 'end_with TERM 143' TERM
+trap 'end_with HUP 129' HUP
 for _ in $(seq "$processes"); do
   (while :; do :; done) &
   busy+=($!)
@@ -51,7 +63,12 @@ for round in $(seq "$rounds"); do
   status=0
   # Names this round's failures alone, not an earlier run's.
   rm -f "$tree/Testing/Temporary/LastTestsFailed.log"
-  (cd "$tree" && ctest -j"$(nproc)" --output-on-failure --no-tests=error "$@") >"$log" 2>&1 || status=$?
+  set -m
+  (cd "$tree" && exec ctest -j"$(nproc)" --output-on-failure --no-tests=error "$@") >"$log" 2>&1 &
+  tests=$!
+  set +m
+  wait "$tests" || status=$?
+  tests=""
   echo "round $round of $rounds with ${#busy[@]} busy processes: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1) ($log)"
   if [ "$status" -ne 0 ] && [ -f "$tree/Testing/Temporary/LastTestsFailed.log" ]; then
     # Lines of "<number>:<name>".
