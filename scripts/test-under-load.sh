@@ -17,6 +17,15 @@ if [ $# -gt 0 ] && [ "$1" != "--" ]; then
   shift
 fi
 [ "${1:-}" = "--" ] && shift
+processes=${KELVO_LOAD_PROCESSES:-$((3 * $(nproc)))}
+if ! [[ "$rounds" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test-under-load.sh: rounds is a whole number from 1, not \"$rounds\" (ctest arguments go after --)" >&2
+  exit 2
+fi
+if ! [[ "$processes" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test-under-load.sh: KELVO_LOAD_PROCESSES is a whole number from 1, not \"$processes\"" >&2
+  exit 2
+fi
 if [ ! -f "$tree/CTestTestfile.cmake" ]; then
   echo "test-under-load.sh: $tree holds no configured tests" >&2
   exit 2
@@ -29,9 +38,21 @@ stop_busy() {
   busy=()
 }
 trap stop_busy EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-for _ in $(seq "${KELVO_LOAD_PROCESSES:-$((3 * $(nproc)))}"); do
+# ctest runs in a process group of its own with the tests it starts: a
+# signal to this script alone is handed to the whole group, which ends
+# before the script does (ctest alone would leave its tests running).
+tests=""
+end_with() { # <signal> <status>
+  if [ -n "$tests" ]; then
+    kill -"$1" -- "-$tests" 2>/dev/null || true
+    wait "$tests" 2>/dev/null || true
+  fi
+  exit "$2"
+}
+trap 'end_with INT 130' INT
+trap 'end_with TERM 143' TERM
+trap 'end_with HUP 129' HUP
+for _ in $(seq "$processes"); do
   (while :; do :; done) &
   busy+=($!)
 done
@@ -40,7 +61,14 @@ failed=()
 for round in $(seq "$rounds"); do
   log="$tree/under-load-$round.log"
   status=0
-  (cd "$tree" && ctest -j"$(nproc)" --output-on-failure "$@") >"$log" 2>&1 || status=$?
+  # Names this round's failures alone, not an earlier run's.
+  rm -f "$tree/Testing/Temporary/LastTestsFailed.log"
+  set -m
+  (cd "$tree" && exec ctest -j"$(nproc)" --output-on-failure --no-tests=error "$@") >"$log" 2>&1 &
+  tests=$!
+  set +m
+  wait "$tests" || status=$?
+  tests=""
   echo "round $round of $rounds with ${#busy[@]} busy processes: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1) ($log)"
   if [ "$status" -ne 0 ] && [ -f "$tree/Testing/Temporary/LastTestsFailed.log" ]; then
     # Lines of "<number>:<name>".

@@ -533,6 +533,8 @@ void tst_TradeDispatcher::accountLoadUnanswered()
     QCOMPARE(wait->interval(), 20000);
 
     // The bound runs out: asked once more, silently, with the whole bound.
+    // Each load's own bound has run out when the next is asked.
+    f.session()->setAnswerBoundMs(0);
     wait->start(0);
     QVERIFY(f.server.waitForCommand(0, "load_userinfo", 2));
     QVERIFY(wait->isActive());
@@ -556,10 +558,19 @@ void tst_TradeDispatcher::accountLoadUnanswered()
         QVERIFY(f.server.waitForCommand(0, "load_userinfo", 3));
         QCOMPARE(f.messages(), QStringList{told});
     }
-    // The account comes at last: its figures, and the wait ends.
+    // The account comes at last: its figures, and the wait ends. It answers
+    // the load asked last (the earlier ones are lost), and nothing awaited
+    // is left for the next answer to be paired with.
+    const quint64 askedLast = f.session()->lastTicket();
+    QVERIFY(f.session()->awaitedRequest(askedLast));
+    QSignalSpy tickets(f.session(), &QKelvoTrade::signal_accountLoaded);
     KelvoTest_SignalWaiter loaded(f.session(), &QKelvoTrade::signal_accountLoaded);
     f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
     QVERIFY(loaded.wait(1));
+    QCOMPARE(tickets.count(), 1);
+    QCOMPARE(tickets.at(0).at(0).toULongLong(), askedLast);
+    for (quint64 ticket = 1; ticket <= askedLast; ++ticket)
+        QVERIFY(!f.session()->awaitedRequest(ticket));
     QCOMPARE(figures().at(0), QStringLiteral("余额:10000.50"));
     QVERIFY(!wait->isActive());
     QCOMPARE(f.server.count(0, "load_userinfo"), unanswered == 2 ? 3 : 2);

@@ -525,6 +525,11 @@ bool QKelvoTrade::slot_loadUserInfo()
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>发送加载用户信息<<---"), QStringLiteral("加载用户"), &connection))
         return false;
+    // The loads whose bounded wait ran out are lost: this one asks again.
+    for (TradeRequest* lost : m_awaited.takeLoadsSentBy(steadyMsecs() - m_answerBoundMs)) {
+        lost->lose();
+        lost->deleteLater();
+    }
     await(Kind::AccountLoad, 0, false, TradeAction::Refresh, QString(), connection);
     // Bounded from the first ask the account has not answered since.
     if (!m_accountWait->isActive())

@@ -168,6 +168,18 @@ TradeRequest* TradeAwaitedRequests::takeAnswer(const Answer& answer, quint64 con
     return found < 0 ? nullptr : m_requests.takeAt(found);
 }
 
+QList<TradeRequest*> TradeAwaitedRequests::takeLoadsSentBy(qint64 sentBy)
+{
+    QList<TradeRequest*> taken;
+    for (int i = 0; i < m_requests.size();) {
+        if (m_requests.at(i)->kind() == Kind::AccountLoad && m_requests.at(i)->sentAt() <= sentBy)
+            taken.append(m_requests.takeAt(i));
+        else
+            ++i;
+    }
+    return taken;
+}
+
 QList<TradeRequest*> TradeAwaitedRequests::takeEnded(quint64 standing)
 {
     QList<TradeRequest*> ended;

@@ -21,7 +21,10 @@
 // (the order id of a new order, the position id of a take). No answer takes
 // out another request: a request leaves at its own answer, when its
 // connection ends, or, a close the user was told got no answer, when a
-// close of its position is sent again on its connection. GUI thread only.
+// close of its position is sent again on its connection, or, an account load
+// whose bounded wait ran out, when the account is asked for again (the new
+// load asks what it asked; were it kept, a dropped load would take every
+// later account answer a load early). GUI thread only.
 class TradeAwaitedRequests
 {
 public:
@@ -72,6 +75,9 @@ public:
     // The request answer answers, when it came on connection, taken out;
     // null when nothing awaited fits, or for a repeat. The caller owns it.
     TradeRequest* takeAnswer(const Answer& answer, quint64 connection);
+    // Takes out the account loads sent at or before sentBy, in the order
+    // sent; the caller owns them.
+    QList<TradeRequest*> takeLoadsSentBy(qint64 sentBy);
     // Takes out the requests of connections numbered below standing, or
     // every request when standing is 0 (no connection stands): their
     // answers will never come. In the order sent; the caller owns them.
