@@ -22,6 +22,7 @@ QMap<int, KelvoAnalystLua_WidgetObject*> KelvoAnalystLua_WidgetObject::sObjects;
 QMap<int, int> KelvoAnalystLua_WidgetObject::sEventIndex;
 int KelvoAnalystLua_WidgetObject::sPaintDepth = 0;
 int KelvoAnalystLua_WidgetObject::sHoldDepth = 0;
+QList<KelvoAnalystLua_WidgetObject::HeldReferences> KelvoAnalystLua_WidgetObject::sHeldReferences;
 QList<QPointer<QWidget>> KelvoAnalystLua_WidgetObject::sHeldTopLevels;
 
 namespace {
@@ -158,7 +159,13 @@ KelvoAnalystLua_WidgetObject::~KelvoAnalystLua_WidgetObject()
     if (lua_checkstack(m_lua, 16)) {
         callOwnFunction(m_lua, "onEnd");
         leaveParentChildren();
-        releaseReferences();
+        releaseReferences(m_lua, m_luaRef, m_childrenRef);
+        releaseHeldReferences(m_lua);
+    } else {
+        // A script deep in its stack ran the event loop that deleted the
+        // widget: no callback can run, and the references wait for an
+        // object that has room.
+        sHeldReferences.append({m_lua, m_luaRef, m_childrenRef});
     }
 }
 
@@ -184,6 +191,7 @@ void KelvoAnalystLua_WidgetObject::prepareCreate(lua_State* L)
 QWidget* KelvoAnalystLua_WidgetObject::create(lua_State* L)
 {
     const bool hidden = lua_toboolean(L, 3);
+    releaseHeldReferences(L);
     lua_pushvalue(L, 1);
     m_luaRef = luaL_ref(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, 4)) {
@@ -287,20 +295,32 @@ void KelvoAnalystLua_WidgetObject::leaveParentChildren()
         LuaCall::reportError(m_lua);
 }
 
-void KelvoAnalystLua_WidgetObject::releaseReferences()
+void KelvoAnalystLua_WidgetObject::releaseReferences(lua_State* L, int ref, int childrenRef)
 {
-    lua_pushcfunction(m_lua, freeReferences);
-    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_luaRef);
-    lua_pushinteger(m_lua, m_luaRef);
-    if (m_childrenRef != LUA_NOREF)
-        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_childrenRef);
+    lua_pushcfunction(L, freeReferences);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushinteger(L, ref);
+    if (childrenRef != LUA_NOREF)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, childrenRef);
     else
-        lua_pushnil(m_lua);
-    lua_pushinteger(m_lua, m_childrenRef);
-    m_luaRef = LUA_NOREF;
-    m_childrenRef = LUA_NOREF;
-    if (lua_pcall(m_lua, 4, 0, 0) != LUA_OK)
-        LuaCall::reportError(m_lua);
+        lua_pushnil(L);
+    lua_pushinteger(L, childrenRef);
+    if (lua_pcall(L, 4, 0, 0) != LUA_OK)
+        LuaCall::reportError(L);
+}
+
+void KelvoAnalystLua_WidgetObject::releaseHeldReferences(lua_State* L)
+{
+    const lua_State* interpreter = mainThread(L);
+    for (int i = 0; i < sHeldReferences.size() && lua_checkstack(L, 16);) {
+        const HeldReferences held = sHeldReferences.at(i);
+        if (held.lua != interpreter) {
+            ++i;
+            continue;
+        }
+        sHeldReferences.removeAt(i);
+        releaseReferences(L, held.ref, held.childrenRef);
+    }
 }
 
 void KelvoAnalystLua_WidgetObject::needUpdate(int ms)
@@ -372,6 +392,8 @@ void KelvoAnalystLua_WidgetObject::destroyAll()
         object->m_lua = nullptr;
     while (!sObjects.isEmpty())
         delete sObjects.first()->m_widget;
+    // The interpreter closes next and takes what is still held with it.
+    sHeldReferences.clear();
 }
 
 void KelvoAnalystLua_WidgetObject::holdTopLevels()

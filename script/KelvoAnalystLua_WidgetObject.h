@@ -104,10 +104,20 @@ private:
     // up with normal indexing; nothing when it is none.
     void callOwnFunction(lua_State* L, const char* name);
     void leaveParentChildren();
-    // Takes the table out of the "__children" creation entered it in and
-    // frees the object's registry references; its last use of the
-    // interpreter.
-    void releaseReferences();
+    // Takes the table under `ref` out of the "__children" under
+    // `childrenRef` (creation entered it there) and frees both numbers; an
+    // object's last use of the interpreter.
+    static void releaseReferences(lua_State* L, int ref, int childrenRef);
+    // Releases, on `L`, the references of objects of its interpreter that
+    // went while the stack had no room, as far as `L` has room now.
+    static void releaseHeldReferences(lua_State* L);
+
+    struct HeldReferences
+    {
+        lua_State* lua;
+        int ref;
+        int childrenRef;
+    };
 
     QWidget* m_widget = nullptr;
     QTimer m_repaintTimer;
@@ -124,4 +134,5 @@ private:
     static int sPaintDepth;
     static int sHoldDepth;
     static QList<QPointer<QWidget>> sHeldTopLevels;
+    static QList<HeldReferences> sHeldReferences;
 };
