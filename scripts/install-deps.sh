@@ -25,6 +25,9 @@ PACKAGES=(
   libbenchmark-dev
   # The layering check of the includes (scripts/check-layering.py).
   python3
+  # The suite checks that what CTest writes beside the sources stays
+  # untracked.
+  git
   fonts-wqy-microhei
   xvfb xauth
   # The whole-program checks: a real window under Xvfb, typed into with an
