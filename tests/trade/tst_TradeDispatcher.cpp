@@ -1,5 +1,6 @@
 #include "KelvoTest_WaitFor.h"
 #include "QPeltClient_BankrollWindow.h"
+#include "ReconnectCountdowns.h"
 #include "TradeRequest.h"
 #include "TradeSessionFixture.h"
 
@@ -421,14 +422,7 @@ void tst_TradeDispatcher::anAccountTooLargeIsToldOnce()
     QCOMPARE(f->messages(), QStringList{text});
     QCOMPARE(TradeSessionFixture::tradeLog().count(text), 1);
     // Each connection waits twice as long as the one before.
-    QList<int> lengths;
-    int last = 0;
-    for (int i = 0; i < countdown.count(); ++i) {
-        const int step = countdown.at(i).value(0).toInt();
-        if (step != last - 1)
-            lengths << step;
-        last = step;
-    }
+    const QList<int> lengths = reconnectCountdownLengths(countdown);
     QCOMPARE(lengths.mid(0, 3), (QList<int>{1, 2, 4}));
 }
 

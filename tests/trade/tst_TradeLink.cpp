@@ -6,6 +6,7 @@
 #include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 #include "QPeltClient_TradeInterface.h"
+#include "ReconnectCountdowns.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -223,14 +224,7 @@ void tst_TradeLink::repliesTooLongBackOffAndAreToldOnce()
 
     // Each countdown counts down from its length: twice the last in a run,
     // the usual one again once an account was read.
-    QList<int> lengths;
-    int last = 0;
-    for (int i = 0; i < countdown.count(); ++i) {
-        const int step = countdown.at(i).value(0).toInt();
-        if (step != last - 1)
-            lengths << step;
-        last = step;
-    }
+    const QList<int> lengths = reconnectCountdownLengths(countdown);
     QCOMPARE(lengths.mid(0, 5), (QList<int>{1, 2, 4, 1, 2}));
     QCOMPARE(told.count(), 2);
 }
