@@ -109,8 +109,8 @@ public:
     // The machine's clock as the centre's: milliseconds since 1970 eight
     // hours ahead of UTC.
     static qint64 nowMsecs();
-    // nowMsecs() as the date and time the centre's clock reads, in the UTC
-    // spec so that its text is the clock's: the time of its forum posts
+    // nowMsecs() as the date and time the centre's clock reads, held as a
+    // UTC time so that its text is the clock's: the time of its forum posts
     // and messages.
     static QDateTime wallNow();
     // The clock of the login's server time, quotes, bars and trade records

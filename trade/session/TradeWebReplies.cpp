@@ -94,8 +94,10 @@ QByteArray tradeWebReplyBody(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         return QByteArray();
+    // Only what the reply's bound took in is read: a reply fetched past
+    // getTradeWeb has none.
     TradeWebBody* body = TradeWebBody::of(reply);
-    return body ? body->bytes() : reply->readAll();
+    return body ? body->bytes() : QByteArray();
 }
 
 QMap<qint32, MerpDInfo> readMerpDetails(const QByteArray& body)

@@ -40,8 +40,9 @@ bool tradeWebReplyTooLarge(const QNetworkReply* reply);
 // A value for a URL query, percent-encoded.
 QString tradeQueryValue(const QString& value);
 
-// The body of a finished reply; empty after a network error or with an HTTP
-// status outside 200-299, so that no error page is taken for an answer.
+// The body of a finished reply of getTradeWeb, as its bound took it in;
+// empty after a network error or with an HTTP status outside 200-299, so
+// that no error page is taken for an answer.
 QByteArray tradeWebReplyBody(QNetworkReply* reply);
 
 // The objects of the array "mer" by their "SMid", a later one replacing an
