@@ -192,7 +192,7 @@ void makeAndMergeHistoryBars(benchmark::State& state)
                 bar->time = serverSecsToDateTime(firstServerSecs + i * kPeriodSecs[period]);
                 series.append(std::move(bar));
             }
-            KelvoAnalyst_HistoryLoader::mergeHistory(merp, period, std::move(series));
+            KelvoAnalyst_HistoryLoader::mergeHistory(merp, period, std::move(series), QDateTime());
         }
         bars += kBars * kBarPeriodCount;
     }

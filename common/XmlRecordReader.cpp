@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QStringView>
 #include <QXmlStreamReader>
+#include <limits>
 
 namespace {
 
@@ -71,24 +72,6 @@ int referredControl(const QString& text, int at, int* end)
     return value;
 }
 
-// Where the CDATA, comment or instruction at `at` ends, a reference in it
-// being text; `at` when none starts there.
-int literalEnd(const QString& text, int at)
-{
-    const QStringView from = QStringView(text).mid(at);
-    QLatin1String end;
-    if (from.startsWith(QLatin1String("<![CDATA[")))
-        end = QLatin1String("]]>");
-    else if (from.startsWith(QLatin1String("<!--")))
-        end = QLatin1String("-->");
-    else if (from.startsWith(QLatin1String("<?")))
-        end = QLatin1String("?>");
-    else
-        return at;
-    const int found = text.indexOf(end, at);
-    return found < 0 ? text.size() : found;
-}
-
 // `text` with its controls standing in, `standIns` set; `text` itself when
 // it has none.
 QString withStandIns(const QString& text, bool* standIns)
@@ -108,7 +91,7 @@ QString withStandIns(const QString& text, bool* standIns)
         if (isRefusedControl(c)) {
             standIn(i, i + 1, c.unicode());
         } else if (i >= literal && c == QLatin1Char('<')) {
-            literal = literalEnd(text, i);
+            literal = XmlReplyBounds::literalEnd(text, i);
         } else if (i >= literal && c == QLatin1Char('&') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('#')
                    && (control = referredControl(text, i, &end)) >= 0) {
             standIn(i, end, control);
@@ -233,9 +216,11 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
     bool standIns = false;
     const QString readable = withStandIns(text, &standIns);
     const XmlReplyBounds::Shape shape = XmlReplyBounds::shape(readable, kMaxDepth);
-    if (!shape.fits)
-        return Outcome();
     Outcome outcome;
+    if (!shape.fits) {
+        outcome.pastBounds = true;
+        return outcome;
+    }
     // What nests too deeply is left out before the reader sees it: the
     // reader keeps every element open.
     QString within;
@@ -250,7 +235,12 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
         }
         within += readable.midRef(from);
     }
-    QXmlStreamReader reader(shape.tooDeep.isEmpty() ? readable : within);
+    const QString& read = shape.tooDeep.isEmpty() ? readable : within;
+    QXmlStreamReader reader(read);
+    // The reply's own bound holds for all its expansions together; one
+    // reference may take all of it.
+    const qint64 mostExpanded = XmlReplyBounds::mostExpanded(read.size());
+    reader.setEntityExpansionLimit(int(qMin<qint64>(mostExpanded, std::numeric_limits<int>::max())));
     // Without namespaces, a record's name is matched as written, prefix and
     // all, as the whole-document read matched it, and a prefix nobody
     // declared refuses nothing.
@@ -262,8 +252,13 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
     int taken = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::DTD && !XmlReplyBounds::entitiesFit(reader.entityDeclarations()))
-            reader.raiseError(QStringLiteral("An entity expands beyond its reference."));
+        if (token == QXmlStreamReader::DTD) {
+            const qint64 grown = XmlReplyBounds::expansion(read, shape, reader.entityDeclarations(), kMaxDepth);
+            if (grown < 0 || read.size() + grown > mostExpanded) {
+                outcome.pastBounds = true;
+                reader.raiseError(QStringLiteral("The reply expands past its bounds."));
+            }
+        }
         // Up to the document element: its children are the records.
         if (token != QXmlStreamReader::StartElement)
             continue;
@@ -287,7 +282,7 @@ XmlRecordReader::Outcome XmlRecordReader::read(const QString& text,
         }
     }
     if (reader.hasError())
-        return Outcome();
+        return Outcome{false, false, 0, outcome.pastBounds};
     outcome.ok = true;
     return outcome;
 }

@@ -13,9 +13,10 @@ class QByteArray;
 // recurses: a reply of any shape costs time linear in its size and memory
 // a small multiple of it. A field's text is what a whole-document read
 // gave: all text inside the element, however nested, less runs of white
-// space alone between markup; an entity the reply does not declare (as
-// HTML names in a title) gives no text; a control character XML refuses
-// (as a stray one in a title) reads as itself.
+// space alone between markup; a declared entity gives what it expands to,
+// markup included; an entity the reply does not declare (as HTML names in
+// a title) gives no text; a control character XML refuses (as a stray one
+// in a title) reads as itself.
 class XmlRecordReader
 {
 public:
@@ -46,6 +47,8 @@ public:
         bool more = false;
         // Records skipped for nesting deeper than kMaxDepth.
         int tooDeep = 0;
+        // Refused for going past XmlReplyBounds, not for being no XML.
+        bool pastBounds = false;
     };
 
     // How a field's element name is matched: whole, or its part after a

@@ -67,13 +67,18 @@ void KelvoAnalystForum_MainWindow::refresh()
     const QString boards = mData->url + QStringLiteral("admin/queryforum.ashx?uid=%1").arg(uid);
     qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << boards;
     mGetForumSession = startRequest(boards, this);
-    const QString categories = mData->url + QStringLiteral("admin/newshandler.ashx?action=category");
-    qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << categories;
-    mGetNewsSession = startRequest(categories, this);
+    refreshCategories();
     ui->stackedWidget->setCurrentWidget(ui->page0);
     ui->btn_retry->hide();
     ui->lab_retry->hide();
     ui->pi->startAnimation();
+}
+
+void KelvoAnalystForum_MainWindow::refreshCategories()
+{
+    const QString categories = mData->url + QStringLiteral("admin/newshandler.ashx?action=category");
+    qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << categories;
+    mGetNewsSession = startRequest(categories, this);
 }
 
 void KelvoAnalystForum_MainWindow::refreshPanels(bool boardCommand, int id)
@@ -161,6 +166,8 @@ void KelvoAnalystForum_MainWindow::categoriesRead(int session, const ForumCatego
         QList<ForumCategoryPtr> chosen;
         mData->readNewsSelection(categories.categories, chosen);
         ui->w1->setNewsIds(chosen);
+    } else {
+        ui->w1->requestFailed();
     }
     showWhenBothIn();
 }

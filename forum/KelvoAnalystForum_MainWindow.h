@@ -34,6 +34,8 @@ public:
     // Asks for the board list and the categories; the loading page shows.
     void refresh();
     void refreshPanels(bool boardCommand, int id);
+    // Asks for the categories again, the page staying as it is.
+    void refreshCategories();
     // Replaces the open notice with one for this post.
     void showNotice(const QString& title, const QString& url);
 

@@ -31,12 +31,15 @@ int userId()
 
 } // namespace
 
-KelvoAnalystForum_Widget::KelvoAnalystForum_Widget(QWidget* parent)
+KelvoAnalystForum_Widget::KelvoAnalystForum_Widget(Type type, QWidget* parent)
     : QWidget(parent)
     , mReading(new BackgroundWork)
     , ui(new Ui_KelvoAnalystForum_Widget)
+    , mType(type)
 {
     ui->setupUi(this);
+    if (mType == News)
+        ui->forum_title->setTitle(QStringLiteral("新闻"));
 }
 
 KelvoAnalystForum_Widget::~KelvoAnalystForum_Widget()
@@ -47,7 +50,6 @@ KelvoAnalystForum_Widget::~KelvoAnalystForum_Widget()
 
 void KelvoAnalystForum_Widget::setForumIds(const QList<ForumBoardPtr>& boards)
 {
-    mType = Boards;
     mIds.clear();
     mIsPrivacy = false;
     QStringList names;
@@ -73,7 +75,6 @@ void KelvoAnalystForum_Widget::setForumIds(const QList<ForumBoardPtr>& boards)
 
 void KelvoAnalystForum_Widget::setNewsIds(const QList<ForumCategoryPtr>& categories)
 {
-    mType = News;
     mIds.clear();
     for (const ForumCategoryPtr& category : categories)
         mIds.insert(category->id);
@@ -241,6 +242,14 @@ void KelvoAnalystForum_Widget::requestFailed()
 
 void KelvoAnalystForum_Widget::on_btn_reload_clicked()
 {
+    // A news panel without categories asks for them first; their reply
+    // gives it its choice and rows.
+    KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance();
+    if (mType == News && mIds.isEmpty() && page) {
+        ui->failed->hide();
+        page->refreshCategories();
+        return;
+    }
     refresh();
 }
 

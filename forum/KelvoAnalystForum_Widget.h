@@ -11,9 +11,11 @@ class BackgroundWork;
 class Ui_KelvoAnalystForum_Widget;
 
 // A forum panel: the newest topics of some boards or the newest news of
-// some categories, at most six rows, with "更多" and the choice dialog. A
-// reload that brings a post not on show announces it on the page. A panel
-// left empty by a failed request says so and offers to ask again.
+// some categories, at most six rows, with "更多" and the choice dialog. Its
+// kind is its place's, whatever the server answers. A reload that brings a
+// post not on show announces it on the page. A panel left empty by a failed
+// request (its list, or the news panel's category list) says so and offers
+// to ask again.
 class FORUM_EXPORT KelvoAnalystForum_Widget : public QWidget
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
     enum Type { Boards = 0, News = 1 };
     static constexpr int kRows = 6;
 
-    explicit KelvoAnalystForum_Widget(QWidget* parent = nullptr);
+    explicit KelvoAnalystForum_Widget(Type type, QWidget* parent = nullptr);
     ~KelvoAnalystForum_Widget() override;
 
     void setForumIds(const QList<ForumBoardPtr>& boards);
@@ -32,6 +34,9 @@ public:
     QString joinIds() const;
     QSet<int> shownIds() const;
     void clearLines();
+    // Its list could not be had (its own request, or the news panel's
+    // category list): an empty panel says so and offers to ask again.
+    void requestFailed();
 
     int type() const { return mType; }
     QSet<int> ids() const { return mIds; }
@@ -45,8 +50,6 @@ public slots:
     void on_btn_reload_clicked();
 
 private:
-    // A request failed or its reply could not be read.
-    void requestFailed();
     void noticeNewTopics(const QList<ForumTopicPtr>& topics);
     void noticeNewNews(const QList<ForumNewsPtr>& news);
     void announceFirstNew(const QList<QPair<int, QString>>& records);
@@ -55,7 +58,7 @@ private:
     // Reads the replies.
     BackgroundWork* mReading;
     Ui_KelvoAnalystForum_Widget* ui;
-    int mType = Boards;
+    const int mType;
     bool mIsPrivacy = false;
     int mSession = -1;
     QString mMoreUrl;

@@ -69,13 +69,13 @@ void Ui_KelvoAnalystForum_MainWindow::setupUi(QWidget* page)
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setSpacing(1);
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-    w0 = new KelvoAnalystForum_Widget(page1);
+    w0 = new KelvoAnalystForum_Widget(KelvoAnalystForum_Widget::Boards, page1);
     w0->setObjectName(QStringLiteral("w0"));
     split0 = separator(page1, "split0");
-    w1 = new KelvoAnalystForum_Widget(page1);
+    w1 = new KelvoAnalystForum_Widget(KelvoAnalystForum_Widget::News, page1);
     w1->setObjectName(QStringLiteral("w1"));
     split1 = separator(page1, "split1");
-    w2 = new KelvoAnalystForum_Widget(page1);
+    w2 = new KelvoAnalystForum_Widget(KelvoAnalystForum_Widget::Boards, page1);
     w2->setObjectName(QStringLiteral("w2"));
     horizontalLayout_2->addWidget(w0);
     horizontalLayout_2->addWidget(split0);

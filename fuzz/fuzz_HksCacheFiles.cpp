@@ -1,10 +1,16 @@
 // The HK-stock chart-data cache files (the first byte picks the reader:
-// time-sharing points, ticks, or the database versions): a reader that
-// accepts the bytes gives what its writer writes back to the same bytes,
-// and one that refuses them gives nothing it made up; nothing is sized
-// from a count the bytes cannot hold.
+// time-sharing points, ticks, the database versions, or a downloaded bar
+// database): a reader that accepts the bytes gives what its writer writes
+// back to the same bytes, and one that refuses them gives nothing it made
+// up; nothing is sized from a count the bytes cannot hold; a bar database
+// gives no more rows than a chart of its period holds and is left as it
+// was.
 #include "FuzzSupport.h"
+#include "KelvoAnalyst_HksBarDatabase.h"
 #include "KelvoAnalyst_HksCache.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace Cache = KelvoAnalyst_HksCache;
 
@@ -14,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     KelvoFuzz::ensureApplication();
     const QByteArray bytes = KelvoFuzz::bytesOf(data + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         Cache::Bars bars;
         const bool ok = Cache::readTimeSharing(bytes, &bars);
@@ -37,6 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(Cache::readTicks(Cache::tickBytes(ticks, steps), &againTicks, &againSteps));
             FUZZ_CHECK(againTicks.size() == ticks.size() && againSteps.size() == steps.size());
         }
+        break;
+    }
+    case 3: {
+        static QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("min3_00700_20240301.db"));
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        file.close();
+        constexpr int kMost = KelvoAnalyst_HksBarDatabase::kMostMinuteRows;
+        Cache::Bars bars;
+        if (!Cache::readDatabase(path, 3, QStringLiteral("00700"), kMost, &bars))
+            FUZZ_CHECK(bars.isEmpty());
+        FUZZ_CHECK(bars.size() <= kMost);
+        Cache::newestBarTime(path, 3, QStringLiteral("00700"), kMost);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly) && file.readAll() == bytes);
         break;
     }
     default: {

@@ -1,6 +1,6 @@
 #include "KelvoAnalystUi_Login.h"
 
-#include "DirBase.h"
+#include "BackgroundWork.h"
 #include "GbkCodec.h"
 #include "ITradeInf.h"
 #include "KelvoAnalystUi_GbkStyleSheet.h"
@@ -31,10 +31,12 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
@@ -105,6 +107,7 @@ QString encodeLoginPassword(const QString& password)
 KelvoAnalystUi_Login::KelvoAnalystUi_Login(bool autoLogin, QWidget* parent)
     : QDialog(parent)
     , m_autoLogin(autoLogin)
+    , m_reading(new BackgroundWork(this))
     , m_ui(new Ui_KelvoAnalystUi_Login)
     , m_userData(new UserData(
           m_ui, this, [this] { passwordArrived(); }, [this] { slot_usernameEditEnd(); }))
@@ -267,15 +270,28 @@ void KelvoAnalystUi_Login::initUi()
 
 void KelvoAnalystUi_Login::showAdvertisement()
 {
-    // The centre's image once fetched, else the build's own, else the style
-    // sheet's.
-    const QString cached = KelvoAnalystUi_LoginAdvHelper::cachePath(QStringLiteral("adv.png"));
-    if (!DirBase::path().isEmpty() && QFileInfo::exists(cached))
-        m_ui->lab_img->setStyleSheet(KelvoAnalystUi_LoginAdvHelper::imageStyle(cached));
-    else if (QFileInfo::exists(QStringLiteral(":/selfconf/adv.png")))
+    // The build's own image, else the style sheet's, until the centre's
+    // cached one is read (away from the GUI thread: it comes from outside)
+    // and takes its place.
+    if (QFileInfo::exists(QStringLiteral(":/selfconf/adv.png")))
         m_ui->lab_img->setStyleSheet(KelvoAnalystUi_LoginAdvHelper::imageStyle(QStringLiteral(":/selfconf/adv.png")));
+    auto cached = QSharedPointer<QImage>::create();
+    m_reading->run([cached] { *cached = KelvoAnalystUi_LoginAdvHelper::readCached(); },
+                   [this, cached] {
+                       if (!cached->isNull())
+                           showAdvertisementImage(*cached);
+                   });
     auto* helper = new KelvoAnalystUi_LoginAdvHelper(KelvoAnalystUi_MainWindow::instance());
     helper->startFetch();
+}
+
+void KelvoAnalystUi_Login::showAdvertisementImage(const QImage& image)
+{
+    // Stretched over the place, as the build's border image is; its size
+    // is the place's, so the dialog keeps its own.
+    m_ui->lab_img->setStyleSheet(QStringLiteral("border-image:none"));
+    m_ui->lab_img->setScaledContents(true);
+    m_ui->lab_img->setPixmap(QPixmap::fromImage(image));
 }
 
 void KelvoAnalystUi_Login::setMessage(const QString& text)

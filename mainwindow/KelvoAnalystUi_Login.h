@@ -10,7 +10,9 @@
 #include <QVariant>
 #include <memory>
 
+class BackgroundWork;
 class ITradeInf;
+class QImage;
 class KelvoAnalyst_ConfigHelper;
 class KelvoAnalyst_LoginInterface;
 class KelvoAnalystUi_LoginRegisterHelper;
@@ -53,6 +55,8 @@ public:
     UserData* userData() const { return m_userData.get(); }
     // The check-code button's 60-second count-down.
     QTimeLine* countDown() { return &m_countDown; }
+    // Shows the centre's advertisement, decoded and scaled to its place.
+    void showAdvertisementImage(const QImage& image);
 
 public slots:
     void slot_TradeLoginEnd(int code, QVariant para);
@@ -151,6 +155,8 @@ private:
     // trade helper keeps the login result meanwhile.
     bool m_tradeLoginSent = false;
     KelvoAnalystUi_LoginRegisterHelper* m_registerHelper = nullptr;
+    // Reads the cached advertisement.
+    BackgroundWork* m_reading;
     Ui_KelvoAnalystUi_Login* m_ui;
     std::unique_ptr<UserData> m_userData;
 };

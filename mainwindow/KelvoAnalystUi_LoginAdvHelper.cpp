@@ -1,5 +1,6 @@
 #include "KelvoAnalystUi_LoginAdvHelper.h"
 
+#include "BoundedImage.h"
 #include "DirBase.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalyst_ConfigHelper.h"
@@ -7,7 +8,6 @@
 #include "Md5.h"
 #include "Tovi_Flag.h"
 #include "Tovi_Http.h"
-#include "Ui_KelvoAnalystUi_Login.h"
 #include "WholeFile.h"
 
 #include <QDateTime>
@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
+#include <QMutex>
 
 namespace {
 
@@ -24,7 +24,20 @@ const int kDigestLength = 32;
 const quint64 kMaxDigestBody = 4096;
 const quint64 kMaxImageBody = 8 * 1024 * 1024;
 
+// The cached image is written by a helper's thread and checked, perhaps
+// dropped, by a dialog's reader: one at a time.
+QMutex sCacheMutex;
+
+QByteArray readBounded(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(kMaxImageBody + 1) : QByteArray();
+}
+
 } // namespace
+
+constexpr QSize KelvoAnalystUi_LoginAdvHelper::kShownSize;
+constexpr QSize KelvoAnalystUi_LoginAdvHelper::kMostSize;
 
 KelvoAnalystUi_LoginAdvHelper::KelvoAnalystUi_LoginAdvHelper(QObject* parent)
     : QThread(parent)
@@ -46,6 +59,27 @@ QString KelvoAnalystUi_LoginAdvHelper::imageStyle(const QString& path)
 QString KelvoAnalystUi_LoginAdvHelper::cachePath(const QString& name)
 {
     return DirBase::filePath(QStringLiteral("update_temp/") + name);
+}
+
+QImage KelvoAnalystUi_LoginAdvHelper::shownImage(const QByteArray& bytes)
+{
+    if (quint64(bytes.size()) > kMaxImageBody)
+        return QImage();
+    return BoundedImage::read(bytes, kMostSize, kShownSize);
+}
+
+QImage KelvoAnalystUi_LoginAdvHelper::readCached()
+{
+    const QString path = cachePath(QStringLiteral("adv.png"));
+    const QMutexLocker lock(&sCacheMutex);
+    if (DirBase::path().isEmpty() || !QFileInfo::exists(path))
+        return QImage();
+    const QImage image = shownImage(readBounded(path));
+    if (image.isNull()) {
+        qCWarning(lcMainWindow) << "the cached advertisement is no image its place takes: dropped";
+        QFile::remove(path);
+    }
+    return image;
 }
 
 void KelvoAnalystUi_LoginAdvHelper::startFetch()
@@ -88,11 +122,9 @@ void KelvoAnalystUi_LoginAdvHelper::run()
     if (digest.isEmpty() || toviFlagRaised(&m_stopFlag))
         return;
     const QString imageFile = cachePath(QStringLiteral("adv.png"));
-    QFile cached(imageFile);
     // A cached image counts as current only for a lower-case digest.
-    if (cached.open(QIODevice::ReadOnly) && md5HexLower(cached.readAll()).toLatin1() == digest)
+    if (QFileInfo::exists(imageFile) && md5HexLower(readBounded(imageFile)).toLatin1() == digest)
         return;
-    cached.close();
 
     Tovi_Http http(&m_stopFlag);
     http.setMaxBody(kMaxImageBody);
@@ -101,7 +133,15 @@ void KelvoAnalystUi_LoginAdvHelper::run()
     qCDebug(lcMainWindow).noquote() << "KelvoAnalystUi_LoginAdvHelper: image digest" << downloaded;
     if (image.isEmpty() || downloaded.compare(QString::fromLatin1(digest), Qt::CaseInsensitive) != 0)
         return;
+    const QImage shown = shownImage(image);
+    if (shown.isNull()) {
+        qCWarning(lcMainWindow) << "the advertisement is no image its place takes: not kept";
+        return;
+    }
+    const QMutexLocker lock(&sCacheMutex);
     m_imageUpdated = WholeFile::write(imageFile, image);
+    if (m_imageUpdated)
+        m_image = shown;
 }
 
 void KelvoAnalystUi_LoginAdvHelper::slot_TreadEnd()
@@ -109,5 +149,5 @@ void KelvoAnalystUi_LoginAdvHelper::slot_TreadEnd()
     deleteLater();
     KelvoAnalystUi_Login* dialog = KelvoAnalystUi_Login::instance();
     if (m_imageUpdated && dialog)
-        dialog->form()->lab_img->setStyleSheet(imageStyle(cachePath(QStringLiteral("adv.png"))));
+        dialog->showAdvertisementImage(m_image);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QThread>
 
@@ -7,10 +9,11 @@
 // the digest text from advMd5Url (cached a day in DIRBASE
 // "update_temp/md5.txt", its age the file's modification time), then the
 // image from advUrl into "update_temp/adv.png", kept only when its MD5
-// matches the digest. Each file is written whole. It runs once, then deletes
-// itself and shows a new image in the login dialog when one is still open;
-// deleting it ends a running fetch and waits for the thread (a final class,
-// so nothing of it goes before).
+// matches the digest and it is an image its place can show (decoded there,
+// in the helper's thread). Each file is written whole. It runs once, then
+// deletes itself and shows a new image in the login dialog when one is
+// still open; deleting it ends a running fetch and waits for the thread (a
+// final class, so nothing of it goes before).
 class KelvoAnalystUi_LoginAdvHelper final : public QThread
 {
     Q_OBJECT
@@ -23,10 +26,22 @@ public:
     void startFetch();
     bool imageUpdated() const { return m_imageUpdated; }
 
-    // The style sheet that shows the image file in the dialog's lab_img.
+    // The style sheet that shows the build's image file in the dialog's
+    // lab_img.
     static QString imageStyle(const QString& path);
     // DIRBASE "update_temp/" + name.
     static QString cachePath(const QString& name);
+
+    // The advertisement's place (lab_img), and the largest image it takes:
+    // four times as wide and as high.
+    static constexpr QSize kShownSize{437, 357};
+    static constexpr QSize kMostSize{4 * 437, 4 * 357};
+    // `bytes` as the place shows them, scaled to it; null when they are no
+    // image it takes. Decodes: not in the GUI thread.
+    static QImage shownImage(const QByteArray& bytes);
+    // The cached image as the place shows it; a cached file that is no
+    // image it takes is dropped. Not in the GUI thread.
+    static QImage readCached();
 
 protected:
     void run() override;
@@ -41,6 +56,8 @@ private:
     // the network library's atomic flag calls.
     bool m_stopFlag = false;
     bool m_imageUpdated = false;
+    // The new image, decoded by the thread.
+    QImage m_image;
     QString m_advUrl;
     QString m_advMd5Url;
 };

@@ -152,6 +152,8 @@ void KelvoAnalystUi_Login::UserData::save()
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
         return;
+    // It names the user's accounts: the user's alone.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_4_6);
     out << kVersion << lastUser << autoLoginUser << blanks;

@@ -386,7 +386,7 @@ void KelvoAnalyst_DataPool::applyQuote(tMerp* merp, const quint32* words)
 
 void KelvoAnalyst_DataPool::applyGraphData(tMerp* merp, int period, const QVector<QSharedPointer<tBar>>& bars)
 {
-    if (KelvoAnalyst_HistoryLoader::mergeHistory(merp, period, bars))
+    if (KelvoAnalyst_HistoryLoader::mergeHistory(merp, period, bars, m_loginClock->currentTime()))
         emit signal_GraphDataChanged();
 }
 

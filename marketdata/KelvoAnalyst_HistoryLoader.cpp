@@ -16,7 +16,8 @@ bool validPeriod(int period)
 
 } // namespace
 
-bool KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars)
+bool KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars,
+                                              const QDateTime& centreNow)
 {
     // A period the server made up has no history to go to.
     if (!merp || !validPeriod(period))
@@ -37,21 +38,28 @@ bool KelvoAnalyst_HistoryLoader::mergeHistory(tMerp* merp, int period, QVector<Q
 
     if (bars.isEmpty()) {
         merp->dataStates[period] = tMerp::HistoryExhausted;
-    } else {
-        merp->dataStates[period] = tMerp::HistoryLoaded;
-        const auto held = merp->histories.find(period);
-        if (held == merp->histories.end()) {
-            merp->histories.insert(period, bars);
-        } else {
-            const QDateTime lastArriving = bars.last()->time;
-            const auto later = std::find_if(held->cbegin(), held->cend(),
-                                            [&](const QSharedPointer<tBar>& bar) { return bar->time > lastArriving; });
-            std::copy(later, held->cend(), std::back_inserter(bars));
-            // Assigned in place: script iterators know the history by its
-            // address.
-            *held = bars;
-        }
+        return true;
     }
+    merp->dataStates[period] = tMerp::HistoryLoaded;
+    bool endsTheHistory = true;
+    const auto held = merp->histories.find(period);
+    if (held == merp->histories.end()) {
+        merp->histories.insert(period, bars);
+    } else {
+        const QDateTime lastArriving = bars.last()->time;
+        const auto later = std::find_if(held->cbegin(), held->cend(),
+                                        [&](const QSharedPointer<tBar>& bar) { return bar->time > lastArriving; });
+        endsTheHistory = later == held->cend();
+        std::copy(later, held->cend(), std::back_inserter(bars));
+        // Assigned in place: script iterators know the history by its
+        // address.
+        *held = bars;
+    }
+    // The centre's running week or month bar holds its days before the
+    // centre's day, whatever day the last quote was of.
+    if (endsTheHistory && (period == BarPeriod::Week || period == BarPeriod::Month) && centreNow.isValid())
+        merp->runningDaysFromWall[period - BarPeriod::Week]
+            = barStartWall(*merp, wallClockMSecs(centreNow), BarPeriod::Day, true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tBar.h"
 
+#include <QDateTime>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -18,10 +19,13 @@ class KelvoAnalyst_HistoryLoader
 public:
     // Normalises the bars' times to their period's bar starts and joins them
     // with the held history: held bars at or before the last arriving one
-    // are replaced, later ones kept. False, changing nothing, for no
-    // commodity or a period outside the ten. The data pool's applyGraphData
-    // runs it and signals the change.
-    static bool mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars);
+    // are replaced, later ones kept. `centreNow` is the centre's clock as the
+    // history came: a week or month history that ends the held one holds the
+    // volume of its days before the trading day of that time, the quotes
+    // bring the rest. False, changing nothing, for no commodity or a period
+    // outside the ten. The data pool's applyGraphData runs it and signals
+    // the change.
+    static bool mergeHistory(tMerp* merp, int period, QVector<QSharedPointer<tBar>> bars, const QDateTime& centreNow);
 
     // The script's request for a period's history.
     static bool tryGetData(tMerp* merp, int period, KelvoAnalyst_GraphInterface* chartLink);

@@ -102,7 +102,7 @@ bool KelvoAnalyst_JsonParserLogin::updateLoginFile(const JsonField& para, const 
     qCDebug(lcMarketData) << "start download login file: " << url;
     Tovi_HttpDownload download(0);
     const int port = QUrl(url).port(80);
-    if (!download.innerGetfile(url, ushort(port), localCopy, abortFlag, 0))
+    if (!download.innerGetfile(url, ushort(port), localCopy, abortFlag, kLoginFileMaxBytes))
         return false;
     return fileMd5Matches(localCopy, md5);
 }
@@ -244,6 +244,7 @@ void KelvoAnalyst_JsonParserLogin::checkUpdate(const QString& replyVersion, cons
         return;
     // The fetch only reads the flag.
     Tovi_Http http(const_cast<bool*>(abortFlag));
+    http.setMaxBody(kUpdateDescriptionMaxBytes);
     const QByteArray description = http.getHttpResult(settings.updateUrl);
     updateRequired = isUpdateRequired(settings.version, description, replyVersion);
 }

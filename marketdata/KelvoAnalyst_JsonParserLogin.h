@@ -37,6 +37,12 @@ public:
         static Settings fromConfig();
     };
 
+    // The most bytes fetched of the login file (the definitions of markets
+    // and trading hours) and of the update description (a few lines): a
+    // bigger answer is neither.
+    static constexpr quint64 kLoginFileMaxBytes = 4 * 1024 * 1024;
+    static constexpr quint64 kUpdateDescriptionMaxBytes = 1024 * 1024;
+
     KelvoAnalyst_JsonParserLogin() = default;
 
     // Fills the result from the login reply's "para"; status is 0 on entry

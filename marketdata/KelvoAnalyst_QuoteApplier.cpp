@@ -137,6 +137,18 @@ void KelvoAnalyst_QuoteApplier::updateBarsWithQuote(tMerp* merp, const quint32* 
     }
 }
 
+double KelvoAnalyst_QuoteApplier::quotedDayVolume(const tMerp& merp, int period, const tBar& bar)
+{
+    const tMerpQuote* quote = merp.quote.data();
+    if ((period != BarPeriod::Week && period != BarPeriod::Month) || !quote || tMerpQuote::timeStamp(quote->words) == 0)
+        return 0.0;
+    const QuoteTime time = quoteTime(quote->words);
+    if (!time.valid || !time.local.isValid() || barStartTime(&merp, time.local, period, true) != bar.time
+        || barStartWall(merp, time.wall, BarPeriod::Day, true) < merp.runningDaysFromWall[period - BarPeriod::Week])
+        return 0.0;
+    return double(qint32(quote->words[tMerpQuote::VolumeWord]));
+}
+
 void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, const quint32* words,
                                            const qint64* starts, const EndedDay& ended)
 {
@@ -162,15 +174,19 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
             lastTime = nullptr;
         const qint64 lastStart = lastTime ? barWall(period, *lastTime) : 0;
         // A running week or month bar holds the volume of its days before
-        // the quote's; the quote brings its own day's.
+        // the quote's, or of those a history brought; the quote brings its
+        // own day's. A day joins once.
         const bool daysBefore = period == BarPeriod::Week || period == BarPeriod::Month;
-        if (daysBefore && ended.day != tMerp::kNoQuotedDay && lastTime
+        qint64* daysFrom = daysBefore ? &merp->runningDaysFromWall[period - BarPeriod::Week] : nullptr;
+        if (daysBefore && ended.day != tMerp::kNoQuotedDay && ended.day >= *daysFrom && lastTime
             && lastStart == barStartWall(*merp, ended.day, period, false))
             history.last()->volume += double(ended.volume);
         if (lastTime && lastStart == start) {
             tBar& bar = *history.last();
             bar.close = double(price);
-            if (!daysBefore)
+            if (daysBefore)
+                *daysFrom = std::max(*daysFrom, starts[BarPeriod::Day]);
+            else
                 bar.volume = double(volume);
             bar.high = double(std::max(float(bar.high), price));
             bar.low = double(std::min(float(bar.low), price));
@@ -190,6 +206,8 @@ void KelvoAnalyst_QuoteApplier::updateBars(tMerp* merp, const tMarket& market, c
                 bar->setAmount(scalePrice(average, market, *merp));
             }
             bar->volume = daysBefore ? 0.0 : double(volume);
+            if (daysBefore)
+                *daysFrom = starts[BarPeriod::Day];
             history.append(bar);
         }
         if (debug)

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class tBar;
 class tMarket;
 class tMerp;
 
@@ -19,8 +20,13 @@ public:
     // quote's time; nothing while the commodity's market is unknown. Day
     // and intraday bars take the quote's volume (its day's so far); the
     // running week and month bars keep the volume of their days before the
-    // quote's, which scripts add the quote's volume to.
+    // quote's (or those a history brought, tMerp::runningDaysFromWall),
+    // which scripts add the quote's volume to.
     static void updateBarsWithQuote(tMerp* merp, const quint32* words);
+    // What a week or month bar shows beyond its stored volume: the quote's
+    // volume (its trading day's so far) when the bar holds that day and its
+    // stored volume leaves the day to the quote; 0 for any other bar.
+    static double quotedDayVolume(const tMerp& merp, int period, const tBar& bar);
 
 private:
     // The trading day (tMerp::quotedDayWall) whose volume the record held

@@ -59,6 +59,12 @@ public:
     // volume to the quote.
     static constexpr qint64 kNoQuotedDay = std::numeric_limits<qint64>::min();
     qint64 quotedDayWall = kNoQuotedDay;
+    // Of the running week (0) and month (1) bar: the first trading day (as
+    // quotedDayWall) that its stored volume leaves out. A history holds the
+    // days before the centre's day when it came, a bar the quotes built
+    // those before its last quote's; the quote brings its day's volume
+    // unless that day is before this one. kNoQuotedDay while neither set it.
+    qint64 runningDaysFromWall[2] = {kNoQuotedDay, kNoQuotedDay};
     // The HK-stock side; only with F_USE_HKSTOCK_INTERFACE.
     QScopedPointer<tHKSMerpItem> hksItem;
 

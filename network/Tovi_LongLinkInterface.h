@@ -59,6 +59,7 @@ public:
     // Countdown before a new attempt, in steps (default 5), and the length of
     // one step in milliseconds (default 1000).
     void setReconnectSecs(int steps);
+    int reconnectSecs() const { return m_reconnectSecs; }
     void setReconnectStepMs(int ms);
     // Time allowed for one connection attempt (default 15000 ms).
     void setConnectTimeout(int ms);

@@ -1,5 +1,7 @@
 #include "KelvoPlatform_OpenerRun.h"
 
+#include "KelvoPlatform_MachineZone.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -39,6 +41,8 @@ bool KelvoPlatform_OpenerRun::start(const QString& program, const QString& argum
     QProcess* shell = run->m_shell;
     shell->setProgram(QStringLiteral("/bin/sh"));
     shell->setArguments({QStringLiteral("-c"), QLatin1String(kShellScript), QStringLiteral("sh"), program, argument});
+    // The browser is the user's: its times are the machine's.
+    shell->setProcessEnvironment(KelvoPlatform_MachineZone::forChildren());
     shell->setStandardInputFile(QProcess::nullDevice());
     shell->setStandardOutputFile(QProcess::nullDevice());
     shell->setStandardErrorFile(QProcess::nullDevice());

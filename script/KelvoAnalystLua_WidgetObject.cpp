@@ -22,6 +22,7 @@ QMap<int, KelvoAnalystLua_WidgetObject*> KelvoAnalystLua_WidgetObject::sObjects;
 QMap<int, int> KelvoAnalystLua_WidgetObject::sEventIndex;
 int KelvoAnalystLua_WidgetObject::sPaintDepth = 0;
 int KelvoAnalystLua_WidgetObject::sHoldDepth = 0;
+QList<KelvoAnalystLua_WidgetObject::HeldReferences> KelvoAnalystLua_WidgetObject::sHeldReferences;
 QList<QPointer<QWidget>> KelvoAnalystLua_WidgetObject::sHeldTopLevels;
 
 namespace {
@@ -102,6 +103,28 @@ int clearFromParent(lua_State* L)
     return 0;
 }
 
+// Protected: [1] the table, [2] its reference number, [3] the "__children"
+// table creation entered it in, or nil, [4] that table's reference number.
+// Takes the table out of those "__children" and frees both numbers: the
+// registry then keeps neither table for the object, and a later object may
+// get the numbers (a table that still carries one names nothing, see
+// LuaStack::registeredNumber).
+int freeReferences(lua_State* L)
+{
+    const int ref = int(lua_tointeger(L, 2));
+    if (lua_istable(L, 3)) {
+        lua_rawgeti(L, 3, ref);
+        // Only an entry there is set to nil, which takes no memory.
+        if (lua_rawequal(L, -1, 1)) {
+            lua_pushnil(L);
+            lua_rawseti(L, 3, ref);
+        }
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, int(lua_tointeger(L, 4)));
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    return 0;
+}
+
 lua_State* mainThread(lua_State* L)
 {
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
@@ -136,6 +159,13 @@ KelvoAnalystLua_WidgetObject::~KelvoAnalystLua_WidgetObject()
     if (lua_checkstack(m_lua, 16)) {
         callOwnFunction(m_lua, "onEnd");
         leaveParentChildren();
+        releaseReferences(m_lua, m_luaRef, m_childrenRef);
+        releaseHeldReferences(m_lua);
+    } else {
+        // A script deep in its stack ran the event loop that deleted the
+        // widget: no callback can run, and the references wait for an
+        // object that has room.
+        sHeldReferences.append({m_lua, m_luaRef, m_childrenRef});
     }
 }
 
@@ -161,8 +191,13 @@ void KelvoAnalystLua_WidgetObject::prepareCreate(lua_State* L)
 QWidget* KelvoAnalystLua_WidgetObject::create(lua_State* L)
 {
     const bool hidden = lua_toboolean(L, 3);
+    releaseHeldReferences(L);
     lua_pushvalue(L, 1);
     m_luaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, 4)) {
+        lua_pushvalue(L, 4);
+        m_childrenRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     m_lua = mainThread(L);
     sObjects.insert(m_luaRef, this);
 
@@ -260,6 +295,34 @@ void KelvoAnalystLua_WidgetObject::leaveParentChildren()
         LuaCall::reportError(m_lua);
 }
 
+void KelvoAnalystLua_WidgetObject::releaseReferences(lua_State* L, int ref, int childrenRef)
+{
+    lua_pushcfunction(L, freeReferences);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushinteger(L, ref);
+    if (childrenRef != LUA_NOREF)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, childrenRef);
+    else
+        lua_pushnil(L);
+    lua_pushinteger(L, childrenRef);
+    if (lua_pcall(L, 4, 0, 0) != LUA_OK)
+        LuaCall::reportError(L);
+}
+
+void KelvoAnalystLua_WidgetObject::releaseHeldReferences(lua_State* L)
+{
+    const lua_State* interpreter = mainThread(L);
+    for (int i = 0; i < sHeldReferences.size() && lua_checkstack(L, 16);) {
+        const HeldReferences held = sHeldReferences.at(i);
+        if (held.lua != interpreter) {
+            ++i;
+            continue;
+        }
+        sHeldReferences.removeAt(i);
+        releaseReferences(L, held.ref, held.childrenRef);
+    }
+}
+
 void KelvoAnalystLua_WidgetObject::needUpdate(int ms)
 {
     if (!m_widget)
@@ -329,6 +392,8 @@ void KelvoAnalystLua_WidgetObject::destroyAll()
         object->m_lua = nullptr;
     while (!sObjects.isEmpty())
         delete sObjects.first()->m_widget;
+    // The interpreter closes next and takes what is still held with it.
+    sHeldReferences.clear();
 }
 
 void KelvoAnalystLua_WidgetObject::holdTopLevels()

@@ -12,11 +12,13 @@
 class QWidget;
 
 // Pairs a native widget with the script's table for it: keeps the table in
-// the Lua registry (its "__ref" names the object), forwards the widget's
-// events to the table's callbacks ("onPaint", "onMousePress", ...) and lets
-// the widget functions find the widget from the table. The widget owns the
-// object. A callback's Lua error goes to the standard error stream and the
-// event goes on as if there were no callback. GUI thread only.
+// the Lua registry while the widget lives (its "__ref" names the object),
+// forwards the widget's events to the table's callbacks ("onPaint",
+// "onMousePress", ...) and lets the widget functions find the widget from
+// the table. The widget owns the object; as it goes, the object lets go of
+// everything it keeps in the interpreter. A callback's Lua error goes to the
+// standard error stream and the event goes on as if there were no callback.
+// GUI thread only.
 class KelvoAnalystLua_WidgetObject : public QObject
 {
     Q_OBJECT
@@ -65,7 +67,10 @@ public:
     // a parent's destruction has begun.
     void closeForOwner();
 
-    // The living object of a reference number, or null.
+    // The living object of a reference number, or null. A number read from
+    // a script table names that table's object only when the registry still
+    // holds the table under it (LuaStack::registeredNumber): numbers are
+    // reused once their objects have gone.
     static KelvoAnalystLua_WidgetObject* find(int ref);
     // The event types that reach callbacks, each with its callback's row.
     static void initEventMap();
@@ -99,11 +104,29 @@ private:
     // up with normal indexing; nothing when it is none.
     void callOwnFunction(lua_State* L, const char* name);
     void leaveParentChildren();
+    // Takes the table under `ref` out of the "__children" under
+    // `childrenRef` (creation entered it there) and frees both numbers; an
+    // object's last use of the interpreter.
+    static void releaseReferences(lua_State* L, int ref, int childrenRef);
+    // Releases, on `L`, the references of objects of its interpreter that
+    // went while the stack had no room, as far as `L` has room now.
+    static void releaseHeldReferences(lua_State* L);
+
+    struct HeldReferences
+    {
+        lua_State* lua;
+        int ref;
+        int childrenRef;
+    };
 
     QWidget* m_widget = nullptr;
     QTimer m_repaintTimer;
     int m_luaRef = LUA_NOREF;
     lua_State* m_lua = nullptr;
+    // The parent object's "__children" that took the table at creation,
+    // held so the entry goes with this object whichever of the two goes
+    // first.
+    int m_childrenRef = LUA_NOREF;
     bool m_closingForOwner = false;
 
     static QMap<int, KelvoAnalystLua_WidgetObject*> sObjects;
@@ -111,4 +134,5 @@ private:
     static int sPaintDepth;
     static int sHoldDepth;
     static QList<QPointer<QWidget>> sHeldTopLevels;
+    static QList<HeldReferences> sHeldReferences;
 };

@@ -2,9 +2,9 @@
 
 #include "BarPeriods.h"
 #include "KelvoAnalyst_DataPool.h"
+#include "KelvoAnalyst_QuoteApplier.h"
 #include "LuaMarketTables.h"
 #include "LuaStack.h"
-#include "MarketConversions.h"
 #include "tMerp.h"
 #include "tMerpIterator.h"
 
@@ -117,34 +117,20 @@ int direction(lua_State* L)
     return 1;
 }
 
-// Whether the bar holds the time of the commodity's last quote.
-bool holdsTheQuote(const tMerpIterator& it, const tBar& bar)
-{
-    const tMerpQuote* quote = it.merp->quote.data();
-    if (!quote || tMerpQuote::timeStamp(quote->words) == 0)
-        return false;
-    const QuoteTime time = quoteTime(quote->words);
-    return time.valid && time.local.isValid() && barStartTime(it.merp, time.local, it.period, true) == bar.time;
-}
-
 bool inOtherTradingDay(const tMerpIterator& it, const tBar& bar, const tBar& before)
 {
     return barSpanSecs(it.merp, bar.time, before.time, BarPeriod::Day, true) != 0;
 }
 
 // The bar's own volume. Day, week and month bars store it, but for the
-// day of the last quote in the week or month bar that holds it: the quote
-// carries that day's volume so far. The other periods store the volume
-// accumulated over the trading day.
+// day of the last quote in the week or month bar that leaves it to the
+// quote: the quote carries that day's volume so far. The other periods
+// store the volume accumulated over the trading day.
 double barVolume(const tMerpIterator& it)
 {
     const tBar& bar = barAt(it, it.position);
-    if (it.period == BarPeriod::Day || it.period == BarPeriod::Week || it.period == BarPeriod::Month) {
-        double volume = bar.volume;
-        if (it.period != BarPeriod::Day && holdsTheQuote(it, bar))
-            volume += double(qint32(it.merp->quote->words[tMerpQuote::VolumeWord]));
-        return volume;
-    }
+    if (it.period == BarPeriod::Day || it.period == BarPeriod::Week || it.period == BarPeriod::Month)
+        return bar.volume + KelvoAnalyst_QuoteApplier::quotedDayVolume(*it.merp, it.period, bar);
     if (it.position == 0) {
         // After an empty reply the oldest bar held is the first of all.
         const bool exhausted

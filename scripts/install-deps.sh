@@ -12,6 +12,8 @@ PACKAGES=(
   # LLD: links the many test programs far faster than the default linker.
   lld
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
+  # The bar databases' reads are bounded in time by SQLite's own handler.
+  libsqlite3-dev
   libqt5webkit5-dev qttools5-dev qttools5-dev-tools
   # Qt's own dialogs (colour, file) in the program's language.
   qttranslations5-l10n
@@ -23,6 +25,9 @@ PACKAGES=(
   libbenchmark-dev
   # The layering check of the includes (scripts/check-layering.py).
   python3
+  # The suite checks that what CTest writes beside the sources stays
+  # untracked.
+  git
   fonts-wqy-microhei
   xvfb xauth
   # The whole-program checks: a real window under Xvfb, typed into with an
@@ -37,6 +42,8 @@ PACKAGES=(
   # Remembered passwords in the desktop keyring (Secret Service); the tests
   # and a headless run.sh start a private session bus with gnome-keyring.
   libsecret-1-dev dbus gnome-keyring
+  # Waits for the keyring to own its name on the private bus.
+  libglib2.0-bin
   # The tests' GUI probe tells the event loop's waits by GLib's poll.
   libglib2.0-dev
   # The ThreadSanitizer build's shim reads Qt's queued calls.

@@ -14,7 +14,9 @@
 #include "KelvoPlatform_DesktopLauncher.h"
 #include "KelvoPlatform_EndSignals.h"
 #include "KelvoPlatform_KeyringQueue.h"
+#include "KelvoPlatform_MachineZone.h"
 #include "KelvoPlatform_WindowPlaces.h"
+#include "MarketTimeZone.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -54,6 +56,11 @@ int KelvoAnalyst_Program::run()
 
 bool KelvoAnalyst_Program::start()
 {
+    // Before the market model and the scripts: their days are the centre's.
+    // The programs it starts for the user keep the machine's zone.
+    if (qgetenv("TZ") != MarketTimeZone::kZone)
+        KelvoPlatform_MachineZone::remember();
+    MarketTimeZone::apply();
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     m_endSignals.reset(new KelvoPlatform_EndSignals);
     QObject::connect(m_endSignals.get(), &KelvoPlatform_EndSignals::endRequested,

@@ -13,7 +13,8 @@ class KelvoPlatform_WindowPlaces;
 
 // The program from the script host to the orderly shutdown. main creates the
 // application object, the configuration and the data folder first; run()
-// builds the HK-stock helper (F_USE_HKSTOCK_INTERFACE), the script host, the single-instance guard and the hidden main
+// puts the process in the centre's time zone (MarketTimeZone), builds the
+// HK-stock helper (F_USE_HKSTOCK_INTERFACE), the script host, the single-instance guard and the hidden main
 // window, lets a later copy hand over to the running one, runs the update
 // step and the login, shows the window maximized and runs the event loop
 // once a login completed, and then destroys the main window, the guard and

@@ -5,6 +5,7 @@
 #include "KelvoPlatform_KeyringQueue.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -55,8 +56,10 @@ KelvoAnalyst_SingleProcessHandler::~KelvoAnalyst_SingleProcessHandler()
 
 bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
 {
-    if (!m_lock || m_lock->isLocked() || m_lock->tryLock(0))
+    if (!m_lock || m_lock->isLocked())
         return true;
+    if (m_lock->tryLock(0))
+        return lockTaken();
     qCDebug(lcShell) << "KelvoAnalyst is already running!";
     if (knock())
         return false;
@@ -66,10 +69,17 @@ bool KelvoAnalyst_SingleProcessHandler::isFirstInstance()
     qCDebug(lcShell) << "no copy took the knock: waiting for the lock";
     if (m_lock->tryLock(kEndingCopyMs)) {
         qCDebug(lcShell) << "the running copy has ended";
-        return true;
+        return lockTaken();
     }
     m_gaveUp = !knock();
     return false;
+}
+
+bool KelvoAnalyst_SingleProcessHandler::lockTaken()
+{
+    // It names the process and the machine of the user's session.
+    QFile::setPermissions(lockFilePath(m_pinyin), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 void KelvoAnalyst_SingleProcessHandler::startWatchDog()

@@ -54,6 +54,8 @@ signals:
 private:
     // Whether the running copy's watchdog took the knock.
     bool knock() const;
+    // The lock was taken: its file is the user's alone. True.
+    bool lockTaken();
 
     QString m_pinyin;
     KelvoAnalyst_WatchDog* m_watchDog;

@@ -10,6 +10,7 @@
 #include "KelvoAnalystUi_TrayIco.h"
 #include "KelvoAnalystUi_UpdateDlg.h"
 #include "KelvoAnalyst_ConfigHelper.h"
+#include "KelvoAnalyst_JsonParserLogin.h"
 #include "KelvoLogging.h"
 #include "KelvoPlatform_Launcher.h"
 #include "Tovi_HttpDownload.h"
@@ -38,9 +39,10 @@ namespace {
 const char* const kSettingsFile = "settings.ini";
 // The installer's name in the update folder; the description names none.
 const char* const kInstallerFile = "Setup.exe";
+// The program's installer with every library it brings, and room to grow: a
+// bigger answer is no installer of ours, and never fills the disk.
+const quint64 kInstallerMaxBytes = 512 * 1024 * 1024;
 const char* const kMissingFilename = "####";
-// A description is a few lines; a bigger answer is no description.
-const quint64 kDescriptionLimit = 1024 * 1024;
 const int kCheckDelayMs = 300000;
 const qint64 kDescriptionMaxAgeSecs = 5 * 24 * 3600;
 
@@ -282,7 +284,7 @@ void KelvoAnalyst_UpdateHelper::slot_Start()
 {
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     startDownload(config ? config->updateUrl : QString(), updateFolder() + QLatin1String(kSettingsFile),
-                  kDescriptionLimit);
+                  KelvoAnalyst_JsonParserLogin::kUpdateDescriptionMaxBytes);
     setState(FetchingDescription);
     if (m_dialog && m_dialog->dialog())
         m_dialog->btnLeft()->setEnabled(false);
@@ -337,7 +339,7 @@ void KelvoAnalyst_UpdateHelper::startInstallerDownload()
         m_dialog->showFinish(QStringLiteral("配置文件解析失败"));
         return;
     }
-    startDownload(address, updateFolder() + QLatin1String(kInstallerFile), 0);
+    startDownload(address, updateFolder() + QLatin1String(kInstallerFile), kInstallerMaxBytes);
     m_dialog->showPage(KelvoAnalystUi_UpdateDlg::PageProgress);
     m_dialog->progressBar()->setValue(0);
     setState(FetchingInstaller);

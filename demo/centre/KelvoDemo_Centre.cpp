@@ -17,9 +17,9 @@ namespace {
 
 constexpr qint64 kClockAheadMsecs = 8 * 3600 * 1000;
 // The version of the HK-stock chart databases: since this date their days
-// are the machine's local days. A client whose cached databases carry
-// another date drops them once.
-const QDate kHkDataDate(2026, 12, 13);
+// are the centre's, eight hours ahead of UTC. A client whose cached
+// databases carry another date drops them once.
+const QDate kHkDataDate(2026, 12, 15);
 // What may wait unsent for one client before its next messages are dropped.
 constexpr qint64 kBacklogLimit = 2 * 1024 * 1024;
 // Bars a history reply holds at most, and time-sharing points (a day's
@@ -110,7 +110,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
         if (m_swallowed.contains(request.bc))
             return false;
         const bool held = m_held.contains(request.bc);
-        if (!held && !m_inOrder.contains(connection))
+        if (!held && (m_queriesFirst || !m_inOrder.contains(connection)))
             return true;
         // Once a connection had an answer held, all its answers go through
         // the server's queue, under the lock, so none overtakes another.
@@ -131,6 +131,7 @@ KelvoDemo_Centre::KelvoDemo_Centre(const KelvoDemo_Settings& settings, QObject* 
     });
     swallowAnswers(settings.swallowedAnswers);
     holdAnswers(settings.heldAnswers, settings.answerDelaySecs * 1000);
+    answerQueriesFirst(settings.queriesFirst);
     for (auto drop = settings.droppedRequests.constBegin(); drop != settings.droppedRequests.constEnd(); ++drop)
         dropRequests(drop.key(), drop.value());
     m_releaseTimer.setSingleShot(true);
@@ -155,26 +156,43 @@ qint64 KelvoDemo_Centre::nowMsecs()
     return QDateTime::currentMSecsSinceEpoch() + kClockAheadMsecs;
 }
 
+QDateTime KelvoDemo_Centre::wallNow()
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMsecs(), Qt::UTC);
+}
+
 qint64 KelvoDemo_Centre::clockMsecs() const
 {
-    return m_settings.hkStock ? KelvoDemo_HkStock::clockMsecs() : nowMsecs();
+    return m_clock();
+}
+
+void KelvoDemo_Centre::setClock(const std::function<qint64()>& msecs)
+{
+    m_clock = msecs;
 }
 
 bool KelvoDemo_Centre::start()
 {
+    // Where the program learns a server's port: from the build's
+    // configuration, which names the login, registration and web ports, or
+    // from the centre, which announces the others (at login, in the
+    // trade-server list).
+    enum Source { Configured, Announced };
     struct Role
     {
         const char* name;
         const KelvoTest_TcpServer& server;
         quint16 asked;
+        const char* option;
+        Source source;
     };
     const Role roles[] = {
-        {"login server", m_market.login().server(), m_settings.loginPort},
-        {"registration server", m_register.server(), m_settings.registerPort},
-        {"quote server", m_market.quotes(), m_settings.quotePort},
-        {"chart-data server", m_market.charts(), m_settings.chartPort},
-        {"trade server", m_trade.server(), m_settings.tradePort},
-        {"web server", m_web.server(), m_settings.webPort},
+        {"login server", m_market.login().server(), m_settings.loginPort, "--login-port", Configured},
+        {"registration server", m_register.server(), m_settings.registerPort, "--register-port", Configured},
+        {"quote server", m_market.quotes(), m_settings.quotePort, "--quote-port", Announced},
+        {"chart-data server", m_market.charts(), m_settings.chartPort, "--chart-port", Announced},
+        {"trade server", m_trade.server(), m_settings.tradePort, "--trade-port", Announced},
+        {"web server", m_web.server(), m_settings.webPort, "--web-port", Configured},
     };
     for (const Role& role : roles) {
         if (role.server.isListening())
@@ -184,6 +202,12 @@ bool KelvoDemo_Centre::start()
                       .arg(QLatin1String(role.name))
                       .arg(role.asked)
                       .arg(role.server.errorString());
+        const QString move = QStringLiteral("Stop what holds it, or move the %1 with %2 <port>")
+                                 .arg(QLatin1String(role.name), QLatin1String(role.option));
+        m_takenAdvice = role.source == Announced
+            ? move + QStringLiteral(" (0: any free port); the program learns the port from the centre.")
+            : move + QStringLiteral(": the program dials the port its Configs.xml names, so it needs a build "
+                                    "whose Configs.xml names the same.");
         return false;
     }
     tick();
@@ -237,7 +261,7 @@ QList<QJsonObject> KelvoDemo_Centre::answerLogin(const QJsonObject& request) con
     servers.insert(QStringLiteral("version"), m_settings.version);
     // The login link's clock is the wire's, eight hours ahead of UTC, in
     // either mode.
-    const qint64 now = nowMsecs();
+    const qint64 now = clockMsecs();
     return {KelvoTest_LoginServer::loginReply(0, m_accounts.find(name)->uid, servers),
             KelvoTest_LoginServer::serverTime(now / 1000)};
 }
@@ -289,12 +313,14 @@ QByteArray KelvoDemo_Centre::answerHistory(const QJsonObject& request) const
 
     QList<KelvoTest_MarketFrames::Bar> bars;
     const QString endTime = request.value(QStringLiteral("EndTime")).toString();
-    const QDateTime end = QDateTime::fromString(endTime, kServerTimeFormat);
+    // The client writes the time on the centre's clock.
+    QDateTime end = QDateTime::fromString(endTime, kServerTimeFormat);
+    end.setTimeSpec(Qt::UTC);
     const bool older = request.contains(QStringLiteral("EndTime"));
     // An end time the centre cannot read gets no bars, so the chart stops
     // asking.
     if (!older || end.isValid()) {
-        const qint64 before = older ? end.toSecsSinceEpoch() + kClockAheadMsecs / 1000 : 0;
+        const qint64 before = older ? end.toSecsSinceEpoch() : 0;
         int count = request.value(QStringLiteral("Count")).toString().toInt();
         if (count <= 0 || count > kHistoryCount)
             count = kHistoryCount;
@@ -419,6 +445,11 @@ QStringList KelvoDemo_Centre::answeredRequests()
             QStringLiteral("delivery")};
 }
 
+QStringList KelvoDemo_Centre::droppableRequests()
+{
+    return answeredRequests() << QStringLiteral("load_userinfo");
+}
+
 void KelvoDemo_Centre::swallowAnswers(const QStringList& kinds)
 {
     const QMutexLocker lock(&m_answersLock);
@@ -430,6 +461,12 @@ void KelvoDemo_Centre::holdAnswers(const QStringList& kinds, int delayMs)
     const QMutexLocker lock(&m_answersLock);
     m_held = kinds;
     m_holdMs = delayMs;
+}
+
+void KelvoDemo_Centre::answerQueriesFirst(bool queriesFirst)
+{
+    const QMutexLocker lock(&m_answersLock);
+    m_queriesFirst = queriesFirst;
 }
 
 int KelvoDemo_Centre::heldAnswerCount() const

@@ -12,6 +12,7 @@
 #include "KelvoTest_RegisterServer.h"
 #include "KelvoTest_TradeServer.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
 #include <QMutex>
@@ -42,6 +43,8 @@ public:
     QString errorString() const { return m_error; }
     // True when a server could not listen because its port is taken.
     bool addressInUse() const { return m_addressInUse; }
+    // Then: which option moves that server, and whether the program follows.
+    QString takenPortAdvice() const { return m_takenAdvice; }
 
     quint16 loginPort() const { return m_market.login().port(); }
     quint16 registerPort() const { return m_register.port(); }
@@ -71,6 +74,9 @@ public:
     const KelvoDemo_Market& prices() const { return m_prices; }
     // The trade requests that await an answer (their Bc).
     static QStringList answeredRequests();
+    // The trade requests that may be dropped unread: those and the account
+    // loads.
+    static QStringList droppableRequests();
     // Requests of the kinds named (of answeredRequests()) are carried out
     // from now on, but their answers are dropped; none drops none.
     void swallowAnswers(const QStringList& kinds);
@@ -83,29 +89,41 @@ public:
     // nowhere. A kind also swallowed is dropped. None holds none; answers
     // held already stay held.
     void holdAnswers(const QStringList& kinds, int delayMs = -1);
+    // With queriesFirst the answers a connection is due while one is held
+    // go at once instead, as a centre that answers queries (account loads,
+    // listings) and other kinds at once and an order once it has matched
+    // it; held answers still go in their order.
+    void answerQueriesFirst(bool queriesFirst);
     // Sends every answer held, in the order their requests came; returns
     // how many of the kinds held went to a connection still open.
     int releaseHeldAnswers();
     // The answers of the kinds held that wait (not those behind them).
     int heldAnswerCount() const;
-    // The next `count` requests of kind (of answeredRequests()) on any
+    // The next `count` requests of kind (of droppableRequests()) on any
     // connection are dropped unread: not carried out, never answered, the
     // connection kept, as a centre that loses them.
     void dropRequests(const QString& kind, int count);
     // How many requests have been dropped so far.
     int droppedRequestCount() const;
 
-    // The plain path's clock: milliseconds since 1970 eight hours ahead of
-    // UTC.
+    // The machine's clock as the centre's: milliseconds since 1970 eight
+    // hours ahead of UTC.
     static qint64 nowMsecs();
-    // The clock of quotes, bars and trade records: nowMsecs(), or in
-    // HK-stock mode the machine's local wall clock, by which the client
-    // names trading days (its quote times are seconds since 1970 shown in
-    // local time).
+    // nowMsecs() as the date and time the centre's clock reads, held as a
+    // UTC time so that its text is the clock's: the time of its forum posts
+    // and messages.
+    static QDateTime wallNow();
+    // The clock of the login's server time, quotes, bars and trade records
+    // in either mode: nowMsecs(), or the one set before start().
     qint64 clockMsecs() const;
+    // A clock of the same kind for the centre (a test runs it across a
+    // midnight); called in the servers' threads.
+    void setClock(const std::function<qint64()>& msecs);
+    // Sends a round of quotes at the clock's time, as the timer does every
+    // interval.
+    void tick();
 
 private:
-    void tick();
     // Sends the held answers that are due, and waits for the next one.
     void releaseDueAnswers();
     // Sends held answers from the front while due says so; how many went
@@ -149,6 +167,7 @@ private:
     QJsonArray tradeMarkets() const;
 
     KelvoDemo_Settings m_settings;
+    std::function<qint64()> m_clock = &KelvoDemo_Centre::nowMsecs;
     // An answer held back, and when it is due (-1: when released); one
     // behind goes as soon as the answers before it have gone.
     struct HeldAnswer
@@ -166,6 +185,7 @@ private:
     QStringList m_swallowed;
     QStringList m_held;
     int m_holdMs = -1;
+    bool m_queriesFirst = false;
     QList<HeldAnswer> m_heldAnswers;
     QMap<QString, int> m_drops;
     // Connections whose answers all go through the server's queue.
@@ -187,4 +207,5 @@ private:
     QTimer m_timer;
     QString m_error;
     bool m_addressInUse = false;
+    QString m_takenAdvice;
 };

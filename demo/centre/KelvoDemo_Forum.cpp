@@ -1,5 +1,6 @@
 #include "KelvoDemo_Forum.h"
 
+#include "KelvoDemo_Centre.h"
 #include "KelvoTest_LoginServer.h"
 
 #include <QJsonObject>
@@ -37,7 +38,7 @@ void KelvoDemo_Forum::seed(const QList<int>& ownerUids)
                           {11, QStringLiteral("国内"), QString(), 10},
                           {12, QStringLiteral("国际"), QString(), 10},
                           {13, QStringLiteral("公告"), QString(), 0}});
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = KelvoDemo_Centre::wallNow();
     struct Seed
     {
         int fid;
@@ -109,7 +110,7 @@ void KelvoDemo_Forum::push(const QJsonObject& item)
 void KelvoDemo_Forum::publish()
 {
     ++m_round;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = KelvoDemo_Centre::wallNow();
     KelvoTest_ForumSite::Topic topic;
     topic.id = m_site.newestTopicId() + 1;
     topic.fid = kPublicBoards[m_round % 4];

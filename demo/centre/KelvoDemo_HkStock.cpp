@@ -21,38 +21,13 @@ constexpr int kDayBars = 300;
 constexpr int kDayMinutes = 1440;
 const QString kRequestTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-// Whether the local clock shows this wall time at all: the hour it skips
-// when it springs forward has no minutes.
-bool onTheLocalClock(qint64 serverSecs)
-{
-    const QDateTime wall = QDateTime::fromSecsSinceEpoch(serverSecs, Qt::UTC);
-    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-    return local.isValid() && local.date() == wall.date() && local.time() == wall.time();
-}
+constexpr qint64 kClockAheadSecs = 8 * 3600;
 
-// The minutes the local clock shows.
-QList<Frames::Bar> shownMinutes(QList<Frames::Bar> minutes)
-{
-    minutes.erase(std::remove_if(minutes.begin(), minutes.end(),
-                                 [](const Frames::Bar& bar) { return !onTheLocalClock(bar.serverSecs); }),
-                  minutes.end());
-    return minutes;
-}
-
-// Seconds of the centre's clock (the local wall clock) as seconds since 1970.
-// A wall time the local clock skips (a spring-forward gap) is taken forward
-// to the first minute after the gap, so a day's bars keep their order.
+// Seconds of the centre's clock, eight hours ahead of UTC, as seconds since
+// 1970.
 quint32 epochOf(qint64 serverSecs)
 {
-    const QDateTime wall = QDateTime::fromSecsSinceEpoch(serverSecs, Qt::UTC);
-    QDateTime local;
-    for (int minute = 0; minute <= kDayMinutes; ++minute) {
-        const QDateTime shifted = wall.addSecs(60 * minute);
-        local = QDateTime(shifted.date(), shifted.time(), Qt::LocalTime);
-        if (local.isValid() && local.date() == shifted.date() && local.time() == shifted.time())
-            break;
-    }
-    return quint32(local.toSecsSinceEpoch());
+    return quint32(serverSecs - kClockAheadSecs);
 }
 
 // Volumes accumulated over the day, oldest bar first: what intraday series
@@ -90,12 +65,6 @@ QByteArray filler(const QByteArray& block)
 
 } // namespace
 
-qint64 KelvoDemo_HkStock::clockMsecs()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toMSecsSinceEpoch() + qint64(now.offsetFromUtc()) * 1000;
-}
-
 KelvoDemo_HkStock::KelvoDemo_HkStock(const KelvoDemo_Market& prices, const KelvoTest_MarketCentre& centre)
     : m_prices(prices)
     , m_centre(centre)
@@ -123,39 +92,13 @@ QList<QPair<int, QByteArray>> KelvoDemo_HkStock::trades(const QList<KelvoDemo_Ma
     for (const KelvoDemo_Market::Quote& quote : quotes) {
         const int id = m_centre.hkId(quote.market, quote.code);
         const qint64 secs = qint64(quote.words.value(20)) | (qint64(quote.words.value(21)) << 32);
+        m_last.insert(id, quote.words);
         // The day's volume and amount so far, as the day's points add them up.
-        Frames::QuoteWords words = quote.words;
-        const DayTotal total = dayTotal(id, quote.market, quote.code, secs);
-        words[6] = quint32(qint32(total.volume));
-        Frames::setFloat(words, 7, float(total.amount));
-        m_last.insert(id, words);
-        records.append({id, Frames::hksTrade(epochOf(secs), quint16(id), floatOf(words, 0), floatOf(words, 1),
-                                             float(total.volume), float(total.amount))});
+        records.append({id, Frames::hksTrade(epochOf(secs), quint16(id), floatOf(quote.words, 0),
+                                             floatOf(quote.words, 1), float(qint32(quote.words.value(6))),
+                                             floatOf(quote.words, 7))});
     }
     return records;
-}
-
-KelvoDemo_HkStock::DayTotal KelvoDemo_HkStock::dayTotal(int id, int market, const QString& code, qint64 secs)
-{
-    const qint64 minute = KelvoDemo_BarClock::barStart(BarPeriod::Minute, secs);
-    DayTotal& finished = m_finished[id];
-    const qint64 day = KelvoDemo_BarClock::dayStart(secs);
-    if (finished.day != day)
-        finished = {day, day, 0.0, 0.0};
-    // The finished minutes are added once; the running one at every quote.
-    if (finished.counted < minute) {
-        for (const Frames::Bar& bar : shownMinutes(m_prices.minutes(market, code, finished.counted, minute, secs))) {
-            finished.volume += double(bar.volume);
-            finished.amount += double(bar.close) * double(bar.volume);
-        }
-        finished.counted = minute;
-    }
-    DayTotal total = finished;
-    for (const Frames::Bar& bar : shownMinutes(m_prices.minutes(market, code, minute, minute + 1, secs))) {
-        total.volume += double(bar.volume);
-        total.amount += double(bar.close) * double(bar.volume);
-    }
-    return total;
 }
 
 QByteArray KelvoDemo_HkStock::snapshot(int id) const
@@ -182,8 +125,7 @@ QByteArray KelvoDemo_HkStock::answer(const QJsonObject& request, qint64 nowSecs)
         return filler(Frames::hksTickBlock(quint16(id), 0, QByteArray()));
     const qint64 from = serverSecsOf(request.value(QStringLiteral("startTime")).toString());
     const QString command = request.value(QStringLiteral("cmdCode")).toString();
-    const QList<Frames::Bar> points
-        = shownMinutes(m_prices.bars(market, code, BarPeriod::TimeSharing, nowSecs, 0, kDayMinutes));
+    const QList<Frames::Bar> points = m_prices.bars(market, code, BarPeriod::TimeSharing, nowSecs, 0, kDayMinutes);
     if (command == QLatin1String("7002")) {
         // The day's ticks: a tick a minute from the points after the start.
         QByteArray records;
@@ -269,7 +211,7 @@ bool KelvoDemo_HkStock::database(const QString& target, qint64 nowSecs, KelvoTes
         // A finished day whole, as far back as the day bars reach.
         const QList<Frames::Bar> bars = dayStart < today - qint64(kDayBars) * 86400
             ? QList<Frames::Bar>()
-            : shownMinutes(m_prices.dayMinutes(market, code, dayStart, nowSecs));
+            : m_prices.dayMinutes(market, code, dayStart, nowSecs);
         const QVector<double> totals = dayTotals(bars);
         for (int i = 0; i < bars.size(); ++i) {
             const Frames::Bar& b = bars.at(i);

@@ -88,21 +88,6 @@ qint64 volumeBetween(const KelvoDemo_PricePath& path, qint64 from, qint64 to)
     return lots;
 }
 
-// The volume of a bar as the chart-data server sends it: intraday bars and
-// time-sharing points carry their day's volume up to their end, the running
-// week or month bar that of its days before today (the quotes bring
-// today's); day bars and finished weeks and months their own.
-qint64 sentVolume(const KelvoDemo_PricePath& path, int period, qint64 start, qint64 now)
-{
-    const qint64 next = KelvoDemo_BarClock::nextStart(period, start);
-    const qint64 end = qMax(start, qMin(next, now));
-    if (isIntraday(period))
-        return volumeBetween(path, KelvoDemo_BarClock::dayStart(start), end);
-    if (period != BarPeriod::Day && now < next)
-        return volumeBetween(path, start, qMax(start, KelvoDemo_BarClock::dayStart(now)));
-    return volumeBetween(path, start, end);
-}
-
 } // namespace
 
 QList<KelvoDemo_Market::Market> KelvoDemo_Market::markets()
@@ -173,61 +158,108 @@ int KelvoDemo_Market::indexOf(int market, const QString& code) const
     return -1;
 }
 
-void KelvoDemo_Market::startDay(Live& live, qint64 day)
-{
-    live.day = day;
-    live.previousClose = roundToTick(live.path.at(day));
-    live.open = live.previousClose;
-    live.high = live.open;
-    live.low = live.open;
-    live.volume = 0;
-    live.amount = 0.0;
-    live.counted = day;
-    live.countedAmount = 0.0;
-}
-
 QList<KelvoDemo_Market::Quote> KelvoDemo_Market::step(qint64 msecs)
 {
     QMutexLocker lock(&m_mutex);
     std::normal_distribution<double> normal;
     QList<Quote> quotes;
-    const qint64 secs = msecs / 1000;
     for (Live& live : m_live) {
+        const qint64 at = qMax(msecs, live.lastMsecs);
+        const qint64 secs = at / 1000;
+        if (!live.lastMsecs) {
+            startAt(live, secs);
+        } else {
+            const double dt = qBound(0.0, (at - live.lastMsecs) / 1000.0, 60.0);
+            const double kept = qExp(-dt / kResidualMemorySecs);
+            live.residual = live.residual * kept + kResidualSpread * qSqrt(1.0 - kept * kept) * normal(m_random);
+        }
+        live.lastMsecs = at;
         const qint64 day = KelvoDemo_BarClock::dayStart(secs);
-        if (day != live.day)
-            startDay(live, day);
-        // The first step draws from the spread the walk settles into.
-        const double dt = live.lastMsecs ? qBound(0.0, (msecs - live.lastMsecs) / 1000.0, 60.0) : -1.0;
-        const double keep = dt < 0 ? 0.0 : qExp(-dt / kResidualMemorySecs);
-        live.residual = live.residual * keep + kResidualSpread * qSqrt(1.0 - keep * keep) * normal(m_random);
-        live.lastMsecs = msecs;
+        if (day != live.day) {
+            live.day = day;
+            live.previousClose = live.last;
+            live.volume = 0;
+            live.amount = 0.0;
+        }
         const double held = m_held.value(live.code);
         live.last = roundToTick(held > 0 ? held : live.path.at(secs) * qExp(live.residual));
-        live.high = qMax(live.high, live.last);
-        live.low = qMin(live.low, live.last);
-        // The day's volume and amount so far, as the day's minutes add them
-        // up: the finished ones at their closes, the running one at the
-        // live price.
-        const qint64 minute = KelvoDemo_BarClock::barStart(BarPeriod::Minute, secs);
-        for (; live.counted < minute; live.counted += kMinuteSecs) {
-            const qint64 end = live.counted + kMinuteSecs;
-            live.countedAmount
-                += roundToTick(live.path.at(end)) * double(volumeBetween(live.path, live.counted, end));
-        }
-        live.volume = volumeBetween(live.path, day, secs);
-        live.amount = live.countedAmount + double(volumeBetween(live.path, minute, secs)) * live.last;
+        // The lots since the last quote trade at this one's price.
+        const qint64 volume = volumeBetween(live.path, day, secs);
+        const qint64 traded = volume - live.volume;
+        live.volume = volume;
+        live.amount += double(traded) * live.last;
+        const float price = float(live.last);
+        keep(live, secs, {secs, price, price, price, price, traded, live.volume, live.amount});
         quotes.append({live.market, live.code, wordsOf(live, secs)});
     }
     return quotes;
 }
 
+void KelvoDemo_Market::startAt(Live& live, qint64 secs) const
+{
+    live.residual = 0.0;
+    const qint64 day = KelvoDemo_BarClock::dayStart(secs);
+    live.day = day;
+    live.previousClose = roundToTick(live.path.at(day));
+    // The running week and month hold their days before today whole.
+    for (int period : {int(BarPeriod::Week), int(BarPeriod::Month)}) {
+        const qint64 start = KelvoDemo_BarClock::barStart(period, secs);
+        for (qint64 d = start; d < day; d = KelvoDemo_BarClock::nextStart(BarPeriod::Day, d)) {
+            const Kept piece = pathBar(live, d, KelvoDemo_BarClock::nextStart(BarPeriod::Day, d));
+            std::deque<Kept>& kept = live.kept[period];
+            if (kept.empty()) {
+                kept.push_back(piece);
+                kept.back().start = start;
+            } else {
+                add(kept.back(), piece);
+            }
+        }
+    }
+    // Today's minutes, the running one up to now.
+    for (const Kept& minute : minutesOf(live, day, secs))
+        keep(live, minute.start, minute);
+    for (int period = 0; period < BarPeriod::TimeSharing; ++period)
+        live.keptFrom[period] = live.kept[period].front().start;
+    live.volume = live.kept[BarPeriod::Day].back().dayVolume;
+    live.amount = live.kept[BarPeriod::Day].back().dayAmount;
+    live.last = live.kept[BarPeriod::Day].back().close;
+}
+
+void KelvoDemo_Market::add(Kept& bar, const Kept& later)
+{
+    bar.high = qMax(bar.high, later.high);
+    bar.low = qMin(bar.low, later.low);
+    bar.close = later.close;
+    bar.volume += later.volume;
+    bar.dayVolume = later.dayVolume;
+    bar.dayAmount = later.dayAmount;
+}
+
+void KelvoDemo_Market::keep(Live& live, qint64 at, const Kept& piece)
+{
+    for (int period = 0; period < BarPeriod::TimeSharing; ++period) {
+        const qint64 start = KelvoDemo_BarClock::barStart(period, at);
+        std::deque<Kept>& kept = live.kept[period];
+        if (!kept.empty() && kept.back().start == start) {
+            add(kept.back(), piece);
+        } else {
+            Kept bar = piece;
+            bar.start = start;
+            kept.push_back(bar);
+            if (kept.size() > size_t(kHistoryDepth))
+                kept.pop_front();
+        }
+    }
+}
+
 KelvoDemo_Market::Frames::QuoteWords KelvoDemo_Market::wordsOf(const Live& live, qint64 secs) const
 {
+    const Kept& day = live.kept[BarPeriod::Day].back();
     Frames::QuoteWords words = Frames::quoteWords(float(live.last), volumeOf(live.volume), secs, float(live.amount));
     Frames::setFloat(words, 1, float(live.last + kTick));
-    Frames::setFloat(words, 2, float(live.open));
-    Frames::setFloat(words, 3, float(live.high));
-    Frames::setFloat(words, 4, float(live.low));
+    Frames::setFloat(words, 2, day.open);
+    Frames::setFloat(words, 3, day.high);
+    Frames::setFloat(words, 4, day.low);
     Frames::setFloat(words, 5, float(live.previousClose));
     // Three levels of bids (words 8-13) and offers (14-19): lots, price.
     for (int level = 0; level < 3; ++level) {
@@ -240,42 +272,88 @@ KelvoDemo_Market::Frames::QuoteWords KelvoDemo_Market::wordsOf(const Live& live,
     return words;
 }
 
-KelvoDemo_Market::Frames::Bar KelvoDemo_Market::bar(const Live& live, int period, qint64 start, qint64 now) const
+KelvoDemo_Market::Kept KelvoDemo_Market::pathBar(const Live& live, qint64 start, qint64 end) const
 {
-    const qint64 next = KelvoDemo_BarClock::nextStart(period, start);
-    const bool current = now < next;
-    KelvoDemo_PricePath::Span span = live.path.span(start, current ? qMax(start, now) : next);
-    if (current && live.last > 0.0) {
-        span.close = live.last;
-        span.high = qMax(span.high, live.last);
-        span.low = qMin(span.low, live.last);
-    }
-    Frames::Bar bar;
+    const KelvoDemo_PricePath::Span span = live.path.span(start, end);
+    Kept bar;
+    bar.start = start;
     bar.open = float(roundToTick(span.open));
-    bar.close = float(roundToTick(span.close));
     bar.high = float(roundToTick(span.high));
     bar.low = float(roundToTick(span.low));
-    bar.volume = volumeOf(volumeBetween(live.path, start, current ? qMax(start, now) : next));
-    bar.serverSecs = start;
+    bar.close = float(roundToTick(span.close));
+    bar.volume = volumeBetween(live.path, start, end);
+    bar.dayVolume = volumeBetween(live.path, KelvoDemo_BarClock::dayStart(start), end);
     return bar;
 }
 
-QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::points(const Live& live, qint64 now) const
+QVector<KelvoDemo_Market::Kept> KelvoDemo_Market::minutesOf(const Live& live, qint64 day, qint64 now) const
+{
+    QVector<Kept> minutes;
+    const qint64 next = KelvoDemo_BarClock::nextStart(BarPeriod::Day, day);
+    const bool quoted = live.lastMsecs && day >= live.keptFrom[BarPeriod::Minute];
+    if (quoted) {
+        for (const Kept& minute : live.kept[BarPeriod::Minute]) {
+            if (minute.start >= day && minute.start < next)
+                minutes.append(minute);
+        }
+        return minutes;
+    }
+    // The path's minutes, the day's volume and amount added up as they go:
+    // each minute's lots at its close.
+    qint64 volume = 0;
+    double amount = 0.0;
+    for (qint64 start = day; start < next && start <= now; start += kMinuteSecs) {
+        Kept minute = pathBar(live, start, qMin(start + kMinuteSecs, qMax(start, now)));
+        volume += minute.volume;
+        amount += double(minute.close) * double(minute.volume);
+        minute.dayVolume = volume;
+        minute.dayAmount = amount;
+        minutes.append(minute);
+    }
+    return minutes;
+}
+
+QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::points(const Live& live, qint64 now, bool asSent) const
 {
     QList<Frames::Bar> points;
-    double volume = 0.0;
-    double amount = 0.0;
-    for (qint64 start = KelvoDemo_BarClock::dayStart(now); start <= now;
-         start = KelvoDemo_BarClock::nextStart(BarPeriod::Minute, start)) {
-        Frames::Bar point = bar(live, BarPeriod::Minute, start, now);
-        volume += double(point.volume);
-        amount += double(point.close) * double(point.volume);
+    for (const Kept& minute : minutesOf(live, KelvoDemo_BarClock::dayStart(now), now)) {
+        Frames::Bar point = sentBar(live, BarPeriod::Minute, minute, now, asSent);
         // A time-sharing point carries the day's average price in its open,
         // the day's amount over its volume as the quotes carry them.
-        point.open = volume > 0.0 ? float(roundToTick(amount / volume)) : point.close;
+        point.open = minute.dayVolume > 0 ? float(roundToTick(minute.dayAmount / double(minute.dayVolume))) : point.close;
         points.prepend(point);
     }
     return points;
+}
+
+KelvoDemo_Market::Frames::Bar KelvoDemo_Market::sentBar(const Live& live, int period, const Kept& bar, qint64 now,
+                                                         bool asSent) const
+{
+    qint64 volume = bar.volume;
+    if (asSent) {
+        // Intraday bars and time-sharing points carry the day's volume up to
+        // their end, the running week or month bar that of its days before
+        // today (the quotes bring today's); day bars and finished weeks and
+        // months their own.
+        if (isIntraday(period)) {
+            volume = bar.dayVolume;
+        } else if (period != BarPeriod::Day && now < KelvoDemo_BarClock::nextStart(period, bar.start)) {
+            const qint64 today = KelvoDemo_BarClock::dayStart(now);
+            const std::deque<Kept>& days = live.kept[BarPeriod::Day];
+            if (live.lastMsecs && !days.empty() && days.back().start == today)
+                volume -= days.back().volume;
+            else if (!live.lastMsecs)
+                volume = volumeBetween(live.path, bar.start, qMax(bar.start, today));
+        }
+    }
+    Frames::Bar sent;
+    sent.open = bar.open;
+    sent.close = bar.close;
+    sent.high = bar.high;
+    sent.low = bar.low;
+    sent.volume = volumeOf(volume);
+    sent.serverSecs = bar.start;
+    return sent;
 }
 
 QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::bars(int market, const QString& code, int period, qint64 now,
@@ -298,29 +376,38 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::history(int market, const
     if (index < 0 || period < 0 || period > BarPeriod::TimeSharing || count <= 0)
         return {};
     const Live& live = m_live.at(index);
-    QList<Frames::Bar> bars;
-    if (period == BarPeriod::TimeSharing) {
-        if (!before)
-            bars = points(live, now).mid(0, count);
-    } else {
-        qint64 start = KelvoDemo_BarClock::barStart(period, now);
-        int depth = 0;
-        if (before) {
-            const qint64 first = KelvoDemo_BarClock::barStart(period, before);
-            while (start >= first && depth < kHistoryDepth) {
-                start = KelvoDemo_BarClock::previousStart(period, start);
-                ++depth;
-            }
-        }
-        while (bars.size() < count && depth < kHistoryDepth) {
-            bars.append(bar(live, period, start, now));
+    if (period == BarPeriod::TimeSharing)
+        return before ? QList<Frames::Bar>() : points(live, now, asSent).mid(0, count);
+
+    const bool started = live.lastMsecs != 0;
+    const std::deque<Kept>& kept = live.kept[period];
+    qint64 start = KelvoDemo_BarClock::barStart(period, now);
+    if (started && kept.back().start > start)
+        start = kept.back().start;
+    int depth = 0;
+    if (before) {
+        const qint64 first = KelvoDemo_BarClock::barStart(period, before);
+        while (start >= first && depth < kHistoryDepth) {
             start = KelvoDemo_BarClock::previousStart(period, start);
             ++depth;
         }
     }
-    if (asSent) {
-        for (Frames::Bar& bar : bars)
-            bar.volume = volumeOf(sentVolume(live.path, period, bar.serverSecs, now));
+    QList<Frames::Bar> bars;
+    auto quoted = kept.crbegin();
+    while (bars.size() < count && depth < kHistoryDepth) {
+        if (started && start >= live.keptFrom[period]) {
+            // The quoted time: the bar its quotes made, none where none came.
+            while (quoted != kept.crend() && quoted->start > start)
+                ++quoted;
+            if (quoted != kept.crend() && quoted->start == start)
+                bars.append(sentBar(live, period, *quoted, now, asSent));
+        } else {
+            const qint64 next = KelvoDemo_BarClock::nextStart(period, start);
+            bars.append(sentBar(live, period, pathBar(live, start, started ? next : qMin(next, qMax(start, now))), now,
+                                asSent));
+        }
+        start = KelvoDemo_BarClock::previousStart(period, start);
+        ++depth;
     }
     return bars;
 }
@@ -328,20 +415,16 @@ QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::history(int market, const
 QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::dayMinutes(int market, const QString& code, qint64 dayStart,
                                                                   qint64 now) const
 {
-    return minutes(market, code, dayStart, KelvoDemo_BarClock::nextStart(BarPeriod::Day, dayStart), now);
-}
-
-QList<KelvoDemo_Market::Frames::Bar> KelvoDemo_Market::minutes(int market, const QString& code, qint64 from,
-                                                               qint64 until, qint64 now) const
-{
     QMutexLocker lock(&m_mutex);
     const int index = indexOf(market, code);
     if (index < 0)
         return {};
-    const qint64 end = qMin(until, now + 1);
+    const Live& live = m_live.at(index);
     QList<Frames::Bar> minutes;
-    for (qint64 start = from; start < end; start = KelvoDemo_BarClock::nextStart(BarPeriod::Minute, start))
-        minutes.append(bar(m_live.at(index), BarPeriod::Minute, start, now));
+    for (const Kept& minute : minutesOf(live, dayStart, now)) {
+        if (minute.start <= now)
+            minutes.append(sentBar(live, BarPeriod::Minute, minute, now, false));
+    }
     return minutes;
 }
 

@@ -1,6 +1,7 @@
 #include "KelvoDemo_Messages.h"
 
 #include "GbkCodec.h"
+#include "KelvoDemo_Centre.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -45,7 +46,7 @@ KelvoTest_MessageChannel::Message KelvoDemo_Messages::message(int id, const QDat
 
 void KelvoDemo_Messages::start(quint16 webPort, int intervalMs)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = KelvoDemo_Centre::wallNow();
     QList<QSharedPointer<KelvoTest_MessageChannel>> channels;
     for (const QString& path : qAsConst(m_paths)) {
         auto channel
@@ -108,7 +109,7 @@ void KelvoDemo_Messages::publish()
             channel->remove(oldest);
             push(QJsonObject{{"cmd", 2}, {"id", oldest}, {"url", channel->url()}});
         } else {
-            channel->put(message(newest + 1, QDateTime::currentDateTime()));
+            channel->put(message(newest + 1, KelvoDemo_Centre::wallNow()));
             push(QJsonObject{{"cmd", 0}, {"url", channel->url()}});
         }
     }

@@ -50,7 +50,7 @@ bool readDrops(const QCommandLineParser& parser, QMap<QString, int>* drops, QStr
 {
     if (!parser.isSet(QStringLiteral("drop-requests")))
         return true;
-    const QStringList known = KelvoDemo_Centre::answeredRequests();
+    const QStringList known = KelvoDemo_Centre::droppableRequests();
     QMap<QString, int> named;
     for (const QString& item : parser.value(QStringLiteral("drop-requests")).split(QLatin1Char(','))) {
         const QString kind = item.section(QLatin1Char(':'), 0, 0);
@@ -110,10 +110,14 @@ QString KelvoDemo_Options::helpText(const KelvoDemo_Settings& settings)
                           "                        due meanwhile wait behind them, as one connection\n"
                           "                        answers in order (the same kinds as --swallow-answers)\n"
                           "  --answer-delay <s>    how late a held answer goes out (default %14)\n"
+                          "  --queries-first       the answers due while one is held (the account's, the\n"
+                          "                        listings', other kinds) go at once, as a centre that\n"
+                          "                        answers queries at once and orders once matched\n"
                           "  --drop-requests <kind>[:<n>],... drop the next n (default 1) trade requests of\n"
-                          "                        each kind named (the same kinds as --swallow-answers)\n"
-                          "                        unread: not carried out, never answered, the\n"
-                          "                        connection kept, as a centre that loses them\n"
+                          "                        each kind named (the kinds of --swallow-answers and\n"
+                          "                        load_userinfo) unread: not carried out, never\n"
+                          "                        answered, the connection kept, as a centre that\n"
+                          "                        loses them\n"
                           "  -h, --help            this text\n"
                           "Port 0 takes a free port.\n")
         .arg(KelvoDemo_Accounts::kDemoUser, KelvoDemo_Accounts::kDemoPassword,
@@ -149,6 +153,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
         {"swallow-answers", "trade answers dropped", "kinds"},
         {"hold-answers", "trade answers sent late", "kinds"},
         {"answer-delay", "how late held answers go", "s"},
+        {"queries-first", "answers due while one is held go at once"},
         {"drop-requests", "trade requests dropped unread", "kinds"},
     });
     if (!parser.parse(arguments)) {
@@ -200,5 +205,7 @@ KelvoDemo_Options::Outcome KelvoDemo_Options::parse(const QStringList& arguments
     settings->answerDelaySecs = answerDelay;
     if (parser.isSet("hkstock"))
         settings->hkStock = true;
+    if (parser.isSet("queries-first"))
+        settings->queriesFirst = true;
     return Run;
 }

@@ -31,8 +31,11 @@ struct KelvoDemo_Settings
     // answerDelaySecs late; the connection's later answers wait behind them.
     QStringList heldAnswers;
     int answerDelaySecs = 30;
-    // How many of the next trade requests of each kind (their Bc) are
-    // dropped unread: not carried out, never answered, the connection kept.
+    // The answers due while one is held go at once: queries first.
+    bool queriesFirst = false;
+    // How many of the next trade requests of each kind (their Bc, account
+    // loads included) are dropped unread: not carried out, never answered,
+    // the connection kept.
     QMap<QString, int> droppedRequests;
 
     QString visitorName;

@@ -44,12 +44,12 @@ int main(int argc, char* argv[])
     if (!centre.start()) {
         QString advice;
         if (centre.addressInUse())
-            advice = QStringLiteral("\nThe port is taken: is another centre running? Stop it, or choose other "
-                                    "ports (see --help).");
+            advice = QStringLiteral("\nThe port is taken: is another centre running? ") + centre.takenPortAdvice();
         print(stderr, QStringLiteral("KelvoDemoCentre: %1%2\n").arg(centre.errorString(), advice));
         return 1;
     }
     QObject::connect(&stop, &KelvoDemo_StopSignals::stopRequested, &app, &QCoreApplication::quit);
+    // Said once every server listens: run.sh starts the program on this line.
     print(stdout,
           QStringLiteral("KelvoDemoCentre (pid %1) on 127.0.0.1: login %2, registration %9, quotes %3, chart data %4, trade %5, "
                          "web %6. Log in as %7 / %8. Stop with SIGTERM or Ctrl+C.\n")

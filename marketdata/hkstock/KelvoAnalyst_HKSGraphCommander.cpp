@@ -2,6 +2,7 @@
 #include "KelvoLogging.h"
 
 #include "GbkCodec.h"
+#include "KelvoAnalyst_HksBarDatabase.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoAnalyst_HksFileLocks.h"
 #include "KelvoAnalyst_ServerTimeSync.h"
@@ -31,12 +32,16 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The most bytes of a database: a few times what its rows take.
+constexpr unsigned long long kMostMinuteFileBytes = 4 * 1024 * 1024;
+constexpr unsigned long long kMostDayFileBytes = 32 * 1024 * 1024;
+
 // One database fetched whole into `path`; the network library writes it
 // through a file of its own, so a failed download keeps the old one.
-bool download(const QString& url, const QString& path, const bool* exitFlag)
+bool download(const QString& url, const QString& path, const bool* exitFlag, unsigned long long mostBytes)
 {
     Tovi_HttpDownload transfer(0);
-    return transfer.innerGetfile(url, ushort(QUrl(url).port(80)), path, exitFlag, 0);
+    return transfer.innerGetfile(url, ushort(QUrl(url).port(80)), path, exitFlag, mostBytes);
 }
 
 } // namespace
@@ -116,11 +121,13 @@ void KelvoAnalyst_HKSGraphCommander::tGetDayCmdPara::run()
         if (path.isEmpty()) {
             failed = 1;
         } else {
-            const QDateTime newest = KelvoAnalyst_HksCache::newestBarTime(path, market, code);
+            const QDateTime newest = KelvoAnalyst_HksCache::newestBarTime(path, market, code,
+                                                                          KelvoAnalyst_HksBarDatabase::kMostDayRows);
             const bool fresh = newest.isValid() && newest.daysTo(QDateTime::currentDateTime()) < 30;
             if (!fresh) {
                 qCDebug(lcMarketData) << "本地数据库文件不可用,重新获取";
-                if (!download(KelvoAnalyst_HksCache::dayDatabaseUrl(m_dbUrl, market, code), path, exitFlag()))
+                if (!download(KelvoAnalyst_HksCache::dayDatabaseUrl(m_dbUrl, market, code), path, exitFlag(),
+                              kMostDayFileBytes))
                     failed = 1;
             }
         }
@@ -143,6 +150,7 @@ KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::tGetMinuteCmdPara(int mapID, 
 
 void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
 {
+    constexpr int kMostRows = KelvoAnalyst_HksBarDatabase::kMostMinuteRows;
     {
         const KelvoAnalyst_HksFileLocks::Holder lock(market, mapID);
         for (const QDateTime& day : days) {
@@ -154,7 +162,7 @@ void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
             Bars read;
             // A finished day does not change: its database once here stays.
             if (m_unfinished.contains(day.date())
-                || !KelvoAnalyst_HksCache::readDatabase(path, market, code, &read)) {
+                || !KelvoAnalyst_HksCache::readDatabase(path, market, code, kMostRows, &read)) {
                 // Damaged, or no database at all (a server that answered
                 // with something else): it would fail every time.
                 if (QFile::exists(path) && !m_unfinished.contains(day.date())) {
@@ -164,13 +172,13 @@ void KelvoAnalyst_HKSGraphCommander::tGetMinuteCmdPara::run()
                 const QString url = KelvoAnalyst_HksCache::minuteDatabaseUrl(m_dbUrl, market, code, day.date());
                 qCDebug(lcMarketData) << "开始获取分钟数据" << url;
                 read.clear();
-                if (!download(url, path, exitFlag())) {
+                if (!download(url, path, exitFlag(), kMostMinuteFileBytes)) {
                     missing.append(day);
                     continue;
                 }
                 // A fresh copy that is no database would be read and fail
                 // again at every try: it does not stay.
-                if (!KelvoAnalyst_HksCache::readDatabase(path, market, code, &read)) {
+                if (!KelvoAnalyst_HksCache::readDatabase(path, market, code, kMostRows, &read)) {
                     qCDebug(lcMarketData) << "fresh minute database unreadable, dropped" << path;
                     QFile::remove(path);
                     missing.append(day);
@@ -417,9 +425,14 @@ void KelvoAnalyst_HKSGraphCommander::readDayDatabase(const tGetDayCmdPara& recor
         return;
     }
     const KelvoAnalyst_HksFileLocks::Holder lock(record.market, record.mapID);
+    const QString path = KelvoAnalyst_HksCache::dayDatabasePath(record.market, record.code);
     Bars bars;
-    if (!KelvoAnalyst_HksCache::readDatabase(KelvoAnalyst_HksCache::dayDatabasePath(record.market, record.code),
-                                             record.market, record.code, &bars)) {
+    if (!KelvoAnalyst_HksCache::readDatabase(path, record.market, record.code,
+                                             KelvoAnalyst_HksBarDatabase::kMostDayRows, &bars)) {
+        // A bad file does not stay to be read again: the next request
+        // fetches it anew.
+        if (!path.isEmpty() && QFile::remove(path))
+            qCDebug(lcMarketData) << "day database unreadable, dropped" << path;
         m_sink->graphData(failedSeries());
         return;
     }

@@ -2,19 +2,16 @@
 #include "KelvoLogging.h"
 
 #include "DirBase.h"
+#include "KelvoAnalyst_HksBarDatabase.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "WholeFile.h"
 
-#include <QAtomicInt>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUrl>
 
 namespace KelvoAnalyst_HksCache {
@@ -27,17 +24,6 @@ namespace {
 constexpr int kLeastBarBytes = 1 + 5 * 8 + 9;
 constexpr int kLeastItemBytes = 9 + 3 * 8;
 
-QString tableName(int market, const QString& code)
-{
-    return QStringLiteral("%1_%2").arg(market).arg(code);
-}
-
-// A table name written as an SQL identifier, whatever the code holds.
-QString quotedName(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 QString dayText(const QDate& day)
 {
     return day.toString(QStringLiteral("yyyyMMdd"));
@@ -47,44 +33,6 @@ QString encoded(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
-
-// One SQLite use on a connection of its own, so uses on different threads
-// never share one; the connection is removed when the use ends.
-class Database
-{
-public:
-    explicit Database(const QString& path)
-        : m_name(QStringLiteral("hkscache-%1").arg(s_counter.fetchAndAddRelaxed(1)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        // A database that is missing would be created empty: only files
-        // that exist are opened.
-        m_open = QFile::exists(path) && db.open();
-        if (m_open) {
-            QSqlQuery pragma(db);
-            pragma.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
-        }
-    }
-    ~Database()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool isOpen() const { return m_open; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    static QAtomicInt s_counter;
-    const QString m_name;
-    bool m_open = false;
-};
-
-QAtomicInt Database::s_counter;
 
 template <typename Item>
 bool readItems(QDataStream& stream, qint32 count, int leastBytes, QVector<QSharedPointer<Item>>* items)
@@ -232,33 +180,12 @@ bool readTicks(const QByteArray& bytes, Items* ticks, Items* priceSteps)
         && readItems(stream, stepCount, kLeastItemBytes, priceSteps);
 }
 
-bool readDatabase(const QString& path, int market, const QString& code, Bars* bars)
+bool readDatabase(const QString& path, int market, const QString& code, int mostRows, Bars* bars)
 {
     if (path.isEmpty())
         return false;
-    Database database(path);
-    if (!database.isOpen())
-        return false;
-    QSqlQuery query(database.db());
-    query.setForwardOnly(true);
-    const QString sql = QStringLiteral("select time,openprice,closeprice,highestprice,lowestprice,volume,amount "
-                                       "from %1 order by time ")
-                            .arg(quotedName(tableName(market, code)));
-    if (!query.exec(sql)) {
-        qCDebug(lcMarketData) << "database query failed" << path << query.lastError().text();
-        return false;
-    }
-    while (query.next()) {
-        auto bar = QSharedPointer<tBar>::create(false);
-        bar->time = QDateTime::fromSecsSinceEpoch(query.value(0).toLongLong());
-        bar->open = query.value(1).toDouble();
-        bar->close = query.value(2).toDouble();
-        bar->high = query.value(3).toDouble();
-        bar->low = query.value(4).toDouble();
-        bar->volume = query.value(5).toDouble();
-        bars->append(bar);
-    }
-    return true;
+    const KelvoAnalyst_HksBarDatabase database(path, market, code);
+    return database.readBars(mostRows, bars);
 }
 
 void markFetched(const QString& path, const QDateTime& centreTime)
@@ -274,19 +201,12 @@ QDateTime fetchedAt(const QString& path)
     return info.exists() ? info.lastModified() : QDateTime();
 }
 
-QDateTime newestBarTime(const QString& path, int market, const QString& code)
+QDateTime newestBarTime(const QString& path, int market, const QString& code, int mostRows)
 {
     if (path.isEmpty())
         return QDateTime();
-    Database database(path);
-    if (!database.isOpen())
-        return QDateTime();
-    QSqlQuery query(database.db());
-    const QString sql
-        = QStringLiteral("select MAX(time) from %1 order by time DESC ").arg(quotedName(tableName(market, code)));
-    if (!query.exec(sql) || !query.next() || query.value(0).isNull())
-        return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(query.value(0).toLongLong());
+    const KelvoAnalyst_HksBarDatabase database(path, market, code);
+    return database.newestBarTime(mostRows);
 }
 
 void readDataVersions(const QString& path, tDataVersions* versions)

@@ -53,18 +53,19 @@ QByteArray tickBytes(const Items& ticks, const Items& priceSteps);
 bool readTicks(const QByteArray& bytes, Items* ticks, Items* priceSteps);
 
 // A bar database's rows (time, open, close, high, low, volume, amount) as
-// plain bars in time order. The file is opened read-only on a connection
-// of its own, the table ("<market>_<code>") quoted as a name; false when
-// it does not open or the query fails.
-bool readDatabase(const QString& path, int market, const QString& code, Bars* bars);
+// plain bars in time order, appended to `bars`. The table
+// ("<market>_<code>") is read as KelvoAnalyst_HksBarDatabase reads it;
+// false when the file is no such database, holds more than `mostRows` rows
+// or its read fails.
+bool readDatabase(const QString& path, int market, const QString& code, int mostRows, Bars* bars);
 // Marks a downloaded database with the centre's time of the fetch (as its
 // modification time), by which a day's copy is known to be final.
 void markFetched(const QString& path, const QDateTime& centreTime);
 // The centre's time a database was fetched at; invalid when it is missing.
 QDateTime fetchedAt(const QString& path);
-// The newest bar's time; invalid when the database has none or cannot be
-// read.
-QDateTime newestBarTime(const QString& path, int market, const QString& code);
+// The newest bar's time; invalid when the database has none, holds more
+// than `mostRows` rows or cannot be read as readDatabase reads it.
+QDateTime newestBarTime(const QString& path, int market, const QString& code, int mostRows);
 
 // "dataversions.data": by market number, then by commodity number; both
 // empty when the file cannot be read.

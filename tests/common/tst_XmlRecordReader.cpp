@@ -164,6 +164,33 @@ void tst_XmlRecordReader::readsAsTheWholeDocumentRead_data()
     QTest::newRow("a reference without its semicolon")
         << QByteArray("<list><item><title>A&nbsp</title></item></list>");
     QTest::newRow("a second document element") << QByteArray("<list><item><id>1</id></item></list><list/>");
+    QTest::newRow("the predefined entities declared as XML recommends")
+        << QByteArray("<!DOCTYPE list [<!ENTITY lt \"&#38;#60;\"><!ENTITY gt \"&#62;\"><!ENTITY amp \"&#38;#38;\">"
+                      "<!ENTITY apos \"&#39;\"><!ENTITY quot \"&#34;\">]><list><item><id>1</id>"
+                      "<title>&lt;b&gt;&amp;&apos;&quot;</title></item></list>");
+    QTest::newRow("a declared entity longer than its reference, in text and in an attribute")
+        << QByteArray("<!DOCTYPE list [<!ENTITY co \"Kelvo Trading Centre\">]><list><item a=\"&co;\"><id>1</id>"
+                      "<title>&co;, &co;</title></item></list>");
+    QTest::newRow("an entity of entities and characters")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e \"&f;&#33;&f;\"><!ENTITY f \"xyz\">]><list><item>"
+                      "<title>&e;</title></item></list>");
+    QTest::newRow("an entity of markup")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e \"<b>x</b>y\">]><list><item><title>&e;&e;</title></item></list>");
+    QTest::newRow("an entity declared twice: the first holds")
+        << QByteArray("<!DOCTYPE list [<!ENTITY e \"first\"><!ENTITY e \"second\">]><list><item><title>&e;</title>"
+                      "</item></list>");
+    QTest::newRow("entities through each other, none referred to")
+        << QByteArray("<!DOCTYPE list [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><list><item><title>t</title></item>"
+                      "</list>");
+    QTest::newRow("an entity of 10,000 characters through three")
+        << "<!DOCTYPE list [<!ENTITY a \"" + QByteArray(100, 'x') + "\"><!ENTITY b \"" + QByteArray("&a;").repeated(10)
+               + "\"><!ENTITY c \"" + QByteArray("&b;").repeated(10) + "\">]><list><item><title>&c;</title></item></list>";
+    QTest::newRow("attribute lists, their defaults and enumerations")
+        << QByteArray("<!DOCTYPE list [<!ATTLIST item k CDATA 'v' j (a|b) #IMPLIED><!ATTLIST title l CDATA #FIXED 'w'"
+                      " m CDATA #REQUIRED>]><list><item><id>1</id><title m='1'>T</title></item></list>");
+    QTest::newRow("an attribute list's default of a declared entity")
+        << QByteArray("<!DOCTYPE list [<!ENTITY co \"Kelvo\"><!ATTLIST item k CDATA '&co;'>]><list><item><title>&co;"
+                      "</title></item></list>");
     QTest::newRow("an error page") << QByteArray("<html><body>404<br></body>");
 }
 
@@ -229,8 +256,6 @@ void tst_XmlRecordReader::repliesBeyondTheBounds_data()
     QTest::newRow("as many attributes as are read")
         << "<list><item" + attributes(most) + "><id>1</id><title>AB</title></item></list>" << one;
     QTest::newRow("one attribute more") << "<list><item" + attributes(most + 1) + "><id>1</id></item></list>" << Read();
-    QTest::newRow("an attribute list")
-        << "<!DOCTYPE list [<!ATTLIST item a CDATA 'x'>]><list>" + record(1) + "</list>" << Read();
     QTest::newRow("an attribute list in a parameter entity")
         << "<!DOCTYPE list [<!ENTITY % p \"<!ATTLIST item a CDATA 'x'>\"> %p;]><list>" + record(1) + "</list>"
         << Read();
@@ -242,17 +267,76 @@ void tst_XmlRecordReader::repliesBeyondTheBounds_data()
         << one;
     QTest::newRow("a document type a character longer")
         << doctypeHead + QByteArray(padding + 1, 'x') + doctypeTail + "<list><item><id>1</id></item></list>" << Read();
-    QTest::newRow("an entity as long as its reference")
-        << QByteArray("<!DOCTYPE list [<!ENTITY e1234 '1234567'>]><list><item><id>1</id><title>A&e1234;B</title>"
-                      "</item></list>")
-        << Read{true, {{"1", "A1234567B"}}, 0};
-    QTest::newRow("an entity longer than its reference")
-        << QByteArray("<!DOCTYPE list [<!ENTITY e1234 '12345678'>]><list><item><id>1</id></item></list>") << Read();
-    QTest::newRow("an entity of another")
-        << QByteArray("<!DOCTYPE list [<!ENTITY e '&f;'><!ENTITY f 'x'>]><list><item><id>1</id></item></list>")
+    // The reply's expansion is bounded as a whole: entity "a" of 1,000
+    // characters grows the reply by 997 at each of `references`.
+    const auto expanding = [](int references) {
+        return "<!DOCTYPE list [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]><list><item><id>1</id><title>"
+            + QByteArray("&a;").repeated(references) + "</title></item></list>";
+    };
+    int fitting = 0;
+    while (expanding(fitting + 1).size() + 997 * qint64(fitting + 1)
+           <= XmlReplyBounds::mostExpanded(expanding(fitting + 1).size()))
+        ++fitting;
+    QTest::newRow("references that expand as far as the bound")
+        << expanding(fitting) << Read{true, {{"1", QString(1000 * fitting, QLatin1Char('a'))}}, 0};
+    QTest::newRow("one reference more") << expanding(fitting + 1) << Read();
+    QTest::newRow("entities of entities to a billion characters")
+        << "<!DOCTYPE list [<!ENTITY l0 'lol'>" + [] {
+               QByteArray declared;
+               for (int i = 1; i < 10; ++i)
+                   declared += "<!ENTITY l" + QByteArray::number(i) + " '"
+                       + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+               return declared;
+           }() + "]><list>" + record(1, "&l9;") + "</list>"
         << Read();
-    QTest::newRow("an entity of markup")
-        << QByteArray("<!DOCTYPE list [<!ENTITY e '&#60;b/>'>]><list><item><id>1</id></item></list>") << Read();
+    const auto chain = [](int deep) {
+        QByteArray declared = "<!ENTITY e1 'x'>";
+        for (int i = 2; i <= deep; ++i)
+            declared += "<!ENTITY e" + QByteArray::number(i) + " '&e" + QByteArray::number(i - 1) + ";'>";
+        return "<!DOCTYPE list [" + declared + "]><list>" + record(1, "&e" + QByteArray::number(deep) + ";") + "</list>";
+    };
+    QTest::newRow("entities as deep as are expanded")
+        << chain(XmlReplyBounds::kMaxEntityDepth) << Read{true, {{"1", "x"}}, 0};
+    QTest::newRow("an entity deeper") << chain(XmlReplyBounds::kMaxEntityDepth + 1) << Read();
+    QTest::newRow("entities 2,500 deep") << chain(2500) << Read();
+    QTest::newRow("an entity through itself, referred to")
+        << QByteArray("<!DOCTYPE list [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><list><item><id>1</id><title>&a;</title>"
+                      "</item></list>")
+        << Read();
+    QTest::newRow("an attribute list's default added to every tag past the bound")
+        << "<!DOCTYPE list [<!ATTLIST b a CDATA '" + QByteArray(1000, 'v') + "'>]><list>"
+               + record(1, QByteArray("<b/>").repeated(100)) + "</list>"
+        << Read();
+    QTest::newRow("many attributes listed, looked up for every tag past the bound")
+        << "<!DOCTYPE list [<!ATTLIST other" + attributes(1000).replace("=\"=\"", " CDATA #IMPLIED") + ">]><list>"
+               + record(1, QByteArray("<b/>").repeated(100)) + "</list>"
+        << Read();
+    // The markup an entity expands to is read as the body's is: its start
+    // tags are bounded in attributes, looked up among the listed ones and
+    // given their defaults, and it nests no deeper than a record may.
+    const auto ofMarkup = [](const QByteArray& declarations, const QByteArray& markup) {
+        return "<!DOCTYPE list [" + declarations + "<!ENTITY m '" + markup + "'>]><list>" + record(1, "&m;")
+            + "</list>";
+    };
+    QTest::newRow("an entity's start tag of as many attributes as are read")
+        << ofMarkup("", "<b" + attributes(most) + "/>AB") << one;
+    QTest::newRow("an entity's start tag of one attribute more")
+        << ofMarkup("", "<b" + attributes(most + 1) + "/>AB") << Read();
+    QTest::newRow("an entity's markup nesting as deep as a record may")
+        << ofMarkup("", nested("AB", XmlRecordReader::kMaxDepth)) << one;
+    QTest::newRow("an entity's markup nesting deeper")
+        << ofMarkup("", nested("AB", XmlRecordReader::kMaxDepth + 1)) << Read();
+    QTest::newRow("entities of markup nesting deeper together")
+        << "<!DOCTYPE list [<!ENTITY n '" + nested("AB", XmlRecordReader::kMaxDepth / 2 + 1) + "'><!ENTITY m '"
+               + nested("&n;", XmlRecordReader::kMaxDepth / 2) + "'>]><list>" + record(1, "&m;") + "</list>"
+        << Read();
+    QTest::newRow("an entity's tags given a listed default past the bound")
+        << ofMarkup("<!ATTLIST b a CDATA '" + QByteArray(1000, 'v') + "'>", QByteArray("<b/>").repeated(100))
+        << Read();
+    QTest::newRow("an entity's tags looked up among many listed attributes past the bound")
+        << ofMarkup("<!ATTLIST other" + attributes(1000).replace("=\"=\"", " CDATA #IMPLIED") + ">",
+                    QByteArray("<b/>").repeated(100))
+        << Read();
     QTest::newRow("an external entity, read as no text")
         << QByteArray("<!DOCTYPE list [<!ENTITY e SYSTEM 'http://127.0.0.1/e'>]><list><item><id>1</id>"
                       "<title>A&e;B</title></item></list>")

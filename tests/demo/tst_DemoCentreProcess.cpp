@@ -26,6 +26,7 @@ private slots:
     void commandLine();
     void stopsOnSignal_data();
     void stopsOnSignal();
+    void takenPortIsNamed_data();
     void takenPortIsNamed();
     void servesTheBuildsOwnPorts();
     void sizeStaysFlat();
@@ -204,19 +205,47 @@ void tst_DemoCentreProcess::stopsOnSignal()
     QVERIFY(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, kKelvoTestPatienceMs));
 }
 
+void tst_DemoCentreProcess::takenPortIsNamed_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("server");
+    // Whether the program learns the port from the centre, or dials the one
+    // its Configs.xml names.
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("login: named by Configs.xml") << "--login-port" << "login server" << false;
+    QTest::newRow("registration: named by Configs.xml") << "--register-port" << "registration server" << false;
+    QTest::newRow("quotes: announced at login") << "--quote-port" << "quote server" << true;
+    QTest::newRow("chart data: announced at login") << "--chart-port" << "chart-data server" << true;
+    QTest::newRow("trade: announced in the server list") << "--trade-port" << "trade server" << true;
+    QTest::newRow("web: named by Configs.xml") << "--web-port" << "web server" << false;
+}
+
 void tst_DemoCentreProcess::takenPortIsNamed()
 {
+    QFETCH(QString, option);
+    QFETCH(QString, server);
+    QFETCH(bool, announced);
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
     const QString port = QString::number(taken.serverPort());
+    QStringList arguments;
+    for (const char* each : {"--login-port", "--register-port", "--quote-port", "--chart-port", "--trade-port",
+                             "--web-port"})
+        arguments << QLatin1String(each) << (option == QLatin1String(each) ? port : QStringLiteral("0"));
     QProcess process;
-    process.start(kProgram, {"--login-port", port, "--register-port", "0", "--trade-port", "0", "--web-port", "0"});
+    process.start(kProgram, arguments);
     QVERIFY(process.waitForFinished(kKelvoTestPatienceMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    const QByteArray err = process.readAllStandardError();
-    QVERIFY2(err.contains("the login server cannot listen on 127.0.0.1:" + port.toLatin1()), err.constData());
-    QVERIFY2(err.contains("is another centre running?"), err.constData());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("the %1 cannot listen on 127.0.0.1:%2").arg(server, port)), qPrintable(err));
+    QVERIFY2(err.contains("is another centre running?"), qPrintable(err));
+    // What moves it, and whether the program follows.
+    QVERIFY2(err.contains(QStringLiteral("move the %1 with %2 <port>").arg(server, option)), qPrintable(err));
+    QCOMPARE(err.contains("the program learns the port from the centre"), announced);
+    QCOMPARE(err.contains("the program dials the port its Configs.xml names"), !announced);
+    // Nothing on standard output: it never said it is ready.
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 void tst_DemoCentreProcess::servesTheBuildsOwnPorts()

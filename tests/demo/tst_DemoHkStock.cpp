@@ -13,8 +13,8 @@
 #include <QtTest>
 
 // The demonstration centre's HK-stock chart data: a finished day's minute
-// database and the live trade records beside the day's points, in the
-// machine's zone.
+// database and the live trade records beside the day's points, the same in
+// any zone of the machine.
 class tst_DemoHkStock : public QObject
 {
     Q_OBJECT
@@ -60,14 +60,6 @@ QList<Row> rowsOf(const QByteArray& body, const QString& table)
     return rows;
 }
 
-// Whether the local clock shows a wall time of the centre's clock.
-bool shownLocally(qint64 wallSecs)
-{
-    const QDateTime wall = QDateTime::fromSecsSinceEpoch(wallSecs, Qt::UTC);
-    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-    return local.isValid() && local.time() == wall.time();
-}
-
 float floatAt(const QByteArray& bytes, int offset)
 {
     const quint32 word = qFromLittleEndian<quint32>(bytes.constData() + offset);
@@ -83,13 +75,11 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDate>("day");
     QTest::addColumn<int>("daysAgo");
-    // The wall clock's minutes that the local clock shows.
-    QTest::addColumn<int>("minutes");
-    QTest::newRow("Shanghai, yesterday") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 1 << 1440;
-    QTest::newRow("Shanghai, five days ago") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 5 << 1440;
-    QTest::newRow("UTC, ten days ago") << QByteArray("UTC") << QDate(2026, 3, 5) << 10 << 1440;
-    QTest::newRow("New York, spring forward") << QByteArray("America/New_York") << QDate(2026, 3, 8) << 2 << 1380;
-    QTest::newRow("New York, fall back") << QByteArray("America/New_York") << QDate(2026, 11, 1) << 1 << 1440;
+    QTest::newRow("Shanghai, yesterday") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 1;
+    QTest::newRow("Shanghai, five days ago") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 5) << 5;
+    QTest::newRow("UTC, ten days ago") << QByteArray("UTC") << QDate(2026, 3, 5) << 10;
+    QTest::newRow("New York, spring forward") << QByteArray("America/New_York") << QDate(2026, 3, 8) << 2;
+    QTest::newRow("New York, fall back") << QByteArray("America/New_York") << QDate(2026, 11, 1) << 1;
 }
 
 void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
@@ -97,35 +87,30 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
     QFETCH(QByteArray, zone);
     QFETCH(QDate, day);
     QFETCH(int, daysAgo);
-    QFETCH(int, minutes);
     const ZoneGuard guard(zone);
     KelvoDemo_Market prices;
     KelvoTest_MarketCentre centre;
     const KelvoDemo_HkStock hk(prices, centre);
-    // The centre's clock (the local wall clock) at 10:00 some days later.
+    // The centre's clock at 10:00 some days later.
     const qint64 now = QDateTime(day.addDays(daysAgo), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
     KelvoTest_HttpResponder::Response response;
     QVERIFY(hk.database(QStringLiteral("/db/MG/%1/1_AU.db").arg(day.toString("yyyy-MM-dd")), now, &response));
     const QList<Row> rows = rowsOf(response.body, QStringLiteral("1_AU"));
 
-    // Every minute of the wall clock's day that the local clock shows, each
-    // on that local day, in order: the hour it skips has none.
-    QCOMPARE(rows.size(), minutes);
-    const qint64 dayStart = QDateTime(day, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
-    const qint64 dayEnd = QDateTime(day.addDays(1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
-    qint64 last = dayStart - 1;
-    for (const Row& row : rows) {
-        QVERIFY2(row.time > last && row.time < dayEnd,
-                 qPrintable(QDateTime::fromSecsSinceEpoch(row.time).toString(Qt::ISODate)));
-        last = row.time;
-    }
+    // Every minute of the centre's day, eight hours ahead of UTC, in order,
+    // whatever the machine's zone.
+    QCOMPARE(rows.size(), 1440);
+    const qint64 dayStart = QDateTime(day, QTime(0, 0), Qt::OffsetFromUTC, 8 * 3600).toSecsSinceEpoch();
+    for (int i = 0; i < rows.size(); ++i)
+        QVERIFY2(rows.at(i).time == dayStart + 60 * i,
+                 qPrintable(QDateTime::fromSecsSinceEpoch(rows.at(i).time, Qt::UTC).toString(Qt::ISODate)));
 
     // Volumes accumulated over the day, as intraday series carry them: the
     // last row's is the day's minutes' sum.
     double sum = 0;
     for (const KelvoTest_MarketFrames::Bar& bar : prices.dayMinutes(1, QStringLiteral("AU"),
                                                                     QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch(), now))
-        sum += shownLocally(bar.serverSecs) ? bar.volume : 0;
+        sum += bar.volume;
     QVERIFY(sum > 0);
     for (int i = 1; i < rows.size(); ++i)
         QVERIFY(rows.at(i).volume >= rows.at(i - 1).volume);
@@ -135,7 +120,7 @@ void tst_DemoHkStock::minuteDatabaseHoldsTheWholeDay()
 void tst_DemoHkStock::liveTradesCarryTheDaysVolume_data()
 {
     QTest::addColumn<QByteArray>("zone");
-    // The centre's clock (the local wall clock) at the quotes.
+    // The centre's clock at the quotes.
     QTest::addColumn<QDateTime>("wall");
     QTest::newRow("Shanghai, mid-morning") << QByteArray("Asia/Shanghai") << QDateTime(QDate(2026, 3, 5), QTime(10, 0, 30), Qt::UTC);
     QTest::newRow("UTC, the day's first minute") << QByteArray("UTC") << QDateTime(QDate(2026, 3, 5), QTime(0, 0, 40), Qt::UTC);

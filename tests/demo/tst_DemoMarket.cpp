@@ -33,6 +33,9 @@ private slots:
     void chartBarsCarryTheVolumesOfTheirKind_data();
     void chartBarsCarryTheVolumesOfTheirKind();
     void daysTradeAlike();
+    void barsAreTheQuotesSent_data();
+    void barsAreTheQuotesSent();
+    void servedBarsStayAsServed();
     void unknownRequestsGetNothing_data();
     void unknownRequestsGetNothing();
 };
@@ -222,10 +225,12 @@ void tst_DemoMarket::quoteWordsOfADay()
     KelvoDemo_Market market;
     const qint64 evening = clockSecs("2024-03-06 23:50:00");
     qint32 lastVolume = -1;
+    float eveningClose = 0.0f;
     for (int i = 0; i < 120; ++i) {
         const qint64 secs = evening + 5 * i;
         const Frames::QuoteWords words = market.step(secs * 1000).value(4).words;
         const float last = Frames::floatOf(words.at(0));
+        eveningClose = last;
         QCOMPARE(qint64(words.at(20)) | qint64(words.at(21)) << 32, secs);
         QVERIFY(Frames::floatOf(words.at(3)) >= last);
         QVERIFY(Frames::floatOf(words.at(4)) <= last);
@@ -238,14 +243,15 @@ void tst_DemoMarket::quoteWordsOfADay()
         lastVolume = volume;
     }
     QVERIFY2(lastVolume > 5000, qPrintable(QString::number(lastVolume)));
-    // Midnight starts a new day: its volume and high and low start over.
+    // Midnight starts a new day: its volume and high and low start over,
+    // it opens at its first quote and closed the day before at the last.
     const Frames::QuoteWords morning = market.step(clockSecs("2024-03-07 00:00:01") * 1000).value(4).words;
     QVERIFY2(qint32(morning.at(6)) < 1000, qPrintable(QString::number(qint32(morning.at(6)))));
     const float last = Frames::floatOf(morning.at(0));
-    QCOMPARE(qMax(last, Frames::floatOf(morning.at(2))), Frames::floatOf(morning.at(3)));
-    QCOMPARE(qMin(last, Frames::floatOf(morning.at(2))), Frames::floatOf(morning.at(4)));
-    // The previous close is where the path stood at midnight: the open.
-    QCOMPARE(Frames::floatOf(morning.at(5)), Frames::floatOf(morning.at(2)));
+    QCOMPARE(Frames::floatOf(morning.at(2)), last);
+    QCOMPARE(Frames::floatOf(morning.at(3)), last);
+    QCOMPARE(Frames::floatOf(morning.at(4)), last);
+    QCOMPARE(Frames::floatOf(morning.at(5)), eveningClose);
 }
 
 void tst_DemoMarket::latestBarsOfEachPeriod_data()
@@ -491,6 +497,160 @@ void tst_DemoMarket::daysTradeAlike()
     }
     // Days differ from each other.
     QVERIFY(most > least + lots / 10);
+}
+
+void tst_DemoMarket::barsAreTheQuotesSent_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("started mid-morning") << "2024-03-06 10:37:25" << 6;
+    QTest::newRow("across midnight") << "2024-03-06 23:57:40" << 6;
+    QTest::newRow("across a week's end") << "2024-03-09 23:58:10" << 5;
+    QTest::newRow("across a month's end") << "2024-02-29 23:58:50" << 5;
+}
+
+// Whatever the centre serves of the time it quoted is made of the quotes it
+// sent: a bar that holds quotes only opens, closes, peaks and bottoms at
+// them and trades what their day's volumes add; one that began before the
+// first quote reaches over them and closes at the last; the day bar is what
+// the quotes' open, high, low and volume say; and the first quote goes on
+// where the path stood.
+void tst_DemoMarket::barsAreTheQuotesSent()
+{
+    using Frames = KelvoTest_MarketFrames;
+    QFETCH(QString, first);
+    QFETCH(int, minutes);
+    struct Sent
+    {
+        qint64 secs;
+        float price;
+        qint64 traded;
+    };
+    KelvoDemo_Market market;
+    const qint64 start = clockSecs(first.toLatin1().constData()) * 1000;
+    QList<Sent> sent;
+    Frames::QuoteWords last;
+    qint64 dayVolume = 0;
+    for (qint64 msecs = start; msecs < start + minutes * 60000; msecs += 250) {
+        const KelvoDemo_Market::Quote quote = market.step(msecs).value(6);
+        QCOMPARE(quote.code, QStringLiteral("ZN"));
+        last = quote.words;
+        const qint64 secs = msecs / 1000;
+        const qint64 volume = qint32(last.at(6));
+        const bool newDay = !sent.isEmpty()
+            && KelvoDemo_BarClock::dayStart(secs) != KelvoDemo_BarClock::dayStart(sent.last().secs);
+        if (newDay) {
+            // It closed the day before at that day's last quote, and opens at
+            // this one.
+            QCOMPARE(Frames::floatOf(last.at(5)), sent.last().price);
+            QCOMPARE(Frames::floatOf(last.at(2)), Frames::floatOf(last.at(0)));
+        }
+        sent.append({secs, Frames::floatOf(last.at(0)), sent.isEmpty() ? 0 : newDay ? volume : volume - dayVolume});
+        dayVolume = volume;
+    }
+    const qint64 now = sent.last().secs;
+    const qint64 firstSecs = sent.first().secs;
+
+    // The path stands at the first quote, which the minute it began in
+    // closes at so far; the minute before closes where this one opens.
+    QCOMPARE(sent.first().price, float(market.pathPrice("ZN", firstSecs)));
+    const QList<Frames::Bar> startMinutes
+        = market.bars(2, "ZN", 0, now, KelvoDemo_BarClock::barStart(0, firstSecs) + 60, 2);
+    QCOMPARE(startMinutes.size(), 2);
+    QCOMPARE(startMinutes.at(0).open, startMinutes.at(1).close);
+
+    for (int period = 0; period < 9; ++period) {
+        QHash<qint64, QList<Sent>> byBar;
+        for (const Sent& quote : sent)
+            byBar[KelvoDemo_BarClock::barStart(period, quote.secs)] << quote;
+        const QList<Frames::Bar> bars = market.bars(2, "ZN", period, now, 0, byBar.size() + 2);
+        int checked = 0;
+        for (const Frames::Bar& bar : bars) {
+            const QList<Sent> quotes = byBar.value(bar.serverSecs);
+            if (quotes.isEmpty())
+                continue;
+            ++checked;
+            const QString at = QStringLiteral("period %1 at %2").arg(period).arg(clockText(bar.serverSecs));
+            float high = quotes.first().price;
+            float low = high;
+            qint64 traded = 0;
+            for (const Sent& quote : quotes) {
+                high = qMax(high, quote.price);
+                low = qMin(low, quote.price);
+                traded += quote.traded;
+            }
+            QVERIFY2(bar.close == quotes.last().price, qPrintable(at));
+            if (bar.serverSecs < firstSecs) {
+                QVERIFY2(bar.high >= high && bar.low <= low, qPrintable(at));
+                continue;
+            }
+            QVERIFY2(bar.open == quotes.first().price, qPrintable(at));
+            QVERIFY2(bar.high == high && bar.low == low, qPrintable(at));
+            QVERIFY2(bar.volume == traded, qPrintable(QStringLiteral("%1: %2 not %3").arg(at).arg(bar.volume).arg(traded)));
+        }
+        QCOMPARE(checked, byBar.size());
+    }
+    // The quote table's day is the day bar.
+    const Frames::Bar day = market.bars(2, "ZN", 6, now, 0, 1).value(0);
+    QCOMPARE(day.open, Frames::floatOf(last.at(2)));
+    QCOMPARE(day.high, Frames::floatOf(last.at(3)));
+    QCOMPARE(day.low, Frames::floatOf(last.at(4)));
+    QCOMPARE(qint64(day.volume), qint64(qint32(last.at(6))));
+}
+
+// A bar served once is served alike whenever it is asked for again, but the
+// running one, which the later quotes go on with.
+void tst_DemoMarket::servedBarsStayAsServed()
+{
+    using Bar = KelvoTest_MarketFrames::Bar;
+    KelvoDemo_Market market;
+    const qint64 start = clockSecs("2024-03-06 22:41:07") * 1000;
+    qint64 msecs = start;
+    const auto stepFor = [&](int secs) {
+        for (const qint64 end = msecs + secs * 1000; msecs < end; msecs += 500)
+            market.step(msecs);
+    };
+    const auto same = [](const Bar& a, const Bar& b) {
+        return a.serverSecs == b.serverSecs && a.open == b.open && a.close == b.close && a.high == b.high
+            && a.low == b.low && a.volume == b.volume;
+    };
+    stepFor(150);
+    for (int period = 0; period < 10; ++period) {
+        const qint64 now = msecs / 1000;
+        const QList<Bar> first = market.chartBars(1, "PT", period, now, 0, 300);
+        QVERIFY(first.size() > 1);
+        // Asked again at once, and a second later with no quote between.
+        for (const qint64 later : {now, now + 1}) {
+            const QList<Bar> again = market.chartBars(1, "PT", period, later, 0, 300);
+            QCOMPARE(again.size(), first.size());
+            for (int i = 0; i < first.size(); ++i)
+                QVERIFY2(same(again.at(i), first.at(i)), qPrintable(QStringLiteral("period %1, bar %2").arg(period).arg(i)));
+        }
+    }
+    // Ninety seconds of quotes later every bar stands as it was, but the one
+    // that was running: it opened where it did, its range has grown.
+    QList<Bar> before[9];
+    for (int period = 0; period < 9; ++period)
+        before[period] = market.bars(1, "PT", period, msecs / 1000, 0, 300);
+    stepFor(90);
+    for (int period = 0; period < 9; ++period) {
+        const QList<Bar> after = market.bars(1, "PT", period, msecs / 1000, 0, 400);
+        QHash<qint64, Bar> now;
+        for (const Bar& bar : after)
+            now.insert(bar.serverSecs, bar);
+        for (int i = 0; i < before[period].size(); ++i) {
+            const Bar& was = before[period].at(i);
+            const QString at = QStringLiteral("period %1 at %2").arg(period).arg(clockText(was.serverSecs));
+            QVERIFY2(now.contains(was.serverSecs), qPrintable(at));
+            const Bar& is = now.value(was.serverSecs);
+            if (i > 0) {
+                QVERIFY2(same(is, was), qPrintable(at));
+                continue;
+            }
+            QVERIFY2(is.open == was.open && is.high >= was.high && is.low <= was.low && is.volume >= was.volume,
+                     qPrintable(at));
+        }
+    }
 }
 
 void tst_DemoMarket::unknownRequestsGetNothing_data()

@@ -15,6 +15,8 @@ private slots:
     void answerOptions();
     void dropOptions_data();
     void dropOptions();
+    void queriesFirstOption_data();
+    void queriesFirstOption();
 };
 
 namespace {
@@ -181,6 +183,8 @@ void tst_DemoOptions::dropOptions_data()
     QTest::newRow("counts of two kinds") << QStringList{"--drop-requests=add_order:3,delivery:2"}
                                          << int(KelvoDemo_Options::Run) << Drops{{"add_order", 3}, {"delivery", 2}}
                                          << QString();
+    QTest::newRow("account loads") << QStringList{"--drop-requests", "load_userinfo:2"} << int(KelvoDemo_Options::Run)
+                                   << Drops{{"load_userinfo", 2}} << QString();
     QTest::newRow("a request without an awaited answer")
         << QStringList{"--drop-requests", "login"} << int(KelvoDemo_Options::Error) << Drops{} << error;
     QTest::newRow("a count of 0") << QStringList{"--drop-requests", "add_order:0"} << int(KelvoDemo_Options::Error)
@@ -204,6 +208,26 @@ void tst_DemoOptions::dropOptions()
         return;
     }
     QCOMPARE(settings.droppedRequests, drops);
+}
+
+void tst_DemoOptions::queriesFirstOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("queriesFirst");
+    QTest::newRow("in order by default") << QStringList{"--hold-answers", "add_order"} << false;
+    QTest::newRow("queries first") << QStringList{"--hold-answers", "add_order", "--queries-first"} << true;
+}
+
+void tst_DemoOptions::queriesFirstOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, queriesFirst);
+    KelvoDemo_Settings settings = shipped();
+    QString text;
+    QCOMPARE(int(KelvoDemo_Options::parse(QStringList{"KelvoDemoCentre"} + arguments, &settings, &text)),
+             int(KelvoDemo_Options::Run));
+    QCOMPARE(settings.queriesFirst, queriesFirst);
+    QVERIFY(KelvoDemo_Options::helpText(settings).contains(QStringLiteral("--queries-first")));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoOptions)

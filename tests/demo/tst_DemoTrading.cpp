@@ -11,12 +11,14 @@
 #include "TradeAccountReaders.h"
 #include "TradeData.h"
 #include "TradeQuit.h"
+#include "TradeRequest.h"
 #include "TradeSessionFixture.h"
+#include "ZoneGuard.h"
 #include "tOrderAnswer.h"
 #include "tReplyEnvelope.h"
-#include "ZoneGuard.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
 #include <memory>
@@ -39,6 +41,10 @@ private slots:
     void hkStockOrderStampedByTheQuotesClock();
     void heldAnswersGoLate_data();
     void heldAnswersGoLate();
+    // Queries first: the account asked for after a held order is answered
+    // before it, showing the order placed; the order's own answer comes
+    // late and is paired with it.
+    void heldAnswerWithQueriesFirst();
     void heldAnswerOfAClosedConnectionGoesNowhere();
     void droppedRequestIsNeitherCarriedOutNorAnswered();
 
@@ -209,8 +215,8 @@ void tst_DemoTrading::waitingOrderFilledByTheWalkIsPushed()
 
 void tst_DemoTrading::hkStockOrderStampedByTheQuotesClock()
 {
-    // HK-stock quotes are seconds since 1970 the client shows in local time:
-    // on a machine in UTC an order placed now reads the local time now (it
+    // The centre's clock runs eight hours ahead of UTC in this mode too: on
+    // a machine in UTC an order placed now reads the centre's time now (it
     // waits: this mode's quotes walk no orders).
     const ZoneGuard zone("UTC");
     m_root.reset();
@@ -220,11 +226,12 @@ void tst_DemoTrading::hkStockOrderStampedByTheQuotesClock()
     startCentre(true);
     if (QTest::currentTestFailed())
         return;
-    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+    const QDateTime before = KelvoDemo_Centre::wallNow().addMSecs(-999);
     QCOMPARE(order("AG", 1, 1, 1e6), 1);
-    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime after = KelvoDemo_Centre::wallNow();
     QCOMPARE(orderList.size(), 1);
-    const QDateTime placed = QDateTime::fromString(orderList.at(0).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QDateTime placed = QDateTime::fromString(orderList.at(0).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    placed.setTimeSpec(Qt::UTC);
     QVERIFY2(placed.isValid() && before <= placed && placed <= after, qPrintable(orderList.at(0).time));
 }
 
@@ -267,6 +274,37 @@ void tst_DemoTrading::heldAnswersGoLate()
     // Let go: the next answer comes at once.
     m_centre->holdAnswers({});
     QCOMPARE(order("AG", 1, 1, 1e6), 1);
+}
+
+void tst_DemoTrading::heldAnswerWithQueriesFirst()
+{
+    QKelvoTrade* session = m_root->session();
+    m_centre->holdAnswers({QStringLiteral("add_order")});
+    m_centre->answerQueriesFirst(true);
+    QStringList heard;
+    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
+            [&heard](int result) { heard << QStringLiteral("result %1").arg(result); });
+    connect(session, &QKelvoTrade::signal_accountLoaded, this, [&heard] { heard << QStringLiteral("account"); });
+    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
+    const quint64 ticket = session->lastTicket();
+    TradeRequest* order = session->awaitedRequest(ticket);
+    QVERIFY(order);
+    QSignalSpy answered(order, &TradeRequest::answered);
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->heldAnswerCount() == 1; }, kKelvoTestPatienceMs));
+    QVERIFY(session->slot_loadUserInfo());
+    QVERIFY(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("account")); }, kKelvoTestPatienceMs));
+    QCOMPARE(heard, QStringList{"account"});
+    QCOMPARE(positionList.size(), 1);
+    // The order still awaits its own answer.
+    QCOMPARE(session->awaitedRequest(ticket), order);
+    QCOMPARE(answered.count(), 0);
+    QCOMPARE(m_centre->releaseHeldAnswers(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return answered.count() == 1; }, kKelvoTestPatienceMs));
+    QCOMPARE(heard.mid(0, 2), (QStringList{"account", "result 1"}));
+    disconnect(session, nullptr, this, nullptr);
+    m_centre->holdAnswers({});
+    m_centre->answerQueriesFirst(false);
+    QCOMPARE(positionList.size(), 1);
 }
 
 void tst_DemoTrading::heldAnswerOfAClosedConnectionGoesNowhere()

@@ -154,7 +154,7 @@ int columnOf(const QTableWidget* table, const QString& header)
 
 void tst_TradeWindowsOnX::initTestCase()
 {
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (tests/support/with-xvfb.sh)");
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (scripts/with-xvfb.sh)");
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     const QString managerFailure = KelvoTest_XWindows::startWindowManager(m_windowManager);
     QVERIFY2(managerFailure.isEmpty(), qPrintable("openbox did not take the display: " + managerFailure));

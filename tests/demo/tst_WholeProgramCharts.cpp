@@ -98,6 +98,8 @@ private slots:
     void commoditiesPageKeptAcrossARestart();
     void volumesAreTheCentres_data();
     void volumesAreTheCentres();
+    void chartsThatGoLeaveNoLuaHeap();
+    void barsAreTheCentres();
 
 private:
     // Logs in as demo and runs `check` on the main window, with the chart
@@ -143,12 +145,15 @@ private:
     QStringList markedPeriods(KelvoAnalystUi_MainWindow* window) const;
 
     QTemporaryDir m_runtime;
+    // TZ as the test began: the program runs in the centre's zone.
+    QByteArray m_machineZone;
     DemoProgram m_demo;
     std::unique_ptr<QObject> m_watches;
 };
 
 void tst_WholeProgramCharts::initTestCase()
 {
+    m_machineZone = qgetenv("TZ");
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     m_demo.start(QStringLiteral(KELVO_CONFIGS_WITHOUT_TRADING));
     QVERIFY(m_demo.config);
@@ -472,6 +477,146 @@ void tst_WholeProgramCharts::volumesAreTheCentres()
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 bars: ").arg(wrong.size()).arg(bars.size() - 1)
                                              + wrong.mid(0, 8).join("; ")));
         window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-%1.png").arg(picture));
+    });
+}
+
+namespace {
+
+// A step of a user's round of the chart page (see enterChart, and "quotes"
+// for the title button 行情), what the page then shows and under which left
+// tab.
+struct Switch
+{
+    QString way;
+    QByteArray charts;
+    int tab;
+};
+
+} // namespace
+
+// Round after round of switches from 白银's day chart (every period of the
+// bar, the tabs 分时图, K线图 and 多周期同列, the quote page and back by a
+// double click), then a full collection: the Lua heap is where it was after
+// the first round, which made what stays for the run (the drawing pools of
+// each commodity and period, the pages' caches).
+void tst_WholeProgramCharts::chartsThatGoLeaveNoLuaHeap()
+{
+    QList<Switch> round;
+    for (int period : {0, 1, 2, 3, 4, 5, 7, 8, 6})
+        round << Switch{"bar:" + kPeriodNames.at(period), "AG" + QByteArray::number(period), 1};
+    round << Switch{"bar:分时", "AG9", 0} << Switch{"tab:1", "AG6", 1} << Switch{"tab:0", "AG9", 0}
+          << Switch{"tab:2", "AG0 AG1 AG2 AG3 AG4 AG5 AG6 AG7 AG8", 2} << Switch{"bar:日线", "AG6", 1}
+          << Switch{"quotes", QByteArray(), 0} << Switch{"double-click", "AG9", 0} << Switch{"bar:日线", "AG6", 1};
+    const int rounds = (200 + round.size() - 1) / round.size();
+    runProgram([&](KelvoAnalystUi_MainWindow* window) {
+        Ui_KelvoAnalystUi_MainWindow* ui = window->form();
+        QPushButton* const tabs[] = {ui->lbtn0, ui->lbtn1, ui->lbtn2};
+        lua_State* L = KelvoAnalystLua_ScriptHost::instance()->interpreter();
+        reachPage(window, QStringLiteral("one"), 6);
+        const auto switchRound = [&] {
+            for (const Switch& step : round) {
+                if (step.way == QLatin1String("quotes")) {
+                    click(window, ui->btn_trend);
+                    QVERIFY(kelvoTestWaitFor([&] { return ui->stack->currentWidget() == ui->trend; }));
+                    continue;
+                }
+                enterChart(window, step.way);
+                QVERIFY2(showsCharts(window, step.charts, tabs[step.tab]), qPrintable(step.way));
+                // The charts closed go before the next step.
+                QVERIFY(kelvoTestWaitFor([&] {
+                    return ui->main->findChildren<KelvoAnalystLua_GraphWidget*>().size()
+                        == scriptValue("#chartPage.charts").toInt();
+                }));
+            }
+        };
+        // A chart keeps the bars it last painted and has none to paint until
+        // its history is in: both measures are taken with the charts shown
+        // painted with their bars.
+        const auto paintShownCharts = [&] {
+            QVERIFY(kelvoTestWaitFor([&] {
+                for (KelvoAnalystLua_GraphWidget* chart : ui->main->findChildren<KelvoAnalystLua_GraphWidget*>())
+                    chart->repaint();
+                return scriptValue("(function() for _, c in ipairs(chartPage.charts) do "
+                                   "if #(c.shownBars or {}) == 0 then return false end end return true end)()")
+                    == "true";
+            }));
+        };
+        switchRound();
+        paintShownCharts();
+        const qint64 before = KelvoTest_Lua::heapAfterFullCollection(L);
+        for (int i = 0; i < rounds && !QTest::currentTestFailed(); ++i)
+            switchRound();
+        paintShownCharts();
+        const qint64 after = KelvoTest_Lua::heapAfterFullCollection(L);
+        QVERIFY2(after - before <= 4096, qPrintable(QStringLiteral("%1 bytes before, %2 after %3 switches")
+                                                            .arg(before)
+                                                            .arg(after)
+                                                            .arg(rounds * round.size())));
+    });
+}
+
+// Every bar of every period of 白银 and 锌, as the chart reads it through its
+// script access, is the centre's: its prices and own volume, and its time,
+// which the script dates with os.date, on the centre's clock, eight hours
+// ahead of UTC, in whatever zone the machine is.
+void tst_WholeProgramCharts::barsAreTheCentres()
+{
+    runProgram([&](KelvoAnalystUi_MainWindow* window) {
+        reachPage(window, QStringLiteral("one"), 6);
+        for (const QString& code : {QStringLiteral("AG"), QStringLiteral("ZN")}) {
+            if (code != QLatin1String("AG"))
+                quickChoose(window, code);
+            const tMerp* merp = KelvoAnalyst_DataPool::instance()->findMerp(code == "AG" ? 1 : 2, code);
+            QVERIFY(merp);
+            for (int period = 0; period < 10 && !QTest::currentTestFailed(); ++period) {
+                click(window, periodButton(window, kPeriodNames.at(period)));
+                QVERIFY(showsCharts(window, code.toLatin1() + QByteArray::number(period),
+                                    period == 9 ? window->form()->lbtn0 : window->form()->lbtn1));
+                // The time-sharing chart draws the minute bars.
+                const int barPeriod = period == 9 ? 0 : period;
+                QVERIFY2(QTest::qWaitFor([] { return scriptValue("#chartPage.charts[1]:bars()").toInt() >= 2; },
+                                         kKelvoTestPatienceMs),
+                         qPrintable(kPeriodNames.at(period)));
+                // Prices, own volume, start and the start as the script dates it.
+                const QByteArray read = scriptValue(
+                    "(function() local s = {} for i, b in ipairs(chartPage.charts[1]:bars()) do "
+                    "s[i] = string.format('%.2f %.2f %.2f %.2f %d %d ', b[1], b[2], b[3], b[4], b[5], b[6]) "
+                    ".. os.date('%Y-%m-%d_%H:%M', b[6]) end return table.concat(s, ',') end)()");
+                const QList<QByteArray> bars = read.split(',');
+                const qint64 quoteSecs = tMerpQuote::timeStamp(merp->quote->words);
+                QHash<qint64, KelvoTest_MarketFrames::Bar> centre;
+                for (const KelvoTest_MarketFrames::Bar& bar :
+                     m_demo.centre->prices().bars(code == "AG" ? 1 : 2, code, barPeriod, quoteSecs, 0, bars.size() + 10))
+                    centre.insert(bar.serverSecs, bar);
+                QStringList wrong;
+                // The newest two may have gone on with quotes since, and
+                // the oldest has none before it to count its volume from.
+                for (int i = 1; i + 2 < bars.size(); ++i) {
+                    const QList<QByteArray> f = bars.at(i).split(' ');
+                    QCOMPARE(f.size(), 7);
+                    const qint64 secs = f.at(5).toLongLong() + 8 * 3600;
+                    const QString clock = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString("yyyy-MM-dd_hh:mm");
+                    const KelvoTest_MarketFrames::Bar own = centre.value(secs);
+                    const QString expected = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                                 .arg(double(own.open), 0, 'f', 2)
+                                                 .arg(double(own.high), 0, 'f', 2)
+                                                 .arg(double(own.low), 0, 'f', 2)
+                                                 .arg(double(own.close), 0, 'f', 2)
+                                                 .arg(own.volume)
+                                                 .arg(clock);
+                    const QString shown = QString::fromLatin1(f.mid(0, 5).join(' ')) + ' ' + QString::fromLatin1(f.at(6));
+                    if (!centre.contains(secs) || shown != expected)
+                        wrong << QStringLiteral("%1 not %2").arg(shown, centre.contains(secs) ? expected : clock + " (none)");
+                }
+                QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 %2, %3 of %4 bars: ")
+                                                         .arg(code, kPeriodNames.at(period))
+                                                         .arg(wrong.size())
+                                                         .arg(bars.size() - 3)
+                                                     + wrong.mid(0, 6).join("; ")));
+            }
+        }
+        window->grab().save(QStringLiteral(KELVO_PICTURE_FOLDER "/tst_WholeProgramCharts-bars-%1.png")
+                                .arg(QString::fromLocal8Bit(m_machineZone).replace('/', '-')));
     });
 }
 

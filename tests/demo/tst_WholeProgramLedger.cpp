@@ -56,24 +56,26 @@ private slots:
     // position held; here it shows it closed); the windows then show what
     // the ledger holds.
     void tradeActionsWithTheAnswersSwallowed();
-    // The centre holds the answers of orders. The first order dialog gives
-    // up waiting and is closed; a second dialog orders more than the funds
-    // cover; the answers come: the user is told the first order was placed,
-    // naming it, and the second dialog shows its own refusal and stays.
-    // Then an order whose connection ends before its answer: the user is
-    // told so, naming it, and the same dialog orders again after the
-    // reconnect and closes on its own answer. The ledger holds one order
-    // per order placed, and the windows show what it holds.
+    // The centre answers queries first and holds the answers of orders: an
+    // update push's account load is answered before the order's answer,
+    // showing the order placed; the dialog waits on and closes on its own
+    // answer. Then the first order dialog gives up waiting and is closed; a
+    // second dialog orders more than the funds cover; the answers come: the
+    // user is told the first order was placed, naming it, and the second
+    // dialog shows its own refusal and stays. Then an order whose
+    // connection ends before its answer: the user is told so, naming it,
+    // and the same dialog orders again after the reconnect and closes on its
+    // own answer. The ledger holds one order per order placed, and the
+    // windows show what it holds.
     void lateAndLostAnswersAcrossWindows();
     // The centre drops an order's request unread on a live connection and
-    // the dialog is closed; a second dialog orders: its answer is shown as
-    // the dropped order's, once, and the account's answer tells the user,
-    // over the second dialog, that its own order got none; the dialog then
-    // orders again and closes on its own answer. A batch close whose
-    // request is dropped says no answer came, is sent again once the
-    // account shows the position held, and shows its own answer. The
-    // ledger holds one order per request carried out, and the windows show
-    // what it holds.
+    // the dialog is closed: the user is told once, naming it, that no
+    // answer came; a second dialog orders: its answer is shown as the
+    // dropped order's, and the second dialog says at the end of its wait
+    // that it got none. A batch close whose request is dropped says no
+    // answer came, is sent again once the account shows the position held,
+    // and shows its own answer. The ledger holds one order per request
+    // carried out, and the windows show what it holds.
     void requestsDroppedAcrossWindows();
 
 private:
@@ -96,7 +98,11 @@ private:
     void pressUnsent(QWidget* window, const char* button, const QString& text);
     void closeBatchWithTheLinkCut(KelvoAnalystUi_MainWindow* window);
     void actWithTheAnswersSwallowed(KelvoAnalystUi_MainWindow* window);
+    void actWithTheAnswersLate(KelvoAnalystUi_MainWindow* window);
+    void orderAnsweredAfterTheAccount(KelvoAnalystUi_MainWindow* window);
     void orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* window);
+    // The plug-in's session object (its class lives in the plug-in).
+    QObject* tradeSession() const;
     void actWithRequestsDropped(KelvoAnalystUi_MainWindow* window);
     void ordersWithARequestDropped(KelvoAnalystUi_MainWindow* window);
     void closeBatchWithARequestDropped(KelvoAnalystUi_MainWindow* window);
@@ -558,15 +564,8 @@ void tst_WholeProgramLedger::buyAtTheSyncedPrice(KelvoAnalystUi_MainWindow* wind
     QVERIFY(trade);
     const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
     const int boxes = m_boxes->count();
-    // The session's price pushes, counted by name: its class lives in the
-    // plug-in.
-    QObject* session = nullptr;
-    QList<QObject*> objects = m_panel->findChildren<QObject*>();
-    objects << m_panel;
-    for (QObject* each : qAsConst(objects)) {
-        if (each->metaObject()->className() == QByteArray("QKelvoTrade"))
-            session = each;
-    }
+    // The session's price pushes, counted by name.
+    QObject* session = tradeSession();
     QVERIFY(session);
     QSignalSpy pushes(session, SIGNAL(signal_UpPriceData()));
     QVERIFY(pushes.isValid());
@@ -610,6 +609,17 @@ void tst_WholeProgramLedger::buyAtTheSyncedPrice(KelvoAnalystUi_MainWindow* wind
     QCOMPARE(added.at(0).value(QStringLiteral("mmcode")).toString(), code);
     QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), shown.toDouble());
     expectAgreement("a buy at the synced price");
+}
+
+QObject* tst_WholeProgramLedger::tradeSession() const
+{
+    QList<QObject*> objects = m_panel->findChildren<QObject*>();
+    objects << m_panel;
+    for (QObject* each : qAsConst(objects)) {
+        if (each->metaObject()->className() == QByteArray("QKelvoTrade"))
+            return each;
+    }
+    return nullptr;
 }
 
 void tst_WholeProgramLedger::takeAListing(KelvoAnalystUi_MainWindow* window)
@@ -1147,6 +1157,78 @@ void tst_WholeProgramLedger::typeBuy(QWidget* dialog, double at, int quantity)
     clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton")));
 }
 
+void tst_WholeProgramLedger::orderAnsweredAfterTheAccount(KelvoAnalystUi_MainWindow* window)
+{
+    KelvoDemo_Centre& centre = *m_program.centre;
+    QPushButton* trade = tradeButton(window);
+    QVERIFY(trade);
+    QObject* session = tradeSession();
+    QVERIFY(session);
+    QSignalSpy loaded(session, SIGNAL(signal_accountLoaded(quint64)));
+    QVERIFY(loaded.isValid());
+    centre.holdAnswers({QStringLiteral("add_order")});
+    centre.answerQueriesFirst(true);
+    const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
+    const int boxes = m_boxes->count();
+    QPointer<QWidget> dialog;
+    double low = 0;
+    int loadsAnswered = 0;
+    QStringList toldWhileHeld;
+    bool waited = false;
+    stepThrough(trade,
+                {[&] {
+                     dialog = modal("QPeltClient_TradeWindow");
+                     if (!dialog)
+                         return false;
+                     const QString code
+                         = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))->currentData().toString();
+                     low = std::floor(centre.ledger().price(code)) - 1;
+                     typeBuy(dialog, low, 1);
+                     return true;
+                 },
+                 agreeToTheContract,
+                 [&] {
+                     // Placed in the ledger, its answer held: the centre
+                     // pushes the account, as after a fill.
+                     if (centre.heldAnswerCount() != 1 || addedRecords(QStringLiteral("orderlist"), before).size() != 1)
+                         return false;
+                     loadsAnswered = loaded.count();
+                     centre.trade().pushToAccount(m_uid, QStringLiteral("update_user"),
+                                                  centre.ledger().userInfo(m_uid));
+                     return true;
+                 },
+                 [&] {
+                     // The account it asked for is answered first.
+                     if (loaded.count() <= loadsAnswered)
+                         return false;
+                     toldWhileHeld = m_boxes->texts().mid(boxes);
+                     waited = dialog && dialog->isVisible()
+                         && !dialog->findChild<QPushButton*>(QStringLiteral("m_buyPushButton"))->isEnabled();
+                     centre.releaseHeldAnswers();
+                     return true;
+                 },
+                 [&] { return !dialog || !dialog->isVisible(); }});
+    centre.holdAnswers({});
+    centre.answerQueriesFirst(false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(toldWhileHeld, QStringList{QStringLiteral("是否确定买入?")});
+    QVERIFY(waited);
+    QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+    // One press, one order.
+    const QList<QJsonObject> added = addedRecords(QStringLiteral("orderlist"), before);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).value(QStringLiteral("price")).toDouble(), low);
+    expectAgreement("an order answered after the account an update asked for");
+}
+
+void tst_WholeProgramLedger::actWithTheAnswersLate(KelvoAnalystUi_MainWindow* window)
+{
+    orderAnsweredAfterTheAccount(window);
+    if (!QTest::currentTestFailed())
+        orderWithTheAnswersLate(window);
+}
+
 void tst_WholeProgramLedger::orderWithTheAnswersLate(KelvoAnalystUi_MainWindow* window)
 {
     KelvoDemo_Centre& centre = *m_program.centre;
@@ -1323,7 +1405,8 @@ void tst_WholeProgramLedger::actWithTheBoxesRecorded(void (tst_WholeProgramLedge
 void tst_WholeProgramLedger::lateAndLostAnswersAcrossWindows()
 {
     reseedAccount();
-    actWithTheBoxesRecorded(&tst_WholeProgramLedger::orderWithTheAnswersLate, QStringLiteral("lateAndLost"), kKelvoTestPatienceMs);
+    actWithTheBoxesRecorded(&tst_WholeProgramLedger::actWithTheAnswersLate, QStringLiteral("lateAndLost"),
+                            kKelvoTestPatienceMs);
     m_program.centre->holdAnswers({});
     m_program.centre->releaseHeldAnswers();
     m_program.centre->trade().server().resume();
@@ -1334,6 +1417,8 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     KelvoDemo_Centre& centre = *m_program.centre;
     QPushButton* trade = tradeButton(window);
     QVERIFY(trade);
+    QObject* session = tradeSession();
+    QVERIFY(session);
     const QString lost
         = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
     const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
@@ -1345,7 +1430,8 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     const int dropped = centre.droppedRequestCount();
     centre.dropRequests(QStringLiteral("add_order"), 1);
 
-    // The first dialog's order is dropped unread; the dialog is closed.
+    // The first dialog's order is dropped unread; the dialog is closed, and
+    // the session's bound for it runs out at once.
     int boxes = m_boxes->count();
     QWidget* dialog = nullptr;
     stepThrough(trade,
@@ -1362,18 +1448,25 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
                  [&] {
                      if (centre.droppedRequestCount() != dropped + 1 || buyButton(dialog)->isEnabled())
                          return false;
+                     QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, 0));
                      clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
                      return true;
-                 }});
+                 },
+                 [&] { return m_boxes->texts().mid(boxes).contains(named(low) + QStringLiteral("：") + lost); }});
+    QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, 20000));
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_boxes->texts().mid(boxes), QStringList{QStringLiteral("是否确定买入?")});
+    QCOMPARE(m_boxes->texts().mid(boxes),
+             (QStringList{QStringLiteral("是否确定买入?"), named(low) + QStringLiteral("：") + lost}));
+    // Told over the main window: its own is gone.
+    QCOMPARE(m_boxes->boxes().at(boxes + 1).parent, static_cast<QWidget*>(window));
     QVERIFY(addedRecords(QStringLiteral("orderlist"), before).isEmpty());
 
-    // The second dialog orders twice.
+    // The second dialog orders: its answer names no order, and is taken for
+    // the dropped one's; the dialog says at the end of its wait that it got
+    // none.
     boxes = m_boxes->count();
     QPointer<QWidget> second;
-    // Compared with the window a box was shown over, once it has gone.
     const QWidget* secondDialog = nullptr;
     stepThrough(trade,
                 {[&] {
@@ -1386,20 +1479,27 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
                  },
                  agreeToTheContract,
                  [&] {
-                     if (!m_boxes->texts().mid(boxes).contains(named(low - 1) + QStringLiteral("：") + lost)
-                         || !buyButton(second)->isEnabled())
+                     if (!m_boxes->texts().mid(boxes).contains(named(low) + QStringLiteral("：下单成功")))
                          return false;
-                     typeBuy(second, low - 2, 1);
+                     if (buyButton(second)->isEnabled())
+                         return false;
+                     for (QTimer* timer : second->findChildren<QTimer*>()) {
+                         if (timer->isActive() && timer->interval() == 20000)
+                             timer->start(0);
+                     }
                      return true;
                  },
-                 agreeToTheContract});
+                 [&] {
+                     if (!m_boxes->texts().mid(boxes).contains(lost) || !buyButton(second)->isEnabled())
+                         return false;
+                     clickSoon(second->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
+                     return true;
+                 }});
     if (QTest::currentTestFailed())
         return;
     const QList<KelvoTest_MessageBoxRecorder::Box> shown = m_boxes->boxes().mid(boxes);
     QCOMPARE(m_boxes->texts().mid(boxes),
-             (QStringList{QStringLiteral("是否确定买入?"), named(low) + QStringLiteral("：下单成功"),
-                          named(low - 1) + QStringLiteral("：") + lost, QStringLiteral("是否确定买入?"),
-                          QStringLiteral("下单成功")}));
+             (QStringList{QStringLiteral("是否确定买入?"), named(low) + QStringLiteral("：下单成功"), lost}));
     // The dropped order's box over the main window, the second's over its
     // dialog.
     QCOMPARE(shown.at(1).parent, static_cast<QWidget*>(window));
@@ -1409,9 +1509,8 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     QList<double> prices;
     for (const QJsonObject& order : addedRecords(QStringLiteral("orderlist"), before))
         prices << order.value(QStringLiteral("price")).toDouble();
-    std::sort(prices.begin(), prices.end());
-    QCOMPARE(prices, (QList<double>{low - 2, low - 1}));
-    expectAgreement("an order dropped unread, then a second dialog's two orders");
+    QCOMPARE(prices, QList<double>{low - 1});
+    expectAgreement("an order dropped unread, then a second dialog's order");
 }
 
 void tst_WholeProgramLedger::closeBatchWithARequestDropped(KelvoAnalystUi_MainWindow* window)

@@ -208,7 +208,7 @@ private:
 
 void tst_WholeProgramOnX::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run on X (tests/support/with-xvfb.sh)");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run on X (scripts/with-xvfb.sh)");
     QVERIFY(m_home.isValid());
     QVERIFY(QFileInfo(kBin + "/KelvoAnalyst").isExecutable());
     QVERIFY(QFileInfo(kBin + "/KelvoDemoCentre").isExecutable());

@@ -3,17 +3,21 @@
 #include "KelvoAnalystForum_Data.h"
 #include "KelvoAnalystForum_Line.h"
 #include "KelvoAnalystForum_MainWindow.h"
+#include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoTest_ProgramBoxes.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -55,6 +59,7 @@ private slots:
     void emptyPanelSaysWhyAndAsksAgain();
     void failedReloadKeepsRows();
     void withoutPrivateBoards();
+    void failedCategoryListKeepsTheNewsPanel();
     void showsSixRowsInReplyOrder();
     void refreshAnnouncesFirstNewPost();
     void commandsReachTheirPanelsOnly();
@@ -88,9 +93,18 @@ void tst_ForumPage::loadsThreePanels()
     ForumTestSite site;
     site.addDefaultContent();
     site.load();
-    const QStringList first = site.http.requests().mid(0, 2);
-    QVERIFY(first.contains("/forum/admin/queryforum.ashx?uid=7"));
-    QVERIFY(first.contains("/forum/admin/newshandler.ashx?action=category"));
+    // Each list before the panels it feeds; the two lists go out at once,
+    // so on a busy machine one's panel may ask before the other list is in.
+    const QStringList requests = site.http.requests();
+    const int boards = requests.indexOf("/forum/admin/queryforum.ashx?uid=7");
+    const int categories = requests.indexOf("/forum/admin/newshandler.ashx?action=category");
+    QVERIFY(boards >= 0 && categories >= 0);
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests.at(i).contains("admin/query.ashx") || requests.at(i).contains("admin/queryprivacy.ashx"))
+            QVERIFY(i > boards);
+        if (requests.at(i).contains("action=news"))
+            QVERIFY(i > categories);
+    }
     QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     // The loading wheel stops with the page it turns on.
     QVERIFY(wheelStopped(site.page));
@@ -283,6 +297,60 @@ void tst_ForumPage::withoutPrivateBoards()
     QCOMPARE(site.requestCount("admin/newshandler.ashx?action=news"), 0);
 }
 
+void tst_ForumPage::failedCategoryListKeepsTheNewsPanel()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    const QString categories = QStringLiteral("/forum/admin/newshandler.ashx?action=category");
+    site.http.setResponse(categories, KelvoTest_HttpResponder::status(500));
+    site.load();
+    KelvoAnalystForum_Widget* w0 = site.panel("w0");
+    KelvoAnalystForum_Widget* w1 = site.panel("w1");
+    QVERIFY(site.waitRows(w0, 4));
+    QCOMPARE(w1->type(), int(KelvoAnalystForum_Widget::News));
+    QCOMPARE(w1->findChild<QLabel*>("forum_title")->property("title").toString(), QStringLiteral("新闻"));
+    // The empty news panel says why and offers to ask again.
+    auto* failed = w1->findChild<QWidget*>("failed");
+    auto* again = w1->findChild<QPushButton*>("btn_reload");
+    QVERIFY(!failed->isHidden());
+    QCOMPARE(again->text(), QStringLiteral("重试"));
+
+    // Its choice dialog is the category chooser, with nothing to offer: a
+    // user who picks what it shows and confirms changes no panel and no file.
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<KelvoAnalystForum_SettingDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->findChild<QStackedWidget*>("stackedWidget")->currentWidget()->objectName();
+        auto* list = dialog->findChild<QListWidget*>("listWidget");
+        if (shown == QLatin1String("p_forumsetting") && list->count() > 0)
+            qobject_cast<QCheckBox*>(list->itemWidget(list->item(0)))->click();
+        auto* tree = dialog->findChild<QTreeWidget*>("treeWidget");
+        if (shown == QLatin1String("p_newssetting") && tree->topLevelItemCount() > 0)
+            tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btn_ok"), Qt::LeftButton);
+    });
+    QTest::mouseClick(w1->findChild<QPushButton*>("btn_setting"), Qt::LeftButton);
+    QCOMPARE(shown, QStringLiteral("p_newssetting"));
+    QCOMPARE(w1->type(), int(KelvoAnalystForum_Widget::News));
+    QVERIFY(w1->ids().isEmpty());
+    QCOMPARE(w0->ids(), (QSet<int>{2, 3, 4}));
+    QVERIFY(!QFile::exists(site.home.dirBase() + "forum/forumselect.data"));
+    QVERIFY(!QFile::exists(site.home.dirBase() + "forum/newsselect.data"));
+    QVERIFY(!QFile::exists(site.home.dirBase() + "forum/newsvalue.data"));
+    QCOMPARE(site.requestCount("admin/query.ashx"), 1);
+
+    // 重试 asks for the categories; their reply fills the panel.
+    site.http.removeResponse(categories);
+    QTest::mouseClick(again, Qt::LeftButton);
+    QVERIFY(site.waitRows(w1, 2));
+    QCOMPARE(site.requestCount("admin/newshandler.ashx?action=category"), 2);
+    QCOMPARE(ForumTestSite::rowIds(w1), (QList<int>{202, 201}));
+    QVERIFY(failed->isHidden());
+    QCOMPARE(site.page->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+}
+
 void tst_ForumPage::showsSixRowsInReplyOrder()
 {
     ForumTestSite site;
@@ -459,7 +527,7 @@ void tst_ForumPage::noBrowserIsTold()
     site.launcher.outcome = KelvoTest_LauncherRecorder::Outcome(outcome);
     KelvoTest_ProgramBoxes boxes;
     KelvoAnalystForum_Line row;
-    KelvoAnalystForum_Widget panel;
+    KelvoAnalystForum_Widget panel(KelvoAnalystForum_Widget::Boards);
     // The window the box goes over; a notice goes as it opens the post.
     QWidget* over = nullptr;
     switch (way) {

@@ -256,8 +256,9 @@ void tst_ForumRows::moreButton()
     site.load();
     categoryUrl.replace("BASE", site.base());
     opened.replace("BASE", site.base());
-    KelvoAnalystForum_Widget panel;
-    if (QTest::currentDataTag() == QByteArray("one board without path")) {
+    const bool boards = QTest::currentDataTag() == QByteArray("one board without path");
+    KelvoAnalystForum_Widget panel(boards ? KelvoAnalystForum_Widget::Boards : KelvoAnalystForum_Widget::News);
+    if (boards) {
         auto board = ForumBoardPtr::create();
         board->id = 2;
         panel.setForumIds({board});

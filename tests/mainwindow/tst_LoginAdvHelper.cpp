@@ -1,21 +1,104 @@
 #include "DirBase.h"
+#include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_LoginAdvHelper.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_MemoryKeyring.h"
 #include "KelvoTest_WaitFor.h"
 #include "Md5.h"
+#include "Ui_KelvoAnalystUi_Login.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
 namespace {
 
-const QByteArray kImage("an image of the centre's own");
-const QByteArray kOldImage("the image shown before");
+QByteArray encoded(const QImage& image, const char* format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray picture(const QSize& size, Qt::GlobalColor color, const char* format = "PNG")
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return encoded(image, format);
+}
+
+// A few hundred kilobytes that unpack to 20,000 × 20,000 pixels.
+QByteArray bomb()
+{
+    QImage image(20000, 20000, QImage::Format_Mono);
+    image.fill(0);
+    return encoded(image);
+}
+
+// A GIF of 100 x 100 pixels whose codes unpack to 100,000,000 pixels of
+// one colour: each code the table's next entry, a pixel longer than the
+// last, until the table is full, then its longest entry again and again.
+QByteArray gifBomb()
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int value) {
+        gif += char(value & 0xff);
+        gif += char(value >> 8);
+    };
+    word(100);
+    word(100);
+    gif += QByteArray("\x81\0\0\0\0\0\xff\xff\xff\0\0\0\xff\0\0,", 16);
+    word(0);
+    word(0);
+    word(100);
+    word(100);
+    gif += QByteArray("\0\x02", 2);
+    QByteArray codes;
+    quint32 bits = 0;
+    int held = 0;
+    const auto put = [&](int code, int size) {
+        bits |= quint32(code) << held;
+        for (held += size; held >= 8; held -= 8, bits >>= 8)
+            codes += char(bits & 0xff);
+    };
+    // Clear, then the one colour.
+    put(4, 3);
+    put(0, 3);
+    int next = 6;
+    int size = 3;
+    int length = 1;
+    for (qint64 pixels = 1; pixels < 100000000; pixels += length) {
+        if (next < 4096) {
+            put(next++, size);
+            ++length;
+            if (next == 1 << size && size < 12)
+                ++size;
+        } else {
+            put(4095, 12);
+        }
+    }
+    put(5, size);
+    if (held > 0)
+        codes += char(bits & 0xff);
+    for (int at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif += char(block.size()) + block;
+    }
+    return gif + QByteArray("\0;", 2);
+}
+
+const QByteArray kImage = picture({40, 30}, Qt::blue);
+const QByteArray kOldImage = picture({40, 30}, Qt::red);
 
 QByteArray readFile(const QString& path)
 {
@@ -48,6 +131,10 @@ private slots:
     void digestTextAge();
     void noAddressNoFetch();
     void deletingItMidFetchReturnsSoon();
+    void imagesByTheirPixels_data();
+    void imagesByTheirPixels();
+    void dialogReadsTheCacheAwayFromTheGuiThread_data();
+    void dialogReadsTheCacheAwayFromTheGuiThread();
 
 private:
     // Runs one helper to its end.
@@ -181,5 +268,75 @@ void tst_LoginAdvHelper::deletingItMidFetchReturnsSoon()
     QVERIFY(!QFile::exists(cache("adv.png")));
 }
 
-QTEST_GUILESS_MAIN(tst_LoginAdvHelper)
+void tst_LoginAdvHelper::imagesByTheirPixels_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("kept");
+    const QSize most = KelvoAnalystUi_LoginAdvHelper::kMostSize;
+    QTest::newRow("as large as its place takes") << picture(most, Qt::green) << true;
+    QTest::newRow("a pixel wider") << picture(most + QSize(1, 0), Qt::green) << false;
+    QTest::newRow("a pixel higher") << picture(most + QSize(0, 1), Qt::green) << false;
+    QTest::newRow("a JPEG a pixel wider") << picture(most + QSize(1, 0), Qt::green, "JPEG") << false;
+    QTest::newRow("a decompression bomb of 20,000 x 20,000") << bomb() << false;
+    QTest::newRow("a GIF whose codes unpack far past its frame") << gifBomb() << false;
+    QTest::newRow("bytes that are no image") << QByteArray("an image of the centre's own") << false;
+    QTest::newRow("a vector image, its drawing unbounded")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                      "<rect width=\"40\" height=\"30\" fill=\"green\"/></svg>")
+        << false;
+}
+
+void tst_LoginAdvHelper::imagesByTheirPixels()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, kept);
+    QVERIFY(writeFile(cache("adv.png"), kOldImage));
+    m_web->setResponse("/adv.png", KelvoTest_HttpResponder::ok(image));
+    m_web->setResponse("/adv.md5", KelvoTest_HttpResponder::ok(md5HexLower(image).toLatin1()));
+    runOnce();
+    QCOMPARE(requestsOf("/adv.png"), 1);
+    // Its digest matched, yet an image its place cannot take is not kept.
+    QCOMPARE(readFile(cache("adv.png")), kept ? image : kOldImage);
+}
+
+void tst_LoginAdvHelper::dialogReadsTheCacheAwayFromTheGuiThread_data()
+{
+    imagesByTheirPixels_data();
+}
+
+void tst_LoginAdvHelper::dialogReadsTheCacheAwayFromTheGuiThread()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(bool, kept);
+    KelvoTest_MemoryKeyring keyring;
+    // Cached at an earlier start; no fetch this time.
+    QVERIFY(writeFile(cache("adv.png"), image));
+    m_config->advUrl.clear();
+#ifndef __SANITIZE_THREAD__
+    // Under ThreadSanitizer the probe's own bookkeeping is reported (a copy
+    // of its list of losses shared with its thread): the hold is measured
+    // in the other builds.
+    KelvoTest_GuiProbe probe;
+    probe.start();
+#endif
+    KelvoAnalystUi_Login dialog(false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, int(kKelvoTestPatienceMs)));
+    QLabel* place = dialog.form()->lab_img;
+    QVERIFY(kelvoTestWaitFor([&] { return !place->pixmap(Qt::ReturnByValue).isNull() || !QFile::exists(cache("adv.png")); },
+                             kKelvoTestPatienceMs));
+#ifndef __SANITIZE_THREAD__
+    QVERIFY2(probe.longestHoldMs() < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(probe.longestHoldMs())));
+#endif
+    QCOMPARE(!place->pixmap(Qt::ReturnByValue).isNull(), kept);
+    // A refused image leaves the cache; a kept one stays and shows at the
+    // size of its place.
+    QCOMPARE(QFile::exists(cache("adv.png")), kept);
+    if (kept) {
+        QCOMPARE(place->pixmap(Qt::ReturnByValue).size(), KelvoAnalystUi_LoginAdvHelper::kShownSize);
+        QCOMPARE(place->pixmap(Qt::ReturnByValue).toImage().pixelColor(10, 10), QColor(Qt::green));
+    }
+}
+
+QTEST_MAIN(tst_LoginAdvHelper)
 #include "tst_LoginAdvHelper.moc"

@@ -27,6 +27,10 @@ namespace {
 
 using Passwords = QMap<QString, QString>;
 
+// The permissions of the file's owner (as its owner) and of everybody else.
+const QFile::Permissions kOwnAndOthers = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+    | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
 // A QString as QDataStream version 12 writes it.
 QByteArray streamed(const QString& text)
 {
@@ -158,6 +162,8 @@ void tst_LoginUserData::fileIsByteExactWithoutPasswords()
     const QByteArray expected = streamed("V01") + streamed("u1") + streamed(QString()) + QByteArray::fromHex("00000002")
         + streamed("u2") + streamed("") + streamed("u1") + streamed("");
     QCOMPARE(readFile(filePath()), expected);
+    // It names the accounts: the user's alone.
+    QCOMPARE(QFileInfo(filePath()).permissions() & kOwnAndOthers, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(m_keyring->secrets(),
              (QMap<KelvoTest_MemoryKeyring::Key, QString>{{{"kelvotest", "u1"}, QStringLiteral("p1-secret")}}));
 
@@ -192,6 +198,9 @@ void tst_LoginUserData::formerPasswordsMoveToTheKeyring()
     QCOMPARE(form()->UserPwdEdit->text(), QStringLiteral("old-clear"));
     m_dialog->userData()->save();
     QVERIFY(!readFile(filePath()).contains(streamed("old-clear")));
+    // Written again, the file an earlier build left readable is the user's
+    // alone.
+    QCOMPARE(QFileInfo(filePath()).permissions() & kOwnAndOthers, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(m_keyring->secret("kelvotest", "u1"), QStringLiteral("old-clear"));
 }
 

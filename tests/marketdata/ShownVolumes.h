@@ -22,7 +22,7 @@ inline QStringList storedAndShownVolumes(const tMerp* merp, int period)
     for (int i = 0; i < bars.size(); ++i)
         lines << QStringLiteral("%1 %2 %3")
                      .arg(bars.at(i)->time.toString(QStringLiteral("MM-dd")))
-                     .arg(bars.at(i)->volume)
+                     .arg(bars.at(i)->volume, 0, 'f', 0)
                      .arg(QString::fromLatin1(volumes.value(i)));
     return lines;
 }

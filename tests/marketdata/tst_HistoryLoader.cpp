@@ -167,8 +167,8 @@ void tst_HistoryLoader::arrivingTimesBecomeBarStarts()
     // A night session would move a day bar by the trading day; a history's
     // times are taken by the calendar day.
     merp->sessions[5] = {1260, 600};
-    Loader::mergeHistory(merp, 1, barsAt({125, 301}, 1, 1));
-    Loader::mergeHistory(merp, 6, barsAt({13 * 3600}, 1, 1));
+    Loader::mergeHistory(merp, 1, barsAt({125, 301}, 1, 1), QDateTime());
+    Loader::mergeHistory(merp, 6, barsAt({13 * 3600}, 1, 1), QDateTime());
     QCOMPARE(describeBars(merp->histories.value(1)),
              (QStringList{"03-01 09:00:00 1 1 1 1 1", "03-01 09:05:00 1 1 1 1 1"}));
     QCOMPARE(describeBars(merp->histories.value(6)), QStringList{"03-01 00:00:00 1 1 1 1 1"});
@@ -177,10 +177,10 @@ void tst_HistoryLoader::arrivingTimesBecomeBarStarts()
 void tst_HistoryLoader::mergeKeepsTheHistoryWhereItIs()
 {
     tMerp* merp = m_market->ag();
-    Loader::mergeHistory(merp, 0, barsAt({300}, 1, 1));
+    Loader::mergeHistory(merp, 0, barsAt({300}, 1, 1), QDateTime());
     const Bars* where = &merp->histories.find(0).value();
-    Loader::mergeHistory(merp, 0, barsAt({0, 60}, 2, 2));
-    Loader::mergeHistory(merp, 0, barsAt({0, 600}, 2, 2));
+    Loader::mergeHistory(merp, 0, barsAt({0, 60}, 2, 2), QDateTime());
+    Loader::mergeHistory(merp, 0, barsAt({0, 600}, 2, 2), QDateTime());
     QCOMPARE(&merp->histories.find(0).value(), where);
     QCOMPARE(where->size(), 2);
 }

@@ -1,6 +1,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoAnalyst_HksBarDatabase.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoTest_BarDatabase.h"
 #include "KelvoTest_DataHome.h"
@@ -79,6 +80,8 @@ private slots:
     void databaseOfAnyCodeIsReadAsData();
     void databasesThatAreNone_data();
     void databasesThatAreNone();
+    void databasesOfAnotherShape_data();
+    void databasesOfAnotherShape();
     void newMarketDateDropsItsDatabases();
     void sameDatesChangeNothing();
     void oldCommodityDateIsCarriedOver();
@@ -226,14 +229,14 @@ void tst_HksCache::databaseRowsInTimeOrder()
     QVERIFY(KelvoTest_BarDatabase::write(path, 3, "00700",
                                          {{kNine.addDays(-1), 2, 3, 4, 1, 50, 99}, {kNine.addDays(-3), 5, 6, 7, 4, 60, 9}}));
     Cache::Bars bars;
-    QVERIFY(Cache::readDatabase(path, 3, "00700", &bars));
+    QVERIFY(Cache::readDatabase(path, 3, "00700", KelvoAnalyst_HksBarDatabase::kMostDayRows, &bars));
     QCOMPARE(bars.size(), 2);
     QCOMPARE(bars.first()->time, kNine.addDays(-3));
     QCOMPARE(bars.first()->close, 6.0);
     QCOMPARE(bars.last()->high, 4.0);
     QCOMPARE(bars.last()->volume, 50.0);
     QVERIFY(!bars.last()->isExtended());
-    QCOMPARE(Cache::newestBarTime(path, 3, "00700"), kNine.addDays(-1));
+    QCOMPARE(Cache::newestBarTime(path, 3, "00700", KelvoAnalyst_HksBarDatabase::kMostDayRows), kNine.addDays(-1));
 }
 
 void tst_HksCache::databaseOfAnyCodeIsReadAsData()
@@ -243,10 +246,10 @@ void tst_HksCache::databaseOfAnyCodeIsReadAsData()
         const QString path = Cache::folder() + "odd.db";
         QVERIFY(KelvoTest_BarDatabase::write(path, 3, code, {{kNine, 1, 2, 3, 0.5, 10, 20}}));
         Cache::Bars bars;
-        QVERIFY2(Cache::readDatabase(path, 3, code, &bars), qPrintable(code));
+        QVERIFY2(Cache::readDatabase(path, 3, code, KelvoAnalyst_HksBarDatabase::kMostDayRows, &bars), qPrintable(code));
         QCOMPARE(bars.size(), 1);
         Cache::Bars other;
-        QVERIFY(!Cache::readDatabase(path, 3, "x", &other));
+        QVERIFY(!Cache::readDatabase(path, 3, "x", KelvoAnalyst_HksBarDatabase::kMostDayRows, &other));
     }
 }
 
@@ -267,15 +270,92 @@ void tst_HksCache::databasesThatAreNone()
     file.write(bytes);
     file.close();
     Cache::Bars bars;
-    QVERIFY(!Cache::readDatabase(path, 3, "00700", &bars));
+    QVERIFY(!Cache::readDatabase(path, 3, "00700", KelvoAnalyst_HksBarDatabase::kMostDayRows, &bars));
     QVERIFY(bars.isEmpty());
-    QVERIFY(!Cache::newestBarTime(path, 3, "00700").isValid());
+    QVERIFY(!Cache::newestBarTime(path, 3, "00700", KelvoAnalyst_HksBarDatabase::kMostDayRows).isValid());
     // Opened read-only: the file is as it was.
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     // A missing database is not made.
-    QVERIFY(!Cache::readDatabase(Cache::folder() + "missing.db", 3, "00700", &bars));
+    QVERIFY(!Cache::readDatabase(Cache::folder() + "missing.db", 3, "00700", KelvoAnalyst_HksBarDatabase::kMostDayRows, &bars));
     QVERIFY(!QFile::exists(Cache::folder() + "missing.db"));
+}
+
+namespace {
+
+const QString kColumns = QStringLiteral("time integer, openprice real, closeprice real, highestprice real, "
+                                        "lowestprice real, volume real, amount real");
+
+// Statements filling table "3_00700" with `rows` minutes from nine o'clock.
+QStringList minuteRows(int rows)
+{
+    return {QStringLiteral("create table \"3_00700\" (%1)").arg(kColumns),
+            QStringLiteral("insert into \"3_00700\" with recursive n(i) as (select 0 union all select i + 1 from n "
+                           "where i + 1 < %1) select %2 + 60 * i, 1, 2, 3, 0.5, 10, 20 from n")
+                .arg(rows)
+                .arg(kNine.toSecsSinceEpoch())};
+}
+
+} // namespace
+
+void tst_HksCache::databasesOfAnotherShape_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<int>("bars");
+    const int most = KelvoAnalyst_HksBarDatabase::kMostMinuteRows;
+    const int time = KelvoAnalyst_HksBarDatabase::kReadTimeLimitMs;
+    QTest::newRow("a day of minutes: read") << minuteRows(most) << time << most;
+    QTest::newRow("a minute more than a day holds") << minuteRows(most + 1) << time << -1;
+    QTest::newRow("a view of rows without end")
+        << QStringList{QStringLiteral("create view \"3_00700\" as with recursive n(i) as (select 0 union all select "
+                                      "i + 1 from n) select i as time, 1.0 as openprice, 2.0 as closeprice, 3.0 as "
+                                      "highestprice, 0.5 as lowestprice, 10.0 as volume, 20.0 as amount from n")}
+        << time << -1;
+    QTest::newRow("a trigger beside the table")
+        << (minuteRows(2) << QStringLiteral("create trigger t after insert on \"3_00700\" begin select 1; end"))
+        << time << -1;
+    QTest::newRow("a view beside the table")
+        << (minuteRows(2) << QStringLiteral("create view other as select * from \"3_00700\"")) << time << -1;
+    QTest::newRow("a column misspelt")
+        << QStringList{QString("create table \"3_00700\" (%1)").arg(QString(kColumns).replace("amount", "amonut"))}
+        << time << -1;
+    QTest::newRow("a column more")
+        << QStringList{QString("create table \"3_00700\" (%1, note text)").arg(kColumns)} << time << -1;
+    QTest::newRow("a column less")
+        << QStringList{QString("create table \"3_00700\" (%1)").arg(QString(kColumns).remove(", amount real"))}
+        << time << -1;
+    QTest::newRow("a generated column")
+        << QStringList{QString("create table \"3_00700\" (%1, slow as (time * 2))").arg(kColumns)} << time << -1;
+    QTest::newRow("columns named in capitals: read")
+        << QStringList{QString("create table \"3_00700\" (%1)").arg(kColumns.toUpper()),
+                       QString("insert into \"3_00700\" values (%1, 1, 2, 3, 0.5, 10, 20)").arg(kNine.toSecsSinceEpoch())}
+        << time << 1;
+    QTest::newRow("a read past its time") << minuteRows(most) << 0 << -1;
+}
+
+void tst_HksCache::databasesOfAnotherShape()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(int, timeLimitMs);
+    QFETCH(int, bars);
+    const QString path = Cache::minuteDatabasePath(3, "00700", kNine.date());
+    QVERIFY(KelvoTest_BarDatabase::writeMade(path, statements));
+    const QByteArray before = KelvoTest_BarDatabase::bytesOf(path);
+    KelvoAnalyst_HksBarDatabase::setReadTimeLimit(timeLimitMs);
+    Cache::Bars read;
+    const bool ok = Cache::readDatabase(path, 3, "00700", KelvoAnalyst_HksBarDatabase::kMostMinuteRows, &read);
+    const QDateTime newest = Cache::newestBarTime(path, 3, "00700", KelvoAnalyst_HksBarDatabase::kMostMinuteRows);
+    KelvoAnalyst_HksBarDatabase::setReadTimeLimit(KelvoAnalyst_HksBarDatabase::kReadTimeLimitMs);
+    QCOMPARE(ok, bars >= 0);
+    QCOMPARE(read.size(), qMax(bars, 0));
+    QCOMPARE(newest.isValid(), bars > 0);
+    if (bars > 0) {
+        QCOMPARE(read.first()->time, kNine);
+        QCOMPARE(newest, read.last()->time);
+    }
+    // Read only: the file is as it was.
+    QCOMPARE(KelvoTest_BarDatabase::bytesOf(path), before);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_HKSGraphCommander.h"
 #include "KelvoAnalyst_HKSHelper.h"
+#include "KelvoAnalyst_HksBarDatabase.h"
 #include "KelvoAnalyst_HksCache.h"
 #include "KelvoAnalyst_HksFileLocks.h"
 #include "KelvoTest_BarDatabase.h"
@@ -74,6 +75,8 @@ private slots:
     void dayDatabaseAge_data();
     void dayDatabaseAge();
     void failedDownloadKeepsTheOldDatabase();
+    void badDatabaseIsDroppedAndFetchedAgain_data();
+    void badDatabaseIsDroppedAndFetchedAgain();
     void unsafeCodeFetchesNothing();
     void recordEndsItsThreadBeforeItGoes_data();
     void recordEndsItsThreadBeforeItGoes();
@@ -295,6 +298,124 @@ void tst_HksRequests::failedDownloadKeepsTheOldDatabase()
     QCOMPARE(seriesAt(series, 0)->sessionNum, session);
     QCOMPARE(fileBytes(path), old);
     QVERIFY(!QFile::exists(path + ".tmp"));
+}
+
+namespace {
+
+enum BadDatabase { AView, ATrigger, AColumnMore, RowsPastTheBound, BytesPastTheBound };
+
+// A database of `kind` for table "3_00700" as a server might hand it out;
+// the minute day's rows begin at its nine o'clock.
+QByteArray badDatabase(const QString& scratch, BadDatabase kind, bool minutes)
+{
+    const QString table = QStringLiteral("\"3_00700\"");
+    const QString columns = QStringLiteral("time integer, openprice real, closeprice real, highestprice real, "
+                                           "lowestprice real, volume real, amount real");
+    const int most = minutes ? KelvoAnalyst_HksBarDatabase::kMostMinuteRows : KelvoAnalyst_HksBarDatabase::kMostDayRows;
+    const qint64 start = QDateTime(QDate::currentDate().addDays(-40), QTime(9, 0)).toSecsSinceEpoch();
+    QStringList made;
+    switch (kind) {
+    case AView:
+        made << QStringLiteral("create view %1 as with recursive n(i) as (select 0 union all select i + 1 from n) "
+                               "select %2 + 60 * i as time, 1.0 as openprice, 2.0 as closeprice, 3.0 as highestprice, "
+                               "0.5 as lowestprice, 10.0 as volume, 20.0 as amount from n")
+                    .arg(table)
+                    .arg(start);
+        break;
+    case ATrigger:
+        made << QStringLiteral("create table %1 (%2)").arg(table, columns)
+             << QStringLiteral("insert into %1 values (%2, 1, 2, 3, 0.5, 10, 20)").arg(table).arg(start)
+             << QStringLiteral("create trigger t after insert on %1 begin select 1; end").arg(table);
+        break;
+    case AColumnMore:
+        made << QStringLiteral("create table %1 (%2, note text)").arg(table, columns)
+             << QStringLiteral("insert into %1 values (%2, 1, 2, 3, 0.5, 10, 20, 'x')").arg(table).arg(start);
+        break;
+    case RowsPastTheBound:
+        made << QStringLiteral("create table %1 (%2)").arg(table, columns)
+             << QStringLiteral("insert into %1 with recursive n(i) as (select 0 union all select i + 1 from n where "
+                               "i < %2) select %3 + 60 * i, 1, 2, 3, 0.5, 10, 20 from n")
+                    .arg(table)
+                    .arg(most)
+                    .arg(start);
+        break;
+    case BytesPastTheBound:
+        // Rows within the bound, each with a great amount of padding.
+        made << QStringLiteral("create table %1 (%2)").arg(table, columns)
+             << QStringLiteral("insert into %1 with recursive n(i) as (select 0 union all select i + 1 from n where "
+                               "i < 40) select %2 + 60 * i, 1, 2, 3, 0.5, 10, zeroblob(1048576) from n")
+                    .arg(table)
+                    .arg(start);
+        break;
+    }
+    return KelvoTest_BarDatabase::writeMade(scratch, made) ? fileBytes(scratch) : QByteArray();
+}
+
+} // namespace
+
+void tst_HksRequests::badDatabaseIsDroppedAndFetchedAgain_data()
+{
+    QTest::addColumn<bool>("minutes");
+    QTest::addColumn<int>("kind");
+    for (bool minutes : {true, false}) {
+        const char* what = minutes ? "minute database" : "day database";
+        QTest::addRow("%s: a view of rows without end", what) << minutes << int(AView);
+        QTest::addRow("%s: a trigger", what) << minutes << int(ATrigger);
+        QTest::addRow("%s: a column more", what) << minutes << int(AColumnMore);
+        QTest::addRow("%s: a row more than its chart holds", what) << minutes << int(RowsPastTheBound);
+        QTest::addRow("%s: more bytes than its rows take", what) << minutes << int(BytesPastTheBound);
+    }
+}
+
+void tst_HksRequests::badDatabaseIsDroppedAndFetchedAgain()
+{
+    QFETCH(bool, minutes);
+    QFETCH(int, kind);
+    const QDate day = QDate::currentDate().addDays(-40);
+    const QString target = minutes ? QStringLiteral("/db/MG/%1/3_00700.db").arg(day.toString("yyyy-MM-dd"))
+                                   : QStringLiteral("/db/DG/3_00700.db");
+    const QString path = minutes ? Cache::minuteDatabasePath(3, "00700", day) : Cache::dayDatabasePath(3, "00700");
+    const QByteArray bad = badDatabase(m_home->dirBase() + "bad.db", BadDatabase(kind), minutes);
+    QVERIFY(!bad.isEmpty());
+    m_web->setResponse(target, KelvoTest_HttpResponder::ok(bad));
+    connectLink();
+    KelvoTest_SignalWaiter series(m_link.get(), &KelvoAnalyst_GraphInterface::signal_GraphData);
+    const auto ask = [&] {
+        return minutes ? commander().queueMinute(7, "00700", 3, {QDateTime(day, QTime(0, 0))})
+                       : commander().queueDay(7, "00700", 3);
+    };
+    // Refused: no bars, the day told missing, nothing left to be read again.
+    const int first = ask();
+    QVERIFY(series.wait(1));
+    QCOMPARE(seriesAt(series, 0)->sessionNum, first);
+    QVERIFY(seriesAt(series, 0)->bars.isEmpty());
+    if (minutes)
+        QCOMPARE(seriesAt(series, 0)->missingDays, QList<QDateTime>{QDateTime(day, QTime(0, 0))});
+    else
+        QVERIFY(!seriesAt(series, 0)->valid);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(m_web->requests().count(target), 1);
+
+    // Asked again, a good copy takes its place.
+    QByteArray good;
+    if (minutes) {
+        QVERIFY(KelvoTest_BarDatabase::write(m_home->dirBase() + "good.db", 3, "00700",
+                                             {{QDateTime(day, QTime(9, 0)), 1, 2, 3, 0.5, 10, 20},
+                                              {QDateTime(day, QTime(9, 1)), 1, 2, 3, 0.5, 10, 20}}));
+        good = fileBytes(m_home->dirBase() + "good.db");
+    } else {
+        // Its last bar today: the series needs no request to the server.
+        good = dayDatabase(m_home->dirBase() + "good.db", 0);
+    }
+    m_web->setResponse(target, KelvoTest_HttpResponder::ok(good));
+    const int second = ask();
+    QVERIFY(series.wait(2));
+    QCOMPARE(seriesAt(series, 1)->sessionNum, second);
+    QVERIFY(seriesAt(series, 1)->valid);
+    QCOMPARE(seriesAt(series, 1)->bars.size(), minutes ? 2 : 1);
+    QVERIFY(seriesAt(series, 1)->missingDays.isEmpty());
+    QCOMPARE(fileBytes(path), good);
+    QCOMPARE(m_web->requests().count(target), 2);
 }
 
 void tst_HksRequests::unsafeCodeFetchesNothing()

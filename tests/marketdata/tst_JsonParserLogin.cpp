@@ -348,6 +348,9 @@ void tst_JsonParserLogin::hkLoginFile_data()
         << file << file << 200 << true << 1 << QString("获取登录配置文件失败") << file;
     QTest::newRow("failed download keeps the old copy")
         << QByteArray("old") << QByteArray() << 404 << false << 1 << QString("获取登录配置文件失败") << QByteArray("old");
+    const QByteArray tooLong = file + QByteArray(4 * 1024 * 1024 + 1 - file.size(), ' ');
+    QTest::newRow("a file past its limit keeps the old copy")
+        << QByteArray("old") << tooLong << 200 << false << 1 << QString("获取登录配置文件失败") << QByteArray("old");
     QTest::newRow("not JSON: no market matches")
         << QByteArray() << QByteArray("(function(){})") << 200 << false << 1 << QString("marketId 匹配失败 3")
         << QByteArray("(function(){})");
@@ -507,6 +510,8 @@ void tst_JsonParserLogin::updateCheckAgainstTheServer_data()
         << "1.2.3" << 200 << QByteArray("minversion = 1.2.2\n") << "1.3.0" << false;
     QTest::newRow("minversion higher") << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n") << "1.2.3" << true;
     QTest::newRow("1.2.10 against 1.3") << "1.2.10" << 200 << QByteArray("x") << "1.3" << false;
+    QTest::newRow("minversion higher in a description past its megabyte: none")
+        << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n").leftJustified(1024 * 1024 + 1, ' ') << "1.2.3" << false;
     QTest::newRow("description missing") << "1.2.3" << 404 << QByteArray() << "9.9.9" << false;
     QTest::newRow("description empty") << "1.2.3" << 200 << QByteArray() << "9.9.9" << false;
 }

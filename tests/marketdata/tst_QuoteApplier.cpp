@@ -2,6 +2,7 @@
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoAnalyst_DataPool.h"
 #include "KelvoAnalyst_QuoteApplier.h"
+#include "KelvoAnalyst_ServerTimeSyncLogin.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_Lua.h"
 #include "KelvoTest_MarketFixture.h"
@@ -79,6 +80,8 @@ private slots:
     void newTradingDayDropsTimeSharing();
     void weekAndMonthBarsShowTheirOwnVolume_data();
     void weekAndMonthBarsShowTheirOwnVolume();
+    void runningBarsCountEachDayOnce_data();
+    void runningBarsCountEachDayOnce();
     void unknownMarketMakesNoBars();
     void quoteBeyondAnyDateIsDropped_data();
     void quoteBeyondAnyDateIsDropped();
@@ -307,8 +310,10 @@ void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume_data()
 {
     QTest::addColumn<int>("period");
     // The history as the server sends it: a running week or month bar holds
-    // the volume of its days before today.
+    // the volume of its days before today, the day of the centre's clock
+    // when it was sent.
     QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QDateTime>("sentAt");
     // A quote before the last one (none when invalid), and its volume.
     QTest::addColumn<QDateTime>("earlier");
     QTest::addColumn<int>("earlierVolume");
@@ -326,27 +331,29 @@ void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume_data()
     const QDate saturday = kFriday.addDays(1);
     const QDate sunday = kFriday.addDays(2);
     const QDate thursday = kFriday.addDays(-1);
-    QTest::newRow("week, a quote within its day") << 7 << QStringList{"2024-02-25 5000"} << at(kFriday, 10, 0) << 100
+    QTest::newRow("week, a quote within its day") << 7 << QStringList{"2024-02-25 5000"} << at(kFriday, 9, 0)
+                                                << at(kFriday, 10, 0) << 100
                                                 << false << false << at(kFriday, 10, 5) << 150
                                                 << QStringList{"02-25 5000 5150"};
     QTest::newRow("week, the first quote of its next day")
-        << 7 << QStringList{"2024-02-25 5000"} << at(kFriday, 14, 0) << 800 << false << false << at(saturday, 9, 0)
-        << 30 << QStringList{"02-25 5800 5830"};
+        << 7 << QStringList{"2024-02-25 5000"} << at(kFriday, 9, 0) << at(kFriday, 14, 0) << 800 << false << false
+        << at(saturday, 9, 0) << 30 << QStringList{"02-25 5800 5830"};
     QTest::newRow("week, a quote that opens the next week")
-        << 7 << QStringList{"2024-02-18 7000", "2024-02-25 5000"} << at(saturday, 14, 0) << 900 << false << false
+        << 7 << QStringList{"2024-02-18 7000", "2024-02-25 5000"} << at(saturday, 9, 0) << at(saturday, 14, 0) << 900
+        << false << false
         << at(sunday, 9, 0) << 40 << QStringList{"02-18 7000 7000", "02-25 5900 5900", "03-03 0 40"};
     QTest::newRow("month, the first quote of its next day")
-        << 8 << QStringList{"2024-02-01 40000", "2024-03-01 0"} << at(kFriday, 14, 0) << 800 << false << false
-        << at(saturday, 9, 0) << 30 << QStringList{"02-01 40000 40000", "03-01 800 830"};
+        << 8 << QStringList{"2024-02-01 40000", "2024-03-01 0"} << at(kFriday, 9, 0) << at(kFriday, 14, 0) << 800
+        << false << false << at(saturday, 9, 0) << 30 << QStringList{"02-01 40000 40000", "03-01 800 830"};
     QTest::newRow("month, a quote that opens the next month")
-        << 8 << QStringList{"2024-02-01 40000"} << at(thursday, 14, 0) << 900 << false << false << at(kFriday, 9, 0)
-        << 40 << QStringList{"02-01 40900 40900", "03-01 0 40"};
+        << 8 << QStringList{"2024-02-01 40000"} << at(thursday, 9, 0) << at(thursday, 14, 0) << 900 << false << false
+        << at(kFriday, 9, 0) << 40 << QStringList{"02-01 40900 40900", "03-01 0 40"};
     QTest::newRow("week, the first quote after a relogin")
-        << 7 << QStringList{"2024-02-25 5800"} << at(kFriday, 14, 0) << 800 << true << false << at(saturday, 9, 0)
-        << 30 << QStringList{"02-25 5800 5830"};
+        << 7 << QStringList{"2024-02-25 5800"} << at(saturday, 8, 0) << at(kFriday, 14, 0) << 800 << true << false
+        << at(saturday, 9, 0) << 30 << QStringList{"02-25 5800 5830"};
     QTest::newRow("month, a relogin's first quote before its history")
-        << 8 << QStringList{"2024-02-01 40000", "2024-03-01 800"} << at(kFriday, 14, 0) << 800 << true << true
-        << at(saturday, 9, 0) << 30 << QStringList{"02-01 40000 40000", "03-01 800 830"};
+        << 8 << QStringList{"2024-02-01 40000", "2024-03-01 800"} << at(saturday, 9, 1) << at(kFriday, 14, 0) << 800
+        << true << true << at(saturday, 9, 0) << 30 << QStringList{"02-01 40000 40000", "03-01 800 830"};
 }
 
 // The running week or month bar keeps the volume of its days before the
@@ -356,6 +363,7 @@ void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume()
 {
     QFETCH(int, period);
     QFETCH(QStringList, sent);
+    QFETCH(QDateTime, sentAt);
     QFETCH(QDateTime, earlier);
     QFETCH(int, earlierVolume);
     QFETCH(bool, relogin);
@@ -364,11 +372,14 @@ void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume()
     QFETCH(int, lastVolume);
     QFETCH(QStringList, bars);
     KelvoAnalyst_DataPool* pool = m_market->pool();
+    pool->loginClock()->setServerTime(sentAt);
     pool->applyGraphData(m_market->ag(), period, sentBars(sent));
     if (earlier.isValid())
         apply(m_market->ag(), KelvoTest_MarketFixture::quote(10.5f, earlierVolume, earlier));
     if (relogin) {
         QVERIFY(m_market->rebuild());
+        pool = m_market->pool();
+        pool->loginClock()->setServerTime(sentAt);
         if (!sentLate)
             pool->applyGraphData(m_market->ag(), period, sentBars(sent));
     }
@@ -378,6 +389,113 @@ void tst_QuoteApplier::weekAndMonthBarsShowTheirOwnVolume()
     QCOMPARE(storedAndShownVolumes(m_market->ag(), period), bars);
     // The day bar keeps the quote's volume, the day's so far.
     QCOMPARE(m_market->ag()->histories.value(6).last()->volume, double(lastVolume));
+}
+
+void tst_QuoteApplier::runningBarsCountEachDayOnce_data()
+{
+    QTest::addColumn<int>("period");
+    // In order: "quote <yyyy-MM-dd hh:mm:ss> <volume>", the day's so far,
+    // or "history <yyyy-MM-dd hh:mm:ss> <yyyy-MM-dd:volume>...", the bars
+    // the centre sends at that time of its clock: its running week or month
+    // bar holds the volume of its days before that day.
+    QTest::addColumn<QStringList>("events");
+    // "MM-dd shown" of the newest bar after each event, the centre's own
+    // sum of the days so far.
+    QTest::addColumn<QStringList>("newest");
+    // "MM-dd stored shown" per bar at the end.
+    QTest::addColumn<QStringList>("bars");
+
+    // Week 13 to 19 December 2026: 5,117,590 lots from Sunday to Tuesday,
+    // 2,570,618 on Wednesday 16th; December 21,674,993 before the 16th.
+    const QString quotes16 = QStringLiteral("quote 2026-12-16 23:58:52 2000000|quote 2026-12-16 23:59:52 2570618");
+    const QString quote17 = QStringLiteral("quote 2026-12-17 00:00:52 1000");
+    const auto events = [](const QString& joined) { return joined.split('|'); };
+    QTest::newRow("周线, history before midnight")
+        << 7 << events(quotes16 + "|history 2026-12-16 23:59:55 2026-12-06:9000000 2026-12-13:5117590|" + quote17)
+        << QStringList{"12-13 2000000", "12-13 2570618", "12-13 7688208", "12-13 7689208"}
+        << QStringList{"12-06 9000000 9000000", "12-13 7688208 7689208"};
+    QTest::newRow("周线, history after midnight before the day's first quote")
+        << 7 << events(quotes16 + "|history 2026-12-17 00:00:05 2026-12-06:9000000 2026-12-13:7688208|" + quote17)
+        << QStringList{"12-13 2000000", "12-13 2570618", "12-13 7688208", "12-13 7689208"}
+        << QStringList{"12-06 9000000 9000000", "12-13 7688208 7689208"};
+    QTest::newRow("周线, history after the day's first quote")
+        << 7
+        << events(quotes16 + "|" + quote17
+                  + "|history 2026-12-17 00:01:05 2026-12-06:9000000 2026-12-13:7688208|quote 2026-12-17 00:01:52 2000")
+        << QStringList{"12-13 2000000", "12-13 2570618", "12-13 2571618", "12-13 7689208", "12-13 7690208"}
+        << QStringList{"12-06 9000000 9000000", "12-13 7688208 7690208"};
+    QTest::newRow("月线, history before midnight")
+        << 8 << events(quotes16 + "|history 2026-12-16 23:59:55 2026-11-01:30000000 2026-12-01:21674993|" + quote17)
+        << QStringList{"12-01 2000000", "12-01 2570618", "12-01 24245611", "12-01 24246611"}
+        << QStringList{"11-01 30000000 30000000", "12-01 24245611 24246611"};
+    QTest::newRow("月线, history after midnight before the day's first quote")
+        << 8 << events(quotes16 + "|history 2026-12-17 00:00:05 2026-11-01:30000000 2026-12-01:24245611|" + quote17)
+        << QStringList{"12-01 2000000", "12-01 2570618", "12-01 24245611", "12-01 24246611"}
+        << QStringList{"11-01 30000000 30000000", "12-01 24245611 24246611"};
+    QTest::newRow("月线, history after the day's first quote")
+        << 8
+        << events(quotes16 + "|" + quote17
+                  + "|history 2026-12-17 00:01:05 2026-11-01:30000000 2026-12-01:24245611|quote 2026-12-17 00:01:52 2000")
+        << QStringList{"12-01 2000000", "12-01 2570618", "12-01 2571618", "12-01 24246611", "12-01 24247611"}
+        << QStringList{"11-01 30000000 30000000", "12-01 24245611 24247611"};
+
+    // Saturday 19 December ends the week: 3,000,000 lots that day, the week
+    // 11,000,000 with it.
+    const QString quotes19 = QStringLiteral("quote 2026-12-19 23:58:52 2900000|quote 2026-12-19 23:59:52 3000000");
+    const QString quote20 = QStringLiteral("quote 2026-12-20 00:00:52 1000");
+    QTest::newRow("周线, history before the week's last midnight")
+        << 7 << events(quotes19 + "|history 2026-12-19 23:59:55 2026-12-06:9000000 2026-12-13:8000000|" + quote20)
+        << QStringList{"12-13 2900000", "12-13 3000000", "12-13 11000000", "12-20 1000"}
+        << QStringList{"12-06 9000000 9000000", "12-13 11000000 11000000", "12-20 0 1000"};
+    QTest::newRow("周线, history in a new week before its first quote")
+        << 7 << events(quotes19 + "|history 2026-12-20 00:00:05 2026-12-06:9000000 2026-12-13:11000000|" + quote20)
+        << QStringList{"12-13 2900000", "12-13 3000000", "12-13 11000000", "12-20 1000"}
+        << QStringList{"12-06 9000000 9000000", "12-13 11000000 11000000", "12-20 0 1000"};
+    // Monday 30 November ends the month: 3,000,000 lots that day, the month
+    // 40,000,000 with it.
+    const QString quotes30 = QStringLiteral("quote 2026-11-30 23:58:52 2900000|quote 2026-11-30 23:59:52 3000000");
+    const QString quote1 = QStringLiteral("quote 2026-12-01 00:00:52 1000");
+    QTest::newRow("月线, history before the month's last midnight")
+        << 8 << events(quotes30 + "|history 2026-11-30 23:59:55 2026-10-01:35000000 2026-11-01:37000000|" + quote1)
+        << QStringList{"11-01 2900000", "11-01 3000000", "11-01 40000000", "12-01 1000"}
+        << QStringList{"10-01 35000000 35000000", "11-01 40000000 40000000", "12-01 0 1000"};
+    QTest::newRow("月线, history in a new month before its first quote")
+        << 8 << events(quotes30 + "|history 2026-12-01 00:00:05 2026-10-01:35000000 2026-11-01:40000000|" + quote1)
+        << QStringList{"11-01 2900000", "11-01 3000000", "11-01 40000000", "12-01 1000"}
+        << QStringList{"10-01 35000000 35000000", "11-01 40000000 40000000", "12-01 0 1000"};
+}
+
+// Whenever the history comes, before the centre's midnight, after it but
+// before the new day's first quote, or after that quote, the running week
+// or month bar shows the centre's own sum: each day's volume once, from the
+// history or from the quotes.
+void tst_QuoteApplier::runningBarsCountEachDayOnce()
+{
+    QFETCH(int, period);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, newest);
+    QFETCH(QStringList, bars);
+    KelvoAnalyst_DataPool* pool = m_market->pool();
+    tMerp* ag = m_market->ag();
+    QStringList shown;
+    for (const QString& event : events) {
+        const QStringList fields = event.split(' ');
+        const QDateTime time = QDateTime::fromString(fields.at(1) + ' ' + fields.at(2), "yyyy-MM-dd hh:mm:ss");
+        QVERIFY2(time.isValid(), qPrintable(event));
+        if (fields.at(0) == QLatin1String("quote")) {
+            apply(ag, KelvoTest_MarketFixture::quote(10.5f, fields.at(3).toInt(), time));
+        } else {
+            pool->loginClock()->setServerTime(time);
+            QStringList sent;
+            for (const QString& bar : fields.mid(3))
+                sent << bar.section(':', 0, 0) + ' ' + bar.section(':', 1);
+            pool->applyGraphData(ag, period, sentBars(sent));
+        }
+        shown << storedAndShownVolumes(ag, period).last().section(' ', 0, 0) + ' '
+                + storedAndShownVolumes(ag, period).last().section(' ', 2);
+    }
+    QCOMPARE(shown, newest);
+    QCOMPARE(storedAndShownVolumes(ag, period), bars);
 }
 
 void tst_QuoteApplier::quoteBeyondAnyDateIsDropped_data()

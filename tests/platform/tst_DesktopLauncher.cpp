@@ -1,4 +1,5 @@
 #include "KelvoPlatform_DesktopLauncher.h"
+#include "KelvoPlatform_MachineZone.h"
 #include "KelvoPlatform_OpenerRun.h"
 #include "KelvoTest_DebugCapture.h"
 #include "KelvoTest_StderrCapture.h"
@@ -40,6 +41,8 @@ private slots:
     void openerThatGivesUpIsTold_data();
     void openerThatGivesUpIsTold();
     void openerOutlivesTheWatch();
+    void openerHasTheMachinesZone_data();
+    void openerHasTheMachinesZone();
 
 private:
     // An opener that writes its argument to a file and then, as browsers
@@ -357,6 +360,44 @@ void tst_DesktopLauncher::openerOutlivesTheWatch()
     QCOMPARE(::kill(pid, 0), 0);
     QCOMPARE(calls, 0);
     ::kill(pid, SIGKILL);
+}
+
+void tst_DesktopLauncher::openerHasTheMachinesZone_data()
+{
+    // The machine's TZ, or none.
+    QTest::addColumn<QByteArray>("machine");
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("a named zone") << QByteArray("America/New_York") << "America/New_York";
+    QTest::newRow("a zone the machine cannot read") << QByteArray("Nowhere/Atlantis") << "Nowhere/Atlantis";
+    QTest::newRow("no TZ at all") << QByteArray() << "unset";
+}
+
+void tst_DesktopLauncher::openerHasTheMachinesZone()
+{
+    // The process runs in the centre's zone; the browser it starts shows
+    // the user's times.
+    QFETCH(QByteArray, machine);
+    QFETCH(QString, handed);
+    const QByteArray before = qgetenv("TZ");
+    if (machine.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", machine);
+    KelvoPlatform_MachineZone::remember();
+    qputenv("TZ", "<+08>-8");
+    const QString opener = writeOpener("zone-opener", true, "printf '%s\\n' \"${TZ-unset}\" > \"$0.zone\"\n");
+    QFile::remove(opener + ".zone");
+    KelvoPlatform_DesktopLauncher launcher({opener});
+    QVERIFY(launcher.openUrl(kPage, [] {}));
+    const auto zone = [&opener] {
+        QFile written(opener + ".zone");
+        const QByteArray line = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        return line.endsWith('\n') ? QString::fromUtf8(line.chopped(1)) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!zone().isEmpty(), kKelvoTestPatienceMs);
+    qputenv("TZ", before);
+    KelvoPlatform_MachineZone::remember();
+    QCOMPARE(zone(), handed);
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopLauncher)

@@ -20,7 +20,7 @@ private slots:
 
 void tst_WindowPlaces::initTestCase()
 {
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (tests/support/with-xvfb.sh)");
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run on X (scripts/with-xvfb.sh)");
 }
 
 void tst_WindowPlaces::framedWindowsReadTheirPlace_data()

@@ -30,6 +30,7 @@ private slots:
     void brokenDescriptionRaisesAfterTheMenuIsGone();
     void noLivingWidgetNoMenu();
     void widgetClosedWhileMenuIsOpen();
+    void widgetGoneInsideItsOwnCallback();
 
 private:
     // Runs `action` on the first popup menu that opens, from the event loop
@@ -298,6 +299,36 @@ void tst_ScriptContextMenu::widgetClosedWhileMenuIsOpen()
                              "(w:__contextmenu(m))"),
              QByteArray("1 1"));
     QCOMPARE(m_script->logged(), QByteArray("end"));
+}
+
+// The widget goes while its own callback runs a menu: its number is free
+// at once, so a widget the callback makes next takes it, and the rest of the
+// callback finds nothing of the widget through the old table.
+void tst_ScriptContextMenu::widgetGoneInsideItsOwnCallback()
+{
+    QCOMPARE(m_script->run("C = class(Widget)\n"
+                           "function C:onTimer() self:__close() end\n"
+                           "function C:onMousePress()\n"
+                           "  note('menu', self:__contextmenu(m))\n"
+                           "  later = make(Widget, nil, true)\n"
+                           "  note(later.__ref == self.__ref, select('#', self:__size()))\n"
+                           "end\n"
+                           "w = make(C)\n"
+                           "m = {0, 'x', {{1, 'a', 1}}}"),
+             QByteArray());
+    QPointer<QWidget> widget = m_script->widget("w");
+    // The menu is taken whatever happens, so a failure ends the test.
+    whenMenuOpens([&](QMenu* menu) {
+        if (m_script->run("w:__starttimer(10)").isEmpty())
+            kelvoTestWaitFor([&] { return widget.isNull(); });
+        clickEntry(menu, "a");
+    });
+    QTest::mousePress(widget, Qt::LeftButton);
+    QVERIFY(widget.isNull());
+    QCOMPARE(m_script->logged(), QByteArray("menu 1;true 0"));
+    QVERIFY(!m_script->object("w"));
+    QVERIFY(m_script->object("later"));
+    QCOMPARE(m_script->value("select('#', w:__size()) .. ' ' .. select('#', later:__size())"), QByteArray("0 1"));
 }
 
 QTEST_MAIN(tst_ScriptContextMenu)

@@ -3,11 +3,22 @@
 #include "WidgetScript.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWheelEvent>
+
+#include <functional>
+
+// Makes the event a case sends.
+using EventMaker = std::function<QEvent*()>;
+Q_DECLARE_METATYPE(EventMaker)
 
 // "new" of the widget tables, the widget's end, repaint requests and what is
 // left when the host closes the interpreter.
@@ -29,7 +40,14 @@ private slots:
     void parentWithoutChildrenTableLeavesNothing();
     void failingOnCreateStillMakesTheWidget();
     void closeCallsOnCloseThenOnEnd();
-    void childLeavesParentThroughParentField();
+    void childLeavesItsParentsChildren_data();
+    void childLeavesItsParentsChildren();
+    void closedTableNeverNamesItsSuccessor_data();
+    void closedTableNeverNamesItsSuccessor();
+    void twoWidgetsOfOneTableFreeTheirOwnNumbers();
+    void goneInsideItsOwnCallback_data();
+    void goneInsideItsOwnCallback();
+    void goneOnAFullStackFreesItsNumbersLater();
     void afterCloseEveryFunctionReturnsNothing_data();
     void afterCloseEveryFunctionReturnsNothing();
     void tablesThatNameNoWidget_data();
@@ -214,21 +232,113 @@ void tst_WidgetCreation::closeCallsOnCloseThenOnEnd()
     QVERIFY(!m_script->object("w"));
 }
 
-void tst_WidgetCreation::childLeavesParentThroughParentField()
+void tst_WidgetCreation::childLeavesItsParentsChildren_data()
 {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("siblingStays");
+
+    QTest::newRow("closed") << "" << "child" << true;
+    QTest::newRow("closed, __parent naming its parent") << "child.__parent = parent" << "child" << true;
+    QTest::newRow("closed, __parent naming another widget")
+        << "child.__parent = other\nother.__children[child.__ref] = child" << "child" << true;
+    QTest::newRow("its parent closed first, whose table the script keeps") << "" << "parent" << false;
+}
+
+// Whichever way a child goes, it leaves the "__children" it was entered in
+// (and those of the table "__parent" names): the tables the script keeps
+// keep no widget that is gone.
+void tst_WidgetCreation::childLeavesItsParentsChildren()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, closing);
+    QFETCH(bool, siblingStays);
+
     QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
+                           "other = make(Widget, nil, true)\n"
                            "child = make(Widget, parent)\n"
-                           "child.__parent = parent\n"
-                           "kept = make(Widget, parent)\n"
-                           "ref, keptRef = child.__ref, kept.__ref\n"
-                           "child:__close()\n"
-                           "kept:__close()"),
+                           "sibling = make(Widget, parent)\n"
+                           "ref = child.__ref\n"
+                           + setup + "\n" + closing + ":__close()"),
              QByteArray());
-    QPointer<QWidget> kept = m_script->widget("kept");
-    QTRY_VERIFY_WITH_TIMEOUT(kept.isNull(), kKelvoTestPatienceMs);
+    QPointer<QWidget> child = m_script->widget("child");
+    QPointer<QWidget> sibling = m_script->widget("sibling");
+    QVERIFY(kelvoTestWaitFor([&] { return child.isNull() && sibling.isNull() != siblingStays; }));
     QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));
-    // Without "__parent" the entry stays.
-    QCOMPARE(m_script->value("rawequal(parent.__children[keptRef], kept)"), QByteArray("true"));
+    QCOMPARE(m_script->value("other.__children[ref]"), QByteArray("nil"));
+    QCOMPARE(m_script->value("rawequal(parent.__children[sibling.__ref], sibling)"),
+             QByteArray(siblingStays ? "true" : "false"));
+    QCOMPARE(m_script->value("next(parent.__children, next(parent.__children))"), QByteArray("nil"));
+}
+
+void tst_WidgetCreation::closedTableNeverNamesItsSuccessor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("widget.meta") << "Widget";
+    QTest::newRow("lab.meta") << "Label";
+    QTest::newRow("btn.meta") << "Button";
+    QTest::newRow("scrb.meta") << "ScrollBar";
+    QTest::newRow("pi.meta") << "Spinner";
+    QTest::newRow("gw.meta") << "Chart";
+    QTest::newRow("aa.meta") << "Palette";
+}
+
+// A widget that went frees its reference number, and the next widget takes
+// it: the old table, which still carries the number, names nothing.
+void tst_WidgetCreation::closedTableNeverNamesItsSuccessor()
+{
+    QFETCH(QString, kind);
+
+    QCOMPARE(m_script->run(QString("old = make(%1, nil, true)\n"
+                                   "old:__close()")
+                               .arg(kind)),
+             QByteArray());
+    QPointer<QWidget> old = m_script->widget("old");
+    QVERIFY(kelvoTestWaitFor([&] { return old.isNull(); }));
+    QCOMPARE(m_script->run(QString("new = make(%1)").arg(kind)), QByteArray());
+    QPointer<QWidget> successor = m_script->widget("new");
+    QVERIFY(successor);
+    const QString name = successor->objectName();
+    QCOMPARE(m_script->value("new.__ref == old.__ref"), QByteArray("true"));
+    QVERIFY(!m_script->object("old"));
+    QCOMPARE(m_script->value("select('#', old:__size())"), QByteArray("0"));
+    QCOMPARE(m_script->run("old:__setobjectname('old')\n"
+                           "old:__hide()\n"
+                           "old:__close()"),
+             QByteArray());
+    QCOMPARE(m_script->object("new")->widget(), successor.data());
+    QVERIFY(successor->isVisible());
+    QCOMPARE(successor->objectName(), name);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(successor);
+}
+
+// "new" twice on one table makes two widgets, each with a number of its
+// own: each frees its own number alone, once.
+void tst_WidgetCreation::twoWidgetsOfOneTableFreeTheirOwnNumbers()
+{
+    QCOMPARE(m_script->run("t = setmetatable({}, Widget)\n"
+                           "first = Widget.new(t, nil, true).__ref\n"
+                           "second = Widget.new(t, nil, true).__ref"),
+             QByteArray());
+    const int first = m_script->value("first").toInt();
+    QPointer<QWidget> older = KelvoAnalystLua_WidgetObject::find(first)->widget();
+    older->close();
+    QVERIFY(kelvoTestWaitFor([&] { return older.isNull(); }));
+    QVERIFY(m_script->object("t"));
+    QCOMPARE(m_script->value("t.__ref == second"), QByteArray("true"));
+    // The next widget takes the first number; the table keeps its own.
+    QCOMPARE(m_script->run("later = make(Widget, nil, true)"), QByteArray());
+    QCOMPARE(m_script->value("later.__ref == first"), QByteArray("true"));
+    QPointer<QWidget> newer = m_script->widget("t");
+    QCOMPARE(m_script->run("t:__close()"), QByteArray());
+    QVERIFY(kelvoTestWaitFor([&] { return newer.isNull(); }));
+    QVERIFY(!m_script->object("t"));
+    QVERIFY(m_script->object("later"));
+    QCOMPARE(m_script->run("again = make(Widget, nil, true)"), QByteArray());
+    QCOMPARE(m_script->value("again.__ref == second"), QByteArray("true"));
+    QVERIFY(m_script->object("later"));
+    QVERIFY(m_script->object("again"));
 }
 
 namespace {
@@ -265,6 +375,143 @@ const char* const kCalls[] = {
 };
 
 } // namespace
+
+namespace {
+
+// Stands for the nested event loop of a callback (a menu, a dialog): runs
+// the deletions due, among them the widget's own.
+int runDeletions(lua_State*)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+// True when the registry still holds the table of the global `name` under
+// the number `ref`.
+bool registryHolds(lua_State* L, int ref, const char* name)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_getglobal(L, name);
+    const bool held = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return held;
+}
+
+} // namespace
+
+void tst_WidgetCreation::goneInsideItsOwnCallback_data()
+{
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<EventMaker>("makeEvent");
+
+    const QPoint at(5, 5);
+    const auto mouse = [at](QEvent::Type type) {
+        return [type, at] { return new QMouseEvent(type, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier); };
+    };
+    const auto plain = [](QEvent::Type type) { return [type] { return new QEvent(type); }; };
+    QTest::newRow("onResize") << "onResize"
+                              << EventMaker([] { return new QResizeEvent(QSize(9, 9), QSize(5, 5)); });
+    QTest::newRow("onMouseMove") << "onMouseMove" << EventMaker(mouse(QEvent::MouseMove));
+    QTest::newRow("onMousePress") << "onMousePress" << EventMaker(mouse(QEvent::MouseButtonPress));
+    QTest::newRow("onMouseRelease") << "onMouseRelease"
+                                    << EventMaker(mouse(QEvent::MouseButtonRelease));
+    QTest::newRow("onMouseButtonDblClick") << "onMouseButtonDblClick"
+                                           << EventMaker(mouse(QEvent::MouseButtonDblClick));
+    QTest::newRow("onKeyPress") << "onKeyPress" << EventMaker([] {
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    });
+    QTest::newRow("onKeyRelease") << "onKeyRelease" << EventMaker([] {
+        return new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    });
+    QTest::newRow("onContextMenu") << "onContextMenu" << EventMaker([at] {
+        return new QContextMenuEvent(QContextMenuEvent::Mouse, at);
+    });
+    QTest::newRow("onClose") << "onClose" << EventMaker([] { return new QCloseEvent; });
+    QTest::newRow("onShow") << "onShow" << EventMaker(plain(QEvent::Show));
+    QTest::newRow("onHide") << "onHide" << EventMaker(plain(QEvent::Hide));
+    QTest::newRow("onEnter") << "onEnter" << EventMaker(plain(QEvent::Enter));
+    QTest::newRow("onLeave") << "onLeave" << EventMaker(plain(QEvent::Leave));
+    QTest::newRow("onActivateChange") << "onActivateChange"
+                                      << EventMaker(plain(QEvent::ActivationChange));
+    QTest::newRow("onFocusIn") << "onFocusIn"
+                               << EventMaker([] { return new QFocusEvent(QEvent::FocusIn); });
+    QTest::newRow("onFocusOut") << "onFocusOut"
+                                << EventMaker([] { return new QFocusEvent(QEvent::FocusOut); });
+    QTest::newRow("onToolTip") << "onToolTip" << EventMaker([at] {
+        return new QHelpEvent(QEvent::ToolTip, at, at);
+    });
+    QTest::newRow("onTimer") << "onTimer" << EventMaker([] { return new QTimerEvent(1); });
+    QTest::newRow("onWheel") << "onWheel" << EventMaker([at] {
+        return new QWheelEvent(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                               false);
+    });
+}
+
+// A callback whose nested event loop deletes its own widget (and a child
+// under it) finishes on the table alone: the widget's functions find
+// nothing, the registry lets go of both tables, and the event stops.
+void tst_WidgetCreation::goneInsideItsOwnCallback()
+{
+    QFETCH(QString, callback);
+    QFETCH(EventMaker, makeEvent);
+
+    lua_register(m_script->L(), "runDeletions", runDeletions);
+    QCOMPARE(m_script->run(QString("C = class(Widget)\n"
+                                   "function C:%1()\n"
+                                   "  self:__close()\n"
+                                   "  runDeletions()\n"
+                                   "  note(select('#', self:__size()), self.__children[childRef] == nil)\n"
+                                   "  return 'tip'\n"
+                                   "end\n"
+                                   "w = make(C, nil, true)\n"
+                                   "child = make(Widget, w, true)\n"
+                                   "ref, childRef = w.__ref, child.__ref")
+                               .arg(callback)),
+             QByteArray());
+    const int ref = m_script->value("ref").toInt();
+    const int childRef = m_script->value("childRef").toInt();
+    QPointer<QWidget> widget = m_script->widget("w");
+    std::unique_ptr<QEvent> sent(makeEvent());
+    QCoreApplication::sendEvent(widget, sent.get());
+    QVERIFY(widget.isNull());
+    // A close inside "onClose" closes again first, with the widget standing.
+    const QByteArray logged = m_script->logged();
+    QVERIFY2(logged.endsWith("0 true"), logged.constData());
+    QVERIFY(!registryHolds(m_script->L(), ref, "w"));
+    QVERIFY(!registryHolds(m_script->L(), childRef, "child"));
+    QVERIFY(!m_script->object("w"));
+    QVERIFY(!m_script->object("child"));
+}
+
+// A widget deleted while the interpreter's stack has no room (a script deep
+// in its recursion runs a nested event loop) calls nothing, but its numbers
+// and its entry in the parent's "__children" go once the stack has room,
+// with the next widget made.
+void tst_WidgetCreation::goneOnAFullStackFreesItsNumbersLater()
+{
+    QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
+                           "w = make(Widget, parent, true)\n"
+                           "ref = w.__ref"),
+             QByteArray());
+    const int ref = m_script->value("ref").toInt();
+    QPointer<QWidget> widget = m_script->widget("w");
+    lua_State* L = m_script->L();
+    const int top = lua_gettop(L);
+    for (int room = 1 << 16; room > 0; room /= 2) {
+        while (lua_checkstack(L, room)) {
+            for (int i = 0; i < room; ++i)
+                lua_pushnil(L);
+        }
+    }
+    QVERIFY(!lua_checkstack(L, 1));
+    delete widget.data();
+    lua_settop(L, top);
+    QVERIFY(widget.isNull());
+    QVERIFY(!m_script->object("w"));
+    QCOMPARE(m_script->run("later = make(Widget, nil, true)"), QByteArray());
+    QVERIFY(!registryHolds(L, ref, "w"));
+    QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));
+}
 
 void tst_WidgetCreation::afterCloseEveryFunctionReturnsNothing_data()
 {

@@ -280,6 +280,7 @@ void tst_SingleProcessHandler::namesLiveInTheRuntimeFolderForTheUserOnly()
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
         | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(socket.permissions() & others, QFile::Permissions());
+    QCOMPARE(QFileInfo(lock).permissions() & others, QFile::Permissions());
 }
 
 void tst_SingleProcessHandler::lockHolderTakesOverALeftoverName()

@@ -408,12 +408,15 @@ void tst_UpdateHelper::failures_data()
     QTest::addColumn<bool>("upperCaseMd5");
     QTest::addColumn<int>("installerStatus");
     QTest::addColumn<bool>("dropped");
+    // 512 MiB and a byte announced, then bytes without end.
+    QTest::addColumn<bool>("pastItsLimit");
     QTest::addColumn<QString>("text");
-    QTest::newRow("description 500") << 500 << true << false << 200 << false << "获取描述文件失败";
-    QTest::newRow("no file name") << 200 << false << false << 200 << false << "配置文件解析失败";
-    QTest::newRow("installer 404") << 200 << true << false << 404 << false << "获取安装文件失败";
-    QTest::newRow("installer cut short") << 200 << true << false << 200 << true << "获取安装文件失败";
-    QTest::newRow("upper-case md5") << 200 << true << true << 200 << false << "安装文件损坏";
+    QTest::newRow("description 500") << 500 << true << false << 200 << false << false << "获取描述文件失败";
+    QTest::newRow("no file name") << 200 << false << false << 200 << false << false << "配置文件解析失败";
+    QTest::newRow("installer 404") << 200 << true << false << 404 << false << false << "获取安装文件失败";
+    QTest::newRow("installer cut short") << 200 << true << false << 200 << true << false << "获取安装文件失败";
+    QTest::newRow("upper-case md5") << 200 << true << true << 200 << false << false << "安装文件损坏";
+    QTest::newRow("installer past its limit") << 200 << true << false << 200 << false << true << "获取安装文件失败";
 }
 
 void tst_UpdateHelper::failures()
@@ -423,6 +426,7 @@ void tst_UpdateHelper::failures()
     QFETCH(bool, upperCaseMd5);
     QFETCH(int, installerStatus);
     QFETCH(bool, dropped);
+    QFETCH(bool, pastItsLimit);
     QFETCH(QString, text);
 
     const QByteArray installer = installerBytes();
@@ -433,6 +437,10 @@ void tst_UpdateHelper::failures()
     m_web->setResponse(QString::fromLatin1(kDescriptionPath),
                        descriptionStatus == 200 ? Responder::ok(description) : Responder::status(descriptionStatus));
     Responder::Response file = installerStatus == 200 ? Responder::ok(installer) : Responder::status(installerStatus);
+    if (pastItsLimit) {
+        file = Responder::stream(installer, Responder::kEndless);
+        file.headers << "Content-Length: " + QByteArray::number(512 * 1024 * 1024 + 1);
+    }
     if (dropped)
         file.failure = KelvoTest_HttpResponder::DropMidBody;
     m_web->setResponse(QString::fromLatin1(kInstallerPath), file);

@@ -55,3 +55,28 @@ bool KelvoTest_BarDatabase::write(const QString& path, int market, const QString
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
+
+bool KelvoTest_BarDatabase::writeMade(const QString& path, const QStringList& statements)
+{
+    QFile::remove(path);
+    const QString name = QStringLiteral("bardatabase-%1").arg(sConnections.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            ok = ok && query.exec(statement);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QByteArray KelvoTest_BarDatabase::bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // Writes a chart database as the chart-database server hands it out: one
@@ -23,4 +24,10 @@ public:
     };
     // Replaces the file; false when it cannot be written.
     static bool write(const QString& path, int market, const QString& code, const QVector<Bar>& bars);
+    // Replaces the file with what `statements` make, run in order: a
+    // database a server should not hand out (a view, a trigger, other
+    // columns).
+    static bool writeMade(const QString& path, const QStringList& statements);
+    // A file's bytes; empty when it cannot be read.
+    static QByteArray bytesOf(const QString& path);
 };

@@ -23,11 +23,14 @@ QByteArray chunkedBody(const QByteArray& body)
 {
     const int chunk = 1000;
     QByteArray out;
+    // Each chunk's size line ("3e8\r\n") and end, and the last chunk.
+    out.reserve(body.size() + (body.size() / chunk + 1) * 7 + 5);
     for (int from = 0; from < body.size(); from += chunk) {
         const QByteArray piece = body.mid(from, chunk);
         out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
     }
-    return out + "0\r\n\r\n";
+    out += "0\r\n\r\n";
+    return out;
 }
 
 } // namespace
@@ -36,6 +39,16 @@ KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::ok(const QByteArray& 
 {
     Response response;
     response.body = body;
+    return response;
+}
+
+KelvoTest_HttpResponder::Response KelvoTest_HttpResponder::stream(const QByteArray& body, int repeat, int trickleMs,
+                                                                  const QByteArray& lead)
+{
+    Response response = ok(body);
+    response.repeat = repeat;
+    response.trickleMs = trickleMs;
+    response.lead = lead;
     return response;
 }
 
@@ -137,12 +150,24 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
         while (!m_released && m_releasedCondition.wait(&m_holdMutex, deadline)) { }
     }
 
+    const bool streamed = response.repeat > 1;
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
     if (response.chunked)
         bytes += "Transfer-Encoding: chunked\r\n";
-    else
+    else if (!streamed)
         bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const QByteArray& header : response.headers)
+        bytes += header + "\r\n";
     bytes += "Connection: close\r\n\r\n";
+    // A body sent whole goes apart from the head, not copied into it.
+    if (streamed || (response.failure == NoFailure && response.splits.isEmpty())) {
+        const QByteArray body = response.chunked ? chunkedBody(response.body) : response.body;
+        KelvoTest_TcpServer::Steps steps;
+        steps << KelvoTest_TcpServer::whole(streamed ? bytes + response.lead : bytes, response.delayMs);
+        steps << KelvoTest_TcpServer::trickle(body, response.repeat, response.trickleMs);
+        steps.last().drop = true;
+        return steps;
+    }
     if (response.failure == DropMidBody)
         bytes += response.body.left(response.body.size() / 2);
     else

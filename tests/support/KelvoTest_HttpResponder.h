@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWaitCondition>
 #include <functional>
+#include <limits>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, built on
 // KelvoTest_TcpServer. Each request target (path and query, as sent) gets
@@ -31,19 +32,33 @@ public:
         Failure failure = NoFailure;
         // Chunked transfer encoding instead of Content-Length.
         bool chunked = false;
+        // Further header lines, as written (without their line ends).
+        QList<QByteArray> headers;
         // Offsets into the response bytes (head included) at which they are
         // written apart, 10 ms from each other.
         QList<int> splits;
         // Nothing of it is sent before release() (a minute at most), so a
         // test decides when the request it answers ends.
         bool held = false;
+        // The body goes this many times back to back, its length not
+        // announced: it ends with the connection (kEndless: never); with
+        // trickleMs, each time after the first waits that long.
+        int repeat = 1;
+        int trickleMs = 0;
+        // Bytes of a streamed body sent once, before its repeats.
+        QByteArray lead;
     };
 
     // Fills the response for a target without a scripted one and returns
     // true, or returns false for the default; called in the server's thread.
     using Handler = std::function<bool(const QString& target, Response* response)>;
 
+    // A repeat no client waits for.
+    static constexpr int kEndless = std::numeric_limits<int>::max();
+
     static Response ok(const QByteArray& body);
+    // lead, then body sent `repeat` times, trickleMs apart (see Response).
+    static Response stream(const QByteArray& body, int repeat, int trickleMs = 0, const QByteArray& lead = {});
     static Response status(int code);
 
     // Listens on `port` of 127.0.0.1; 0 takes a free one.

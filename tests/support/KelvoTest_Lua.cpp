@@ -30,6 +30,13 @@ QByteArray valueText(lua_State* L, const QString& expression)
     return result;
 }
 
+qint64 heapAfterFullCollection(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return qint64(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+}
+
 bool exposePage(lua_State* L, const KelvoAnalystUi_LuaWidget& page, const char* name)
 {
     const KelvoAnalystLua_WidgetObject* content = page.luaObject();

@@ -19,6 +19,10 @@ QByteArray valueText(lua_State* L, const QString& expression);
 // left as it was.
 QByteArray run(lua_State* L, const QString& code);
 
+// The bytes the interpreter holds after a full collection, run twice so
+// that what finalizers let go of is gone too.
+qint64 heapAfterFullCollection(lua_State* L);
+
 // Makes the script table of `page`'s content the global `name`; false,
 // setting nothing, when the page has no content (its script constructor was
 // missing or failed when the page was built, e.g. with its script folder

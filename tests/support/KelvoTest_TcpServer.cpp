@@ -27,6 +27,13 @@ KelvoTest_TcpServer::Step KelvoTest_TcpServer::stream(const QByteArray& bytes, i
     return step;
 }
 
+KelvoTest_TcpServer::Step KelvoTest_TcpServer::trickle(const QByteArray& bytes, int repeat, int everyMs)
+{
+    Step step = stream(bytes, repeat);
+    step.everyMs = everyMs;
+    return step;
+}
+
 KelvoTest_TcpServer::Step KelvoTest_TcpServer::close(int pauseMs)
 {
     Step step = whole(QByteArray(), pauseMs);
@@ -75,6 +82,11 @@ bool KelvoTest_TcpServer::isRecording() const
 void KelvoTest_TcpServer::setBacklogLimit(qint64 bytes)
 {
     m_worker->setBacklogLimit(bytes);
+}
+
+void KelvoTest_TcpServer::setStreamBacklog(qint64 bytes)
+{
+    m_worker->setStreamBacklog(bytes);
 }
 
 void KelvoTest_TcpServer::setConnectScript(int connection, const Steps& steps)

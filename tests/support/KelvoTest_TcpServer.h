@@ -46,6 +46,9 @@ public:
         // Sends bytes this many times back to back, as a stream (splits are
         // not applied then); the stream is fed as the socket drains.
         int repeat = 1;
+        // With repeat, a pause of this many ms before each time after the
+        // first: a stream trickled in.
+        int everyMs = 0;
         // Closes the connection once the step's bytes are written.
         bool drop = false;
     };
@@ -55,6 +58,7 @@ public:
     static Step whole(const QByteArray& bytes, int pauseMs = 0);
     static Step split(const QByteArray& bytes, const QList<int>& offsets, int pauseMs = 30);
     static Step stream(const QByteArray& bytes, int repeat);
+    static Step trickle(const QByteArray& bytes, int repeat, int everyMs);
     static Step close(int pauseMs = 0);
     // A loopback port with nothing listening on it.
     static quint16 unusedPort();
@@ -78,6 +82,10 @@ public:
     // written are dropped, so a client that stops reading cannot make the
     // server grow; 0, the default, sets no limit.
     void setBacklogLimit(qint64 bytes);
+    // A stream is fed while less than this many bytes wait to be written
+    // (4 MiB by default), so a client that stops reading holds the server
+    // at that size.
+    void setStreamBacklog(qint64 bytes);
 
     void setConnectScript(int connection, const Steps& steps);
     void setDefaultConnectScript(const Steps& steps);

@@ -9,8 +9,6 @@
 
 namespace {
 
-// A stream is fed while less than this waits in the socket.
-const qint64 kStreamBacklog = 4 * 1024 * 1024;
 // Without recording, a connection whose handler leaves more than this
 // unconsumed is out of step and closed.
 const int kPendingLimit = 1024 * 1024;
@@ -55,6 +53,12 @@ void KelvoTest_TcpServerWorker::setBacklogLimit(qint64 bytes)
 {
     QMutexLocker lock(&m_mutex);
     m_backlogLimit = bytes;
+}
+
+void KelvoTest_TcpServerWorker::setStreamBacklog(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_streamBacklog = bytes;
 }
 
 int KelvoTest_TcpServerWorker::connectionCount() const
@@ -134,6 +138,7 @@ void KelvoTest_TcpServerWorker::send(int connection, const KelvoTest_TcpServer::
         if (step.repeat > 1 || step.splits.isEmpty()) {
             piece.bytes = step.bytes;
             piece.repeat = qMax(1, step.repeat);
+            piece.everyMs = step.everyMs;
             piece.drop = step.drop;
             queue.append(piece);
             continue;
@@ -266,6 +271,11 @@ void KelvoTest_TcpServerWorker::pump(int id)
         return;
     Connection& connection = *found;
     QTcpSocket* socket = connection.socket;
+    qint64 streamBacklog = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        streamBacklog = m_streamBacklog;
+    }
     while (socket && !connection.queue.isEmpty()) {
         Piece& piece = connection.queue.first();
         if (piece.pauseMs > 0 && !piece.due) {
@@ -285,13 +295,37 @@ void KelvoTest_TcpServerWorker::pump(int id)
             }
             return;
         }
+        bool paused = false;
         while (piece.repeat > 0) {
-            if (socket->bytesToWrite() > kStreamBacklog)
+            if (socket->bytesToWrite() > streamBacklog)
                 return;
-            if (!piece.bytes.isEmpty())
-                socket->write(piece.bytes);
+            // Bytes longer than the backlog go a backlog at a time, so the
+            // socket never holds much more of them.
+            const qint64 left = piece.bytes.size() - piece.written;
+            if (piece.written == 0 && left <= streamBacklog) {
+                if (left > 0)
+                    socket->write(piece.bytes);
+            } else {
+                const qint64 slice = qMin(left, qMax<qint64>(streamBacklog, 1));
+                socket->write(piece.bytes.constData() + piece.written, slice);
+                piece.written += int(slice);
+                if (piece.written < piece.bytes.size())
+                    continue;
+                piece.written = 0;
+            }
             --piece.repeat;
+            // A trickle waits again before each further time.
+            if (piece.everyMs > 0 && piece.repeat > 0) {
+                piece.pauseMs = piece.everyMs;
+                piece.waiting = false;
+                piece.due = false;
+                piece.serial = ++m_lastSerial;
+                paused = true;
+                break;
+            }
         }
+        if (paused)
+            continue;
         const bool drop = piece.drop;
         connection.queue.removeFirst();
         if (drop) {

@@ -28,6 +28,7 @@ public:
     void setRecording(bool on);
     bool isRecording() const;
     void setBacklogLimit(qint64 bytes);
+    void setStreamBacklog(qint64 bytes);
     int connectionCount() const;
     QByteArray received(int connection) const;
     bool isOpen(int connection) const;
@@ -52,6 +53,9 @@ private:
         QByteArray bytes;
         int pauseMs = 0;
         int repeat = 1;
+        int everyMs = 0;
+        // Bytes of the current time already written.
+        int written = 0;
         bool drop = false;
         quint64 serial = 0;
         bool waiting = false;
@@ -80,6 +84,7 @@ private:
     KelvoTest_TcpServer::Handler m_handler;
     bool m_recording = true;
     qint64 m_backlogLimit = 0;
+    qint64 m_streamBacklog = 4 * 1024 * 1024;
 
     QTcpServer* m_server = nullptr;
     quint16 m_listenPort = 0;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-// The X display a test runs on (its own virtual display, tests/support/with-xvfb.sh), seen and driven from
+// The X display a test runs on (its own virtual display, scripts/with-xvfb.sh), seen and driven from
 // outside the program as a user's window manager and mouse would: the
 // window manager's stacking of the managed windows, a window's title as the
 // window system shows it, and clicks through the X server.

@@ -58,11 +58,18 @@ private slots:
     void answerEndsTheWaitBeforeItIsShown();
     void lateAnswerLeavesTheNextPressAlone_data();
     void lateAnswerLeavesTheNextPressAlone();
-    // A request the centre never answers on a live connection: the answer
-    // of the next request is taken for it at most once, and the answer to
-    // any later request shows it lost, told once, by name.
+    // A request the centre never answers on a live connection: it costs its
+    // own wait, told once, and at most the answer of the next order of its
+    // numbering, taken for it; its window, or with its window closed the
+    // session, tells no more.
     void silentDropThenOrders_data();
     void silentDropThenOrders();
+    // The answers of other requests (an account load an update push asked
+    // for, a cancel) before the order's own, or the load never answered:
+    // the order dialog waits on and shows its own answer; one press makes
+    // one order.
+    void answersOfOtherKindsFirst_data();
+    void answersOfOtherKindsFirst();
     // An id already paired in one numbering answers a request of another.
     void idOfAnotherNumberingAnswers_data();
     void idOfAnotherNumberingAnswers();
@@ -1080,8 +1087,8 @@ void tst_AnswerPairing::silentDropThenOrders()
     Form two;
     Form* next = &one;
     if (sameDialog) {
-        // No answer in time: said once; the account asked for then is
-        // answered, in order, before the next order's answer.
+        // No answer in time: said once, the account asked for again and
+        // answered; that answer says nothing of the order.
         QTimer* timer = answerTimer(one.dialog.get());
         QVERIFY(timer);
         const int loads = f.f.server.count(connection, "load_userinfo");
@@ -1091,7 +1098,13 @@ void tst_AnswerPairing::silentDropThenOrders()
         timer->setInterval(20000);
         expected << noAnswerText(kind);
     } else {
+        // Closed while it waits: the session bounds it, and tells it once,
+        // naming it, over the main window.
+        f.f.session()->setAnswerBoundMs(0);
         one.dialog->close();
+        expected << namedLost(kind, dropped);
+        QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts() == expected; }, kKelvoTestPatienceMs));
+        f.f.session()->setAnswerBoundMs(20000);
         two = open(f, kind, 1);
         next = &two;
     }
@@ -1099,32 +1112,108 @@ void tst_AnswerPairing::silentDropThenOrders()
     const QJsonObject second = pressAndRead(f, *next);
     QVERIFY(!second.isEmpty());
     f.f.server.push(connection, "add_order", answerTo(second, 3));
-    if (sameDialog || kind == CloseForm) {
-        // Its own answer, in time; a dropped close the account's answer
-        // shows lost.
+    // A close names its position, and one sent again after the user was
+    // told replaces the dropped one: its own answer, in time. A new order
+    // or a take names none the dropped one did not: the answer is taken for
+    // the dropped one, late, and the window waits on for its own until its
+    // bound.
+    const bool ownAnswer = kind == CloseForm;
+    if (ownAnswer)
         expected << kRefused;
-        if (!sameDialog)
-            expected << namedLost(kind, dropped);
-    } else {
-        // A new order or a take names no position: the answer is taken for
-        // the dropped one, once; the account's answer shows this one lost.
-        expected << named(dropped) + "：" + kRefused << namedLost(kind, second);
-    }
+    else
+        expected << named(dropped) + "：" + kRefused;
     QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), expected);
     QVERIFY(next->dialog->isVisible());
+    if (!ownAnswer) {
+        QVERIFY(!next->button->isEnabled());
+        QTimer* timer = answerTimer(next->dialog.get());
+        QVERIFY(timer);
+        timer->start(0);
+        expected << noAnswerText(kind);
+        QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, kKelvoTestPatienceMs));
+        QCOMPARE(f.messages.texts(), expected);
+    }
     QVERIFY(next->button->isEnabled());
     QVERIFY(!answerTimer(next->dialog.get()));
-
-    // The next order gets its own answer.
-    const QJsonObject third = pressAndRead(f, *next);
-    QVERIFY(!third.isEmpty());
-    f.f.server.push(connection, "add_order", answerTo(third, 1));
-    QVERIFY(kelvoTestWaitFor([&] { return !next->dialog->isVisible(); }, kKelvoTestPatienceMs));
-    QCOMPARE(next->dialog->result(), int(QDialog::Accepted));
-    QCOMPARE(f.messages.texts(), expected + (next->successTold ? QStringList{kPlaced} : QStringList()));
     // One press, one order.
-    QCOMPARE(ordersSent(f), 3);
+    QCOMPARE(ordersSent(f), 2);
+}
+
+void tst_AnswerPairing::answersOfOtherKindsFirst_data()
+{
+    // What happens after the order is sent, in order: "push" an update_user
+    // push (the session asks for the account), "load" the account load's
+    // answer, "order" and "cancel" the answers of the order and of a cancel
+    // sent before it ("cancel first") or after it.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("the account an update push asked for, then the order") << QStringList{"push", "load", "order"};
+    QTest::newRow("the push, the order, then the account") << QStringList{"push", "order", "load"};
+    QTest::newRow("the order, then the push and the account") << QStringList{"order", "push", "load"};
+    QTest::newRow("the push's account load never answered, the order") << QStringList{"push", "order"};
+    QTest::newRow("a cancel sent after the order answered first") << QStringList{"cancel after", "cancel", "order"};
+    QTest::newRow("a cancel sent before the order answered after it") << QStringList{"cancel first", "order", "cancel"};
+    QTest::newRow("the account, a cancel, then the order")
+        << QStringList{"cancel after", "push", "load", "cancel", "order"};
+}
+
+void tst_AnswerPairing::answersOfOtherKindsFirst()
+{
+    QFETCH(QStringList, steps);
+    OrderDialogFixture& f = *m_f;
+    orderList = {pending(11)};
+    // The centre answers only when the case says so.
+    f.f.server.clearAnswer("load_userinfo");
+    std::unique_ptr<ActionWindow> cancel;
+    QJsonObject cancelSent;
+    const auto sendCancel = [&] {
+        cancel.reset(new ActionWindow(openAction(CancelAction, 11)));
+        cancelSent = pressAction(f, *cancel);
+    };
+    if (steps.first() == QLatin1String("cancel first"))
+        sendCancel();
+    Form order = open(f, OrderDialogForm, 0);
+    f.messages.clear();
+    const QJsonObject sent = pressAndRead(f, order);
+    QVERIFY(!sent.isEmpty());
+    QStringList expected;
+    for (const QString& step : qAsConst(steps)) {
+        if (step == QLatin1String("cancel after")) {
+            sendCancel();
+        } else if (step == QLatin1String("push")) {
+            const int loads = f.f.server.count(0, "load_userinfo");
+            f.f.server.push(0, "update_user", TradeSessionFixture::userInfo());
+            QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
+        } else if (step == QLatin1String("load")) {
+            KelvoTest_SignalWaiter loaded(f.f.session(), &QKelvoTrade::signal_accountLoaded);
+            f.f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
+            QVERIFY(loaded.wait(1));
+        } else if (step == QLatin1String("cancel")) {
+            QVERIFY(!cancelSent.isEmpty());
+            f.f.server.push(0, "del_order", successTo(CancelAction, cancelSent));
+            expected << QStringLiteral("撤单成功");
+            QVERIFY(kelvoTestWaitFor([&] { return !cancel->window || !cancel->window->isVisible(); },
+                                     kKelvoTestPatienceMs));
+        } else if (step == QLatin1String("order")) {
+            f.f.server.push(0, "add_order", answerTo(sent, 1));
+            expected << kPlaced;
+            QVERIFY(kelvoTestWaitFor([&] { return !order.dialog->isVisible(); }, kKelvoTestPatienceMs));
+            QCOMPARE(order.dialog->result(), int(QDialog::Accepted));
+        }
+        // Until its own answer the dialog waits, its button held: no second
+        // press.
+        if (order.dialog->isVisible()) {
+            QVERIFY2(!order.button->isEnabled(), qPrintable(step));
+            QVERIFY2(answerTimer(order.dialog.get()), qPrintable(step));
+        }
+        QCOMPARE(f.messages.texts(), expected);
+    }
+    // Nothing more to tell once the account asked for comes.
+    KelvoTest_SignalWaiter loaded(f.f.session(), &QKelvoTrade::signal_accountLoaded);
+    f.f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
+    QVERIFY(loaded.wait(1));
+    QCOMPARE(f.messages.texts(), expected);
+    QCOMPARE(ordersSent(f), 1);
 }
 
 void tst_AnswerPairing::idOfAnotherNumberingAnswers_data()
@@ -1308,8 +1397,8 @@ enum BoxCase {
     NoAnswerInTime,
     // The connection of the request ends.
     ConnectionEnded,
-    // An answer to a later request shows the request's answer lost.
-    LostToALaterAnswer,
+    // The request's window closed and its bound ran out in the session.
+    UnattendedNoAnswer,
     // A demo-account form's wait runs out.
     FormTimeOut,
 };
@@ -1345,8 +1434,7 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow_data()
     QTest::newRow("no answer in time") << NoAnswerInTime << true;
     QTest::newRow("connection ended, its window open") << ConnectionEnded << true;
     QTest::newRow("connection ended, its window closed") << ConnectionEnded << false;
-    QTest::newRow("lost to a later answer, its window open") << LostToALaterAnswer << true;
-    QTest::newRow("lost to a later answer, its window closed") << LostToALaterAnswer << false;
+    QTest::newRow("no answer in time, its window closed") << UnattendedNoAnswer << false;
     QTest::newRow("a demo-account form's time-out") << FormTimeOut << true;
 }
 
@@ -1407,14 +1495,9 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
     case ConnectionEnded:
         QVERIFY(f.dropLink());
         break;
-    case LostToALaterAnswer: {
-        // An account load sent after it is answered.
-        const int loads = f.f.server.count(0, "load_userinfo");
-        QVERIFY(f.f.session()->slot_loadUserInfo());
-        QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
-        f.f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
+    case UnattendedNoAnswer:
+        f.f.session()->setAnswerBoundMs(0);
         break;
-    }
     case FormTimeOut:
         break;
     }

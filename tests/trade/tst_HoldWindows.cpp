@@ -67,6 +67,10 @@ private slots:
     void listReplacedWhileFilling();
     void daysToDelivery_data();
     void daysToDelivery();
+    // A record of a row's position id that comes for another commodity,
+    // side and opening: the row shows it whole and its buttons order it.
+    void rowShowsAndActsOnItsCurrentRecord_data();
+    void rowShowsAndActsOnItsCurrentRecord();
     void userNames();
     void t5Rule();
     void t5CountsTheTimeSinceLogin();
@@ -552,6 +556,69 @@ void tst_HoldWindows::daysToDelivery()
     QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::DAYS_DELIVERY), text);
     QCOMPARE(HoldWindowFixture::cell(*hold, 0, Column::MERP_KIND), logged ? QString() : merpDInfoMap.value(commodity).SMName);
     QCOMPARE(HoldWindowFixture::tradeLog().contains(QStringLiteral("<<-没有找到对应的商品信息->>")), logged);
+}
+
+void tst_HoldWindows::rowShowsAndActsOnItsCurrentRecord_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("column");
+    for (const QString& table : HoldWindowFixture::holdTables()) {
+        QTest::addRow("%s, close", qPrintable(table)) << table << int(Column::CLOSE_POSITION);
+        QTest::addRow("%s, T+5 close", qPrintable(table)) << table << int(Column::T5_CLOSE_POSITION);
+    }
+}
+
+void tst_HoldWindows::rowShowsAndActsOnItsCurrentRecord()
+{
+    QFETCH(QString, table);
+    QFETCH(int, column);
+    HoldWindowFixture f;
+    f.config.config().setFlag(F_USE_MEROC, true);
+    const auto window = f.holdTable(table);
+    CPositionsDTO made = HoldWindowFixture::position(7, 2, 2);
+    made.time = QStringLiteral("2024-02-23 10:00:00");
+    f.show({made});
+    QCOMPARE(HoldWindowFixture::cell(*window, 0, Column::DAYS_DELIVERY), QStringLiteral("18天"));
+
+    // The same id, now a sale of CU02 opened a week later.
+    CPositionsDTO now = HoldWindowFixture::position(7, 3, 3, QStringLiteral("CU02"));
+    now.Isbuy = false;
+    now.price = 20;
+    now.time = QStringLiteral("2024-03-01 10:00:00");
+    now.musername = QStringLiteral("u8");
+    f.show({now});
+    QCOMPARE(window->table()->rowCount(), 1);
+    const QList<QPair<Column, QString>> cells{
+        {Column::ORDER_ID, "7"},    {Column::PRODUCT_NAME, "铜"},          {Column::PRODUCT_ID, "CU02"},
+        {Column::ORDER_TYPE, "卖"}, {Column::TIME, "2024-03-01 10:00:00"}, {Column::DAYS_DELIVERY, "25天"},
+        {Column::USER_NAME, "u8"},  {Column::AVG_PRICE, "20.00"},          {Column::HOLD_NUM, "3"}};
+    for (const auto& expected : cells) {
+        if (window->column(expected.first) >= 0)
+            QCOMPARE(HoldWindowFixture::cell(*window, 0, expected.first), expected.second);
+    }
+    // A quote of the commodity the row was made for changes nothing; one
+    // of its commodity now does.
+    const QString shownValue = HoldWindowFixture::cell(*window, 0, Column::MARKET_VALUE);
+    HoldWindowFixture::quote("AG01", 11);
+    f.session()->emitQuoteSignals("AG01");
+    QCOMPARE(HoldWindowFixture::cell(*window, 0, Column::MARKET_VALUE), shownValue);
+    HoldWindowFixture::quote("CU02", 21);
+    f.session()->emitQuoteSignals("CU02");
+    if (window->column(Column::NOW_PRICE) >= 0)
+        QCOMPARE(HoldWindowFixture::cell(*window, 0, Column::NOW_PRICE), QStringLiteral("21.00"));
+
+    // The press orders what the row shows.
+    QPushButton* button = HoldWindowFixture::button(*window, 0, Column(column));
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(f.ui.dialogs.size(), 1);
+    const KelvoTrade_Windows::OrderDialog dialog = f.ui.dialogs.at(0);
+    QCOMPARE(dialog.code, QStringLiteral("CU02"));
+    QCOMPARE(dialog.name, QStringLiteral("铜"));
+    QCOMPARE(dialog.buyPosition, 0);
+    QCOMPARE(dialog.positionId, 7);
+    QCOMPARE(dialog.maxNumber, 3);
 }
 
 void tst_HoldWindows::userNames()

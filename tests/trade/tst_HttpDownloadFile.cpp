@@ -61,7 +61,7 @@ void tst_HttpDownloadFile::downloadsUnderTheUrlsFileName()
     CHttpDownloadFile download(pool);
     download.setFolder(dir.path() + "/");
     KelvoTest_SignalWaiter finished(&download, &CHttpDownloadFile::finished);
-    download.download(http.url("/files/list.xml"));
+    download.download(http.url("/files/list.xml"), 1024);
     QCOMPARE(download.localPath(), dir.path() + "/list.xml");
     QVERIFY(finished.wait(1));
     QCOMPARE(finished.at(0).value(0).toBool(), false);
@@ -79,7 +79,7 @@ void tst_HttpDownloadFile::aFailedTransferReportsAnError()
     CHttpDownloadFile download(pool);
     download.setFolder(dir.path() + "/");
     KelvoTest_SignalWaiter finished(&download, &CHttpDownloadFile::finished);
-    download.download(http.url("/files/list.xml"));
+    download.download(http.url("/files/list.xml"), 1024);
     QVERIFY(finished.wait(1));
     QVERIFY(finished.stays(1));
     QCOMPARE(finished.at(0).value(0).toBool(), true);
@@ -96,7 +96,7 @@ void tst_HttpDownloadFile::aNameLeavingTheFolderFailsLaterAndFetchesNothing()
     CHttpDownloadFile download(pool);
     download.setFolder(dir.path() + "/TEMP/");
     KelvoTest_SignalWaiter finished(&download, &CHttpDownloadFile::finished);
-    download.download(http.url("/files/..%2Fx"));
+    download.download(http.url("/files/..%2Fx"), 1024);
     // Reported from the event loop, so that a caller connecting after the
     // call still hears it.
     QCOMPARE(finished.count(), 0);

@@ -750,7 +750,7 @@ void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
 
     // A take of the listing table is awaited like a send.
     QVERIFY(m_f->f.session()->slot_addOrder("AG01", 1, 1, 100.06, 0, 0, 0, 0, 2, 0, 0, 0, 5, 5, "x", 0));
-    idle->procedure()->expectAnswer(m_f->f.session()->lastTicket(), 0);
+    idle->procedure()->expectAnswer(m_f->f.session()->lastTicket());
     m_f->answer(23);
     QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts().size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(m_f->messages.texts().last(), QString("摘牌不成功，指定挂牌已经成交"));

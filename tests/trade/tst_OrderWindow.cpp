@@ -386,6 +386,8 @@ void tst_OrderWindow::unsignedIds()
     QVERIFY(f.loginAndLoad());
     showOrders(f, {order(id)});
     QCOMPARE(window->table()->rowCount(), 1);
+    // Shown as the centre sent it.
+    QCOMPARE(cell(*window, 0, "OW_ORDER_ID"), QString::number(cancelled));
     QTest::mouseClick(cancelButton(*window, 0), Qt::LeftButton);
     QPointer<QPeltClient_DeleteOrderWindow> asked = confirmation();
     QVERIFY(asked);

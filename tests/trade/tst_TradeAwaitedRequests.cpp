@@ -1,11 +1,13 @@
 #include "TradeAwaitedRequests.h"
 
+#include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 // How the session pairs an answer with the request it answers: which of
-// the requests awaited on a connection an answer of each kind takes, which
-// requests sent before it the answer shows lost, and what is left when a
-// connection ends.
+// the requests awaited on a connection an answer of each kind takes (by
+// ids of every 32-bit width), that it takes no other, and what is left when
+// a connection ends; where a request stands as its window waits.
 class tst_TradeAwaitedRequests : public QObject
 {
     Q_OBJECT
@@ -18,20 +20,25 @@ private slots:
     void repeatedOrderAnswerAnswersNothing();
     void repeatsOnlyWithinTheirNumbering_data();
     void repeatsOnlyWithinTheirNumbering();
-    void answerRetiresWhatWentBefore_data();
-    void answerRetiresWhatWentBefore();
-    void waiterFollowsTheTicket();
+    void answerTakesNoOther_data();
+    void answerTakesNoOther();
+    // A close sent again for a position whose close the user was told got
+    // no answer takes its place; one still awaited, or of another position
+    // or connection, stays.
+    void closeSentAgainReplacesTheToldOne();
+    void stateFollowsItsWindow();
 };
 
 namespace {
 
 using Kind = TradeAwaitedRequests::Kind;
+using Taken = std::unique_ptr<TradeRequest>;
 
-// A request as a row writes it: kind, key, connection, and what it is.
+// A request as a row writes it: kind, id, connection, and what it is.
 struct Sent
 {
     Kind kind;
-    int key;
+    quint32 key;
     quint64 connection;
     TradeAction action = TradeAction::Order;
 };
@@ -42,11 +49,17 @@ TradeAwaitedRequests::Answer answer(Kind kind, const QString& clidoid, const QSt
     return TradeAwaitedRequests::Answer{kind, clidoid, orderId, result};
 }
 
+quint64 add(TradeAwaitedRequests& awaited, Kind kind, quint32 key, TradeAction action, const QString& name,
+            quint64 connection)
+{
+    return awaited.add(kind, key, key == 0, action, name, connection)->ticket();
+}
+
 QList<quint64> addAll(TradeAwaitedRequests& awaited, const QList<Sent>& sent)
 {
     QList<quint64> tickets;
     for (const Sent& each : sent)
-        tickets.append(awaited.add(each.kind, each.key, each.action, QStringLiteral("r"), each.connection));
+        tickets.append(add(awaited, each.kind, each.key, each.action, QStringLiteral("r"), each.connection));
     return tickets;
 }
 
@@ -124,6 +137,39 @@ void tst_TradeAwaitedRequests::pairing_data()
         << QList<Sent>{{Kind::AccountLoad, 0, 1}, {Kind::AccountLoad, 0, 2}} << int(Kind::AccountLoad) << quint64(2)
         << ""
         << "" << 1;
+
+    // Order ids go out unsigned, position ids signed: each id as the centre
+    // may write its 32 bits back.
+    const struct
+    {
+        quint32 id;
+        const char* asSent;
+        const char* otherForm;
+    } ids[] = {{2147483647u, "2147483647", nullptr},
+               {2147483648u, "2147483648", "-2147483648"},
+               {3000000000u, "3000000000", "-1294967296"},
+               {4294967295u, "4294967295", "-1"}};
+    for (const auto& id : ids) {
+        const QList<Sent> both{
+            {Kind::Cancel, 11, 1}, {Kind::Cancel, id.id, 1}, {Kind::StopLoss, 7, 1}, {Kind::StopLoss, id.id, 1}};
+        QTest::addRow("a cancel's answer naming order %s", id.asSent)
+            << both << int(Kind::Cancel) << quint64(1) << "" << id.asSent << 1;
+        QTest::addRow("a stop-loss answer naming position %s", id.asSent)
+            << both << int(Kind::StopLoss) << quint64(1) << id.asSent << "" << 3;
+        if (id.otherForm) {
+            QTest::addRow("a cancel's answer naming order %s signed", id.asSent)
+                << both << int(Kind::Cancel) << quint64(1) << "" << id.otherForm << 1;
+            QTest::addRow("a stop-loss answer naming position %s signed", id.asSent)
+                << both << int(Kind::StopLoss) << quint64(1) << id.otherForm << "" << 3;
+        }
+    }
+    const QList<Sent> wide{{Kind::Cancel, 0u, 1}, {Kind::Cancel, 4294967295u, 1}};
+    QTest::newRow("a cancel's answer naming an id past 32 bits takes nothing")
+        << wide << int(Kind::Cancel) << quint64(1) << ""
+        << "4294967296" << -1;
+    QTest::newRow("a cancel's answer naming an id below 32 bits signed takes nothing")
+        << wide << int(Kind::Cancel) << quint64(1) << ""
+        << "-2147483649" << -1;
 }
 
 void tst_TradeAwaitedRequests::pairing()
@@ -137,91 +183,114 @@ void tst_TradeAwaitedRequests::pairing()
 
     TradeAwaitedRequests awaited;
     const QList<quint64> tickets = addAll(awaited, sent);
-    const std::optional<TradeAwaitedRequests::Request> taken
-        = awaited.takeAnswer(answer(Kind(kind), clidoid, orderId), connection);
+    const Taken taken(awaited.takeAnswer(answer(Kind(kind), clidoid, orderId), connection));
     QCOMPARE(bool(taken), paired >= 0);
     if (paired < 0)
         return;
-    QCOMPARE(taken->ticket, tickets.at(paired));
-    QVERIFY(!awaited.contains(taken->ticket));
+    QCOMPARE(taken->ticket(), tickets.at(paired));
+    QVERIFY(!awaited.find(taken->ticket()));
     // Taken once: the same answer again takes another request or none.
-    const std::optional<TradeAwaitedRequests::Request> again
-        = awaited.takeAnswer(answer(Kind(kind), clidoid, orderId), connection);
-    QVERIFY(!again || again->ticket != taken->ticket);
+    const Taken again(awaited.takeAnswer(answer(Kind(kind), clidoid, orderId), connection));
+    QVERIFY(!again || again->ticket() != taken->ticket());
 }
 
 void tst_TradeAwaitedRequests::endedConnectionsLeaveTheStandingOne()
 {
     TradeAwaitedRequests awaited;
-    const quint64 first = awaited.add(Kind::Order, 0, TradeAction::Order, "a", 1);
-    const quint64 second = awaited.add(Kind::Cancel, 11, TradeAction::Cancel, "b", 2);
-    const quint64 third = awaited.add(Kind::Order, 0, TradeAction::Order, "c", 3);
+    const quint64 first = add(awaited, Kind::Order, 0, TradeAction::Order, "a", 1);
+    const quint64 second = add(awaited, Kind::Cancel, 11, TradeAction::Cancel, "b", 2);
+    const quint64 third = add(awaited, Kind::Order, 0, TradeAction::Order, "c", 3);
     QVERIFY(first < second && second < third);
     QCOMPARE(awaited.nextTicket(), third + 1);
 
-    const QList<TradeAwaitedRequests::Request> ended = awaited.takeEnded(3);
+    const QList<TradeRequest*> ended = awaited.takeEnded(3);
     QCOMPARE(ended.size(), 2);
-    QCOMPARE(ended.at(0).ticket, first);
-    QCOMPARE(ended.at(1).ticket, second);
-    QCOMPARE(ended.at(1).name, QStringLiteral("b"));
-    QVERIFY(awaited.contains(third));
+    QCOMPARE(ended.at(0)->ticket(), first);
+    QCOMPARE(ended.at(1)->ticket(), second);
+    QCOMPARE(ended.at(1)->name(), QStringLiteral("b"));
+    qDeleteAll(ended);
+    QVERIFY(awaited.find(third));
     QVERIFY(awaited.takeEnded(3).isEmpty());
     // No connection standing: the last one ended too.
-    QCOMPARE(awaited.takeEnded(0).size(), 1);
-    QVERIFY(!awaited.contains(third));
+    const QList<TradeRequest*> last = awaited.takeEnded(0);
+    QCOMPARE(last.size(), 1);
+    qDeleteAll(last);
+    QVERIFY(!awaited.find(third));
     // Tickets are never given twice.
-    QVERIFY(awaited.add(Kind::Order, 0, TradeAction::Order, "d", 4) > third);
+    QVERIFY(add(awaited, Kind::Order, 0, TradeAction::Order, "d", 4) > third);
 }
 
 void tst_TradeAwaitedRequests::accountLoadsAreBounded()
 {
     TradeAwaitedRequests awaited;
-    const quint64 order = awaited.add(Kind::Order, 0, TradeAction::Order, "o", 1);
+    const quint64 order = add(awaited, Kind::Order, 0, TradeAction::Order, "o", 1);
     QList<quint64> loads;
     for (int i = 0; i < TradeAwaitedRequests::maxAccountLoads() + 5; ++i)
-        loads.append(awaited.add(Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1));
+        loads.append(add(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1));
     // The oldest loads went; the order stays.
-    QVERIFY(awaited.contains(order));
+    QVERIFY(awaited.find(order));
     for (int i = 0; i < 5; ++i)
-        QVERIFY(!awaited.contains(loads.at(i)));
+        QVERIFY(!awaited.find(loads.at(i)));
     for (int i = 5; i < loads.size(); ++i)
-        QVERIFY(awaited.contains(loads.at(i)));
-    QCOMPARE(awaited.takeEnded(0).size(), TradeAwaitedRequests::maxAccountLoads() + 1);
+        QVERIFY(awaited.find(loads.at(i)));
+    const QList<TradeRequest*> ended = awaited.takeEnded(0);
+    QCOMPARE(ended.size(), TradeAwaitedRequests::maxAccountLoads() + 1);
+    qDeleteAll(ended);
 }
 
-void tst_TradeAwaitedRequests::waiterFollowsTheTicket()
+void tst_TradeAwaitedRequests::stateFollowsItsWindow()
 {
     TradeAwaitedRequests awaited;
-    const quint64 a = awaited.add(Kind::Order, 0, TradeAction::Order, "a", 1);
-    const quint64 b = awaited.add(Kind::Order, 0, TradeAction::Order, "b", 1);
-    QVERIFY(awaited.setWaiter(b, TradeAwaitedRequests::Waiter::Session, OrderResultTexts::ClassicDialog));
-    QVERIFY(awaited.setWaiter(a, TradeAwaitedRequests::Waiter::Window));
-    QVERIFY(!awaited.setWaiter(b + 1, TradeAwaitedRequests::Waiter::Window));
-    const auto first = awaited.takeAnswer(answer(Kind::Order, "0"), 1);
-    const auto second = awaited.takeAnswer(answer(Kind::Order, "0"), 1);
-    QVERIFY(first && second);
-    QCOMPARE(first->waiter, TradeAwaitedRequests::Waiter::Window);
-    QCOMPARE(second->waiter, TradeAwaitedRequests::Waiter::Session);
-    QCOMPARE(second->texts, OrderResultTexts::ClassicDialog);
+    QObject window;
+    QList<TradeRequest*> sent;
+    for (const char* name : {"closed", "told", "closed then opened again", "told then closed"}) {
+        sent.append(awaited.add(Kind::Order, 0, true, TradeAction::Order, name, 1));
+        sent.last()->watch(&window, nullptr, true);
+    }
+    QCOMPARE(awaited.watchedBy(&window).size(), 4);
+    sent.at(0)->handOver();
+    sent.at(1)->toldNoAnswer();
+    sent.at(2)->handOver();
+    sent.at(2)->watch(&window, nullptr, true);
+    sent.at(3)->toldNoAnswer();
+    sent.at(3)->handOver();
+    const QList<TradeRequest::State> states{TradeRequest::State::HandedOver, TradeRequest::State::Late,
+                                            TradeRequest::State::Awaiting, TradeRequest::State::Late};
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(sent.at(i)->state(), states.at(i));
+    // A closed window hears no more; a told one still does. Nobody waits
+    // for the one handed over: the session bounds it.
+    QCOMPARE(awaited.watchedBy(&window), (QList<TradeRequest*>{sent.at(1), sent.at(2)}));
+    QCOMPARE(awaited.unattended(), QList<TradeRequest*>{sent.at(0)});
+    // A late answer is shown by the session and says so.
+    for (int i = 0; i < sent.size(); ++i) {
+        const Taken taken(awaited.takeAnswer(answer(Kind::Order, "0"), 1));
+        QCOMPARE(taken.get(), sent.at(i));
+        QSignalSpy answered(taken.get(), &TradeRequest::answered);
+        taken->answer(3);
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered.at(0).at(1).toBool(), states.at(i) != TradeRequest::State::Awaiting);
+        QCOMPARE(taken->state(), TradeRequest::State::Answered);
+    }
 }
 
 void tst_TradeAwaitedRequests::repeatedOrderAnswerAnswersNothing()
 {
     TradeAwaitedRequests awaited;
-    const quint64 first = awaited.add(Kind::Order, 0, TradeAction::Order, "a", 1);
-    const quint64 second = awaited.add(Kind::Order, 0, TradeAction::Order, "b", 1);
-    const auto one = awaited.takeAnswer(answer(Kind::Order, "0", "501"), 1);
-    QVERIFY(one && one->ticket == first);
+    const quint64 first = add(awaited, Kind::Order, 0, TradeAction::Order, "a", 1);
+    const quint64 second = add(awaited, Kind::Order, 0, TradeAction::Order, "b", 1);
+    const Taken one(awaited.takeAnswer(answer(Kind::Order, "0", "501"), 1));
+    QVERIFY(one && one->ticket() == first);
     // The same order again is a repeat: the second order still waits.
     QVERIFY(!awaited.takeAnswer(answer(Kind::Order, "0", "501"), 1));
-    QVERIFY(awaited.contains(second));
-    const auto two = awaited.takeAnswer(answer(Kind::Order, "0", "502"), 1);
-    QVERIFY(two && two->ticket == second);
+    QVERIFY(awaited.find(second));
+    const Taken two(awaited.takeAnswer(answer(Kind::Order, "0", "502"), 1));
+    QVERIFY(two && two->ticket() == second);
     // An answer naming no order cannot be told from a repeat: it takes the
     // oldest order awaited.
-    const quint64 third = awaited.add(Kind::Order, 0, TradeAction::Order, "c", 1);
-    const auto three = awaited.takeAnswer(answer(Kind::Order, "0"), 1);
-    QVERIFY(three && three->ticket == third);
+    const quint64 third = add(awaited, Kind::Order, 0, TradeAction::Order, "c", 1);
+    const Taken three(awaited.takeAnswer(answer(Kind::Order, "0"), 1));
+    QVERIFY(three && three->ticket() == third);
 }
 
 void tst_TradeAwaitedRequests::repeatsOnlyWithinTheirNumbering_data()
@@ -257,67 +326,81 @@ void tst_TradeAwaitedRequests::repeatsOnlyWithinTheirNumbering()
     const QList<quint64> tickets = addAll(awaited, sent);
     const QString first = QString::number(sent.at(0).key);
     const QString second = QString::number(sent.at(1).key);
-    const auto one = awaited.takeAnswer(answer(Kind::Order, first, "501", firstResult), 1);
-    QVERIFY(one && one->ticket == tickets.at(0));
-    const auto two = awaited.takeAnswer(answer(Kind::Order, second, "501", secondResult), 1);
+    const Taken one(awaited.takeAnswer(answer(Kind::Order, first, "501", firstResult), 1));
+    QVERIFY(one && one->ticket() == tickets.at(0));
+    const Taken two(awaited.takeAnswer(answer(Kind::Order, second, "501", secondResult), 1));
     QCOMPARE(bool(two), secondPaired);
-    QCOMPARE(awaited.contains(tickets.at(1)), !secondPaired);
+    QCOMPARE(bool(awaited.find(tickets.at(1))), !secondPaired);
     // On another connection the same id is no repeat.
     if (!secondPaired) {
-        const quint64 elsewhere = awaited.add(Kind::Order, sent.at(1).key, sent.at(1).action, "e", 2);
-        const auto three = awaited.takeAnswer(answer(Kind::Order, second, "501", secondResult), 2);
-        QVERIFY(three && three->ticket == elsewhere);
+        const quint64 elsewhere = add(awaited, Kind::Order, sent.at(1).key, sent.at(1).action, "e", 2);
+        const Taken three(awaited.takeAnswer(answer(Kind::Order, second, "501", secondResult), 2));
+        QVERIFY(three && three->ticket() == elsewhere);
     }
 }
 
-void tst_TradeAwaitedRequests::answerRetiresWhatWentBefore_data()
+void tst_TradeAwaitedRequests::answerTakesNoOther_data()
 {
     QTest::addColumn<QList<Sent>>("sent");
     // The index of the request an answer is paired with.
     QTest::addColumn<int>("answered");
-    // The indexes of the requests it shows lost, in the order sent.
-    QTest::addColumn<QList<int>>("lost");
 
     const Sent order{Kind::Order, 0, 1, TradeAction::Order};
     const Sent close7{Kind::Order, 7, 1, TradeAction::BatchClose};
-    const Sent close8{Kind::Order, 8, 1, TradeAction::BatchClose};
     const Sent load{Kind::AccountLoad, 0, 1, TradeAction::Refresh};
     const Sent change{Kind::StopLoss, 7, 1, TradeAction::StopLoss};
     const Sent cancel{Kind::Cancel, 11, 1, TradeAction::Cancel};
     const Sent delivery{Kind::Delivery, 7, 1, TradeAction::Delivery};
-    QTest::newRow("an account load's answer: the order before it") << QList<Sent>{order, load} << 1 << QList<int>{0};
-    QTest::newRow("an account load's answer: every kind before it, none after")
-        << QList<Sent>{change, cancel, close7, delivery, load, order} << 4 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("an order's answer: the stop-loss change and the load before it")
-        << QList<Sent>{change, load, order} << 2 << QList<int>{0, 1};
-    QTest::newRow("a close's answer: no order before it, answered in any order")
-        << QList<Sent>{close7, order, close8} << 2 << QList<int>{};
-    QTest::newRow("a cancel's answer: the orders before it")
-        << QList<Sent>{order, close7, cancel} << 2 << QList<int>{0, 1};
-    QTest::newRow("a stop-loss answer: the delivery before it") << QList<Sent>{delivery, change} << 1 << QList<int>{0};
-    QTest::newRow("the first answer: nothing") << QList<Sent>{load, order, change} << 0 << QList<int>{};
-    const Sent elsewhere{Kind::StopLoss, 8, 2, TradeAction::StopLoss};
-    QTest::newRow("another connection's requests stay") << QList<Sent>{elsewhere, order, load} << 2 << QList<int>{1};
+    QTest::newRow("an account load's answer, every kind sent before it")
+        << QList<Sent>{change, cancel, close7, delivery, order, load} << 5;
+    QTest::newRow("a cancel's answer, an order before it") << QList<Sent>{order, close7, cancel} << 2;
+    QTest::newRow("an order's answer, a stop-loss change and a load before it")
+        << QList<Sent>{change, load, order} << 2;
+    QTest::newRow("a stop-loss answer, a delivery before it") << QList<Sent>{delivery, change} << 1;
 }
 
-void tst_TradeAwaitedRequests::answerRetiresWhatWentBefore()
+void tst_TradeAwaitedRequests::answerTakesNoOther()
 {
     QFETCH(QList<Sent>, sent);
     QFETCH(int, answered);
-    QFETCH(QList<int>, lost);
     TradeAwaitedRequests awaited;
     const QList<quint64> tickets = addAll(awaited, sent);
-    const std::optional<TradeAwaitedRequests::Request> request = awaited.find(tickets.at(answered));
-    QVERIFY(request);
-    QList<quint64> expected;
-    for (int index : lost)
-        expected.append(tickets.at(index));
-    QList<quint64> taken;
-    for (const TradeAwaitedRequests::Request& each : awaited.takeOvertaken(*request))
-        taken.append(each.ticket);
-    QCOMPARE(taken, expected);
+    const Sent& which = sent.at(answered);
+    const QString id = which.kind == Kind::Cancel ? QString() : QString::number(which.key);
+    const QString orderId = which.kind == Kind::Cancel ? QString::number(which.key) : QString();
+    const Taken taken(awaited.takeAnswer(answer(which.kind, id, orderId), 1));
+    QVERIFY(taken);
+    QCOMPARE(taken->ticket(), tickets.at(answered));
+    // The others may still be answered, each by its own.
     for (int i = 0; i < tickets.size(); ++i)
-        QCOMPARE(awaited.contains(tickets.at(i)), !lost.contains(i));
+        QCOMPARE(bool(awaited.find(tickets.at(i))), i != answered);
+}
+
+void tst_TradeAwaitedRequests::closeSentAgainReplacesTheToldOne()
+{
+    TradeAwaitedRequests awaited;
+    const auto close = [&](quint32 position, quint64 connection) {
+        return awaited.add(Kind::Order, position, false, TradeAction::BatchClose, "c", connection);
+    };
+    TradeRequest* told = close(7, 1);
+    TradeRequest* waiting = close(7, 1);
+    TradeRequest* other = close(8, 1);
+    TradeRequest* elsewhere = close(7, 2);
+    TradeRequest* order = awaited.add(Kind::Order, 0, true, TradeAction::Order, "o", 1);
+    for (TradeRequest* request : {told, other, elsewhere, order})
+        request->toldNoAnswer();
+    const quint64 toldTicket = told->ticket();
+    TradeRequest* again = close(7, 1);
+    QVERIFY(!awaited.find(toldTicket));
+    for (TradeRequest* stays : {waiting, other, elsewhere, order})
+        QCOMPARE(awaited.find(stays->ticket()), stays);
+    // Answers naming the position: the close still awaited first, then the
+    // one sent again.
+    const Taken first(awaited.takeAnswer(answer(Kind::Order, "7"), 1));
+    QCOMPARE(first.get(), waiting);
+    const Taken second(awaited.takeAnswer(answer(Kind::Order, "7"), 1));
+    QCOMPARE(second.get(), again);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_GUILESS_MAIN(tst_TradeAwaitedRequests)

@@ -97,6 +97,7 @@ private slots:
     void aFailedListDownloadKeepsTheOldList_data();
     void aFailedListDownloadKeepsTheOldList();
     void aFailedVersionDownloadKeepsTheList();
+    void aVersionFilePastItsLimitFetchesNoList();
     void withoutDataFolderNothingIsWritten();
     void aListNameLeavingTheFolderWritesNothing_data();
     void aListNameLeavingTheFolderWritesNothing();
@@ -337,23 +338,30 @@ void tst_TradeConfig::aFailedListDownloadKeepsTheOldList_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("repeat");
 
-    QTest::newRow("status 500") << 500 << listXml({"X正式服务器"});
-    QTest::newRow("a page that is no list") << 200 << QByteArray("<html><body>维护中</body></html>");
-    QTest::newRow("well-formed without a server") << 200 << listXml({});
-    QTest::newRow("cut short") << 200 << listXml({"X正式服务器", "Y正式服务器"}).left(120);
-    QTest::newRow("empty") << 200 << QByteArray();
+    QTest::newRow("status 500") << 500 << listXml({"X正式服务器"}) << 1;
+    QTest::newRow("a page that is no list") << 200 << QByteArray("<html><body>维护中</body></html>") << 1;
+    QTest::newRow("well-formed without a server") << 200 << listXml({}) << 1;
+    QTest::newRow("cut short") << 200 << listXml({"X正式服务器", "Y正式服务器"}).left(120) << 1;
+    QTest::newRow("empty") << 200 << QByteArray() << 1;
+    const QByteArray list = listXml({"X正式服务器"});
+    QTest::newRow("a list a byte past its megabyte")
+        << 200 << list + QByteArray(1024 * 1024 + 1 - list.size(), ' ') << 1;
+    QTest::newRow("a list without end") << 200 << list << Http::kEndless;
 }
 
 void tst_TradeConfig::aFailedListDownloadKeepsTheOldList()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(int, repeat);
 
     const QByteArray oldList = listXml(kShippedNames, "1.0.0.1");
     QVERIFY(writeFile(CTradeConfig::listPath(), oldList));
     Http::Response response = Http::status(status);
     response.body = body;
+    response.repeat = repeat;
     m_http->setResponse(kVersionTarget, Http::ok(versionXml("2", m_http->url(kListTarget))));
     m_http->setResponse(kListTarget, response);
     auto config = started(m_http->url(kVersionTarget));
@@ -374,6 +382,18 @@ void tst_TradeConfig::aFailedVersionDownloadKeepsTheList()
     QVERIFY(m_finished->stays(2));
     QCOMPARE(namesOf(config->normalServers()), (QStringList{"A正式服务器1", "A正式服务器2"}));
     QCOMPARE(m_http->requests(), QStringList{kVersionTarget});
+}
+
+void tst_TradeConfig::aVersionFilePastItsLimitFetchesNoList()
+{
+    QVERIFY(writeFile(CTradeConfig::listPath(), listXml(kShippedNames)));
+    const QByteArray version = versionXml("2", m_http->url(kListTarget));
+    m_http->setResponse(kVersionTarget, Http::ok(version + QByteArray(64 * 1024 + 1 - version.size(), ' ')));
+    m_http->setResponse(kListTarget, Http::ok(listXml({"X正式服务器"}, "2")));
+    auto config = started(m_http->url(kVersionTarget));
+    QVERIFY(m_finished->wait(2, kKelvoTestPatienceMs));
+    QCOMPARE(m_http->requests(), QStringList{kVersionTarget});
+    QCOMPARE(namesOf(config->normalServers()), (QStringList{"A正式服务器1", "A正式服务器2"}));
 }
 
 void tst_TradeConfig::withoutDataFolderNothingIsWritten()

@@ -1,7 +1,12 @@
 #include "KelvoTest_WaitFor.h"
+#include "QPeltClient_BankrollWindow.h"
+#include "ReconnectCountdowns.h"
+#include "TradeRequest.h"
 #include "TradeSessionFixture.h"
 
 #include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QThread>
 #include <QtTest>
 #include <functional>
@@ -31,7 +36,18 @@ private slots:
     void answerQueuedBeforeAReconnectionAnswers_data();
     void answerQueuedBeforeAReconnectionAnswers();
     void updateUserReplacesTheAccount();
+    void anAccountTooLargeIsToldOnce();
     void answersOfPositionsAndDeliveries();
+    // Cancel and stop-loss answers naming ids of every 32-bit width reach
+    // their requests through the session's own reader; the ids are named
+    // as they were sent.
+    void answersNamingWideIds_data();
+    void answersNamingWideIds();
+    // The account asked for at the login gets no answer: asked once more,
+    // and when that goes unanswered too the user is told once; until an
+    // account is read the funds show no figures.
+    void accountLoadUnanswered_data();
+    void accountLoadUnanswered();
     void senders_data();
     void senders();
     void listingReplies_data();
@@ -72,12 +88,10 @@ void tst_TradeDispatcher::deleteOrderResults_data()
     QTest::newRow("13") << 13 << 11 << 11 << "用户订单已经成交或者已经撤销" << 3;
     QTest::newRow("15") << 15 << 11 << 11 << "订单正在交易中" << 3;
     QTest::newRow("14: nothing") << 14 << 11 << 11 << "" << 3;
-    // It would speak for the cancel of order 12, which the account's answer
-    // that follows shows lost.
-    QTest::newRow("1 of a cancel not asked for: not counted; the cancel asked for is lost")
-        << 1 << 11 << 12
-        << "撤单 订单12：没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单."
-        << 3;
+    // It would speak for the cancel of order 12, which may still be answered:
+    // the account's answer that follows says nothing of it.
+    QTest::newRow("1 of a cancel not asked for: not counted; the cancel asked for still awaited")
+        << 1 << 11 << 12 << "" << 3;
 }
 
 void tst_TradeDispatcher::deleteOrderResults()
@@ -312,16 +326,15 @@ void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
     QVERIFY(waitUnserved([&] { return f->server.server().connectionCount() == 2; }));
     QVERIFY(nextConnection(1));
 
-    KelvoTest_SignalWaiter answers(f->session(), &QKelvoTrade::signal_requestAnswered);
-    KelvoTest_SignalWaiter loads(f->session(), &QKelvoTrade::signal_accountLoaded);
-    const KelvoTest_SignalWaiter& answered = bc == QLatin1String("load_userinfo") ? loads : answers;
-    KelvoTest_SignalWaiter lost(f->session(), &QKelvoTrade::signal_requestLost);
+    TradeRequest* request = f->session()->awaitedRequest(ticket);
+    QVERIFY(request);
+    QSignalSpy answered(request, &TradeRequest::answered);
+    QSignalSpy lost(request, &TradeRequest::lost);
     f->responses.clear();
     QVERIFY(f->server.waitForCommand(2, "load_userinfo"));
-    QVERIFY(QTest::qWaitFor([&] { return !f->session()->awaits(ticket); }, kKelvoTestPatienceMs));
-    for (int i = 0; i < lost.count(); ++i)
-        QVERIFY(lost.at(i).value(0).value<quint64>() != ticket);
-    QCOMPARE(answered.count() > 0 ? answered.at(0).value(0).value<quint64>() : quint64(0), ticket);
+    QVERIFY(QTest::qWaitFor([&] { return !f->session()->awaitedRequest(ticket); }, kKelvoTestPatienceMs));
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(answered.count(), 1);
     for (const QString& text : f->messages())
         QVERIFY2(!text.contains(QStringLiteral("断开重连")), qPrintable(text));
 }
@@ -392,6 +405,27 @@ void tst_TradeDispatcher::updateUserReplacesTheAccount()
     QCOMPARE(order.mid(3, 3), (QStringList{"positions", "orders", "funds"}));
 }
 
+void tst_TradeDispatcher::anAccountTooLargeIsToldOnce()
+{
+    const auto f = loggedIn();
+    QVERIFY(f);
+    KelvoTest_SignalWaiter countdown(f->session(), &QKelvoTrade::signal_ReconnectTimer);
+    // From now on every account the server sends is past the link's limit.
+    f->server.setAnswer("load_userinfo",
+                        QJsonObject{{"pad", QString(QPeltClient_TradeInterface::receiveLimit(), QLatin1Char('x'))}});
+    f->responses.clear();
+    f->session()->slot_refreshAccount();
+    QVERIFY(f->server.waitForCommand(3, "load_userinfo"));
+
+    const QString text
+        = QStringLiteral("交易服务器发来的账户信息超过4MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.");
+    QCOMPARE(f->messages(), QStringList{text});
+    QCOMPARE(TradeSessionFixture::tradeLog().count(text), 1);
+    // Each connection waits twice as long as the one before.
+    const QList<int> lengths = reconnectCountdownLengths(countdown);
+    QCOMPARE(lengths.mid(0, 3), (QList<int>{1, 2, 4}));
+}
+
 void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
 {
     const auto f = loggedIn();
@@ -410,6 +444,132 @@ void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
     QVERIFY(changes.stays(1, 200));
 }
 
+void tst_TradeDispatcher::answersNamingWideIds_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<bool>("cancel");
+    for (const quint32 id : {2147483647u, 2147483648u, 3000000000u, 4294967295u}) {
+        QTest::addRow("cancel of order %u", id) << id << true;
+        QTest::addRow("stop-loss of position %u", id) << id << false;
+    }
+}
+
+void tst_TradeDispatcher::answersNamingWideIds()
+{
+    QFETCH(quint32, id);
+    QFETCH(bool, cancel);
+    const auto f = loggedIn();
+    QVERIFY(f);
+    // Listed as the readers read the centre's id: its 32 bits, signed.
+    const qint32 listed = qint32(id);
+    orderList.first().id = listed;
+    CPositionsDTO held = positionList.first();
+    held.id = listed;
+    positionList = {held};
+    if (cancel)
+        QVERIFY(f->session()->slot_deleteOrder(id));
+    else
+        QVERIFY(f->session()->slot_changePositionPrice(listed, 90, 0));
+    const quint64 ticket = f->session()->lastTicket();
+    TradeRequest* request = f->session()->awaitedRequest(ticket);
+    QVERIFY(request);
+    const QString name
+        = cancel ? QStringLiteral("撤单 订单%1 白银 ").arg(id) : QStringLiteral("修改止损 持仓单%1 白银 ").arg(listed);
+    QVERIFY2(request->name().startsWith(name), qPrintable(request->name()));
+    QSignalSpy answered(request, &TradeRequest::answered);
+    const QString bc = cancel ? QStringLiteral("del_order") : QStringLiteral("update_position");
+    QVERIFY(f->server.waitForCommand(0, bc));
+    const QJsonObject sent = f->server.requests(0).last().para;
+    QCOMPARE(sent.value(cancel ? "orderid" : "posid").toDouble(), cancel ? double(id) : double(listed));
+
+    // The centre names the id as it knows it: unsigned, as a number.
+    const int loads = f->server.count(0, "load_userinfo");
+    if (cancel)
+        f->server.push(0, bc,
+                       QJsonObject{{"user", TradeSessionFixture::kUid}, {"result", 13}, {"orderid", double(id)}});
+    else
+        f->server.push(0, bc, QJsonObject{{"result", 0}, {"clidoid", double(id)}});
+    QVERIFY(f->server.waitForCommand(0, "load_userinfo", loads + 1));
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(!f->session()->awaitedRequest(ticket));
+    QCOMPARE(f->messages(), cancel ? QStringList{QStringLiteral("用户订单已经成交或者已经撤销")} : QStringList());
+}
+
+void tst_TradeDispatcher::accountLoadUnanswered_data()
+{
+    // How many account loads in a row the centre leaves unanswered.
+    QTest::addColumn<int>("unanswered");
+    QTest::newRow("the first load lost") << 1;
+    QTest::newRow("the load asked again lost too") << 2;
+}
+
+void tst_TradeDispatcher::accountLoadUnanswered()
+{
+    QFETCH(int, unanswered);
+    TradeSessionFixture f;
+    f.server.clearAnswer("load_userinfo");
+    QPeltClient_BankrollWindow funds;
+    auto* table = funds.findChild<QTableWidget*>();
+    QVERIFY(table);
+    const auto figures = [table] {
+        QStringList cells;
+        for (const QPoint& cell : {QPoint(0, 0), QPoint(0, 1), QPoint(1, 0), QPoint(1, 1), QPoint(1, 2)})
+            cells << (table->item(cell.x(), cell.y()) ? table->item(cell.x(), cell.y())->text() : QString());
+        return cells;
+    };
+    const QStringList unknown{"余额:--", "可取:--", "总冻结:--", "委托冻结:--", "订单冻结:--"};
+    const QList<QVariantList> answers = f.login();
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(f.server.waitForCommand(0, "load_userinfo"));
+    QCOMPARE(figures(), unknown);
+    QTimer* wait = f.session()->accountWait();
+    QVERIFY(wait->isActive());
+    QCOMPARE(wait->interval(), 20000);
+
+    // The bound runs out: asked once more, silently, with the whole bound.
+    // Each load's own bound has run out when the next is asked.
+    f.session()->setAnswerBoundMs(0);
+    wait->start(0);
+    QVERIFY(f.server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(wait->isActive());
+    QCOMPARE(wait->interval(), 20000);
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(figures(), unknown);
+    const QString told
+        = QStringLiteral("没有收到服务器回应,账户信息没有读到,持仓、委托和资金都未显示.请检查交易连接后点击刷新.");
+    if (unanswered == 2) {
+        wait->start(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
+        QCOMPARE(f.messages(), QStringList{told});
+        QVERIFY(!wait->isActive());
+        QCOMPARE(figures(), unknown);
+        // Asked for again and unanswered once more: told no more, asked no
+        // more by itself.
+        QVERIFY(f.session()->slot_loadUserInfo());
+        QVERIFY(wait->isActive());
+        wait->start(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !wait->isActive(); }, kKelvoTestPatienceMs));
+        QVERIFY(f.server.waitForCommand(0, "load_userinfo", 3));
+        QCOMPARE(f.messages(), QStringList{told});
+    }
+    // The account comes at last: its figures, and the wait ends. It answers
+    // the load asked last (the earlier ones are lost), and nothing awaited
+    // is left for the next answer to be paired with.
+    const quint64 askedLast = f.session()->lastTicket();
+    QVERIFY(f.session()->awaitedRequest(askedLast));
+    QSignalSpy tickets(f.session(), &QKelvoTrade::signal_accountLoaded);
+    KelvoTest_SignalWaiter loaded(f.session(), &QKelvoTrade::signal_accountLoaded);
+    f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
+    QVERIFY(loaded.wait(1));
+    QCOMPARE(tickets.count(), 1);
+    QCOMPARE(tickets.at(0).at(0).toULongLong(), askedLast);
+    for (quint64 ticket = 1; ticket <= askedLast; ++ticket)
+        QVERIFY(!f.session()->awaitedRequest(ticket));
+    QCOMPARE(figures().at(0), QStringLiteral("余额:10000.50"));
+    QVERIFY(!wait->isActive());
+    QCOMPARE(f.server.count(0, "load_userinfo"), unanswered == 2 ? 3 : 2);
+    QCOMPARE(f.messages(), unanswered == 2 ? QStringList{told} : QStringList());
+}
 
 void tst_TradeDispatcher::senders_data()
 {

@@ -6,7 +6,11 @@
 #include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 #include "QPeltClient_TradeInterface.h"
+#include "ReconnectCountdowns.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSemaphore>
 #include <QtTest>
 #include <memory>
 
@@ -47,6 +51,8 @@ private slots:
     void aMessageWrittenAByteAtATimeComesOnce();
     void aPeerWithoutSeparatorIsCutOffAndTheLinkRebuilt();
     void aMessageOfTheLimitPasses();
+    void repliesTooLongBackOffAndAreToldOnce();
+    void pushesReadWhileOneWaitsAreOne();
     void deletingARunningLinkEndsItsThread_data();
     void deletingARunningLinkEndsItsThread();
 
@@ -197,6 +203,72 @@ void tst_TradeLink::aMessageOfTheLimitPasses()
     QCOMPARE(textAt(*m_messages, 0).size(), big.size());
     QCOMPARE(textAt(*m_messages, 1), QString("end"));
     QCOMPARE(m_server->connectionCount(), 1);
+}
+
+void tst_TradeLink::repliesTooLongBackOffAndAreToldOnce()
+{
+    // Every connection brings a reply a byte past the limit; the fourth an
+    // account within it first.
+    const QByteArray tooLong = QByteArray(QPeltClient_TradeInterface::receiveLimit() + 1, 'x') + "\r\n\r\n";
+    const QByteArray account = KelvoTest_TradeWire::reply("load_userinfo", QJsonObject{{"price", 1}});
+    m_server->setDefaultConnectScript({Server::whole(tooLong)});
+    m_server->setConnectScript(3, {Server::whole(account + tooLong)});
+    auto link = std::make_unique<QPeltClient_TradeInterface>();
+    KelvoTest_SignalWaiter told(link.get(), &QPeltClient_TradeInterface::signal_ReplyTooLarge);
+    KelvoTest_SignalWaiter countdown(link.get(), &QPeltClient_TradeInterface::signal_ReconnectTimer);
+    link->setReconnectSecs(1);
+    link->setReconnectStepMs(1);
+    link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+    QVERIFY(m_server->waitForConnections(6, kKelvoTestPatienceMs));
+    link.reset();
+
+    // Each countdown counts down from its length: twice the last in a run,
+    // the usual one again once an account was read.
+    const QList<int> lengths = reconnectCountdownLengths(countdown);
+    QCOMPARE(lengths.mid(0, 5), (QList<int>{1, 2, 4, 1, 2}));
+    QCOMPARE(told.count(), 2);
+}
+
+void tst_TradeLink::pushesReadWhileOneWaitsAreOne()
+{
+    const auto push = [](int funds, const char* list, int id) {
+        QJsonObject para{{"price", funds}};
+        if (list)
+            para.insert(QLatin1String(list),
+                        QJsonArray{QJsonObject{{"id", id}, {"mmcode", "AG01"}, {"number", 1}, {"oddnumber", 1}}});
+        return KelvoTest_TradeWire::reply("update_user", para);
+    };
+    // Two pushes, another message, two more, and a last message: the
+    // second push of each pair lacks a list the first has.
+    m_server->setConnectScript(
+        0,
+        {Server::whole(push(1, "positionlist", 10) + push(2, "orderlist", 20) + "{\"Bc\":\"Push_all\"}\r\n\r\n"
+                       + push(3, "positionlist", 30) + push(4, nullptr, 0) + "{\"Bc\":\"end\"}\r\n\r\n")});
+    auto link = startLink();
+    QStringList handed;
+    connect(link.get(), &QPeltClient_TradeInterface::signal_ConnectionMessage, this,
+            [&handed](quint64, TradeReply reply) { handed << reply.envelope.Bc; });
+    connect(link.get(), &QPeltClient_TradeInterface::signal_ConnectionPush, this,
+            [&handed](quint64, QSharedPointer<TradeAccountPush> push) {
+                const TradeReply reply = push->take();
+                const TradeAccountRecords& account = reply.account;
+                handed << QStringLiteral("%1 funds %2 positions %3 orders %4")
+                              .arg(reply.envelope.Bc)
+                              .arg(account.bankRoll.price)
+                              .arg(account.hasPositions ? account.positions.value(0).id : -1)
+                              .arg(account.hasOrders ? account.orders.value(0).id : -1);
+            });
+    // The link reads all six while this thread takes none: once it read
+    // the last, it has done with every push.
+    QSemaphore read;
+    connect(
+        link.get(), &QPeltClient_TradeInterface::signal_DataReceived, this, [&read] { read.release(); },
+        Qt::DirectConnection);
+    QVERIFY(read.tryAcquire(6, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&handed] { return handed.size() >= 4; }, kKelvoTestPatienceMs));
+    QCOMPARE(handed,
+             (QStringList{"update_user funds 2 positions 10 orders 20", "Push_all",
+                          "update_user funds 4 positions 30 orders -1", "end"}));
 }
 
 void tst_TradeLink::deletingARunningLinkEndsItsThread_data()

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -200,6 +201,11 @@ void tst_TradeLog::createFileIfMissing()
     const QString path = dir.filePath(QStringLiteral("a.log"));
     QVERIFY(::createFileIfMissing(path));
     QVERIFY(QFile::exists(path));
+    // The user's alone.
+    QCOMPARE(QFileInfo(path).permissions()
+                 & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                    | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+             QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(writeFile(path, "kept"));
     QVERIFY(!::createFileIfMissing(path));
     QCOMPARE(readAll(path), QByteArray("kept"));

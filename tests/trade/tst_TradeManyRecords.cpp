@@ -5,6 +5,7 @@
 #include "KelvoTest_TradeWire.h"
 #include "TradeSessionFixture.h"
 
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -21,6 +22,13 @@ class tst_TradeManyRecords : public QObject
 private slots:
     void windowAnswersWhileAReplyComes_data();
     void windowAnswersWhileAReplyComes();
+    void windowAnswersWhilePushesPourIn();
+
+private:
+    // The plug-in's own windows, shown at 1600 x 900 and logged in on f,
+    // in tables named as the views name theirs: holdings, value-insured
+    // holdings, pending orders.
+    static QList<QTableWidget*> showLoggedIn(TradeSessionFixture& f);
 };
 
 namespace {
@@ -56,12 +64,12 @@ QJsonArray merchandise()
 }
 
 // Positions over every code, every other one value-insured too, and as many
-// pending orders.
-QByteArray largeAccount()
+// pending orders: the Para of an account reply.
+QJsonObject largeAccountPara(int records = kRecords)
 {
     QJsonArray positions;
     QJsonArray orders;
-    for (int k = 0; k < kRecords; ++k) {
+    for (int k = 0; k < records; ++k) {
         positions.append(QJsonObject{{"id", 1000 + k},
                                      {"Isbuy", k % 3 != 0},
                                      {"mmcode", code(k)},
@@ -79,10 +87,13 @@ QByteArray largeAccount()
                                   {"oddnumber", 1 + k % 3},
                                   {"commodity", k % kCodes + 1}});
     }
-    return KelvoTest_TradeWire::reply(
-        "load_userinfo",
-        QJsonObject{
-            {"user", TradeSessionFixture::kUid}, {"price", 1e7}, {"positionlist", positions}, {"orderlist", orders}});
+    return QJsonObject{
+        {"user", TradeSessionFixture::kUid}, {"price", 1e7}, {"positionlist", positions}, {"orderlist", orders}};
+}
+
+QByteArray largeAccount()
+{
+    return KelvoTest_TradeWire::reply("load_userinfo", largeAccountPara());
 }
 
 // `1e1` over and over, the costliest numbers to read, near kHostileBytes.
@@ -127,13 +138,8 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes_data()
     QTest::newRow("4 MB of numbers in the envelope") << numbersInEnvelope() << QList<int>{0, 0, 0};
 }
 
-void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
+QList<QTableWidget*> tst_TradeManyRecords::showLoggedIn(TradeSessionFixture& f)
 {
-    QFETCH(QByteArray, reply);
-    QFETCH(QList<int>, rows);
-    QVERIFY(reply.size() < QPeltClient_TradeInterface::receiveLimit());
-
-    TradeSessionFixture f;
     f.server.setAnswer("login",
                        KelvoTest_TradeServer::loginAccepted(TradeSessionFixture::kUid,
                                                             QStringLiteral("张三,6222000011112222,0,3"), merchandise(),
@@ -147,11 +153,22 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
     QWidget* trade = f.root->widgetFor(nullptr, 0);
     trade->resize(1600, 900);
     trade->show();
-    QVERIFY(kelvoTestWaitForExposed(trade));
-    QVERIFY(f.loginAndLoad());
+    if (!kelvoTestWaitForExposed(trade) || !f.loginAndLoad())
+        return {};
     const QList<QTableWidget*> tables{table(trade, "m_positionTableWidget"), table(trade, "m_ValuepositionTableWidget"),
                                       table(trade, "m_orderTableWidget")};
-    QVERIFY(!tables.contains(nullptr));
+    return tables.contains(nullptr) ? QList<QTableWidget*>() : tables;
+}
+
+void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QList<int>, rows);
+    QVERIFY(reply.size() < QPeltClient_TradeInterface::receiveLimit());
+
+    TradeSessionFixture f;
+    const QList<QTableWidget*> tables = showLoggedIn(f);
+    QVERIFY(!tables.isEmpty());
 
     // Quotes flow, a commodity at a time, as the host applies them.
     QMap<QString, float> marks;
@@ -196,6 +213,57 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
         const QString shownCode = holdings->item(row, 2)->text();
         QCOMPARE(holdings->item(row, 9)->text(), QString::number(double(marks.value(shownCode)), 'f', 2));
     }
+}
+
+void tst_TradeManyRecords::windowAnswersWhilePushesPourIn()
+{
+    // Forty account pushes of about 3.75 MB, each holding one position
+    // more than the one before, all read while the window is busy, and the
+    // account the server answers each reload with being the newest.
+    constexpr int kPushes = 40;
+    constexpr int kPushRecords = 13700;
+    TradeSessionFixture f;
+    const QList<QTableWidget*> tables = showLoggedIn(f);
+    QVERIFY(!tables.isEmpty());
+    f.server.setAnswer("load_userinfo", largeAccountPara(kPushRecords + kPushes - 1));
+    KelvoTest_TcpServer::Steps pushes;
+    for (int i = 0; i < kPushes; ++i) {
+        pushes << KelvoTest_TcpServer::whole(
+            KelvoTest_TradeWire::reply("update_user", largeAccountPara(kPushRecords + i)));
+        QVERIFY(pushes.last().bytes.size() < QPeltClient_TradeInterface::receiveLimit());
+    }
+    qInfo("pushes of %d bytes", int(pushes.last().bytes.size()));
+    // A listing after them: once the link read it, it has done with every
+    // push.
+    pushes << KelvoTest_TcpServer::whole(KelvoTest_TradeWire::reply(
+        "select_dorder_buy", QJsonObject{{"orderlist", QJsonArray{QJsonObject{{"id", 1}, {"mmcode", code(0)}}}}}));
+    QSemaphore read;
+    connect(
+        f.session()->link(), &QPeltClient_TradeInterface::signal_DataReceived, this,
+        [&read](QSharedPointer<QString> text) {
+            if (text->contains(QLatin1String("\"Bc\":\"select_dorder_buy\"")))
+                read.release();
+        },
+        Qt::DirectConnection);
+    f.server.server().send(0, pushes);
+    QVERIFY(read.tryAcquire(1, kKelvoTestPatienceMs));
+
+    // The window takes up what came meanwhile.
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    QVERIFY(kelvoTestWaitFor([&] { return tables.first()->rowCount() == kPushRecords + kPushes - 1; },
+                             kKelvoTestPatienceMs));
+    // The account asked for after the push is in.
+    QVERIFY(f.server.waitForCommand(0, "load_userinfo", 2));
+    QVERIFY(
+        kelvoTestWaitFor([&] { return !f.session()->awaitedRequest(f.session()->nextTicket() - 1); }, kKelvoTestPatienceMs));
+    const qint64 longest = probe.longestHoldMs();
+    const int applied = TradeSessionFixture::tradeLog().count(QStringLiteral("-->>update_user begin<<---"));
+    qInfo("longest hold %lld ms, %d of %d pushes applied", longest, applied, kPushes);
+    QVERIFY2(longest < KelvoTest_GuiProbe::kReplyHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
+    QCOMPARE(applied, 1);
+    QCOMPARE(f.server.count(0, "load_userinfo"), 2);
+    QCOMPARE(tables.first()->rowCount(), kPushRecords + kPushes - 1);
 }
 
 QTEST_MAIN(tst_TradeManyRecords)

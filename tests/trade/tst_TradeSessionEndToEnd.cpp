@@ -17,6 +17,12 @@ private slots:
     void loginLoadsTheAccount();
     void orderPlacedAndAnswered();
     void droppedConnectionLogsInAgain();
+    // After the password changed, every login the link sends again, on a
+    // connection made after a cut, carries the new one.
+    void changedPasswordLogsInAgain();
+    // A login of a later connection refused: told once however often it is
+    // refused, and the link shows not connected until one is accepted.
+    void refusedReloginToldOnce();
     void heartbeatsAreNoRequests();
 
 private:
@@ -190,6 +196,72 @@ void tst_TradeSessionEndToEnd::droppedConnectionLogsInAgain()
     QVERIFY(states.count() >= 2);
     for (int i = 0; i < states.count(); ++i)
         QCOMPARE(states.threadOf(i), root->thread());
+}
+
+void tst_TradeSessionEndToEnd::changedPasswordLogsInAgain()
+{
+    const QList<QVariantList> answers = m_f->login("user1", kPassword);
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(m_f->server.waitForCommand(0, "load_userinfo"));
+    const QString changed = QStringLiteral("New-7新");
+    m_f->session()->passwordChanged(changed);
+    // The host remembers it too.
+    QCOMPARE(m_f->responses.last(), (QPair<int, QVariantList>{RespPasswordChanged, {"user1", changed}}));
+
+    QVERIFY(m_f->cutLink());
+    QVERIFY(m_f->linkBack());
+    const int connection = m_f->server.server().connectionCount() - 1;
+    QVERIFY(connection > 0);
+    QCOMPARE(m_f->server.requests(connection).at(0).para,
+             (QJsonObject{{"loginname", "user1"}, {"loginpwd", md5HexDashed(changed)}}));
+    // A user_state push asks for the login again: the new one too.
+    m_f->server.push(connection, "user_state", QJsonObject());
+    QVERIFY(m_f->server.waitForCommand(connection, "login", 2));
+    QList<QJsonObject> logins;
+    for (const KelvoTest_TradeServer::Request& request : m_f->server.requests(connection)) {
+        if (request.bc == QLatin1String("login"))
+            logins.append(request.para);
+    }
+    QCOMPARE(logins.size(), 2);
+    QCOMPARE(logins.at(1), logins.at(0));
+    const QString log = TradeSessionFixture::tradeLog();
+    QVERIFY(!log.contains(md5HexDashed(changed)));
+}
+
+void tst_TradeSessionEndToEnd::refusedReloginToldOnce()
+{
+    KelvoTradeSystem* root = m_f->root.get();
+    QList<int> states;
+    connect(root, &ITradeInf::signal_NetStateChanged, this, [&states](int state) { states.append(state); });
+    QVERIFY(m_f->loginAndLoad());
+    QVERIFY(kelvoTestWaitFor([&] { return states.contains(1); }, kKelvoTestPatienceMs));
+    // The password was changed elsewhere: the next two connections are
+    // refused.
+    const QString told = QStringLiteral("交易连接重新登录失败:密码错误\n交易已中断,请重新登录后再交易.");
+    for (int connection : {1, 2}) {
+        m_f->server.setAnswer(connection, "login", KelvoTest_TradeServer::loginRefused(QStringLiteral("密码错误")));
+        m_f->server.server().drop(connection - 1);
+        QVERIFY(m_f->server.server().waitForConnections(connection + 1, kKelvoTestPatienceMs));
+        QVERIFY(m_f->server.waitForCommand(connection, "login"));
+        QVERIFY(kelvoTestWaitFor(
+            [&] { return TradeSessionFixture::tradeLog().count(QStringLiteral("-->>登录失败<<---")) == connection; },
+            kKelvoTestPatienceMs));
+        QCOMPARE(m_f->messages(), QStringList{told});
+        QCOMPARE(states.last(), 0);
+        // However the link's connection stands, it is shown not connected.
+        states.clear();
+    }
+    QVERIFY(m_f->session()->link()->isConnected());
+    QVERIFY(!states.contains(1));
+
+    // Accepted again: connected, and a later refusal is told again.
+    m_f->server.server().drop(2);
+    QVERIFY(m_f->server.waitForCommand(3, "load_userinfo"));
+    QVERIFY(kelvoTestWaitFor([&] { return !states.isEmpty() && states.last() == 1; }, kKelvoTestPatienceMs));
+    m_f->server.setAnswer(4, "login", KelvoTest_TradeServer::loginRefused(QStringLiteral("密码错误")));
+    m_f->server.server().drop(3);
+    QVERIFY(kelvoTestWaitFor([&] { return m_f->messages().size() == 2; }, kKelvoTestPatienceMs));
+    QCOMPARE(m_f->messages(), (QStringList{told, told}));
 }
 
 void tst_TradeSessionEndToEnd::heartbeatsAreNoRequests()

@@ -20,6 +20,8 @@ private slots:
     void replyBody_data();
     void replyBody();
     void refusedConnectionReadsEmpty();
+    void aTrickleEndsAtItsDeadline();
+    void aCompressedBodyIsTakenAsSent();
     void queryValuesArePercentEncoded_data();
     void queryValuesArePercentEncoded();
 };
@@ -154,7 +156,7 @@ void tst_TradeWebReplies::replyBody()
     web.setResponse("/name", response);
 
     QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(tradeWebRequest(web.url("/name")));
+    QNetworkReply* reply = getTradeWeb(&manager, web.url("/name"), kUserNameMaxBytes);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QCOMPARE(tradeWebReplyBody(reply), expected);
     delete reply;
@@ -164,10 +166,41 @@ void tst_TradeWebReplies::refusedConnectionReadsEmpty()
 {
     QNetworkAccessManager manager;
     const QString url = QStringLiteral("http://127.0.0.1:%1/name").arg(KelvoTest_TcpServer::unusedPort());
-    QNetworkReply* reply = manager.get(tradeWebRequest(url));
+    QNetworkReply* reply = getTradeWeb(&manager, url, kUserNameMaxBytes);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QVERIFY(reply->error() != QNetworkReply::NoError);
     QVERIFY(tradeWebReplyBody(reply).isEmpty());
+    delete reply;
+}
+
+void tst_TradeWebReplies::aTrickleEndsAtItsDeadline()
+{
+    // Never silent, never past the limit, never done.
+    KelvoTest_HttpResponder web;
+    web.setResponse("/slow", KelvoTest_HttpResponder::stream(" ", KelvoTest_HttpResponder::kEndless, 20));
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = getTradeWeb(&manager, web.url("/slow"), kMerpDetailsMaxBytes, kTradeWebTimeoutMs, 500);
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QVERIFY(!tradeWebReplyTooLarge(reply));
+    QVERIFY(tradeWebReplyBody(reply).isEmpty());
+    delete reply;
+}
+
+void tst_TradeWebReplies::aCompressedBodyIsTakenAsSent()
+{
+    // 64 MiB of spaces in 64 KiB, offered as the body's encoding whatever
+    // the request asked for: it is never inflated.
+    const QByteArray zlib = qCompress(QByteArray(64 * 1024 * 1024, ' '), 9).mid(4);
+    KelvoTest_HttpResponder web;
+    KelvoTest_HttpResponder::Response bomb = KelvoTest_HttpResponder::ok(zlib);
+    bomb.headers << "Content-Encoding: deflate";
+    web.setResponse("/bomb", bomb);
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = getTradeWeb(&manager, web.url("/bomb"), kMerpDetailsMaxBytes);
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
+    QCOMPARE(tradeWebReplyBody(reply), zlib);
+    QVERIFY(web.requestHeads().value(0).contains("\r\nAccept-Encoding: identity"));
     delete reply;
 }
 

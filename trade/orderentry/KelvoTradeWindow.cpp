@@ -66,8 +66,7 @@ KelvoTradeWindow::KelvoTradeWindow(QWidget* parent)
         box->setStyleSheet(orderSpinBoxSheet());
     connectAll(classicRules());
     // An immediate take from the listing tables is answered here.
-    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure,
-            [this](quint64 ticket) { m_procedure->expectAnswer(ticket, 0); });
+    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, &OrderProcedure::expectAnswer);
     restoreExpanded(rememberedExpanded);
 }
 

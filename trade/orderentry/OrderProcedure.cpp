@@ -2,10 +2,11 @@
 
 #include "OrderContract.h"
 #include "QKelvoTrade.h"
+#include "TradeAnswerWait.h"
 #include "TradeCalculations.h"
 #include "TradeData.h"
-#include "TradeAnswerWait.h"
 #include "TradeLog.h"
+#include "TradeRequest.h"
 #include "TradeSettings.h"
 
 #include <QAbstractButton>
@@ -41,10 +42,7 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
     m_wait->setOrderTexts(rules.texts);
     connect(m_wait, &TradeAnswerWait::expired, this, &OrderProcedure::noAnswer);
     connect(m_wait, &TradeAnswerWait::answer, this, &OrderProcedure::takeAnswer);
-    connect(m_wait, &TradeAnswerWait::lost, this, [this](quint64 ticket) {
-        m_kinds.remove(ticket);
-        setButtonsEnabled(!busy());
-    });
+    connect(m_wait, &TradeAnswerWait::lost, this, [this] { setButtonsEnabled(!busy()); });
     m_delay->setSingleShot(true);
     connect(m_delay, &QTimer::timeout, this, &OrderProcedure::delayPassed);
     connect(dialog, &QDialog::finished, this, [this] {
@@ -163,10 +161,8 @@ bool OrderProcedure::proceed(const Order& order)
         tell(anotherCode ? closeOfAnotherCodeText() : tradeNotSentText(TradeAction::Order));
         return false;
     }
-    const quint64 ticket = session->lastTicket();
-    m_kinds.insert(ticket, order.kind);
     setButtonsEnabled(false);
-    m_wait->start(ticket, TradeAction::Order);
+    m_wait->start(session->lastTicket(), TradeAction::Order);
     return true;
 }
 
@@ -196,11 +192,10 @@ bool OrderProcedure::contractAgreed(const Order& order) const
     return checkContract(contract);
 }
 
-void OrderProcedure::expectAnswer(quint64 ticket, int kind)
+void OrderProcedure::expectAnswer(quint64 ticket)
 {
     if (ticket == 0)
         return;
-    m_kinds.insert(ticket, kind);
     setButtonsEnabled(false);
     m_wait->start(ticket, TradeAction::Take);
 }
@@ -210,13 +205,12 @@ bool OrderProcedure::busy() const
     return m_wait->waiting();
 }
 
-void OrderProcedure::takeAnswer(quint64 ticket, int result, bool late)
+void OrderProcedure::takeAnswer(const TradeRequest* request, int result, bool late)
 {
-    const int kind = m_kinds.take(ticket);
     setButtonsEnabled(!busy());
     if (result == 1) {
         QKelvoTrade* session = QKelvoTrade::instance();
-        if (session && m_rules.countDayOrder && kind == 0)
+        if (session && m_rules.countDayOrder && request->opens())
             session->whenEstablish();
         // A late one the session has shown, naming its order.
         if (!late) {

@@ -2,7 +2,6 @@
 
 #include "OrderResultText.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +11,7 @@ class QAbstractButton;
 class QDialog;
 class QTimer;
 class TradeAnswerWait;
+class TradeRequest;
 
 // The order procedure of one order dialog: the checks of a press, the
 // confirmation, the contract, the send, the bounded wait and the result.
@@ -86,7 +86,7 @@ public:
     bool place(const Order& order);
     // A take the dialog's listing table sent as ticket; its result is
     // awaited here.
-    void expectAnswer(quint64 ticket, int kind);
+    void expectAnswer(quint64 ticket);
 
     // An answer is awaited and its wait has not run out.
     bool busy() const;
@@ -111,8 +111,8 @@ private:
     void delayPassed();
     void endDelay();
     void noAnswer();
-    // The answer of ticket, one of this dialog's requests.
-    void takeAnswer(quint64 ticket, int result, bool late);
+    // The answer of request, one of this dialog's.
+    void takeAnswer(const TradeRequest* request, int result, bool late);
     // The check at the press refuses a price beyond the first level of its
     // own side; the check once the question and the contract are answered,
     // a price that a listing of the other side now meets.
@@ -131,8 +131,6 @@ private:
     TradeAnswerWait* m_wait;
     QTimer* m_delay;
     Order m_delayed;
-    // The kind (0 opens) of each request whose answer may still come here.
-    QHash<quint64, int> m_kinds;
     bool m_closed = false;
     bool m_holding = false;
     QList<QPointer<QWidget>> m_held;

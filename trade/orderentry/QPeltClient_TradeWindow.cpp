@@ -66,8 +66,7 @@ QPeltClient_TradeWindow::QPeltClient_TradeWindow(int style, int flag, QWidget* p
 
     connectAll(tradeWindowRules(closeStyle));
     // A take from the listing table is answered here.
-    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure,
-            [this](quint64 ticket) { m_procedure->expectAnswer(ticket, 0); });
+    connect(listingTable, &KelvoTrade_ListingWidget::takeSent, m_procedure, &OrderProcedure::expectAnswer);
     connect(m_form.m_synCheckBox, &QCheckBox::stateChanged, this, &QPeltClient_TradeWindow::slot_setprice);
 
     if (closeStyle) {

@@ -32,7 +32,7 @@ QString CHttpDownloadFile::localName(const QUrl& url)
     return name;
 }
 
-void CHttpDownloadFile::download(const QString& url)
+void CHttpDownloadFile::download(const QString& url, quint64 maxBytes)
 {
     const QUrl address(url);
     const QString name = localName(address);
@@ -47,7 +47,7 @@ void CHttpDownloadFile::download(const QString& url)
     Tovi_HttpDownload* transfer = m_pool.newHttp();
     connect(transfer, QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done),
             this, &CHttpDownloadFile::done);
-    transfer->startGetFile(url, quint16(address.port(80)), m_localPath, 0);
+    transfer->startGetFile(url, quint16(address.port(80)), m_localPath, maxBytes);
 }
 
 void CHttpDownloadFile::done(int, bool error, const QString&, QSharedPointer<QByteArray>)

@@ -21,10 +21,11 @@ public:
     void setFolder(const QString& folder);
     QString folder() const { return m_folder; }
 
-    // Fetches url into the folder. A URL whose file name is no plain name
-    // (a separator once decoded, "." or "..") fails: a file name from a
-    // server never leaves the folder. An empty name is "index.html".
-    void download(const QString& url);
+    // Fetches url into the folder; a body past maxBytes fails. A URL whose
+    // file name is no plain name (a separator once decoded, "." or "..")
+    // fails: a file name from a server never leaves the folder. An empty
+    // name is "index.html".
+    void download(const QString& url, quint64 maxBytes);
     // The file of the last download started; empty when it could not start.
     QString localPath() const { return m_localPath; }
 

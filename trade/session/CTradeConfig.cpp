@@ -17,6 +17,11 @@
 
 namespace {
 
+// The version file names a version and an address; the list holds a few
+// dozen servers. A bigger answer is neither.
+const quint64 kVersionFileMaxBytes = 64 * 1024;
+const quint64 kListMaxBytes = 1024 * 1024;
+
 // The test-user match of the last server choice, for the plug-in's isTestUser.
 bool sTestUser = false;
 
@@ -76,7 +81,7 @@ void CTradeConfig::start()
     if (m_configUrl.isEmpty())
         return;
     connect(m_download.get(), &CHttpDownloadFile::finished, this, &CTradeConfig::on_downloadVersionConfigFinish);
-    m_download->download(m_configUrl);
+    m_download->download(m_configUrl, kVersionFileMaxBytes);
 }
 
 void CTradeConfig::readSettings()
@@ -145,7 +150,7 @@ void CTradeConfig::on_downloadVersionConfigFinish(bool error)
     }
     disconnect(m_download.get(), &CHttpDownloadFile::finished, this, &CTradeConfig::on_downloadVersionConfigFinish);
     connect(m_download.get(), &CHttpDownloadFile::finished, this, &CTradeConfig::on_downloadTradeConfigFinish);
-    m_download->download(listUrl);
+    m_download->download(listUrl, kListMaxBytes);
 }
 
 void CTradeConfig::on_downloadTradeConfigFinish(bool error)

@@ -15,6 +15,7 @@
 #include "QPeltClient_changeLoweHighRequest.h"
 #include "TopMostParent.h"
 #include "TradeAnswerText.h"
+#include "TradeAnswerWait.h"
 #include "TradeData.h"
 #include "TradeListingReader.h"
 #include "TradeLog.h"
@@ -33,12 +34,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     : QWidget(parent)
     , m_windows(windows)
+    , m_answerBoundMs(TradeAnswerWait::defaultBoundMs())
 {
     Q_INIT_RESOURCE(trade0Style);
     KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
@@ -52,10 +56,17 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/trade0/myStyle.qss")));
     buildPages();
 
+    m_accountWait = new QTimer(this);
+    m_accountWait->setSingleShot(true);
+    connect(m_accountWait, &QTimer::timeout, this, &QKelvoTrade::accountUnanswered);
+    m_requestBound = new QTimer(this);
+    m_requestBound->setSingleShot(true);
+    connect(m_requestBound, &QTimer::timeout, this, &QKelvoTrade::unattendedUnanswered);
+
     m_merpDetailService = new QNetworkAccessManager(this);
     m_userNameService = new QNetworkAccessManager(this);
     m_orderNumberService = new QNetworkAccessManager(this);
-    getWeb(m_merpDetailService, MerpPropertyUrl, &QKelvoTrade::slot_replyFinished);
+    getWeb(m_merpDetailService, MerpPropertyUrl, kMerpDetailsMaxBytes, &QKelvoTrade::slot_replyFinished);
 
     // The risk label recomputes on every position change, when it can.
     if (m_form.lab_risk->metaObject()->indexOfSlot("slot_ChangeRiskLabel()") >= 0) {
@@ -116,17 +127,28 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
                 if (serial == m_linkSerial)
                     replyOn(connection, reply);
             });
+    // Pushes come in the same order as the other messages.
+    connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionPush, this,
+            [this, serial](quint64 connection, QSharedPointer<TradeAccountPush> push) {
+                if (serial == m_linkSerial)
+                    replyOn(connection, push->take());
+            });
+    connect(m_link, &QPeltClient_TradeInterface::signal_ReplyTooLarge, this, [this, serial] {
+        if (serial == m_linkSerial)
+            tellReplyTooLarge();
+    });
     // A connection's end is read in the order the link emitted it: the
     // answers read before it still reach their requests, however many
     // connections stood up since.
     connect(m_link, &QPeltClient_TradeInterface::signal_ConnectionChanged, this,
             [this, serial](quint64 connection, int state) {
                 if (serial == m_linkSerial)
-                    endConnections(state != 0 ? connection : connection + 1);
+                    connectionChanged(connection, state);
             });
+    // A connection stands for trading once its login is accepted.
     connect(m_link, &QPeltClient_TradeInterface::signal_NetStateChanged, this, [this, serial](int state) {
         if (serial == m_linkSerial)
-            emit signal_NetStateChanged(state);
+            emit signal_NetStateChanged(state == 1 && m_loginRefused ? 0 : state);
     });
     connect(m_link, &QPeltClient_TradeInterface::signal_ReconnectTimer, this, [this, serial](int count) {
         if (serial == m_linkSerial)
@@ -139,8 +161,20 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_link->setHeartSecs(10);
     m_userName = user;
     m_password = password;
+    m_loginAnswered = false;
+    m_loginRefused = false;
+    m_refusalTold = false;
     startAfresh();
     m_link->loginAndStart(host, port, user, password);
+}
+
+void QKelvoTrade::tellReplyTooLarge()
+{
+    const QString text
+        = QStringLiteral("交易服务器发来的账户信息超过%1MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.")
+              .arg(QPeltClient_TradeInterface::receiveLimit() / (1024 * 1024));
+    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+    showRequestMessage(text, nullptr);
 }
 
 void QKelvoTrade::startAfresh()
@@ -151,6 +185,9 @@ void QKelvoTrade::startAfresh()
     orderList.clear();
     bankRoll = BankRoll();
     heldTotal = 0;
+    m_accountRead = false;
+    m_accountWait->stop();
+    m_accountSilences = 0;
     emit signal_accountReset();
 }
 
@@ -176,20 +213,52 @@ bool QKelvoTrade::send(const QPeltClient_Request& request, quint64* connection)
     return m_link && m_link->sendRequest(request.message(), connection);
 }
 
-void QKelvoTrade::await(Awaited::Kind kind, int key, TradeAction action, const QString& name, quint64 connection)
+void QKelvoTrade::await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name, quint64 connection)
 {
-    m_lastTicket = m_awaited.add(kind, key, action, name, connection);
+    m_lastTicket = m_awaited.add(kind, id, opens, action, name, connection, steadyMsecs())->ticket();
+    if (kind != Kind::AccountLoad && !m_requestBound->isActive())
+        boundUnattended();
 }
 
-void QKelvoTrade::awaitAnswer(quint64 ticket, QWidget* window)
+void QKelvoTrade::setAnswerBoundMs(int ms)
 {
-    if (m_awaited.setWaiter(ticket, Awaited::Waiter::Window) && window)
-        m_requestWindows.insert(ticket, window);
+    m_answerBoundMs = ms;
+    boundUnattended();
 }
 
-void QKelvoTrade::stopAwaiting(quint64 ticket, OrderResultTexts texts, bool noAnswerTold)
+void QKelvoTrade::boundUnattended()
 {
-    m_awaited.setWaiter(ticket, Awaited::Waiter::Session, texts, noAnswerTold);
+    qint64 next = -1;
+    for (const TradeRequest* request : m_awaited.unattended()) {
+        const qint64 due = request->sentAt() + m_answerBoundMs;
+        next = next < 0 ? due : qMin(next, due);
+    }
+    if (next < 0)
+        m_requestBound->stop();
+    else
+        m_requestBound->start(int(qBound<qint64>(0, next - steadyMsecs(), m_answerBoundMs)));
+}
+
+void QKelvoTrade::unattendedUnanswered()
+{
+    QStringList told;
+    QList<QPointer<QWidget>> windows;
+    bool concernsAccount = false;
+    const qint64 now = steadyMsecs();
+    for (TradeRequest* request : m_awaited.unattended()) {
+        if (request->sentAt() + m_answerBoundMs > now)
+            continue;
+        request->toldNoAnswer();
+        const QString text = lateAnswerText(request->name(), tradeNoAnswerText(request->action()));
+        writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+        told.append(text);
+        windows.append(request->window());
+        concernsAccount = concernsAccount || tradeActionConcernsAccount(request->action());
+    }
+    if (concernsAccount)
+        slot_loadUserInfo();
+    boundUnattended();
+    showRequestsMessage(told, windows);
 }
 
 void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
@@ -202,65 +271,39 @@ void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
     m_replyConnection = outer;
 }
 
+void QKelvoTrade::connectionChanged(quint64 connection, int state)
+{
+    m_accountWait->stop();
+    m_accountSilences = 0;
+    endConnections(state != 0 ? connection : connection + 1);
+}
+
 void QKelvoTrade::endConnections(quint64 standing)
 {
-    const QList<Awaited::Request> ended = m_awaited.takeEnded(standing);
     QStringList told;
     QList<QPointer<QWidget>> windows;
-    for (const Awaited::Request& request : ended) {
-        const QPointer<QWidget> window = m_requestWindows.take(request.ticket);
-        if (request.kind != Awaited::Kind::AccountLoad) {
-            const QString text = lateAnswerText(request.name, tradeConnectionRenewedText(request.action));
+    for (TradeRequest* request : m_awaited.takeEnded(standing)) {
+        if (request->kind() != Kind::AccountLoad) {
+            const QString text = lateAnswerText(request->name(), tradeConnectionRenewedText(request->action()));
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);
-            windows.append(window);
+            windows.append(request->window());
         }
-        emit signal_requestLost(request.ticket);
+        request->lose();
+        request->deleteLater();
     }
     // The new connection's login asks for the account again.
     showRequestsMessage(told, windows);
 }
 
-std::optional<TradeAwaitedRequests::Request> QKelvoTrade::pairAnswer(Awaited::Kind kind, const QString& clidoid,
-                                                                     const QString& orderId, qint32 result)
+TradeRequest* QKelvoTrade::pairAnswer(Kind kind, const QString& clidoid, const QString& orderId, qint32 result)
 {
-    std::optional<Awaited::Request> request
-        = m_awaited.takeAnswer(Awaited::Answer{kind, clidoid, orderId, result}, m_replyConnection);
+    TradeRequest* request = m_awaited.takeAnswer(Awaited::Answer{kind, clidoid, orderId, result}, m_replyConnection);
     // An answer to nothing awaited (a repeat, or one the server made up)
     // speaks for no request.
-    if (!request) {
+    if (!request)
         writeTradeLog(QStringLiteral("-->>---回应没有对应的请求,不显示<<---"));
-        return request;
-    }
-    retireOvertaken(*request);
     return request;
-}
-
-void QKelvoTrade::retireOvertaken(const Awaited::Request& answered)
-{
-    // One connection answers in the order sent: what went before an answer
-    // and is still awaited has lost its answer.
-    for (const Awaited::Request& lost : m_awaited.takeOvertaken(answered)) {
-        const QPointer<QWidget> window = m_requestWindows.take(lost.ticket);
-        if (lost.kind != Awaited::Kind::AccountLoad && !lost.noAnswerTold) {
-            const QString text = lateAnswerText(lost.name, tradeNoAnswerText(lost.action));
-            writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
-            m_retiredTexts.append(text);
-            m_retiredWindows.append(window);
-        }
-        emit signal_requestLost(lost.ticket);
-    }
-}
-
-void QKelvoTrade::tellRetired()
-{
-    if (m_retiredTexts.isEmpty())
-        return;
-    const QStringList texts = m_retiredTexts;
-    const QList<QPointer<QWidget>> windows = m_retiredWindows;
-    m_retiredTexts.clear();
-    m_retiredWindows.clear();
-    showRequestsMessage(texts, windows);
 }
 
 void QKelvoTrade::showRequestsMessage(const QStringList& texts, const QList<QPointer<QWidget>>& windows)
@@ -275,18 +318,43 @@ void QKelvoTrade::showRequestsMessage(const QStringList& texts, const QList<QPoi
     showRequestMessage(texts.join(QLatin1Char('\n')), shared);
 }
 
-void QKelvoTrade::answered(const std::optional<Awaited::Request>& request, int result, const QString& text)
+void QKelvoTrade::answered(TradeRequest* request, int result, const QString& text)
 {
     if (!request)
         return;
-    const QPointer<QWidget> window = m_requestWindows.take(request->ticket);
-    const bool late = request->waiter == Awaited::Waiter::Session;
-    emit signal_requestAnswered(request->ticket, result, late);
+    const bool late = request->shownBySession();
+    const QPointer<QWidget> window = request->window();
+    const QString name = request->name();
+    request->answer(result);
+    request->deleteLater();
     if (!late || text.isEmpty())
         return;
-    const QString shown = lateAnswerText(request->name, text);
+    const QString shown = lateAnswerText(name, text);
     writeTradeLog(QStringLiteral("-->>---") + shown + QStringLiteral("<<---"));
     showRequestMessage(shown, window);
+}
+
+void QKelvoTrade::accountReadNow()
+{
+    m_accountRead = true;
+    m_accountWait->stop();
+    m_accountSilences = 0;
+}
+
+void QKelvoTrade::accountUnanswered()
+{
+    // Asked once more; the second silence is told, once until the account
+    // is read.
+    if (++m_accountSilences == 1) {
+        writeTradeLog(QStringLiteral("-->>---没有收到账户信息,重新查询<<---"));
+        slot_loadUserInfo();
+        return;
+    }
+    if (m_accountSilences != 2)
+        return;
+    const QString text = tradeNoAnswerText(TradeAction::Refresh);
+    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+    showRequestMessage(text, nullptr);
 }
 
 void QKelvoTrade::emitListSignals()
@@ -336,6 +404,9 @@ void QKelvoTrade::slot_simulate(QString username, QString password)
 
 void QKelvoTrade::passwordChanged(const QString& password)
 {
+    m_password = password;
+    if (m_link)
+        m_link->setLogin(m_userName, password);
     emit siganl_SendCmd(RespPasswordChanged, QVariantList{m_userName, password});
 }
 
@@ -401,11 +472,12 @@ qint64 QKelvoTrade::steadyMsecs()
     return clock.elapsed();
 }
 
-void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*))
+void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+                         void (QKelvoTrade::*slot)(QNetworkReply*))
 {
     if (url.isEmpty())
         return;
-    QNetworkReply* reply = manager->get(tradeWebRequest(url));
+    QNetworkReply* reply = getTradeWeb(manager, QUrl(url), maxBytes);
     // Each reply reaches its slot once, however often the request is repeated.
     connect(reply, &QNetworkReply::finished, this, [this, reply, slot] { (this->*slot)(reply); });
 }
@@ -453,7 +525,15 @@ bool QKelvoTrade::slot_loadUserInfo()
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>发送加载用户信息<<---"), QStringLiteral("加载用户"), &connection))
         return false;
-    await(Awaited::Kind::AccountLoad, 0, TradeAction::Refresh, QString(), connection);
+    // The loads whose bounded wait ran out are lost: this one asks again.
+    for (TradeRequest* lost : m_awaited.takeLoadsSentBy(steadyMsecs() - m_answerBoundMs)) {
+        lost->lose();
+        lost->deleteLater();
+    }
+    await(Kind::AccountLoad, 0, false, TradeAction::Refresh, QString(), connection);
+    // Bounded from the first ask the account has not answered since.
+    if (!m_accountWait->isActive())
+        m_accountWait->start(TradeAnswerWait::defaultBoundMs());
     return true;
 }
 
@@ -482,7 +562,7 @@ bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, dou
     if (!sendLogged(request, QStringLiteral("-->>---发送update_position信息<<---"), QStringLiteral("update_position"),
                     &connection))
         return false;
-    await(Awaited::Kind::StopLoss, positionID, TradeAction::StopLoss, stopLossRequestName(positionID, lowePrice),
+    await(Kind::StopLoss, quint32(positionID), false, TradeAction::StopLoss, stopLossRequestName(positionID, lowePrice),
           connection);
     return true;
 }
@@ -496,7 +576,7 @@ bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int posi
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>---发送delivery信息<<---"), QStringLiteral("delivery"), &connection))
         return false;
-    await(Awaited::Kind::Delivery, positionID, TradeAction::Delivery,
+    await(Kind::Delivery, quint32(positionID), false, TradeAction::Delivery,
           deliveryRequestName(merpCode, isBuy, number, positionID), connection);
     return true;
 }
@@ -515,9 +595,7 @@ bool QKelvoTrade::slot_deleteOrder(uint orderID)
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"), &connection))
         return false;
-    // The answer carries the order id as a 32-bit number.
-    const int orderId = int(orderID);
-    await(Awaited::Kind::Cancel, orderId, TradeAction::Cancel, cancelRequestName(orderId), connection);
+    await(Kind::Cancel, orderID, false, TradeAction::Cancel, cancelRequestName(orderID), connection);
     return true;
 }
 
@@ -553,7 +631,7 @@ bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
     // Its answer carries back the position id sent as "clidoid".
     const TradeAction action
         = modetype == 2 ? TradeAction::Take : (doadverse == 1 ? TradeAction::BatchClose : TradeAction::Order);
-    await(Awaited::Kind::Order, postionID, action,
+    await(Kind::Order, quint32(postionID), doadverse == 0, action,
           orderRequestName(mpCode, isBuy, number, price, doadverse, postionID, modetype), connection);
     return true;
 }
@@ -637,7 +715,6 @@ void QKelvoTrade::dispatch(const TradeReply& reply)
         onOrderSelect(bc, reply);
     else if (bc == QLatin1String("user_state") && m_link)
         m_link->sendLogin();
-    tellRetired();
 }
 
 void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
@@ -648,6 +725,7 @@ void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
         writeTradeLog(QStringLiteral("-->>登录失败<<---"));
         text = reply.reason;
         code = 1;
+        refuseLogin(text);
         if (text == QStringLiteral("禁止登录用户"))
             quitTradeHost();
     } else {
@@ -671,24 +749,40 @@ void QKelvoTrade::onLogin(const tTradeLoginReply& reply)
         writeTradeLog(QStringLiteral("-->>登录成功<<---"));
         if (!CPuserNameUrl.isEmpty())
             getWeb(m_userNameService, CPuserNameUrl + QStringLiteral("Username=") + tradeQueryValue(m_userName),
-                   &QKelvoTrade::slot_replyUserNameFinished);
+                   kUserNameMaxBytes, &QKelvoTrade::slot_replyUserNameFinished);
         if (!DayTradeOrderTimeUrl.isEmpty())
             getWeb(m_orderNumberService,
                    DayTradeOrderTimeUrl + QStringLiteral("flag=25&logname=") + tradeQueryValue(m_userName),
-                   &QKelvoTrade::slot_replyOrderNumeFinished);
+                   kDayOrderCountsMaxBytes, &QKelvoTrade::slot_replyOrderNumeFinished);
         slot_loadUserInfo();
         loggedIn = true;
+        m_refusalTold = false;
+        if (std::exchange(m_loginRefused, false))
+            emit signal_NetStateChanged(1);
     }
+    m_loginAnswered = true;
     emit signal_LoginAnswer(code, text);
+}
+
+void QKelvoTrade::refuseLogin(const QString& reason)
+{
+    // The connection stands but trades for nobody.
+    m_loginRefused = true;
+    emit signal_NetStateChanged(0);
+    // The host tells the answer of its own login; a login of a later
+    // connection is told here, once until one is accepted.
+    if (!m_loginAnswered || std::exchange(m_refusalTold, true))
+        return;
+    writeTradeLog(QStringLiteral("-->>---重新登录失败,已告知用户<<---"));
+    showRequestMessage(tradeReloginRefusedText(reason), nullptr);
 }
 
 void QKelvoTrade::onLoadUserInfo(const TradeAccountRecords& records)
 {
-    const std::optional<Awaited::Request> request
-        = m_awaited.takeAnswer(Awaited::Answer{Awaited::Kind::AccountLoad, QString(), QString(), 0}, m_replyConnection);
-    // What the windows lost goes before the account that shows it.
-    if (request)
-        retireOvertaken(*request);
+    TradeRequest* request
+        = m_awaited.takeAnswer(Awaited::Answer{Kind::AccountLoad, QString(), QString(), 0}, m_replyConnection);
+    const quint64 ticket = request ? request->ticket() : 0;
+    answered(request, 0, QString());
     writeTradeLog(QStringLiteral("-->>加载用户信息begin<<---"));
     readAccount(records);
     emit signal_positionListChange(positionList);
@@ -697,7 +791,7 @@ void QKelvoTrade::onLoadUserInfo(const TradeAccountRecords& records)
     qCDebug(lcTrade) << "-->>load_userinfo<<---";
     reportHeldTotalFall();
     writeTradeLog(QStringLiteral("-->>加载用户信息end<<---"));
-    emit signal_accountLoaded(request ? request->ticket : 0);
+    emit signal_accountLoaded(ticket);
 }
 
 void QKelvoTrade::readAccount(const TradeAccountRecords& records)
@@ -707,21 +801,22 @@ void QKelvoTrade::readAccount(const TradeAccountRecords& records)
     if (records.hasOrders)
         orderList = records.orders;
     bankRoll = records.bankRoll;
+    accountReadNow();
 }
 
 void QKelvoTrade::onAddOrder(const JsonField& para)
 {
     tOrderAnswer answer;
     readDeleteOrderAnswer(answer, para);
-    const std::optional<Awaited::Request> request = pairAnswer(
-        Awaited::Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
+    TradeRequest* request
+        = pairAnswer(Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
     emit signal_addOrderResult(answer.result);
     emit signal_addOrderResult(answer.result, answer.clidoid);
     emit signal_bankRollChange(bankRoll);
     answered(request, answer.result,
-             orderResultText(answer.result, request ? request->texts : OrderResultTexts::OrderDialog));
+             orderResultText(answer.result, request ? request->texts() : OrderResultTexts::OrderDialog));
 }
 
 void QKelvoTrade::onDeleteOrder(const JsonField& para)
@@ -731,10 +826,11 @@ void QKelvoTrade::onDeleteOrder(const JsonField& para)
     readDeleteOrderAnswer(answer, para);
     // Only the answer of a cancel awaited is shown: a repeat or a made-up
     // answer would speak for another order's cancel.
-    const std::optional<Awaited::Request> request
-        = pairAnswer(Awaited::Kind::Cancel, QString(), readAnswerId(para, QStringLiteral("orderid")), answer.result);
-    const bool late = request && request->waiter == Awaited::Waiter::Session;
-    const QPointer<QWidget> window = request ? m_requestWindows.value(request->ticket) : QPointer<QWidget>();
+    TradeRequest* request
+        = pairAnswer(Kind::Cancel, QString(), readAnswerId(para, QStringLiteral("orderid")), answer.result);
+    const bool late = request && request->shownBySession();
+    const QPointer<QWidget> window = request ? request->window() : nullptr;
+    const QString name = request ? request->name() : QString();
     QString text = request ? cancelResultText(answer.result, answer.orderid) : QString();
     // Its window's wait ends first: the box below may stay open past it.
     answered(request, answer.result, QString());
@@ -742,7 +838,7 @@ void QKelvoTrade::onDeleteOrder(const JsonField& para)
         if (answer.result == 1)
             whenCancel(answer.orderid);
         if (late)
-            text = lateAnswerText(request->name, text);
+            text = lateAnswerText(name, text);
         showRequestMessage(text, window);
         writeTradeLog(QStringLiteral("-->>") + text + QStringLiteral("<<---"));
     }
@@ -767,8 +863,7 @@ void QKelvoTrade::onUpdatePosition(const JsonField& para)
 {
     tPositionAnswer answer;
     readPositionAnswer(answer, para);
-    const std::optional<Awaited::Request> request
-        = pairAnswer(Awaited::Kind::StopLoss, answer.clidoid, QString(), answer.result);
+    TradeRequest* request = pairAnswer(Kind::StopLoss, answer.clidoid, QString(), answer.result);
     emit signal_changeResponse(answer.result);
     slot_loadUserInfo();
     answered(request, answer.result, stopLossResultText(answer.result));
@@ -790,8 +885,7 @@ void QKelvoTrade::onDelivery(const JsonField& para, const QString& text)
     qCDebug(lcTrade) << "delivery" << text;
     tPositionAnswer answer;
     readPositionAnswer(answer, para);
-    const std::optional<Awaited::Request> request
-        = pairAnswer(Awaited::Kind::Delivery, answer.clidoid, QString(), answer.result);
+    TradeRequest* request = pairAnswer(Kind::Delivery, answer.clidoid, QString(), answer.result);
     emit signal_merpDeliverResponse(answer.result);
     // The delivery window tells its answer before the account asked for
     // again can tell what the delivery changed.

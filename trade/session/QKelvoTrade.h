@@ -12,7 +12,6 @@
 #include "tOrderSelectInfoResponse.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSharedPointer>
@@ -25,6 +24,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPeltClient_Request;
 class QPeltClient_TradeInterface;
+class QTimer;
 
 // The trade session and, at once, the trade widget the host shows: the trade
 // link with its login, the trade-server list, the values the login reply
@@ -73,7 +73,9 @@ public:
     static bool showTradeMessage(const QString& text, bool question = false);
 
     void openSimulantApply();
-    // Tells the host the user's new password, for the one it remembers.
+    // The user's password changed: every later login of the account sends
+    // the new one, the trade link's on every connection included, and the
+    // host remembers it.
     void passwordChanged(const QString& password);
     // The account page in the browser, or the demo-account password form for
     // a test user.
@@ -99,27 +101,40 @@ public:
     void whenCancel(int orderId);
 
     // Every request that awaits an answer (an order, a take or a close, a
-    // cancel, a stop-loss change, a delivery, an account load) is kept per
-    // connection under a ticket until its answer is paired with it
-    // (signal_requestAnswered) or its connection ends (signal_requestLost).
-    // The ticket of the request the last sender call sent; 0 when that call
-    // sent nothing. Read it right after the call.
+    // cancel, a stop-loss change, a delivery, an account load) is a
+    // TradeRequest, kept per connection under a ticket until its answer is
+    // paired with it or its connection ends; the wait of the window that
+    // sent it watches it (TradeAnswerWait). The ticket of the request the
+    // last sender call sent; 0 when that call sent nothing. Read it right
+    // after the call.
     quint64 lastTicket() const { return m_lastTicket; }
     // The ticket the next request will get; later requests get greater ones.
     quint64 nextTicket() const { return m_awaited.nextTicket(); }
-    // `window` waits for ticket's answer and shows it when it comes; what
-    // the session says of the request goes over it while it is shown.
-    void awaitAnswer(quint64 ticket, QWidget* window = nullptr);
-    // The window stopped waiting (its wait ran out, or it closed): ticket's
-    // answer, when it comes, is shown here naming the request, an order's
-    // result in the words of texts. noAnswerTold: the window has told the
-    // user that no answer came.
-    void stopAwaiting(quint64 ticket, OrderResultTexts texts, bool noAnswerTold = false);
-    // True while ticket's request awaits its answer.
-    bool awaits(quint64 ticket) const { return m_awaited.contains(ticket); }
+    // The request of ticket while its answer may come; null otherwise.
+    TradeRequest* awaitedRequest(quint64 ticket) const { return m_awaited.find(ticket); }
+    // The requests awaited that watcher watches, in the order sent.
+    QList<TradeRequest*> requestsWatchedBy(const QObject* watcher) const { return m_awaited.watchedBy(watcher); }
     // The closes of the position of positionId still awaited, in the order
     // sent.
-    QList<TradeAwaitedRequests::Request> awaitedCloses(int positionId) const { return m_awaited.closesOf(positionId); }
+    QList<TradeRequest*> awaitedCloses(qint32 positionId) const { return m_awaited.closesOf(positionId); }
+    // A request nobody waits for (sent without a window, or its window
+    // closed) is bounded here, from its send: when the time runs out the
+    // user is told once, naming it, and the account is asked for again. An
+    // answer that comes later is still shown, naming it. Called when a
+    // window hands its requests over.
+    void boundUnattended();
+    // That bound; TradeAnswerWait::defaultBoundMs() unless a test sets
+    // another (invokable: tests of the whole program reach it by name).
+    Q_INVOKABLE void setAnswerBoundMs(int ms);
+
+    // True once an account (a load's answer or a push) has been read since
+    // the login began; until then positions, orders and funds are unknown,
+    // not empty.
+    bool accountRead() const { return m_accountRead; }
+    // The bound of the wait for the account asked for: when it runs out the
+    // account is asked for once more, and when that goes unanswered too the
+    // user is told once.
+    QTimer* accountWait() const { return m_accountWait; }
 
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
 
@@ -164,12 +179,6 @@ signals:
     void signal_merpDeliverResponse(int result);
     // A cancel's answer came (its text already shown).
     void signal_deleteOrderResponse(int result);
-    // The answer of ticket's request came, with its result; late when its
-    // window had stopped waiting, and the session shows the answer.
-    void signal_requestAnswered(quint64 ticket, int result, bool late);
-    // ticket's request gets no answer: its connection ended. The user has
-    // been told.
-    void signal_requestLost(quint64 ticket);
     // An account load's answer is in (positions, orders, funds); ticket is
     // its request's, 0 when none awaited it.
     void signal_accountLoaded(quint64 ticket);
@@ -177,7 +186,8 @@ signals:
     // The answer to the host's login: code 0 with "登录成功", else 1 and the
     // reason.
     void signal_LoginAnswer(int code, const QString& text);
-    // The current link's state, reconnection countdown and reconnection.
+    // The current link's state, reconnection countdown and reconnection; a
+    // connection whose login was refused is not connected (0).
     void signal_NetStateChanged(int state);
     void signal_ReconnectTimer(int count);
     void signal_Reconnect();
@@ -220,10 +230,14 @@ public slots:
 
 private:
     void buildPages();
+    // The link read a reply past its limit: the user learns that the
+    // account cannot be read and why the link keeps reconnecting.
+    void tellReplyTooLarge();
     // Empties the account's positions, orders and funds and tells the views:
     // each trade login starts from nothing.
     void startAfresh();
     using Awaited = TradeAwaitedRequests;
+    using Kind = TradeRequest::Kind;
     // Deletes the link; what it had queued is ignored from now on.
     void deleteLink();
     // Sends request on the link; dropped, false, without a standing link.
@@ -235,32 +249,38 @@ private:
                     quint64* connection = nullptr);
     // A request sent on connection awaits its answer: its ticket becomes
     // lastTicket().
-    void await(Awaited::Kind kind, int key, TradeAction action, const QString& name, quint64 connection);
+    void await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name, quint64 connection);
     // A message of the link's connection: the requests of the connections
     // before it can be answered no more; then it is dispatched.
     void replyOn(quint64 connection, const TradeReply& reply);
+    // The link's connection changed: the account asked for on the one that
+    // ended is asked for again by the next login.
+    void connectionChanged(quint64 connection, int state);
     // The requests of the connections before standing (every one with 0)
-    // get no answer: told once, in one message, and signalled lost.
+    // get no answer: told once, in one message, and lost.
     void endConnections(quint64 standing);
-    // The awaited request that an answer of kind just read answers; the
-    // requests it shows lost are retired.
-    std::optional<Awaited::Request> pairAnswer(Awaited::Kind kind, const QString& clidoid, const QString& orderId,
-                                               qint32 result);
-    // The requests sent before `answered` on its connection whose answers
-    // that answer shows lost get none: signalled lost now, told by
-    // tellRetired().
-    void retireOvertaken(const Awaited::Request& answered);
-    // Tells the user, once, of the requests retired since the last call
-    // whose loss was not told yet, in one message.
-    void tellRetired();
+    // The awaited request that an answer of kind just read answers, taken
+    // out; null when it answers none.
+    TradeRequest* pairAnswer(Kind kind, const QString& clidoid, const QString& orderId, qint32 result);
     // Shows the texts about the requests of `windows` in one message: over
     // their window when they share one that is shown, else over the main
     // window.
     void showRequestsMessage(const QStringList& texts, const QList<QPointer<QWidget>>& windows);
-    // Signals the answer of request; a late one is shown here first as
-    // `text` naming the request (nothing for an empty text).
-    void answered(const std::optional<Awaited::Request>& request, int result, const QString& text);
+    // The answer of request came: its watcher hears of it; a late one is
+    // shown here first as `text` naming the request (nothing for an empty
+    // text). The request goes.
+    void answered(TradeRequest* request, int result, const QString& text);
+    // The requests nobody waits for whose bound ran out: told once, in one
+    // message, naming them.
+    void unattendedUnanswered();
+    // An account was read: the account's wait ends.
+    void accountReadNow();
+    // The account asked for went unanswered for the whole bound: asked once
+    // more, then told once.
+    void accountUnanswered();
     void onLogin(const tTradeLoginReply& reply);
+    // A login of the link was refused with reason.
+    void refuseLogin(const QString& reason);
     // Replaces the positions, orders and funds with those of an account
     // reply (a list it does not hold stays).
     void readAccount(const TradeAccountRecords& records);
@@ -273,8 +293,10 @@ private:
     void onDelivery(const JsonField& para, const QString& text);
     void onOrderSelect(const QString& bc, const TradeReply& reply);
     void reportHeldTotalFall();
-    // GETs url on manager, the reply going to slot; nothing for an empty url.
-    void getWeb(QNetworkAccessManager* manager, const QString& url, void (QKelvoTrade::*slot)(QNetworkReply*));
+    // GETs url on manager, the reply going to slot, its body bounded to
+    // maxBytes; nothing for an empty url.
+    void getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+                void (QKelvoTrade::*slot)(QNetworkReply*));
 
     KelvoTrade_Windows& m_windows;
     QKelvoTradeForm m_form;
@@ -285,11 +307,17 @@ private:
     quint64 m_lastTicket = 0;
     // The connection of the message being dispatched.
     quint64 m_replyConnection = 0;
-    // The windows that wait for tickets' answers.
-    QHash<quint64, QPointer<QWidget>> m_requestWindows;
-    // Retired requests to tell of, with their windows.
-    QStringList m_retiredTexts;
-    QList<QPointer<QWidget>> m_retiredWindows;
+    QTimer* m_requestBound = nullptr;
+    int m_answerBoundMs;
+    bool m_accountRead = false;
+    QTimer* m_accountWait = nullptr;
+    // The account's bound ran out this often since it was last read.
+    int m_accountSilences = 0;
+    // Every login answer after the first of a link is a re-login of a new
+    // connection; one refused leaves the link not connected, told once.
+    bool m_loginAnswered = false;
+    bool m_loginRefused = false;
+    bool m_refusalTold = false;
     QWidget* m_bankRollWindow = nullptr;
     QWidget* m_holdWindow = nullptr;
     QWidget* m_mergedHoldWindow = nullptr;

@@ -2,6 +2,7 @@
 
 #include "QKelvoTrade.h"
 #include "TradeLog.h"
+#include "TradeRequest.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -15,16 +16,11 @@ TradeAnswerWait::TradeAnswerWait(TradeAction action, QObject* parent)
     m_timer->setSingleShot(true);
     m_timer->setInterval(defaultBoundMs());
     connect(m_timer, &QTimer::timeout, this, &TradeAnswerWait::expire);
-    if (QKelvoTrade* session = QKelvoTrade::instance()) {
-        connect(session, &QKelvoTrade::signal_requestAnswered, this,
-                [this](quint64 ticket, int result, bool) { answerCame(ticket, result); });
-        connect(session, &QKelvoTrade::signal_requestLost, this, &TradeAnswerWait::ticketLost);
-    }
 }
 
 TradeAnswerWait::~TradeAnswerWait()
 {
-    handOver(false);
+    handOver();
 }
 
 void TradeAnswerWait::setBoundMs(int ms)
@@ -52,19 +48,31 @@ void TradeAnswerWait::start(TradeAction action)
 void TradeAnswerWait::start(quint64 ticket, TradeAction action)
 {
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (ticket == 0 || !session)
+    TradeRequest* request = session ? session->awaitedRequest(ticket) : nullptr;
+    if (!request)
         return;
-    watchWindow();
-    session->awaitAnswer(ticket, m_window);
-    m_awaited.insert(ticket);
+    watch(request, true);
     start(action);
 }
 
 void TradeAnswerWait::follow(quint64 ticket)
 {
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (session && session->awaits(ticket))
-        m_late.insert(ticket);
+    if (TradeRequest* request = session ? session->awaitedRequest(ticket) : nullptr)
+        watch(request, false);
+}
+
+void TradeAnswerWait::watch(TradeRequest* request, bool waits)
+{
+    watchWindow();
+    const bool watched = request->watcher() == this;
+    request->watch(this, m_window, waits);
+    request->setTexts(m_texts);
+    if (watched)
+        return;
+    connect(request, &TradeRequest::answered, this,
+            [this, request](int result, bool late) { answerCame(request, result, late); });
+    connect(request, &TradeRequest::lost, this, [this, request] { requestLost(request); });
 }
 
 bool TradeAnswerWait::answered()
@@ -80,42 +88,50 @@ void TradeAnswerWait::stopWaiting()
     m_timer->stop();
 }
 
-void TradeAnswerWait::answerCame(quint64 ticket, int result)
-{
-    if (m_awaited.remove(ticket)) {
-        if (m_awaited.isEmpty())
-            stopWaiting();
-        emit answer(ticket, result, false);
-    } else if (m_late.remove(ticket)) {
-        emit answer(ticket, result, true);
-    }
-}
-
-void TradeAnswerWait::ticketLost(quint64 ticket)
-{
-    if (m_awaited.remove(ticket)) {
-        if (m_awaited.isEmpty())
-            stopWaiting();
-        emit lost(ticket);
-    } else if (m_late.remove(ticket)) {
-        emit lost(ticket);
-    }
-}
-
-void TradeAnswerWait::handOver(bool noAnswerTold)
+void TradeAnswerWait::stopUnlessAwaiting()
 {
     QKelvoTrade* session = QKelvoTrade::instance();
-    for (quint64 ticket : qAsConst(m_awaited)) {
-        if (session)
-            session->stopAwaiting(ticket, m_texts, noAnswerTold);
+    const QList<TradeRequest*> watched = session ? session->requestsWatchedBy(this) : QList<TradeRequest*>();
+    for (const TradeRequest* request : watched) {
+        if (request->state() == TradeRequest::State::Awaiting)
+            return;
     }
-    m_awaited.clear();
+    stopWaiting();
+}
+
+void TradeAnswerWait::answerCame(TradeRequest* request, int result, bool late)
+{
+    if (request->watcher() != this)
+        return;
+    if (!late)
+        stopUnlessAwaiting();
+    emit answer(request, result, late);
+}
+
+void TradeAnswerWait::requestLost(TradeRequest* request)
+{
+    if (request->watcher() != this)
+        return;
+    stopUnlessAwaiting();
+    emit lost(request);
+}
+
+void TradeAnswerWait::handOver()
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session)
+        return;
+    for (TradeRequest* request : session->requestsWatchedBy(this)) {
+        request->handOver();
+        disconnect(request, nullptr, this, nullptr);
+    }
+    // Their bound goes on in the session.
+    session->boundUnattended();
 }
 
 void TradeAnswerWait::release()
 {
-    handOver(false);
-    m_late.clear();
+    handOver();
     stopWaiting();
 }
 
@@ -152,9 +168,10 @@ void TradeAnswerWait::expire()
         return;
     stopWaiting();
     // Shown by the session from now on; the window still hears of them.
-    const QSet<quint64> awaited = m_awaited;
-    handOver(true);
-    m_late.unite(awaited);
+    if (QKelvoTrade* session = QKelvoTrade::instance()) {
+        for (TradeRequest* request : session->requestsWatchedBy(this))
+            request->toldNoAnswer();
+    }
     emit expired();
     const QString text = tradeNoAnswerText(m_action);
     writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));

@@ -5,10 +5,10 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 class QTimer;
 class QWidget;
+class TradeRequest;
 
 // A trade request that went out and awaits its answer, for a bounded time.
 // The sender starts the wait when its request went out and calls
@@ -20,16 +20,15 @@ class QWidget;
 // still applies and shows it. GUI thread only.
 //
 // A request of the trade link is awaited by its ticket (the session's
-// lastTicket() after the send): the session pairs the answer with it, and
-// the wait hands it on as answer(), to this window alone. When the time
-// runs out, or the window closes (or is hidden) first, what it awaits goes
-// to the session, which shows each answer when it comes, naming its
-// request; while the window stays open after the time ran out, it still
-// hears of them, late. A request whose answer will not come (its
-// connection ended, or an answer to a later request of its connection came
-// first) is lost(): the session has told the user. What the wait and the
-// session say of its requests goes over the wait's window while it is
-// shown, else over the main window.
+// lastTicket() after the send): the wait watches the session's TradeRequest
+// of it, whose answer comes as answer(), to this window alone. When the
+// time runs out, or the window closes (or is hidden) first, the session
+// shows each answer when it comes, naming its request; while the window
+// stays open after the time ran out, it still hears of them, late. A
+// request whose answer will not come (its connection ended) is lost(): the
+// session has told the user. What the wait and the session say of its
+// requests goes over the wait's window while it is shown, else over the
+// main window.
 class TradeAnswerWait : public QObject
 {
     Q_OBJECT
@@ -48,10 +47,12 @@ public:
     void start();
     // start() for a request of action, which the wait then tells about.
     void start(TradeAction action);
-    // start(action) for the trade request of ticket (nothing for 0).
+    // start(action) for the trade request of ticket (nothing for a ticket
+    // not awaited).
     void start(quint64 ticket, TradeAction action);
-    // Hears of ticket's answer or its loss, late, without waiting: the
-    // session shows it (nothing for a ticket not awaited).
+    // Hears of the answer or the loss of ticket, whose user was told that
+    // no answer came, late, without waiting: the session shows it (nothing
+    // for a ticket not awaited).
     void follow(quint64 ticket);
     // The words in which the session shows an order's late result.
     void setOrderTexts(OrderResultTexts texts) { m_texts = texts; }
@@ -68,23 +69,27 @@ signals:
     // The time ran out without an answer; emitted once per wait, before the
     // user is told.
     void expired();
-    // The answer of ticket came; late when it came after the time ran out
-    // (the session has shown it).
-    void answer(quint64 ticket, int result, bool late);
-    // ticket's request gets no answer (its connection ended); the user has
-    // been told.
-    void lost(quint64 ticket);
+    // The answer of request came; late when it came after the time ran out
+    // (the session has shown it). The request goes after the call.
+    void answer(TradeRequest* request, int result, bool late);
+    // request gets no answer (its connection ended); the user has been
+    // told. The request goes after the call.
+    void lost(TradeRequest* request);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void expire();
-    void answerCame(quint64 ticket, int result);
-    void ticketLost(quint64 ticket);
-    // The session shows what is awaited from now on; noAnswerTold: the
-    // user was told that no answer came.
-    void handOver(bool noAnswerTold);
+    // The wait watches request from now on, waiting for it or not.
+    void watch(TradeRequest* request, bool waits);
+    void answerCame(TradeRequest* request, int result, bool late);
+    void requestLost(TradeRequest* request);
+    // Ends the wait once no request it watches awaits its answer.
+    void stopUnlessAwaiting();
+    // The session shows and bounds what is awaited from now on; the wait
+    // hears of it no more.
+    void handOver();
     // The window of the wait's owner; null when it has none.
     QWidget* ownerWindow() const;
     void stopWaiting();
@@ -94,9 +99,5 @@ private:
     QTimer* m_timer;
     bool m_waiting = false;
     OrderResultTexts m_texts = OrderResultTexts::OrderDialog;
-    // The tickets awaited, and those whose time ran out while the window
-    // stays open.
-    QSet<quint64> m_awaited;
-    QSet<quint64> m_late;
     QPointer<QWidget> m_window;
 };

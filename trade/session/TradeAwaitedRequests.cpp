@@ -1,80 +1,119 @@
 #include "TradeAwaitedRequests.h"
 
-quint64 TradeAwaitedRequests::add(Kind kind, int key, TradeAction action, const QString& name, quint64 connection)
+TradeAwaitedRequests::~TradeAwaitedRequests()
 {
-    Request request;
-    request.ticket = m_next++;
-    request.connection = connection;
-    request.kind = kind;
-    request.key = key;
-    request.action = action;
-    request.name = name;
+    qDeleteAll(m_requests);
+}
+
+TradeRequest* TradeAwaitedRequests::add(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name,
+                                        quint64 connection, qint64 sentAt)
+{
     if (kind == Kind::AccountLoad) {
         int loads = 0;
-        for (const Request& each : qAsConst(m_requests))
-            loads += each.kind == Kind::AccountLoad ? 1 : 0;
+        for (const TradeRequest* each : qAsConst(m_requests))
+            loads += each->kind() == Kind::AccountLoad ? 1 : 0;
         if (loads >= maxAccountLoads())
-            m_requests.removeAt(oldest(Kind::AccountLoad, 0, {}));
+            delete m_requests.takeAt(oldest(Kind::AccountLoad, 0, {}));
     }
+    if (kind == Kind::Order && action == TradeAction::BatchClose) {
+        // A close sent again for a position whose close went unanswered
+        // (the user was told) asks what that one asked: any answer naming
+        // the position is the new close's.
+        for (int i = 0; i < m_requests.size();) {
+            TradeRequest* earlier = m_requests.at(i);
+            if (earlier->kind() == kind && earlier->action() == action && earlier->id() == id
+                && earlier->connection() == connection && earlier->state() == TradeRequest::State::Late)
+                m_requests.takeAt(i)->deleteLater();
+            else
+                ++i;
+        }
+    }
+    auto* request = new TradeRequest(m_next++, kind, action, id, opens, name, connection, sentAt);
     m_requests.append(request);
-    return request.ticket;
+    return request;
 }
 
-bool TradeAwaitedRequests::contains(quint64 ticket) const
+TradeRequest* TradeAwaitedRequests::find(quint64 ticket) const
 {
-    return bool(find(ticket));
-}
-
-std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::find(quint64 ticket) const
-{
-    for (const Request& request : m_requests) {
-        if (request.ticket == ticket)
+    for (TradeRequest* request : m_requests) {
+        if (request->ticket() == ticket)
             return request;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-QList<TradeAwaitedRequests::Request> TradeAwaitedRequests::closesOf(int positionId) const
+QList<TradeRequest*> TradeAwaitedRequests::watchedBy(const QObject* watcher) const
 {
-    QList<Request> closes;
-    for (const Request& request : m_requests) {
-        if (request.kind == Kind::Order && request.action == TradeAction::BatchClose && request.key == positionId)
+    QList<TradeRequest*> watched;
+    for (TradeRequest* request : m_requests) {
+        if (watcher && request->watcher() == watcher)
+            watched.append(request);
+    }
+    return watched;
+}
+
+QList<TradeRequest*> TradeAwaitedRequests::unattended() const
+{
+    QList<TradeRequest*> found;
+    for (TradeRequest* request : m_requests) {
+        if (request->kind() != Kind::AccountLoad && request->unattended())
+            found.append(request);
+    }
+    return found;
+}
+
+QList<TradeRequest*> TradeAwaitedRequests::closesOf(qint32 positionId) const
+{
+    QList<TradeRequest*> closes;
+    for (TradeRequest* request : m_requests) {
+        if (request->kind() == Kind::Order && request->action() == TradeAction::BatchClose
+            && request->id() == quint32(positionId))
             closes.append(request);
     }
     return closes;
 }
 
-bool TradeAwaitedRequests::setWaiter(quint64 ticket, Waiter waiter, OrderResultTexts texts, bool noAnswerTold)
-{
-    for (Request& request : m_requests) {
-        if (request.ticket == ticket) {
-            request.waiter = waiter;
-            request.texts = texts;
-            request.noAnswerTold = request.noAnswerTold || noAnswerTold;
-            return true;
-        }
-    }
-    return false;
-}
-
-int TradeAwaitedRequests::oldest(Kind kind, quint64 connection, const std::function<bool(const Request&)>& fits) const
+int TradeAwaitedRequests::oldest(Kind kind, quint64 connection,
+                                 const std::function<bool(const TradeRequest&)>& fits) const
 {
     for (int i = 0; i < m_requests.size(); ++i) {
-        const Request& request = m_requests.at(i);
-        if (request.kind == kind && (connection == 0 || request.connection == connection) && (!fits || fits(request)))
+        const TradeRequest& request = *m_requests.at(i);
+        if (request.kind() == kind && (connection == 0 || request.connection() == connection)
+            && (!fits || fits(request)))
             return i;
     }
     return -1;
 }
 
-TradeAwaitedRequests::IdState TradeAwaitedRequests::idOf(const QString& text, int* id)
+TradeAwaitedRequests::IdState TradeAwaitedRequests::idOf(const QString& text, quint32* id)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return IdState::None;
+    // Ids go out as 32-bit numbers, an order id unsigned, a position id
+    // signed: a centre may write either form of the same bits back.
     bool isNumber = false;
-    *id = trimmed.toInt(&isNumber);
-    return isNumber ? IdState::Number : IdState::Unreadable;
+    const qlonglong number = trimmed.toLongLong(&isNumber, 10);
+    if (!isNumber || number < -2147483648LL || number > 4294967295LL)
+        return IdState::Unreadable;
+    *id = quint32(number);
+    return IdState::Number;
+}
+
+int TradeAwaitedRequests::named(Kind kind, const QString& text, bool zeroIsNone, quint64 connection) const
+{
+    quint32 id = 0;
+    switch (idOf(text, &id)) {
+    case IdState::Unreadable:
+        return -1;
+    case IdState::Number:
+        if (id != 0 || !zeroIsNone)
+            return oldest(kind, connection, [id](const TradeRequest& request) { return request.id() == id; });
+        break;
+    case IdState::None:
+        break;
+    }
+    return oldest(kind, connection, {});
 }
 
 int TradeAwaitedRequests::orderAnswered(const Answer& answer, quint64 connection)
@@ -82,20 +121,14 @@ int TradeAwaitedRequests::orderAnswered(const Answer& answer, quint64 connection
     // The position id the request carried comes back; "0" for every new
     // order and take, which are answered in the order sent. Every request
     // carried a number: anything else echoes none of them.
-    int position = 0;
-    const IdState named = idOf(answer.clidoid, &position);
-    if (named == IdState::Unreadable)
-        return -1;
-    const int found = oldest(Kind::Order, connection, [named, position](const Request& request) {
-        return named == IdState::None || request.key == position;
-    });
+    const int found = named(Kind::Order, answer.clidoid, false, connection);
     if (found < 0)
         return -1;
     // A new order's success names the order placed, a take's the position
     // it opened: each numbering on its own. A close's names the position
     // it closes, which a close sent again names as well.
-    const TradeAction numbering = m_requests.at(found).action;
-    int id = 0;
+    const TradeAction numbering = m_requests.at(found)->action();
+    quint32 id = 0;
     if (answer.result != 1 || idOf(answer.orderId, &id) != IdState::Number || id == 0
         || (numbering != TradeAction::Order && numbering != TradeAction::Take))
         return found;
@@ -109,11 +142,8 @@ int TradeAwaitedRequests::orderAnswered(const Answer& answer, quint64 connection
     return found;
 }
 
-std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(const Answer& answer, quint64 connection)
+TradeRequest* TradeAwaitedRequests::takeAnswer(const Answer& answer, quint64 connection)
 {
-    using Fits = std::function<bool(const Request&)>;
-    const auto withKey = [](int key) -> Fits { return [key](const Request& request) { return request.key == key; }; };
-    int id = 0;
     int found = -1;
     switch (answer.kind) {
     case Kind::Order:
@@ -122,59 +152,37 @@ std::optional<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeAnswer(co
     case Kind::Cancel:
         // An answer naming its order is that order's; one naming none (a
         // refusal may carry 0) answers the oldest cancel.
-        switch (idOf(answer.orderId, &id)) {
-        case IdState::Unreadable:
-            break;
-        case IdState::Number:
-            found = oldest(answer.kind, connection, id != 0 ? withKey(id) : Fits());
-            break;
-        case IdState::None:
-            found = oldest(answer.kind, connection, Fits());
-            break;
-        }
+        found = named(answer.kind, answer.orderId, true, connection);
         break;
     case Kind::StopLoss:
         // The request carries no id to echo: an answer naming a position
         // answers the change of that position alone.
-        switch (idOf(answer.clidoid, &id)) {
-        case IdState::Unreadable:
-            break;
-        case IdState::Number:
-            found = oldest(answer.kind, connection, id != 0 ? withKey(id) : Fits());
-            break;
-        case IdState::None:
-            found = oldest(answer.kind, connection, Fits());
-            break;
-        }
+        found = named(answer.kind, answer.clidoid, true, connection);
         break;
     case Kind::Delivery:
     case Kind::AccountLoad:
         // A delivery's "clidoid" is the fixed text every request carries.
-        found = oldest(answer.kind, connection, Fits());
+        found = oldest(answer.kind, connection, {});
         break;
     }
-    if (found < 0)
-        return std::nullopt;
-    return m_requests.takeAt(found);
+    return found < 0 ? nullptr : m_requests.takeAt(found);
 }
 
-QList<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeOvertaken(const Request& answered)
+QList<TradeRequest*> TradeAwaitedRequests::takeLoadsSentBy(qint64 sentBy)
 {
-    QList<Request> lost;
+    QList<TradeRequest*> taken;
     for (int i = 0; i < m_requests.size();) {
-        const Request& request = m_requests.at(i);
-        if (request.connection == answered.connection && request.ticket < answered.ticket
-            && !(request.kind == Kind::Order && answered.kind == Kind::Order))
-            lost.append(m_requests.takeAt(i));
+        if (m_requests.at(i)->kind() == Kind::AccountLoad && m_requests.at(i)->sentAt() <= sentBy)
+            taken.append(m_requests.takeAt(i));
         else
             ++i;
     }
-    return lost;
+    return taken;
 }
 
-QList<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeEnded(quint64 standing)
+QList<TradeRequest*> TradeAwaitedRequests::takeEnded(quint64 standing)
 {
-    QList<Request> ended;
+    QList<TradeRequest*> ended;
     // No answer of an ended connection comes any more, nor a repeat.
     for (int i = 0; i < m_pairedIds.size();) {
         if (standing == 0 || m_pairedIds.at(i).connection < standing)
@@ -183,7 +191,7 @@ QList<TradeAwaitedRequests::Request> TradeAwaitedRequests::takeEnded(quint64 sta
             ++i;
     }
     for (int i = 0; i < m_requests.size();) {
-        if (standing == 0 || m_requests.at(i).connection < standing)
+        if (standing == 0 || m_requests.at(i)->connection() < standing)
             ended.append(m_requests.takeAt(i));
         else
             ++i;

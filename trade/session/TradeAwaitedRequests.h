@@ -1,68 +1,34 @@
 #pragma once
 
-#include "OrderResultText.h"
-#include "TradeNotSentText.h"
+#include "TradeRequest.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
-#include <optional>
 
-// The requests of the trade link that await an answer, in the order sent,
-// each under a ticket and the number of the connection it went out on. An
-// answer is paired with the request it answers on its own connection: a
-// cancel by its order id, an order or a close by the position id it
-// carries back ("clidoid"; "0" for a new order or a take), a stop-loss
-// change by the position id where the answer carries one, and otherwise
-// (a new order, a delivery, an account load, an answer without an id) with
-// the oldest request of its kind, as one connection answers in order. An
-// id that is there but names nothing awaited, or reads as no number,
-// answers nothing; nor does an order's answer that repeats the success of
-// one already paired on its connection in the same numbering (the order
-// id of a new order, the position id of a take). A request stays until
-// its answer comes, until an answer to a later request of its connection
-// shows its answer lost (overtaken()), or until its connection ends.
-// GUI thread only.
+// The requests of the trade link whose answers may still come, in the order
+// sent, each a TradeRequest under a ticket and the number of the connection
+// it went out on, owned here until taken out. An answer is paired with the
+// request it answers on its own connection: by the id it carries where it
+// carries one (the order id of a cancel, the position id a close or a
+// stop-loss change carries back), read at the width the centre writes it
+// and compared by the 32 bits the request sent; otherwise (a new order, a
+// take, a delivery, an account load, an answer without an id) with the
+// oldest request of its kind, as one connection answers each kind in the
+// order sent. An id that is there but names nothing awaited, or reads as no
+// 32-bit number, answers nothing; nor does an order's answer that repeats
+// the success of one already paired on its connection in the same numbering
+// (the order id of a new order, the position id of a take). No answer takes
+// out another request: a request leaves at its own answer, when its
+// connection ends, or, a close the user was told got no answer, when a
+// close of its position is sent again on its connection, or, an account load
+// whose bounded wait ran out, when the account is asked for again (the new
+// load asks what it asked; were it kept, a dropped load would take every
+// later account answer a load early). GUI thread only.
 class TradeAwaitedRequests
 {
 public:
-    // What a request asks; its answer has the same Bc.
-    enum class Kind {
-        Order,       // add_order
-        Cancel,      // del_order
-        StopLoss,    // update_position
-        Delivery,    // delivery
-        AccountLoad, // load_userinfo
-    };
-    // Who shows the answer when it comes.
-    enum class Waiter {
-        // The sender does not wait: only what the session always shows.
-        Nobody,
-        // A window waits and shows it.
-        Window,
-        // Its window stopped waiting (its wait ran out, or it closed): the
-        // session shows it, naming the request.
-        Session,
-    };
-
-    struct Request
-    {
-        quint64 ticket = 0;
-        quint64 connection = 0;
-        Kind kind = Kind::Order;
-        // The order id of a cancel; the position id of a close, a stop-loss
-        // change or a delivery; 0 for a new order or a take.
-        int key = 0;
-        // What the user is told when its connection ends.
-        TradeAction action = TradeAction::Order;
-        // The request as the user knows it: commodity, side, quantity, price.
-        QString name;
-        Waiter waiter = Waiter::Nobody;
-        // The words of an order's result when the session shows it.
-        OrderResultTexts texts = OrderResultTexts::OrderDialog;
-        // Its window's wait ran out: the user was told that no answer came.
-        bool noAnswerTold = false;
-    };
+    using Kind = TradeRequest::Kind;
 
     // An answer as it names what it answers.
     struct Answer
@@ -81,45 +47,56 @@ public:
     // The ids of paired successes kept to know repeats by.
     static constexpr int maxOrderIdsKept() { return 64; }
 
-    // Records a request that went out on connection; returns its ticket,
-    // from 1 upwards, never given twice.
-    quint64 add(Kind kind, int key, TradeAction action, const QString& name, quint64 connection);
+    TradeAwaitedRequests() = default;
+    TradeAwaitedRequests(const TradeAwaitedRequests&) = delete;
+    TradeAwaitedRequests& operator=(const TradeAwaitedRequests&) = delete;
+    // Deletes the requests still held.
+    ~TradeAwaitedRequests();
+
+    // Records a request that went out on connection at sentAt (see
+    // TradeRequest); its ticket counts from 1 upwards, never given twice. A
+    // close replaces the closes of its position on its connection whose
+    // user was told that no answer came (they go later).
+    TradeRequest* add(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name, quint64 connection,
+                      qint64 sentAt = 0);
     // The ticket the next request will get.
     quint64 nextTicket() const { return m_next; }
-    bool contains(quint64 ticket) const;
-    // The request of ticket; none when it is not awaited.
-    std::optional<Request> find(quint64 ticket) const;
+    // The request of ticket; null when it is not awaited.
+    TradeRequest* find(quint64 ticket) const;
+    // The requests awaited that watcher watches, in the order sent.
+    QList<TradeRequest*> watchedBy(const QObject* watcher) const;
+    // The requests awaited that nobody waits for and that the user has not
+    // been told of (every kind but account loads), in the order sent.
+    QList<TradeRequest*> unattended() const;
     // The orders awaited that close the position of positionId, in the
     // order sent.
-    QList<Request> closesOf(int positionId) const;
-    // Who shows ticket's answer from now on; false when it is not awaited.
-    bool setWaiter(quint64 ticket, Waiter waiter, OrderResultTexts texts = OrderResultTexts::OrderDialog,
-                   bool noAnswerTold = false);
+    QList<TradeRequest*> closesOf(qint32 positionId) const;
 
     // The request answer answers, when it came on connection, taken out;
-    // none when nothing awaited fits, or for a repeat.
-    std::optional<Request> takeAnswer(const Answer& answer, quint64 connection);
-    // Takes out the requests that answered's answer shows lost: those still
-    // awaited that went out before it on its connection. Orders may be
-    // answered in any order among themselves (the rows of a batch close
-    // each by its own position id), so an order's answer takes no order
-    // out; an answer of any other kind, the account load every answer asks
-    // for, does. In the order sent.
-    QList<Request> takeOvertaken(const Request& answered);
+    // null when nothing awaited fits, or for a repeat. The caller owns it.
+    TradeRequest* takeAnswer(const Answer& answer, quint64 connection);
+    // Takes out the account loads sent at or before sentBy, in the order
+    // sent; the caller owns them.
+    QList<TradeRequest*> takeLoadsSentBy(qint64 sentBy);
     // Takes out the requests of connections numbered below standing, or
     // every request when standing is 0 (no connection stands): their
-    // answers will never come. In the order sent.
-    QList<Request> takeEnded(quint64 standing);
+    // answers will never come. In the order sent; the caller owns them.
+    QList<TradeRequest*> takeEnded(quint64 standing);
 
     // How an id the answer carries as text names a request: not at all
-    // (empty), by a number, or unreadably (any other text).
+    // (empty), by a number that fits 32 bits signed or unsigned (its 32
+    // bits), or unreadably (any other text).
     enum class IdState { None, Number, Unreadable };
-    static IdState idOf(const QString& text, int* id);
+    static IdState idOf(const QString& text, quint32* id);
 
 private:
-    // The index of the oldest request of kind on connection (any connection
-    // for 0) that fits (any for none); -1 when there is none.
-    int oldest(Kind kind, quint64 connection, const std::function<bool(const Request&)>& fits) const;
+    // The index of the oldest request of kind on connection that fits (any
+    // for none); -1 when there is none.
+    int oldest(Kind kind, quint64 connection, const std::function<bool(const TradeRequest&)>& fits) const;
+    // Where the request an answer naming it by text (or, without a text,
+    // the oldest of its kind) is; -1 for none. A named 0 is the oldest too
+    // when zeroIsNone.
+    int named(Kind kind, const QString& text, bool zeroIsNone, quint64 connection) const;
     // Where the request an order's answer names is; -1 for none, or for a
     // repeat.
     int orderAnswered(const Answer& answer, quint64 connection);
@@ -129,10 +106,10 @@ private:
     {
         quint64 connection = 0;
         TradeAction numbering = TradeAction::Order;
-        int id = 0;
+        quint32 id = 0;
     };
 
-    QList<Request> m_requests;
+    QList<TradeRequest*> m_requests;
     quint64 m_next = 1;
     QList<PairedId> m_pairedIds;
 };

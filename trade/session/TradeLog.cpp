@@ -59,7 +59,10 @@ bool createFileIfMissing(const QString& path)
     if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
         return false;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
+    if (file.open(QIODevice::WriteOnly)) {
+        // Its lines are the account's steps: the user's alone.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.close();
+    }
     return true;
 }

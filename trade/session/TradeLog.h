@@ -16,6 +16,7 @@ void openTradeLog();
 // envelope or a server's reason text.
 void writeTradeLog(const QString& text);
 
-// Creates an empty file when none of that path exists and returns true, even
-// when the creation failed; false when the file already exists.
+// Creates an empty file, readable and writable by its owner alone, when none
+// of that path exists and returns true, even when the creation failed; false
+// when the file already exists.
 bool createFileIfMissing(const QString& path);

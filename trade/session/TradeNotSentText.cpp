@@ -39,8 +39,8 @@ QString tradeNoAnswerText(TradeAction action)
     case TradeAction::Delivery:
         return QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
     case TradeAction::Refresh:
-        // A refresh gives its controls back at once: its answer is not awaited.
-        break;
+        // Said when the account asked for once more went unanswered too.
+        return QStringLiteral("没有收到服务器回应,账户信息没有读到,持仓、委托和资金都未显示.请检查交易连接后点击刷新.");
     case TradeAction::DemoAccount:
         return QStringLiteral("网络故障，申请超时，请重试.");
     case TradeAction::Password:
@@ -110,4 +110,9 @@ QString tradeConnectionRenewedText(TradeAction action)
         break;
     }
     return QString();
+}
+
+QString tradeReloginRefusedText(const QString& reason)
+{
+    return QStringLiteral("交易连接重新登录失败:%1\n交易已中断,请重新登录后再交易.").arg(reason);
 }

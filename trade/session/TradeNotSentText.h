@@ -22,6 +22,7 @@ QString tradeNotSentText(TradeAction action);
 
 // Shown once when the request of action went out and no answer came in
 // time: what may have happened, and what to look at before sending again.
+// For Refresh: the account was asked for twice and never came.
 QString tradeNoAnswerText(TradeAction action);
 
 // Shown when a web form's request of action went out and brought no result:
@@ -46,3 +47,8 @@ QString closeOfAnotherCodeText();
 // went out on ended: that answer never comes, the link connects again and
 // the account is asked for afresh with the new login.
 QString tradeConnectionRenewedText(TradeAction action);
+
+// Shown once when the trade link connected again and its login was refused
+// with reason (the password changed elsewhere, say): nothing is traded on
+// that connection.
+QString tradeReloginRefusedText(const QString& reason);

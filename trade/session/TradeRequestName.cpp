@@ -40,11 +40,12 @@ QString orderRequestName(const QString& code, int isBuy, double number, double p
         + priceText(code, price);
 }
 
-QString cancelRequestName(int orderId)
+QString cancelRequestName(quint32 orderId)
 {
     QString name = QStringLiteral("撤单 订单%1").arg(orderId);
     for (const COrderDTO& order : qAsConst(orderList)) {
-        if (order.id == orderId)
+        // Listed as 32 bits read signed.
+        if (quint32(order.id) == orderId)
             return name + QLatin1Char(' ') + merpName(order.mmcode) + QLatin1Char(' ') + side(order.isbuy)
                 + quantity(order.oddnumber) + QStringLiteral(" 价格") + priceText(order.mmcode, order.price);
     }

@@ -11,9 +11,10 @@
 // close with "平仓 持仓单<id>".
 QString orderRequestName(const QString& code, int isBuy, double number, double price, int doadverse, int positionId,
                          int modetype);
-// A del_order: "撤单 订单<id>", followed by the pending order's commodity,
-// side, open quantity and price while it is listed.
-QString cancelRequestName(int orderId);
+// A del_order: "撤单 订单<id>" with the unsigned id sent, followed by the
+// pending order's commodity, side, open quantity and price while it is
+// listed.
+QString cancelRequestName(quint32 orderId);
 // An update_position: "修改止损 持仓单<id>", the held commodity while it is
 // listed, and the stop-loss price sent.
 QString stopLossRequestName(int positionId, double loss);

@@ -2,10 +2,13 @@
 
 #include "JsonField.h"
 #include "JsonReader.h"
+#include "TradeWebBody.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
 
 namespace {
@@ -61,11 +64,22 @@ MerpDInfo merpDetail(const JsonField& f)
 
 } // namespace
 
-QNetworkRequest tradeWebRequest(const QString& url)
+QNetworkReply* getTradeWeb(QNetworkAccessManager* manager, const QUrl& url, qint64 maxBytes, int silenceMs,
+                           int deadlineMs)
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(kTradeWebTimeoutMs);
-    return request;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(silenceMs);
+    // A compressed body would be inflated past any bound before it is seen.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply* reply = manager->get(request);
+    new TradeWebBody(reply, maxBytes, deadlineMs);
+    return reply;
+}
+
+bool tradeWebReplyTooLarge(const QNetworkReply* reply)
+{
+    const TradeWebBody* body = TradeWebBody::of(reply);
+    return body && body->tooLarge();
 }
 
 QString tradeQueryValue(const QString& value)
@@ -80,7 +94,10 @@ QByteArray tradeWebReplyBody(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         return QByteArray();
-    return reply->readAll();
+    // Only what the reply's bound took in is read: a reply fetched past
+    // getTradeWeb has none.
+    TradeWebBody* body = TradeWebBody::of(reply);
+    return body ? body->bytes() : QByteArray();
 }
 
 QMap<qint32, MerpDInfo> readMerpDetails(const QByteArray& body)

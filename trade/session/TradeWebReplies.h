@@ -4,26 +4,45 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QNetworkRequest>
 #include <QString>
 
+class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 // The centre's web services that the session asks: merchandise details, the
 // owner name of system listings and the day's order counts. Replies are
 // JSON, parsed, never evaluated.
 
-// Time allowed for one web transfer, in ms.
+// Time a web transfer may stay silent, in ms.
 constexpr int kTradeWebTimeoutMs = 30000;
+// Time a web transfer may take in all, in ms: a body trickled in holds its
+// connection no longer.
+constexpr int kTradeWebDeadlineMs = 120000;
 
-// A GET request of url with the transfer time-out.
-QNetworkRequest tradeWebRequest(const QString& url);
+// The most body bytes each web reply may have, fitted to what it holds:
+// every merchandise with its description; one owner name; a count per
+// commodity; a demo account or a password change's one letter.
+constexpr qint64 kMerpDetailsMaxBytes = 4 * 1024 * 1024;
+constexpr qint64 kUserNameMaxBytes = 4 * 1024;
+constexpr qint64 kDayOrderCountsMaxBytes = 1024 * 1024;
+constexpr qint64 kTradeFormReplyMaxBytes = 64 * 1024;
+
+// GETs url on manager, asking for the body as it is (not compressed). The
+// reply is aborted, its body dropped, when the body passes maxBytes (as
+// announced or as it comes), when nothing comes for silenceMs (0: no such
+// limit) and when it is not finished after deadlineMs: it then finishes
+// with an error, and tradeWebReplyTooLarge() tells the first case.
+QNetworkReply* getTradeWeb(QNetworkAccessManager* manager, const QUrl& url, qint64 maxBytes,
+                           int silenceMs = kTradeWebTimeoutMs, int deadlineMs = kTradeWebDeadlineMs);
+bool tradeWebReplyTooLarge(const QNetworkReply* reply);
 
 // A value for a URL query, percent-encoded.
 QString tradeQueryValue(const QString& value);
 
-// The body of a finished reply; empty after a network error or with an HTTP
-// status outside 200-299, so that no error page is taken for an answer.
+// The body of a finished reply of getTradeWeb, as its bound took it in;
+// empty after a network error or with an HTTP status outside 200-299, so
+// that no error page is taken for an answer.
 QByteArray tradeWebReplyBody(QNetworkReply* reply);
 
 // The objects of the array "mer" by their "SMid", a later one replacing an

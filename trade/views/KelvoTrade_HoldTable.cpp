@@ -151,7 +151,7 @@ KelvoTrade_HoldTable::KelvoTrade_HoldTable(const Variant& variant, QWidget* pare
     hooks.listed = [this](const CPositionsDTO& position) { return quantityOf(position) != 0; };
     hooks.make = [this](const CPositionsDTO& position, Row* state) { return makeRow(position, state); };
     hooks.write = [this](int row) { writeRow(row); };
-    hooks.update = [this](const CPositionsDTO& position, int row) { updatePositionRow(position, row); };
+    hooks.update = [this](const CPositionsDTO& position, int row) { listedAgain(position, row); };
     hooks.widgets = [this](int row) { addButtons(row); };
     hooks.moved = [this] { m_rowsOfCodeStale = true; };
     m_rows.reset(new Rows(m_table, buttonColumn, hooks, this));
@@ -209,7 +209,7 @@ void KelvoTrade_HoldTable::quoteChanged(const QString& code)
     if (rows == m_rowsOfCode.constEnd())
         return;
     for (const int row : *rows) {
-        const CPositionsDTO position = m_rows->at(row).shown;
+        const CPositionsDTO position = m_rows->at(row).record;
         updatePositionRow(position, row);
     }
 }
@@ -219,7 +219,7 @@ const QHash<QString, QVector<int>>& KelvoTrade_HoldTable::rowsOfCode()
     if (m_rowsOfCodeStale) {
         m_rowsOfCode.clear();
         for (int row = 0; row < m_rows->size(); ++row)
-            m_rowsOfCode[m_rows->at(row).shown.mmcode].append(row);
+            m_rowsOfCode[m_rows->at(row).record.mmcode].append(row);
         m_rowsOfCodeStale = false;
     }
     return m_rowsOfCode;
@@ -231,8 +231,7 @@ bool KelvoTrade_HoldTable::makeRow(CPositionsDTO position, Row* state)
         return false;
     if (position.musername.isEmpty() && !userNames.isEmpty())
         position.musername = userNames.at(int(QRandomGenerator::global()->bounded(quint32(userNames.size()))));
-    state->made = position;
-    state->shown = position;
+    state->record = position;
     state->mark = markPriceOf(position.mmcode);
     state->madeMark = state->mark;
     if (!m_rowsOfCodeStale)
@@ -243,7 +242,7 @@ bool KelvoTrade_HoldTable::makeRow(CPositionsDTO position, Row* state)
 void KelvoTrade_HoldTable::writeRow(int row)
 {
     const Row& state = m_rows->at(row);
-    const CPositionsDTO& position = state.made;
+    const CPositionsDTO& position = state.record;
     const CMerpDTO merp = merpMap.value(position.mmcode);
     const double mark = state.mark;
     const double quantity = quantityOf(position);
@@ -283,14 +282,14 @@ QPushButton* KelvoTrade_HoldTable::addButton(int row, Column column, QWidget* pa
     const int index = m_column[column];
     if (index < 0)
         return nullptr;
-    const CPositionsDTO& position = m_rows->at(row).shown;
+    const CPositionsDTO& position = m_rows->at(row).record;
     QPushButton* button = new QPushButton(m_columns.columns.value(index).BtnName, parent);
     button->setFocusPolicy(Qt::NoFocus);
     if (m_variant.valueInsured)
         button->setProperty("num", position.bjnumber);
     else
         button->setProperty("num", position.number);
-    button->setProperty(kPositionIdProperty, m_rows->at(row).made.id);
+    button->setProperty(kPositionIdProperty, position.id);
     connect(button, SIGNAL(clicked()), this, slot);
     m_table->setCellWidget(row, index, button);
     m_widener->widgetAdded(row, index);
@@ -305,10 +304,8 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
     const double mark = markPriceOf(position.mmcode);
     const double quantity = quantityOf(position);
     Row& state = (*m_rows)[row];
-    const CPositionsDTO before = state.shown;
-    if (before.mmcode != position.mmcode)
-        m_rowsOfCodeStale = true;
-    state.shown = position;
+    const CPositionsDTO before = state.record;
+    state.record = position;
     // Only the cells whose values changed are written again, so a quote of
     // another commodity leaves the row as it is.
     const bool markChanged = state.mark != mark;
@@ -330,19 +327,49 @@ void KelvoTrade_HoldTable::updatePositionRow(const CPositionsDTO& position, int 
         updateCellText(row, AVG_PRICE, priceText(position.mmcode, position.price));
     if (quantityChanged) {
         updateCellText(row, HOLD_NUM, general(quantity) + unitText);
-        const QVariant num = m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number);
-        for (Column button : {CLOSE_POSITION, APPLY_DELIVERY_EARLY, T5_CLOSE_POSITION, MODIFY_PRICE_STOP_LOSS,
-                              VIEW_BUSSINESS_CONTRACT}) {
-            if (m_column[button] < 0)
-                continue;
-            if (QWidget* widget = m_table->cellWidget(row, m_column[button]))
-                widget->setProperty("num", num);
-        }
+        setButtonQuantities(row, m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number));
     }
     if (markChanged || quantityChanged || priceChanged)
         updateCellText(row, FLOATING_LOSS, floatingText(position, mark, merp->mpamount));
     if (lossChanged)
         updateCellText(row, PRICE_STOP_LOSS, priceText(position.mmcode, position.loss));
+}
+
+void KelvoTrade_HoldTable::listedAgain(CPositionsDTO position, int row)
+{
+    Row& state = (*m_rows)[row];
+    if (position.musername.isEmpty())
+        position.musername = state.record.musername;
+    const CPositionsDTO& before = state.record;
+    if (position.mmcode == before.mmcode && position.Isbuy == before.Isbuy && position.time == before.time
+        && position.commodity == before.commodity && position.musername == before.musername) {
+        updatePositionRow(position, row);
+        return;
+    }
+    // The id holds another position now: every cell, and what the buttons
+    // order, come from it.
+    if (position.mmcode != before.mmcode)
+        m_rowsOfCodeStale = true;
+    state.record = position;
+    state.mark = markPriceOf(position.mmcode);
+    state.madeMark = state.mark;
+    writeRow(row);
+    setButtonQuantities(row, m_variant.valueInsured ? QVariant(position.bjnumber) : QVariant(position.number));
+    if (m_column[VIEW_BUSSINESS_CONTRACT] >= 0) {
+        if (QWidget* contract = m_table->cellWidget(row, m_column[VIEW_BUSSINESS_CONTRACT]))
+            contract->setProperty("nowprice", state.madeMark);
+    }
+}
+
+void KelvoTrade_HoldTable::setButtonQuantities(int row, const QVariant& quantity)
+{
+    for (Column button :
+         {CLOSE_POSITION, APPLY_DELIVERY_EARLY, T5_CLOSE_POSITION, MODIFY_PRICE_STOP_LOSS, VIEW_BUSSINESS_CONTRACT}) {
+        if (m_column[button] < 0)
+            continue;
+        if (QWidget* widget = m_table->cellWidget(row, m_column[button]))
+            widget->setProperty("num", quantity);
+    }
 }
 
 QString KelvoTrade_HoldTable::floatingText(const CPositionsDTO& position, double mark, int amount) const
@@ -409,7 +436,7 @@ void KelvoTrade_HoldTable::pingchang(QObject* button)
             return;
         closeKind = 1;
         QString remaining;
-        if (!isT5Reached(m_rows->at(row).made.time, &remaining)) {
+        if (!isT5Reached(m_rows->at(row).record.time, &remaining)) {
             session->showMessage(QStringLiteral("没有到达平仓时间！\r\n") + remaining);
             return;
         }
@@ -433,7 +460,7 @@ void KelvoTrade_HoldTable::pingchang(QObject* button)
         flag = true;
         break;
     }
-    session->openOrderDialog(this, t5Close, state.made.Isbuy ? 1 : 0, state.made.mmcode, 1, number, state.made.id,
+    session->openOrderDialog(this, t5Close, state.record.Isbuy ? 1 : 0, state.record.mmcode, 1, number, state.record.id,
                              closeKind, flag, text);
 }
 
@@ -472,14 +499,13 @@ void KelvoTrade_HoldTable::showDeliverWindow()
     const int row = m_table->currentRow();
     if (!session || session->accountState == 2 || row < 0 || row >= m_rows->size())
         return;
-    openDeliverWindow(m_rows->at(row), QVariant(quantityOf(m_rows->at(row).shown)).toInt());
+    openDeliverWindow(m_rows->at(row), QVariant(quantityOf(m_rows->at(row).record)).toInt());
 }
 
 void KelvoTrade_HoldTable::openDeliverWindow(const Row& row, int quantity)
 {
-    // The position id kept with the row, whatever the first column shows.
     QPeltClient_MerpDeliverWindow* window = new QPeltClient_MerpDeliverWindow(
-        row.made.mmcode, row.made.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.made.id,
+        row.record.mmcode, row.record.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), quantity, row.record.id,
         m_variant.valueInsured ? 2 : 0, nullptr);
     openOver(window, this);
     window->raise();
@@ -496,9 +522,9 @@ void KelvoTrade_HoldTable::showChangePositionPrice(QObject* button)
         return;
     const Row& state = m_rows->at(row);
     QPeltClient_ChangePositionPrice* window = new QPeltClient_ChangePositionPrice(
-        state.made.mmcode, merpMap.value(state.made.mmcode).mpname,
-        state.made.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), state.shown.loss, nullptr);
-    window->setPositionID(state.made.id);
+        state.record.mmcode, merpMap.value(state.record.mmcode).mpname,
+        state.record.Isbuy ? QStringLiteral("买") : QStringLiteral("卖"), state.record.loss, nullptr);
+    window->setPositionID(state.record.id);
     openOver(window, this);
     window->raise();
     window->show();
@@ -509,7 +535,7 @@ void KelvoTrade_HoldTable::showIndenture(QObject* button)
     const int row = rowOfButton(button, VIEW_BUSSINESS_CONTRACT);
     if (row < 0)
         return;
-    const int id = m_rows->at(row).made.id;
+    const int id = m_rows->at(row).record.id;
     const auto position = std::find_if(positionList.cbegin(), positionList.cend(),
                                        [id](const CPositionsDTO& each) { return each.id == id; });
     if (position == positionList.cend())

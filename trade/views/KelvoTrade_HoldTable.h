@@ -149,14 +149,13 @@ private:
     // What a row shows, kept with it.
     struct Row
     {
-        // The record the row was made from, with the user name it shows:
-        // what its actions name and what the row is made again from.
-        CPositionsDTO made;
-        // The record its cells were last brought in line with, and the
-        // current price then.
-        CPositionsDTO shown;
+        // The record its cells were last brought in line with, with the
+        // user name it shows: what its buttons act on. The current price
+        // then.
+        CPositionsDTO record;
         double mark = 0;
-        // The price when the row was made: its contract button's.
+        // The price when the row was made for its commodity: its contract
+        // button's.
         double madeMark = 0;
     };
     using Rows = KelvoTrade_ListedRows<CPositionsDTO, Row>;
@@ -166,7 +165,13 @@ private:
     // traded.
     bool makeRow(CPositionsDTO position, Row* state);
     void writeRow(int row);
+    // The row's record listed again: its figures follow it, and when the id
+    // now holds another position (commodity, side, opening) the whole row
+    // is written again from it.
+    void listedAgain(CPositionsDTO position, int row);
     void updatePositionRow(const CPositionsDTO& position, int row);
+    // The quantity the row's buttons close or deliver.
+    void setButtonQuantities(int row, const QVariant& quantity);
     // The row buttons, made once the row may be seen.
     void addButtons(int row);
     void setCellText(int row, Column column, const QString& text);

@@ -18,7 +18,8 @@
 // go in runs, or the table is made anew when they lie scattered; new rows
 // come a slice at a time, a batch per insertion; row widgets exist only
 // where they may be seen (KelvoTrade_RowWidgets). Row holds the record it
-// was made from as `made`; Record has an `id`. GUI thread only.
+// acts on as `record`, which the update hook may bring up to date; Record
+// has an `id`. GUI thread only.
 template <class Record, class Row>
 class KelvoTrade_ListedRows
 {
@@ -38,7 +39,7 @@ public:
         std::function<bool(const Record&, Row*)> make;
         // The cells of a row just inserted.
         std::function<void(int row)> write;
-        // A row's cells brought in line with its record, listed again.
+        // A row brought in line with its record, listed again.
         std::function<void(const Record&, int row)> update;
         // A row's widgets, made once it may be seen.
         std::function<void(int row)> widgets;
@@ -74,7 +75,7 @@ public:
         }
         QVector<int> gone;
         for (int row = 0; row < m_rows.size(); ++row) {
-            if (!listed.contains(m_rows.at(row).made.id))
+            if (!listed.contains(m_rows.at(row).record.id))
                 gone.append(row);
         }
         QList<Record> pending;
@@ -123,17 +124,17 @@ private:
         }
         if (runs.size() > kMaxRemovalRuns) {
             // Each removal moves every row below it: scattered ones cost
-            // less made anew, in their order, from what they were made of.
+            // less made anew, in their order, from the records they hold.
             clear();
             for (const Row& row : qAsConst(kept))
-                pending->append(row.made);
+                pending->append(row.record);
             return;
         }
         removeRowRuns(m_table, runs);
         m_rows = kept;
         m_rowOfId.clear();
         for (int row = m_rows.size() - 1; row >= 0; --row)
-            m_rowOfId.insert(m_rows.at(row).made.id, row);
+            m_rowOfId.insert(m_rows.at(row).record.id, row);
         if (m_hooks.moved)
             m_hooks.moved();
     }

@@ -7,7 +7,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 KelvoTrade_WebForm::KelvoTrade_WebForm(TradeAction action)
@@ -43,8 +42,8 @@ bool KelvoTrade_WebForm::get(const QString& url)
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
     // The form's own timer says when it takes too long; the transfer itself
-    // is never cut short.
-    m_manager->get(QNetworkRequest(target));
+    // is cut short only past its bounds.
+    getTradeWeb(m_manager, target, kTradeFormReplyMaxBytes, 0);
     m_wait->start();
     return true;
 }
@@ -59,7 +58,8 @@ KelvoTrade_WebForm::Reply KelvoTrade_WebForm::finish(QNetworkReply* reply)
     if (status.isValid()) {
         result.status = status.toInt();
         result.body = tradeWebReplyBody(reply);
-        if (result.status < 200 || result.status > 299)
+        // A body no answer can be is the server's error, as an error page is.
+        if (result.status < 200 || result.status > 299 || tradeWebReplyTooLarge(reply))
             result.outcome = Reply::ErrorStatus;
         else
             result.outcome = reply->error() == QNetworkReply::NoError ? Reply::Answered : Reply::NoResult;

@@ -34,8 +34,9 @@ protected:
     QNetworkAccessManager* manager() const { return m_manager; }
     TradeAnswerWait* answerWait() const { return m_wait; }
     // GETs url (its query values already percent-encoded) without a
-    // transfer time-out, and starts waiting; false, nothing sent, for a url
-    // that is not http or https (a service left unconfigured).
+    // time-out for silence, its body bounded as a form's reply, and starts
+    // waiting; false, nothing sent, for a url that is not http or https (a
+    // service left unconfigured).
     bool get(const QString& url);
     // What became of a request.
     struct Reply
@@ -47,7 +48,8 @@ protected:
             // It went out and no status came back (the connection closed
             // or was cut before the answer): it may have been carried out.
             NoResult,
-            // The server answered with a status outside 200-299.
+            // The server answered with a status outside 200-299, or with a
+            // body past the bound of a form's reply.
             ErrorStatus,
             // The server answered with a status of 200-299; body is whole.
             Answered,

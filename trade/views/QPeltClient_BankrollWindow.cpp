@@ -70,14 +70,16 @@ void QPeltClient_BankrollWindow::slot_bankRollChange(BankRoll& bankRoll)
     const double balance = bankRoll.price;
     const double frozen = orderMargin + positionMargin;
     const double available = balance - frozen + floating;
-    // What the floating profit takes part in waits for every held
-    // commodity's current price: the order dialogs' maxima too.
-    const bool priced = floatingProfitComplete();
+    // Nothing is known of the account before its first answer; what the
+    // floating profit takes part in waits for every held commodity's
+    // current price too: the order dialogs' maxima as well.
+    QKelvoTrade* session = QKelvoTrade::instance();
+    const bool read = !session || session->accountRead();
+    const bool priced = read && floatingProfitComplete();
     availableFunds = priced ? available : std::numeric_limits<double>::quiet_NaN();
     const double risk = frozen != 0 ? (floating + balance) * 100 / frozen : 0;
 
-    QKelvoTrade* session = QKelvoTrade::instance();
-    const auto money = [](double value) { return QString::number(value, 'f', 2); };
+    const auto money = [read](double value) { return read ? QString::number(value, 'f', 2) : noPriceFigure(); };
     const auto floatingMoney = [&](double value) { return priced ? money(value) : noPriceFigure(); };
     const QString texts[2][4] = {
         {QStringLiteral("余额:%1").arg(money(balance)), QStringLiteral("可取:%2").arg(floatingMoney(available)),

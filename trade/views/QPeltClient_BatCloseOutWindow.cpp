@@ -4,9 +4,10 @@
 #include "OrderResultText.h"
 #include "QKelvoTrade.h"
 #include "TradeAnswerWait.h"
-#include "TradeNotSentText.h"
 #include "TradeData.h"
+#include "TradeNotSentText.h"
 #include "TradePriceText.h"
+#include "TradeRequest.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -163,23 +164,42 @@ void QPeltClient_BatCloseOutWindow::followCloses(int row)
         return;
     // A close sent before (by a window since closed) still awaits its
     // answer: the row waits for it here and is not sent again.
-    for (const TradeAwaitedRequests::Request& close : session->awaitedCloses(positions.at(row).id)) {
+    for (const TradeRequest* close : session->awaitedCloses(positions.at(row).id)) {
         // An order went out for the row: a press with nothing else ticked
         // asks for nothing.
         requested = true;
-        m_rows[row].pending.insert(close.ticket);
-        m_rowByTicket.insert(close.ticket, row);
         tickOf(row)->setEnabled(false);
-        if (close.noAnswerTold) {
+        if (close->state() == TradeRequest::State::Late) {
             // The user knows no answer came: the row waits for the account.
-            m_wait->follow(close.ticket);
+            m_wait->follow(close->ticket());
             markUnanswered(row);
-            m_reloadFrom = qMax(m_reloadFrom, close.ticket + 1);
+            m_reloadFrom = qMax(m_reloadFrom, close->ticket() + 1);
             continue;
         }
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
-        m_wait->start(close.ticket, TradeAction::BatchClose);
+        m_wait->start(close->ticket(), TradeAction::BatchClose);
     }
+}
+
+bool QPeltClient_BatCloseOutWindow::closing(int row) const
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session)
+        return false;
+    for (const TradeRequest* close : session->awaitedCloses(positions.at(row).id)) {
+        if (close->watcher() == m_wait)
+            return true;
+    }
+    return false;
+}
+
+int QPeltClient_BatCloseOutWindow::rowOf(const TradeRequest* close) const
+{
+    for (int row = 0; row < m_rows.size() && row < positions.size(); ++row) {
+        if (quint32(positions.at(row).id) == close->id())
+            return row;
+    }
+    return -1;
 }
 
 void QPeltClient_BatCloseOutWindow::rebuildPositions()
@@ -284,10 +304,7 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         requested = true;
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
         tickOf(row)->setEnabled(false);
-        const quint64 ticket = session->lastTicket();
-        m_rows[row].pending.insert(ticket);
-        m_rowByTicket.insert(ticket, row);
-        m_wait->start(ticket, TradeAction::BatchClose);
+        m_wait->start(session->lastTicket(), TradeAction::BatchClose);
     }
     if (movedAway)
         session->showMessage(closeOfAnotherCodeText());
@@ -310,14 +327,12 @@ QString QPeltClient_BatCloseOutWindow::goneStatus()
     return QStringLiteral("已平仓");
 }
 
-void QPeltClient_BatCloseOutWindow::slot_addOrderResult(quint64 ticket, int result, bool)
+void QPeltClient_BatCloseOutWindow::slot_addOrderResult(TradeRequest* close, int result, bool)
 {
-    const int row = m_rowByTicket.value(ticket, -1);
-    if (row < 0 || row >= m_rows.size())
+    const int row = rowOf(close);
+    if (row < 0)
         return;
-    m_rowByTicket.remove(ticket);
     RowState& state = m_rows[row];
-    state.pending.remove(ticket);
     QTableWidgetItem* status = table_Eqoder->item(row, kStatusColumn);
     QCheckBox* tick = tickOf(row);
     // Closed stays closed: a later refusal (of a second order, say) does
@@ -338,7 +353,7 @@ void QPeltClient_BatCloseOutWindow::slot_addOrderResult(quint64 ticket, int resu
     // Refused: the position is held still and may be sent again.
     state.unanswered = false;
     if (tick)
-        tick->setEnabled(state.pending.isEmpty());
+        tick->setEnabled(!closing(row));
 }
 
 void QPeltClient_BatCloseOutWindow::markUnanswered(int row)
@@ -357,7 +372,7 @@ void QPeltClient_BatCloseOutWindow::markUnanswered(int row)
 void QPeltClient_BatCloseOutWindow::noAnswer()
 {
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (!m_rows.at(row).pending.isEmpty())
+        if (closing(row))
             markUnanswered(row);
     }
     // The wait asks for the account next.
@@ -365,17 +380,15 @@ void QPeltClient_BatCloseOutWindow::noAnswer()
         m_reloadFrom = qMax(m_reloadFrom, session->nextTicket());
 }
 
-void QPeltClient_BatCloseOutWindow::answerLost(quint64 ticket)
+void QPeltClient_BatCloseOutWindow::answerLost(TradeRequest* close)
 {
-    const int row = m_rowByTicket.value(ticket, -1);
-    if (row < 0 || row >= m_rows.size())
+    const int row = rowOf(close);
+    if (row < 0)
         return;
-    m_rowByTicket.remove(ticket);
-    m_rows[row].pending.remove(ticket);
     markUnanswered(row);
-    // An account load sent after it shows what came of it: the one whose
-    // answer showed its answer lost, or the next connection's login's.
-    m_reloadFrom = qMax(m_reloadFrom, ticket + 1);
+    // An account load sent after it shows what came of it: the next
+    // connection's login's.
+    m_reloadFrom = qMax(m_reloadFrom, close->ticket() + 1);
 }
 
 bool QPeltClient_BatCloseOutWindow::stillHeld(int row) const

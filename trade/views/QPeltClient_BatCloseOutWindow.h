@@ -3,9 +3,7 @@
 #include "CPositionsDTO.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -14,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TradeAnswerWait;
+class TradeRequest;
 
 // The batch close-out: the positions of one commodity and one direction,
 // each row ticked, the closing price in large type, and on "批量平仓" one
@@ -58,16 +57,14 @@ public:
 public slots:
     void RequestEqOder();
     void slot_UpdataPrice();
-    // The answer of the close order sent as ticket; late when it came
+    // The answer of a close order this window waits for; late when it came
     // after the wait ran out.
-    void slot_addOrderResult(quint64 ticket, int result, bool late);
+    void slot_addOrderResult(TradeRequest* close, int result, bool late);
 
 private:
     // What the dialog knows of a row's position.
     struct RowState
     {
-        // Its close orders whose answers may still come.
-        QSet<quint64> pending;
         // An answer said closed, or an account load no longer lists it.
         bool closed = false;
         // An order got no answer in time, or its connection ended: the row
@@ -81,7 +78,12 @@ private:
     void followCloses(int row);
     // The rows still unanswered when the wait ran out wait for the account.
     void noAnswer();
-    void answerLost(quint64 ticket);
+    void answerLost(TradeRequest* close);
+    // True while a close of row's position that this window waits for may
+    // still be answered.
+    bool closing(int row) const;
+    // The row of the position close closes; -1 for none.
+    int rowOf(const TradeRequest* close) const;
     // An account load's answer came: the rows that wait for one asked for
     // since learn whether their position is still held.
     void accountLoaded(quint64 ticket);
@@ -100,7 +102,6 @@ private:
     bool requested = false;
     bool isBuy = false;
     QVector<RowState> m_rows;
-    QHash<quint64, int> m_rowByTicket;
     // Account loads of this ticket and later were asked for after a row
     // went unanswered; 0 when no row waits for one.
     quint64 m_reloadFrom = 0;

@@ -97,7 +97,7 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     m_wait = new TradeAnswerWait(TradeAction::StopLoss, this);
     connect(m_wait, &TradeAnswerWait::expired, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
     connect(m_wait, &TradeAnswerWait::lost, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
-    connect(m_wait, &TradeAnswerWait::answer, this, [this](quint64, int result, bool late) {
+    connect(m_wait, &TradeAnswerWait::answer, this, [this](TradeRequest*, int result, bool late) {
         if (!late) {
             slot_changeResponse(result);
             return;

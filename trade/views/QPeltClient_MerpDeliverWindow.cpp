@@ -92,7 +92,7 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     m_wait = new TradeAnswerWait(TradeAction::Delivery, this);
     connect(m_wait, &TradeAnswerWait::expired, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
     connect(m_wait, &TradeAnswerWait::lost, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
-    connect(m_wait, &TradeAnswerWait::answer, this, [this](quint64, int result, bool late) {
+    connect(m_wait, &TradeAnswerWait::answer, this, [this](TradeRequest*, int result, bool late) {
         if (!late) {
             slot_merpDeliverResponse(result);
             return;

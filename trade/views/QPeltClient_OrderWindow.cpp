@@ -79,7 +79,7 @@ QPeltClient_OrderWindow::QPeltClient_OrderWindow(QWidget* parent)
     Rows::Hooks hooks;
     hooks.listed = [](const COrderDTO&) { return true; };
     hooks.make = [](const COrderDTO& order, OrderRow* row) {
-        row->made = order;
+        row->record = order;
         return true;
     };
     hooks.write = [this](int row) { writeRow(row); };
@@ -113,7 +113,7 @@ void QPeltClient_OrderWindow::loadColumns()
 quint32 QPeltClient_OrderWindow::orderIdOfRow(int row) const
 {
     // The server's ids are unsigned; one above 2^31 arrives as a negative int.
-    return row >= 0 && row < m_rows->size() ? quint32(m_rows->at(row).made.id) : 0;
+    return row >= 0 && row < m_rows->size() ? quint32(m_rows->at(row).record.id) : 0;
 }
 
 void QPeltClient_OrderWindow::slot_showOrderList(QList<COrderDTO>& order_list)
@@ -132,7 +132,7 @@ void QPeltClient_OrderWindow::updateRow(const COrderDTO& order, int row)
 
 void QPeltClient_OrderWindow::writeRow(int row)
 {
-    const COrderDTO& order = m_rows->at(row).made;
+    const COrderDTO& order = m_rows->at(row).record;
     m_orderTableWidget->setRowHeight(row, 20);
 
     const auto detail = merpDInfoMap.constFind(order.commodity);
@@ -147,7 +147,7 @@ void QPeltClient_OrderWindow::writeRow(int row)
     else if (order.adverse == 1)
         tradeInfo = QStringLiteral("平仓");
 
-    setCellText(row, ORDER_ID, QString::number(order.id));
+    setCellText(row, ORDER_ID, QString::number(quint32(order.id)));
     // A code the account may not trade has no name.
     setCellText(row, PRODUCT_NAME, merpMap.value(order.mmcode).mpname);
     setCellText(row, PRODUCT_ID, order.mmcode);
@@ -166,7 +166,7 @@ void QPeltClient_OrderWindow::addCancelButton(int row)
     if (cancel < 0)
         return;
     QPushButton* button = new QPushButton(m_columns.columns.value(cancel).BtnName, this);
-    button->setProperty("num", QVariant(int(m_rows->at(row).made.number)));
+    button->setProperty("num", QVariant(int(m_rows->at(row).record.number)));
     connect(button, &QPushButton::clicked, this, &QPeltClient_OrderWindow::slot_cancelOrder);
     m_orderTableWidget->setCellWidget(row, cancel, button);
 }

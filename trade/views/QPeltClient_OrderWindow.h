@@ -65,11 +65,11 @@ private:
         ColumnCount
     };
 
-    // The order a row was made from: cancels take its id from here,
-    // whatever the first column shows.
+    // The order a row was made from: cancels take its id from here, the
+    // row's order whatever else a record of its id brings.
     struct OrderRow
     {
-        COrderDTO made;
+        COrderDTO record;
     };
     using Rows = KelvoTrade_ListedRows<COrderDTO, OrderRow>;
 

@@ -1,0 +1,35 @@
+#include "BoundedImage.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QList>
+
+namespace BoundedImage {
+
+QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    // Pictures of pixels only: drawing a vector image costs what its
+    // drawing holds, whatever size it gives. No GIF either: its decoder
+    // unpacks every code of the stream, on past the pixels of the frame,
+    // so a file of a few kilobytes costs minutes.
+    static const QList<QByteArray> kFormats = {"png", "jpeg", "bmp"};
+    const QSize size = reader.size();
+    if (!kFormats.contains(reader.format()) || !size.isValid() || size.width() > most.width()
+        || size.height() > most.height())
+        return QImage();
+    // Formats that can (JPEG) decode straight to the size shown.
+    if (shown.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(shown);
+    QImage image = reader.read();
+    if (image.isNull() || !shown.isValid() || image.size() == shown)
+        return image;
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace BoundedImage

@@ -1,0 +1,303 @@
+#include "KelvoTest_HeapCount.h"
+#include "KelvoTrade_ViewWindows.h"
+#include "QPeltClient_ChangePasswordWindow.h"
+#include "QPeltClient_SimulantApplyWindow.h"
+#include "TradeSessionFixture.h"
+#include "TradeWebReplies.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+// Every web reply the plug-in reads, as the session and the forms ask for
+// it, against bodies at its limit, past it (announced, unannounced,
+// chunked, trickled in) and without end: a body within the limit is read,
+// any other is dropped and its request fails as the request's own failure
+// shows, and what the program holds meanwhile stays a small multiple of
+// the limit.
+class tst_TradeWebBounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void bodiesPerReply_data();
+    void bodiesPerReply();
+};
+
+namespace {
+
+enum Kind {
+    MerpDetails,
+    OwnerName,
+    OrderCounts,
+    DemoAccountForm,
+    PasswordForm,
+};
+
+enum Shape {
+    AtTheLimit,
+    AByteOverAnnounced,
+    OverUnannounced,
+    OverChunked,
+    OverTrickled,
+    Endless,
+};
+
+qint64 limitOf(Kind kind)
+{
+    switch (kind) {
+    case MerpDetails:
+        return kMerpDetailsMaxBytes;
+    case OwnerName:
+        return kUserNameMaxBytes;
+    case OrderCounts:
+        return kDayOrderCountsMaxBytes;
+    case DemoAccountForm:
+    case PasswordForm:
+        return kTradeFormReplyMaxBytes;
+    }
+    return 0;
+}
+
+// An answer of kind that reads, without its padding.
+QByteArray core(Kind kind)
+{
+    switch (kind) {
+    case MerpDetails:
+        return R"({"mer":[{"SMid":5,"SMMcode":"AG01","SMName":"银条"}]})";
+    case OwnerName:
+        return QByteArray();
+    case OrderCounts:
+        return R"({"MList":[{"MPCode":"AG01","DCount":5,"CCount":2}]})";
+    case DemoAccountForm:
+        return R"({"logname":"s1001","logpwd":"x"})";
+    case PasswordForm:
+        return R"({"result":"B"})";
+    }
+    return QByteArray();
+}
+
+// What pads an answer of kind and leaves it as it reads.
+QByteArray padding(Kind kind, qint64 size)
+{
+    return QByteArray(int(size), kind == OwnerName ? 'N' : ' ');
+}
+
+// An answer of kind that reads, padded to size bytes.
+QByteArray answer(Kind kind, qint64 size)
+{
+    const QByteArray text = core(kind);
+    return text + padding(kind, size - text.size());
+}
+
+// Every body over the limit would read as an answer were it taken whole:
+// only the bound drops it.
+KelvoTest_HttpResponder::Response responseOf(Kind kind, Shape shape)
+{
+    const qint64 limit = limitOf(kind);
+    const QByteArray lead = core(kind);
+    KelvoTest_HttpResponder::Response response;
+    switch (shape) {
+    case AtTheLimit:
+        return KelvoTest_HttpResponder::ok(answer(kind, limit));
+    case AByteOverAnnounced:
+        return KelvoTest_HttpResponder::ok(answer(kind, limit + 1));
+    case OverUnannounced:
+        return KelvoTest_HttpResponder::stream(padding(kind, limit / 2 + 1), 2, 0, lead);
+    case OverChunked:
+        response = KelvoTest_HttpResponder::ok(answer(kind, limit + 1));
+        response.chunked = true;
+        return response;
+    case OverTrickled:
+        return KelvoTest_HttpResponder::stream(padding(kind, limit / 16), 17, 5, lead);
+    case Endless:
+        return KelvoTest_HttpResponder::stream(padding(kind, qMin<qint64>(limit, 64 * 1024)),
+                                               KelvoTest_HttpResponder::kEndless, 0, lead);
+    }
+    return response;
+}
+
+const QHash<QString, QString> kParticulars{
+    {"m_userNameLineEdit", "用户甲"}, {"m_phoneLineEdit", "1234567"},     {"m_IDNOLineEdit", "A123"},
+    {"m_faxLineEdit", "0"},           {"m_postalcodeLineEdit", "100000"}, {"m_addrLineEdit", "a"},
+    {"m_mailLineEdit", "b"}};
+
+template <class Form>
+QPointer<Form> opened()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (Form* form = qobject_cast<Form*>(widget))
+            return form;
+    }
+    return nullptr;
+}
+
+bool fill(QWidget* form, const QHash<QString, QString>& texts)
+{
+    for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+        QLineEdit* edit = form->findChild<QLineEdit*>(text.key());
+        if (!edit)
+            return false;
+        edit->setText(text.value());
+    }
+    return true;
+}
+
+bool press(QWidget* form, const char* button)
+{
+    QPushButton* pushButton = form->findChild<QPushButton*>(QLatin1String(button));
+    if (!pushButton || !pushButton->isEnabled())
+        return false;
+    pushButton->click();
+    return true;
+}
+
+// The forms' answers as the user is told them.
+const QString kNewAccount
+    = QStringLiteral("新开帐户\r\n用户名：s1001\r\n密码：x\r\n此帐户为模拟帐户请在登录界面选择模拟服务器登录");
+const QString kNoAccount = QStringLiteral("申请新开模拟帐户出错.");
+const QString kWrongPassword = QStringLiteral("修改密码\r\n原始密码输入错误");
+const QString kPasswordServerError
+    = QStringLiteral("服务器回应错误(200),修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统");
+
+} // namespace
+
+void tst_TradeWebBounds::cleanup()
+{
+    QList<QPointer<QWidget>> forms;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<KelvoTrade_WebForm*>(widget))
+            forms << widget;
+    }
+    for (const QPointer<QWidget>& form : forms)
+        delete form.data();
+}
+
+void tst_TradeWebBounds::bodiesPerReply_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("shape");
+    const QList<QPair<Kind, const char*>> kinds{{MerpDetails, "merchandise details"},
+                                                {OwnerName, "owner name"},
+                                                {OrderCounts, "order counts"},
+                                                {DemoAccountForm, "demo account form"},
+                                                {PasswordForm, "password form"}};
+    const QList<QPair<Shape, const char*>> shapes{{AtTheLimit, "at the limit is read"},
+                                                  {AByteOverAnnounced, "a byte over, announced, is dropped"},
+                                                  {OverUnannounced, "over, unannounced, is dropped"},
+                                                  {OverChunked, "over, chunked, is dropped"},
+                                                  {OverTrickled, "over, trickled in, is dropped"},
+                                                  {Endless, "without end is dropped"}};
+    for (const auto& kind : kinds) {
+        for (const auto& shape : shapes)
+            QTest::addRow("%s %s", kind.second, shape.second) << int(kind.first) << int(shape.first);
+    }
+}
+
+void tst_TradeWebBounds::bodiesPerReply()
+{
+    QFETCH(int, kind);
+    QFETCH(int, shape);
+    const Kind replyKind = Kind(kind);
+    const qint64 limit = limitOf(replyKind);
+    const bool read = shape == AtTheLimit;
+    const KelvoTest_HttpResponder::Response response = responseOf(replyKind, Shape(shape));
+
+    TradeSessionFixture f;
+    // What the client holds, not what the server queues for it: the server
+    // keeps a body of its own only for a chunked one, which it encodes.
+    f.web.server().setStreamBacklog(64 * 1024);
+    QPointer<QWidget> form;
+    if (replyKind == DemoAccountForm) {
+        KelvoTrade_ViewWindows().openSimulantApplyWindow(f.session());
+        form = opened<QPeltClient_SimulantApplyWindow>().data();
+        QVERIFY(form && fill(form, kParticulars));
+    } else if (replyKind == PasswordForm) {
+        KelvoTrade_ViewWindows().openChangePasswordWindow();
+        form = opened<QPeltClient_ChangePasswordWindow>().data();
+        QVERIFY(
+            form
+            && fill(form,
+                    {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}}));
+    }
+
+    // Counted from the request on.
+    std::unique_ptr<KelvoTest_HeapCount> heap;
+    const auto count = [&heap] {
+        if (KelvoTest_HeapCount::isAvailable())
+            heap.reset(new KelvoTest_HeapCount);
+    };
+    // Each reply replaces what an earlier one left, so a mark shows it came.
+    std::function<bool()> came;
+    switch (replyKind) {
+    case MerpDetails:
+        // Asked for as the session is made; it goes out once the event loop
+        // runs.
+        f.root.reset();
+        f.web.setResponse(KelvoTest_TradeConfig::kMerpPropertyTarget, response);
+        merpDInfoMap.insert(999, MerpDInfo());
+        f.root.reset(new KelvoTradeSystem(f.ui));
+        count();
+        came = [] { return !merpDInfoMap.contains(999); };
+        break;
+    case OwnerName:
+        f.web.setResponse(TradeSessionFixture::userNameTarget("user1"), response);
+        cpUserName = QStringLiteral("mark");
+        count();
+        QCOMPARE(f.login().size(), 1);
+        came = [] { return cpUserName != QStringLiteral("mark"); };
+        break;
+    case OrderCounts:
+        f.web.setResponse(TradeSessionFixture::orderCountTarget("user1"), response);
+        f.session()->dayOrderCounts.insert("mark", 1);
+        count();
+        QCOMPARE(f.login().size(), 1);
+        came = [&f] { return !f.session()->dayOrderCounts.contains("mark"); };
+        break;
+    case DemoAccountForm:
+        f.web.setDefaultResponse(response);
+        count();
+        QVERIFY(press(form, "m_applyPushButton"));
+        came = [&f] { return !f.messages().isEmpty(); };
+        break;
+    case PasswordForm:
+        f.web.setDefaultResponse(response);
+        count();
+        QVERIFY(press(form, "m_changePasswordPushButton"));
+        came = [&f] { return !f.messages().isEmpty(); };
+        break;
+    }
+    QVERIFY(kelvoTestWaitFor(came, kKelvoTestPatienceMs));
+    if (heap) {
+        heap->stop();
+        qInfo("held at most %lld bytes, %.2f times the limit of %lld", heap->peakBytes(),
+              double(heap->peakBytes()) / double(limit), limit);
+        QVERIFY2(heap->peakBytes() <= 2 * limit + 2 * 1024 * 1024, qPrintable(QString::number(heap->peakBytes())));
+    }
+
+    switch (replyKind) {
+    case MerpDetails:
+        QCOMPARE(merpDInfoMap.keys(), read ? QList<qint32>{5} : QList<qint32>{});
+        break;
+    case OwnerName:
+        QCOMPARE(cpUserName, read ? QString(answer(OwnerName, limit)) : QString());
+        break;
+    case OrderCounts:
+        QCOMPARE(f.session()->dayOrderCounts.keys(), read ? QStringList{"AG01"} : QStringList{});
+        break;
+    case DemoAccountForm:
+        QCOMPARE(f.messages(), QStringList{read ? kNewAccount : kNoAccount});
+        break;
+    case PasswordForm:
+        QCOMPARE(f.messages(), QStringList{read ? kWrongPassword : kPasswordServerError});
+        QVERIFY(form);
+        QVERIFY(!static_cast<KelvoTrade_WebForm*>(form.data())->isWaiting());
+        break;
+    }
+}
+
+QTEST_MAIN(tst_TradeWebBounds)
+#include "tst_TradeWebBounds.moc"
