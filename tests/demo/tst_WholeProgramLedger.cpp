@@ -1110,7 +1110,8 @@ void tst_WholeProgramLedger::tradeActionsWithTheAnswersSwallowed()
     reseedAccount();
     // The requests are counted, to see the account asked for again.
     m_program.centre->trade().server().setRecording(true);
-    actWithTheBoxesRecorded(&tst_WholeProgramLedger::actWithTheAnswersSwallowed, QStringLiteral("answersLost"), 60000);
+    actWithTheBoxesRecorded(&tst_WholeProgramLedger::actWithTheAnswersSwallowed, QStringLiteral("answersLost"),
+                            kKelvoTestPatienceMs);
     m_program.centre->swallowAnswers({});
     m_program.centre->trade().server().setRecording(false);
 }
