@@ -12,6 +12,10 @@
 # manager may already hold the screen. The server never resets (-noreset):
 # by default it does when its last client leaves, and a test's next client
 # (the window manager's probe, a program) connecting meanwhile is refused.
+# Keys do not repeat (-r): no one holds a key on this display, and a typing
+# tool that a busy machine stalls between a key's press and its release
+# would otherwise type the key again and again (a login typed in then sends
+# a wrong password).
 set -euo pipefail
 . "$(dirname "$0")/hand-signals.sh"
 screen="$1"
@@ -39,7 +43,7 @@ cookie=$(mcookie)
 touch "$folder/auth"
 xauth -q -f "$folder/auth" add :0 . "$cookie"
 mkfifo "$folder/number"
-setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix -noreset -auth "$folder/auth" \
+setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix -noreset -r -auth "$folder/auth" \
   3>"$folder/number" 2>"$folder/Xvfb.log" &
 server=$!
 read -r -t 60 number <"$folder/number" || true

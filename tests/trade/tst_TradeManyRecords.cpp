@@ -217,10 +217,13 @@ void tst_TradeManyRecords::windowAnswersWhileAReplyComes()
 
 void tst_TradeManyRecords::windowAnswersWhilePushesPourIn()
 {
-    // Forty account pushes of about 3.75 MB, each holding one position
+    // Sixteen account pushes of about 3.75 MB, each holding one position
     // more than the one before, all read while the window is busy, and the
-    // account the server answers each reload with being the newest.
-    constexpr int kPushes = 40;
+    // account the server answers each reload with being the newest. Each
+    // one applied would hold the window about as long as its fill; read,
+    // decoded and logged they cost the machine about 12 s of work, which a
+    // busy machine stretches many times.
+    constexpr int kPushes = 16;
     constexpr int kPushRecords = 13700;
     TradeSessionFixture f;
     const QList<QTableWidget*> tables = showLoggedIn(f);
