@@ -1,5 +1,7 @@
 #include "BoundedImage.h"
 
+#include "JpegScanCount.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -22,6 +24,8 @@ QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
     const QSize size = reader.size();
     if (!kFormats.contains(reader.format()) || !size.isValid() || size.width() > most.width()
         || size.height() > most.height())
+        return QImage();
+    if (reader.format() == "jpeg" && jpegScanCount(bytes, kMostJpegScans) > kMostJpegScans)
         return QImage();
     // Formats that can (JPEG) decode straight to the size shown.
     if (shown.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize))

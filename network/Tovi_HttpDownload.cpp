@@ -87,7 +87,8 @@ void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, co
     if (m_worker)
         return;
     const int timeout = m_timeout;
-    m_worker = new FunctionThread([this, url, port, localPath, maxBytes, timeout] {
+    const int deadline = m_deadline;
+    m_worker = new FunctionThread([this, url, port, localPath, maxBytes, timeout, deadline] {
         QElapsedTimer sinceReport;
         quint64 reported = 0;
         auto report = [this, &sinceReport, &reported](quint64 received, quint64 total, bool last) {
@@ -113,6 +114,7 @@ void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, co
         const Outcome outcome = fetch(url, port, localPath, maxBytes, false, [&](Tovi_HttpTransfer& transfer) {
             transfer.setAbortFlag(&m_exit);
             transfer.setIdleTimeout(timeout);
+            transfer.setDeadline(deadline);
             transfer.setProgress([&](quint64 received, quint64 total) {
                 lastReceived = received;
                 lastTotal = total;

@@ -39,6 +39,10 @@ public:
 
     int session() const { return m_session; }
     void setTimeout(int ms) { m_timeout = ms; }
+    // Limit on the whole of a startGetFile transfer, in ms, however steadily
+    // the server trickles its body in; 0 (the default) for none: past it the
+    // transfer fails.
+    void setDeadline(int ms) { m_deadline = ms; }
 
     // Ignored when this object already started a transfer.
     void startGetFile(const QString& url, unsigned short port, const QString& localPath, unsigned long long maxBytes);
@@ -62,6 +66,7 @@ private:
 
     const int m_session;
     int m_timeout = 15000;
+    int m_deadline = 0;
     QThread* m_worker = nullptr;
     bool m_exit = false;
     bool m_ownedByPool = false;

@@ -1,5 +1,7 @@
 #include "Tovi_HttpResponseReader.h"
 
+#include "Tovi_ContentEncoding.h"
+
 #include <QIODevice>
 #include <QList>
 
@@ -168,6 +170,9 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
                 fail(QStringLiteral("bad Content-Length"));
                 return false;
             }
+        } else if (name == "content-encoding" && !toviBodySentAsIs(value)) {
+            fail(QStringLiteral("response body coded, not sent as it is"));
+            return false;
         }
     }
 

@@ -8,7 +8,8 @@ class QIODevice;
 // Reads an HTTP/1.1 response as it arrives, in pieces of any size: the
 // status line and headers, then a body sized by Content-Length, sent in
 // chunks, or running until the peer closes. Body bytes go to a sink as they
-// come. Every size read from the peer is bounded.
+// come. Every size read from the peer is bounded. A body coded (a
+// Content-Encoding other than identity) fails: it is never inflated.
 class Tovi_HttpResponseReader
 {
 public:

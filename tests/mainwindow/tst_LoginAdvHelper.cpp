@@ -1,3 +1,4 @@
+#include "BoundedImage.h"
 #include "DirBase.h"
 #include "KelvoAnalystUi_Login.h"
 #include "KelvoAnalystUi_LoginAdvHelper.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPointer>
 #include <QtTest>
@@ -95,6 +97,35 @@ QByteArray gifBomb()
         gif += char(block.size()) + block;
     }
     return gif + QByteArray("\0;", 2);
+}
+
+// A progressive JPEG of size in one colour with `scans` scans: the ten of
+// the encoder's progression for colour, then its last one again and again
+// (a decoder takes each, over the whole image). With a comment segment
+// of `comment` after its start.
+QByteArray progressive(const QSize& size, int scans, const QByteArray& comment = QByteArray())
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const int written = 10;
+    // The last scan runs to the end-of-image marker.
+    const int last = bytes.lastIndexOf("\xff\xda");
+    const QByteArray scan = bytes.mid(last, bytes.size() - 2 - last);
+    QByteArray more;
+    for (int i = written; i < scans; ++i)
+        more += scan;
+    bytes.insert(bytes.size() - 2, more);
+    if (!comment.isEmpty()) {
+        const int length = comment.size() + 2;
+        bytes.insert(2, QByteArray("\xff\xfe") + char(length >> 8) + char(length & 0xff) + comment);
+    }
+    return bytes;
 }
 
 const QByteArray kImage = picture({40, 30}, Qt::blue);
@@ -279,6 +310,13 @@ void tst_LoginAdvHelper::imagesByTheirPixels_data()
     QTest::newRow("a JPEG a pixel wider") << picture(most + QSize(1, 0), Qt::green, "JPEG") << false;
     QTest::newRow("a decompression bomb of 20,000 x 20,000") << bomb() << false;
     QTest::newRow("a GIF whose codes unpack far past its frame") << gifBomb() << false;
+    // A progressive JPEG costs a pass over the image per scan.
+    QTest::newRow("a progressive JPEG as large as its place takes") << progressive(most, 10) << true;
+    QTest::newRow("a progressive JPEG of as many scans as allowed")
+        << progressive(most, BoundedImage::kMostJpegScans) << true;
+    QTest::newRow("a progressive JPEG of a scan more") << progressive(most, BoundedImage::kMostJpegScans + 1) << false;
+    QTest::newRow("a JPEG whose comment holds the bytes of scans")
+        << progressive(most, BoundedImage::kMostJpegScans, QByteArray("\xff\xda\0\x02", 4).repeated(15000)) << true;
     QTest::newRow("bytes that are no image") << QByteArray("an image of the centre's own") << false;
     QTest::newRow("a vector image, its drawing unbounded")
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
@@ -334,7 +372,10 @@ void tst_LoginAdvHelper::dialogReadsTheCacheAwayFromTheGuiThread()
     QCOMPARE(QFile::exists(cache("adv.png")), kept);
     if (kept) {
         QCOMPARE(place->pixmap(Qt::ReturnByValue).size(), KelvoAnalystUi_LoginAdvHelper::kShownSize);
-        QCOMPARE(place->pixmap(Qt::ReturnByValue).toImage().pixelColor(10, 10), QColor(Qt::green));
+        // Green, give or take what a JPEG's rounding makes of it.
+        const QColor shown = place->pixmap(Qt::ReturnByValue).toImage().pixelColor(10, 10);
+        QVERIFY2(qAbs(shown.red()) <= 2 && qAbs(shown.green() - 255) <= 2 && qAbs(shown.blue()) <= 2,
+                 qPrintable(shown.name()));
     }
 }
 

@@ -503,17 +503,24 @@ void tst_JsonParserLogin::updateCheckAgainstTheServer_data()
     QTest::addColumn<QByteArray>("description");
     QTest::addColumn<QString>("replyVersion");
     QTest::addColumn<bool>("required");
+    // The Content-Encoding the server names, none when empty.
+    QTest::addColumn<QByteArray>("coding");
 
-    QTest::newRow("reply newer, no minversion") << "1.2.3" << 200 << QByteArray("notes\n") << "1.2.4" << true;
-    QTest::newRow("reply older") << "1.2.3" << 200 << QByteArray("notes\n") << "1.2.2" << false;
+    QTest::newRow("reply newer, no minversion")
+        << "1.2.3" << 200 << QByteArray("notes\n") << "1.2.4" << true << QByteArray();
+    QTest::newRow("reply older") << "1.2.3" << 200 << QByteArray("notes\n") << "1.2.2" << false << QByteArray();
     QTest::newRow("minversion lower, reply newer")
-        << "1.2.3" << 200 << QByteArray("minversion = 1.2.2\n") << "1.3.0" << false;
-    QTest::newRow("minversion higher") << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n") << "1.2.3" << true;
-    QTest::newRow("1.2.10 against 1.3") << "1.2.10" << 200 << QByteArray("x") << "1.3" << false;
+        << "1.2.3" << 200 << QByteArray("minversion = 1.2.2\n") << "1.3.0" << false << QByteArray();
+    QTest::newRow("minversion higher") << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n") << "1.2.3" << true
+                                       << QByteArray();
+    QTest::newRow("1.2.10 against 1.3") << "1.2.10" << 200 << QByteArray("x") << "1.3" << false << QByteArray();
     QTest::newRow("minversion higher in a description past its megabyte: none")
-        << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n").leftJustified(1024 * 1024 + 1, ' ') << "1.2.3" << false;
-    QTest::newRow("description missing") << "1.2.3" << 404 << QByteArray() << "9.9.9" << false;
-    QTest::newRow("description empty") << "1.2.3" << 200 << QByteArray() << "9.9.9" << false;
+        << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n").leftJustified(1024 * 1024 + 1, ' ') << "1.2.3" << false
+        << QByteArray();
+    QTest::newRow("description missing") << "1.2.3" << 404 << QByteArray() << "9.9.9" << false << QByteArray();
+    QTest::newRow("minversion higher in a description named gzip-coded: none")
+        << "1.2.3" << 200 << QByteArray("minversion = 1.2.5\n") << "1.2.3" << false << QByteArray("gzip");
+    QTest::newRow("description empty") << "1.2.3" << 200 << QByteArray() << "9.9.9" << false << QByteArray();
 }
 
 void tst_JsonParserLogin::updateCheckAgainstTheServer()
@@ -523,10 +530,13 @@ void tst_JsonParserLogin::updateCheckAgainstTheServer()
     QFETCH(QByteArray, description);
     QFETCH(QString, replyVersion);
     QFETCH(bool, required);
+    QFETCH(QByteArray, coding);
 
     KelvoTest_HttpResponder responder;
     KelvoTest_HttpResponder::Response response = KelvoTest_HttpResponder::ok(description);
     response.status = status;
+    if (!coding.isEmpty())
+        response.headers << "Content-Encoding: " + coding;
     responder.setResponse("/update/update.ini", response);
     m_config->version = own;
     m_config->updateUrl = responder.url("/update/update.ini");

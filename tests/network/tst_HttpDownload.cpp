@@ -201,6 +201,9 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile_data()
     QTest::newRow("chunked, dropped mid-body") << cutChunked << false;
     QTest::newRow("silent past the time-out") << late(5000) << false;
     QTest::newRow("closed port") << Responder::ok("x") << true;
+    Responder::Response coded = Responder::ok("new installer");
+    coded.headers << "Content-Encoding: gzip";
+    QTest::newRow("named gzip-coded") << coded << false;
 }
 
 void tst_HttpDownload::asyncFailureKeepsPreviousFile()
@@ -417,6 +420,12 @@ void tst_HttpDownload::innerGetfile()
     const QString small = served.dir.filePath(QStringLiteral("small"));
     QVERIFY(!download.innerGetfile(served.url, 0, small, &abort, 1000));
     QVERIFY(!QFile::exists(small));
+    // A body coded all the same fails and keeps the file.
+    Responder::Response coded = Responder::ok("new");
+    coded.headers << "Content-Encoding: gzip";
+    web.setResponse(QStringLiteral("/coded.db"), coded);
+    QVERIFY(!download.innerGetfile(web.url(QStringLiteral("/coded.db")), 0, path, &abort, 0));
+    QCOMPARE(md5(readFile(path)), md5(body));
 }
 
 void tst_HttpDownload::innerGetfileReturnsWhenAborted()
@@ -455,6 +464,9 @@ void tst_HttpDownload::getHttpResult_data()
     Responder::Response cut = Responder::ok("0123456789");
     cut.failure = Responder::DropMidBody;
     QTest::newRow("cut short") << cut << QByteArray();
+    Responder::Response coded = Responder::ok("[update]\r\nminversion=12\r\n");
+    coded.headers << "Content-Encoding: deflate";
+    QTest::newRow("named deflate-coded") << coded << QByteArray();
 }
 
 void tst_HttpDownload::getHttpResult()

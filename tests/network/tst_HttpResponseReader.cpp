@@ -84,6 +84,24 @@ void tst_HttpResponseReader::outcomeDoesNotDependOnTheCuts_data()
         << chunked + QByteArray(1022, 'e') + "\r\nok\r\n0\r\n\r\n" << quint64(0) << true << QByteArray("ok");
     QTest::newRow("chunk line over its limit")
         << chunked + QByteArray(1023, 'e') + "\r\nok\r\n0\r\n\r\n" << quint64(0) << false << QByteArray();
+    // A body is taken only as it is: one coded all the same fails, whatever
+    // it holds; a coding that changes nothing passes.
+    const QByteArray deflated = qCompress(QByteArray(64 * 1024, ' '), 9).mid(4);
+    QTest::newRow("deflate-coded")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(deflated.size())
+            + "\r\n\r\n" + deflated
+        << quint64(0) << false << QByteArray();
+    QTest::newRow("gzip-coded, unsized, in capitals")
+        << QByteArray("HTTP/1.0 200 OK\r\nCONTENT-ENCODING: GZIP\r\n\r\nhello") << quint64(0) << false << QByteArray();
+    QTest::newRow("identity, then br")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: identity, br\r\nContent-Length: 5\r\n\r\nhello")
+        << quint64(0) << false << QByteArray();
+    QTest::newRow("identity named twice")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: Identity,identity\r\nContent-Length: 5\r\n\r\nhello")
+        << quint64(0) << true << QByteArray("hello");
+    QTest::newRow("no coding named")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: \r\nContent-Length: 5\r\n\r\nhello") << quint64(0)
+        << true << QByteArray("hello");
 }
 
 void tst_HttpResponseReader::outcomeDoesNotDependOnTheCuts()

@@ -410,13 +410,22 @@ void tst_UpdateHelper::failures_data()
     QTest::addColumn<bool>("dropped");
     // 512 MiB and a byte announced, then bytes without end.
     QTest::addColumn<bool>("pastItsLimit");
+    // The Content-Encoding the installer is named with, none when empty.
+    QTest::addColumn<QByteArray>("coding");
     QTest::addColumn<QString>("text");
-    QTest::newRow("description 500") << 500 << true << false << 200 << false << false << "获取描述文件失败";
-    QTest::newRow("no file name") << 200 << false << false << 200 << false << false << "配置文件解析失败";
-    QTest::newRow("installer 404") << 200 << true << false << 404 << false << false << "获取安装文件失败";
-    QTest::newRow("installer cut short") << 200 << true << false << 200 << true << false << "获取安装文件失败";
-    QTest::newRow("upper-case md5") << 200 << true << true << 200 << false << false << "安装文件损坏";
-    QTest::newRow("installer past its limit") << 200 << true << false << 200 << false << true << "获取安装文件失败";
+    QTest::newRow("description 500") << 500 << true << false << 200 << false << false << QByteArray()
+                                     << "获取描述文件失败";
+    QTest::newRow("no file name") << 200 << false << false << 200 << false << false << QByteArray()
+                                  << "配置文件解析失败";
+    QTest::newRow("installer 404") << 200 << true << false << 404 << false << false << QByteArray()
+                                   << "获取安装文件失败";
+    QTest::newRow("installer cut short") << 200 << true << false << 200 << true << false << QByteArray()
+                                         << "获取安装文件失败";
+    QTest::newRow("upper-case md5") << 200 << true << true << 200 << false << false << QByteArray() << "安装文件损坏";
+    QTest::newRow("installer named gzip-coded")
+        << 200 << true << false << 200 << false << false << QByteArray("gzip") << "获取安装文件失败";
+    QTest::newRow("installer past its limit")
+        << 200 << true << false << 200 << false << true << QByteArray() << "获取安装文件失败";
 }
 
 void tst_UpdateHelper::failures()
@@ -427,6 +436,7 @@ void tst_UpdateHelper::failures()
     QFETCH(int, installerStatus);
     QFETCH(bool, dropped);
     QFETCH(bool, pastItsLimit);
+    QFETCH(QByteArray, coding);
     QFETCH(QString, text);
 
     const QByteArray installer = installerBytes();
@@ -443,6 +453,8 @@ void tst_UpdateHelper::failures()
     }
     if (dropped)
         file.failure = KelvoTest_HttpResponder::DropMidBody;
+    if (!coding.isEmpty())
+        file.headers << "Content-Encoding: " + coding;
     m_web->setResponse(QString::fromLatin1(kInstallerPath), file);
 
     KelvoAnalyst_UpdateHelper helper;

@@ -381,9 +381,11 @@ void tst_DemoAccountForms::passwordAnswers_data()
                        << none;
     QTest::newRow("T") << QByteArray(R"({"result":"T"})") << QStringList{"密码修改完成"} << true
                        << QList<QVariantList>{QVariantList{"moni01", "b"}};
-    QTest::newRow("lower-case t") << QByteArray(R"({"result":"t"})") << QStringList{} << false << none;
-    QTest::newRow("not JSON") << QByteArray("T") << QStringList{} << false << none;
-    QTest::newRow("empty") << QByteArray() << QStringList{} << false << none;
+    // An answer without a result the form knows is the server's error.
+    const QStringList serverError{"服务器回应错误(200),修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统"};
+    QTest::newRow("lower-case t") << QByteArray(R"({"result":"t"})") << serverError << false << none;
+    QTest::newRow("not JSON") << QByteArray("T") << serverError << false << none;
+    QTest::newRow("empty") << QByteArray() << serverError << false << none;
 }
 
 void tst_DemoAccountForms::passwordAnswers()

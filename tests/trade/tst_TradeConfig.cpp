@@ -96,6 +96,7 @@ private slots:
     void aConfigUrlEndingInASlashSavesIndexHtml();
     void aFailedListDownloadKeepsTheOldList_data();
     void aFailedListDownloadKeepsTheOldList();
+    void aFailedVersionDownloadKeepsTheList_data();
     void aFailedVersionDownloadKeepsTheList();
     void aVersionFilePastItsLimitFetchesNoList();
     void withoutDataFolderNothingIsWritten();
@@ -106,8 +107,9 @@ private:
     // Publishes a configuration whose trade0 holds configUrl and the shipped
     // patterns, with its document loaded.
     void configure(const QString& configUrl);
-    // A started list with its finished() signals recorded.
-    std::unique_ptr<CTradeConfig> started(const QString& configUrl);
+    // A started list with its finished() signals recorded; each download
+    // may take downloadDeadlineMs.
+    std::unique_ptr<CTradeConfig> started(const QString& configUrl, int downloadDeadlineMs = kTradeWebDeadlineMs);
 
     std::unique_ptr<KelvoTest_DataHome> m_home;
     std::unique_ptr<QTemporaryDir> m_configDir;
@@ -150,10 +152,10 @@ void tst_TradeConfig::configure(const QString& configUrl)
     QVERIFY(!m_config->trade0Node().isNull());
 }
 
-std::unique_ptr<CTradeConfig> tst_TradeConfig::started(const QString& configUrl)
+std::unique_ptr<CTradeConfig> tst_TradeConfig::started(const QString& configUrl, int downloadDeadlineMs)
 {
     configure(configUrl);
-    auto config = std::make_unique<CTradeConfig>();
+    auto config = std::make_unique<CTradeConfig>(downloadDeadlineMs);
     m_finished = std::make_unique<KelvoTest_SignalWaiter>(config.get(), &CTradeConfig::finished);
     config->start();
     return config;
@@ -339,16 +341,26 @@ void tst_TradeConfig::aFailedListDownloadKeepsTheOldList_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("repeat");
+    // The Content-Encoding the server names, none when empty.
+    QTest::addColumn<QByteArray>("coding");
+    // A byte every trickleMs after the body, without end, under the
+    // time-out for silence (0: no trickle).
+    QTest::addColumn<int>("trickleMs");
 
-    QTest::newRow("status 500") << 500 << listXml({"X正式服务器"}) << 1;
-    QTest::newRow("a page that is no list") << 200 << QByteArray("<html><body>维护中</body></html>") << 1;
-    QTest::newRow("well-formed without a server") << 200 << listXml({}) << 1;
-    QTest::newRow("cut short") << 200 << listXml({"X正式服务器", "Y正式服务器"}).left(120) << 1;
-    QTest::newRow("empty") << 200 << QByteArray() << 1;
+    QTest::newRow("status 500") << 500 << listXml({"X正式服务器"}) << 1 << QByteArray() << 0;
+    QTest::newRow("a page that is no list")
+        << 200 << QByteArray("<html><body>维护中</body></html>") << 1 << QByteArray() << 0;
+    QTest::newRow("well-formed without a server") << 200 << listXml({}) << 1 << QByteArray() << 0;
+    QTest::newRow("cut short") << 200 << listXml({"X正式服务器", "Y正式服务器"}).left(120) << 1 << QByteArray() << 0;
+    QTest::newRow("empty") << 200 << QByteArray() << 1 << QByteArray() << 0;
     const QByteArray list = listXml({"X正式服务器"});
     QTest::newRow("a list a byte past its megabyte")
-        << 200 << list + QByteArray(1024 * 1024 + 1 - list.size(), ' ') << 1;
-    QTest::newRow("a list without end") << 200 << list << Http::kEndless;
+        << 200 << list + QByteArray(1024 * 1024 + 1 - list.size(), ' ') << 1 << QByteArray() << 0;
+    QTest::newRow("a list without end") << 200 << list << Http::kEndless << QByteArray() << 0;
+    // Lists that would read, were they taken as they come.
+    QTest::newRow("a list named gzip-coded") << 200 << list << 1 << QByteArray("gzip") << 0;
+    QTest::newRow("a list named deflate-coded") << 200 << list << 1 << QByteArray("identity, deflate") << 0;
+    QTest::newRow("a list trickled in past its deadline") << 200 << list << 1 << QByteArray() << 100;
 }
 
 void tst_TradeConfig::aFailedListDownloadKeepsTheOldList()
@@ -356,15 +368,21 @@ void tst_TradeConfig::aFailedListDownloadKeepsTheOldList()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(int, repeat);
+    QFETCH(QByteArray, coding);
+    QFETCH(int, trickleMs);
 
     const QByteArray oldList = listXml(kShippedNames, "1.0.0.1");
     QVERIFY(writeFile(CTradeConfig::listPath(), oldList));
     Http::Response response = Http::status(status);
     response.body = body;
     response.repeat = repeat;
+    if (trickleMs > 0)
+        response = Http::stream(" ", Http::kEndless, trickleMs, body);
+    if (!coding.isEmpty())
+        response.headers << "Content-Encoding: " + coding;
     m_http->setResponse(kVersionTarget, Http::ok(versionXml("2", m_http->url(kListTarget))));
     m_http->setResponse(kListTarget, response);
-    auto config = started(m_http->url(kVersionTarget));
+    auto config = started(m_http->url(kVersionTarget), trickleMs > 0 ? 20 * trickleMs : kTradeWebDeadlineMs);
     QVERIFY(m_finished->wait(2, kKelvoTestPatienceMs));
     QCOMPARE(m_finished->at(1).value(1).toString(), QString("无更新"));
     QCOMPARE(m_http->requests(), (QStringList{kVersionTarget, kListTarget}));
@@ -373,13 +391,40 @@ void tst_TradeConfig::aFailedListDownloadKeepsTheOldList()
     QCOMPARE(config->state(), CTradeConfig::Ready);
 }
 
+void tst_TradeConfig::aFailedVersionDownloadKeepsTheList_data()
+{
+    // As aFailedListDownloadKeepsTheOldList; the version file names a new
+    // list, which would be fetched were the file taken.
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("coding");
+    QTest::addColumn<int>("trickleMs");
+
+    QTest::newRow("status 500") << 500 << QByteArray() << 0;
+    QTest::newRow("named gzip-coded") << 200 << QByteArray("gzip") << 0;
+    QTest::newRow("named x-compress-coded") << 200 << QByteArray("X-Compress") << 0;
+    QTest::newRow("trickled in past its deadline") << 200 << QByteArray() << 100;
+}
+
 void tst_TradeConfig::aFailedVersionDownloadKeepsTheList()
 {
+    QFETCH(int, status);
+    QFETCH(QByteArray, coding);
+    QFETCH(int, trickleMs);
+
     QVERIFY(writeFile(CTradeConfig::listPath(), listXml(kShippedNames)));
-    m_http->setResponse(kVersionTarget, Http::status(500));
-    auto config = started(m_http->url(kVersionTarget));
-    QVERIFY(m_finished->wait(2));
+    const QByteArray version = versionXml("2", m_http->url(kListTarget));
+    Http::Response response = Http::status(status);
+    response.body = version;
+    if (trickleMs > 0)
+        response = Http::stream(" ", Http::kEndless, trickleMs, version);
+    if (!coding.isEmpty())
+        response.headers << "Content-Encoding: " + coding;
+    m_http->setResponse(kVersionTarget, response);
+    m_http->setResponse(kListTarget, Http::ok(listXml({"X正式服务器"}, "2")));
+    auto config = started(m_http->url(kVersionTarget), trickleMs > 0 ? 20 * trickleMs : kTradeWebDeadlineMs);
+    QVERIFY(m_finished->wait(2, kKelvoTestPatienceMs));
     QVERIFY(m_finished->stays(2));
+    QCOMPARE(m_finished->at(1).value(1).toString(), QString("无更新"));
     QCOMPARE(namesOf(config->normalServers()), (QStringList{"A正式服务器1", "A正式服务器2"}));
     QCOMPARE(m_http->requests(), QStringList{kVersionTarget});
 }

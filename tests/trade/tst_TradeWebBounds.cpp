@@ -44,6 +44,11 @@ enum Shape {
     OverChunked,
     OverTrickled,
     Endless,
+    // At the limit, its coding named: as it is, or coded though the request
+    // asked for it as it is.
+    IdentityNamed,
+    GzipNamed,
+    DeflateNamed,
 };
 
 qint64 limitOf(Kind kind)
@@ -93,8 +98,16 @@ QByteArray answer(Kind kind, qint64 size)
     return text + padding(kind, size - text.size());
 }
 
-// Every body over the limit would read as an answer were it taken whole:
-// only the bound drops it.
+// body, its Content-Encoding named coding.
+KelvoTest_HttpResponder::Response named(const QByteArray& body, const QByteArray& coding)
+{
+    KelvoTest_HttpResponder::Response response = KelvoTest_HttpResponder::ok(body);
+    response.headers << "Content-Encoding: " + coding;
+    return response;
+}
+
+// Every body over the limit, or coded, would read as an answer were it
+// taken whole as it came: only the bound drops it.
 KelvoTest_HttpResponder::Response responseOf(Kind kind, Shape shape)
 {
     const qint64 limit = limitOf(kind);
@@ -116,6 +129,12 @@ KelvoTest_HttpResponder::Response responseOf(Kind kind, Shape shape)
     case Endless:
         return KelvoTest_HttpResponder::stream(padding(kind, qMin<qint64>(limit, 64 * 1024)),
                                                KelvoTest_HttpResponder::kEndless, 0, lead);
+    case IdentityNamed:
+        return named(answer(kind, limit), "identity");
+    case GzipNamed:
+        return named(answer(kind, limit), "gzip");
+    case DeflateNamed:
+        return named(answer(kind, limit), "deflate");
     }
     return response;
 }
@@ -190,7 +209,10 @@ void tst_TradeWebBounds::bodiesPerReply_data()
                                                   {OverUnannounced, "over, unannounced, is dropped"},
                                                   {OverChunked, "over, chunked, is dropped"},
                                                   {OverTrickled, "over, trickled in, is dropped"},
-                                                  {Endless, "without end is dropped"}};
+                                                  {Endless, "without end is dropped"},
+                                                  {IdentityNamed, "named as it is is read"},
+                                                  {GzipNamed, "named gzip-coded is dropped"},
+                                                  {DeflateNamed, "named deflate-coded is dropped"}};
     for (const auto& kind : kinds) {
         for (const auto& shape : shapes)
             QTest::addRow("%s %s", kind.second, shape.second) << int(kind.first) << int(shape.first);
@@ -203,7 +225,7 @@ void tst_TradeWebBounds::bodiesPerReply()
     QFETCH(int, shape);
     const Kind replyKind = Kind(kind);
     const qint64 limit = limitOf(replyKind);
-    const bool read = shape == AtTheLimit;
+    const bool read = shape == AtTheLimit || shape == IdentityNamed;
     const KelvoTest_HttpResponder::Response response = responseOf(replyKind, Shape(shape));
 
     TradeSessionFixture f;
@@ -223,6 +245,10 @@ void tst_TradeWebBounds::bodiesPerReply()
             && fill(form,
                     {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}}));
     }
+    // A form tells what came of its request when the reply ends, not when
+    // its own wait runs out.
+    if (form)
+        static_cast<KelvoTrade_WebForm*>(form.data())->setReplyIntervalMs(60 * 60 * 1000);
 
     // Counted from the request on.
     std::unique_ptr<KelvoTest_HeapCount> heap;

@@ -21,7 +21,7 @@ private slots:
     void replyBody();
     void refusedConnectionReadsEmpty();
     void aTrickleEndsAtItsDeadline();
-    void aCompressedBodyIsTakenAsSent();
+    void aCompressedBodyIsRefused();
     void queryValuesArePercentEncoded_data();
     void queryValuesArePercentEncoded();
 };
@@ -182,15 +182,15 @@ void tst_TradeWebReplies::aTrickleEndsAtItsDeadline()
     QNetworkReply* reply = getTradeWeb(&manager, web.url("/slow"), kMerpDetailsMaxBytes, kTradeWebTimeoutMs, 500);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
-    QVERIFY(!tradeWebReplyTooLarge(reply));
+    QVERIFY(!tradeWebReplyRefused(reply));
     QVERIFY(tradeWebReplyBody(reply).isEmpty());
     delete reply;
 }
 
-void tst_TradeWebReplies::aCompressedBodyIsTakenAsSent()
+void tst_TradeWebReplies::aCompressedBodyIsRefused()
 {
     // 64 MiB of spaces in 64 KiB, offered as the body's encoding whatever
-    // the request asked for: it is never inflated.
+    // the request asked for: it is neither inflated nor taken as it came.
     const QByteArray zlib = qCompress(QByteArray(64 * 1024 * 1024, ' '), 9).mid(4);
     KelvoTest_HttpResponder web;
     KelvoTest_HttpResponder::Response bomb = KelvoTest_HttpResponder::ok(zlib);
@@ -199,7 +199,8 @@ void tst_TradeWebReplies::aCompressedBodyIsTakenAsSent()
     QNetworkAccessManager manager;
     QNetworkReply* reply = getTradeWeb(&manager, web.url("/bomb"), kMerpDetailsMaxBytes);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
-    QCOMPARE(tradeWebReplyBody(reply), zlib);
+    QVERIFY(tradeWebReplyRefused(reply));
+    QCOMPARE(tradeWebReplyBody(reply), QByteArray());
     QVERIFY(web.requestHeads().value(0).contains("\r\nAccept-Encoding: identity"));
     delete reply;
 }

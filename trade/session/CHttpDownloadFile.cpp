@@ -6,9 +6,10 @@
 #include <QMetaObject>
 #include <QUrl>
 
-CHttpDownloadFile::CHttpDownloadFile(Tovi_HttpDownloadPool& pool, QObject* parent)
+CHttpDownloadFile::CHttpDownloadFile(Tovi_HttpDownloadPool& pool, int deadlineMs, QObject* parent)
     : QObject(parent)
     , m_pool(pool)
+    , m_deadlineMs(deadlineMs)
 {
 }
 
@@ -45,6 +46,7 @@ void CHttpDownloadFile::download(const QString& url, quint64 maxBytes)
     m_localPath = m_folder + name;
     // Each download object reports once and is then deleted by the pool.
     Tovi_HttpDownload* transfer = m_pool.newHttp();
+    transfer->setDeadline(m_deadlineMs);
     connect(transfer, QOverload<int, bool, const QString&, QSharedPointer<QByteArray>>::of(&Tovi_HttpDownload::done),
             this, &CHttpDownloadFile::done);
     transfer->startGetFile(url, quint16(address.port(80)), m_localPath, maxBytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TradeWebReplies.h"
+
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -9,13 +11,16 @@ class Tovi_HttpDownloadPool;
 
 // Downloads a file into one folder under the file name of its URL, taking a
 // new download object of the pool for each file. finished(error) follows
-// every download() once, also when it could not start.
+// every download() once, also when it could not start. A download not
+// finished deadlineMs after it started fails, however steadily its server
+// trickles the file in.
 class CHttpDownloadFile : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CHttpDownloadFile(Tovi_HttpDownloadPool& pool, QObject* parent = nullptr);
+    explicit CHttpDownloadFile(Tovi_HttpDownloadPool& pool, int deadlineMs = kTradeWebDeadlineMs,
+                               QObject* parent = nullptr);
 
     // The download folder, ending in a separator.
     void setFolder(const QString& folder);
@@ -40,6 +45,7 @@ private slots:
 
 private:
     Tovi_HttpDownloadPool& m_pool;
+    const int m_deadlineMs;
     QString m_folder;
     QString m_localPath;
 };

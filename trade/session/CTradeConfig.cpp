@@ -44,8 +44,8 @@ QString firstElementTextOf(const QString& path, const QString& name, bool* opene
 
 } // namespace
 
-CTradeConfig::CTradeConfig()
-    : m_download(std::make_unique<CHttpDownloadFile>(m_pool))
+CTradeConfig::CTradeConfig(int downloadDeadlineMs)
+    : m_download(std::make_unique<CHttpDownloadFile>(m_pool, downloadDeadlineMs))
 {
     if (!DirBase::path().isEmpty())
         QDir().mkpath(DirBase::filePath(QStringLiteral("trade/")));

@@ -2,6 +2,7 @@
 
 #include "ServerEntry.h"
 #include "Tovi_HttpDownloadPool.h"
+#include "TradeWebReplies.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -32,7 +33,9 @@ public:
         Ready = 5,
     };
 
-    CTradeConfig();
+    // downloadDeadlineMs: the most the version file and the list may take
+    // each to come.
+    explicit CTradeConfig(int downloadDeadlineMs = kTradeWebDeadlineMs);
     ~CTradeConfig() override;
 
     // Reads the trade0 settings (the configuration's document must be loaded)

@@ -1,6 +1,7 @@
 #include "TradeWebBody.h"
 
 #include "KelvoLogging.h"
+#include "Tovi_ContentEncoding.h"
 
 #include <QNetworkReply>
 #include <QTimer>
@@ -20,18 +21,22 @@ TradeWebBody::TradeWebBody(QNetworkReply* reply, qint64 maxBytes, int deadlineMs
 {
     reply->setReadBufferSize(kReadAheadBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!toviBodySentAsIs(m_reply->rawHeader("Content-Encoding"))) {
+            cut(Coded);
+            return;
+        }
         const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (!announced.isValid())
             return;
         if (announced.toLongLong() > m_maxBytes)
-            cut(true);
+            cut(TooLarge);
         else
             m_bytes.reserve(int(announced.toLongLong()));
     });
     connect(reply, &QNetworkReply::readyRead, this, &TradeWebBody::take);
     QTimer::singleShot(deadlineMs, this, [this] {
         if (!m_reply->isFinished())
-            cut(false);
+            cut(Late);
     });
 }
 
@@ -48,14 +53,14 @@ QByteArray TradeWebBody::bytes()
 
 void TradeWebBody::take()
 {
-    if (m_tooLarge)
+    if (m_refused)
         return;
     const qint64 available = m_reply->bytesAvailable();
     if (available <= 0)
         return;
     const qint64 needed = m_bytes.size() + available;
     if (needed > m_maxBytes) {
-        cut(true);
+        cut(TooLarge);
         return;
     }
     // Grows as a list does, but never past the limit.
@@ -64,18 +69,25 @@ void TradeWebBody::take()
     m_bytes += m_reply->read(available);
 }
 
-void TradeWebBody::cut(bool tooLarge)
+void TradeWebBody::cut(Cut why)
 {
     m_bytes = QByteArray();
-    m_tooLarge = tooLarge;
+    m_refused = why != Late;
     // Past its limit once it finished: nothing left to abort.
     if (m_reply->isFinished())
         return;
     // The query may hold a name and a password digest.
     const QString where = m_reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-    if (tooLarge)
+    switch (why) {
+    case TooLarge:
         qCWarning(lcTrade).noquote() << "web reply of" << where << "over" << m_maxBytes << "bytes dropped";
-    else
+        break;
+    case Coded:
+        qCWarning(lcTrade).noquote() << "web reply of" << where << "coded, not sent as it is, dropped";
+        break;
+    case Late:
         qCWarning(lcTrade).noquote() << "web reply of" << where << "not finished in time, dropped";
+        break;
+    }
     m_reply->abort();
 }

@@ -7,8 +7,9 @@ class QNetworkReply;
 
 // The body of one web reply, taken off the reply as it comes, so that Qt
 // reads only a little ahead of it, up to a limit: a body announced or come
-// past it, or a transfer not finished by a deadline, aborts the reply and
-// leaves no body. A child of its reply; GUI thread.
+// past it, a body coded (a Content-Encoding other than identity), or a
+// transfer not finished by a deadline, aborts the reply and leaves no body.
+// A child of its reply; GUI thread.
 class TradeWebBody : public QObject
 {
     Q_OBJECT
@@ -21,14 +22,16 @@ public:
 
     // What came so far, whole once the reply finished; empty after a cut.
     QByteArray bytes();
-    bool tooLarge() const { return m_tooLarge; }
+    // The body came past its limit or coded: no answer can be read of it.
+    bool refused() const { return m_refused; }
 
 private:
     void take();
-    void cut(bool tooLarge);
+    enum Cut { TooLarge, Coded, Late };
+    void cut(Cut why);
 
     QNetworkReply* const m_reply;
     const qint64 m_maxBytes;
     QByteArray m_bytes;
-    bool m_tooLarge = false;
+    bool m_refused = false;
 };

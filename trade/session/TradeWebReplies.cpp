@@ -76,10 +76,10 @@ QNetworkReply* getTradeWeb(QNetworkAccessManager* manager, const QUrl& url, qint
     return reply;
 }
 
-bool tradeWebReplyTooLarge(const QNetworkReply* reply)
+bool tradeWebReplyRefused(const QNetworkReply* reply)
 {
     const TradeWebBody* body = TradeWebBody::of(reply);
-    return body && body->tooLarge();
+    return body && body->refused();
 }
 
 QString tradeQueryValue(const QString& value)

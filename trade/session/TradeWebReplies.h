@@ -30,12 +30,14 @@ constexpr qint64 kTradeFormReplyMaxBytes = 64 * 1024;
 
 // GETs url on manager, asking for the body as it is (not compressed). The
 // reply is aborted, its body dropped, when the body passes maxBytes (as
-// announced or as it comes), when nothing comes for silenceMs (0: no such
-// limit) and when it is not finished after deadlineMs: it then finishes
-// with an error, and tradeWebReplyTooLarge() tells the first case.
+// announced or as it comes), when it comes coded all the same (a
+// Content-Encoding other than identity: never inflated), when nothing comes
+// for silenceMs (0: no such limit) and when it is not finished after
+// deadlineMs: it then finishes with an error, and tradeWebReplyRefused()
+// tells the first two cases, in which the server answered with no answer.
 QNetworkReply* getTradeWeb(QNetworkAccessManager* manager, const QUrl& url, qint64 maxBytes,
                            int silenceMs = kTradeWebTimeoutMs, int deadlineMs = kTradeWebDeadlineMs);
-bool tradeWebReplyTooLarge(const QNetworkReply* reply);
+bool tradeWebReplyRefused(const QNetworkReply* reply);
 
 // A value for a URL query, percent-encoded.
 QString tradeQueryValue(const QString& value);

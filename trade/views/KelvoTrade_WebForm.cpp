@@ -59,7 +59,7 @@ KelvoTrade_WebForm::Reply KelvoTrade_WebForm::finish(QNetworkReply* reply)
         result.status = status.toInt();
         result.body = tradeWebReplyBody(reply);
         // A body no answer can be is the server's error, as an error page is.
-        if (result.status < 200 || result.status > 299 || tradeWebReplyTooLarge(reply))
+        if (result.status < 200 || result.status > 299 || tradeWebReplyRefused(reply))
             result.outcome = Reply::ErrorStatus;
         else
             result.outcome = reply->error() == QNetworkReply::NoError ? Reply::Answered : Reply::NoResult;

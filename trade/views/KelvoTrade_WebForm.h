@@ -49,7 +49,7 @@ protected:
             // or was cut before the answer): it may have been carried out.
             NoResult,
             // The server answered with a status outside 200-299, or with a
-            // body past the bound of a form's reply.
+            // body refused (past the bound of a form's reply, or coded).
             ErrorStatus,
             // The server answered with a status of 200-299; body is whole.
             Answered,

@@ -152,6 +152,10 @@ void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
             session->passwordChanged(m_sentPassword);
         tell(QStringLiteral("密码修改完成"));
         close();
+    } else {
+        // An answer without a result the form knows is the server's error:
+        // the change may or may not have been made.
+        tell(tradeWebNoResultText(TradeAction::Password, answer.status));
     }
 }
 
