@@ -486,7 +486,6 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
                                QStringLiteral("保价已成功 over the main window"),
                                QStringLiteral("the order dialog's question"),
                                QStringLiteral("the order dialog's no answer"),
-                               QStringLiteral("the trade link's end over the main window"),
                                QStringLiteral("登录失败 over the login dialog")};
     QStringList seen;
     for (const BoxPlace& place : qAsConst(m_boxPlaces)) {
@@ -499,8 +498,8 @@ void tst_TradeWindowsOnX::boxesOpenOverTheirWindow()
             QVERIFY2(place.text.contains(place.name.section(QLatin1Char(' '), 0, 0)), qPrintable(where));
         if (place.name == QLatin1String("the order dialog's no answer"))
             QVERIFY2(place.text.contains(QStringLiteral("没有收到服务器回应")), qPrintable(where));
-        if (place.name.startsWith(QLatin1String("the trade link's end")))
-            QVERIFY2(place.text.contains(QStringLiteral("交易连接已断开重连")), qPrintable(where));
+        // The order told that no answer came is not told of again.
+        QVERIFY2(!place.text.contains(QStringLiteral("交易连接已断开重连")), qPrintable(where));
     }
     QCOMPARE(seen, expected);
 }
@@ -629,8 +628,6 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
     QMenu* menu = window->userMenu();
     KelvoAnalystUi_Login* login = nullptr;
     QPointer<QWidget> box;
-    QPointer<QWidget> renewal;
-    bool aboveLogin = false;
     // Once the dialog has the focus: the name, the password and Enter.
     const auto typeLogin = [&](const QString& password) {
         if (!login->isActiveWindow()) {
@@ -656,20 +653,10 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
              return login && login->isVisible() && KelvoTest_XWindows::stackIndex(xWindow(login)) >= 0
                  && typeLogin(QStringLiteral("not-the-password"));
          },
-         // The order left unanswered above is told once more: its
-         // connection ended with the new login. Its dialog has gone: the
-         // box belongs to the main window, above the login dialog.
-         [&](QString* photo) {
-             if (!boxShown(QStringLiteral("the trade link's end over the main window"), window, &box, photo))
-                 return false;
-             renewal = box;
-             aboveLogin = stackedAbove(box, login);
-             return true;
-         },
-         [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
-         [&](QString* photo) {
-             return !renewal && boxShown(QStringLiteral("登录失败 over the login dialog"), login, &box, photo);
-         },
+         // The order left unanswered above was told so once: its
+         // connection's end with the new login tells nothing more, and the
+         // refusal is the next box.
+         [&](QString* photo) { return boxShown(QStringLiteral("登录失败 over the login dialog"), login, &box, photo); },
          [&](QString*) { return box && clickOn(box->findChild<QPushButton*>(QStringLiteral("btn_ok"))); },
          // Logged in again, as demo.
          [&](QString*) {
@@ -677,7 +664,6 @@ void tst_TradeWindowsOnX::loginDialogBox(KelvoAnalystUi_MainWindow* window)
                  && typeLogin(QStringLiteral("demo123"));
          },
          [&](QString*) { return !KelvoAnalystUi_Login::instance(); }});
-    QVERIFY(aboveLogin);
 }
 
 QTEST_MAIN(tst_TradeWindowsOnX)

@@ -120,6 +120,9 @@ enum Scenario {
     ReloginThenOrder,
     // Two dialogs wait together; the first is refused, the second placed.
     TwoTogether,
+    // The same, the second answer coming first: a close's names its
+    // position; the others name no order sent and answer the oldest.
+    TwoReversed,
 };
 
 const QString kPlaced = QStringLiteral("下单成功");
@@ -586,6 +589,8 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer_data()
         QTest::addRow("%s: a new login before the answer, then ordered again", form.name)
             << form.kind << ReloginThenOrder << 0 << 1;
         QTest::addRow("%s: two dialogs waiting together", form.name) << form.kind << TwoTogether << 3 << 1;
+        QTest::addRow("%s: two dialogs waiting together, answered in reverse", form.name)
+            << form.kind << TwoReversed << 3 << 1;
     }
 }
 
@@ -697,6 +702,31 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         QVERIFY(one.dialog->isVisible());
         QVERIFY(one.button->isEnabled());
         QVERIFY(!answerTimer(one.dialog.get()));
+        break;
+    }
+    case TwoReversed: {
+        Form one = open(f, kind, 0);
+        Form two = open(f, kind, 1);
+        const QJsonObject firstOrder = pressAndRead(f, one);
+        const QJsonObject secondOrder = pressAndRead(f, two);
+        QVERIFY(!firstOrder.isEmpty() && !secondOrder.isEmpty());
+        f.messages.clear();
+        f.f.server.push(currentConnection(f), "add_order", answerTo(secondOrder, second));
+        f.f.server.push(currentConnection(f), "add_order", answerTo(firstOrder, first));
+        // The placed one's dialog closes; the refused one's stays, free.
+        const bool byPosition = kind == CloseForm;
+        Form& placed = byPosition ? two : one;
+        Form& refused = byPosition ? one : two;
+        const QStringList expected
+            = byPosition ? told(two, second) + told(one, first) : told(one, second) + told(two, first);
+        QVERIFY(kelvoTestWaitFor(
+            [&] { return !placed.dialog->isVisible() && f.messages.texts().size() == expected.size(); },
+            kKelvoTestPatienceMs));
+        QCOMPARE(placed.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(f.messages.texts(), expected);
+        QVERIFY(refused.dialog->isVisible());
+        QVERIFY(refused.button->isEnabled());
+        QVERIFY(!answerTimer(refused.dialog.get()));
         break;
     }
     }

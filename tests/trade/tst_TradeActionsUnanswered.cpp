@@ -9,6 +9,8 @@
 #include "QPeltClient_OrderSelectWidget.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "QPeltClient_TradeWindow.h"
+#include "TradeAnswerWait.h"
+#include "TradeRequest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 // Every trade sender whose request goes out on a standing link and whose
 // answer the server swallows: the controls say it waits; when the wait
@@ -37,6 +40,8 @@ private slots:
     void toldOnceThenLateAnswerShown_data();
     void toldOnceThenLateAnswerShown();
     void laterProcedureKeepsItsButtons();
+    void linkDropTellsEachRequestOnce_data();
+    void linkDropTellsEachRequestOnce();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -198,6 +203,13 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
     }
     }
 }
+
+// Who told the user that a request's answer did not come.
+enum Told {
+    NotTold,
+    ToldByWindow,
+    ToldBySession,
+};
 
 // The running timer that bounds the wait for the answer of window's
 // request; null when none runs.
@@ -362,6 +374,86 @@ void tst_TradeActionsUnanswered::laterProcedureKeepsItsButtons()
     QVERIFY(opened.waitingShown());
     QVERIFY(dialog->procedure()->waiting());
 }
+void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce_data()
+{
+    QTest::addColumn<int>("sender");
+    QTest::addColumn<QString>("bc");
+    QTest::addColumn<QJsonObject>("late");
+    // Who told the user that no answer came before the link dropped.
+    QTest::addColumn<int>("toldFirst");
+
+    const QList<std::tuple<const char*, Sender, QString, QJsonObject>> senders{
+        {"order dialog", Order, "add_order", QJsonObject{{"result", 20}}},
+        {"classic order dialog", ClassicOrder, "add_order", QJsonObject{{"result", 20}}},
+        {"close-position dialog", ClosePosition, "add_order", QJsonObject{{"result", 20}, {"clidoid", "4321"}}},
+        {"take of a listing", Take, "add_order", QJsonObject{{"result", 23}}},
+        {"cancel", Cancel, "del_order", QJsonObject{{"result", 1}, {"orderid", 11}}},
+        {"stop-loss", StopLoss, "update_position", QJsonObject{{"result", 0}, {"clidoid", "7"}}},
+        {"delivery", Delivery, "delivery", QJsonObject{{"result", 0}}},
+        {"batch close", BatchClose, "add_order", QJsonObject{{"result", 1}, {"clidoid", "7"}}},
+    };
+    for (const auto& [name, sender, bc, late] : senders) {
+        QTest::addRow("%s: the link drops while it waits", name) << int(sender) << bc << late << int(NotTold);
+        QTest::addRow("%s: its window told no answer, then the link drops", name)
+            << int(sender) << bc << late << int(ToldByWindow);
+        QTest::addRow("%s: closed, the session told no answer, then the link drops", name)
+            << int(sender) << bc << late << int(ToldBySession);
+    }
+}
+
+void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
+{
+    // A request is told lost once: by its window's wait running out or by
+    // its connection's end, whichever comes first; an answer of it that
+    // the next connection brings answers nothing there.
+    QFETCH(int, sender);
+    QFETCH(QString, bc);
+    QFETCH(QJsonObject, late);
+    QFETCH(int, toldFirst);
+    OrderDialogFixture& f = *m_f;
+    Opened opened;
+    open(f, Sender(sender), opened);
+    QVERIFY(opened.window && opened.press);
+    f.messages.clear();
+    f.f.server.clearAnswer("load_userinfo");
+
+    const quint64 ticket = f.f.session()->nextTicket();
+    const int sent = f.f.server.count(0, bc);
+    opened.press();
+    QVERIFY(f.f.server.waitForCommand(0, bc, sent + 1));
+    const QPointer<TradeRequest> request = f.f.session()->awaitedRequest(ticket);
+    QVERIFY(request && request->kind() != TradeRequest::Kind::AccountLoad);
+    if (toldFirst == ToldByWindow) {
+        QTimer* timer = answerTimer(opened.window);
+        QVERIFY(timer);
+        timer->start(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+        timer->setInterval(20000);
+    } else if (toldFirst == ToldBySession) {
+        opened.window->close();
+        f.f.session()->setAnswerBoundMs(0);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    }
+    if (toldFirst != NotTold) {
+        QCOMPARE(f.messages.texts().size(), 1);
+        QVERIFY(!f.messages.texts().first().contains(QStringLiteral("断开重连")));
+    }
+
+    QVERIFY(f.f.cutLink());
+    QVERIFY(kelvoTestWaitFor([&] { return !f.f.session()->awaitedRequest(ticket); }, kKelvoTestPatienceMs));
+    QCOMPARE(f.messages.texts().size(), 1);
+    QCOMPARE(f.messages.texts().first().contains(QStringLiteral("断开重连")), toldFirst == NotTold);
+
+    // The next connection brings the old answer: it answers nothing.
+    QVERIFY(f.f.linkBack());
+    const int connection = f.f.server.server().connectionCount() - 1;
+    const int loads = f.f.server.count(connection, "load_userinfo");
+    f.f.server.push(connection, bc, late);
+    QVERIFY(f.f.server.waitForCommand(connection, "load_userinfo", loads + 1));
+    QCOMPARE(f.messages.texts().size(), 1);
+}
+
 
 QTEST_MAIN(tst_TradeActionsUnanswered)
 #include "tst_TradeActionsUnanswered.moc"

@@ -448,9 +448,22 @@ void tst_TradeDispatcher::answersNamingWideIds_data()
 {
     QTest::addColumn<quint32>("id");
     QTest::addColumn<bool>("cancel");
+    // The id as the centre writes it back, and whether that names the
+    // request.
+    QTest::addColumn<QJsonValue>("named");
+    QTest::addColumn<bool>("answers");
     for (const quint32 id : {2147483647u, 2147483648u, 3000000000u, 4294967295u}) {
-        QTest::addRow("cancel of order %u", id) << id << true;
-        QTest::addRow("stop-loss of position %u", id) << id << false;
+        QTest::addRow("cancel of order %u", id) << id << true << QJsonValue(double(id)) << true;
+        QTest::addRow("stop-loss of position %u", id) << id << false << QJsonValue(double(id)) << true;
+        QTest::addRow("cancel of order %u named as text", id) << id << true << QJsonValue(QString::number(id)) << true;
+        QTest::addRow("cancel of order %u named signed", id) << id << true << QJsonValue(double(qint32(id))) << true;
+        QTest::addRow("stop-loss of position %u named signed", id)
+            << id << false << QJsonValue(double(qint32(id))) << true;
+        // The same low 32 bits of a wider number name another id.
+        QTest::addRow("cancel of order %u named past 2^32", id)
+            << id << true << QJsonValue(double(id) + 4294967296.0) << false;
+        QTest::addRow("stop-loss of position %u named past 2^32", id)
+            << id << false << QJsonValue(double(id) + 4294967296.0) << false;
     }
 }
 
@@ -458,6 +471,8 @@ void tst_TradeDispatcher::answersNamingWideIds()
 {
     QFETCH(quint32, id);
     QFETCH(bool, cancel);
+    QFETCH(QJsonValue, named);
+    QFETCH(bool, answers);
     const auto f = loggedIn();
     QVERIFY(f);
     // Listed as the readers read the centre's id: its 32 bits, signed.
@@ -482,17 +497,16 @@ void tst_TradeDispatcher::answersNamingWideIds()
     const QJsonObject sent = f->server.requests(0).last().para;
     QCOMPARE(sent.value(cancel ? "orderid" : "posid").toDouble(), cancel ? double(id) : double(listed));
 
-    // The centre names the id as it knows it: unsigned, as a number.
     const int loads = f->server.count(0, "load_userinfo");
     if (cancel)
-        f->server.push(0, bc,
-                       QJsonObject{{"user", TradeSessionFixture::kUid}, {"result", 13}, {"orderid", double(id)}});
+        f->server.push(0, bc, QJsonObject{{"user", TradeSessionFixture::kUid}, {"result", 13}, {"orderid", named}});
     else
-        f->server.push(0, bc, QJsonObject{{"result", 0}, {"clidoid", double(id)}});
+        f->server.push(0, bc, QJsonObject{{"result", 0}, {"clidoid", named}});
     QVERIFY(f->server.waitForCommand(0, "load_userinfo", loads + 1));
-    QCOMPARE(answered.count(), 1);
-    QVERIFY(!f->session()->awaitedRequest(ticket));
-    QCOMPARE(f->messages(), cancel ? QStringList{QStringLiteral("用户订单已经成交或者已经撤销")} : QStringList());
+    QCOMPARE(answered.count(), answers ? 1 : 0);
+    QCOMPARE(!f->session()->awaitedRequest(ticket), answers);
+    QCOMPARE(f->messages(),
+             cancel && answers ? QStringList{QStringLiteral("用户订单已经成交或者已经撤销")} : QStringList());
 }
 
 void tst_TradeDispatcher::accountLoadUnanswered_data()

@@ -283,7 +283,8 @@ void QKelvoTrade::endConnections(quint64 standing)
     QStringList told;
     QList<QPointer<QWidget>> windows;
     for (TradeRequest* request : m_awaited.takeEnded(standing)) {
-        if (request->kind() != Kind::AccountLoad) {
+        // One the user was told got no answer is not told of again.
+        if (request->kind() != Kind::AccountLoad && request->state() != TradeRequest::State::Late) {
             const QString text = lateAnswerText(request->name(), tradeConnectionRenewedText(request->action()));
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);

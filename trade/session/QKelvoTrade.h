@@ -257,7 +257,8 @@ private:
     // ended is asked for again by the next login.
     void connectionChanged(quint64 connection, int state);
     // The requests of the connections before standing (every one with 0)
-    // get no answer: told once, in one message, and lost.
+    // get no answer: lost, and those the user has not yet been told of are
+    // told, in one message.
     void endConnections(quint64 standing);
     // The awaited request that an answer of kind just read answers, taken
     // out; null when it answers none.
