@@ -53,8 +53,8 @@ class Probe
 public:
     enum Start { AtOnce, Gated, Busy };
 
-    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = kKelvoTestPatienceMs, int endMs = 0,
-          int windowMs = 0, Start start = AtOnce)
+    Probe(const QString& runtime, const QString& pinyin, int quietMs, int lifetimeMs = kKelvoTestPatienceMs,
+          int endMs = 0, int windowMs = 0, Start start = AtOnce)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime);

@@ -374,6 +374,7 @@ void tst_TradeActionsUnanswered::laterProcedureKeepsItsButtons()
     QVERIFY(opened.waitingShown());
     QVERIFY(dialog->procedure()->waiting());
 }
+
 void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce_data()
 {
     QTest::addColumn<int>("sender");
@@ -453,7 +454,6 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
     QVERIFY(f.f.server.waitForCommand(connection, "load_userinfo", loads + 1));
     QCOMPARE(f.messages.texts().size(), 1);
 }
-
 
 QTEST_MAIN(tst_TradeActionsUnanswered)
 #include "tst_TradeActionsUnanswered.moc"

@@ -4,8 +4,9 @@
 // race between its two threads, next to some unrelated use of Qt or of files
 // and sockets: the sanitizer must report it, so that neither the shim's
 // ordering nor the input and output around it (the event loops' wakeups
-// included) reach threads it does not connect. A scenario named "ordered..." orders the
-// same accesses through Qt as our code does: nothing may be reported.
+// included) reach threads it does not connect. A scenario named
+// "ordered..." orders the same accesses through Qt as our code does: nothing
+// may be reported.
 
 #include "FunctionThread.h"
 
