@@ -168,10 +168,12 @@ void tst_SingleProcessHandler::secondGuardIsRefusedAndWakesTheFirstOnce()
 
 void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
 {
-    // A knock is answered before the later copy is refused, so one refused
-    // within the quiet time of a clock started before the raise was taken
-    // within it. Where the machine was too slow for that, the case runs
-    // again with twice the quiet time.
+    // A knock is answered before the later copy is refused: a copy refused
+    // within the quiet time of a clock started before the guard's own
+    // knocked within the guard's, and one that knocks once a clock started
+    // after the guard's is past the quiet time knocks past the guard's.
+    // Where the machine was too slow for the first, the case runs again with
+    // twice the quiet time.
     for (int quietMs = 500;; quietMs *= 2) {
         QVERIFY2(quietMs <= kKelvoTestPatienceMs, "no knock came within the quiet time");
         QElapsedTimer sinceRaise;
@@ -179,6 +181,8 @@ void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
         Guard first("quiet", quietMs);
         QVERIFY(first.isFirstInstance());
         first.startWatchDog();
+        QElapsedTimer sinceListening;
+        sinceListening.start();
         KelvoTest_SignalWaiter raised(&first, &Guard::signal_OtherProcessStarted);
 
         // Within the quiet time after the start.
@@ -187,7 +191,7 @@ void tst_SingleProcessHandler::knocksWithinTheQuietTimeAreDropped()
             continue;
         QVERIFY(raised.stays(0, 200));
 
-        QTest::qWait(qMax(0, int(quietMs - sinceRaise.elapsed())) + 100);
+        QTest::qWait(qMax(0, int(quietMs - sinceListening.elapsed())) + 100);
         sinceRaise.restart();
         QTest::ignoreMessage(QtDebugMsg, kWorked);
         QVERIFY(secondCopyRefused("quiet"));
