@@ -270,12 +270,14 @@ void tst_DemoAccountService::closingPositions()
     QVERIFY(position.id != 0);
     const double balance = bankRoll.price;
     QKelvoTrade* trade = session.root->session();
-    KelvoTest_SignalWaiter results(trade, qOverload<int, QString>(&QKelvoTrade::signal_addOrderResult));
     KelvoTest_SignalWaiter loads(trade, &QKelvoTrade::signal_bankRollChange);
-    trade->slot_addOrder(code, position.Isbuy ? 0 : 1, number, 1, 1, position.id, 0, 0, 1, 0, 0, 0, -1,
-                         position.commodity, QString(), address);
+    TradeRequest* close = trade->slot_addOrder(code, position.Isbuy ? 0 : 1, number, 1, 1, position.id, 0, 0, 1, 0, 0,
+                                               0, -1, position.commodity, QString(), address);
+    QVERIFY(close);
+    QCOMPARE(close->id(), quint32(position.id));
+    KelvoTest_SignalWaiter results(close, &TradeRequest::answered);
     QVERIFY(results.wait(1, kKelvoTestPatienceMs));
-    QCOMPARE(results.at(0), (QVariantList{result, QString::number(position.id)}));
+    QCOMPARE(results.at(0), (QVariantList{result}));
     // The answer brings a reload of the account.
     QVERIFY(loads.wait(2, kKelvoTestPatienceMs));
     double held = -1;

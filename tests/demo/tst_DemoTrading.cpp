@@ -113,9 +113,12 @@ int tst_DemoTrading::order(const QString& code, int isBuy, double number, double
                            bool ownAccount)
 {
     QKelvoTrade* session = m_root->session();
-    KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
     KelvoTest_SignalWaiter loads(session, &QKelvoTrade::signal_bankRollChange);
-    session->slot_addOrder(code, isBuy, number, price, 0, 0, 0, 0, modetype, 0, 0, 0, matchid, 1, QString(), -1);
+    TradeRequest* sent
+        = session->slot_addOrder(code, isBuy, number, price, 0, 0, 0, 0, modetype, 0, 0, 0, matchid, 1, QString(), -1);
+    if (!sent)
+        return -1;
+    KelvoTest_SignalWaiter results(sent, &TradeRequest::answered);
     if (!results.wait(1, kKelvoTestPatienceMs))
         return -1;
     // The answer shows the funds as they were, the account asked for after
@@ -249,10 +252,11 @@ void tst_DemoTrading::heldAnswersGoLate()
     m_centre->holdAnswers({QStringLiteral("add_order")}, delayMs);
     // What the session hears, in order: the order's result, the account.
     QStringList heard;
-    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
+    TradeRequest* sent = session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1);
+    QVERIFY(sent);
+    connect(sent, &TradeRequest::answered, this,
             [&heard](int result) { heard << QStringLiteral("result %1").arg(result); });
     connect(session, &QKelvoTrade::signal_accountLoaded, this, [&heard] { heard << QStringLiteral("account"); });
-    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
     // Carried out at once, in the ledger; answered in order: an account
     // load sent after it waits behind its answer.
     QVERIFY(session->slot_loadUserInfo());
@@ -282,13 +286,12 @@ void tst_DemoTrading::heldAnswerWithQueriesFirst()
     m_centre->holdAnswers({QStringLiteral("add_order")});
     m_centre->answerQueriesFirst(true);
     QStringList heard;
-    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this,
+    const QPointer<TradeRequest> order
+        = session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1);
+    QVERIFY(order);
+    connect(order, &TradeRequest::answered, this,
             [&heard](int result) { heard << QStringLiteral("result %1").arg(result); });
     connect(session, &QKelvoTrade::signal_accountLoaded, this, [&heard] { heard << QStringLiteral("account"); });
-    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
-    const quint64 ticket = session->lastTicket();
-    TradeRequest* order = session->awaitedRequest(ticket);
-    QVERIFY(order);
     QSignalSpy answered(order, &TradeRequest::answered);
     QVERIFY(QTest::qWaitFor([&] { return m_centre->heldAnswerCount() == 1; }, kKelvoTestPatienceMs));
     QVERIFY(session->slot_loadUserInfo());
@@ -296,7 +299,8 @@ void tst_DemoTrading::heldAnswerWithQueriesFirst()
     QCOMPARE(heard, QStringList{"account"});
     QCOMPARE(positionList.size(), 1);
     // The order still awaits its own answer.
-    QCOMPARE(session->awaitedRequest(ticket), order);
+    QVERIFY(order);
+    QCOMPARE(order->state(), TradeRequest::State::Awaiting);
     QCOMPARE(answered.count(), 0);
     QCOMPARE(m_centre->releaseHeldAnswers(), 1);
     QVERIFY(QTest::qWaitFor([&] { return answered.count() == 1; }, kKelvoTestPatienceMs));
@@ -324,17 +328,25 @@ void tst_DemoTrading::droppedRequestIsNeitherCarriedOutNorAnswered()
 {
     QKelvoTrade* session = m_root->session();
     m_centre->dropRequests(QStringLiteral("add_order"), 1);
-    KelvoTest_SignalWaiter results(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult));
     const int connections = m_centre->trade().server().connectionCount();
-    QVERIFY(session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1));
+    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    session->setAnswerBoundMs(300);
+    TradeRequest* dropped = session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1);
+    QVERIFY(dropped);
+    KelvoTest_SignalWaiter told(dropped, &TradeRequest::unanswered);
+    KelvoTest_SignalWaiter answered(dropped, &TradeRequest::answered);
     QVERIFY(QTest::qWaitFor([&] { return m_centre->droppedRequestCount() == 1; }, kKelvoTestPatienceMs));
-    // The connection stays and answers the next order, which alone the
-    // ledger carries out.
+    // Unanswered by its deadline: its connection is renewed, and the next
+    // order, answered on the new one, is its own; the ledger carries out
+    // that one alone.
+    QVERIFY(told.wait(1));
+    QVERIFY(QTest::qWaitFor([&] { return m_centre->trade().server().connectionCount() == connections + 1; },
+                            kKelvoTestPatienceMs));
+    session->setAnswerBoundMs(20000);
     QCOMPARE(order("AG", 1, 1, 1e6), 1);
-    QCOMPARE(results.count(), 1);
+    QCOMPARE(answered.count(), 0);
     QCOMPARE(positionList.size(), 1);
     QCOMPARE(positionList.at(0).number, 1);
-    QCOMPARE(m_centre->trade().server().connectionCount(), connections);
     QCOMPARE(m_centre->droppedRequestCount(), 1);
 }
 

@@ -1429,10 +1429,11 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     double low = 0;
     const auto named = [&](double at) { return QStringLiteral("%1 买入1 价格%2").arg(commodityName(code), price(at)); };
     const int dropped = centre.droppedRequestCount();
+    const int connections = centre.trade().server().connectionCount() - 1;
     centre.dropRequests(QStringLiteral("add_order"), 1);
 
-    // The first dialog's order is dropped unread; the dialog is closed, and
-    // the session's bound for it runs out at once.
+    // The first dialog's order is dropped unread; the dialog is closed
+    // before its deadline, and the session tells it, naming it.
     int boxes = m_boxes->count();
     QWidget* dialog = nullptr;
     stepThrough(trade,
@@ -1443,13 +1444,14 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
                      code = dialog->findChild<QComboBox*>(QStringLiteral("m_mpNameComoBox"))->currentData().toString();
                      low = std::floor(m_program.centre->ledger().price(code)) - 1;
                      typeBuy(dialog, low, 1);
+                     // Long enough for the dialog to close first.
+                     QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, 5000));
                      return true;
                  },
                  agreeToTheContract,
                  [&] {
                      if (centre.droppedRequestCount() != dropped + 1 || buyButton(dialog)->isEnabled())
                          return false;
-                     QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, 0));
                      clickSoon(dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
                      return true;
                  },
@@ -1463,9 +1465,14 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     QCOMPARE(m_boxes->boxes().at(boxes + 1).parent, static_cast<QWidget*>(window));
     QVERIFY(addedRecords(QStringLiteral("orderlist"), before).isEmpty());
 
-    // The second dialog orders: its answer names no order, and is taken for
-    // the dropped one's; the dialog says at the end of its wait that it got
-    // none.
+    // Its connection was renewed: the second dialog orders on the new one,
+    // where its answer is its own.
+    QVERIFY(kelvoTestWaitFor(
+        [&] {
+            const int standing = centre.trade().server().connectionCount() - 1;
+            return standing > connections && centre.trade().accountOf(standing) != 0;
+        },
+        kKelvoTestPatienceMs));
     boxes = m_boxes->count();
     QPointer<QWidget> second;
     const QWidget* secondDialog = nullptr;
@@ -1480,32 +1487,16 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
                  },
                  agreeToTheContract,
                  [&] {
-                     if (!m_boxes->texts().mid(boxes).contains(named(low) + QStringLiteral("：下单成功")))
-                         return false;
-                     if (buyButton(second)->isEnabled())
-                         return false;
-                     for (QTimer* timer : second->findChildren<QTimer*>()) {
-                         if (timer->isActive() && timer->interval() == 20000)
-                             timer->start(0);
-                     }
-                     return true;
-                 },
-                 [&] {
-                     if (!m_boxes->texts().mid(boxes).contains(lost) || !buyButton(second)->isEnabled())
-                         return false;
-                     clickSoon(second->findChild<QPushButton*>(QStringLiteral("mCloseBtn")));
-                     return true;
+                     return m_boxes->texts().mid(boxes).contains(QStringLiteral("下单成功"))
+                         && (!second || !second->isVisible());
                  }});
     if (QTest::currentTestFailed())
         return;
     const QList<KelvoTest_MessageBoxRecorder::Box> shown = m_boxes->boxes().mid(boxes);
-    QCOMPARE(m_boxes->texts().mid(boxes),
-             (QStringList{QStringLiteral("是否确定买入?"), named(low) + QStringLiteral("：下单成功"), lost}));
-    // The dropped order's box over the main window, the second's over its
-    // dialog.
-    QCOMPARE(shown.at(1).parent, static_cast<QWidget*>(window));
+    QCOMPARE(m_boxes->texts().mid(boxes), (QStringList{QStringLiteral("是否确定买入?"), QStringLiteral("下单成功")}));
+    // Over its own dialog.
     QVERIFY(secondDialog);
-    QCOMPARE(static_cast<const QWidget*>(shown.at(2).parent), secondDialog);
+    QCOMPARE(static_cast<const QWidget*>(shown.at(1).parent), secondDialog);
     // One order per request carried out, at its price.
     QList<double> prices;
     for (const QJsonObject& order : addedRecords(QStringLiteral("orderlist"), before))

@@ -1,7 +1,6 @@
 #include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_MerpDeliverWindow.h"
-#include "TradeAnswerWait.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -136,7 +135,8 @@ void tst_DeliverWindow::noAnswerToldOnce()
     PositionActionsFixture f;
     QVERIFY(f.start());
     QPeltClient_MerpDeliverWindow* window = open("买", 5);
-    window->answerWait()->setBoundMs(150);
+    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    f.session()->setAnswerBoundMs(150);
     QTest::mouseClick(deliverButton(window), Qt::LeftButton);
     QVERIFY(!deliverButton(window)->isEnabled());
     const QString silence = QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");

@@ -46,7 +46,9 @@ private slots:
     void results();
     void successCounting_data();
     void successCounting();
-    void replyTimer();
+    // The order unanswered by its deadline: told once, the buttons back,
+    // its connection renewed, and a late answer names nothing.
+    void unansweredRenewsTheConnection();
     void resultsOfOtherOrdersAreIgnored();
     void dialogClosedUnderQuestionSendsNothing();
     void priceReadOnceAtPress();
@@ -650,7 +652,7 @@ void tst_OrderProcedure::results()
     QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{text}, kKelvoTestPatienceMs);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->busy());
-    QVERIFY(!dialog->replyTimer()->isActive());
+    QVERIFY(!m_f->f.session()->requestClock()->isActive());
     QVERIFY(dialog->form().m_buyPushButton->isEnabled());
     QVERIFY(m_f->f.tradeLog().contains("-->>---" + text + "<<---"));
 }
@@ -698,37 +700,32 @@ void tst_OrderProcedure::successCounting()
     QCOMPARE(m_f->f.session()->dayOrderCounts.value("AG01"), 2 + counted);
 }
 
-void tst_OrderProcedure::replyTimer()
+void tst_OrderProcedure::unansweredRenewsTheConnection()
 {
     auto dialog = openDialog();
-    buy(*dialog, 100.03);
-    QTimer* timer = dialog->replyTimer();
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 20000);
-    QVERIFY(timer->isSingleShot());
+    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    m_f->f.session()->setAnswerBoundMs(300);
     m_f->messages.clear();
-    // In order: the account asked for when the wait ran out is not answered
-    // before the order's late answer (its answer would show the order's
-    // answer lost).
-    m_f->f.server.clearAnswer("load_userinfo");
+    buy(*dialog, 100.03);
+    QVERIFY(dialog->busy());
+    QVERIFY(m_f->f.session()->requestClock()->isActive());
 
-    // The wait ends once: told, the buttons back, nothing awaited any more.
     const QString text
         = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
-    for (int expiry = 1; expiry <= 2; ++expiry) {
-        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-        QCOMPARE(m_f->messages.texts(), QStringList{text});
-        QVERIFY(dialog->form().m_buyPushButton->isEnabled());
-        QVERIFY(dialog->form().m_sellPushButton->isEnabled());
-        QVERIFY(!dialog->busy());
-    }
-    // The late answer is still shown, naming the order it answers.
-    m_f->answer(20);
-    const QString late = QStringLiteral("白银 买入1 价格100.03：超出商品价格限制范围");
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts().last(), late, kKelvoTestPatienceMs);
-    QVERIFY(!timer->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{text}, kKelvoTestPatienceMs);
+    QVERIFY(dialog->form().m_buyPushButton->isEnabled());
+    QVERIFY(dialog->form().m_sellPushButton->isEnabled());
+    QVERIFY(!dialog->busy());
+    // The next connection's login reads the account again.
+    QVERIFY(m_f->f.server.waitForCommand(1, "load_userinfo"));
+    // Its answer, come late on the new connection, answers nothing.
+    m_f->f.server.push(1, "add_order", QJsonObject{{"result", 20}});
+    QVERIFY(kelvoTestWaitFor([&] { return m_f->f.tradeLog().contains("-->>---回应没有对应的请求,不显示<<---"); },
+                             kKelvoTestPatienceMs));
+    QCOMPARE(m_f->messages.texts(), QStringList{text});
+    QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QVERIFY(m_f->f.tradeLog().contains("-->>---" + late + "<<---"));
+    QVERIFY(m_f->f.tradeLog().contains("-->>---" + text + "<<---"));
 }
 
 void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
@@ -749,8 +746,9 @@ void tst_OrderProcedure::resultsOfOtherOrdersAreIgnored()
     QCOMPARE(m_f->messages.texts(), QStringList{"下单成功"});
 
     // A take of the listing table is awaited like a send.
-    QVERIFY(m_f->f.session()->slot_addOrder("AG01", 1, 1, 100.06, 0, 0, 0, 0, 2, 0, 0, 0, 5, 5, "x", 0));
-    idle->procedure()->expectAnswer(m_f->f.session()->lastTicket());
+    TradeRequest* take = m_f->f.session()->slot_addOrder("AG01", 1, 1, 100.06, 0, 0, 0, 0, 2, 0, 0, 0, 5, 5, "x", 0);
+    QVERIFY(take);
+    idle->procedure()->expectAnswer(take);
     m_f->answer(23);
     QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts().size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(m_f->messages.texts().last(), QString("摘牌不成功，指定挂牌已经成交"));
@@ -865,7 +863,7 @@ void tst_OrderProcedure::orderPressedWhileLinkDownIsNeverSent()
     // Told at once, nothing awaited: no reply timer, the buttons back.
     QCOMPARE(m_f->messages.texts(), QStringList{"订单没有发出,请检查交易连接后重新下单."});
     QVERIFY(!dialog->busy());
-    QVERIFY(!dialog->replyTimer()->isActive());
+    QVERIFY(!m_f->f.session()->requestClock()->isActive());
     QVERIFY(dialog->form().m_buyPushButton->isEnabled());
     QVERIFY(dialog->form().m_sellPushButton->isEnabled());
     QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends);

@@ -158,12 +158,13 @@ void tst_PingCanWindow::results()
 void tst_PingCanWindow::replyTimerEnablesOk()
 {
     auto dialog = openClose(1);
+    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    m_f->f.session()->setAnswerBoundMs(300);
     dialog->form().mOK->click();
     QCOMPARE(m_f->settledOrders().size(), 1);
-    QTimer* timer = dialog->procedure()->replyTimer();
-    QVERIFY(timer->isActive());
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-    QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)});
+    QVERIFY(m_f->f.session()->requestClock()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)},
+                              kKelvoTestPatienceMs);
     QVERIFY(dialog->form().mOK->isEnabled() && dialog->form().mCanncel->isEnabled());
     // A second press while the first is unanswered sends again.
     dialog->form().mOK->click();

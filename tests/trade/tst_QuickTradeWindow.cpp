@@ -270,16 +270,16 @@ void tst_QuickTradeWindow::buttonsWhileAnOrderIsOut()
             states << button->isEnabled();
         return states;
     };
+    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    m_f->f.session()->setAnswerBoundMs(300);
     form.mBtnSell->click();
     QCOMPARE(m_f->settledOrders().size(), 1);
     QVERIFY(dialog->busy());
     QCOMPARE(enabled(), (QList<bool>{false, false, false, false}));
-    QTimer* timer = dialog->procedure()->replyTimer();
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 20000);
+    QVERIFY(m_f->f.session()->requestClock()->isActive());
     m_f->messages.clear();
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-    QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)},
+                              kKelvoTestPatienceMs);
     QCOMPARE(enabled(), (QList<bool>{true, true, true, true}));
     QVERIFY(!dialog->busy());
 }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -26,10 +27,10 @@
 #include <tuple>
 
 // Every trade sender whose request goes out on a standing link and whose
-// answer the server swallows: the controls say it waits; when the wait
-// runs out the user is told once what may have happened, the account is
-// asked for again and the controls come back to send again; the answer
-// that comes after all is still shown.
+// answer the server swallows: the controls say it waits; when its deadline
+// passes the user is told once what may have happened, the connection is
+// renewed (its login reads the account again) and the controls come back
+// to send again; the answer that comes after all names nothing.
 class tst_TradeActionsUnanswered : public QObject
 {
     Q_OBJECT
@@ -37,11 +38,17 @@ class tst_TradeActionsUnanswered : public QObject
 private slots:
     void init();
     void cleanup();
-    void toldOnceThenLateAnswerShown_data();
-    void toldOnceThenLateAnswerShown();
+    void toldOnceAndTheConnectionRenewed_data();
+    void toldOnceAndTheConnectionRenewed();
     void laterProcedureKeepsItsButtons();
     void linkDropTellsEachRequestOnce_data();
     void linkDropTellsEachRequestOnce();
+    // Requests of every kind sent together on the real 20 s: each told at
+    // its own deadline, to the 50 ms, by the session's one clock.
+    void deadlinesKeptToTheirSend();
+    // A new login while a request waits: what the old connection lost is
+    // told without holding the login, which is answered.
+    void reloginWithARequestWaiting();
 
 private:
     std::unique_ptr<OrderDialogFixture> m_f;
@@ -211,16 +218,18 @@ enum Told {
     ToldBySession,
 };
 
-// The running timer that bounds the wait for the answer of window's
-// request; null when none runs.
-QTimer* answerTimer(QObject* window)
+// The request window waits for; null when it waits for none.
+TradeRequest* waitedFor(QObject* window)
 {
-    for (QTimer* timer : window->findChildren<QTimer*>()) {
-        if (timer->isActive() && timer->interval() == 20000)
-            return timer;
-    }
-    return nullptr;
+    QKelvoTrade* session = QKelvoTrade::instance();
+    const auto* wait = window ? window->findChild<TradeAnswerWait*>() : nullptr;
+    const QList<TradeRequest*> watched = session && wait ? session->requestsWatchedBy(wait) : QList<TradeRequest*>();
+    return watched.value(0);
 }
+
+// A time short enough for a table of cases; the real one is kept in
+// deadlinesKeptToTheirSend.
+constexpr int kShortBoundMs = 300;
 
 } // namespace
 
@@ -239,64 +248,53 @@ void tst_TradeActionsUnanswered::cleanup()
     m_f.reset();
 }
 
-void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown_data()
+void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed_data()
 {
     QTest::addColumn<int>("sender");
     QTest::addColumn<QString>("bc");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QJsonObject>("late");
-    // What the late answer shows: a message, or for the batch close-out
-    // its row.
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("closesOnLate");
 
     const QString order
         = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
     const QJsonObject refused{{"result", 20}};
-    QTest::newRow("order dialog") << int(Order) << "add_order" << order << refused
-                                  << QStringLiteral("超出商品价格限制范围") << false;
-    QTest::newRow("classic order dialog") << int(ClassicOrder) << "add_order" << order << refused
-                                          << QStringLiteral("超出商品价格限制范围") << false;
-    QTest::newRow("close-position dialog") << int(ClosePosition) << "add_order" << order << refused
-                                           << QStringLiteral("超出商品价格限制范围") << false;
+    QTest::newRow("order dialog") << int(Order) << "add_order" << order << refused;
+    QTest::newRow("classic order dialog") << int(ClassicOrder) << "add_order" << order << refused;
+    QTest::newRow("close-position dialog") << int(ClosePosition) << "add_order" << order << refused;
     QTest::newRow("take of a listing")
         << int(Take) << "add_order"
         << QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.")
-        << QJsonObject{{"result", 23}} << QStringLiteral("摘牌不成功，指定挂牌已经成交") << false;
+        << QJsonObject{{"result", 23}};
     QTest::newRow("cancel")
         << int(Cancel) << "del_order"
         << QStringLiteral(
                "没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单.")
-        << QJsonObject{{"result", 1}, {"orderid", 11}} << QStringLiteral("撤单成功") << true;
+        << QJsonObject{{"result", 1}, {"orderid", 11}};
     QTest::newRow("stop-loss")
         << int(StopLoss) << "update_position"
         << QStringLiteral("没有收到服务器回应,止损价可能已经修改.已重新查询持仓,请查看后再决定是否重新修改.")
-        << QJsonObject{{"result", 0}} << QStringLiteral("修改止损止盈成功!") << true;
+        << QJsonObject{{"result", 0}};
     QTest::newRow("delivery") << int(Delivery) << "delivery"
                               << QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.")
-                              << QJsonObject{{"result", 0}} << QStringLiteral("交割成功") << true;
+                              << QJsonObject{{"result", 0}};
     QTest::newRow("batch close")
         << int(BatchClose) << "add_order"
         << QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")
-        << QJsonObject{{"result", 1}, {"clidoid", "7"}} << QStringLiteral("下单成功 / held") << false;
+        << QJsonObject{{"result", 1}, {"clidoid", "7"}};
 }
 
-void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
+void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
 {
     QFETCH(int, sender);
     QFETCH(QString, bc);
     QFETCH(QString, told);
     QFETCH(QJsonObject, late);
-    QFETCH(QString, shown);
-    QFETCH(bool, closesOnLate);
     OrderDialogFixture& f = *m_f;
     Opened opened;
     open(f, Sender(sender), opened);
     QVERIFY(opened.window && opened.press);
     f.messages.clear();
-    // One connection answers in order: the account asked for when the wait
-    // runs out comes after the late answer.
-    f.f.server.clearAnswer("load_userinfo");
+    f.f.session()->setAnswerBoundMs(kShortBoundMs);
 
     const int sent = f.f.server.count(0, bc);
     opened.press();
@@ -304,46 +302,41 @@ void tst_TradeActionsUnanswered::toldOnceThenLateAnswerShown()
     // The request went out: the window waits, saying so.
     QVERIFY(opened.window && opened.window->isVisible());
     QVERIFY(opened.waitingShown());
-    QVERIFY(f.messages.texts().isEmpty());
+    const QPointer<TradeRequest> request = waitedFor(opened.window);
+    QVERIFY(request);
+    QSignalSpy unanswered(request, &TradeRequest::unanswered);
+    QSignalSpy lost(request, &TradeRequest::lost);
 
-    // The answer never comes: the wait runs out, once.
-    QTimer* timer = answerTimer(opened.window);
-    QVERIFY(timer);
-    const int loads = f.f.server.count(0, "load_userinfo");
-    timer->start(0);
+    // The answer never comes: at its deadline the user is told, once, over
+    // its window, and its connection is renewed; the next login reads the
+    // account again.
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), QStringList{told});
-    QVERIFY(!answerTimer(opened.window));
-    // The account is asked for again; the controls come back (a batch row
-    // waits for the account).
-    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
+    QCOMPARE(unanswered.count(), 1);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
     QVERIFY(opened.window && opened.window->isVisible());
     if (Sender(sender) == BatchClose)
-        QCOMPARE(batchCloseRow(opened.window), QStringLiteral("没有回应 / held"));
+        QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == QStringLiteral("没有回应 / ticked"); },
+                                 kKelvoTestPatienceMs));
     else
         QVERIFY(opened.sendable());
-    timer->setInterval(20000);
 
-    // The answer comes after all, then the account: it is shown, naming
-    // the request.
-    f.f.server.push(0, bc, late);
-    f.f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
-    if (Sender(sender) == BatchClose)
-        QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == shown; }, kKelvoTestPatienceMs));
-    else
-        QVERIFY(kelvoTestWaitFor(
-            [&] { return f.messages.texts().size() > 1 && f.messages.texts().last().endsWith("：" + shown); },
-            kKelvoTestPatienceMs));
+    // The answer comes after all, on the new connection: it names nothing,
+    // and the window takes nothing from it.
+    f.f.server.push(1, bc, late);
+    QVERIFY(kelvoTestWaitFor([&] { return f.f.tradeLog().contains("-->>---回应没有对应的请求,不显示<<---"); },
+                             kKelvoTestPatienceMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(!opened.window || !opened.window->isVisible(), closesOnLate);
-    QCOMPARE(f.messages.texts().count(told), 1);
+    QVERIFY(opened.window && opened.window->isVisible());
+    QCOMPARE(f.messages.texts(), QStringList{told});
 
-    // A window still open sends again at the next press.
-    if (!closesOnLate && Sender(sender) != BatchClose) {
+    // The window sends again at the next press, on the new connection.
+    if (Sender(sender) != BatchClose) {
         QVERIFY(opened.sendable());
-        const int again = f.f.server.count(0, bc);
+        const int again = f.f.server.count(1, bc);
         opened.press();
-        QVERIFY(f.f.server.waitForCommand(0, bc, again + 1));
+        QVERIFY(f.f.server.waitForCommand(1, bc, again + 1));
         QVERIFY(opened.waitingShown());
     }
 }
@@ -356,14 +349,14 @@ void tst_TradeActionsUnanswered::laterProcedureKeepsItsButtons()
     Opened opened;
     open(f, Order, opened);
     auto* dialog = qobject_cast<QPeltClient_TradeWindow*>(opened.window.data());
+    f.f.session()->setAnswerBoundMs(30);
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
-    QTimer* timer = answerTimer(dialog);
-    QVERIFY(timer);
-    timer->setInterval(30);
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(opened.sendable());
+    QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
 
+    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     f.f.session()->orderDelay = 50; // 5 s
     opened.press();
     QVERIFY(dialog->procedure()->waiting());
@@ -404,9 +397,9 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce_data()
 
 void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
 {
-    // A request is told lost once: by its window's wait running out or by
-    // its connection's end, whichever comes first; an answer of it that
-    // the next connection brings answers nothing there.
+    // A request is told lost once: at its deadline (which ends its
+    // connection) or by its connection's end, whichever comes first; an
+    // answer of it that the next connection brings answers nothing there.
     QFETCH(int, sender);
     QFETCH(QString, bc);
     QFETCH(QJsonObject, late);
@@ -418,31 +411,27 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
     f.messages.clear();
     f.f.server.clearAnswer("load_userinfo");
 
-    const quint64 ticket = f.f.session()->nextTicket();
+    if (toldFirst != NotTold)
+        f.f.session()->setAnswerBoundMs(kShortBoundMs);
     const int sent = f.f.server.count(0, bc);
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, bc, sent + 1));
-    const QPointer<TradeRequest> request = f.f.session()->awaitedRequest(ticket);
+    const QPointer<TradeRequest> request = waitedFor(opened.window);
     QVERIFY(request && request->kind() != TradeRequest::Kind::AccountLoad);
-    if (toldFirst == ToldByWindow) {
-        QTimer* timer = answerTimer(opened.window);
-        QVERIFY(timer);
-        timer->start(0);
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        timer->setInterval(20000);
-    } else if (toldFirst == ToldBySession) {
+    if (toldFirst == ToldBySession)
         opened.window->close();
-        f.f.session()->setAnswerBoundMs(0);
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
-    }
     if (toldFirst != NotTold) {
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts().size(), 1);
         QVERIFY(!f.messages.texts().first().contains(QStringLiteral("断开重连")));
+        // Named when its window no longer shows it.
+        QCOMPARE(f.messages.texts().first().contains(QStringLiteral("：")), toldFirst == ToldBySession);
+        QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
+        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     }
 
     QVERIFY(f.f.cutLink());
-    QVERIFY(kelvoTestWaitFor([&] { return !f.f.session()->awaitedRequest(ticket); }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return !request; }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts().size(), 1);
     QCOMPARE(f.messages.texts().first().contains(QStringLiteral("断开重连")), toldFirst == NotTold);
 
@@ -453,6 +442,91 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
     f.f.server.push(connection, bc, late);
     QVERIFY(f.f.server.waitForCommand(connection, "load_userinfo", loads + 1));
     QCOMPARE(f.messages.texts().size(), 1);
+}
+
+void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
+{
+    OrderDialogFixture& f = *m_f;
+    QKelvoTrade* session = f.f.session();
+    f.f.server.clearAnswer("load_userinfo");
+    QVERIFY(kelvoTestWaitFor([&] { return !session->requestClock()->isActive(); }, kKelvoTestPatienceMs));
+    QCOMPARE(session->answerBoundMs(), 20000);
+    f.messages.clear();
+    positionList = {OrderDialogFixture::held(7)};
+    // Every kind at once, in one turn of the event loop.
+    const QList<std::function<TradeRequest*()>> senders{
+        [&] { return session->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, "x"); },
+        [&] { return session->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 2, 0, 0, 0, 5, 5, "x"); },
+        [&] { return session->slot_addOrder("AG01", 0, 3, 100.5, 1, 7, 0, 0, 1, 0, 0, 0, -1, 5, "x"); },
+        [&] { return session->slot_deleteOrder(0); },
+        [&] { return session->slot_deleteOrder(11); },
+        [&] { return session->slot_changePositionPrice(7, 90, 0); },
+        [&] { return session->slot_deliver("AG01", 1, 3, 7); },
+        [&] { return session->slot_loadUserInfo(); },
+    };
+    QList<QPointer<TradeRequest>> requests;
+    QList<qint64> sentAt;
+    QList<qint64> endedAt;
+    QList<int> unanswered;
+    for (const auto& send : senders) {
+        TradeRequest* request = send();
+        QVERIFY(request);
+        const int index = requests.size();
+        requests.append(request);
+        sentAt.append(request->sentAt());
+        endedAt.append(-1);
+        connect(request, &TradeRequest::unanswered, this, [&, index] {
+            endedAt[index] = QKelvoTrade::steadyMsecs();
+            unanswered.append(index);
+        });
+        connect(request, &TradeRequest::lost, this, [&, index] { endedAt[index] = QKelvoTrade::steadyMsecs(); });
+    }
+    QVERIFY(kelvoTestWaitFor([&] { return !endedAt.contains(-1); }, 25000 + kKelvoTestPatienceMs));
+    // The first sent is told at its own deadline, and so is every other
+    // whose deadline had come; the rest went with its connection then.
+    QVERIFY(unanswered.contains(0));
+    for (int i = 0; i < senders.size(); ++i) {
+        const qint64 waited = endedAt.at(i) - sentAt.at(i);
+        if (unanswered.contains(i))
+            QVERIFY2(waited >= 20000 && waited <= 20050, qPrintable(QString("request %1: %2 ms").arg(i).arg(waited)));
+        else
+            QVERIFY2(endedAt.at(i) >= sentAt.at(0) + 20000 && endedAt.at(i) <= sentAt.at(0) + 20050,
+                     qPrintable(QString("request %1 lost after %2 ms").arg(i).arg(waited)));
+    }
+    QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
+}
+
+void tst_TradeActionsUnanswered::reloginWithARequestWaiting()
+{
+    OrderDialogFixture& f = *m_f;
+    Opened opened;
+    open(f, Order, opened);
+    f.messages.clear();
+    opened.press();
+    QVERIFY(f.f.server.waitForCommand(0, "add_order"));
+    const QPointer<TradeRequest> request = waitedFor(opened.window);
+    QVERIFY(request);
+    // Its dialog closed; the user logs in anew.
+    opened.owned.reset();
+    QSignalSpy lost(request, &TradeRequest::lost);
+    const QList<QVariantList> answers = f.f.login();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.at(0).value(0).toInt(), 0);
+    QCOMPARE(answers.at(0).value(1).toString(), QStringLiteral("登录成功"));
+    QCOMPARE(lost.count(), 1);
+    // Nothing went to the host's box, which would hold the login; the
+    // loss is told in a box that holds nothing.
+    QCOMPARE(f.messages.texts(), QStringList());
+    QMessageBox* told = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            told = box;
+    }
+    QVERIFY(told);
+    QCOMPARE(told->windowModality(), Qt::NonModal);
+    QCOMPARE(told->text(),
+             QStringLiteral("白银 买入1 价格100.03：") + tradeConnectionRenewedText(TradeAction::Order));
+    delete told;
 }
 
 QTEST_MAIN(tst_TradeActionsUnanswered)

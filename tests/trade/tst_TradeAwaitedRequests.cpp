@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 // How the session pairs an answer with the request it answers: which of
@@ -22,10 +23,9 @@ private slots:
     void repeatsOnlyWithinTheirNumbering();
     void answerTakesNoOther_data();
     void answerTakesNoOther();
-    // A close sent again for a position whose close the user was told got
-    // no answer takes its place; one still awaited, or of another position
-    // or connection, stays.
-    void closeSentAgainReplacesTheToldOne();
+    // Each request keeps its own deadline: the earliest is the next one due,
+    // and every request whose deadline has come is due, whatever its kind.
+    void eachRequestHasItsDeadline();
     void stateFollowsItsWindow();
 };
 
@@ -49,10 +49,26 @@ TradeAwaitedRequests::Answer answer(Kind kind, const QString& clidoid, const QSt
     return TradeAwaitedRequests::Answer{kind, clidoid, orderId, result};
 }
 
+TradeRequest* addRequest(TradeAwaitedRequests& awaited, Kind kind, quint32 key, TradeAction action, const QString& name,
+                         quint64 connection, qint64 deadline = 0)
+{
+    return awaited.add({kind, key, key == 0, action, name, connection, 0, deadline});
+}
+
 quint64 add(TradeAwaitedRequests& awaited, Kind kind, quint32 key, TradeAction action, const QString& name,
             quint64 connection)
 {
-    return awaited.add(kind, key, key == 0, action, name, connection)->ticket();
+    return addRequest(awaited, kind, key, action, name, connection)->ticket();
+}
+
+// The request of ticket is still held.
+bool held(const TradeAwaitedRequests& awaited, quint64 ticket)
+{
+    for (const TradeRequest* request : awaited.dueBy(std::numeric_limits<qint64>::max())) {
+        if (request->ticket() == ticket)
+            return true;
+    }
+    return false;
 }
 
 QList<quint64> addAll(TradeAwaitedRequests& awaited, const QList<Sent>& sent)
@@ -93,6 +109,11 @@ void tst_TradeAwaitedRequests::pairing_data()
                                                                      << "" << -1;
     QTest::newRow("an answer on another connection takes nothing") << orders << int(Kind::Order) << quint64(2) << "0"
                                                                    << "" << -1;
+    QTest::newRow("an answer of no connection takes nothing") << orders << int(Kind::Order) << quint64(0) << "0"
+                                                              << "" << -1;
+    QTest::newRow("a cancel's answer on another connection takes nothing")
+        << QList<Sent>{{Kind::Cancel, 11, 1}, {Kind::Cancel, 0, 2}} << int(Kind::Cancel) << quint64(0) << ""
+        << "0" << -1;
     QTest::newRow("no order awaited") << QList<Sent>{{Kind::Cancel, 11, 1}} << int(Kind::Order) << quint64(1) << "0"
                                       << "" << -1;
 
@@ -188,7 +209,7 @@ void tst_TradeAwaitedRequests::pairing()
     if (paired < 0)
         return;
     QCOMPARE(taken->ticket(), tickets.at(paired));
-    QVERIFY(!awaited.find(taken->ticket()));
+    QVERIFY(!held(awaited, taken->ticket()));
     // Taken once: the same answer again takes another request or none.
     const Taken again(awaited.takeAnswer(answer(Kind(kind), clidoid, orderId), connection));
     QVERIFY(!again || again->ticket() != taken->ticket());
@@ -209,13 +230,13 @@ void tst_TradeAwaitedRequests::endedConnectionsLeaveTheStandingOne()
     QCOMPARE(ended.at(1)->ticket(), second);
     QCOMPARE(ended.at(1)->name(), QStringLiteral("b"));
     qDeleteAll(ended);
-    QVERIFY(awaited.find(third));
+    QVERIFY(held(awaited, third));
     QVERIFY(awaited.takeEnded(3).isEmpty());
     // No connection standing: the last one ended too.
     const QList<TradeRequest*> last = awaited.takeEnded(0);
     QCOMPARE(last.size(), 1);
     qDeleteAll(last);
-    QVERIFY(!awaited.find(third));
+    QVERIFY(!held(awaited, third));
     // Tickets are never given twice.
     QVERIFY(add(awaited, Kind::Order, 0, TradeAction::Order, "d", 4) > third);
 }
@@ -228,14 +249,15 @@ void tst_TradeAwaitedRequests::accountLoadsAreBounded()
     for (int i = 0; i < TradeAwaitedRequests::maxAccountLoads() + 5; ++i)
         loads.append(add(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1));
     // The oldest loads went; the order stays.
-    QVERIFY(awaited.find(order));
+    QVERIFY(held(awaited, order));
     for (int i = 0; i < 5; ++i)
-        QVERIFY(!awaited.find(loads.at(i)));
+        QVERIFY(!held(awaited, loads.at(i)));
     for (int i = 5; i < loads.size(); ++i)
-        QVERIFY(awaited.find(loads.at(i)));
+        QVERIFY(held(awaited, loads.at(i)));
     const QList<TradeRequest*> ended = awaited.takeEnded(0);
     QCOMPARE(ended.size(), TradeAwaitedRequests::maxAccountLoads() + 1);
     qDeleteAll(ended);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void tst_TradeAwaitedRequests::stateFollowsItsWindow()
@@ -243,35 +265,51 @@ void tst_TradeAwaitedRequests::stateFollowsItsWindow()
     TradeAwaitedRequests awaited;
     QObject window;
     QList<TradeRequest*> sent;
-    for (const char* name : {"closed", "told", "closed then opened again", "told then closed"}) {
-        sent.append(awaited.add(Kind::Order, 0, true, TradeAction::Order, name, 1));
+    for (const char* name : {"closed", "told", "closed then opened again", "lost"}) {
+        sent.append(addRequest(awaited, Kind::Order, 0, TradeAction::Order, name, 1));
         sent.last()->watch(&window, nullptr, true);
     }
     QCOMPARE(awaited.watchedBy(&window).size(), 4);
     sent.at(0)->handOver();
-    sent.at(1)->toldNoAnswer();
     sent.at(2)->handOver();
     sent.at(2)->watch(&window, nullptr, true);
-    sent.at(3)->toldNoAnswer();
-    sent.at(3)->handOver();
-    const QList<TradeRequest::State> states{TradeRequest::State::HandedOver, TradeRequest::State::Late,
-                                            TradeRequest::State::Awaiting, TradeRequest::State::Late};
+    const QList<TradeRequest::State> states{TradeRequest::State::HandedOver, TradeRequest::State::Awaiting,
+                                            TradeRequest::State::Awaiting, TradeRequest::State::Awaiting};
     for (int i = 0; i < sent.size(); ++i)
         QCOMPARE(sent.at(i)->state(), states.at(i));
-    // A closed window hears no more; a told one still does. Nobody waits
-    // for the one handed over: the session bounds it.
-    QCOMPARE(awaited.watchedBy(&window), (QList<TradeRequest*>{sent.at(1), sent.at(2)}));
-    QCOMPARE(awaited.unattended(), QList<TradeRequest*>{sent.at(0)});
-    // A late answer is shown by the session and says so.
-    for (int i = 0; i < sent.size(); ++i) {
-        const Taken taken(awaited.takeAnswer(answer(Kind::Order, "0"), 1));
-        QCOMPARE(taken.get(), sent.at(i));
-        QSignalSpy answered(taken.get(), &TradeRequest::answered);
-        taken->answer(3);
+    // A closed window hears no more; nobody waits for the one handed over.
+    QCOMPARE(awaited.watchedBy(&window), (QList<TradeRequest*>{sent.at(1), sent.at(2), sent.at(3)}));
+    QVERIFY(sent.at(0)->unattended());
+    QVERIFY(!sent.at(2)->unattended());
+
+    // A request ends once: told, lost or answered, nothing after that
+    // speaks for it.
+    QSignalSpy toldAnswered(sent.at(1), &TradeRequest::answered);
+    QSignalSpy told(sent.at(1), &TradeRequest::unanswered);
+    QSignalSpy lostTold(sent.at(3), &TradeRequest::unanswered);
+    QSignalSpy lost(sent.at(3), &TradeRequest::lost);
+    sent.at(1)->tellUnanswered();
+    sent.at(1)->tellUnanswered();
+    sent.at(1)->answer(1);
+    sent.at(1)->lose();
+    sent.at(3)->lose();
+    sent.at(3)->tellUnanswered();
+    sent.at(3)->answer(1);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(toldAnswered.size(), 0);
+    QCOMPARE(sent.at(1)->state(), TradeRequest::State::Unanswered);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lostTold.size(), 0);
+    QCOMPARE(sent.at(3)->state(), TradeRequest::State::Lost);
+    for (int i : {0, 2}) {
+        QSignalSpy answered(sent.at(i), &TradeRequest::answered);
+        sent.at(i)->answer(3);
+        sent.at(i)->answer(1);
         QCOMPARE(answered.size(), 1);
-        QCOMPARE(answered.at(0).at(1).toBool(), states.at(i) != TradeRequest::State::Awaiting);
-        QCOMPARE(taken->state(), TradeRequest::State::Answered);
+        QCOMPARE(answered.at(0).at(0).toInt(), 3);
+        QCOMPARE(sent.at(i)->state(), TradeRequest::State::Answered);
     }
+    qDeleteAll(awaited.takeEnded(0));
 }
 
 void tst_TradeAwaitedRequests::repeatedOrderAnswerAnswersNothing()
@@ -283,7 +321,7 @@ void tst_TradeAwaitedRequests::repeatedOrderAnswerAnswersNothing()
     QVERIFY(one && one->ticket() == first);
     // The same order again is a repeat: the second order still waits.
     QVERIFY(!awaited.takeAnswer(answer(Kind::Order, "0", "501"), 1));
-    QVERIFY(awaited.find(second));
+    QVERIFY(held(awaited, second));
     const Taken two(awaited.takeAnswer(answer(Kind::Order, "0", "502"), 1));
     QVERIFY(two && two->ticket() == second);
     // An answer naming no order cannot be told from a repeat: it takes the
@@ -330,7 +368,7 @@ void tst_TradeAwaitedRequests::repeatsOnlyWithinTheirNumbering()
     QVERIFY(one && one->ticket() == tickets.at(0));
     const Taken two(awaited.takeAnswer(answer(Kind::Order, second, "501", secondResult), 1));
     QCOMPARE(bool(two), secondPaired);
-    QCOMPARE(bool(awaited.find(tickets.at(1))), !secondPaired);
+    QCOMPARE(bool(held(awaited, tickets.at(1))), !secondPaired);
     // On another connection the same id is no repeat.
     if (!secondPaired) {
         const quint64 elsewhere = add(awaited, Kind::Order, sent.at(1).key, sent.at(1).action, "e", 2);
@@ -373,34 +411,31 @@ void tst_TradeAwaitedRequests::answerTakesNoOther()
     QCOMPARE(taken->ticket(), tickets.at(answered));
     // The others may still be answered, each by its own.
     for (int i = 0; i < tickets.size(); ++i)
-        QCOMPARE(bool(awaited.find(tickets.at(i))), i != answered);
+        QCOMPARE(bool(held(awaited, tickets.at(i))), i != answered);
 }
 
-void tst_TradeAwaitedRequests::closeSentAgainReplacesTheToldOne()
+void tst_TradeAwaitedRequests::eachRequestHasItsDeadline()
 {
     TradeAwaitedRequests awaited;
-    const auto close = [&](quint32 position, quint64 connection) {
-        return awaited.add(Kind::Order, position, false, TradeAction::BatchClose, "c", connection);
-    };
-    TradeRequest* told = close(7, 1);
-    TradeRequest* waiting = close(7, 1);
-    TradeRequest* other = close(8, 1);
-    TradeRequest* elsewhere = close(7, 2);
-    TradeRequest* order = awaited.add(Kind::Order, 0, true, TradeAction::Order, "o", 1);
-    for (TradeRequest* request : {told, other, elsewhere, order})
-        request->toldNoAnswer();
-    const quint64 toldTicket = told->ticket();
-    TradeRequest* again = close(7, 1);
-    QVERIFY(!awaited.find(toldTicket));
-    for (TradeRequest* stays : {waiting, other, elsewhere, order})
-        QCOMPARE(awaited.find(stays->ticket()), stays);
-    // Answers naming the position: the close still awaited first, then the
-    // one sent again.
-    const Taken first(awaited.takeAnswer(answer(Kind::Order, "7"), 1));
-    QCOMPARE(first.get(), waiting);
-    const Taken second(awaited.takeAnswer(answer(Kind::Order, "7"), 1));
-    QCOMPARE(second.get(), again);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(awaited.earliestDeadline(), qint64(-1));
+    QVERIFY(awaited.dueBy(std::numeric_limits<qint64>::max()).isEmpty());
+    // Sent in this order, due in another: a load, an order, a cancel.
+    TradeRequest* load = addRequest(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1, 30000);
+    TradeRequest* order = addRequest(awaited, Kind::Order, 0, TradeAction::Order, "o", 1, 20000);
+    TradeRequest* cancel = addRequest(awaited, Kind::Cancel, 11, TradeAction::Cancel, "c", 2, 20000);
+    QCOMPARE(awaited.earliestDeadline(), qint64(20000));
+    QVERIFY(awaited.dueBy(19999).isEmpty());
+    QCOMPARE(awaited.dueBy(20000), (QList<TradeRequest*>{order, cancel}));
+    QCOMPARE(awaited.dueBy(30000), (QList<TradeRequest*>{load, order, cancel}));
+    // Answered, the order no longer counts; the load is next but one.
+    const Taken taken(awaited.takeAnswer(answer(Kind::Order, "0"), 1));
+    QCOMPARE(taken.get(), order);
+    QCOMPARE(awaited.earliestDeadline(), qint64(20000));
+    qDeleteAll(awaited.takeEnded(2));
+    QCOMPARE(awaited.earliestDeadline(), qint64(30000));
+    QCOMPARE(awaited.dueBy(30000), QList<TradeRequest*>{load});
+    qDeleteAll(awaited.takeEnded(0));
+    QCOMPARE(awaited.earliestDeadline(), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(tst_TradeAwaitedRequests)

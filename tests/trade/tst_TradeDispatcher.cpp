@@ -43,10 +43,10 @@ private slots:
     // as they were sent.
     void answersNamingWideIds_data();
     void answersNamingWideIds();
-    // The account asked for at the login gets no answer: asked once more,
-    // and when that goes unanswered too the user is told once; until an
-    // account is read the funds show no figures.
-    void accountLoadUnanswered_data();
+    // The account asked for at the login gets no answer by its deadline:
+    // the connection is renewed and its login asks again; the user is told
+    // once until an account is read, and the funds show no figures until
+    // then. A load the user asked for is told each time.
     void accountLoadUnanswered();
     void senders_data();
     void senders();
@@ -254,31 +254,34 @@ void tst_TradeDispatcher::refusedLogin()
 
 using Sender = std::function<bool(QKelvoTrade*)>;
 Q_DECLARE_METATYPE(Sender)
+// A sender of a request that awaits its answer.
+using RequestSender = std::function<TradeRequest*(QKelvoTrade*)>;
+Q_DECLARE_METATYPE(RequestSender)
 
 void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers_data()
 {
-    QTest::addColumn<Sender>("send");
+    QTest::addColumn<RequestSender>("send");
     QTest::addColumn<QString>("bc");
     QTest::addColumn<QJsonObject>("answer");
-    QTest::newRow("new order") << Sender([](QKelvoTrade* s) {
+    QTest::newRow("new order") << RequestSender([](QKelvoTrade* s) {
         return s->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, QStringLiteral("白银"));
     }) << "add_order" << QJsonObject{{"result", 1}, {"clidoid", "0"}, {"orderid", 501}};
-    QTest::newRow("close") << Sender([](QKelvoTrade* s) {
+    QTest::newRow("close") << RequestSender([](QKelvoTrade* s) {
         return s->slot_addOrder("AG01", 0, 3, 100.5, 1, 1, 0, 0, 0, 0, 0, 0, -1, 5, QStringLiteral("白银"));
     }) << "add_order" << QJsonObject{{"result", 1}, {"clidoid", "1"}};
-    QTest::newRow("cancel") << Sender([](QKelvoTrade* s) { return s->slot_deleteOrder(11); }) << "del_order"
+    QTest::newRow("cancel") << RequestSender([](QKelvoTrade* s) { return s->slot_deleteOrder(11); }) << "del_order"
                             << QJsonObject{{"result", 1}, {"orderid", 11}};
-    QTest::newRow("stop-loss change") << Sender([](QKelvoTrade* s) { return s->slot_changePositionPrice(1, 90, 0); })
+    QTest::newRow("stop-loss change") << RequestSender([](QKelvoTrade* s) { return s->slot_changePositionPrice(1, 90, 0); })
                                       << "update_position" << QJsonObject{{"result", 0}, {"clidoid", "1"}};
-    QTest::newRow("delivery") << Sender([](QKelvoTrade* s) { return s->slot_deliver("AG01", 1, 3, 1); })
+    QTest::newRow("delivery") << RequestSender([](QKelvoTrade* s) { return s->slot_deliver("AG01", 1, 3, 1); })
                               << "delivery" << QJsonObject{{"result", 0}, {"clidoid", "111111"}};
-    QTest::newRow("account load") << Sender([](QKelvoTrade* s) { return s->slot_loadUserInfo(); })
+    QTest::newRow("account load") << RequestSender([](QKelvoTrade* s) { return s->slot_loadUserInfo(); })
                                   << "load_userinfo" << TradeSessionFixture::userInfo();
 }
 
 void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
 {
-    QFETCH(Sender, send);
+    QFETCH(RequestSender, send);
     QFETCH(QString, bc);
     QFETCH(QJsonObject, answer);
 
@@ -318,21 +321,19 @@ void tst_TradeDispatcher::answerQueuedBeforeAReconnectionAnswers()
     // request goes out on it and its answer is read.
     QVERIFY(nextConnection(0));
     const quint64 connection = link->standingConnection();
-    QVERIFY(send(f->session()));
-    const quint64 ticket = f->session()->lastTicket();
-    QVERIFY(ticket != 0);
+    const QPointer<TradeRequest> request = send(f->session());
+    QVERIFY(request);
     QVERIFY(waitUnserved([&] { return answerRead(connection); }));
     // That connection ends and the next stands, still unserved.
     QVERIFY(waitUnserved([&] { return f->server.server().connectionCount() == 2; }));
     QVERIFY(nextConnection(1));
 
-    TradeRequest* request = f->session()->awaitedRequest(ticket);
     QVERIFY(request);
     QSignalSpy answered(request, &TradeRequest::answered);
     QSignalSpy lost(request, &TradeRequest::lost);
     f->responses.clear();
     QVERIFY(f->server.waitForCommand(2, "load_userinfo"));
-    QVERIFY(QTest::qWaitFor([&] { return !f->session()->awaitedRequest(ticket); }, kKelvoTestPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return !request; }, kKelvoTestPatienceMs));
     QCOMPARE(lost.count(), 0);
     QCOMPARE(answered.count(), 1);
     for (const QString& text : f->messages())
@@ -430,8 +431,15 @@ void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
 {
     const auto f = loggedIn();
     QVERIFY(f);
-    KelvoTest_SignalWaiter changes(f->session(), &QKelvoTrade::signal_changeResponse);
-    KelvoTest_SignalWaiter deliveries(f->session(), &QKelvoTrade::signal_merpDeliverResponse);
+    f->server.clearAnswer("update_position");
+    f->server.clearAnswer("delivery");
+    TradeRequest* change = f->session()->slot_changePositionPrice(1, 90, 0);
+    TradeRequest* delivery = f->session()->slot_deliver("AG01", 1, 3, 1);
+    QVERIFY(change && delivery);
+    KelvoTest_SignalWaiter changes(change, &TradeRequest::answered);
+    KelvoTest_SignalWaiter deliveries(delivery, &TradeRequest::answered);
+    QVERIFY(f->server.waitForCommand(0, "delivery"));
+    const int loads = f->server.count(0, "load_userinfo");
     f->server.push(0, "update_position", QJsonObject{{"result", 0}});
     f->server.push(0, "delivery", QJsonObject{{"info", "x"}});
     f->server.push(0, "xt", QJsonObject{{"result", 0}});
@@ -440,8 +448,7 @@ void tst_TradeDispatcher::answersOfPositionsAndDeliveries()
     QCOMPARE(changes.at(0).value(0).toInt(), 0);
     // Without a result only the server's word could be success.
     QCOMPARE(deliveries.at(0).value(0).toInt(), -1);
-    QVERIFY(f->server.waitForCommand(0, "load_userinfo", 3));
-    QVERIFY(changes.stays(1, 200));
+    QVERIFY(f->server.waitForCommand(0, "load_userinfo", loads + 2));
 }
 
 void tst_TradeDispatcher::answersNamingWideIds_data()
@@ -481,15 +488,12 @@ void tst_TradeDispatcher::answersNamingWideIds()
     CPositionsDTO held = positionList.first();
     held.id = listed;
     positionList = {held};
-    if (cancel)
-        QVERIFY(f->session()->slot_deleteOrder(id));
-    else
-        QVERIFY(f->session()->slot_changePositionPrice(listed, 90, 0));
-    const quint64 ticket = f->session()->lastTicket();
-    TradeRequest* request = f->session()->awaitedRequest(ticket);
+    const QPointer<TradeRequest> request
+        = cancel ? f->session()->slot_deleteOrder(id) : f->session()->slot_changePositionPrice(listed, 90, 0);
     QVERIFY(request);
+    // Named as the centre numbers them, unsigned.
     const QString name
-        = cancel ? QStringLiteral("撤单 订单%1 白银 ").arg(id) : QStringLiteral("修改止损 持仓单%1 白银 ").arg(listed);
+        = cancel ? QStringLiteral("撤单 订单%1 白银 ").arg(id) : QStringLiteral("修改止损 持仓单%1 白银 ").arg(id);
     QVERIFY2(request->name().startsWith(name), qPrintable(request->name()));
     QSignalSpy answered(request, &TradeRequest::answered);
     const QString bc = cancel ? QStringLiteral("del_order") : QStringLiteral("update_position");
@@ -504,22 +508,13 @@ void tst_TradeDispatcher::answersNamingWideIds()
         f->server.push(0, bc, QJsonObject{{"result", 0}, {"clidoid", named}});
     QVERIFY(f->server.waitForCommand(0, "load_userinfo", loads + 1));
     QCOMPARE(answered.count(), answers ? 1 : 0);
-    QCOMPARE(!f->session()->awaitedRequest(ticket), answers);
+    QCOMPARE(request.isNull() || request->state() == TradeRequest::State::Answered, answers);
     QCOMPARE(f->messages(),
              cancel && answers ? QStringList{QStringLiteral("用户订单已经成交或者已经撤销")} : QStringList());
 }
 
-void tst_TradeDispatcher::accountLoadUnanswered_data()
-{
-    // How many account loads in a row the centre leaves unanswered.
-    QTest::addColumn<int>("unanswered");
-    QTest::newRow("the first load lost") << 1;
-    QTest::newRow("the load asked again lost too") << 2;
-}
-
 void tst_TradeDispatcher::accountLoadUnanswered()
 {
-    QFETCH(int, unanswered);
     TradeSessionFixture f;
     f.server.clearAnswer("load_userinfo");
     QPeltClient_BankrollWindow funds;
@@ -532,57 +527,39 @@ void tst_TradeDispatcher::accountLoadUnanswered()
         return cells;
     };
     const QStringList unknown{"余额:--", "可取:--", "总冻结:--", "委托冻结:--", "订单冻结:--"};
+    // Each request is given a short time here; the whole 20 s is kept in
+    // tst_TradeActionsUnanswered.
+    f.session()->setAnswerBoundMs(200);
     const QList<QVariantList> answers = f.login();
     QCOMPARE(answers.size(), 1);
     QVERIFY(f.server.waitForCommand(0, "load_userinfo"));
     QCOMPARE(figures(), unknown);
-    QTimer* wait = f.session()->accountWait();
-    QVERIFY(wait->isActive());
-    QCOMPARE(wait->interval(), 20000);
+    QVERIFY(f.session()->requestClock()->isActive());
+    QCOMPARE(f.session()->requestClock()->timerType(), Qt::PreciseTimer);
 
-    // The bound runs out: asked once more, silently, with the whole bound.
-    // Each load's own bound has run out when the next is asked.
-    f.session()->setAnswerBoundMs(0);
-    wait->start(0);
-    QVERIFY(f.server.waitForCommand(0, "load_userinfo", 2));
-    QVERIFY(wait->isActive());
-    QCOMPARE(wait->interval(), 20000);
-    QCOMPARE(f.messages(), QStringList());
-    QCOMPARE(figures(), unknown);
+    // Unanswered: the connection is renewed, and its login asks again;
+    // told once, however often the renewed ones go unanswered too.
     const QString told
         = QStringLiteral("没有收到服务器回应,账户信息没有读到,持仓、委托和资金都未显示.请检查交易连接后点击刷新.");
-    if (unanswered == 2) {
-        wait->start(0);
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
-        QCOMPARE(f.messages(), QStringList{told});
-        QVERIFY(!wait->isActive());
-        QCOMPARE(figures(), unknown);
-        // Asked for again and unanswered once more: told no more, asked no
-        // more by itself.
-        QVERIFY(f.session()->slot_loadUserInfo());
-        QVERIFY(wait->isActive());
-        wait->start(0);
-        QVERIFY(kelvoTestWaitFor([&] { return !wait->isActive(); }, kKelvoTestPatienceMs));
-        QVERIFY(f.server.waitForCommand(0, "load_userinfo", 3));
-        QCOMPARE(f.messages(), QStringList{told});
-    }
-    // The account comes at last: its figures, and the wait ends. It answers
-    // the load asked last (the earlier ones are lost), and nothing awaited
-    // is left for the next answer to be paired with.
-    const quint64 askedLast = f.session()->lastTicket();
-    QVERIFY(f.session()->awaitedRequest(askedLast));
-    QSignalSpy tickets(f.session(), &QKelvoTrade::signal_accountLoaded);
-    KelvoTest_SignalWaiter loaded(f.session(), &QKelvoTrade::signal_accountLoaded);
-    f.server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
-    QVERIFY(loaded.wait(1));
-    QCOMPARE(tickets.count(), 1);
-    QCOMPARE(tickets.at(0).at(0).toULongLong(), askedLast);
-    for (quint64 ticket = 1; ticket <= askedLast; ++ticket)
-        QVERIFY(!f.session()->awaitedRequest(ticket));
-    QCOMPARE(figures().at(0), QStringLiteral("余额:10000.50"));
-    QVERIFY(!wait->isActive());
-    QCOMPARE(f.server.count(0, "load_userinfo"), unanswered == 2 ? 3 : 2);
-    QCOMPARE(f.messages(), unanswered == 2 ? QStringList{told} : QStringList());
+    QVERIFY(f.server.waitForCommand(2, "load_userinfo"));
+    QCOMPARE(f.server.count(0, "load_userinfo"), 1);
+    QCOMPARE(f.server.count(1, "load_userinfo"), 1);
+    QCOMPARE(f.messages(), QStringList{told});
+    QCOMPARE(figures(), unknown);
+
+    // The account comes at last: its figures.
+    f.server.setAnswer("load_userinfo", TradeSessionFixture::userInfo());
+    QVERIFY(kelvoTestWaitFor([&] { return figures().at(0) == QStringLiteral("余额:10000.50"); },
+                             kKelvoTestPatienceMs));
+    QCOMPARE(f.messages(), QStringList{told});
+
+    // The user's own refresh goes unanswered: told, naming nothing else.
+    f.server.clearAnswer("load_userinfo");
+    const int connections = f.server.server().connectionCount();
+    f.session()->slot_refreshAccount();
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, kKelvoTestPatienceMs));
+    QCOMPARE(f.messages().mid(0, 2), (QStringList{told, told}));
+    QVERIFY(f.server.waitForCommand(connections, "load_userinfo"));
 }
 
 void tst_TradeDispatcher::senders_data()
@@ -699,11 +676,11 @@ void tst_TradeDispatcher::listingReplies()
             [&](QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy) {
                 responses.append({response, isBuy});
             });
-    KelvoTest_SignalWaiter changes(f->session(), &QKelvoTrade::signal_changeResponse);
+    KelvoTest_SignalWaiter loaded(f->session(), &QKelvoTrade::signal_accountLoaded);
     f->server.push(0, bc, para);
     // A later message shows when the listing has been handled.
-    f->server.push(0, "update_position", QJsonObject{{"result", 0}});
-    QVERIFY(changes.wait(1));
+    f->server.push(0, "load_userinfo", TradeSessionFixture::userInfo());
+    QVERIFY(loaded.wait(1));
     if (emitted < 0) {
         QVERIFY(responses.isEmpty());
         return;

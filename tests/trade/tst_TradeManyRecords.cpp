@@ -258,8 +258,8 @@ void tst_TradeManyRecords::windowAnswersWhilePushesPourIn()
                              kKelvoTestPatienceMs));
     // The account asked for after the push is in.
     QVERIFY(f.server.waitForCommand(0, "load_userinfo", 2));
-    QVERIFY(
-        kelvoTestWaitFor([&] { return !f.session()->awaitedRequest(f.session()->nextTicket() - 1); }, kKelvoTestPatienceMs));
+    // Nothing awaited is left: the session's clock stopped.
+    QVERIFY(kelvoTestWaitFor([&] { return !f.session()->requestClock()->isActive(); }, kKelvoTestPatienceMs));
     const qint64 longest = probe.longestHoldMs();
     const int applied = TradeSessionFixture::tradeLog().count(QStringLiteral("-->>update_user begin<<---"));
     qInfo("longest hold %lld ms, %d of %d pushes applied", longest, applied, kPushes);

@@ -1,4 +1,5 @@
 #include "KelvoTest_WaitFor.h"
+#include "TradeRequest.h"
 #include "TradeSessionFixture.h"
 
 #include "Md5.h"
@@ -124,22 +125,18 @@ void tst_TradeSessionEndToEnd::orderPlacedAndAnswered()
     QKelvoTrade* session = m_f->session();
     QStringList order;
     QList<QVariantList> results;
-    connect(session, QOverload<int>::of(&QKelvoTrade::signal_addOrderResult), this, [&](int result) {
-        order.append("result");
-        results.append({result});
-    });
-    connect(session, QOverload<int, QString>::of(&QKelvoTrade::signal_addOrderResult), this,
-            [&](int result, QString clientId) {
-                order.append("result and id");
-                results.append({result, clientId});
-            });
     connect(session, &QKelvoTrade::signal_bankRollChange, this, [&] { order.append("funds"); });
 
     m_f->server.setAnswer(
         "add_order",
         QJsonObject{
             {"user", TradeSessionFixture::kUid}, {"result", 1}, {"orderid", 501}, {"clidoid", "1234"}, {"info", "ok"}});
-    session->slot_addOrder("AG01", 1, 2.0, 101.5, 1, 1234, 90.0, 120.0, 2, 3, 4, 0.5, -1, 5, "公司");
+    TradeRequest* sent = session->slot_addOrder("AG01", 1, 2.0, 101.5, 1, 1234, 90.0, 120.0, 2, 3, 4, 0.5, -1, 5, "公司");
+    QVERIFY(sent);
+    connect(sent, &TradeRequest::answered, this, [&](int result) {
+        order.append("result");
+        results.append({result});
+    });
     QVERIFY(m_f->server.waitForCommand(0, "add_order"));
     const KelvoTest_TradeServer::Request request = m_f->server.requests(0).at(2);
     QVERIFY2(request.ok(), qPrintable(request.error));
@@ -167,12 +164,12 @@ void tst_TradeSessionEndToEnd::orderPlacedAndAnswered()
                           {"user", TradeSessionFixture::kUid},
                           {"username", "user1"}}));
 
-    // The answer: both result signals, the funds, and a second load.
+    // The answer: the funds, the request's result, and a second load.
     QVERIFY(m_f->server.waitForCommand(0, "load_userinfo", 2));
     // The reload's answer brings the funds once more.
-    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 4; }, kKelvoTestPatienceMs));
-    QCOMPARE(order, (QStringList{"result", "result and id", "funds", "funds"}));
-    QCOMPARE(results, (QList<QVariantList>{{1}, {1, QStringLiteral("1234")}}));
+    QVERIFY(QTest::qWaitFor([&] { return order.size() >= 3; }, kKelvoTestPatienceMs));
+    QCOMPARE(order, (QStringList{"funds", "result", "funds"}));
+    QCOMPARE(results, (QList<QVariantList>{{1}}));
     QVERIFY(TradeSessionFixture::tradeLog().contains(QStringLiteral("-->>收到下单 add_order<<---")));
 }
 

@@ -127,7 +127,8 @@ void tst_TradeWidget::riskLabel()
 
     // Every position change recomputes it.
     trade->emitListSignals();
-    emit trade->signal_updatePositionList(positionList);
+    QCOMPARE(f->ui.riskLabel->changes, 1);
+    emit trade->signal_positionListChange(positionList);
     QCOMPARE(f->ui.riskLabel->changes, 2);
 }
 

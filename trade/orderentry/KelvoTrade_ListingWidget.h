@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TradeRequest.h"
 #include "tOrderSelectInfoResponse.h"
 
 #include <QMap>
@@ -26,9 +27,9 @@ public:
     QSharedPointer<tOrderSelectInfoResponse> cachedReply(const QString& code, bool isBuy) const;
 
 signals:
-    // A take went out as the session's request ticket; its host dialog
+    // A take went out as the session's request take; its host dialog
     // awaits the answer. Emitted at the send, before any answer can come.
-    void takeSent(quint64 ticket);
+    void takeSent(TradeRequest* take);
 
 public slots:
     void slot_OrderSelectInfoResponse(QSharedPointer<tOrderSelectInfoResponse> reply, bool isBuy);

@@ -94,11 +94,6 @@ void KelvoTrade_OrderEntryDialog::startProcedure(const QList<QAbstractButton*>& 
     connect(m_procedure, &OrderProcedure::released, this, &KelvoTrade_OrderEntryDialog::quotesPushed);
 }
 
-QTimer* KelvoTrade_OrderEntryDialog::replyTimer() const
-{
-    return m_procedure->replyTimer();
-}
-
 bool KelvoTrade_OrderEntryDialog::busy() const
 {
     return m_procedure->busy();

@@ -32,7 +32,6 @@ public:
     };
 
     OrderProcedure* procedure() const { return m_procedure; }
-    QTimer* replyTimer() const;
     bool busy() const;
     QString code() const { return merpCode; }
 

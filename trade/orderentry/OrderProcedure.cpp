@@ -36,11 +36,12 @@ OrderProcedure::OrderProcedure(QDialog* dialog, const QList<QAbstractButton*>& b
     , m_dialog(dialog)
     , m_buttons(buttons)
     , m_rules(rules)
-    , m_wait(new TradeAnswerWait(TradeAction::Order, this))
+    , m_wait(new TradeAnswerWait(this))
     , m_delay(new QTimer(this))
 {
     m_wait->setOrderTexts(rules.texts);
-    connect(m_wait, &TradeAnswerWait::expired, this, &OrderProcedure::noAnswer);
+    // The session told the user; the user may send again.
+    connect(m_wait, &TradeAnswerWait::expired, this, [this] { setButtonsEnabled(!busy()); });
     connect(m_wait, &TradeAnswerWait::answer, this, &OrderProcedure::takeAnswer);
     connect(m_wait, &TradeAnswerWait::lost, this, [this] { setButtonsEnabled(!busy()); });
     m_delay->setSingleShot(true);
@@ -155,14 +156,16 @@ bool OrderProcedure::proceed(const Order& order)
 
     if (m_rules.setCurrentOrderCode)
         session->currentOrderCode = order.code;
-    if (!session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind, order.positionId, 0,
-                                0, 1, 0, 0, 0, -1, order.varietyId, order.varietyName, order.address)) {
+    TradeRequest* sent = session->slot_addOrder(order.code, order.isBuy, order.quantity, order.price, order.kind,
+                                                order.positionId, 0, 0, 1, 0, 0, 0, -1, order.varietyId,
+                                                order.varietyName, order.address);
+    if (!sent) {
         const bool anotherCode = order.kind == 1 && QKelvoTrade::closesAnotherCode(order.code, order.positionId);
         tell(anotherCode ? closeOfAnotherCodeText() : tradeNotSentText(TradeAction::Order));
         return false;
     }
     setButtonsEnabled(false);
-    m_wait->start(session->lastTicket(), TradeAction::Order);
+    m_wait->start(sent);
     return true;
 }
 
@@ -192,12 +195,12 @@ bool OrderProcedure::contractAgreed(const Order& order) const
     return checkContract(contract);
 }
 
-void OrderProcedure::expectAnswer(quint64 ticket)
+void OrderProcedure::expectAnswer(TradeRequest* take)
 {
-    if (ticket == 0)
+    if (!take)
         return;
     setButtonsEnabled(false);
-    m_wait->start(ticket, TradeAction::Take);
+    m_wait->start(take);
 }
 
 bool OrderProcedure::busy() const
@@ -205,43 +208,24 @@ bool OrderProcedure::busy() const
     return m_wait->waiting();
 }
 
-void OrderProcedure::takeAnswer(const TradeRequest* request, int result, bool late)
+void OrderProcedure::takeAnswer(const TradeRequest* request, int result)
 {
     setButtonsEnabled(!busy());
     if (result == 1) {
         QKelvoTrade* session = QKelvoTrade::instance();
         if (session && m_rules.countDayOrder && request->opens())
             session->whenEstablish();
-        // A late one the session has shown, naming its order.
-        if (!late) {
-            if (m_rules.successMessage)
-                tell(orderResultText(1, m_rules.texts));
-            writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
-        }
-        // A later order still awaited keeps the dialog open for its answer;
-        // so does, for a late one, the next order on its way (its delay,
-        // its question).
-        if (m_dialog && !busy() && !(late && m_holding))
+        if (m_rules.successMessage)
+            tell(orderResultText(1, m_rules.texts));
+        writeTradeLog(QStringLiteral("-->>---收到下单成功<<---"));
+        // A later order still awaited keeps the dialog open for its answer.
+        if (m_dialog && !busy())
             m_dialog->accept();
         return;
     }
-    if (late)
-        return;
     const QString text = orderResultText(result, m_rules.texts);
     tell(text);
     writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
-}
-
-void OrderProcedure::noAnswer()
-{
-    // The wait tells the user and asks for the account; an answer that
-    // comes later is shown by the session, and the user may send again.
-    setButtonsEnabled(true);
-}
-
-QTimer* OrderProcedure::replyTimer() const
-{
-    return m_wait->timer();
 }
 
 bool OrderProcedure::refusedByListing(const Order& order, ListingRule rule) const

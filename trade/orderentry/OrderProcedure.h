@@ -20,11 +20,10 @@ class TradeRequest;
 // price and quantity. GUI thread only.
 //
 // A dialog awaits the answers of its own requests (its sends and the takes
-// of its listing table), which the session pairs with them by ticket. The
-// wait for them is bounded: when it runs out the user is told once, the
-// account is asked for again and the buttons come back; an answer that
-// comes later is shown by the session, naming its order. A request whose
-// connection ended gives the buttons back (the session told the user).
+// of its listing table), the TradeRequests the session's senders return.
+// Each has until its deadline: when it passes, the session tells the user
+// once and renews the connection, and the buttons come back, as they do for
+// a request whose connection ended (the session told the user too).
 class OrderProcedure : public QObject
 {
     Q_OBJECT
@@ -84,14 +83,11 @@ public:
     // the dialog was closed meanwhile, which drops the order. A press while
     // an order waits does nothing.
     bool place(const Order& order);
-    // A take the dialog's listing table sent as ticket; its result is
-    // awaited here.
-    void expectAnswer(quint64 ticket);
+    // A take the dialog's listing table sent; its result is awaited here.
+    void expectAnswer(TradeRequest* take);
 
-    // An answer is awaited and its wait has not run out.
+    // An answer is awaited and its deadline has not passed.
     bool busy() const;
-    // The bounded wait's timer; active while an answer is awaited.
-    QTimer* replyTimer() const;
     // The order delay's timer; active while an order waits.
     QTimer* delayTimer() const { return m_delay; }
     bool waiting() const;
@@ -110,9 +106,8 @@ private:
     bool proceed(const Order& order);
     void delayPassed();
     void endDelay();
-    void noAnswer();
     // The answer of request, one of this dialog's.
-    void takeAnswer(const TradeRequest* request, int result, bool late);
+    void takeAnswer(const TradeRequest* request, int result);
     // The check at the press refuses a price beyond the first level of its
     // own side; the check once the question and the contract are answered,
     // a price that a listing of the other side now meets.

@@ -119,15 +119,16 @@ void QPeltClient_OrderPutup::slot_OK()
     QKelvoTrade* session = QKelvoTrade::instance();
     if (agreed && !m_finished && session) {
         session->currentOrderCode = merpCode;
-        m_sent = session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0, listingId,
-                                        varietyId, listingComname, 0);
+        TradeRequest* take = session->slot_addOrder(merpCode, isBuy, quantity, listingPrice, 0, 0, 0, 0, 2, 0, 0, 0,
+                                                    listingId, varietyId, listingComname, 0);
+        m_sent = take != nullptr;
         // Nothing went out: the window stays with what was typed for
         // another try, as the order dialogs do.
         if (!m_sent) {
             session->showMessage(tradeNotSentText(TradeAction::Take));
             return;
         }
-        emit takeSent(session->lastTicket());
+        emit takeSent(take);
     }
     close();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TradeRequest.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -34,8 +36,8 @@ public:
     QPushButton* cancelButton() const { return Btn_Canncel; }
 
 signals:
-    // The take went out as the session's request ticket.
-    void takeSent(quint64 ticket);
+    // The take went out as the session's request take.
+    void takeSent(TradeRequest* take);
 
 public slots:
     void slot_OK();

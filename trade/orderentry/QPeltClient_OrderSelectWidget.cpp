@@ -143,11 +143,12 @@ void QPeltClient_OrderSelectWidget::slot_BtnClicked()
     if (!session)
         return;
     // One press, one take: the button comes back with the next fill.
-    if (!session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, takePrice(*listing), 0, 0, 0, 0, 2,
-                                0, 0, 0, listing->id, varietyId, listing->SMName, 0)) {
+    TradeRequest* take = session->slot_addOrder(listing->mmcode, isBuy ? 0 : 1, listing->oddnumber, takePrice(*listing),
+                                                0, 0, 0, 0, 2, 0, 0, 0, listing->id, varietyId, listing->SMName, 0);
+    if (!take) {
         session->showMessage(tradeNotSentText(TradeAction::Take));
         return;
     }
     button->setEnabled(false);
-    emit takeSent(session->lastTicket());
+    emit takeSent(take);
 }

@@ -31,12 +31,14 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <limits>
 #include <utility>
 
 QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
@@ -56,12 +58,12 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     setStyleSheet(gbkStyleSheet(QStringLiteral(":/trade0/myStyle.qss")));
     buildPages();
 
-    m_accountWait = new QTimer(this);
-    m_accountWait->setSingleShot(true);
-    connect(m_accountWait, &QTimer::timeout, this, &QKelvoTrade::accountUnanswered);
-    m_requestBound = new QTimer(this);
-    m_requestBound->setSingleShot(true);
-    connect(m_requestBound, &QTimer::timeout, this, &QKelvoTrade::unattendedUnanswered);
+    // A coarse timer may go off up to 5 % early: each deadline is kept to
+    // the millisecond.
+    m_clock = new QTimer(this);
+    m_clock->setSingleShot(true);
+    m_clock->setTimerType(Qt::PreciseTimer);
+    connect(m_clock, &QTimer::timeout, this, &QKelvoTrade::deadlinesPassed);
 
     m_merpDetailService = new QNetworkAccessManager(this);
     m_userNameService = new QNetworkAccessManager(this);
@@ -71,8 +73,6 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     // The risk label recomputes on every position change, when it can.
     if (m_form.lab_risk->metaObject()->indexOfSlot("slot_ChangeRiskLabel()") >= 0) {
         connect(this, SIGNAL(signal_positionListChange(QList<CPositionsDTO>&)), m_form.lab_risk,
-                SLOT(slot_ChangeRiskLabel()));
-        connect(this, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), m_form.lab_risk,
                 SLOT(slot_ChangeRiskLabel()));
         connect(this, SIGNAL(signal_accountReset()), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
         connect(this, SIGNAL(signal_quoteChanged(QString)), m_form.lab_risk, SLOT(slot_ChangeRiskLabel()));
@@ -116,7 +116,10 @@ void QKelvoTrade::buildPages()
 
 void QKelvoTrade::login(const QString& user, const QString& password, int port, const QString& host)
 {
-    dropLink();
+    // The requests of the link dropped are told after the new link started,
+    // in a box that does not hold its login.
+    const bool hadLink = m_link != nullptr;
+    deleteLink();
     m_link = new QPeltClient_TradeInterface(nullptr);
     const quint64 serial = ++m_linkSerial;
     // Queued from the link's thread; a dropped or replaced link's messages
@@ -166,6 +169,8 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_refusalTold = false;
     startAfresh();
     m_link->loginAndStart(host, port, user, password);
+    if (hadLink)
+        endConnections(0, Telling::NonBlocking);
 }
 
 void QKelvoTrade::tellReplyTooLarge()
@@ -186,8 +191,7 @@ void QKelvoTrade::startAfresh()
     bankRoll = BankRoll();
     heldTotal = 0;
     m_accountRead = false;
-    m_accountWait->stop();
-    m_accountSilences = 0;
+    m_accountSilenceTold = false;
     emit signal_accountReset();
 }
 
@@ -213,52 +217,42 @@ bool QKelvoTrade::send(const QPeltClient_Request& request, quint64* connection)
     return m_link && m_link->sendRequest(request.message(), connection);
 }
 
-void QKelvoTrade::await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name, quint64 connection)
+TradeRequest* QKelvoTrade::await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name,
+                                 quint64 connection, bool asked)
 {
-    m_lastTicket = m_awaited.add(kind, id, opens, action, name, connection, steadyMsecs())->ticket();
-    if (kind != Kind::AccountLoad && !m_requestBound->isActive())
-        boundUnattended();
-}
-
-void QKelvoTrade::setAnswerBoundMs(int ms)
-{
-    m_answerBoundMs = ms;
-    boundUnattended();
-}
-
-void QKelvoTrade::boundUnattended()
-{
-    qint64 next = -1;
-    for (const TradeRequest* request : m_awaited.unattended()) {
-        const qint64 due = request->sentAt() + m_answerBoundMs;
-        next = next < 0 ? due : qMin(next, due);
-    }
-    if (next < 0)
-        m_requestBound->stop();
-    else
-        m_requestBound->start(int(qBound<qint64>(0, next - steadyMsecs(), m_answerBoundMs)));
-}
-
-void QKelvoTrade::unattendedUnanswered()
-{
-    QStringList told;
-    QList<QPointer<QWidget>> windows;
-    bool concernsAccount = false;
     const qint64 now = steadyMsecs();
-    for (TradeRequest* request : m_awaited.unattended()) {
-        if (request->sentAt() + m_answerBoundMs > now)
-            continue;
-        request->toldNoAnswer();
-        const QString text = lateAnswerText(request->name(), tradeNoAnswerText(request->action()));
-        writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
-        told.append(text);
-        windows.append(request->window());
-        concernsAccount = concernsAccount || tradeActionConcernsAccount(request->action());
+    TradeRequest* request
+        = m_awaited.add({kind, id, opens, action, name, connection, now, now + m_answerBoundMs, asked});
+    armClock();
+    return request;
+}
+
+void QKelvoTrade::armClock()
+{
+    const qint64 earliest = m_awaited.earliestDeadline();
+    if (earliest < 0)
+        m_clock->stop();
+    else
+        m_clock->start(int(qBound<qint64>(0, earliest - steadyMsecs(), std::numeric_limits<int>::max())));
+}
+
+void QKelvoTrade::deadlinesPassed()
+{
+    const QList<TradeRequest*> due = m_awaited.dueBy(steadyMsecs());
+    if (due.isEmpty()) {
+        armClock();
+        return;
     }
-    if (concernsAccount)
-        slot_loadUserInfo();
-    boundUnattended();
-    showRequestsMessage(told, windows);
+    // Its answer may yet come, or never: no later answer of its connection
+    // may be paired by order with it or past it. That connection ends, and
+    // with it every request still waiting on it (and on any before it).
+    quint64 renewed = 0;
+    for (const TradeRequest* request : due)
+        renewed = qMax(renewed, request->connection());
+    writeTradeLog(QStringLiteral("-->>---请求没有回应,交易连接%1重新连接<<---").arg(renewed));
+    if (m_link && m_link->standingConnection() != 0 && m_link->standingConnection() <= renewed)
+        m_link->endLoop();
+    endRequests(m_awaited.takeEnded(renewed + 1), due, Telling::Blocking);
 }
 
 void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
@@ -273,28 +267,54 @@ void QKelvoTrade::replyOn(quint64 connection, const TradeReply& reply)
 
 void QKelvoTrade::connectionChanged(quint64 connection, int state)
 {
-    m_accountWait->stop();
-    m_accountSilences = 0;
     endConnections(state != 0 ? connection : connection + 1);
 }
 
-void QKelvoTrade::endConnections(quint64 standing)
+void QKelvoTrade::endConnections(quint64 standing, Telling telling)
+{
+    endRequests(m_awaited.takeEnded(standing), {}, telling);
+}
+
+void QKelvoTrade::endRequests(const QList<TradeRequest*>& taken, const QList<TradeRequest*>& due, Telling telling)
 {
     QStringList told;
     QList<QPointer<QWidget>> windows;
-    for (TradeRequest* request : m_awaited.takeEnded(standing)) {
-        // One the user was told got no answer is not told of again.
-        if (request->kind() != Kind::AccountLoad && request->state() != TradeRequest::State::Late) {
-            const QString text = lateAnswerText(request->name(), tradeConnectionRenewedText(request->action()));
+    for (TradeRequest* request : taken) {
+        const bool overdue = due.contains(request);
+        const QString text = endText(*request, overdue);
+        if (!text.isEmpty()) {
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);
             windows.append(request->window());
         }
-        request->lose();
+        // Its window gives its controls back before the box below.
+        if (overdue)
+            request->tellUnanswered();
+        else
+            request->lose();
         request->deleteLater();
     }
-    // The new connection's login asks for the account again.
-    showRequestsMessage(told, windows);
+    armClock();
+    if (telling == Telling::NonBlocking && !told.isEmpty())
+        showNonBlocking(told.join(QLatin1Char('\n')));
+    else
+        showRequestsMessage(told, windows);
+}
+
+QString QKelvoTrade::endText(const TradeRequest& request, bool due)
+{
+    if (request.kind() == Kind::AccountLoad) {
+        // The next login reads the account again: a load the user asked for
+        // is told each time it goes unanswered; one the program asked for
+        // itself once until the account is read.
+        if (!request.asked() && (!due || std::exchange(m_accountSilenceTold, true)))
+            return QString();
+        return tradeNoAnswerText(TradeAction::Refresh);
+    }
+    const QString text = due ? tradeNoAnswerText(request.action()) : tradeConnectionRenewedText(request.action());
+    // Told over the window that waits for it, it needs no name.
+    const bool waitedFor = due && request.state() == TradeRequest::State::Awaiting && request.watcher();
+    return waitedFor ? text : lateAnswerText(request.name(), text);
 }
 
 TradeRequest* QKelvoTrade::pairAnswer(Kind kind, const QString& clidoid, const QString& orderId, qint32 result)
@@ -319,16 +339,27 @@ void QKelvoTrade::showRequestsMessage(const QStringList& texts, const QList<QPoi
     showRequestMessage(texts.join(QLatin1Char('\n')), shared);
 }
 
+void QKelvoTrade::showNonBlocking(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok,
+                                topMostParent(this));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setTextFormat(Qt::PlainText);
+    box->show();
+}
+
 void QKelvoTrade::answered(TradeRequest* request, int result, const QString& text)
 {
     if (!request)
         return;
-    const bool late = request->shownBySession();
+    const bool handedOver = request->state() == TradeRequest::State::HandedOver;
     const QPointer<QWidget> window = request->window();
     const QString name = request->name();
     request->answer(result);
     request->deleteLater();
-    if (!late || text.isEmpty())
+    armClock();
+    if (!handedOver || text.isEmpty())
         return;
     const QString shown = lateAnswerText(name, text);
     writeTradeLog(QStringLiteral("-->>---") + shown + QStringLiteral("<<---"));
@@ -338,24 +369,7 @@ void QKelvoTrade::answered(TradeRequest* request, int result, const QString& tex
 void QKelvoTrade::accountReadNow()
 {
     m_accountRead = true;
-    m_accountWait->stop();
-    m_accountSilences = 0;
-}
-
-void QKelvoTrade::accountUnanswered()
-{
-    // Asked once more; the second silence is told, once until the account
-    // is read.
-    if (++m_accountSilences == 1) {
-        writeTradeLog(QStringLiteral("-->>---没有收到账户信息,重新查询<<---"));
-        slot_loadUserInfo();
-        return;
-    }
-    if (m_accountSilences != 2)
-        return;
-    const QString text = tradeNoAnswerText(TradeAction::Refresh);
-    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
-    showRequestMessage(text, nullptr);
+    m_accountSilenceTold = false;
 }
 
 void QKelvoTrade::emitListSignals()
@@ -517,30 +531,25 @@ bool QKelvoTrade::sendLogged(const QPeltClient_Request& request, const QString& 
     return true;
 }
 
-bool QKelvoTrade::slot_loadUserInfo()
+TradeRequest* QKelvoTrade::loadAccount(bool asked)
 {
-    m_lastTicket = 0;
     QPeltClient_LoadUserInfoRequest request;
     request.user = tradeUserId;
     request.info = 0;
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>发送加载用户信息<<---"), QStringLiteral("加载用户"), &connection))
-        return false;
-    // The loads whose bounded wait ran out are lost: this one asks again.
-    for (TradeRequest* lost : m_awaited.takeLoadsSentBy(steadyMsecs() - m_answerBoundMs)) {
-        lost->lose();
-        lost->deleteLater();
-    }
-    await(Kind::AccountLoad, 0, false, TradeAction::Refresh, QString(), connection);
-    // Bounded from the first ask the account has not answered since.
-    if (!m_accountWait->isActive())
-        m_accountWait->start(TradeAnswerWait::defaultBoundMs());
-    return true;
+        return nullptr;
+    return await(Kind::AccountLoad, 0, false, TradeAction::Refresh, QString(), connection, asked);
+}
+
+TradeRequest* QKelvoTrade::slot_loadUserInfo()
+{
+    return loadAccount(false);
 }
 
 void QKelvoTrade::slot_refreshAccount()
 {
-    if (!slot_loadUserInfo())
+    if (!loadAccount(true))
         showMessage(tradeNotSentText(TradeAction::Refresh));
 }
 
@@ -552,9 +561,8 @@ void QKelvoTrade::refreshListings(const QString& mcode)
         showMessage(tradeNotSentText(TradeAction::Refresh));
 }
 
-bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
+TradeRequest* QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, double highPrice)
 {
-    m_lastTicket = 0;
     QPeltClient_changeLoweHighRequest request;
     request.posid = positionID;
     request.loss = lowePrice;
@@ -562,42 +570,37 @@ bool QKelvoTrade::slot_changePositionPrice(int positionID, double lowePrice, dou
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>---发送update_position信息<<---"), QStringLiteral("update_position"),
                     &connection))
-        return false;
-    await(Kind::StopLoss, quint32(positionID), false, TradeAction::StopLoss, stopLossRequestName(positionID, lowePrice),
-          connection);
-    return true;
+        return nullptr;
+    return await(Kind::StopLoss, quint32(positionID), false, TradeAction::StopLoss,
+                 stopLossRequestName(positionID, lowePrice), connection);
 }
 
-bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
+TradeRequest* QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure)
 {
-    m_lastTicket = 0;
     QPeltClient_MerpDeliverRequest request;
     request.setDeliverInfo(tradeUserId, merpCode, isBuy, number, ntyeInsure);
     request.posid = positionID;
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>---发送delivery信息<<---"), QStringLiteral("delivery"), &connection))
-        return false;
-    await(Kind::Delivery, quint32(positionID), false, TradeAction::Delivery,
-          deliveryRequestName(merpCode, isBuy, number, positionID), connection);
-    return true;
+        return nullptr;
+    return await(Kind::Delivery, quint32(positionID), false, TradeAction::Delivery,
+                 deliveryRequestName(merpCode, isBuy, number, positionID), connection);
 }
 
-bool QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID)
+TradeRequest* QKelvoTrade::slot_deliver(QString merpCode, int isBuy, int number, int positionID)
 {
     return slot_deliver(merpCode, isBuy, number, positionID, 0);
 }
 
-bool QKelvoTrade::slot_deleteOrder(uint orderID)
+TradeRequest* QKelvoTrade::slot_deleteOrder(uint orderID)
 {
-    m_lastTicket = 0;
     QPeltClient_DeleteOrderRequest request;
     request.user = tradeUserId;
     request.orderid = orderID;
     quint64 connection = 0;
     if (!sendLogged(request, QStringLiteral("-->>---发送del_order信息<<---"), QStringLiteral("del_order"), &connection))
-        return false;
-    await(Kind::Cancel, orderID, false, TradeAction::Cancel, cancelRequestName(orderID), connection);
-    return true;
+        return nullptr;
+    return await(Kind::Cancel, orderID, false, TradeAction::Cancel, cancelRequestName(orderID), connection);
 }
 
 bool QKelvoTrade::closesAnotherCode(const QString& code, int positionId)
@@ -609,15 +612,14 @@ bool QKelvoTrade::closesAnotherCode(const QString& code, int positionId)
     return false;
 }
 
-bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+TradeRequest* QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString, int address)
 {
-    m_lastTicket = 0;
     // The server closes the position of the id whatever code comes with it.
     if (doadverse == 1 && closesAnotherCode(mpCode, postionID)) {
         writeTradeLog(QStringLiteral("-->>平仓商品与持仓不符,下订单信息未发送---->>"));
-        return false;
+        return nullptr;
     }
     QPeltClient_AddOrderRequestQ request;
     request.setOrderInfo(tradeUserId, mpCode, isBuy, number, price, doadverse, postionID, lowePrice, highPrice,
@@ -626,18 +628,17 @@ bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double
     quint64 connection = 0;
     if (!send(request, &connection)) {
         writeTradeLog(QStringLiteral("-->>交易连接未连通,下订单信息未发送---->>"));
-        return false;
+        return nullptr;
     }
     writeTradeLog(QStringLiteral("-->>发送下订单信息---->>"));
     // Its answer carries back the position id sent as "clidoid".
     const TradeAction action
         = modetype == 2 ? TradeAction::Take : (doadverse == 1 ? TradeAction::BatchClose : TradeAction::Order);
-    await(Kind::Order, quint32(postionID), doadverse == 0, action,
-          orderRequestName(mpCode, isBuy, number, price, doadverse, postionID, modetype), connection);
-    return true;
+    return await(Kind::Order, quint32(postionID), doadverse == 0, action,
+                 orderRequestName(mpCode, isBuy, number, price, doadverse, postionID, modetype), connection);
 }
 
-bool QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+TradeRequest* QKelvoTrade::slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
                                 double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
                                 double errorPrice, int matchid, int commodity, QString comname)
 {
@@ -679,17 +680,6 @@ void QKelvoTrade::whenCancel(int orderId)
 }
 
 // --- Reply dispatcher ---
-
-void QKelvoTrade::slot_PriceDataFromTrade(QSharedPointer<QString> text)
-{
-    if (text)
-        dispatchReply(*text);
-}
-
-void QKelvoTrade::dispatchReply(const QString& text)
-{
-    dispatch(readTradeReply(text, CompanyName == QLatin1String("wd")));
-}
 
 void QKelvoTrade::dispatch(const TradeReply& reply)
 {
@@ -813,8 +803,6 @@ void QKelvoTrade::onAddOrder(const JsonField& para)
         = pairAnswer(Kind::Order, answer.clidoid, readAnswerId(para, QStringLiteral("orderid")), answer.result);
     writeTradeLog(QStringLiteral("-->>收到下单 add_order<<---"));
     slot_loadUserInfo();
-    emit signal_addOrderResult(answer.result);
-    emit signal_addOrderResult(answer.result, answer.clidoid);
     emit signal_bankRollChange(bankRoll);
     answered(request, answer.result,
              orderResultText(answer.result, request ? request->texts() : OrderResultTexts::OrderDialog));
@@ -829,7 +817,7 @@ void QKelvoTrade::onDeleteOrder(const JsonField& para)
     // answer would speak for another order's cancel.
     TradeRequest* request
         = pairAnswer(Kind::Cancel, QString(), readAnswerId(para, QStringLiteral("orderid")), answer.result);
-    const bool late = request && request->shownBySession();
+    const bool late = request && request->state() == TradeRequest::State::HandedOver;
     const QPointer<QWidget> window = request ? request->window() : nullptr;
     const QString name = request ? request->name() : QString();
     QString text = request ? cancelResultText(answer.result, answer.orderid) : QString();
@@ -845,7 +833,6 @@ void QKelvoTrade::onDeleteOrder(const JsonField& para)
     }
     slot_loadUserInfo();
     emit signal_bankRollChange(bankRoll);
-    emit signal_deleteOrderResponse(answer.result);
 }
 
 void QKelvoTrade::onUpdateUser(const TradeAccountRecords& records)
@@ -865,7 +852,6 @@ void QKelvoTrade::onUpdatePosition(const JsonField& para)
     tPositionAnswer answer;
     readPositionAnswer(answer, para);
     TradeRequest* request = pairAnswer(Kind::StopLoss, answer.clidoid, QString(), answer.result);
-    emit signal_changeResponse(answer.result);
     slot_loadUserInfo();
     answered(request, answer.result, stopLossResultText(answer.result));
 }
@@ -887,7 +873,6 @@ void QKelvoTrade::onDelivery(const JsonField& para, const QString& text)
     tPositionAnswer answer;
     readPositionAnswer(answer, para);
     TradeRequest* request = pairAnswer(Kind::Delivery, answer.clidoid, QString(), answer.result);
-    emit signal_merpDeliverResponse(answer.result);
     // The delivery window tells its answer before the account asked for
     // again can tell what the delivery changed.
     answered(request, answer.result, deliveryResultText(answer.result));

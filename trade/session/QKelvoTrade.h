@@ -85,10 +85,6 @@ public:
     void openOrderDialog(QWidget* from, bool t5Close, int buyPosition, const QString& code, int kind, int maxNumber,
                          int positionId, int address, bool flag, const QString& text);
 
-    // Handles one message of the trade server, read here.
-    void dispatchReply(const QString& text);
-    // Handles one message of the trade server read through (readTradeReply).
-    void dispatch(const TradeReply& reply);
     // Sends a listing query, bc "select_dorder_buy" or "select_dorder_sell";
     // true when it went out.
     bool orderSelect(const QString& bc, const QString& mcode, int isBuy);
@@ -102,40 +98,37 @@ public:
 
     // Every request that awaits an answer (an order, a take or a close, a
     // cancel, a stop-loss change, a delivery, an account load) is a
-    // TradeRequest, kept per connection under a ticket until its answer is
-    // paired with it or its connection ends; the wait of the window that
-    // sent it watches it (TradeAnswerWait). The ticket of the request the
-    // last sender call sent; 0 when that call sent nothing. Read it right
-    // after the call.
-    quint64 lastTicket() const { return m_lastTicket; }
+    // TradeRequest, which its sender returns (null when nothing went out),
+    // kept per connection until it ends: answered, lost with its
+    // connection, or told by the session's one clock that no answer came by
+    // its deadline, answerBoundMs() from its send. A request told so ends
+    // its connection: every other request still waiting on it is told once,
+    // as at a link drop, and the next connection's login reads the account
+    // again, so no later answer is paired with a request whose answer may
+    // never come. The window that sent a request watches it
+    // (TradeAnswerWait); what the user is told of it the session tells, over
+    // that window while it is shown.
+    //
     // The ticket the next request will get; later requests get greater ones.
     quint64 nextTicket() const { return m_awaited.nextTicket(); }
-    // The request of ticket while its answer may come; null otherwise.
-    TradeRequest* awaitedRequest(quint64 ticket) const { return m_awaited.find(ticket); }
     // The requests awaited that watcher watches, in the order sent.
     QList<TradeRequest*> requestsWatchedBy(const QObject* watcher) const { return m_awaited.watchedBy(watcher); }
     // The closes of the position of positionId still awaited, in the order
     // sent.
     QList<TradeRequest*> awaitedCloses(qint32 positionId) const { return m_awaited.closesOf(positionId); }
-    // A request nobody waits for (sent without a window, or its window
-    // closed) is bounded here, from its send: when the time runs out the
-    // user is told once, naming it, and the account is asked for again. An
-    // answer that comes later is still shown, naming it. Called when a
-    // window hands its requests over.
-    void boundUnattended();
-    // That bound; TradeAnswerWait::defaultBoundMs() unless a test sets
-    // another (invokable: tests of the whole program reach it by name).
-    Q_INVOKABLE void setAnswerBoundMs(int ms);
+    // The time a request is given; TradeAnswerWait::defaultBoundMs() unless
+    // a test sets another for the requests sent from then on (invokable:
+    // tests of the whole program reach it by name).
+    Q_INVOKABLE void setAnswerBoundMs(int ms) { m_answerBoundMs = ms; }
+    int answerBoundMs() const { return m_answerBoundMs; }
+    // The session's one clock: set to the earliest deadline of the requests
+    // awaited, stopped while none is.
+    QTimer* requestClock() const { return m_clock; }
 
     // True once an account (a load's answer or a push) has been read since
     // the login began; until then positions, orders and funds are unknown,
     // not empty.
     bool accountRead() const { return m_accountRead; }
-    // The bound of the wait for the account asked for: when it runs out the
-    // account is asked for once more, and when that goes unanswered too the
-    // user is told once.
-    QTimer* accountWait() const { return m_accountWait; }
-
     CTradeConfig& tradeConfig() { return m_tradeConfig; }
 
     // The server's time now: serverTimeText plus what has elapsed since that
@@ -172,13 +165,6 @@ signals:
     void signal_positionListChange(QList<CPositionsDTO>& list);
     void signal_orderListChange(QList<COrderDTO>& list);
     void signal_bankRollChange(BankRoll& bankRoll);
-    void signal_addOrderResult(int result);
-    void signal_addOrderResult(int result, QString clientId);
-    void signal_updatePositionList(QList<CPositionsDTO>& list);
-    void signal_changeResponse(int result);
-    void signal_merpDeliverResponse(int result);
-    // A cancel's answer came (its text already shown).
-    void signal_deleteOrderResponse(int result);
     // An account load's answer is in (positions, orders, funds); ticket is
     // its request's, 0 when none awaited it.
     void signal_accountLoaded(quint64 ticket);
@@ -204,25 +190,25 @@ signals:
     void signal_OrderSelectInfoResponse(QSharedPointer<tOrderSelectInfoResponse> response, bool isBuy);
 
 public slots:
-    void slot_PriceDataFromTrade(QSharedPointer<QString> text);
-    // Every sender returns true when its request went out on a standing
-    // link; without one nothing is sent and the log says so.
-    bool slot_loadUserInfo();
-    // The user's own refresh: slot_loadUserInfo, and the user is told at
-    // once when it was not sent.
+    // Every sender returns its request when it went out on a standing
+    // link; without one nothing is sent, the log says so and it returns
+    // null.
+    TradeRequest* slot_loadUserInfo();
+    // The user's own refresh: slot_loadUserInfo, whose silence is told; the
+    // user is told at once when it was not sent.
     void slot_refreshAccount();
-    bool slot_changePositionPrice(int positionID, double lowePrice, double highPrice);
-    bool slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure);
-    bool slot_deliver(QString merpCode, int isBuy, int number, int positionID);
-    bool slot_deleteOrder(uint orderID);
+    TradeRequest* slot_changePositionPrice(int positionID, double lowePrice, double highPrice);
+    TradeRequest* slot_deliver(QString merpCode, int isBuy, int number, int positionID, int ntyeInsure);
+    TradeRequest* slot_deliver(QString merpCode, int isBuy, int number, int positionID);
+    TradeRequest* slot_deleteOrder(uint orderID);
     // A close (doadverse 1) of a listed position under another code is
     // never sent.
-    bool slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
-                       double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
-                       int matchid, int commodity, QString comname, int address);
-    bool slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
-                       double lowePrice, double highPrice, int modetype, int makertype, int mudtype, double errorPrice,
-                       int matchid, int commodity, QString comname);
+    TradeRequest* slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+                                double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
+                                double errorPrice, int matchid, int commodity, QString comname, int address);
+    TradeRequest* slot_addOrder(QString mpCode, int isBuy, double number, double price, int doadverse, int postionID,
+                                double lowePrice, double highPrice, int modetype, int makertype, int mudtype,
+                                double errorPrice, int matchid, int commodity, QString comname);
     void slot_simulate(QString username, QString password);
     void slot_replyFinished(QNetworkReply* reply);
     void slot_replyUserNameFinished(QNetworkReply* reply);
@@ -247,19 +233,38 @@ private:
     // request `name` was not sent.
     bool sendLogged(const QPeltClient_Request& request, const QString& sentLine, const QString& name,
                     quint64* connection = nullptr);
-    // A request sent on connection awaits its answer: its ticket becomes
-    // lastTicket().
-    void await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name, quint64 connection);
+    // Sends an account load; asked: the user asked for it.
+    TradeRequest* loadAccount(bool asked);
+    // A request sent on connection awaits its answer until its deadline.
+    TradeRequest* await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name,
+                        quint64 connection, bool asked = false);
+    // Handles one message of the trade server read through (readTradeReply),
+    // which came on m_replyConnection.
+    void dispatch(const TradeReply& reply);
     // A message of the link's connection: the requests of the connections
     // before it can be answered no more; then it is dispatched.
     void replyOn(quint64 connection, const TradeReply& reply);
     // The link's connection changed: the account asked for on the one that
     // ended is asked for again by the next login.
     void connectionChanged(quint64 connection, int state);
+    // How the user is told of requests that ended without an answer: a box
+    // that holds the program until it is answered, or one that does not (a
+    // new login is on its way).
+    enum class Telling { Blocking, NonBlocking };
     // The requests of the connections before standing (every one with 0)
-    // get no answer: lost, and those the user has not yet been told of are
-    // told, in one message.
-    void endConnections(quint64 standing);
+    // get no answer: lost, and the user is told of them in one message.
+    void endConnections(quint64 standing, Telling telling = Telling::Blocking);
+    // Ends the requests taken: those in due are told that no answer came by
+    // their deadline, the others are lost with their connection; the user is
+    // told of them in one message.
+    void endRequests(const QList<TradeRequest*>& taken, const QList<TradeRequest*>& due, Telling telling);
+    // What the user is told of request ending so; empty for nothing.
+    QString endText(const TradeRequest& request, bool due);
+    // Sets the session's clock to the earliest deadline.
+    void armClock();
+    // The clock went off: the requests whose deadline passed are told, and
+    // their connection is renewed.
+    void deadlinesPassed();
     // The awaited request that an answer of kind just read answers, taken
     // out; null when it answers none.
     TradeRequest* pairAnswer(Kind kind, const QString& clidoid, const QString& orderId, qint32 result);
@@ -267,18 +272,15 @@ private:
     // their window when they share one that is shown, else over the main
     // window.
     void showRequestsMessage(const QStringList& texts, const QList<QPointer<QWidget>>& windows);
-    // The answer of request came: its watcher hears of it; a late one is
-    // shown here first as `text` naming the request (nothing for an empty
+    // Shows text in a box that does not hold the program, over the main
+    // window.
+    void showNonBlocking(const QString& text);
+    // The answer of request came: its watcher hears of it; one handed over
+    // is shown here as `text` naming the request (nothing for an empty
     // text). The request goes.
     void answered(TradeRequest* request, int result, const QString& text);
-    // The requests nobody waits for whose bound ran out: told once, in one
-    // message, naming them.
-    void unattendedUnanswered();
-    // An account was read: the account's wait ends.
+    // An account was read.
     void accountReadNow();
-    // The account asked for went unanswered for the whole bound: asked once
-    // more, then told once.
-    void accountUnanswered();
     void onLogin(const tTradeLoginReply& reply);
     // A login of the link was refused with reason.
     void refuseLogin(const QString& reason);
@@ -305,15 +307,14 @@ private:
     // Numbers the links; a message counts only while its link is current.
     quint64 m_linkSerial = 0;
     Awaited m_awaited;
-    quint64 m_lastTicket = 0;
     // The connection of the message being dispatched.
     quint64 m_replyConnection = 0;
-    QTimer* m_requestBound = nullptr;
+    QTimer* m_clock = nullptr;
     int m_answerBoundMs;
     bool m_accountRead = false;
-    QTimer* m_accountWait = nullptr;
-    // The account's bound ran out this often since it was last read.
-    int m_accountSilences = 0;
+    // The silence of a load the program asked for itself was told since
+    // the account was last read.
+    bool m_accountSilenceTold = false;
     // Every login answer after the first of a link is a re-login of a new
     // connection; one refused leaves the link not connected, told once.
     bool m_loginAnswered = false;

@@ -5,41 +5,27 @@ TradeAwaitedRequests::~TradeAwaitedRequests()
     qDeleteAll(m_requests);
 }
 
-TradeRequest* TradeAwaitedRequests::add(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name,
-                                        quint64 connection, qint64 sentAt)
+TradeRequest* TradeAwaitedRequests::add(const Sent& sent)
 {
-    if (kind == Kind::AccountLoad) {
+    if (sent.kind == Kind::AccountLoad) {
         int loads = 0;
         for (const TradeRequest* each : qAsConst(m_requests))
             loads += each->kind() == Kind::AccountLoad ? 1 : 0;
-        if (loads >= maxAccountLoads())
-            delete m_requests.takeAt(oldest(Kind::AccountLoad, 0, {}));
-    }
-    if (kind == Kind::Order && action == TradeAction::BatchClose) {
-        // A close sent again for a position whose close went unanswered
-        // (the user was told) asks what that one asked: any answer naming
-        // the position is the new close's.
-        for (int i = 0; i < m_requests.size();) {
-            TradeRequest* earlier = m_requests.at(i);
-            if (earlier->kind() == kind && earlier->action() == action && earlier->id() == id
-                && earlier->connection() == connection && earlier->state() == TradeRequest::State::Late)
-                m_requests.takeAt(i)->deleteLater();
-            else
-                ++i;
+        if (loads >= maxAccountLoads()) {
+            for (int i = 0; i < m_requests.size(); ++i) {
+                if (m_requests.at(i)->kind() == Kind::AccountLoad) {
+                    TradeRequest* dropped = m_requests.takeAt(i);
+                    dropped->lose();
+                    dropped->deleteLater();
+                    break;
+                }
+            }
         }
     }
-    auto* request = new TradeRequest(m_next++, kind, action, id, opens, name, connection, sentAt);
+    auto* request = new TradeRequest(m_next++, sent.kind, sent.action, sent.id, sent.opens, sent.name,
+                                     sent.connection, sent.sentAt, sent.deadline, sent.asked);
     m_requests.append(request);
     return request;
-}
-
-TradeRequest* TradeAwaitedRequests::find(quint64 ticket) const
-{
-    for (TradeRequest* request : m_requests) {
-        if (request->ticket() == ticket)
-            return request;
-    }
-    return nullptr;
 }
 
 QList<TradeRequest*> TradeAwaitedRequests::watchedBy(const QObject* watcher) const
@@ -52,14 +38,22 @@ QList<TradeRequest*> TradeAwaitedRequests::watchedBy(const QObject* watcher) con
     return watched;
 }
 
-QList<TradeRequest*> TradeAwaitedRequests::unattended() const
+qint64 TradeAwaitedRequests::earliestDeadline() const
 {
-    QList<TradeRequest*> found;
+    qint64 earliest = -1;
+    for (const TradeRequest* request : m_requests)
+        earliest = earliest < 0 ? request->deadline() : qMin(earliest, request->deadline());
+    return earliest;
+}
+
+QList<TradeRequest*> TradeAwaitedRequests::dueBy(qint64 now) const
+{
+    QList<TradeRequest*> due;
     for (TradeRequest* request : m_requests) {
-        if (request->kind() != Kind::AccountLoad && request->unattended())
-            found.append(request);
+        if (request->deadline() <= now)
+            due.append(request);
     }
-    return found;
+    return due;
 }
 
 QList<TradeRequest*> TradeAwaitedRequests::closesOf(qint32 positionId) const
@@ -78,7 +72,7 @@ int TradeAwaitedRequests::oldest(Kind kind, quint64 connection,
 {
     for (int i = 0; i < m_requests.size(); ++i) {
         const TradeRequest& request = *m_requests.at(i);
-        if (request.kind() == kind && (connection == 0 || request.connection() == connection)
+        if (request.kind() == kind && request.connection() == connection
             && (!fits || fits(request)))
             return i;
     }
@@ -166,18 +160,6 @@ TradeRequest* TradeAwaitedRequests::takeAnswer(const Answer& answer, quint64 con
         break;
     }
     return found < 0 ? nullptr : m_requests.takeAt(found);
-}
-
-QList<TradeRequest*> TradeAwaitedRequests::takeLoadsSentBy(qint64 sentBy)
-{
-    QList<TradeRequest*> taken;
-    for (int i = 0; i < m_requests.size();) {
-        if (m_requests.at(i)->kind() == Kind::AccountLoad && m_requests.at(i)->sentAt() <= sentBy)
-            taken.append(m_requests.takeAt(i));
-        else
-            ++i;
-    }
-    return taken;
 }
 
 QList<TradeRequest*> TradeAwaitedRequests::takeEnded(quint64 standing)

@@ -9,9 +9,9 @@
 // The requests of the trade link whose answers may still come, in the order
 // sent, each a TradeRequest under a ticket and the number of the connection
 // it went out on, owned here until taken out. An answer is paired with the
-// request it answers on its own connection: by the id it carries where it
-// carries one (the order id of a cancel, the position id a close or a
-// stop-loss change carries back), read at the width the centre writes it
+// request it answers on the connection it came on: by the id it carries
+// where it carries one (the order id of a cancel, the position id a close or
+// a stop-loss change carries back), read at the width the centre writes it
 // and compared by the 32 bits the request sent; otherwise (a new order, a
 // take, a delivery, an account load, an answer without an id) with the
 // oldest request of its kind, as one connection answers each kind in the
@@ -19,12 +19,10 @@
 // 32-bit number, answers nothing; nor does an order's answer that repeats
 // the success of one already paired on its connection in the same numbering
 // (the order id of a new order, the position id of a take). No answer takes
-// out another request: a request leaves at its own answer, when its
-// connection ends, or, a close the user was told got no answer, when a
-// close of its position is sent again on its connection, or, an account load
-// whose bounded wait ran out, when the account is asked for again (the new
-// load asks what it asked; were it kept, a dropped load would take every
-// later account answer a load early). GUI thread only.
+// out another request: a request leaves at its own answer or when its
+// connection ends, and the session ends a connection on which a request
+// went unanswered past its deadline, so no later answer is paired by order
+// with a request whose answer may never come. GUI thread only.
 class TradeAwaitedRequests
 {
 public:
@@ -53,21 +51,32 @@ public:
     // Deletes the requests still held.
     ~TradeAwaitedRequests();
 
-    // Records a request that went out on connection at sentAt (see
-    // TradeRequest); its ticket counts from 1 upwards, never given twice. A
-    // close replaces the closes of its position on its connection whose
-    // user was told that no answer came (they go later).
-    TradeRequest* add(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name, quint64 connection,
-                      qint64 sentAt = 0);
+    // What a request asks and where it went.
+    struct Sent
+    {
+        Kind kind = Kind::Order;
+        quint32 id = 0;
+        bool opens = false;
+        TradeAction action = TradeAction::Order;
+        QString name;
+        quint64 connection = 0;
+        qint64 sentAt = 0;
+        qint64 deadline = 0;
+        // An account load the user asked for.
+        bool asked = false;
+    };
+
+    // Records a request that went out (see TradeRequest); its ticket counts
+    // from 1 upwards, never given twice.
+    TradeRequest* add(const Sent& sent);
     // The ticket the next request will get.
     quint64 nextTicket() const { return m_next; }
-    // The request of ticket; null when it is not awaited.
-    TradeRequest* find(quint64 ticket) const;
     // The requests awaited that watcher watches, in the order sent.
     QList<TradeRequest*> watchedBy(const QObject* watcher) const;
-    // The requests awaited that nobody waits for and that the user has not
-    // been told of (every kind but account loads), in the order sent.
-    QList<TradeRequest*> unattended() const;
+    // The earliest deadline of the requests held; -1 when none is held.
+    qint64 earliestDeadline() const;
+    // The requests whose deadline is at or before now, in the order sent.
+    QList<TradeRequest*> dueBy(qint64 now) const;
     // The orders awaited that close the position of positionId, in the
     // order sent.
     QList<TradeRequest*> closesOf(qint32 positionId) const;
@@ -75,9 +84,6 @@ public:
     // The request answer answers, when it came on connection, taken out;
     // null when nothing awaited fits, or for a repeat. The caller owns it.
     TradeRequest* takeAnswer(const Answer& answer, quint64 connection);
-    // Takes out the account loads sent at or before sentBy, in the order
-    // sent; the caller owns them.
-    QList<TradeRequest*> takeLoadsSentBy(qint64 sentBy);
     // Takes out the requests of connections numbered below standing, or
     // every request when standing is 0 (no connection stands): their
     // answers will never come. In the order sent; the caller owns them.
@@ -90,8 +96,8 @@ public:
     static IdState idOf(const QString& text, quint32* id);
 
 private:
-    // The index of the oldest request of kind on connection that fits (any
-    // for none); -1 when there is none.
+    // The index of the oldest request of kind on connection that fits
+    // (every one fits for none); -1 when there is none.
     int oldest(Kind kind, quint64 connection, const std::function<bool(const TradeRequest&)>& fits) const;
     // Where the request an answer naming it by text (or, without a text,
     // the oldest of its kind) is; -1 for none. A named 0 is the oldest too

@@ -39,7 +39,7 @@ QString tradeNoAnswerText(TradeAction action)
     case TradeAction::Delivery:
         return QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
     case TradeAction::Refresh:
-        // Said when the account asked for once more went unanswered too.
+        // Said when an account load went unanswered.
         return QStringLiteral("没有收到服务器回应,账户信息没有读到,持仓、委托和资金都未显示.请检查交易连接后点击刷新.");
     case TradeAction::DemoAccount:
         return QStringLiteral("网络故障，申请超时，请重试.");

@@ -1,7 +1,7 @@
 #include "TradeRequest.h"
 
 TradeRequest::TradeRequest(quint64 ticket, Kind kind, TradeAction action, quint32 id, bool opens, const QString& name,
-                           quint64 connection, qint64 sentAt)
+                           quint64 connection, qint64 sentAt, qint64 deadline, bool asked)
     : m_ticket(ticket)
     , m_kind(kind)
     , m_action(action)
@@ -10,6 +10,8 @@ TradeRequest::TradeRequest(quint64 ticket, Kind kind, TradeAction action, quint3
     , m_name(name)
     , m_connection(connection)
     , m_sentAt(sentAt)
+    , m_deadline(deadline)
+    , m_asked(asked)
 {
 }
 
@@ -28,12 +30,6 @@ void TradeRequest::handOver()
     m_watcher = nullptr;
 }
 
-void TradeRequest::toldNoAnswer()
-{
-    if (m_state == State::Awaiting || m_state == State::HandedOver)
-        m_state = State::Late;
-}
-
 bool TradeRequest::unattended() const
 {
     return m_state == State::HandedOver || (m_state == State::Awaiting && !m_watcher);
@@ -41,13 +37,24 @@ bool TradeRequest::unattended() const
 
 void TradeRequest::answer(int result)
 {
-    const bool late = shownBySession();
+    if (!open())
+        return;
     m_state = State::Answered;
-    emit answered(result, late);
+    emit answered(result);
+}
+
+void TradeRequest::tellUnanswered()
+{
+    if (!open())
+        return;
+    m_state = State::Unanswered;
+    emit unanswered();
 }
 
 void TradeRequest::lose()
 {
+    if (!open())
+        return;
     m_state = State::Lost;
     emit lost();
 }

@@ -23,7 +23,8 @@ QString quantity(double number)
 
 QString positionName(int positionId)
 {
-    return QStringLiteral("持仓单%1").arg(positionId);
+    // Listed as 32 bits read signed; the centre numbers them unsigned.
+    return QStringLiteral("持仓单%1").arg(quint32(positionId));
 }
 
 } // namespace

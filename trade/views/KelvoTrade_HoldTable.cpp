@@ -176,8 +176,6 @@ void KelvoTrade_HoldTable::connectSession(const char* rightMenuSlot)
     if (session) {
         connect(session, SIGNAL(signal_positionListChange(QList<CPositionsDTO>&)), this,
                 SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
-        connect(session, SIGNAL(signal_updatePositionList(QList<CPositionsDTO>&)), this,
-                SLOT(slot_showPositionsList(QList<CPositionsDTO>&)));
         connect(session, &QKelvoTrade::signal_accountReset, this, &KelvoTrade_HoldTable::clearTableWidget);
         connect(session, &QKelvoTrade::signal_quoteChanged, this, &KelvoTrade_HoldTable::quoteChanged);
     }
@@ -249,7 +247,7 @@ void KelvoTrade_HoldTable::writeRow(int row)
     QString days;
     daysToDelivery(position.time, &days, position.commodity);
     m_table->setRowHeight(row, 20);
-    setCellText(row, ORDER_ID, QString::number(position.id));
+    setCellText(row, ORDER_ID, QString::number(quint32(position.id)));
     setCellText(row, PRODUCT_NAME, merp.mpname);
     setCellText(row, PRODUCT_ID, position.mmcode);
     setCellText(row, MERP_KIND, merpKindName(position.commodity));

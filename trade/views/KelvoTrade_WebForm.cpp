@@ -2,30 +2,42 @@
 
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "QKelvoTrade.h"
-#include "TradeAnswerWait.h"
+#include "TradeLog.h"
 #include "TradeWebReplies.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 
 KelvoTrade_WebForm::KelvoTrade_WebForm(TradeAction action)
     : QWidget(nullptr)
+    , m_action(action)
     , m_manager(new QNetworkAccessManager(this))
-    , m_wait(new TradeAnswerWait(action, this))
+    , m_replyTimer(new QTimer(this))
 {
     Q_INIT_RESOURCE(trade0Images);
-    m_wait->setBoundMs(30000);
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setInterval(30000);
+    connect(m_replyTimer, &QTimer::timeout, this, &KelvoTrade_WebForm::overdue);
 }
 
 void KelvoTrade_WebForm::setReplyIntervalMs(int ms)
 {
-    m_wait->setBoundMs(ms);
+    m_replyTimer->setInterval(ms);
 }
 
 bool KelvoTrade_WebForm::isWaiting() const
 {
-    return m_wait->waiting();
+    return m_replyTimer->isActive();
+}
+
+void KelvoTrade_WebForm::overdue()
+{
+    emit replyOverdue();
+    const QString text = tradeNoAnswerText(m_action);
+    writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
+    tell(text);
 }
 
 void KelvoTrade_WebForm::frame()
@@ -44,13 +56,13 @@ bool KelvoTrade_WebForm::get(const QString& url)
     // The form's own timer says when it takes too long; the transfer itself
     // is cut short only past its bounds.
     getTradeWeb(m_manager, target, kTradeFormReplyMaxBytes, 0);
-    m_wait->start();
+    m_replyTimer->start();
     return true;
 }
 
 KelvoTrade_WebForm::Reply KelvoTrade_WebForm::finish(QNetworkReply* reply)
 {
-    m_wait->answered();
+    m_replyTimer->stop();
     Reply result;
     // A status is the server's answer, whatever error Qt makes of it (400
     // and 418 come as an invalid operation, 407 as a proxy's demand).

@@ -8,14 +8,14 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class TradeAnswerWait;
+class QTimer;
 
 // What the two demo-account forms share: a top-level window with the
 // program's frame that deletes itself when closed, one GET at a time on a
 // network access manager of its own, and a bounded wait for the reply:
 // when it runs out the user is told once, and a reply that comes later is
 // still taken. The subclass connects manager()'s finished() and
-// answerWait()'s expired() to its own slots. GUI thread only.
+// replyOverdue() to its own slots. GUI thread only.
 class KelvoTrade_WebForm : public QWidget
 {
     Q_OBJECT
@@ -25,6 +25,10 @@ public:
     void setReplyIntervalMs(int ms);
     bool isWaiting() const;
 
+signals:
+    // The wait ran out; emitted once per request, before the user is told.
+    void replyOverdue();
+
 protected:
     // action: what the form's request is, for the text of a wait run out.
     explicit KelvoTrade_WebForm(TradeAction action);
@@ -32,7 +36,6 @@ protected:
     void frame();
 
     QNetworkAccessManager* manager() const { return m_manager; }
-    TradeAnswerWait* answerWait() const { return m_wait; }
     // GETs url (its query values already percent-encoded) without a
     // time-out for silence, its body bounded as a form's reply, and starts
     // waiting; false, nothing sent, for a url that is not http or https (a
@@ -67,6 +70,9 @@ protected:
     void tell(const QString& text);
 
 private:
+    void overdue();
+
+    const TradeAction m_action;
     QNetworkAccessManager* m_manager;
-    TradeAnswerWait* m_wait;
+    QTimer* m_replyTimer;
 };

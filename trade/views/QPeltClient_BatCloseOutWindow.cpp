@@ -45,9 +45,9 @@ QPeltClient_BatCloseOutWindow::QPeltClient_BatCloseOutWindow(QWidget* parent)
     table_Eqoder->horizontalHeader()->setStretchLastSection(true);
     new KelvoAnalystUi_HelperSelfDialog(this);
     setWindowTitle(tr("批量平仓"));
-    m_wait = new TradeAnswerWait(TradeAction::BatchClose, this);
+    m_wait = new TradeAnswerWait(this);
     m_wait->setOrderTexts(OrderResultTexts::ClassicDialog);
-    connect(m_wait, &TradeAnswerWait::expired, this, &QPeltClient_BatCloseOutWindow::noAnswer);
+    connect(m_wait, &TradeAnswerWait::expired, this, &QPeltClient_BatCloseOutWindow::answerLost);
     connect(m_wait, &TradeAnswerWait::answer, this, &QPeltClient_BatCloseOutWindow::slot_addOrderResult);
     connect(m_wait, &TradeAnswerWait::lost, this, &QPeltClient_BatCloseOutWindow::answerLost);
     if (QKelvoTrade* session = QKelvoTrade::instance()) {
@@ -164,20 +164,13 @@ void QPeltClient_BatCloseOutWindow::followCloses(int row)
         return;
     // A close sent before (by a window since closed) still awaits its
     // answer: the row waits for it here and is not sent again.
-    for (const TradeRequest* close : session->awaitedCloses(positions.at(row).id)) {
+    for (TradeRequest* close : session->awaitedCloses(positions.at(row).id)) {
         // An order went out for the row: a press with nothing else ticked
         // asks for nothing.
         requested = true;
         tickOf(row)->setEnabled(false);
-        if (close->state() == TradeRequest::State::Late) {
-            // The user knows no answer came: the row waits for the account.
-            m_wait->follow(close->ticket());
-            markUnanswered(row);
-            m_reloadFrom = qMax(m_reloadFrom, close->ticket() + 1);
-            continue;
-        }
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
-        m_wait->start(close->ticket(), TradeAction::BatchClose);
+        m_wait->start(close);
     }
 }
 
@@ -226,7 +219,7 @@ void QPeltClient_BatCloseOutWindow::addRow(const CPositionsDTO& position, int ro
     QCheckBox* tick = new QCheckBox;
     tick->setChecked(position.Isbuy == isBuy);
     table->setCellWidget(row, 0, tick);
-    QTableWidgetItem* id = new QTableWidgetItem(QString::number(position.id));
+    QTableWidgetItem* id = new QTableWidgetItem(QString::number(quint32(position.id)));
     id->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table->setItem(row, 0, id);
     table->setItem(row, 1, centred(merp->mpname));
@@ -293,8 +286,10 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         const double number = mode == 1 ? position.bjnumber : double(position.number);
         const QString name = table_Eqoder->item(row, 1)->text();
         // A row not sent keeps its tick for the next press.
-        if (!session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1, position.id, 0, 0, 1,
-                                    0, 0, 0, -1, position.commodity, name, mode == 1 ? 2 : 0)) {
+        TradeRequest* close = session->slot_addOrder(position.mmcode, position.Isbuy ? 0 : 1, number, price, 1,
+                                                     position.id, 0, 0, 1, 0, 0, 0, -1, position.commodity, name,
+                                                     mode == 1 ? 2 : 0);
+        if (!close) {
             table_Eqoder->item(row, kStatusColumn)->setText(notSentStatus());
             // Refused because the position now holds another code, or the
             // link is down: each is told for what it is.
@@ -304,7 +299,7 @@ void QPeltClient_BatCloseOutWindow::RequestEqOder()
         requested = true;
         table_Eqoder->item(row, kStatusColumn)->setText(tr("正在平仓..."));
         tickOf(row)->setEnabled(false);
-        m_wait->start(session->lastTicket(), TradeAction::BatchClose);
+        m_wait->start(close);
     }
     if (movedAway)
         session->showMessage(closeOfAnotherCodeText());
@@ -327,7 +322,7 @@ QString QPeltClient_BatCloseOutWindow::goneStatus()
     return QStringLiteral("已平仓");
 }
 
-void QPeltClient_BatCloseOutWindow::slot_addOrderResult(TradeRequest* close, int result, bool)
+void QPeltClient_BatCloseOutWindow::slot_addOrderResult(TradeRequest* close, int result)
 {
     const int row = rowOf(close);
     if (row < 0)
@@ -369,25 +364,14 @@ void QPeltClient_BatCloseOutWindow::markUnanswered(int row)
         tick->setEnabled(false);
 }
 
-void QPeltClient_BatCloseOutWindow::noAnswer()
-{
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (closing(row))
-            markUnanswered(row);
-    }
-    // The wait asks for the account next.
-    if (QKelvoTrade* session = QKelvoTrade::instance())
-        m_reloadFrom = qMax(m_reloadFrom, session->nextTicket());
-}
-
 void QPeltClient_BatCloseOutWindow::answerLost(TradeRequest* close)
 {
     const int row = rowOf(close);
     if (row < 0)
         return;
     markUnanswered(row);
-    // An account load sent after it shows what came of it: the next
-    // connection's login's.
+    // Its connection ends with it: an account load sent after it (the next
+    // connection's login's) shows what came of it.
     m_reloadFrom = qMax(m_reloadFrom, close->ticket() + 1);
 }
 

@@ -57,9 +57,8 @@ public:
 public slots:
     void RequestEqOder();
     void slot_UpdataPrice();
-    // The answer of a close order this window waits for; late when it came
-    // after the wait ran out.
-    void slot_addOrderResult(TradeRequest* close, int result, bool late);
+    // The answer of a close order this window waits for.
+    void slot_addOrderResult(TradeRequest* close, int result);
 
 private:
     // What the dialog knows of a row's position.
@@ -76,8 +75,8 @@ private:
     // The closes of row's position that the session still awaits, sent
     // before the window opened: the row waits for their answers.
     void followCloses(int row);
-    // The rows still unanswered when the wait ran out wait for the account.
-    void noAnswer();
+    // close got no answer (its deadline passed, or its connection ended):
+    // its row waits for the account.
     void answerLost(TradeRequest* close);
     // True while a close of row's position that this window waits for may
     // still be answered.

@@ -3,7 +3,6 @@
 #include "KelvoTrade_ImageButtonStyle.h"
 #include "Md5.h"
 #include "QKelvoTrade.h"
-#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
@@ -35,7 +34,7 @@ QPeltClient_ChangePasswordWindow::QPeltClient_ChangePasswordWindow()
                                                        QStringLiteral(":/res/btn_cancel_click.png")));
     connect(manager(), &QNetworkAccessManager::finished, this,
             &QPeltClient_ChangePasswordWindow::slot_replyFinished);
-    connect(answerWait(), &TradeAnswerWait::expired, this, &QPeltClient_ChangePasswordWindow::slot_timeout);
+    connect(this, &KelvoTrade_WebForm::replyOverdue, this, &QPeltClient_ChangePasswordWindow::slot_timeout);
 }
 
 void QPeltClient_ChangePasswordWindow::setupUi()

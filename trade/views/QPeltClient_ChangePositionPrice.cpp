@@ -94,18 +94,10 @@ QPeltClient_ChangePositionPrice::QPeltClient_ChangePositionPrice(const QString& 
     new KelvoAnalystUi_HelperSelfDialog(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("修改止损价格"));
-    m_wait = new TradeAnswerWait(TradeAction::StopLoss, this);
+    m_wait = new TradeAnswerWait(this);
     connect(m_wait, &TradeAnswerWait::expired, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
     connect(m_wait, &TradeAnswerWait::lost, m_changePushButton, [this] { m_changePushButton->setEnabled(true); });
-    connect(m_wait, &TradeAnswerWait::answer, this, [this](TradeRequest*, int result, bool late) {
-        if (!late) {
-            slot_changeResponse(result);
-            return;
-        }
-        // The session has shown it.
-        emit signal_loadUserInfo();
-        close();
-    });
+    connect(m_wait, &TradeAnswerWait::answer, this, [this](TradeRequest*, int result) { slot_changeResponse(result); });
     m_code = code;
     m_isBuy = direction == QStringLiteral("买") ? 1 : 0;
     KelvoAnalystUi_SafeRichText::setLabelText(m_merpCodeLabel, code);
@@ -171,12 +163,13 @@ void QPeltClient_ChangePositionPrice::slot_changeLowePrice()
     }
     // Not sent, no answer will come: the button stays for another try.
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (!session || !session->slot_changePositionPrice(m_positionID, price, 0)) {
+    TradeRequest* change = session ? session->slot_changePositionPrice(m_positionID, price, 0) : nullptr;
+    if (!change) {
         QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::StopLoss));
         return;
     }
     m_changePushButton->setEnabled(false);
-    m_wait->start(session->lastTicket(), TradeAction::StopLoss);
+    m_wait->start(change);
 }
 
 void QPeltClient_ChangePositionPrice::slot_changeResponse(int result)

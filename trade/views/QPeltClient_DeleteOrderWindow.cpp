@@ -59,10 +59,10 @@ QPeltClient_DeleteOrderWindow::QPeltClient_DeleteOrderWindow(QWidget*, QWidget* 
     setAttribute(Qt::WA_DeleteOnClose);
     connect(m_okPushButton, &QPushButton::clicked, this, &QPeltClient_DeleteOrderWindow::slot_deleteOrder);
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QWidget::close);
-    m_wait = new TradeAnswerWait(TradeAction::Cancel, this);
+    m_wait = new TradeAnswerWait(this);
     connect(m_wait, &TradeAnswerWait::expired, this, [this] { showWaiting(false); });
     connect(m_wait, &TradeAnswerWait::lost, this, [this] { showWaiting(false); });
-    // In time or late, its own cancel's answer ends the question.
+    // Its own cancel's answer ends the question.
     connect(m_wait, &TradeAnswerWait::answer, this, &QPeltClient_DeleteOrderWindow::slot_deleteOrderResponse);
 }
 
@@ -72,11 +72,12 @@ void QPeltClient_DeleteOrderWindow::slot_deleteOrder()
 {
     // Not sent, the order stays live: the window stays for another try.
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (!session || !session->slot_deleteOrder(m_orderID)) {
+    TradeRequest* cancel = session ? session->slot_deleteOrder(m_orderID) : nullptr;
+    if (!cancel) {
         QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Cancel));
         return;
     }
-    m_wait->start(session->lastTicket(), TradeAction::Cancel);
+    m_wait->start(cancel);
     showWaiting(true);
 }
 

@@ -89,20 +89,11 @@ QPeltClient_MerpDeliverWindow::QPeltClient_MerpDeliverWindow(const QString& merp
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("申请交割"));
     m_positionID = positionID;
-    m_wait = new TradeAnswerWait(TradeAction::Delivery, this);
+    m_wait = new TradeAnswerWait(this);
     connect(m_wait, &TradeAnswerWait::expired, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
     connect(m_wait, &TradeAnswerWait::lost, m_deliverPushButton, [this] { m_deliverPushButton->setEnabled(true); });
-    connect(m_wait, &TradeAnswerWait::answer, this, [this](TradeRequest*, int result, bool late) {
-        if (!late) {
-            slot_merpDeliverResponse(result);
-            return;
-        }
-        // The session has shown it.
-        if (result == 0) {
-            emit signal_reloadUserInfo();
-            close();
-        }
-    });
+    connect(m_wait, &TradeAnswerWait::answer, this,
+            [this](TradeRequest*, int result) { slot_merpDeliverResponse(result); });
     m_merpCode = merpCode;
     m_direction = direction;
     m_number = number;
@@ -138,12 +129,13 @@ void QPeltClient_MerpDeliverWindow::slot_startDelive()
     const int isBuy = m_direction == QStringLiteral("买") || m_direction == QLatin1String("Buy") ? 1 : 0;
     // Not sent, no answer will come: nothing to wait for.
     QKelvoTrade* session = QKelvoTrade::instance();
-    if (!session || !session->slot_deliver(m_merpCode, isBuy, quantity, m_positionID, m_kind)) {
+    TradeRequest* delivery = session ? session->slot_deliver(m_merpCode, isBuy, quantity, m_positionID, m_kind) : nullptr;
+    if (!delivery) {
         QKelvoTrade::showTradeMessage(tradeNotSentText(TradeAction::Delivery));
         return;
     }
     m_deliverPushButton->setEnabled(false);
-    m_wait->start(session->lastTicket(), TradeAction::Delivery);
+    m_wait->start(delivery);
 }
 
 void QPeltClient_MerpDeliverWindow::slot_merpDeliverResponse(int result)

@@ -1,7 +1,6 @@
 #include "QPeltClient_SimulantApplyWindow.h"
 
 #include "KelvoTrade_ImageButtonStyle.h"
-#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
 #include "TradeWebReplies.h"
@@ -46,7 +45,7 @@ QPeltClient_SimulantApplyWindow::QPeltClient_SimulantApplyWindow()
     connect(m_cancelPushButton, &QPushButton::clicked, this, &QPeltClient_SimulantApplyWindow::slot_cancelApply);
     connect(m_applyPushButton, &QPushButton::clicked, this, &QPeltClient_SimulantApplyWindow::slot_startApply);
     connect(manager(), &QNetworkAccessManager::finished, this, &QPeltClient_SimulantApplyWindow::slot_replyFinished);
-    connect(answerWait(), &TradeAnswerWait::expired, this, &QPeltClient_SimulantApplyWindow::slot_timeout);
+    connect(this, &KelvoTrade_WebForm::replyOverdue, this, &QPeltClient_SimulantApplyWindow::slot_timeout);
 }
 
 void QPeltClient_SimulantApplyWindow::setupUi()
