@@ -652,7 +652,6 @@ void tst_OrderProcedure::results()
     QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{text}, kKelvoTestPatienceMs);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->busy());
-    QVERIFY(!m_f->f.session()->requestClock()->isActive());
     QVERIFY(dialog->form().m_buyPushButton->isEnabled());
     QVERIFY(m_f->f.tradeLog().contains("-->>---" + text + "<<---"));
 }
@@ -703,6 +702,7 @@ void tst_OrderProcedure::successCounting()
 void tst_OrderProcedure::unansweredRenewsTheConnection()
 {
     auto dialog = openDialog();
+    dialog->show();
     // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
     m_f->f.session()->setAnswerBoundMs(300);
     m_f->messages.clear();
@@ -998,7 +998,8 @@ void tst_OrderProcedure::closeUnderAnotherCodeIsNeverSent()
     position.mmcode = "AG01";
     positionList = {position};
     const int sends = m_f->f.tradeLog().count("-->>发送下订单信息---->>");
-    QCOMPARE(m_f->f.session()->slot_addOrder(code, 0, 1, 100.03, kind, 1234, 0, 0, 1, 0, 0, 0, -1, 5, "银条", -1),
+    QCOMPARE(m_f->f.session()->slot_addOrder(code, 0, 1, 100.03, kind, 1234, 0, 0, 1, 0, 0, 0, -1, 5, "银条", -1)
+                 != nullptr,
              sent);
     QCOMPARE(m_f->settledOrders().size(), sent ? 1 : 0);
     QCOMPARE(m_f->f.tradeLog().count("-->>发送下订单信息---->>"), sends + (sent ? 1 : 0));

@@ -103,8 +103,13 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
         dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
         dialog->setOrderKind(0);
         dialog->show();
-        dialog->form().m_buyPriceDoubleSpinBox->setValue(100.03);
         orderButtons(opened, dialog, dialog->form().m_buyPushButton);
+        // The price typed at each press: a new login's quotes move the
+        // dialog's own.
+        opened.press = [dialog] {
+            dialog->form().m_buyPriceDoubleSpinBox->setValue(100.03);
+            dialog->form().m_buyPushButton->click();
+        };
         return;
     }
     case ClassicOrder: {
@@ -150,7 +155,9 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
         opened.sendable = [&f, buy, take] {
             // What the table's own refresh brings.
             KelvoTest_SignalWaiter refill(f.f.session(), &QKelvoTrade::signal_OrderSelectInfoResponse);
-            f.f.server.push(0, "select_dorder_sell", QJsonObject{{"orderlist", QJsonArray{listing(5, 100.06, 3)}}});
+            const int standing = f.f.server.server().connectionCount() - 1;
+            f.f.server.push(standing, "select_dorder_sell",
+                            QJsonObject{{"orderlist", QJsonArray{listing(5, 100.06, 3)}}});
             return refill.wait(1) && buy->isEnabled() && take() && take()->isEnabled();
         };
         return;
@@ -260,7 +267,9 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed_data()
     const QJsonObject refused{{"result", 20}};
     QTest::newRow("order dialog") << int(Order) << "add_order" << order << refused;
     QTest::newRow("classic order dialog") << int(ClassicOrder) << "add_order" << order << refused;
-    QTest::newRow("close-position dialog") << int(ClosePosition) << "add_order" << order << refused;
+    QTest::newRow("close-position dialog")
+        << int(ClosePosition) << "add_order"
+        << QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.") << refused;
     QTest::newRow("take of a listing")
         << int(Take) << "add_order"
         << QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.")
@@ -314,6 +323,7 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
     QCOMPARE(f.messages.texts(), QStringList{told});
     QCOMPARE(unanswered.count(), 1);
     QCOMPARE(lost.count(), 0);
+    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
     QVERIFY(opened.window && opened.window->isVisible());
     if (Sender(sender) == BatchClose)
@@ -506,9 +516,10 @@ void tst_TradeActionsUnanswered::reloginWithARequestWaiting()
     QVERIFY(f.f.server.waitForCommand(0, "add_order"));
     const QPointer<TradeRequest> request = waitedFor(opened.window);
     QVERIFY(request);
-    // Its dialog closed; the user logs in anew.
+    // Its dialog closed; the user logs in anew, which drops the link first.
     opened.owned.reset();
     QSignalSpy lost(request, &TradeRequest::lost);
+    f.f.root->sendCommand(CmdCancelLogin, QVariant());
     const QList<QVariantList> answers = f.f.login();
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).value(0).toInt(), 0);

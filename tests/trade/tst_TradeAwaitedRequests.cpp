@@ -420,15 +420,16 @@ void tst_TradeAwaitedRequests::eachRequestHasItsDeadline()
     QCOMPARE(awaited.earliestDeadline(), qint64(-1));
     QVERIFY(awaited.dueBy(std::numeric_limits<qint64>::max()).isEmpty());
     // Sent in this order, due in another: a load, an order, a cancel.
-    TradeRequest* load = addRequest(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1, 30000);
-    TradeRequest* order = addRequest(awaited, Kind::Order, 0, TradeAction::Order, "o", 1, 20000);
-    TradeRequest* cancel = addRequest(awaited, Kind::Cancel, 11, TradeAction::Cancel, "c", 2, 20000);
+    TradeRequest* load = addRequest(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 2, 30000);
+    TradeRequest* order = addRequest(awaited, Kind::Order, 0, TradeAction::Order, "o", 2, 20000);
+    TradeRequest* cancel = addRequest(awaited, Kind::Cancel, 11, TradeAction::Cancel, "c", 1, 20000);
     QCOMPARE(awaited.earliestDeadline(), qint64(20000));
     QVERIFY(awaited.dueBy(19999).isEmpty());
     QCOMPARE(awaited.dueBy(20000), (QList<TradeRequest*>{order, cancel}));
     QCOMPARE(awaited.dueBy(30000), (QList<TradeRequest*>{load, order, cancel}));
-    // Answered, the order no longer counts; the load is next but one.
-    const Taken taken(awaited.takeAnswer(answer(Kind::Order, "0"), 1));
+    // Answered, the order no longer counts; ended with its connection, nor
+    // does the cancel.
+    const Taken taken(awaited.takeAnswer(answer(Kind::Order, "0"), 2));
     QCOMPARE(taken.get(), order);
     QCOMPARE(awaited.earliestDeadline(), qint64(20000));
     qDeleteAll(awaited.takeEnded(2));

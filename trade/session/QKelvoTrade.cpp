@@ -116,10 +116,7 @@ void QKelvoTrade::buildPages()
 
 void QKelvoTrade::login(const QString& user, const QString& password, int port, const QString& host)
 {
-    // The requests of the link dropped are told after the new link started,
-    // in a box that does not hold its login.
-    const bool hadLink = m_link != nullptr;
-    deleteLink();
+    dropLink();
     m_link = new QPeltClient_TradeInterface(nullptr);
     const quint64 serial = ++m_linkSerial;
     // Queued from the link's thread; a dropped or replaced link's messages
@@ -169,8 +166,6 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_refusalTold = false;
     startAfresh();
     m_link->loginAndStart(host, port, user, password);
-    if (hadLink)
-        endConnections(0, Telling::NonBlocking);
 }
 
 void QKelvoTrade::tellReplyTooLarge()
@@ -200,7 +195,9 @@ void QKelvoTrade::dropLink()
     if (!m_link)
         return;
     deleteLink();
-    endConnections(0);
+    // A login drops the link first: what it lost is told without holding
+    // the login.
+    endConnections(0, Telling::NonBlocking);
 }
 
 void QKelvoTrade::deleteLink()
@@ -305,9 +302,9 @@ QString QKelvoTrade::endText(const TradeRequest& request, bool due)
 {
     if (request.kind() == Kind::AccountLoad) {
         // The next login reads the account again: a load the user asked for
-        // is told each time it goes unanswered; one the program asked for
+        // is told each time its deadline passes; one the program asked for
         // itself once until the account is read.
-        if (!request.asked() && (!due || std::exchange(m_accountSilenceTold, true)))
+        if (!due || (!request.asked() && std::exchange(m_accountSilenceTold, true)))
             return QString();
         return tradeNoAnswerText(TradeAction::Refresh);
     }

@@ -47,7 +47,8 @@ public:
     // on every connection, is the login of user; the account views start
     // empty.
     void login(const QString& user, const QString& password, int port, const QString& host);
-    // Deletes the link; what it had queued is ignored from now on.
+    // Deletes the link; what it had queued is ignored from now on. The
+    // requests it awaited are lost, told in a box that holds nothing.
     void dropLink();
     // The current link; null when there is none.
     QPeltClient_TradeInterface* link() const { return m_link; }
