@@ -103,13 +103,8 @@ void open(OrderDialogFixture& f, Sender sender, Opened& opened)
         dialog->setMerpInfo("AG01", QStringLiteral("白银"), 3, QString());
         dialog->setOrderKind(0);
         dialog->show();
+        dialog->form().m_buyPriceDoubleSpinBox->setValue(100.03);
         orderButtons(opened, dialog, dialog->form().m_buyPushButton);
-        // The price typed at each press: a new login's quotes move the
-        // dialog's own.
-        opened.press = [dialog] {
-            dialog->form().m_buyPriceDoubleSpinBox->setValue(100.03);
-            dialog->form().m_buyPushButton->click();
-        };
         return;
     }
     case ClassicOrder: {
