@@ -320,6 +320,9 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
     QCOMPARE(lost.count(), 0);
     f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
+    // The new login brought its own merchandise and order delay.
+    OrderDialogFixture::setTradeData();
+    f.f.session()->orderDelay = 0;
     QVERIFY(opened.window && opened.window->isVisible());
     if (Sender(sender) == BatchClose)
         QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(opened.window) == QStringLiteral("没有回应 / ticked"); },
