@@ -15,10 +15,13 @@
 #include "QPeltClient_QuickTradeWindow.h"
 #include "QPeltClient_TradeOrderSelectWidget.h"
 #include "QPeltClient_TradeWindow.h"
+#include "TradeAnswerWait.h"
+#include "TradeRequest.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -109,9 +112,10 @@ enum FormKind {
 };
 
 enum Scenario {
-    // The first dialog's order gets no answer in time and the dialog is
-    // closed; a second dialog orders; then both answers come, the first's
-    // result, then the second's.
+    // The first dialog's order gets no answer in time, which renews the
+    // connection, and the dialog is closed; a second dialog orders on the
+    // new connection; then both answers come, the first's on its ended
+    // connection, then the second's.
     LateThenNext,
     // The first dialog's connection ends before its answer; the link comes
     // back and the same dialog orders again.
@@ -334,6 +338,39 @@ QTimer* answerTimer(QObject* dialog)
             return timer;
     }
     return nullptr;
+}
+
+// The request window waits for, awaited; null when it waits for none.
+TradeRequest* waitedFor(QObject* window)
+{
+    QKelvoTrade* session = QKelvoTrade::instance();
+    if (!session || !window)
+        return nullptr;
+    for (const TradeAnswerWait* wait : window->findChildren<TradeAnswerWait*>()) {
+        for (TradeRequest* request : session->requestsWatchedBy(wait)) {
+            if (request->state() == TradeRequest::State::Awaiting)
+                return request;
+        }
+    }
+    return nullptr;
+}
+
+// A deadline short enough for a table of cases.
+constexpr int kShortBoundMs = 300;
+
+// The text of the box shown without holding anything, which is closed;
+// empty when none is shown.
+QString takeNonModalBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && box->windowModality() == Qt::NonModal) {
+            const QString text = box->text();
+            delete box;
+            return text;
+        }
+    }
+    return QString();
 }
 
 // The windows that act on one order or position.
@@ -608,19 +645,23 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
 
     switch (scenario) {
     case LateThenNext: {
-        // One connection answers in order: the account asked for after the
-        // first order gets no answer before that order's late one.
-        f.f.server.clearAnswer("load_userinfo");
         Form one = open(f, kind, 0);
         f.messages.clear();
+        f.f.session()->setAnswerBoundMs(kShortBoundMs);
+        const int firstConnection = currentConnection(f);
         const QJsonObject firstOrder = pressAndRead(f, one);
         QVERIFY(!firstOrder.isEmpty());
         QVERIFY(!one.button->isEnabled());
-        QTimer* timer = answerTimer(one.dialog.get());
-        QVERIFY(timer);
-        timer->start(0);
+        QVERIFY(waitedFor(one.dialog.get()));
+        // Its deadline passes: told once over the dialog, and the
+        // connection is renewed.
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        QCOMPARE(f.messages.texts(), QStringList{noAnswerText(kind)});
+        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+        QCOMPARE(f.messages.texts(), QStringList{kind == CloseForm ? kCloseNoAnswer : noAnswerText(kind)});
+        QVERIFY(f.f.server.waitForCommand(firstConnection + 1, "load_userinfo"));
+        // The new login brought its own merchandise.
+        OrderDialogFixture::setTradeData();
+        f.f.session()->orderDelay = 0;
         // Closed, as a user does after that.
         one.dialog->close();
         one.dialog.reset();
@@ -629,13 +670,12 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         const QJsonObject secondOrder = pressAndRead(f, two);
         QVERIFY(!secondOrder.isEmpty());
         f.messages.clear();
-        f.f.server.push(currentConnection(f), "add_order", answerTo(firstOrder, first));
-        // The first order's answer, named; the second dialog still waits.
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        QCOMPARE(f.messages.texts(), QStringList{named(firstOrder) + "：" + (first == 1 ? kPlaced : kRefused)});
+        // The first order's answer on its ended connection is shown nowhere;
+        // the second dialog still waits.
+        f.f.server.push(firstConnection, "add_order", answerTo(firstOrder, first));
         QVERIFY(two.dialog->isVisible());
         QVERIFY(!two.button->isEnabled());
-        QVERIFY(answerTimer(two.dialog.get()));
+        QVERIFY(waitedFor(two.dialog.get()));
 
         f.f.server.push(currentConnection(f), "add_order", answerTo(secondOrder, second));
         const QStringList expected = QStringList{f.messages.texts()} + told(two, second);
@@ -649,7 +689,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
             QVERIFY(two.button->isEnabled());
         }
         QCOMPARE(f.messages.texts(), expected);
-        QVERIFY(!answerTimer(two.dialog.get()));
+        QVERIFY(!waitedFor(two.dialog.get()));
         break;
     }
     case LostThenRenewed:
@@ -664,12 +704,18 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
             const QList<QVariantList> answers = f.f.login();
             QCOMPARE(answers.size(), 1);
         }
-        // Said once, naming the order; the dialog is free again and waits
-        // no more.
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)});
+        // Said once, naming the order (at a new login in a box that holds
+        // nothing); the dialog is free again and waits no more.
+        const QString lostText = named(lost) + "：" + renewedText(kind);
+        if (scenario == LostThenRenewed) {
+            QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+            QCOMPARE(f.messages.texts(), QStringList{lostText});
+        } else {
+            QCOMPARE(f.messages.texts(), QStringList());
+            QCOMPARE(takeNonModalBox(), lostText);
+        }
         QVERIFY(one.button->isEnabled());
-        QVERIFY(!answerTimer(one.dialog.get()));
+        QVERIFY(!waitedFor(one.dialog.get()));
         if (scenario == LostThenRenewed)
             QVERIFY(f.f.linkBack());
         else
@@ -682,8 +728,9 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         f.f.server.push(currentConnection(f), "add_order", answerTo(again, second));
         QVERIFY(kelvoTestWaitFor([&] { return !one.dialog->isVisible(); }, kKelvoTestPatienceMs));
         QCOMPARE(one.dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(f.messages.texts(), QStringList{named(lost) + "：" + renewedText(kind)} + told(one, second));
-        QVERIFY(!answerTimer(one.dialog.get()));
+        const QStringList toldBefore = scenario == LostThenRenewed ? QStringList{lostText} : QStringList();
+        QCOMPARE(f.messages.texts(), toldBefore + told(one, second));
+        QVERIFY(!waitedFor(one.dialog.get()));
         break;
     }
     case TwoTogether: {
@@ -701,7 +748,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         QCOMPARE(f.messages.texts(), told(one, first) + told(two, second));
         QVERIFY(one.dialog->isVisible());
         QVERIFY(one.button->isEnabled());
-        QVERIFY(!answerTimer(one.dialog.get()));
+        QVERIFY(!waitedFor(one.dialog.get()));
         break;
     }
     case TwoReversed: {
@@ -726,7 +773,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         QCOMPARE(f.messages.texts(), expected);
         QVERIFY(refused.dialog->isVisible());
         QVERIFY(refused.button->isEnabled());
-        QVERIFY(!answerTimer(refused.dialog.get()));
+        QVERIFY(!waitedFor(refused.dialog.get()));
         break;
     }
     }
@@ -795,7 +842,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
         QCOMPARE(f.messages.texts(), QStringList{namedRenewed(kind, first) + "\n" + namedRenewed(kind, second)});
         QVERIFY(two.window && two.window->isVisible());
         QVERIFY(two.button->isEnabled());
-        QVERIFY(!answerTimer(two.window));
+        QVERIFY(!waitedFor(two.window));
         return;
     }
 
@@ -906,7 +953,7 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
         QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAtEnd; }, kKelvoTestPatienceMs));
     }
     QCOMPARE(batchCloseRow(&window), rowAtEnd);
-    QVERIFY(!answerTimer(&window));
+    QVERIFY(!waitedFor(&window));
     // A late answer is told by the session, naming the first close.
     QStringList expected = told;
     if (firstResult != 0)
@@ -963,7 +1010,7 @@ void tst_AnswerPairing::repeatedAnswerSpeaksForNothing()
     QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)});
     QVERIFY(two.window && two.window->isVisible());
     QVERIFY(!two.button->isEnabled());
-    QVERIFY(answerTimer(two.window));
+    QVERIFY(waitedFor(two.window));
 
     QJsonObject own = answer(second);
     if (!carried.isEmpty())
@@ -1081,7 +1128,7 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
     QVERIFY(f.f.server.waitForCommand(currentConnection(f), "add_order", 2, kKelvoTestPatienceMs));
     QVERIFY(one.dialog->isVisible());
     QVERIFY(!one.button->isEnabled());
-    QVERIFY(answerTimer(one.dialog.get()));
+    QVERIFY(waitedFor(one.dialog.get()));
 }
 
 void tst_AnswerPairing::silentDropThenOrders_data()
@@ -1165,7 +1212,7 @@ void tst_AnswerPairing::silentDropThenOrders()
         QCOMPARE(f.messages.texts(), expected);
     }
     QVERIFY(next->button->isEnabled());
-    QVERIFY(!answerTimer(next->dialog.get()));
+    QVERIFY(!waitedFor(next->dialog.get()));
     // One press, one order.
     QCOMPARE(ordersSent(f), 2);
 }
@@ -1234,7 +1281,7 @@ void tst_AnswerPairing::answersOfOtherKindsFirst()
         // press.
         if (order.dialog->isVisible()) {
             QVERIFY2(!order.button->isEnabled(), qPrintable(step));
-            QVERIFY2(answerTimer(order.dialog.get()), qPrintable(step));
+            QVERIFY2(waitedFor(order.dialog.get()), qPrintable(step));
         }
         QCOMPARE(f.messages.texts(), expected);
     }
@@ -1350,7 +1397,7 @@ void tst_AnswerPairing::foreignIdAnswersNothing()
     QCOMPARE(f.messages.texts(), QStringList());
     QVERIFY(two.window && two.window->isVisible());
     QVERIFY(!two.button->isEnabled());
-    QVERIFY(answerTimer(two.window));
+    QVERIFY(waitedFor(two.window));
 
     f.f.server.push(0, two.bc, own(second));
     QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, kKelvoTestPatienceMs));
@@ -1415,7 +1462,7 @@ void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses()
     QTest::mouseClick(press, Qt::LeftButton);
     // One press, one close.
     QCOMPARE(f.settledOrders().size(), 1);
-    QVERIFY(!answerTimer(&again));
+    QVERIFY(!waitedFor(&again));
 }
 
 namespace {
