@@ -279,7 +279,9 @@ void QKelvoTrade::endRequests(const QList<TradeRequest*>& taken, const QList<Tra
     for (TradeRequest* request : taken) {
         const bool overdue = due.contains(request);
         const QString text = endText(*request, overdue);
-        if (!text.isEmpty()) {
+        // The account loads ended together are told in one line.
+        const bool toldAlready = request->kind() == Kind::AccountLoad && told.contains(text);
+        if (!text.isEmpty() && !toldAlready) {
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);
             windows.append(request->window());
@@ -302,9 +304,10 @@ QString QKelvoTrade::endText(const TradeRequest& request, bool due)
 {
     if (request.kind() == Kind::AccountLoad) {
         // The next login reads the account again: a load the user asked for
-        // is told each time its deadline passes; one the program asked for
-        // itself once until the account is read.
-        if (!due || (!request.asked() && std::exchange(m_accountSilenceTold, true)))
+        // is told whenever it ends unanswered, at its deadline or with its
+        // connection; one the program asked for itself at its deadline,
+        // once until the account is read.
+        if (!request.asked() && (!due || std::exchange(m_accountSilenceTold, true)))
             return QString();
         return tradeNoAnswerText(TradeAction::Refresh);
     }
