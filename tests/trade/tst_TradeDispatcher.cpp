@@ -53,6 +53,10 @@ private slots:
     // silence was told before: the user is told of the refresh, once.
     void refreshEndedWithItsConnection_data();
     void refreshEndedWithItsConnection();
+    // A request sent the moment another's deadline passed does not go out
+    // on the connection the session is ending for it.
+    void nothingSentOnAConnectionBeingRenewed_data();
+    void nothingSentOnAConnectionBeingRenewed();
     void senders_data();
     void senders();
     void listingReplies_data();
@@ -615,6 +619,49 @@ void tst_TradeDispatcher::refreshEndedWithItsConnection()
     if (first && dropped)
         expected.append(told);
     QCOMPARE(f.messages(), expected);
+}
+
+void tst_TradeDispatcher::nothingSentOnAConnectionBeingRenewed_data()
+{
+    QTest::addColumn<RequestSender>("send");
+    QTest::newRow("new order") << RequestSender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 1, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+    });
+    QTest::newRow("take") << RequestSender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 2, 0, 0, 0, 9, 5, QStringLiteral("白银"));
+    });
+    QTest::newRow("close") << RequestSender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 0, 3, 100.5, 1, 1, 0, 0, 1, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+    });
+    QTest::newRow("cancel") << RequestSender([](QKelvoTrade* s) { return s->slot_deleteOrder(11); });
+    QTest::newRow("stop-loss change")
+        << RequestSender([](QKelvoTrade* s) { return s->slot_changePositionPrice(1, 90, 0); });
+    QTest::newRow("delivery") << RequestSender([](QKelvoTrade* s) { return s->slot_deliver("AG01", 1, 3, 1); });
+    QTest::newRow("account load") << RequestSender([](QKelvoTrade* s) { return s->slot_loadUserInfo(); });
+}
+
+void tst_TradeDispatcher::nothingSentOnAConnectionBeingRenewed()
+{
+    QFETCH(RequestSender, send);
+    const auto f = loggedIn();
+    QVERIFY(f);
+    f->server.clearAnswer("load_userinfo");
+    f->session()->setAnswerBoundMs(300);
+    const QPointer<TradeRequest> first = send(f->session());
+    QVERIFY(first);
+    const quint64 renewed = first->connection();
+    // The same press again the moment the first is told: its answer may
+    // yet come on the connection being ended, and could be taken for it.
+    bool pressed = false;
+    quint64 secondOn = 0;
+    connect(first, &TradeRequest::unanswered, this, [&] {
+        pressed = true;
+        if (TradeRequest* second = send(f->session()))
+            secondOn = second->connection();
+    });
+    QVERIFY(kelvoTestWaitFor([&] { return pressed; }, kKelvoTestPatienceMs));
+    QVERIFY2(secondOn == 0 || secondOn > renewed, qPrintable(QString::number(secondOn)));
+    QVERIFY(f->server.waitForCommand(1, "load_userinfo"));
 }
 
 void tst_TradeDispatcher::senders_data()

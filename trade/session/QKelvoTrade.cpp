@@ -207,11 +207,17 @@ void QKelvoTrade::deleteLink()
     ++m_linkSerial;
     delete m_link;
     m_link = nullptr;
+    m_renewed = 0;
 }
 
 bool QKelvoTrade::send(const QPeltClient_Request& request, quint64* connection)
 {
-    return m_link && m_link->sendRequest(request.message(), connection);
+    // The link ends a connection renewed in its own thread, a moment later:
+    // nothing more goes out on it, as an answer read there may be one the
+    // session told the user would not come.
+    if (!m_link || m_link->standingConnection() <= m_renewed)
+        return false;
+    return m_link->sendRequest(request.message(), connection);
 }
 
 TradeRequest* QKelvoTrade::await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name,
@@ -249,6 +255,7 @@ void QKelvoTrade::deadlinesPassed()
     writeTradeLog(QStringLiteral("-->>---请求没有回应,交易连接%1重新连接<<---").arg(renewed));
     if (m_link && m_link->standingConnection() != 0 && m_link->standingConnection() <= renewed)
         m_link->endLoop();
+    m_renewed = qMax(m_renewed, renewed);
     endRequests(m_awaited.takeEnded(renewed + 1), due, Telling::Blocking);
 }
 
