@@ -1,6 +1,7 @@
 #include "KelvoTest_WaitFor.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "ReconnectCountdowns.h"
+#include "TradeAnswerWait.h"
 #include "TradeRequest.h"
 #include "TradeSessionFixture.h"
 
@@ -48,6 +49,14 @@ private slots:
     // once until an account is read, and the funds show no figures until
     // then. A load the user asked for is told each time.
     void accountLoadUnanswered();
+    // The user's refresh ends unanswered behind the login's own load, whose
+    // silence was told before: the user is told of the refresh, once.
+    void refreshEndedWithItsConnection_data();
+    void refreshEndedWithItsConnection();
+    // A request sent the moment another's deadline passed does not go out
+    // on the connection the session is ending for it.
+    void nothingSentOnAConnectionBeingRenewed_data();
+    void nothingSentOnAConnectionBeingRenewed();
     void senders_data();
     void senders();
     void listingReplies_data();
@@ -560,6 +569,99 @@ void tst_TradeDispatcher::accountLoadUnanswered()
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages().mid(0, 2), (QStringList{told, told}));
     QVERIFY(f.server.waitForCommand(connections, "load_userinfo"));
+}
+
+void tst_TradeDispatcher::refreshEndedWithItsConnection_data()
+{
+    // The refresh goes on the first connection, beside the login's load
+    // whose silence is not told yet, or on the next, once it was.
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("renewed at the login's load's deadline") << false << false;
+    QTest::newRow("the link drops while it waits") << false << true;
+    QTest::newRow("beside the first load, renewed at its deadline") << true << false;
+    QTest::newRow("beside the first load, the link drops") << true << true;
+}
+
+void tst_TradeDispatcher::refreshEndedWithItsConnection()
+{
+    QFETCH(bool, first);
+    QFETCH(bool, dropped);
+    TradeSessionFixture f;
+    f.server.clearAnswer("load_userinfo");
+    f.session()->setAnswerBoundMs(1000);
+    QCOMPARE(f.login().size(), 1);
+    const QString told
+        = QStringLiteral("没有收到服务器回应,账户信息没有读到,持仓、委托和资金都未显示.请检查交易连接后点击刷新.");
+    QStringList expected{told};
+    const int connection = first ? 0 : 1;
+    if (!first) {
+        // The first login's load is told; the next connection's login asks
+        // again, and the user presses 刷新 as the message says.
+        QVERIFY(f.server.waitForCommand(1, "load_userinfo"));
+        QCOMPARE(f.messages(), QStringList{told});
+        expected.append(told);
+    }
+    // The refresh's deadline comes well after the login's load's.
+    QVERIFY(f.server.waitForCommand(connection, "load_userinfo"));
+    f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    f.session()->slot_refreshAccount();
+    f.session()->setAnswerBoundMs(1000);
+    QVERIFY(f.server.waitForCommand(connection, "load_userinfo", 2));
+    if (dropped)
+        f.server.server().drop(connection);
+    // Its connection ends with it, unanswered: told once, in one line with
+    // the login's load's silence, however often the connections after it go
+    // unanswered too.
+    QVERIFY(f.server.waitForCommand(connection + 2, "load_userinfo"));
+    // Dropped beside the first load, which was not due: the next
+    // connection's load is the program's first silence.
+    if (first && dropped)
+        expected.append(told);
+    QCOMPARE(f.messages(), expected);
+}
+
+void tst_TradeDispatcher::nothingSentOnAConnectionBeingRenewed_data()
+{
+    QTest::addColumn<RequestSender>("send");
+    QTest::newRow("new order") << RequestSender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 1, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+    });
+    QTest::newRow("take") << RequestSender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 2, 0, 0, 0, 9, 5, QStringLiteral("白银"));
+    });
+    QTest::newRow("close") << RequestSender([](QKelvoTrade* s) {
+        return s->slot_addOrder("AG01", 0, 3, 100.5, 1, 1, 0, 0, 1, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+    });
+    QTest::newRow("cancel") << RequestSender([](QKelvoTrade* s) { return s->slot_deleteOrder(11); });
+    QTest::newRow("stop-loss change")
+        << RequestSender([](QKelvoTrade* s) { return s->slot_changePositionPrice(1, 90, 0); });
+    QTest::newRow("delivery") << RequestSender([](QKelvoTrade* s) { return s->slot_deliver("AG01", 1, 3, 1); });
+    QTest::newRow("account load") << RequestSender([](QKelvoTrade* s) { return s->slot_loadUserInfo(); });
+}
+
+void tst_TradeDispatcher::nothingSentOnAConnectionBeingRenewed()
+{
+    QFETCH(RequestSender, send);
+    const auto f = loggedIn();
+    QVERIFY(f);
+    f->server.clearAnswer("load_userinfo");
+    f->session()->setAnswerBoundMs(300);
+    const QPointer<TradeRequest> first = send(f->session());
+    QVERIFY(first);
+    const quint64 renewed = first->connection();
+    // The same press again the moment the first is told: its answer may
+    // yet come on the connection being ended, and could be taken for it.
+    bool pressed = false;
+    quint64 secondOn = 0;
+    connect(first, &TradeRequest::unanswered, this, [&] {
+        pressed = true;
+        if (TradeRequest* second = send(f->session()))
+            secondOn = second->connection();
+    });
+    QVERIFY(kelvoTestWaitFor([&] { return pressed; }, kKelvoTestPatienceMs));
+    QVERIFY2(secondOn == 0 || secondOn > renewed, qPrintable(QString::number(secondOn)));
+    QVERIFY(f->server.waitForCommand(1, "load_userinfo"));
 }
 
 void tst_TradeDispatcher::senders_data()

@@ -207,11 +207,17 @@ void QKelvoTrade::deleteLink()
     ++m_linkSerial;
     delete m_link;
     m_link = nullptr;
+    m_renewed = 0;
 }
 
 bool QKelvoTrade::send(const QPeltClient_Request& request, quint64* connection)
 {
-    return m_link && m_link->sendRequest(request.message(), connection);
+    // The link ends a connection renewed in its own thread, a moment later:
+    // nothing more goes out on it, as an answer read there may be one the
+    // session told the user would not come.
+    if (!m_link || m_link->standingConnection() <= m_renewed)
+        return false;
+    return m_link->sendRequest(request.message(), connection);
 }
 
 TradeRequest* QKelvoTrade::await(Kind kind, quint32 id, bool opens, TradeAction action, const QString& name,
@@ -249,6 +255,7 @@ void QKelvoTrade::deadlinesPassed()
     writeTradeLog(QStringLiteral("-->>---请求没有回应,交易连接%1重新连接<<---").arg(renewed));
     if (m_link && m_link->standingConnection() != 0 && m_link->standingConnection() <= renewed)
         m_link->endLoop();
+    m_renewed = qMax(m_renewed, renewed);
     endRequests(m_awaited.takeEnded(renewed + 1), due, Telling::Blocking);
 }
 
@@ -279,7 +286,9 @@ void QKelvoTrade::endRequests(const QList<TradeRequest*>& taken, const QList<Tra
     for (TradeRequest* request : taken) {
         const bool overdue = due.contains(request);
         const QString text = endText(*request, overdue);
-        if (!text.isEmpty()) {
+        // The account loads ended together are told in one line.
+        const bool toldAlready = request->kind() == Kind::AccountLoad && told.contains(text);
+        if (!text.isEmpty() && !toldAlready) {
             writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
             told.append(text);
             windows.append(request->window());
@@ -302,9 +311,10 @@ QString QKelvoTrade::endText(const TradeRequest& request, bool due)
 {
     if (request.kind() == Kind::AccountLoad) {
         // The next login reads the account again: a load the user asked for
-        // is told each time its deadline passes; one the program asked for
-        // itself once until the account is read.
-        if (!due || (!request.asked() && std::exchange(m_accountSilenceTold, true)))
+        // is told whenever it ends unanswered, at its deadline or with its
+        // connection; one the program asked for itself at its deadline,
+        // once until the account is read.
+        if (!request.asked() && (!due || std::exchange(m_accountSilenceTold, true)))
             return QString();
         return tradeNoAnswerText(TradeAction::Refresh);
     }

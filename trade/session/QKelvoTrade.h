@@ -227,8 +227,9 @@ private:
     using Kind = TradeRequest::Kind;
     // Deletes the link; what it had queued is ignored from now on.
     void deleteLink();
-    // Sends request on the link; dropped, false, without a standing link.
-    // connection receives the number of the connection it went out on.
+    // Sends request on the link; dropped, false, without a standing link or
+    // on a connection ended for a request unanswered. connection receives
+    // the number of the connection it went out on.
     bool send(const QPeltClient_Request& request, quint64* connection = nullptr);
     // send, then the trade log: sentLine when it went out, else that the
     // request `name` was not sent.
@@ -310,6 +311,9 @@ private:
     Awaited m_awaited;
     // The connection of the message being dispatched.
     quint64 m_replyConnection = 0;
+    // The last connection of the link ended for a request unanswered by its
+    // deadline; 0 for none.
+    quint64 m_renewed = 0;
     QTimer* m_clock = nullptr;
     int m_answerBoundMs;
     bool m_accountRead = false;
