@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 const int kMaxHead = 64 * 1024;
@@ -143,6 +145,7 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         fail(QStringLiteral("not an HTTP response"));
         return false;
     }
+    m_status = status;
     if (status < 200) {
         m_stage = Head; // an interim response; the real one follows
         return true;
@@ -163,13 +166,28 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "transfer-encoding") {
-            chunked = value.toLower().contains("chunked");
+            // Read as it comes, or in chunks: any other coding is no body
+            // to be taken as it is.
+            for (const QByteArray& coding : value.toLower().split(',')) {
+                const QByteArray codingName = coding.trimmed();
+                if (codingName == "chunked") {
+                    chunked = true;
+                } else if (codingName != "identity" || chunked) {
+                    fail(QStringLiteral("response transfer coded, not sent as it is"));
+                    return false;
+                }
+            }
         } else if (name == "content-length") {
-            length = value.toULongLong(&sized);
-            if (!sized || value.size() > 18) {
+            // Digits alone, a count of bytes; a second length must agree.
+            const bool digits = !value.isEmpty() && value.size() <= 18
+                && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; });
+            const quint64 announced = digits ? value.toULongLong() : 0;
+            if (!digits || (sized && announced != length)) {
                 fail(QStringLiteral("bad Content-Length"));
                 return false;
             }
+            sized = true;
+            length = announced;
         } else if (name == "content-encoding" && !toviBodySentAsIs(value)) {
             fail(QStringLiteral("response body coded, not sent as it is"));
             return false;
