@@ -124,7 +124,7 @@ bool headMustFail(const QByteArray& stream)
 // pattern; null when it fails.
 QByteArray bodyOf(const QByteArray& stream, quint8 pattern, qint64 limit)
 {
-    Tovi_HttpResponseReader reader(quint64(limit));
+    Tovi_HttpResponseReader reader{quint64(limit)};
     TradeWebSink sink(limit);
     sink.open(QIODevice::WriteOnly);
     KelvoFuzz::Reads reads(stream, pattern);

@@ -8,6 +8,7 @@
 #include "TradeWebReplies.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +30,8 @@ private slots:
     void bodiesPerReply();
     void headersPerReply_data();
     void headersPerReply();
+    void endsWithReplyPending_data();
+    void endsWithReplyPending();
 };
 
 namespace {
@@ -255,6 +258,22 @@ public:
     // Asks for the reply, answered with response; true once it came.
     bool ask(const KelvoTest_HttpResponder::Response& response)
     {
+        return send(response) && kelvoTestWaitFor(m_came, kKelvoTestPatienceMs);
+    }
+
+    // Ends what asked for the reply as the program's end does: the session
+    // with its web services, or the form.
+    void end()
+    {
+        if (m_form)
+            delete m_form.data();
+        else
+            m_f.root.reset();
+    }
+
+    // Asks for the reply, answered with response; false when it could not.
+    bool send(const KelvoTest_HttpResponder::Response& response)
+    {
         switch (m_kind) {
         case MerpDetails:
             // Asked for as the session is made; it goes out once the event
@@ -297,7 +316,7 @@ public:
             m_came = [this] { return !m_f.messages().isEmpty(); };
             break;
         }
-        return kelvoTestWaitFor(m_came, kKelvoTestPatienceMs);
+        return true;
     }
 
     // Stops counting; the peak stays a small multiple of the limit.
@@ -428,6 +447,34 @@ void tst_TradeWebBounds::headersPerReply()
     QVERIFY(kelvoTestWaitFor([&] { return f.web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessRest::threads() <= threads; }, kKelvoTestPatienceMs));
     QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessRest::openFiles() <= files; }, kKelvoTestPatienceMs));
+}
+
+void tst_TradeWebBounds::endsWithReplyPending_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const auto& kind : kKinds)
+        QTest::addRow("%s", kind.second) << int(kind.first);
+}
+
+void tst_TradeWebBounds::endsWithReplyPending()
+{
+    // A reply in a header line without end is pending when the program
+    // ends: what asked for it goes within a second, its connection closed.
+    QFETCH(int, kind);
+    TradeSessionFixture f;
+    Request request(f, Kind(kind));
+    QVERIFY(!QTest::currentTestFailed());
+    request.settle();
+    QVERIFY(!QTest::currentTestFailed());
+    const int connections = f.web.server().connectionCount();
+    QVERIFY(request.send(KelvoTest_HeaderShape::response(KelvoTest_HeaderShape::EndlessHeaderLine, "x")));
+    QVERIFY(f.web.server().waitForConnections(connections + 1));
+    QVERIFY(f.web.server().waitForReceived(connections, "\r\n\r\n"));
+    QElapsedTimer clock;
+    clock.start();
+    request.end();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
 }
 
 QTEST_MAIN(tst_TradeWebBounds)
