@@ -452,28 +452,38 @@ void tst_TradeWebBounds::headersPerReply()
 void tst_TradeWebBounds::endsWithReplyPending_data()
 {
     QTest::addColumn<int>("kind");
-    for (const auto& kind : kKinds)
-        QTest::addRow("%s", kind.second) << int(kind.first);
+    QTest::addColumn<bool>("held");
+    for (const auto& kind : kKinds) {
+        QTest::addRow("%s, in a header line without end", kind.second) << int(kind.first) << false;
+        QTest::addRow("%s, before its head", kind.second) << int(kind.first) << true;
+    }
 }
 
 void tst_TradeWebBounds::endsWithReplyPending()
 {
-    // A reply in a header line without end is pending when the program
-    // ends: what asked for it goes within a second, its connection closed.
+    // A reply in a header line without end, or before its head, is pending
+    // when the program ends: what asked for it goes within a second, its
+    // connection closed.
     QFETCH(int, kind);
+    QFETCH(bool, held);
     TradeSessionFixture f;
     Request request(f, Kind(kind));
     QVERIFY(!QTest::currentTestFailed());
     request.settle();
     QVERIFY(!QTest::currentTestFailed());
     const int connections = f.web.server().connectionCount();
-    QVERIFY(request.send(KelvoTest_HeaderShape::response(KelvoTest_HeaderShape::EndlessHeaderLine, "x")));
+    KelvoTest_HttpResponder::Response pending = KelvoTest_HeaderShape::response(KelvoTest_HeaderShape::EndlessHeaderLine, "x");
+    pending.held = held;
+    QVERIFY(request.send(pending));
     QVERIFY(f.web.server().waitForConnections(connections + 1));
     QVERIFY(f.web.server().waitForReceived(connections, "\r\n\r\n"));
     QElapsedTimer clock;
     clock.start();
     request.end();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // A held answer holds the server's thread, which sees the close once
+    // it lets the answer go.
+    f.web.release();
     QVERIFY(kelvoTestWaitFor([&] { return f.web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
 }
 
