@@ -61,12 +61,15 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
             // The limit is on the head's length, so that a head passes or
             // fails however the stream was cut: without its end in yet, the
             // head is at least as long as what came minus a partial end.
+            // Interim heads count with the head that follows them.
+            const int room = kMaxHead - m_headBytes;
             const int end = m_pending.indexOf("\r\n\r\n", m_pos);
-            if (end < 0 ? available - 3 > kMaxHead : end - m_pos > kMaxHead)
+            if (end < 0 ? available - 3 > room : end - m_pos > room)
                 return fail(QStringLiteral("response head too long"));
             if (end < 0)
                 return NeedMore;
             const QByteArray head = m_pending.mid(m_pos, end - m_pos);
+            m_headBytes += head.size();
             m_pos = end + 4;
             if (!readHead(head))
                 return Failed;
@@ -87,6 +90,10 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
                     return fail(QStringLiteral("chunk not followed by its line end"));
                 m_stage = ChunkSize;
             } else if (m_stage == Trailer) {
+                // Trailers count with the head.
+                m_headBytes += line.size();
+                if (m_headBytes > kMaxHead)
+                    return fail(QStringLiteral("response head too long"));
                 if (line.isEmpty())
                     m_stage = Complete;
             } else {
@@ -166,11 +173,11 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "transfer-encoding") {
-            // Read as it comes, or in chunks: any other coding is no body
-            // to be taken as it is.
+            // Read as it comes, or in chunks once: any other coding is no
+            // body to be taken as it is.
             for (const QByteArray& coding : value.toLower().split(',')) {
                 const QByteArray codingName = coding.trimmed();
-                if (codingName == "chunked") {
+                if (codingName == "chunked" && !chunked) {
                     chunked = true;
                 } else if (codingName != "identity" || chunked) {
                     fail(QStringLiteral("response transfer coded, not sent as it is"));

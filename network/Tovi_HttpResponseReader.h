@@ -8,7 +8,8 @@ class QIODevice;
 // Reads an HTTP/1.1 response as it arrives, in pieces of any size: the
 // status line and headers, then a body sized by Content-Length, sent in
 // chunks, or running until the peer closes. Body bytes go to a sink as they
-// come. Every size read from the peer is bounded: the head to 64 KiB, and a
+// come. Every size read from the peer is bounded: the head, its interim heads
+// and trailers counted with it, to 64 KiB, and a
 // Content-Length that is not digits alone, or two that disagree, fail. A
 // body coded (a Content-Encoding other than identity, a Transfer-Encoding
 // other than chunked and identity) fails: it is never inflated.
@@ -50,5 +51,8 @@ private:
     quint64 m_received = 0;
     quint64 m_total = 0;
     quint64 m_left = 0;
+    // Bytes of the heads and trailers read so far, as the head limit counts
+    // them: without the blank line that ends them.
+    int m_headBytes = 0;
     QString m_error;
 };
