@@ -151,14 +151,17 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
     }
 
     const bool streamed = response.repeat > 1;
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
-    if (response.chunked)
-        bytes += "Transfer-Encoding: chunked\r\n";
-    else if (!streamed)
-        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    for (const QByteArray& header : response.headers)
-        bytes += header + "\r\n";
-    bytes += "Connection: close\r\n\r\n";
+    QByteArray bytes = response.rawHead;
+    if (bytes.isEmpty()) {
+        bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+        if (response.chunked)
+            bytes += "Transfer-Encoding: chunked\r\n";
+        else if (!streamed)
+            bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        for (const QByteArray& header : response.headers)
+            bytes += header + "\r\n";
+        bytes += "Connection: close\r\n\r\n";
+    }
     // A body sent whole goes apart from the head, not copied into it.
     if (streamed || (response.failure == NoFailure && response.splits.isEmpty())) {
         const QByteArray body = response.chunked ? chunkedBody(response.body) : response.body;

@@ -3,15 +3,15 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "QKelvoTrade.h"
 #include "TradeAnswerWait.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
 
 KelvoTrade_WebForm::KelvoTrade_WebForm(TradeAction action)
     : QWidget(nullptr)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(new TradeWebAccess(this))
     , m_wait(new TradeAnswerWait(action, this))
 {
     Q_INIT_RESOURCE(trade0Images);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
+class TradeWebAccess;
 class QNetworkReply;
 class TradeAnswerWait;
 
@@ -31,7 +31,7 @@ protected:
     // Calls after the form is set up: the frame, deletion on close.
     void frame();
 
-    QNetworkAccessManager* manager() const { return m_manager; }
+    TradeWebAccess* manager() const { return m_manager; }
     TradeAnswerWait* answerWait() const { return m_wait; }
     // GETs url (its query values already percent-encoded) without a
     // time-out for silence, its body bounded as a form's reply, and starts
@@ -67,6 +67,6 @@ protected:
     void tell(const QString& text);
 
 private:
-    QNetworkAccessManager* m_manager;
+    TradeWebAccess* m_manager;
     TradeAnswerWait* m_wait;
 };

@@ -6,6 +6,7 @@
 #include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
 #include <QHBoxLayout>

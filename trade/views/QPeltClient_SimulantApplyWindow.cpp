@@ -4,6 +4,7 @@
 #include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
 #include <QComboBox>
