@@ -99,14 +99,14 @@ void tst_PngChunkScan::imageCostStaysWithinItsBytes()
     KelvoTest_HeapCount count;
     const QImage image = BoundedImage::read(bytes, kMost, kShown);
     count.stop();
-    QCOMPARE(!image.isNull(), read);
-    if (read)
-        QCOMPARE(image.pixel(50, 50), QColor(Qt::darkCyan).rgb());
     if (KelvoTest_HeapCount::isAvailable()) {
         const qint64 bound = 4 * bytes.size() + kReadingBytes;
         QVERIFY2(count.peakBytes() <= bound,
                  qPrintable(QStringLiteral("%1 bytes held for %2 bytes").arg(count.peakBytes()).arg(bytes.size())));
     }
+    QCOMPARE(!image.isNull(), read);
+    if (read)
+        QCOMPARE(image.pixel(50, 50), QColor(Qt::darkCyan).rgb());
 }
 
 QTEST_GUILESS_MAIN(tst_PngChunkScan)
