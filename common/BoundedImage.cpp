@@ -30,8 +30,7 @@ QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
     if (format == "png" && !PngChunkScan::acceptable(bytes))
         return QImage();
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > most.width()
-        || size.height() > most.height())
+    if (!size.isValid() || size.width() > most.width() || size.height() > most.height())
         return QImage();
     if (format == "jpeg" && jpegScanCount(bytes, kMostJpegScans) > kMostJpegScans)
         return QImage();

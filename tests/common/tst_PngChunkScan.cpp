@@ -19,8 +19,9 @@ const qint64 kReadingBytes = 2 * 1024 * 1024;
 
 QByteArray internationalText(bool compressed, const QByteArray& text)
 {
-    return chunk("iTXt", QByteArray("Comment\0", 8) + char(compressed ? 1 : 0) + QByteArray(3, '\0')
-                             + (compressed ? deflated(text) : text));
+    return chunk("iTXt",
+                 QByteArray("Comment\0", 8) + char(compressed ? 1 : 0) + QByteArray(3, '\0')
+                     + (compressed ? deflated(text) : text));
 }
 
 QByteArray plainText(int size)
