@@ -45,8 +45,9 @@ void KelvoAnalystForum_MainWindow::readServerAddress()
     mData->defaultnews = forum.firstChildElement(QStringLiteral("defaultnews")).text();
 }
 
-int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* receiver)
+int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* receiver, int replaced)
 {
+    mHttpPool.setSessionExitFlag(replaced);
     Tovi_HttpDownload* download = mHttpPool.newHttp();
     const int session = download->session();
     // Every requester has this slot; the signal comes in the GUI thread.
@@ -66,7 +67,7 @@ void KelvoAnalystForum_MainWindow::refresh()
     mHasPrivacy = false;
     const QString boards = mData->url + QStringLiteral("admin/queryforum.ashx?uid=%1").arg(uid);
     qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << boards;
-    mGetForumSession = startRequest(boards, this);
+    mGetForumSession = startRequest(boards, this, mGetForumSession);
     refreshCategories();
     ui->stackedWidget->setCurrentWidget(ui->page0);
     ui->btn_retry->hide();
@@ -78,7 +79,7 @@ void KelvoAnalystForum_MainWindow::refreshCategories()
 {
     const QString categories = mData->url + QStringLiteral("admin/newshandler.ashx?action=category");
     qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << categories;
-    mGetNewsSession = startRequest(categories, this);
+    mGetNewsSession = startRequest(categories, this, mGetNewsSession);
 }
 
 void KelvoAnalystForum_MainWindow::refreshPanels(bool boardCommand, int id)

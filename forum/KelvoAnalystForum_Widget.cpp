@@ -116,7 +116,7 @@ void KelvoAnalystForum_Widget::refresh()
             + (mIsPrivacy ? QStringLiteral("admin/queryprivacy.ashx?fid=") : QStringLiteral("admin/query.ashx?fid="))
             + joinIds() + QStringLiteral("&count=6&index=1&uid=") + QString::number(userId());
     }
-    mSession = page->startRequest(address, this);
+    mSession = page->startRequest(address, this, mSession);
     qCDebug(lcForum) << "KelvoAnalystForum_Widget::refresh()" << address;
 }
 

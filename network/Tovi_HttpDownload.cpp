@@ -12,12 +12,14 @@
 #include <QMetaType>
 #include <QSaveFile>
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 namespace {
 
 const quint64 kMaxBodyInMemory = 64 * 1024 * 1024;
 const int kProgressIntervalMs = 100;
+std::atomic<int> sDefaultDeadlineMs{120000};
 
 struct Outcome
 {
@@ -67,6 +69,7 @@ Outcome fetch(const QString& url, quint16 port, const QString& localPath, quint6
 Tovi_HttpDownload::Tovi_HttpDownload(int session, QObject* parent)
     : QObject(parent)
     , m_session(session)
+    , m_deadline(sDefaultDeadlineMs)
 {
     qRegisterMetaType<QSharedPointer<QString>>("QSharedPointer<QString>");
     qRegisterMetaType<QSharedPointer<QByteArray>>("QSharedPointer<QByteArray>");
@@ -79,6 +82,16 @@ Tovi_HttpDownload::~Tovi_HttpDownload()
         m_worker->wait();
         delete m_worker;
     }
+}
+
+int Tovi_HttpDownload::defaultDeadline()
+{
+    return sDefaultDeadlineMs;
+}
+
+void Tovi_HttpDownload::setDefaultDeadline(int ms)
+{
+    sDefaultDeadlineMs = ms;
 }
 
 void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, const QString& localPath,

@@ -5,12 +5,15 @@
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
+#include "KelvoTest_DownloadDeadline.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_ProgramBoxes.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -44,6 +48,16 @@ QString noticeTitle(QWidget* notice)
     return notice->findChild<QLabel*>(QStringLiteral("title"))->text();
 }
 
+// Every request of the site answered a byte at a time, 50 ms apart, for
+// good.
+void trickleEverything(ForumTestSite& site)
+{
+    site.http.setHandler([](const QString&, KelvoTest_HttpResponder::Response* response) {
+        *response = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
+        return true;
+    });
+}
+
 } // namespace
 
 class tst_ForumPage : public QObject
@@ -64,6 +78,7 @@ private slots:
     void refreshAnnouncesFirstNewPost();
     void commandsReachTheirPanelsOnly();
     void supersededReplyIsIgnored();
+    void refreshesEndTheRequestsTheyReplace();
     void secondNoticeReplacesFirst();
     void noticeOpensPostWithLogin();
     void pageGoesWithNoticeOpen();
@@ -188,7 +203,7 @@ void tst_ForumPage::titleNamesEachBoardOnce()
 
 namespace {
 
-enum Failure { Status500, DroppedMidBody, NoAnswer, Refused, NotXml };
+enum Failure { Status500, DroppedMidBody, NoAnswer, Trickled, Refused, NotXml };
 
 } // namespace
 
@@ -198,6 +213,7 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain_data()
     QTest::newRow("HTTP 500") << int(Status500);
     QTest::newRow("connection dropped within the body") << int(DroppedMidBody);
     QTest::newRow("no answer within the time-out") << int(NoAnswer);
+    QTest::newRow("a list trickled in past the deadline") << int(Trickled);
     QTest::newRow("connection refused") << int(Refused);
     QTest::newRow("a reply that is no XML") << int(NotXml);
 }
@@ -220,6 +236,7 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
     const KelvoTest_HttpResponder::Response good =
         KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply({ForumTestSite::topic(102, 2)}));
     KelvoTest_HttpResponder::Response bad = good;
+    std::unique_ptr<KelvoTest_DownloadDeadline> deadline;
     switch (failure) {
     case Status500:
         bad = KelvoTest_HttpResponder::status(500);
@@ -230,6 +247,10 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
     case NoAnswer:
         // Longer than the download waits with nothing received.
         bad.delayMs = 60000;
+        break;
+    case Trickled:
+        deadline.reset(new KelvoTest_DownloadDeadline(1000));
+        bad = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
         break;
     case Refused:
         site.http.server().suspend();
@@ -443,6 +464,52 @@ void tst_ForumPage::supersededReplyIsIgnored()
     QTest::qWait(1200);
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103}));
     QVERIFY(notices().isEmpty());
+}
+
+void tst_ForumPage::refreshesEndTheRequestsTheyReplace()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    QVERIFY(site.waitRows(site.panel("w0"), 4));
+    QVERIFY(site.waitRows(site.panel("w1"), 2));
+    QVERIFY(site.waitRows(site.panel("w2"), 1));
+    const KelvoTest_ProcessCounts rest;
+    // Longer than the test: only a refresh ends a request.
+    const KelvoTest_DownloadDeadline never(3600000);
+    trickleEverything(site);
+    KelvoTest_TcpServer& server = site.http.server();
+    const int before = site.http.requests().size();
+
+    // Each push asks again for both panel lists and, as a retry does, the
+    // page's two lists; each replaced request is ended, its connection
+    // closed and its thread gone before the next push.
+    std::unique_ptr<KelvoTest_ProcessCounts> first;
+    for (int push = 1; push <= 1000; ++push) {
+        IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+        IForumInterface::command(QStringLiteral("RefreshNid"), 5);
+        site.page->refresh();
+        QVERIFY2(kelvoTestWaitFor([&] {
+                     return site.http.requests().size() == before + 4 * push && server.openConnections().size() == 4;
+                 }),
+                 qPrintable(QStringLiteral("push %1: %2 connections open").arg(push).arg(server.openConnections().size())));
+        if (!first)
+            first.reset(new KelvoTest_ProcessCounts);
+        QVERIFY2(kelvoTestWaitFor([&] { return first->atRest(); }),
+                 qPrintable(QStringLiteral("push %1: %2 threads and %3 descriptors, %4 and %5 at the first")
+                                .arg(push)
+                                .arg(KelvoTest_ProcessCounts::threads())
+                                .arg(KelvoTest_ProcessCounts::fds())
+                                .arg(first->threadsAtStart())
+                                .arg(first->fdsAtStart())));
+    }
+
+    // The page goes at once with its four requests pending, and takes them.
+    QElapsedTimer clock;
+    clock.start();
+    delete site.page;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(kelvoTestWaitFor([&] { return server.openConnections().isEmpty() && rest.atRest(); }));
 }
 
 void tst_ForumPage::secondNoticeReplacesFirst()
