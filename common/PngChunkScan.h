@@ -13,16 +13,17 @@ namespace PngChunkScan {
 
 // The most ancillary chunks (lower-case first letter: texts, colour and
 // placement notes, chunks of other programs) a stream may hold, and the
-// most data bytes they may hold together. An encoder writes a handful of
-// them, of a few kilobytes at most.
+// most bytes they may cost together: the data of each, and what a
+// compressed text or colour profile inflates to besides. An encoder writes
+// a handful of them, of a few kilobytes at most.
 constexpr int kMostAncillaryChunks = 64;
 constexpr int kMostAncillaryBytes = 64 * 1024;
 
 // Whether bytes are a PNG stream that a decoder may read: the signature,
 // then chunks whose lengths stay within the bytes, up to the end chunk;
-// no compressed text ("zTXt", an "iTXt" with its compression flag set), no
-// colour profile ("iCCP", compressed too), and ancillary chunks within the
-// bounds above.
+// ancillary chunks within the bounds above, each compressed one ("zTXt",
+// "iCCP", an "iTXt" with its compression flag set) a whole zlib stream
+// inflated only as far as the bound, its output counted and dropped.
 bool acceptable(const QByteArray& bytes);
 
 } // namespace PngChunkScan

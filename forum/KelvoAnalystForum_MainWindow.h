@@ -47,6 +47,9 @@ public:
     // request of session `replaced`, when it still runs, ends first: a
     // panel asks one thing at a time, however often it is refreshed.
     int startRequest(const QString& address, QObject* receiver, int replaced);
+    // The request of that session ends, when it still runs; nothing of it
+    // is told.
+    void endRequest(int session);
     // A notice that goes leaves the set.
     void forgetNotice(KelvoMessageNotifyRightBottomWidget* notice);
     int noticeCount() const { return mNotices.size(); }

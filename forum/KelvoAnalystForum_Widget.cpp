@@ -105,8 +105,13 @@ void KelvoAnalystForum_Widget::refresh()
     // Until this request fails, nothing has.
     ui->failed->hide();
     KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance();
-    if (mIds.isEmpty() || !page)
+    if (!page)
         return;
+    // Nothing chosen: the request of the choice before ends with it.
+    if (mIds.isEmpty()) {
+        page->endRequest(mSession);
+        return;
+    }
     QString address;
     if (mType == News) {
         address = baseUrl() + QStringLiteral("admin/newshandler.ashx?action=news&category=") + joinIds()

@@ -1,7 +1,7 @@
 // The chunk walk of a PNG stream (the input) ahead of its decoder: it ends
 // on any bytes, ignores what follows the end chunk, refuses a stream that
-// holds compressed text wherever it stands, and refuses anything that does
-// not open with the signature.
+// holds a compressed text inflating past the bound wherever it stands, and
+// refuses anything that does not open with the signature.
 #include "FuzzSupport.h"
 #include "PngChunkScan.h"
 
@@ -18,6 +18,13 @@ QByteArray chunk(const QByteArray& type, const QByteArray& data)
     return bytes + type + data + QByteArray(4, '\0');
 }
 
+// A compressed text of a mebibyte in a kilobyte.
+QByteArray compressedTextPastTheBound()
+{
+    // qCompress puts the inflated size ahead of zlib's stream.
+    return chunk("zTXt", QByteArray("a\0\0", 3) + qCompress(QByteArray(1 << 20, 'x'), 9).mid(4));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(PngChunkScan::acceptable(bytes + bytes));
     const QByteArray rest = bytes.mid(kSignature.size());
     FUZZ_CHECK(PngChunkScan::acceptable(kSignature + chunk("IEND", QByteArray()) + rest));
-    FUZZ_CHECK(!PngChunkScan::acceptable(kSignature + chunk("zTXt", QByteArray("a\0\0", 3)) + rest));
+    static const QByteArray pastTheBound = compressedTextPastTheBound();
+    FUZZ_CHECK(!PngChunkScan::acceptable(kSignature + pastTheBound + rest));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "PngChunkScan.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QtTest>
 
@@ -22,6 +23,11 @@ QByteArray internationalText(bool compressed, const QByteArray& text)
     return chunk("iTXt",
                  QByteArray("Comment\0", 8) + char(compressed ? 1 : 0) + QByteArray(3, '\0')
                      + (compressed ? deflated(text) : text));
+}
+
+QByteArray colourProfile(const QByteArray& profile)
+{
+    return chunk("iCCP", QByteArray("icc\0\0", 5) + deflated(profile));
 }
 
 QByteArray plainText(int size)
@@ -70,13 +76,34 @@ void tst_PngChunkScan::imageCostStaysWithinItsBytes_data()
         << png(chunk("teSt", "x").repeated(most - 1), chunk("teSt", "x")) << true;
     QTest::newRow("ancillary bytes up to the bound are read")
         << png(chunk("teSt", QByteArray(mostBytes / 2, 'x')), chunk("teSt", QByteArray(mostBytes / 2, 'x'))) << true;
-    QTest::newRow("a compressed text is refused") << png(compressedText(4 << 20)) << false;
-    QTest::newRow("compressed texts after the pixels are refused")
+    // Compressed chunks cost what they inflate to.
+    const int within = mostBytes / 2;
+    const int past = mostBytes + 1;
+    QTest::newRow("a compressed text within the bound is read") << png(compressedText(within)) << true;
+    QTest::newRow("a compressed international text within the bound is read")
+        << png(internationalText(true, QByteArray(within, 'x'))) << true;
+    QTest::newRow("a colour profile is read")
+        << png(colourProfile(QColorSpace(QColorSpace::SRgb).iccProfile())) << true;
+    QTest::newRow("a compressed text past the bound is refused") << png(compressedText(past)) << false;
+    QTest::newRow("compressed texts after the pixels past the bound are refused")
         << png({}, compressedText(4 << 20).repeated(4)) << false;
-    QTest::newRow("a compressed international text is refused")
-        << png(internationalText(true, QByteArray(4 << 20, 'x'))) << false;
-    QTest::newRow("a compressed colour profile is refused")
-        << png(chunk("iCCP", QByteArray("icc\0\0", 5) + deflated(QByteArray(4 << 20, '\0')))) << false;
+    QTest::newRow("a compressed international text past the bound is refused")
+        << png(internationalText(true, QByteArray(past, 'x'))) << false;
+    QTest::newRow("a colour profile past the bound is refused") << png(colourProfile(QByteArray(past, '\0'))) << false;
+    QTest::newRow("compressed texts within the bound each, past it together, are refused")
+        << png(compressedText(within), compressedText(within)) << false;
+    QTest::newRow("a compressed text of 32 MiB in 32 KiB is refused") << png(compressedText(32 << 20)) << false;
+    QTest::newRow("a colour profile of 32 MiB in 32 KiB is refused")
+        << png(colourProfile(QByteArray(32 << 20, '\0'))) << false;
+    const QByteArray stream = deflated(QByteArray(1000, 'x'));
+    QTest::newRow("a compressed text cut short is refused")
+        << png(chunk("zTXt", QByteArray("Comment\0\0", 9) + stream.left(stream.size() / 2))) << false;
+    QByteArray broken = stream;
+    broken[2] = char(0xff);
+    QTest::newRow("a compressed text whose stream is broken is refused")
+        << png(chunk("zTXt", QByteArray("Comment\0\0", 9) + broken)) << false;
+    QTest::newRow("a compressed text of another method is refused")
+        << png(chunk("zTXt", QByteArray("Comment\0\1", 9) + stream)) << false;
     QTest::newRow("a text past the bound is refused") << png(plainText(mostBytes)) << false;
     QTest::newRow("one small chunk past the bound is refused")
         << png(chunk("teSt", "x").repeated(most), chunk("teSt", "x")) << false;
