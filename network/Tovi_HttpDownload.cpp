@@ -53,6 +53,9 @@ Outcome fetch(const QString& url, quint16 port, const QString& localPath, quint6
     configure(transfer);
     outcome.ok = blocking ? transfer.runBlocking() : transfer.exec();
     outcome.error = transfer.errorString();
+    // A failed fetch hands over nothing of what came before it failed.
+    if (!outcome.ok)
+        outcome.body.clear();
     if (!localPath.isEmpty()) {
         if (!outcome.ok) {
             file.cancelWriting();

@@ -60,6 +60,7 @@ signals:
     // Body bytes so far, the announced length (0 when unknown) and the
     // current speed in bytes per second.
     void progress(quint64 received, quint64 total, quint32 speed);
+    // data: the body of a fetch into memory, empty when it failed.
     void done(int session, bool error, const QString& serror, QSharedPointer<QByteArray> data);
     void done(int session, bool error, const QString& serror, QSharedPointer<QString> data);
 

@@ -63,7 +63,7 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
             // head is at least as long as what came minus a partial end.
             // Interim heads count with the head that follows them.
             const int room = kMaxHead - m_headBytes;
-            const int end = m_pending.indexOf("\r\n\r\n", m_pos);
+            const int end = findEnd("\r\n\r\n");
             if (end < 0 ? available - 3 > room : end - m_pos > room)
                 return fail(QStringLiteral("response head too long"));
             if (end < 0)
@@ -78,7 +78,7 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
         case ChunkSize:
         case ChunkEnd:
         case Trailer: {
-            const int end = m_pending.indexOf("\r\n", m_pos);
+            const int end = findEnd("\r\n");
             if (end < 0 ? available - 1 > kMaxLine : end - m_pos > kMaxLine)
                 return fail(QStringLiteral("chunk line too long"));
             if (end < 0)
@@ -217,6 +217,15 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         m_stage = UntilClose;
     }
     return true;
+}
+
+int Tovi_HttpResponseReader::findEnd(const char* end)
+{
+    // An end may straddle what was searched and what came since.
+    const int straddle = int(qstrlen(end)) - 1;
+    const int found = m_pending.indexOf(end, m_pos + qMax(0, m_searched - straddle));
+    m_searched = found < 0 ? m_pending.size() - m_pos : 0;
+    return found;
 }
 
 bool Tovi_HttpResponseReader::takeBody(int count, QIODevice* sink)

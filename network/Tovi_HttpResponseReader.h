@@ -40,6 +40,9 @@ private:
 
     Result process(QIODevice* sink);
     bool readHead(const QByteArray& head);
+    // Where end (the head's or a line's) begins past m_pos, -1 while it has
+    // not come; each byte is searched once however the stream was cut.
+    int findEnd(const char* end);
     bool takeBody(int count, QIODevice* sink);
     Result fail(const QString& error);
 
@@ -54,5 +57,7 @@ private:
     // Bytes of the heads and trailers read so far, as the head limit counts
     // them: without the blank line that ends them.
     int m_headBytes = 0;
+    // Bytes past m_pos searched for an end without finding it.
+    int m_searched = 0;
     QString m_error;
 };

@@ -21,7 +21,8 @@ QByteArray lengthOf(const QByteArray& length)
 QList<KelvoTest_HeaderShape::Shape> KelvoTest_HeaderShape::all()
 {
     return {LengthMinusOne,    LengthMinusTwo,     LengthTwoToThe63, LengthAsText,        LengthsDisagreeing,
-            EndlessHeaderLine, MillionHeaderLines, TransferGzip,     TransferGzipChunked, TransferUnknown};
+            EndlessHeaderLine, MillionHeaderLines, TransferGzip,     TransferGzipChunked, TransferUnknown,
+            EndlessTrailers,   EndlessInterimHeads};
 }
 
 const char* KelvoTest_HeaderShape::name(Shape shape)
@@ -47,13 +48,17 @@ const char* KelvoTest_HeaderShape::name(Shape shape)
         return "Transfer-Encoding gzip, chunked";
     case TransferUnknown:
         return "Transfer-Encoding unknown";
+    case EndlessTrailers:
+        return "trailers without end";
+    case EndlessInterimHeads:
+        return "interim responses without end";
     }
     return "";
 }
 
 bool KelvoTest_HeaderShape::statusRead(Shape shape)
 {
-    return shape != EndlessHeaderLine && shape != MillionHeaderLines;
+    return shape != EndlessHeaderLine && shape != MillionHeaderLines && shape != EndlessInterimHeads;
 }
 
 KelvoTest_HttpResponder::Response KelvoTest_HeaderShape::response(Shape shape, const QByteArray& body)
@@ -93,6 +98,20 @@ KelvoTest_HttpResponder::Response KelvoTest_HeaderShape::response(Shape shape, c
     }
     case TransferUnknown:
         return withHead("Transfer-Encoding: x-kelvo\r\n", body);
+    case EndlessTrailers: {
+        KelvoTest_HttpResponder::Response response
+            = KelvoTest_HttpResponder::stream("X-Trailer: a\r\n", KelvoTest_HttpResponder::kEndless, 0,
+                                              QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n");
+        response.rawHead = kStatusLine + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        return response;
+    }
+    case EndlessInterimHeads: {
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        KelvoTest_HttpResponder::Response response
+            = KelvoTest_HttpResponder::stream(interim, KelvoTest_HttpResponder::kEndless);
+        response.rawHead = interim;
+        return response;
+    }
     }
     return KelvoTest_HttpResponder::Response();
 }

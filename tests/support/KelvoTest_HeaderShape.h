@@ -21,6 +21,10 @@ public:
         TransferGzip,
         TransferGzipChunked,
         TransferUnknown,
+        // Trailers after the last chunk that never end.
+        EndlessTrailers,
+        // Interim responses that never give way to the answer.
+        EndlessInterimHeads,
     };
 
     static QList<Shape> all();
