@@ -1,7 +1,7 @@
 #include "KelvoTest_HeaderShape.h"
 #include "KelvoTest_HeapCount.h"
 #include "KelvoTest_HttpResponder.h"
-#include "KelvoTest_ProcessRest.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_WaitFor.h"
 #include "Tovi_Http.h"
@@ -188,8 +188,8 @@ void tst_HttpHeaderShapes::failsAndRests()
     web.setResponse(QStringLiteral("/fetched"), Shape::response(Shape::Shape(shape), kAnswer));
     QTemporaryDir dir;
     Fetch fetch(Kind(kind), web, dir);
-    const int threads = KelvoTest_ProcessRest::threads();
-    const int files = KelvoTest_ProcessRest::openFiles();
+    const int threads = KelvoTest_ProcessCounts::threads();
+    const int files = KelvoTest_ProcessCounts::fds();
 
     std::unique_ptr<KelvoTest_HeapCount> heap;
     if (KelvoTest_HeapCount::isAvailable())
@@ -207,8 +207,8 @@ void tst_HttpHeaderShapes::failsAndRests()
     fetch.giveUp();
 
     QVERIFY(kelvoTestWaitFor([&] { return web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
-    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessRest::threads() <= threads; }, kKelvoTestPatienceMs));
-    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessRest::openFiles() <= files; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessCounts::threads() <= threads; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessCounts::fds() <= files; }, kKelvoTestPatienceMs));
 }
 
 void tst_HttpHeaderShapes::givenUpWhilePending_data()

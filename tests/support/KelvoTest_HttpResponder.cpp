@@ -166,7 +166,10 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
     if (streamed || (response.failure == NoFailure && response.splits.isEmpty())) {
         const QByteArray body = response.chunked ? chunkedBody(response.body) : response.body;
         KelvoTest_TcpServer::Steps steps;
-        steps << KelvoTest_TcpServer::whole(streamed ? bytes + response.lead : bytes, response.delayMs);
+        steps << KelvoTest_TcpServer::whole(bytes, response.delayMs);
+        // The lead goes as it is, shared, not copied behind the head.
+        if (streamed && !response.lead.isEmpty())
+            steps << KelvoTest_TcpServer::whole(response.lead);
         steps << KelvoTest_TcpServer::trickle(body, response.repeat, response.trickleMs);
         steps.last().drop = true;
         return steps;

@@ -1,6 +1,6 @@
 #include "KelvoTest_HeaderShape.h"
 #include "KelvoTest_HeapCount.h"
-#include "KelvoTest_ProcessRest.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTrade_ViewWindows.h"
 #include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_SimulantApplyWindow.h"
@@ -438,15 +438,15 @@ void tst_TradeWebBounds::headersPerReply()
     QVERIFY(!QTest::currentTestFailed());
     request.settle();
     QVERIFY(!QTest::currentTestFailed());
-    const int threads = KelvoTest_ProcessRest::threads();
-    const int files = KelvoTest_ProcessRest::openFiles();
+    const int threads = KelvoTest_ProcessCounts::threads();
+    const int files = KelvoTest_ProcessCounts::fds();
     QVERIFY(request.ask(KelvoTest_HeaderShape::response(headShape, answer(Kind(kind), limitOf(Kind(kind))))));
     request.checkPeak();
     request.checkOutcome(false, KelvoTest_HeaderShape::statusRead(headShape) ? kPasswordServerError
                                                                               : kPasswordNoResult);
     QVERIFY(kelvoTestWaitFor([&] { return f.web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
-    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessRest::threads() <= threads; }, kKelvoTestPatienceMs));
-    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessRest::openFiles() <= files; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessCounts::threads() <= threads; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessCounts::fds() <= files; }, kKelvoTestPatienceMs));
 }
 
 void tst_TradeWebBounds::endsWithReplyPending_data()
