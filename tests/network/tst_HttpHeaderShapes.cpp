@@ -1,3 +1,4 @@
+#include "FunctionThread.h"
 #include "KelvoTest_HeaderShape.h"
 #include "KelvoTest_HeapCount.h"
 #include "KelvoTest_HttpResponder.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 using Responder = KelvoTest_HttpResponder;
@@ -115,7 +117,7 @@ public:
             break;
         case AdvertImage:
         case MarketFile:
-            m_blocking.reset(QThread::create([this] {
+            m_blocking.reset(new FunctionThread([this] {
                 if (m_kind == AdvertImage) {
                     Tovi_Http http(&m_stop);
                     http.setMaxBody(limitOf(m_kind));
@@ -155,7 +157,9 @@ private:
     std::unique_ptr<Tovi_HttpDownload> m_download;
     std::unique_ptr<QThread> m_blocking;
     bool m_stop = false;
-    bool m_ended = false;
+    // Set by the blocking fetch's own thread as it ends: what it wrote before is
+    // seen by the test's thread once this reads true.
+    std::atomic<bool> m_ended{false};
     bool m_failed = false;
     QByteArray m_body;
 };
