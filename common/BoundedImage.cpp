@@ -1,6 +1,7 @@
 #include "BoundedImage.h"
 
 #include "JpegScanCount.h"
+#include "PngChunkScan.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -21,11 +22,17 @@ QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown)
     // unpacks every code of the stream, on past the pixels of the frame,
     // so a file of a few kilobytes costs minutes.
     static const QList<QByteArray> kFormats = {"png", "jpeg", "bmp"};
-    const QSize size = reader.size();
-    if (!kFormats.contains(reader.format()) || !size.isValid() || size.width() > most.width()
-        || size.height() > most.height())
+    const QByteArray format = reader.format();
+    if (!kFormats.contains(format))
         return QImage();
-    if (reader.format() == "jpeg" && jpegScanCount(bytes, kMostJpegScans) > kMostJpegScans)
+    // Before the size: a PNG's header read takes in every chunk ahead of
+    // its pixels.
+    if (format == "png" && !PngChunkScan::acceptable(bytes))
+        return QImage();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > most.width() || size.height() > most.height())
+        return QImage();
+    if (format == "jpeg" && jpegScanCount(bytes, kMostJpegScans) > kMostJpegScans)
         return QImage();
     // Formats that can (JPEG) decode straight to the size shown.
     if (shown.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize))

@@ -21,7 +21,8 @@ constexpr int kMostJpegScans = 100;
 // The image of `bytes`, scaled to `shown` (when valid, ignoring its aspect,
 // as a stretched border image shows it); null when the bytes are no PNG,
 // JPEG or BMP image, give no size, give one wider or higher than `most`, or
-// are a JPEG of more than kMostJpegScans scans.
+// are a JPEG of more than kMostJpegScans scans or a PNG whose chunks
+// PngChunkScan refuses.
 QImage read(const QByteArray& bytes, const QSize& most, const QSize& shown = QSize());
 
 } // namespace BoundedImage

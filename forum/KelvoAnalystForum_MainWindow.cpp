@@ -5,10 +5,10 @@
 #include "KelvoAnalystForum_Widget.h"
 #include "KelvoAnalyst_ConfigHelper.h"
 #include "KelvoForumLogging.h"
-#include "notice/KelvoMessageNotifyRightBottomWidget.h"
 #include "QProgressIndicator.h"
 #include "Tovi_HttpDownload.h"
 #include "Ui_KelvoAnalystForum_MainWindow.h"
+#include "notice/KelvoMessageNotifyRightBottomWidget.h"
 
 #include <QDomElement>
 #include <QLabel>
@@ -45,8 +45,9 @@ void KelvoAnalystForum_MainWindow::readServerAddress()
     mData->defaultnews = forum.firstChildElement(QStringLiteral("defaultnews")).text();
 }
 
-int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* receiver)
+int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* receiver, int replaced)
 {
+    endRequest(replaced);
     Tovi_HttpDownload* download = mHttpPool.newHttp();
     const int session = download->session();
     // Every requester has this slot; the signal comes in the GUI thread.
@@ -54,6 +55,11 @@ int KelvoAnalystForum_MainWindow::startRequest(const QString& address, QObject* 
             SLOT(slot_HttpRequestEnd(int, bool, QString, QSharedPointer<QByteArray>)));
     download->startGetFile(address, 0, QString(), kMaxReplyBytes);
     return session;
+}
+
+void KelvoAnalystForum_MainWindow::endRequest(int session)
+{
+    mHttpPool.setSessionExitFlag(session);
 }
 
 void KelvoAnalystForum_MainWindow::refresh()
@@ -66,7 +72,7 @@ void KelvoAnalystForum_MainWindow::refresh()
     mHasPrivacy = false;
     const QString boards = mData->url + QStringLiteral("admin/queryforum.ashx?uid=%1").arg(uid);
     qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << boards;
-    mGetForumSession = startRequest(boards, this);
+    mGetForumSession = startRequest(boards, this, mGetForumSession);
     refreshCategories();
     ui->stackedWidget->setCurrentWidget(ui->page0);
     ui->btn_retry->hide();
@@ -78,7 +84,7 @@ void KelvoAnalystForum_MainWindow::refreshCategories()
 {
     const QString categories = mData->url + QStringLiteral("admin/newshandler.ashx?action=category");
     qCDebug(lcForum) << "KelvoAnalystForum_MainWindow::refresh()" << categories;
-    mGetNewsSession = startRequest(categories, this);
+    mGetNewsSession = startRequest(categories, this, mGetNewsSession);
 }
 
 void KelvoAnalystForum_MainWindow::refreshPanels(bool boardCommand, int id)
@@ -115,9 +121,9 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("forumvalue.data"));
         mReading->run(
             [body, boards, error, file] {
-                boards->ok = !error && KelvoAnalystForum_Data::parseBoards(body, boards->publicBoards,
-                                                                           boards->privateBoards, &boards->cut,
-                                                                           &boards->tooDeep);
+                boards->ok = !error
+                    && KelvoAnalystForum_Data::parseBoards(body, boards->publicBoards, boards->privateBoards,
+                                                           &boards->cut, &boards->tooDeep);
                 if (boards->ok)
                     KelvoAnalystForum_Data::writeValue(file, body);
             },
@@ -128,9 +134,9 @@ void KelvoAnalystForum_MainWindow::slot_HttpRequestEnd(int session, bool error, 
         const QString file = KelvoAnalystForum_Data::valuePath(QStringLiteral("newsvalue.data"));
         mReading->run(
             [body, categories, error, file] {
-                categories->ok = !error && KelvoAnalystForum_Data::parseCategories(
-                                               body, categories->categories, &categories->topLevel, &categories->cut,
-                                               &categories->tooDeep);
+                categories->ok = !error
+                    && KelvoAnalystForum_Data::parseCategories(body, categories->categories, &categories->topLevel,
+                                                               &categories->cut, &categories->tooDeep);
                 if (categories->ok)
                     KelvoAnalystForum_Data::writeValue(file, body);
             },

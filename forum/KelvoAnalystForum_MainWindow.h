@@ -43,8 +43,13 @@ public:
     static constexpr unsigned long long kMaxReplyBytes = 32 * 1024 * 1024;
     // A GET from the page's pool whose done reaches receiver's
     // slot_HttpRequestEnd; returns the session number. A longer reply
-    // fails.
-    int startRequest(const QString& address, QObject* receiver);
+    // fails, and so does one not whole by the download's deadline. The
+    // request of session `replaced`, when it still runs, ends first: a
+    // panel asks one thing at a time, however often it is refreshed.
+    int startRequest(const QString& address, QObject* receiver, int replaced);
+    // The request of that session ends, when it still runs; nothing of it
+    // is told.
+    void endRequest(int session);
     // A notice that goes leaves the set.
     void forgetNotice(KelvoMessageNotifyRightBottomWidget* notice);
     int noticeCount() const { return mNotices.size(); }

@@ -105,8 +105,13 @@ void KelvoAnalystForum_Widget::refresh()
     // Until this request fails, nothing has.
     ui->failed->hide();
     KelvoAnalystForum_MainWindow* page = KelvoAnalystForum_MainWindow::instance();
-    if (mIds.isEmpty() || !page)
+    if (!page)
         return;
+    // Nothing chosen: the request of the choice before ends with it.
+    if (mIds.isEmpty()) {
+        page->endRequest(mSession);
+        return;
+    }
     QString address;
     if (mType == News) {
         address = baseUrl() + QStringLiteral("admin/newshandler.ashx?action=news&category=") + joinIds()
@@ -116,7 +121,7 @@ void KelvoAnalystForum_Widget::refresh()
             + (mIsPrivacy ? QStringLiteral("admin/queryprivacy.ashx?fid=") : QStringLiteral("admin/query.ashx?fid="))
             + joinIds() + QStringLiteral("&count=6&index=1&uid=") + QString::number(userId());
     }
-    mSession = page->startRequest(address, this);
+    mSession = page->startRequest(address, this, mSession);
     qCDebug(lcForum) << "KelvoAnalystForum_Widget::refresh()" << address;
 }
 

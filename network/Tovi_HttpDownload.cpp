@@ -12,12 +12,14 @@
 #include <QMetaType>
 #include <QSaveFile>
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 namespace {
 
 const quint64 kMaxBodyInMemory = 64 * 1024 * 1024;
 const int kProgressIntervalMs = 100;
+std::atomic<int> sDefaultDeadlineMs{120000};
 
 struct Outcome
 {
@@ -51,6 +53,9 @@ Outcome fetch(const QString& url, quint16 port, const QString& localPath, quint6
     configure(transfer);
     outcome.ok = blocking ? transfer.runBlocking() : transfer.exec();
     outcome.error = transfer.errorString();
+    // A failed fetch hands over nothing of what came before it failed.
+    if (!outcome.ok)
+        outcome.body.clear();
     if (!localPath.isEmpty()) {
         if (!outcome.ok) {
             file.cancelWriting();
@@ -67,6 +72,7 @@ Outcome fetch(const QString& url, quint16 port, const QString& localPath, quint6
 Tovi_HttpDownload::Tovi_HttpDownload(int session, QObject* parent)
     : QObject(parent)
     , m_session(session)
+    , m_deadline(sDefaultDeadlineMs)
 {
     qRegisterMetaType<QSharedPointer<QString>>("QSharedPointer<QString>");
     qRegisterMetaType<QSharedPointer<QByteArray>>("QSharedPointer<QByteArray>");
@@ -79,6 +85,16 @@ Tovi_HttpDownload::~Tovi_HttpDownload()
         m_worker->wait();
         delete m_worker;
     }
+}
+
+int Tovi_HttpDownload::defaultDeadline()
+{
+    return sDefaultDeadlineMs;
+}
+
+void Tovi_HttpDownload::setDefaultDeadline(int ms)
+{
+    sDefaultDeadlineMs = ms;
 }
 
 void Tovi_HttpDownload::startGetFile(const QString& url, unsigned short port, const QString& localPath,

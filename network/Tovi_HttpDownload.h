@@ -20,7 +20,7 @@ class QThread;
 // it was. setExitFlag abandons the transfer: nothing is emitted afterwards.
 // The time-out (15 s by default) is the longest wait with nothing received;
 // a while in which the machine held the transfer's own thread is not the
-// server's silence.
+// server's silence. The deadline bounds the whole.
 //
 // innerGetfile blocks the calling thread and emits nothing; it gives up when
 // *abortFlag becomes true (checked every 50 ms) or after the time-out for
@@ -40,9 +40,13 @@ public:
     int session() const { return m_session; }
     void setTimeout(int ms) { m_timeout = ms; }
     // Limit on the whole of a startGetFile transfer, in ms, however steadily
-    // the server trickles its body in; 0 (the default) for none: past it the
-    // transfer fails.
+    // the server trickles its body in (the default deadline unless set):
+    // past it the transfer fails, its connection closed and its worker ended.
     void setDeadline(int ms) { m_deadline = ms; }
+    // The deadline of the downloads made from now on, two minutes unless
+    // set (a test sets its own).
+    static int defaultDeadline();
+    static void setDefaultDeadline(int ms);
 
     // Ignored when this object already started a transfer.
     void startGetFile(const QString& url, unsigned short port, const QString& localPath, unsigned long long maxBytes);
@@ -56,6 +60,7 @@ signals:
     // Body bytes so far, the announced length (0 when unknown) and the
     // current speed in bytes per second.
     void progress(quint64 received, quint64 total, quint32 speed);
+    // data: the body of a fetch into memory, empty when it failed.
     void done(int session, bool error, const QString& serror, QSharedPointer<QByteArray> data);
     void done(int session, bool error, const QString& serror, QSharedPointer<QString> data);
 
@@ -66,7 +71,7 @@ private:
 
     const int m_session;
     int m_timeout = 15000;
-    int m_deadline = 0;
+    int m_deadline;
     QThread* m_worker = nullptr;
     bool m_exit = false;
     bool m_ownedByPool = false;

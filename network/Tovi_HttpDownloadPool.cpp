@@ -30,6 +30,17 @@ void Tovi_HttpDownloadPool::setExitFlag(Tovi_HttpDownload* download)
     }
 }
 
+void Tovi_HttpDownloadPool::setSessionExitFlag(int session)
+{
+    for (QObject* child : children()) {
+        Tovi_HttpDownload* download = qobject_cast<Tovi_HttpDownload*>(child);
+        if (download && download->session() == session) {
+            download->setExitFlag();
+            return;
+        }
+    }
+}
+
 void Tovi_HttpDownloadPool::setAllExitFlag()
 {
     for (QObject* child : children()) {

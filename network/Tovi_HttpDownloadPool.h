@@ -22,6 +22,9 @@ public:
     // Abandons one download of this pool; pointers the pool does not hold
     // (any more) are ignored.
     void setExitFlag(Tovi_HttpDownload* download);
+    // Abandons the download of this session number, when the pool still
+    // holds it.
+    void setSessionExitFlag(int session);
     void setAllExitFlag();
 
 private:

@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 const int kMaxHead = 64 * 1024;
@@ -59,12 +61,15 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
             // The limit is on the head's length, so that a head passes or
             // fails however the stream was cut: without its end in yet, the
             // head is at least as long as what came minus a partial end.
-            const int end = m_pending.indexOf("\r\n\r\n", m_pos);
-            if (end < 0 ? available - 3 > kMaxHead : end - m_pos > kMaxHead)
+            // Interim heads count with the head that follows them.
+            const int room = kMaxHead - m_headBytes;
+            const int end = findEnd("\r\n\r\n");
+            if (end < 0 ? available - 3 > room : end - m_pos > room)
                 return fail(QStringLiteral("response head too long"));
             if (end < 0)
                 return NeedMore;
             const QByteArray head = m_pending.mid(m_pos, end - m_pos);
+            m_headBytes += head.size();
             m_pos = end + 4;
             if (!readHead(head))
                 return Failed;
@@ -73,7 +78,7 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
         case ChunkSize:
         case ChunkEnd:
         case Trailer: {
-            const int end = m_pending.indexOf("\r\n", m_pos);
+            const int end = findEnd("\r\n");
             if (end < 0 ? available - 1 > kMaxLine : end - m_pos > kMaxLine)
                 return fail(QStringLiteral("chunk line too long"));
             if (end < 0)
@@ -85,6 +90,10 @@ Tovi_HttpResponseReader::Result Tovi_HttpResponseReader::process(QIODevice* sink
                     return fail(QStringLiteral("chunk not followed by its line end"));
                 m_stage = ChunkSize;
             } else if (m_stage == Trailer) {
+                // Trailers count with the head.
+                m_headBytes += line.size();
+                if (m_headBytes > kMaxHead)
+                    return fail(QStringLiteral("response head too long"));
                 if (line.isEmpty())
                     m_stage = Complete;
             } else {
@@ -143,6 +152,7 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         fail(QStringLiteral("not an HTTP response"));
         return false;
     }
+    m_status = status;
     if (status < 200) {
         m_stage = Head; // an interim response; the real one follows
         return true;
@@ -163,13 +173,28 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "transfer-encoding") {
-            chunked = value.toLower().contains("chunked");
+            // Read as it comes, or in chunks once: any other coding is no
+            // body to be taken as it is.
+            for (const QByteArray& coding : value.toLower().split(',')) {
+                const QByteArray codingName = coding.trimmed();
+                if (codingName == "chunked" && !chunked) {
+                    chunked = true;
+                } else if (codingName != "identity" || chunked) {
+                    fail(QStringLiteral("response transfer coded, not sent as it is"));
+                    return false;
+                }
+            }
         } else if (name == "content-length") {
-            length = value.toULongLong(&sized);
-            if (!sized || value.size() > 18) {
+            // Digits alone, a count of bytes; a second length must agree.
+            const bool digits = !value.isEmpty() && value.size() <= 18
+                && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; });
+            const quint64 announced = digits ? value.toULongLong() : 0;
+            if (!digits || (sized && announced != length)) {
                 fail(QStringLiteral("bad Content-Length"));
                 return false;
             }
+            sized = true;
+            length = announced;
         } else if (name == "content-encoding" && !toviBodySentAsIs(value)) {
             fail(QStringLiteral("response body coded, not sent as it is"));
             return false;
@@ -192,6 +217,15 @@ bool Tovi_HttpResponseReader::readHead(const QByteArray& head)
         m_stage = UntilClose;
     }
     return true;
+}
+
+int Tovi_HttpResponseReader::findEnd(const char* end)
+{
+    // An end may straddle what was searched and what came since.
+    const int straddle = int(qstrlen(end)) - 1;
+    const int found = m_pending.indexOf(end, m_pos + qMax(0, m_searched - straddle));
+    m_searched = found < 0 ? m_pending.size() - m_pos : 0;
+    return found;
 }
 
 bool Tovi_HttpResponseReader::takeBody(int count, QIODevice* sink)

@@ -62,9 +62,20 @@ void KelvoPlatform_OpenerRun::ended(bool failed)
     if (m_ended)
         return;
     m_ended = true;
+    if (!failed || m_age.elapsed() >= m_youngMs || !m_gaveUp) {
+        deleteLater();
+        return;
+    }
     // Told from the event loop, not from inside the process's signal: the
-    // call may wait on a box.
-    if (failed && m_age.elapsed() < m_youngMs && m_gaveUp)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), m_gaveUp, Qt::QueuedConnection);
-    deleteLater();
+    // call may wait on a box. The run goes only once it has told, so a run
+    // gone has nothing left to say; deleted before (the application's end),
+    // it tells nothing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const std::function<void()> gaveUp = m_gaveUp;
+            deleteLater();
+            gaveUp();
+        },
+        Qt::QueuedConnection);
 }

@@ -14,7 +14,8 @@ class QProcess;
 // The opener runs as a job of a shell of its own, and only the shell is
 // the program's child: the program's end, which ends the watch, leaves the
 // opener and the browser it became running. The run goes when the opener
-// ends, else with the application.
+// ends, once `gaveUp` was called where it is, else with the application:
+// nothing is called after the run is gone.
 class KelvoPlatform_OpenerRun final : public QObject
 {
 public:

@@ -103,25 +103,12 @@ int clearFromParent(lua_State* L)
     return 0;
 }
 
-// Protected: [1] the table, [2] its reference number, [3] the "__children"
-// table creation entered it in, or nil, [4] that table's reference number.
-// Takes the table out of those "__children" and frees both numbers: the
-// registry then keeps neither table for the object, and a later object may
-// get the numbers (a table that still carries one names nothing, see
-// LuaStack::registeredNumber).
-int freeReferences(lua_State* L)
+// Protected: [1] the reference number. Frees it: the registry keeps the
+// table no longer, and a later object may get the number (a table that
+// still carries it names nothing, see LuaStack::registeredNumber).
+int freeReference(lua_State* L)
 {
-    const int ref = int(lua_tointeger(L, 2));
-    if (lua_istable(L, 3)) {
-        lua_rawgeti(L, 3, ref);
-        // Only an entry there is set to nil, which takes no memory.
-        if (lua_rawequal(L, -1, 1)) {
-            lua_pushnil(L);
-            lua_rawseti(L, 3, ref);
-        }
-    }
-    luaL_unref(L, LUA_REGISTRYINDEX, int(lua_tointeger(L, 4)));
-    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    luaL_unref(L, LUA_REGISTRYINDEX, int(lua_tointeger(L, 1)));
     return 0;
 }
 
@@ -158,14 +145,14 @@ KelvoAnalystLua_WidgetObject::~KelvoAnalystLua_WidgetObject()
         return;
     if (lua_checkstack(m_lua, 16)) {
         callOwnFunction(m_lua, "onEnd");
-        leaveParentChildren();
-        releaseReferences(m_lua, m_luaRef, m_childrenRef);
+        leaveParentChildren(m_lua, m_luaRef);
+        releaseReference(m_lua, m_luaRef);
         releaseHeldReferences(m_lua);
     } else {
         // A script deep in its stack ran the event loop that deleted the
         // widget: no callback can run, and the references wait for an
         // object that has room.
-        sHeldReferences.append({m_lua, m_luaRef, m_childrenRef});
+        sHeldReferences.append({m_lua, m_luaRef});
     }
 }
 
@@ -194,10 +181,6 @@ QWidget* KelvoAnalystLua_WidgetObject::create(lua_State* L)
     releaseHeldReferences(L);
     lua_pushvalue(L, 1);
     m_luaRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, 4)) {
-        lua_pushvalue(L, 4);
-        m_childrenRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
     m_lua = mainThread(L);
     sObjects.insert(m_luaRef, this);
 
@@ -286,26 +269,20 @@ void KelvoAnalystLua_WidgetObject::callOwnFunction(lua_State* L, const char* nam
         LuaCall::reportError(L);
 }
 
-void KelvoAnalystLua_WidgetObject::leaveParentChildren()
+void KelvoAnalystLua_WidgetObject::leaveParentChildren(lua_State* L, int ref)
 {
-    lua_pushcfunction(m_lua, clearFromParent);
-    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_luaRef);
-    lua_pushinteger(m_lua, m_luaRef);
-    if (lua_pcall(m_lua, 2, 0, 0) != LUA_OK)
-        LuaCall::reportError(m_lua);
-}
-
-void KelvoAnalystLua_WidgetObject::releaseReferences(lua_State* L, int ref, int childrenRef)
-{
-    lua_pushcfunction(L, freeReferences);
+    lua_pushcfunction(L, clearFromParent);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushinteger(L, ref);
-    if (childrenRef != LUA_NOREF)
-        lua_rawgeti(L, LUA_REGISTRYINDEX, childrenRef);
-    else
-        lua_pushnil(L);
-    lua_pushinteger(L, childrenRef);
-    if (lua_pcall(L, 4, 0, 0) != LUA_OK)
+    if (lua_pcall(L, 2, 0, 0) != LUA_OK)
+        LuaCall::reportError(L);
+}
+
+void KelvoAnalystLua_WidgetObject::releaseReference(lua_State* L, int ref)
+{
+    lua_pushcfunction(L, freeReference);
+    lua_pushinteger(L, ref);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK)
         LuaCall::reportError(L);
 }
 
@@ -319,7 +296,8 @@ void KelvoAnalystLua_WidgetObject::releaseHeldReferences(lua_State* L)
             continue;
         }
         sHeldReferences.removeAt(i);
-        releaseReferences(L, held.ref, held.childrenRef);
+        leaveParentChildren(L, held.ref);
+        releaseReference(L, held.ref);
     }
 }
 

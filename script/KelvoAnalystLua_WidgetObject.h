@@ -103,30 +103,28 @@ private:
     // Calls the table's function `name` with self in protected mode, looked
     // up with normal indexing; nothing when it is none.
     void callOwnFunction(lua_State* L, const char* name);
-    void leaveParentChildren();
-    // Takes the table under `ref` out of the "__children" under
-    // `childrenRef` (creation entered it there) and frees both numbers; an
-    // object's last use of the interpreter.
-    static void releaseReferences(lua_State* L, int ref, int childrenRef);
-    // Releases, on `L`, the references of objects of its interpreter that
-    // went while the stack had no room, as far as `L` has room now.
+    // When the table under `ref` has a "__parent" table whose "__children"
+    // is a table, sets that "__children"[ref] to nil. Nothing else takes
+    // the table out of a "__children": scripts that want a child to leave
+    // its parent's store the parent's table in the child's "__parent".
+    static void leaveParentChildren(lua_State* L, int ref);
+    // Frees the reference number; an object's last use of the interpreter.
+    static void releaseReference(lua_State* L, int ref);
+    // Ends, on `L`, the objects of its interpreter that went while the
+    // stack had no room (their parent's "__children" as above, then their
+    // numbers), as far as `L` has room now.
     static void releaseHeldReferences(lua_State* L);
 
     struct HeldReferences
     {
         lua_State* lua;
         int ref;
-        int childrenRef;
     };
 
     QWidget* m_widget = nullptr;
     QTimer m_repaintTimer;
     int m_luaRef = LUA_NOREF;
     lua_State* m_lua = nullptr;
-    // The parent object's "__children" that took the table at creation,
-    // held so the entry goes with this object whichever of the two goes
-    // first.
-    int m_childrenRef = LUA_NOREF;
     bool m_closingForOwner = false;
 
     static QMap<int, KelvoAnalystLua_WidgetObject*> sObjects;

@@ -22,6 +22,9 @@ PACKAGES=(
   libxcb1-dev
   # The pinyin initials table is generated from the Unihan readings.
   unicode-data libbz2-dev
+  # A PNG's compressed texts and colour profile are inflated, only counted,
+  # to bound what its decoder will hold.
+  zlib1g-dev
   libbenchmark-dev
   # The layering check of the includes (scripts/check-layering.py).
   python3

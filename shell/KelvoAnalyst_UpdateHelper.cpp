@@ -42,6 +42,8 @@ const char* const kInstallerFile = "Setup.exe";
 // The program's installer with every library it brings, and room to grow: a
 // bigger answer is no installer of ours, and never fills the disk.
 const quint64 kInstallerMaxBytes = 512 * 1024 * 1024;
+// The installer may take a while on a slow line, though never for good.
+const int kInstallerDeadlineMs = 30 * 60 * 1000;
 const char* const kMissingFilename = "####";
 const int kCheckDelayMs = 300000;
 const qint64 kDescriptionMaxAgeSecs = 5 * 24 * 3600;
@@ -265,7 +267,8 @@ void KelvoAnalyst_UpdateHelper::abandonDownload()
     m_currentDownload = nullptr;
 }
 
-void KelvoAnalyst_UpdateHelper::startDownload(const QString& url, const QString& localFile, quint64 maxBytes)
+void KelvoAnalyst_UpdateHelper::startDownload(const QString& url, const QString& localFile, quint64 maxBytes,
+                                              int deadlineMs)
 {
     abandonDownload();
     Tovi_HttpDownloadPool* pool = downloadPool();
@@ -277,6 +280,7 @@ void KelvoAnalyst_UpdateHelper::startDownload(const QString& url, const QString&
             qOverload<int, bool, const QString&, QSharedPointer<QString>>(&Tovi_HttpDownload::done), this,
             &KelvoAnalyst_UpdateHelper::slot_HttpDone);
     const int port = QUrl(url).port(80);
+    m_currentDownload->setDeadline(deadlineMs);
     m_currentDownload->startGetFile(url, port > 0 ? quint16(port) : quint16(80), localFile, maxBytes);
 }
 
@@ -284,7 +288,7 @@ void KelvoAnalyst_UpdateHelper::slot_Start()
 {
     const KelvoAnalyst_ConfigHelper* config = KelvoAnalyst_ConfigHelper::instance();
     startDownload(config ? config->updateUrl : QString(), updateFolder() + QLatin1String(kSettingsFile),
-                  KelvoAnalyst_JsonParserLogin::kUpdateDescriptionMaxBytes);
+                  KelvoAnalyst_JsonParserLogin::kUpdateDescriptionMaxBytes, Tovi_HttpDownload::defaultDeadline());
     setState(FetchingDescription);
     if (m_dialog && m_dialog->dialog())
         m_dialog->btnLeft()->setEnabled(false);
@@ -339,7 +343,7 @@ void KelvoAnalyst_UpdateHelper::startInstallerDownload()
         m_dialog->showFinish(QStringLiteral("配置文件解析失败"));
         return;
     }
-    startDownload(address, updateFolder() + QLatin1String(kInstallerFile), kInstallerMaxBytes);
+    startDownload(address, updateFolder() + QLatin1String(kInstallerFile), kInstallerMaxBytes, kInstallerDeadlineMs);
     m_dialog->showPage(KelvoAnalystUi_UpdateDlg::PageProgress);
     m_dialog->progressBar()->setValue(0);
     setState(FetchingInstaller);

@@ -75,7 +75,9 @@ public slots:
 
 private:
     void setState(int state);
-    void startDownload(const QString& url, const QString& localFile, quint64 maxBytes);
+    // The download of url into localFile, failing past maxBytes or past
+    // deadlineMs.
+    void startDownload(const QString& url, const QString& localFile, quint64 maxBytes, int deadlineMs);
     void abandonDownload();
     QSettings* settings();
     void reopenSettings();

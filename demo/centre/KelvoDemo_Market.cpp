@@ -13,17 +13,6 @@ namespace {
 // forgets, in seconds.
 constexpr double kResidualSpread = 0.0012;
 constexpr double kResidualMemorySecs = 20.0;
-// Lots traded a second, on average.
-constexpr double kLotsPerSec = 20.0;
-// A day's running volume strays from its day's straight line by up to this
-// share of a minute's lots at each minute's start, so that a minute trades
-// 0.1 to 1.9 times the day's rate and the day's total is the rate's.
-constexpr double kMinuteSpread = 0.45;
-constexpr qint64 kMinuteSecs = 60;
-constexpr qint64 kDayMinutes = KelvoDemo_BarClock::kDaySecs / kMinuteSecs;
-// Keys of the volumes' draws, apart from those of the price path.
-constexpr quint64 kDayRateKey = 0x566f6c44;
-constexpr quint64 kMinuteStrayKey = 0x566f6c4d;
 constexpr double kTick = 0.01;
 
 double roundToTick(double price)
@@ -51,41 +40,6 @@ qint32 volumeOf(qint64 lots)
 bool isIntraday(int period)
 {
     return period < BarPeriod::Day || period == BarPeriod::TimeSharing;
-}
-
-// Lots traded a minute on the day that starts at `day`.
-double minuteLots(const KelvoDemo_PricePath& path, qint64 day)
-{
-    return kLotsPerSec * double(kMinuteSecs) * (0.5 + path.uniform(kDayRateKey, quint64(day)));
-}
-
-// The day's volume from its start to `secs` (held inside the day): a
-// straight line at the day's rate, bent at every minute's start but the
-// day's first and last.
-qint64 dayVolumeAt(const KelvoDemo_PricePath& path, qint64 day, qint64 secs)
-{
-    const double rate = minuteLots(path, day);
-    const auto atMinute = [&](qint64 minute) {
-        const double stray = minute <= 0 || minute >= kDayMinutes
-            ? 0.0
-            : kMinuteSpread * rate * (2.0 * path.uniform(kMinuteStrayKey, quint64(day + minute * kMinuteSecs)) - 1.0);
-        return rate * double(minute) + stray;
-    };
-    const qint64 into = qBound<qint64>(0, secs - day, KelvoDemo_BarClock::kDaySecs);
-    const qint64 minute = into / kMinuteSecs;
-    double volume = atMinute(minute);
-    if (into % kMinuteSecs)
-        volume += (atMinute(minute + 1) - volume) * double(into % kMinuteSecs) / double(kMinuteSecs);
-    return qint64(volume);
-}
-
-// The lots traded from `from` to `to`, over as many days as they span.
-qint64 volumeBetween(const KelvoDemo_PricePath& path, qint64 from, qint64 to)
-{
-    qint64 lots = 0;
-    for (qint64 day = KelvoDemo_BarClock::dayStart(from); day < to; day += KelvoDemo_BarClock::kDaySecs)
-        lots += dayVolumeAt(path, day, to) - dayVolumeAt(path, day, from);
-    return lots;
 }
 
 } // namespace
@@ -120,7 +74,7 @@ KelvoDemo_Market::KelvoDemo_Market()
             Live live;
             live.market = market.number;
             live.code = commodity.code;
-            live.path = KelvoDemo_PricePath(seedOf(market.number, commodity.code), commodity.basePrice);
+            live.path = KelvoDemo_PricePath(seedOf(market.number, commodity.code), commodity.basePrice, kTick);
             m_live.append(live);
         }
     }
@@ -184,7 +138,7 @@ QList<KelvoDemo_Market::Quote> KelvoDemo_Market::step(qint64 msecs)
         const double held = m_held.value(live.code);
         live.last = roundToTick(held > 0 ? held : live.path.at(secs) * qExp(live.residual));
         // The lots since the last quote trade at this one's price.
-        const qint64 volume = volumeBetween(live.path, day, secs);
+        const qint64 volume = live.path.volumeBetween(day, secs);
         const qint64 traded = volume - live.volume;
         live.volume = volume;
         live.amount += double(traded) * live.last;
@@ -264,25 +218,30 @@ KelvoDemo_Market::Frames::QuoteWords KelvoDemo_Market::wordsOf(const Live& live,
     // Three levels of bids (words 8-13) and offers (14-19): lots, price.
     for (int level = 0; level < 3; ++level) {
         const double depth = 1.0 + live.path.uniform(quint64(secs), quint64(level));
-        words[8 + 2 * level] = quint32(qRound(kLotsPerSec * depth));
+        words[8 + 2 * level] = quint32(qRound(KelvoDemo_PricePath::kLotsPerSec * depth));
         Frames::setFloat(words, 9 + 2 * level, float(live.last - kTick * (level + 1)));
-        words[14 + 2 * level] = quint32(qRound(kLotsPerSec * (3.0 - depth)));
+        words[14 + 2 * level] = quint32(qRound(KelvoDemo_PricePath::kLotsPerSec * (3.0 - depth)));
         Frames::setFloat(words, 15 + 2 * level, float(live.last + kTick * (level + 1)));
     }
     return words;
 }
 
+KelvoDemo_Market::Kept KelvoDemo_Market::keptOf(const KelvoDemo_PricePath::Bar& made)
+{
+    Kept bar;
+    bar.start = made.start;
+    bar.open = float(made.open);
+    bar.high = float(made.high);
+    bar.low = float(made.low);
+    bar.close = float(made.close);
+    bar.volume = made.volume;
+    return bar;
+}
+
 KelvoDemo_Market::Kept KelvoDemo_Market::pathBar(const Live& live, qint64 start, qint64 end) const
 {
-    const KelvoDemo_PricePath::Span span = live.path.span(start, end);
-    Kept bar;
-    bar.start = start;
-    bar.open = float(roundToTick(span.open));
-    bar.high = float(roundToTick(span.high));
-    bar.low = float(roundToTick(span.low));
-    bar.close = float(roundToTick(span.close));
-    bar.volume = volumeBetween(live.path, start, end);
-    bar.dayVolume = volumeBetween(live.path, KelvoDemo_BarClock::dayStart(start), end);
+    Kept bar = keptOf(live.path.bar(start, end));
+    bar.dayVolume = live.path.volumeBetween(KelvoDemo_BarClock::dayStart(start), end);
     return bar;
 }
 
@@ -302,8 +261,8 @@ QVector<KelvoDemo_Market::Kept> KelvoDemo_Market::minutesOf(const Live& live, qi
     // each minute's lots at its close.
     qint64 volume = 0;
     double amount = 0.0;
-    for (qint64 start = day; start < next && start <= now; start += kMinuteSecs) {
-        Kept minute = pathBar(live, start, qMin(start + kMinuteSecs, qMax(start, now)));
+    for (const KelvoDemo_PricePath::Bar& made : live.path.minutes(day, now)) {
+        Kept minute = keptOf(made);
         volume += minute.volume;
         amount += double(minute.close) * double(minute.volume);
         minute.dayVolume = volume;
@@ -343,7 +302,7 @@ KelvoDemo_Market::Frames::Bar KelvoDemo_Market::sentBar(const Live& live, int pe
             if (live.lastMsecs && !days.empty() && days.back().start == today)
                 volume -= days.back().volume;
             else if (!live.lastMsecs)
-                volume = volumeBetween(live.path, bar.start, qMax(bar.start, today));
+                volume = live.path.volumeBetween(bar.start, qMax(bar.start, today));
         }
     }
     Frames::Bar sent;

@@ -17,7 +17,8 @@
 // and gives the quotes; bars() gives a history of any period. The centre
 // keeps what it sent: every bar of a time it has quoted is made of its
 // quotes (open, high, low, close, volume), and bars before its first quote
-// come from the paths, which the first quote joins where they stand. Bars
+// come from the paths (KelvoDemo_PricePath, so that each is made of the
+// shorter bars it holds), which the first quote joins where they stand. Bars
 // of the quoted time are kept as far back as a history reaches
 // (kHistoryDepth bars a period), so the size stays bounded however long the
 // centre runs. Volumes are made up from the time alone: each day trades at
@@ -107,7 +108,7 @@ private:
     {
         int market = 0;
         QString code;
-        KelvoDemo_PricePath path{0, 0.0};
+        KelvoDemo_PricePath path{0, 0.0, 0.0};
         // Log distance of the live price from its path.
         double residual = 0.0;
         // 0 before the first step.
@@ -134,6 +135,7 @@ private:
     // `later` joined to the end of `bar`.
     static void add(Kept& bar, const Kept& later);
     Frames::QuoteWords wordsOf(const Live& live, qint64 secs) const;
+    static Kept keptOf(const KelvoDemo_PricePath::Bar& made);
     // The path's bar from `start` to `end`, with its volume and the day's
     // volume at its end.
     Kept pathBar(const Live& live, qint64 start, qint64 end) const;

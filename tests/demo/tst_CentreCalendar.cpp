@@ -3,7 +3,9 @@
 #include "KelvoAnalyst_GraphInterface.h"
 #include "KelvoAnalyst_HistoryLoader.h"
 #include "KelvoAnalyst_ServerTimeSyncLogin.h"
+#include "KelvoDemo_BarClock.h"
 #include "KelvoDemo_Centre.h"
+#include "KelvoDemo_Market.h"
 #include "KelvoTest_LoginServer.h"
 #include "KelvoTest_WaitFor.h"
 #include "MarketTimeZone.h"
@@ -25,6 +27,42 @@ qint64 clockSecsOf(const QString& text)
     QDateTime time = QDateTime::fromString(text, kClockFormat);
     time.setTimeSpec(Qt::UTC);
     return time.toSecsSinceEpoch();
+}
+
+// A bar of a history as the program holds it, with its own volume where
+// that is known.
+struct HeldBar
+{
+    double open;
+    double high;
+    double low;
+    double close;
+    qint64 volume;
+    bool volumeKnown;
+};
+
+// A history of `period` by start (seconds of the centre's clock). Intraday
+// bars carry their day's volume up to their end: the oldest knows its own
+// only when it starts its day.
+QMap<qint64, HeldBar> heldBars(const QVector<QSharedPointer<tBar>>& history, int period)
+{
+    QMap<qint64, HeldBar> bars;
+    qint64 previousStart = 0;
+    qint64 previousVolume = 0;
+    for (const QSharedPointer<tBar>& bar : history) {
+        const qint64 start = bar->time.toSecsSinceEpoch() + 8 * 3600;
+        HeldBar held{bar->open, bar->high, bar->low, bar->close, qint64(bar->volume), true};
+        if (period < BarPeriod::Day) {
+            const qint64 day = KelvoDemo_BarClock::dayStart(start);
+            const bool sameDay = !bars.isEmpty() && KelvoDemo_BarClock::dayStart(previousStart) == day;
+            held.volume -= sameDay ? previousVolume : 0;
+            held.volumeKnown = !bars.isEmpty() || start == day;
+        }
+        previousStart = start;
+        previousVolume = qint64(bar->volume);
+        bars.insert(start, held);
+    }
+    return bars;
 }
 
 QString barText(qint64 clockSecs, double open, double high, double low, double close, qint64 volume)
@@ -53,9 +91,16 @@ private slots:
     void initTestCase();
     void runningBarsAreTheCentres_data();
     void runningBarsAreTheCentres();
+    void madeUpBarsNestAtTheChartPort();
     void cleanup();
 
 private:
+    // Starts the centre with its clock at `text` and the program's data
+    // manager logged in to it, its chart link connected.
+    void startCentre(const QString& text);
+    // All the centre serves of a commodity's `period` as the program loads
+    // it: older bars asked for until none come.
+    void loadWholeHistory(tMerp* merp, int period);
     // Sets the faked clock to `text` (of the centre's clock) and tells the
     // program the time, as a centre's login link does.
     void setClock(const QString& text);
@@ -83,6 +128,27 @@ void tst_CentreCalendar::initTestCase()
     MarketTimeZone::apply();
     // Quotes go out when the test sends a round.
     m_settings = demoSettingsOnFreePorts(24 * 3600 * 1000);
+}
+
+void tst_CentreCalendar::startCentre(const QString& text)
+{
+    m_fixture.reset(new DataManagerFixture);
+    m_centre.reset(new KelvoDemo_Centre(m_settings));
+    m_clockMsecs.storeRelaxed(clockSecsOf(text) * 1000);
+    m_centre->setClock([this] { return m_clockMsecs.loadRelaxed(); });
+    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
+
+    m_link.reset(new KelvoAnalyst_LoginInterface);
+    m_fixture->dm()->setLoginLink(m_link.get());
+    KelvoTest_SignalWaiter ends(m_link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
+    m_link->setLoginRequest(QStringLiteral("demo"), QStringLiteral("demo123"));
+    m_link->start(QStringLiteral("127.0.0.1"), short(m_centre->loginPort()));
+    QVERIFY(ends.wait(1, kKelvoTestPatienceMs));
+    const auto result = ends.at(0).value(0).value<QSharedPointer<KelvoAnalyst_JsonParserLogin>>();
+    QVERIFY(result && result->status == 0);
+    m_fixture->dm()->startLinks(*result);
+    QVERIFY(QTest::qWaitFor([&] { return m_fixture->dm()->chartLink()->isConnected(); }, kKelvoTestPatienceMs));
+    QVERIFY(m_centre->market().waitForSubscription(0));
 }
 
 void tst_CentreCalendar::setClock(const QString& text)
@@ -174,23 +240,9 @@ void tst_CentreCalendar::runningBarsAreTheCentres_data()
 void tst_CentreCalendar::runningBarsAreTheCentres()
 {
     QFETCH(QStringList, events);
-    m_fixture.reset(new DataManagerFixture);
-    m_centre.reset(new KelvoDemo_Centre(m_settings));
-    m_clockMsecs.storeRelaxed(clockSecsOf(events.first().section(' ', 1)) * 1000);
-    m_centre->setClock([this] { return m_clockMsecs.loadRelaxed(); });
-    QVERIFY2(m_centre->start(), qPrintable(m_centre->errorString()));
-
-    m_link.reset(new KelvoAnalyst_LoginInterface);
-    m_fixture->dm()->setLoginLink(m_link.get());
-    KelvoTest_SignalWaiter ends(m_link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
-    m_link->setLoginRequest(QStringLiteral("demo"), QStringLiteral("demo123"));
-    m_link->start(QStringLiteral("127.0.0.1"), short(m_centre->loginPort()));
-    QVERIFY(ends.wait(1, kKelvoTestPatienceMs));
-    const auto result = ends.at(0).value(0).value<QSharedPointer<KelvoAnalyst_JsonParserLogin>>();
-    QVERIFY(result && result->status == 0);
-    m_fixture->dm()->startLinks(*result);
-    QVERIFY(QTest::qWaitFor([&] { return m_fixture->dm()->chartLink()->isConnected(); }, kKelvoTestPatienceMs));
-    QVERIFY(m_centre->market().waitForSubscription(0));
+    startCentre(events.first().section(' ', 1));
+    if (QTest::currentTestFailed())
+        return;
     m_merp = m_fixture->pool()->findMerp(kMarket, kCode);
     QVERIFY(m_merp);
 
@@ -233,6 +285,96 @@ void tst_CentreCalendar::runningBarsAreTheCentres()
                 centre.removeFirst();
             }
             QCOMPARE(shown, centre);
+        }
+    }
+}
+
+void tst_CentreCalendar::loadWholeHistory(tMerp* merp, int period)
+{
+    merp->dataStates[period] = tMerp::HistoryNone;
+    merp->histories.remove(period);
+    // 300 bars a reply, as deep as the centre's histories reach.
+    for (int request = 0; request <= KelvoDemo_Market::kHistoryDepth / 300 + 1; ++request) {
+        QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(merp, period, m_fixture->dm()->chartLink()));
+        QVERIFY(QTest::qWaitFor([&] { return merp->dataStates.value(period) != tMerp::HistoryPending; },
+                                kKelvoTestPatienceMs));
+        if (merp->dataStates.value(period) == tMerp::HistoryExhausted)
+            return;
+    }
+    QFAIL(qPrintable(QStringLiteral("%1 %2: no end to the history").arg(merp->code).arg(period)));
+}
+
+// Every commodity's every period, as the program loads it from the centre's
+// chart port before any quote, nests: each longer bar whose shorter bars the
+// histories hold opens at the first of them, closes at the last, reaches
+// their high and low and trades their volumes. The centre's histories reach
+// 1500 bars back, which holds no whole week or month of 1分 or 5分 bars and no
+// whole month of 15分 bars; the centre's own minutes are compared with every
+// period in tst_DemoMarket.
+void tst_CentreCalendar::madeUpBarsNestAtTheChartPort()
+{
+    startCentre(QStringLiteral("2026-12-01 00:30:00"));
+    if (QTest::currentTestFailed())
+        return;
+    const QSet<QPair<int, int>> tooShallow{{0, 7}, {0, 8}, {1, 7}, {1, 8}, {2, 8}};
+    QMap<QPair<int, int>, int> compared;
+    QStringList wrong;
+    for (const KelvoDemo_Market::Market& market : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : market.commodities) {
+            tMerp* merp = m_fixture->pool()->findMerp(market.number, commodity.code);
+            QVERIFY2(merp, qPrintable(commodity.code));
+            QMap<qint64, HeldBar> held[BarPeriod::TimeSharing];
+            for (int period = 0; period < BarPeriod::TimeSharing && !QTest::currentTestFailed(); ++period) {
+                loadWholeHistory(merp, period);
+                held[period] = heldBars(merp->histories.value(period), period);
+            }
+            if (QTest::currentTestFailed())
+                return;
+            for (int longer = 1; longer < BarPeriod::TimeSharing; ++longer) {
+                // Weeks run across months' ends.
+                for (int shorter = 0; shorter < longer && shorter != BarPeriod::Week; ++shorter) {
+                    const QMap<qint64, HeldBar>& parts = held[shorter];
+                    const QList<qint64> starts = held[longer].keys();
+                    // The newest bar of each period runs on; each other ends
+                    // where the next starts.
+                    for (int i = 0; i + 1 < starts.size(); ++i) {
+                        const qint64 start = starts.at(i);
+                        const qint64 end = starts.at(i + 1);
+                        if (parts.isEmpty() || start < parts.firstKey() || end > parts.lastKey())
+                            continue;
+                        const HeldBar bar = held[longer].value(start);
+                        auto part = parts.lowerBound(start);
+                        HeldBar made = part.value();
+                        made.volume = 0;
+                        for (; part != parts.end() && part.key() < end; ++part) {
+                            made.high = qMax(made.high, part.value().high);
+                            made.low = qMin(made.low, part.value().low);
+                            made.close = part.value().close;
+                            made.volume += part.value().volume;
+                            made.volumeKnown = made.volumeKnown && part.value().volumeKnown;
+                        }
+                        const bool volumes = made.volumeKnown && bar.volumeKnown;
+                        if (parts.lowerBound(start).key() != start || made.open != bar.open || made.high != bar.high
+                            || made.low != bar.low || made.close != bar.close || (volumes && made.volume != bar.volume))
+                            wrong << QStringLiteral("%1 %2 in %3 at %4: %5, its bars %6")
+                                         .arg(commodity.code)
+                                         .arg(shorter)
+                                         .arg(longer)
+                                         .arg(QDateTime::fromSecsSinceEpoch(start, Qt::UTC).toString(kClockFormat),
+                                              barText(start, bar.open, bar.high, bar.low, bar.close, bar.volume),
+                                              barText(start, made.open, made.high, made.low, made.close, made.volume));
+                        ++compared[qMakePair(shorter, longer)];
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 bars: ").arg(wrong.size()) + wrong.mid(0, 8).join("; ")));
+    for (int longer = 1; longer < BarPeriod::TimeSharing; ++longer) {
+        for (int shorter = 0; shorter < longer && shorter != BarPeriod::Week; ++shorter) {
+            const QPair<int, int> pair(shorter, longer);
+            QVERIFY2(tooShallow.contains(pair) || compared.value(pair) > 0,
+                     qPrintable(QStringLiteral("%1 in %2").arg(shorter).arg(longer)));
         }
     }
 }

@@ -26,7 +26,10 @@ private slots:
     void olderBarsFollowOn_data();
     void olderBarsFollowOn();
     void historyEndsAtItsDepth();
+    void pastBarsAreTheSameInEveryRun_data();
     void pastBarsAreTheSameInEveryRun();
+    void madeUpBarsNest_data();
+    void madeUpBarsNest();
     void timeSharingPointsOfTheDay();
     void quotesCarryTheDaysVolume_data();
     void quotesCarryTheDaysVolume();
@@ -167,9 +170,9 @@ void tst_DemoMarket::barBoundaries()
 
 void tst_DemoMarket::pathIsSmoothAndRepeatable()
 {
-    const KelvoDemo_PricePath path(42, 100.0);
-    const KelvoDemo_PricePath again(42, 100.0);
-    const KelvoDemo_PricePath other(43, 100.0);
+    const KelvoDemo_PricePath path(42, 100.0, 0.01);
+    const KelvoDemo_PricePath again(42, 100.0, 0.01);
+    const KelvoDemo_PricePath other(43, 100.0, 0.01);
     bool differs = false;
     for (qint64 t = kNow; t < kNow + 3 * 86400; t += 97) {
         const double price = path.at(t);
@@ -181,12 +184,14 @@ void tst_DemoMarket::pathIsSmoothAndRepeatable()
         QVERIFY(qAbs(path.at(t + 1) / price - 1.0) < 1e-4);
     }
     QVERIFY(differs);
-    const KelvoDemo_PricePath::Span span = path.span(kNow, kNow + 86400);
-    QCOMPARE(span.open, path.at(kNow));
-    QCOMPARE(span.close, path.at(kNow + 86400));
-    QVERIFY(span.high >= qMax(span.open, span.close));
-    QVERIFY(span.low <= qMin(span.open, span.close));
-    QVERIFY(span.high > span.low);
+    // A day goes from the price at its start to that at its end, to the
+    // tick, and reaches past both.
+    const qint64 day = KelvoDemo_BarClock::dayStart(kNow);
+    const KelvoDemo_PricePath::Bar bar = path.bar(day, day + 86400);
+    QCOMPARE(qRound64(bar.open * 100), qRound64(path.at(day) * 100));
+    QCOMPARE(qRound64(bar.close * 100), qRound64(path.at(day + 86400) * 100));
+    QVERIFY(bar.high > qMax(bar.open, bar.close));
+    QVERIFY(bar.low < qMin(bar.open, bar.close));
 }
 
 void tst_DemoMarket::quotesWalkNearTheirPath()
@@ -317,25 +322,120 @@ void tst_DemoMarket::historyEndsAtItsDepth()
     QVERIFY(market.bars(1, "AU", 0, kNow, kNow - 10 * 86400, 300).isEmpty());
 }
 
+void tst_DemoMarket::pastBarsAreTheSameInEveryRun_data()
+{
+    QTest::addColumn<int>("laterSecs");
+    QTest::newRow("a run started at the same time") << 0;
+    QTest::newRow("a run started a day later") << 86400;
+}
+
+// A bar from before a run's first quote is made of the time alone: another
+// run, started then or later, serves it alike, whatever its period.
 void tst_DemoMarket::pastBarsAreTheSameInEveryRun()
 {
+    QFETCH(int, laterSecs);
     KelvoDemo_Market first;
     KelvoDemo_Market second;
     first.step(kNow * 1000);
-    second.step(kNow * 1000);
-    const QList<Bar> a = first.bars(1, "PT", 6, kNow, 0, 50);
-    const QList<Bar> b = second.bars(1, "PT", 6, kNow, 0, 50);
-    QCOMPARE(a.size(), 50);
-    // All but the current bar, which ends at each run's own live price.
-    for (int i = 1; i < a.size(); ++i) {
-        QCOMPARE(a.at(i).open, b.at(i).open);
-        QCOMPARE(a.at(i).close, b.at(i).close);
-        QCOMPARE(a.at(i).high, b.at(i).high);
-        QCOMPARE(a.at(i).low, b.at(i).low);
-        QCOMPARE(a.at(i).volume, b.at(i).volume);
+    second.step((kNow + laterSecs) * 1000);
+    for (int period = 0; period < 9; ++period) {
+        QHash<qint64, Bar> later;
+        for (const Bar& bar : second.bars(1, "PT", period, kNow + laterSecs, 0, KelvoDemo_Market::kHistoryDepth))
+            later.insert(bar.serverSecs, bar);
+        int compared = 0;
+        // All but the current bar of the first run, which ends at its own
+        // live price.
+        for (const Bar& bar : first.bars(1, "PT", period, kNow, 0, 300).mid(1)) {
+            if (!later.contains(bar.serverSecs))
+                continue;
+            const Bar& again = later.value(bar.serverSecs);
+            const QString at = QStringLiteral("period %1 at %2").arg(period).arg(clockText(bar.serverSecs));
+            QVERIFY2(bar.open == again.open && bar.close == again.close && bar.high == again.high
+                         && bar.low == again.low && bar.volume == again.volume,
+                     qPrintable(at));
+            ++compared;
+        }
+        QVERIFY2(compared >= 50, qPrintable(QStringLiteral("period %1: %2").arg(period).arg(compared)));
     }
     // And the commodities differ from each other.
-    QVERIFY(first.bars(1, "PD", 6, kNow, 0, 2).at(1).close != a.at(1).close);
+    QVERIFY(first.bars(1, "PD", 6, kNow, 0, 2).at(1).close != first.bars(1, "PT", 6, kNow, 0, 2).at(1).close);
+}
+
+void tst_DemoMarket::madeUpBarsNest_data()
+{
+    QTest::addColumn<int>("shorter");
+    QTest::addColumn<int>("longer");
+    const char* const names[] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN"};
+    for (int longer = 1; longer < 9; ++longer) {
+        for (int shorter = 0; shorter < longer; ++shorter) {
+            // Weeks run across months' ends; a history's depth holds no
+            // whole week of 5分 bars, no whole month of 5分 to 30分 bars.
+            const bool shallow = (longer == BarPeriod::Week && shorter == BarPeriod::FiveMinutes)
+                || (longer == BarPeriod::Month && shorter >= BarPeriod::FiveMinutes
+                    && shorter <= BarPeriod::ThirtyMinutes);
+            if (shorter == BarPeriod::Week || shallow)
+                continue;
+            QTest::addRow("%s in %s", names[shorter], names[longer]) << shorter << longer;
+        }
+    }
+}
+
+// Of every commodity, each bar of a longer period made up before the first
+// quote opens at the first of the shorter bars it holds, closes at the
+// last, reaches their high and low and trades their volumes. Minutes are
+// read a day at a time, as far back as needed, so every period is compared
+// with them; the other periods as deep as a history reaches
+// (KelvoDemo_Market::kHistoryDepth bars).
+void tst_DemoMarket::madeUpBarsNest()
+{
+    QFETCH(int, shorter);
+    QFETCH(int, longer);
+    KelvoDemo_Market market;
+    market.step(kNow * 1000);
+    const bool minutes = shorter == BarPeriod::Minute;
+    int compared = 0;
+    for (const KelvoDemo_Market::Market& m : KelvoDemo_Market::markets()) {
+        for (const KelvoDemo_Market::Commodity& commodity : m.commodities) {
+            // Newest first; the first runs on with the quotes.
+            const QList<Bar> longBars = market.bars(m.number, commodity.code, longer, kNow, 0, minutes ? 3 : 60).mid(1);
+            QMap<qint64, Bar> shortBars;
+            if (minutes) {
+                const qint64 from = KelvoDemo_BarClock::dayStart(longBars.last().serverSecs);
+                for (qint64 day = from; day <= kNow; day += 86400) {
+                    for (const Bar& bar : market.dayMinutes(m.number, commodity.code, day, kNow))
+                        shortBars.insert(bar.serverSecs, bar);
+                }
+            } else {
+                for (const Bar& bar : market.bars(m.number, commodity.code, shorter, kNow, 0,
+                                                  KelvoDemo_Market::kHistoryDepth))
+                    shortBars.insert(bar.serverSecs, bar);
+            }
+            for (const Bar& bar : longBars) {
+                const qint64 end = KelvoDemo_BarClock::nextStart(longer, bar.serverSecs);
+                if (shortBars.isEmpty() || bar.serverSecs < shortBars.firstKey() || end > kNow)
+                    continue;
+                const QString at = QStringLiteral("%1 at %2").arg(commodity.code, clockText(bar.serverSecs));
+                auto held = shortBars.lowerBound(bar.serverSecs);
+                QVERIFY2(held != shortBars.end() && held.key() == bar.serverSecs, qPrintable(at));
+                Bar made = held.value();
+                made.volume = 0;
+                for (; held != shortBars.end() && held.key() < end; ++held) {
+                    made.high = qMax(made.high, held.value().high);
+                    made.low = qMin(made.low, held.value().low);
+                    made.close = held.value().close;
+                    made.volume += held.value().volume;
+                }
+                const auto text = [](const Bar& b) {
+                    return QStringLiteral("%1 %2 %3 %4 %5").arg(b.open).arg(b.high).arg(b.low).arg(b.close).arg(b.volume);
+                };
+                QVERIFY2(made.open == bar.open && made.high == bar.high && made.low == bar.low
+                             && made.close == bar.close && made.volume == bar.volume,
+                         qPrintable(QStringLiteral("%1: %2, its bars %3").arg(at, text(bar), text(made))));
+                ++compared;
+            }
+        }
+    }
+    QVERIFY(compared > 0);
 }
 
 void tst_DemoMarket::timeSharingPointsOfTheDay()

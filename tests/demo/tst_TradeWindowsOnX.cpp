@@ -128,6 +128,16 @@ bool stackedAbove(const QWidget* upper, const QWidget* lower)
     return top >= 0 && bottom >= 0 && top > bottom;
 }
 
+// The window manager has placed the window and the program knows where:
+// managed, and where the program has it is where the X server has it (a
+// window is framed at the screen's corner first, and the program hears of
+// its place after the window manager placed it).
+bool placed(const QWidget* window)
+{
+    return KelvoTest_XWindows::stackIndex(xWindow(window)) >= 0
+        && window->geometry() == KelvoTest_XWindows::geometry(xWindow(window));
+}
+
 // Cancel where the box asks, else OK.
 bool answerNo(QWidget* box)
 {
@@ -265,7 +275,7 @@ void tst_TradeWindowsOnX::orderDialog(KelvoAnalystUi_MainWindow* window)
         window, FUNC_TRADE,
         {[&](QString* photo) {
              dialog = modal("QPeltClient_TradeWindow");
-             if (!dialog || !stackedAbove(dialog, window))
+             if (!dialog || !placed(dialog) || !stackedAbove(dialog, window))
                  return false;
              title = KelvoTest_XWindows::title(xWindow(dialog));
              frame = dialog->frameGeometry();
@@ -305,7 +315,7 @@ void tst_TradeWindowsOnX::collapsedOrderDialogExpands(KelvoAnalystUi_MainWindow*
     // Opened collapsed in the middle, then expanded: all of it on the
     // screen, its close button included.
     const QRect screen = window->screen()->availableGeometry();
-    QWidget* dialog = nullptr;
+    QPointer<QWidget> dialog;
     QRect collapsed;
     QRect expanded;
     QRect closeButton;
@@ -314,13 +324,13 @@ void tst_TradeWindowsOnX::collapsedOrderDialogExpands(KelvoAnalystUi_MainWindow*
         window, FUNC_TRADE,
         {[&](QString*) {
              dialog = modal("QPeltClient_TradeWindow");
-             if (!dialog || !stackedAbove(dialog, window))
+             if (!dialog || !placed(dialog) || !stackedAbove(dialog, window))
                  return false;
              collapsed = dialog->frameGeometry();
              return clickOn(dialog->findChild<QPushButton*>(QStringLiteral("Btn_Expand")));
          },
          [&](QString* photo) {
-             if (dialog->width() <= collapsed.width())
+             if (!dialog || dialog->width() <= collapsed.width() || !placed(dialog))
                  return false;
              expanded = dialog->frameGeometry();
              const QWidget* close = dialog->findChild<QPushButton*>(QStringLiteral("mCloseBtn"));
@@ -353,7 +363,7 @@ void tst_TradeWindowsOnX::quickDialog(KelvoAnalystUi_MainWindow* window)
         window, FUNC_QUICK_TRADE,
         {[&](QString* photo) {
              dialog = modal("QPeltClient_QuickTradeWindow");
-             if (!dialog || !stackedAbove(dialog, window))
+             if (!dialog || !placed(dialog) || !stackedAbove(dialog, window))
                  return false;
              title = KelvoTest_XWindows::title(xWindow(dialog));
              frame = dialog->frameGeometry();
@@ -436,7 +446,7 @@ void tst_TradeWindowsOnX::stopLossWindow(KelvoAnalystUi_MainWindow* window)
     clickAndStep(holdings->cellWidget(0, column),
                  {[&](QString* photo) {
                       stopLoss = modal("QPeltClient_ChangePositionPrice");
-                      if (!stopLoss || KelvoTest_XWindows::stackIndex(xWindow(stopLoss)) < 0)
+                      if (!stopLoss || !placed(stopLoss))
                           return false;
                       windowOnTop = stackedAbove(stopLoss, window);
                       frame = stopLoss->frameGeometry();

@@ -552,6 +552,12 @@ void tst_WholeProgramCharts::chartsThatGoLeaveNoLuaHeap()
                                                             .arg(before)
                                                             .arg(after)
                                                             .arg(rounds * round.size())));
+        // The charts closed name the page in "__parent", so its "__children"
+        // keep none of them (a table whose widget has gone answers no
+        // widget function).
+        QCOMPARE(scriptValue("(function() local gone = 0 for _, child in pairs(chartPage.__children) do "
+                             "if select('#', child:__size()) == 0 then gone = gone + 1 end end return gone end)()"),
+                 QByteArray("0"));
     });
 }
 

@@ -5,20 +5,24 @@
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
+#include "KelvoTest_DownloadDeadline.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_ProgramBoxes.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
-#include <QListWidget>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -44,6 +48,16 @@ QString noticeTitle(QWidget* notice)
     return notice->findChild<QLabel*>(QStringLiteral("title"))->text();
 }
 
+// Every request of the site answered a byte at a time, 50 ms apart, for
+// good.
+void trickleEverything(ForumTestSite& site)
+{
+    site.http.setHandler([](const QString&, KelvoTest_HttpResponder::Response* response) {
+        *response = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
+        return true;
+    });
+}
+
 } // namespace
 
 class tst_ForumPage : public QObject
@@ -64,6 +78,9 @@ private slots:
     void refreshAnnouncesFirstNewPost();
     void commandsReachTheirPanelsOnly();
     void supersededReplyIsIgnored();
+    void refreshesEndTheRequestsTheyReplace();
+    void anEmptyChoiceEndsThePanelsRequest_data();
+    void anEmptyChoiceEndsThePanelsRequest();
     void secondNoticeReplacesFirst();
     void noticeOpensPostWithLogin();
     void pageGoesWithNoticeOpen();
@@ -149,8 +166,8 @@ void tst_ForumPage::failedBoardListOffersRetry()
     QCOMPARE(site.requestCount("admin/query.ashx"), 0);
 
     site.http.setResponse("/forum/admin/queryforum.ashx?uid=7",
-                          KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::boardsReply(
-                              {{2, 1, QStringLiteral("现货"), QString(), false, 0}})));
+                          KelvoTest_HttpResponder::ok(
+                              KelvoTest_ForumSite::boardsReply({{2, 1, QStringLiteral("现货"), QString(), false, 0}})));
     QTest::mouseClick(retry, Qt::LeftButton);
     QVERIFY(retry->isHidden());
     QVERIFY(text->isHidden());
@@ -188,7 +205,7 @@ void tst_ForumPage::titleNamesEachBoardOnce()
 
 namespace {
 
-enum Failure { Status500, DroppedMidBody, NoAnswer, Refused, NotXml };
+enum Failure { Status500, DroppedMidBody, NoAnswer, Trickled, Refused, NotXml };
 
 } // namespace
 
@@ -198,6 +215,7 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain_data()
     QTest::newRow("HTTP 500") << int(Status500);
     QTest::newRow("connection dropped within the body") << int(DroppedMidBody);
     QTest::newRow("no answer within the time-out") << int(NoAnswer);
+    QTest::newRow("a list trickled in past the deadline") << int(Trickled);
     QTest::newRow("connection refused") << int(Refused);
     QTest::newRow("a reply that is no XML") << int(NotXml);
 }
@@ -217,9 +235,10 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
 
     // A new choice of board 2 alone: its rows go, its request fails.
     const QString target = QStringLiteral("/forum/admin/query.ashx?fid=2&count=6&index=1&uid=7");
-    const KelvoTest_HttpResponder::Response good =
-        KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply({ForumTestSite::topic(102, 2)}));
+    const KelvoTest_HttpResponder::Response good
+        = KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply({ForumTestSite::topic(102, 2)}));
     KelvoTest_HttpResponder::Response bad = good;
+    std::unique_ptr<KelvoTest_DownloadDeadline> deadline;
     switch (failure) {
     case Status500:
         bad = KelvoTest_HttpResponder::status(500);
@@ -230,6 +249,10 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
     case NoAnswer:
         // Longer than the download waits with nothing received.
         bad.delayMs = 60000;
+        break;
+    case Trickled:
+        deadline.reset(new KelvoTest_DownloadDeadline(1000));
+        bad = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
         break;
     case Refused:
         site.http.server().suspend();
@@ -272,7 +295,8 @@ void tst_ForumPage::failedReloadKeepsRows()
     site.load();
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     QVERIFY(site.waitRows(w0, 4));
-    site.http.setResponse("/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7", KelvoTest_HttpResponder::status(500));
+    site.http.setResponse("/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7",
+                          KelvoTest_HttpResponder::status(500));
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
     QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, kKelvoTestPatienceMs));
     QTest::qWait(300);
@@ -284,8 +308,8 @@ void tst_ForumPage::withoutPrivateBoards()
 {
     ForumTestSite site;
     site.addDefaultContent();
-    site.site.setBoards({{2, 1, QStringLiteral("现货"), QString(), false, 0},
-                         {20, 2, QStringLiteral("会员"), QString(), true, 99}});
+    site.site.setBoards(
+        {{2, 1, QStringLiteral("现货"), QString(), false, 0}, {20, 2, QStringLiteral("会员"), QString(), true, 99}});
     // A failed category reply does not keep the panels from showing.
     site.http.setResponse("/forum/admin/newshandler.ashx?action=category", KelvoTest_HttpResponder::ok("<list"));
     site.load();
@@ -429,20 +453,134 @@ void tst_ForumPage::supersededReplyIsIgnored()
     const QString target = "/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7";
     // The first reload's answer comes late and would show 1 and 2 only.
     site.http.setResponse(target, [] {
-        KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
-            {ForumTestSite::topic(1, 2), ForumTestSite::topic(2, 2)}));
+        KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(
+            KelvoTest_ForumSite::topicsReply({ForumTestSite::topic(1, 2), ForumTestSite::topic(2, 2)}));
         late.delayMs = 800;
         return late;
     }());
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
     QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, kKelvoTestPatienceMs));
-    site.http.setResponse(target, KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
-                                      {ForumTestSite::topic(104, 4), ForumTestSite::topic(103, 3)})));
+    site.http.setResponse(target,
+                          KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
+                              {ForumTestSite::topic(104, 4), ForumTestSite::topic(103, 3)})));
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
     QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0) == QList<int>{104, 103}; }, kKelvoTestPatienceMs));
     QTest::qWait(1200);
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103}));
     QVERIFY(notices().isEmpty());
+}
+
+void tst_ForumPage::refreshesEndTheRequestsTheyReplace()
+{
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    QVERIFY(site.waitRows(site.panel("w0"), 4));
+    QVERIFY(site.waitRows(site.panel("w1"), 2));
+    QVERIFY(site.waitRows(site.panel("w2"), 1));
+    const KelvoTest_ProcessCounts rest;
+    // Longer than the test: only a refresh ends a request.
+    const KelvoTest_DownloadDeadline never(3600000);
+    trickleEverything(site);
+    KelvoTest_TcpServer& server = site.http.server();
+    const int before = site.http.requests().size();
+
+    // Each push asks again for both panel lists and, as a retry does, the
+    // page's two lists; each replaced request is ended, its connection
+    // closed and its thread gone before the next push.
+    std::unique_ptr<KelvoTest_ProcessCounts> first;
+    for (int push = 1; push <= 1000; ++push) {
+        IForumInterface::command(QStringLiteral("RefreshFid"), 2);
+        IForumInterface::command(QStringLiteral("RefreshNid"), 5);
+        site.page->refresh();
+        QVERIFY2(
+            kelvoTestWaitFor([&] {
+                return site.http.requests().size() == before + 4 * push && server.openConnections().size() == 4;
+            }),
+            qPrintable(QStringLiteral("push %1: %2 connections open").arg(push).arg(server.openConnections().size())));
+        if (!first)
+            first.reset(new KelvoTest_ProcessCounts);
+        QVERIFY2(kelvoTestWaitFor([&] { return first->atRest(); }),
+                 qPrintable(QStringLiteral("push %1: %2 threads and %3 descriptors, %4 and %5 at the first")
+                                .arg(push)
+                                .arg(KelvoTest_ProcessCounts::threads())
+                                .arg(KelvoTest_ProcessCounts::fds())
+                                .arg(first->threadsAtStart())
+                                .arg(first->fdsAtStart())));
+    }
+
+    // The page goes at once with its four requests pending, and takes them.
+    QElapsedTimer clock;
+    clock.start();
+    delete site.page;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(kelvoTestWaitFor([&] { return server.openConnections().isEmpty() && rest.atRest(); }));
+}
+
+namespace {
+
+enum EmptyChoice { NoPublicBoard, NoPrivateBoard, NoCategory };
+
+} // namespace
+
+void tst_ForumPage::anEmptyChoiceEndsThePanelsRequest_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("push");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("change");
+    QTest::newRow("boards, no public one left") << "w0" << 4 << "admin/query.ashx"
+                                                << "RefreshFid" << 2 << int(NoPublicBoard);
+    QTest::newRow("private boards, none left") << "w2" << 1 << "admin/queryprivacy.ashx"
+                                               << "RefreshFid" << 20 << int(NoPrivateBoard);
+    QTest::newRow("news, no category left") << "w1" << 2 << "admin/newshandler.ashx?action=news"
+                                            << "RefreshNid" << 5 << int(NoCategory);
+}
+
+void tst_ForumPage::anEmptyChoiceEndsThePanelsRequest()
+{
+    QFETCH(QString, panel);
+    QFETCH(int, rows);
+    QFETCH(QString, list);
+    QFETCH(QString, push);
+    QFETCH(int, id);
+    QFETCH(int, change);
+    ForumTestSite site;
+    site.addDefaultContent();
+    site.load();
+    KelvoAnalystForum_Widget* widget = site.panel(qPrintable(panel));
+    QVERIFY(site.waitRows(widget, rows));
+    // Longer than the test: only the new choice ends the request.
+    const KelvoTest_DownloadDeadline never(3600000);
+    KelvoTest_TcpServer& server = site.http.server();
+    // The panel's list comes a byte at a time, for good.
+    site.http.setHandler([&site, list](const QString& target, KelvoTest_HttpResponder::Response* response) {
+        if (!target.contains(list))
+            return site.site.answer(target, response);
+        *response = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
+        return true;
+    });
+    IForumInterface::command(push, id);
+    QVERIFY(kelvoTestWaitFor([&] { return server.openConnections().size() == 1; }));
+
+    // The page's lists come back leaving the panel nothing to show: its
+    // request ends with its choice, and nothing of it is shown.
+    if (change == NoPublicBoard)
+        site.site.setBoards({{20, 9, QStringLiteral("会员"), QString(), true, 7}});
+    else if (change == NoPrivateBoard)
+        site.site.setBoards({{2, 2, QStringLiteral("现货"), QString(), false, 0}});
+    else
+        site.site.setCategories({});
+    site.page->refresh();
+    QVERIFY2(kelvoTestWaitFor([&] {
+                 return site.requestCount("admin/queryforum.ashx") == 2
+                     && site.requestCount("admin/newshandler.ashx?action=category") == 2
+                     && server.openConnections().isEmpty();
+             }),
+             qPrintable(QStringLiteral("%1 connections open").arg(server.openConnections().size())));
+    QVERIFY(ForumTestSite::rowIds(widget).isEmpty());
 }
 
 void tst_ForumPage::secondNoticeReplacesFirst()
@@ -474,8 +612,9 @@ void tst_ForumPage::noticeOpensPostWithLogin()
     QPointer<QWidget> notice = notices().value(0);
     QVERIFY(notice);
     QTest::mouseClick(notice->findChild<QPushButton*>("btn_view"), Qt::LeftButton);
-    QCOMPARE(site.launcher.urls,
-             QList<QUrl>{QUrl(site.base() + "showtopic-9.aspx?username=demo&password=62cc2d8b4bf2d8728120d052163a77df")});
+    QCOMPARE(
+        site.launcher.urls,
+        QList<QUrl>{QUrl(site.base() + "showtopic-9.aspx?username=demo&password=62cc2d8b4bf2d8728120d052163a77df")});
     QVERIFY(kelvoTestWaitFor([&] { return !notice; }, kKelvoTestPatienceMs));
     QCOMPARE(site.page->noticeCount(), 0);
 }

@@ -7,6 +7,7 @@
 #include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_MemoryKeyring.h"
+#include "KelvoTest_PngChunks.h"
 #include "KelvoTest_WaitFor.h"
 #include "Md5.h"
 #include "Ui_KelvoAnalystUi_Login.h"
@@ -317,6 +318,13 @@ void tst_LoginAdvHelper::imagesByTheirPixels_data()
     QTest::newRow("a progressive JPEG of a scan more") << progressive(most, BoundedImage::kMostJpegScans + 1) << false;
     QTest::newRow("a JPEG whose comment holds the bytes of scans")
         << progressive(most, BoundedImage::kMostJpegScans, QByteArray("\xff\xda\0\x02", 4).repeated(15000)) << true;
+    // A PNG's texts are read with its header, before any pixel.
+    const QByteArray plain = picture(most, Qt::green);
+    QTest::newRow("a PNG with a short text")
+        << KelvoTest_PngChunks::withChunks(plain, KelvoTest_PngChunks::chunk("tEXt", QByteArray("Title\0ad", 8)))
+        << true;
+    QTest::newRow("a PNG whose compressed texts unpack to megabytes")
+        << KelvoTest_PngChunks::withChunks(plain, KelvoTest_PngChunks::compressedText(8 << 20).repeated(8)) << false;
     QTest::newRow("bytes that are no image") << QByteArray("an image of the centre's own") << false;
     QTest::newRow("a vector image, its drawing unbounded")
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"

@@ -1,13 +1,18 @@
 #include "ItemGetter.h"
 #include "KelvoMessageForm.h"
+#include "KelvoMessageWidget.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_DownloadDeadline.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
+#include <memory>
 
 class tst_MessageFetcher : public QObject
 {
@@ -27,6 +32,7 @@ private slots:
     void pushedChangeAbandonsOlderDownload();
     void withdrawnMessageDropsItsDownload();
     void withoutDataFolderNothingIsWritten();
+    void trickledListsEndAndRefreshesWait();
 };
 
 void tst_MessageFetcher::pageRequests()
@@ -343,6 +349,66 @@ void tst_MessageFetcher::withoutDataFolderNothingIsWritten()
     QCOMPARE(site.bodyRequests(), 0);
     QVERIFY(!QFile::exists("message"));
     qApp->setProperty("DIRBASE", before);
+}
+
+void tst_MessageFetcher::trickledListsEndAndRefreshesWait()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    site.addMessages(40, 55);
+    KelvoMessageForm* form = site.page();
+    ItemGetter* getter = site.getter();
+    QVERIFY(getter->requestList(true));
+    QVERIFY(site.waitForList(getter));
+    const KelvoTest_ProcessCounts rest;
+    // Every list a byte at a time, 50 ms apart, for good.
+    site.http.setHandler([](const QString&, KelvoTest_HttpResponder::Response* response) {
+        *response = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
+        return true;
+    });
+    KelvoTest_TcpServer& server = site.http.server();
+    const int before = site.http.requests().size();
+
+    // A list trickled in past its deadline fails, told once, its connection
+    // closed and its thread gone.
+    QSignalSpy done(getter, &ItemGetter::signal_GetListDone);
+    {
+        const KelvoTest_DownloadDeadline deadline(1000);
+        QVERIFY(getter->requestList(true));
+    }
+    QVERIFY(done.wait(kKelvoTestPatienceMs));
+    QCOMPARE(done.first().first().toBool(), false);
+    QVERIFY(kelvoTestWaitFor([&] { return server.openConnections().isEmpty() && rest.atRest(); }));
+    QCOMPARE(done.count(), 1);
+
+    // Pushes and clicks while a list of each kind trickles in ask nothing
+    // more: one request of a kind at a time.
+    const KelvoTest_DownloadDeadline never(3600000);
+    const QString url = site.channelWidget()->setting()->url;
+    std::unique_ptr<KelvoTest_ProcessCounts> first;
+    for (int push = 1; push <= 1000; ++push) {
+        QMetaObject::invokeMethod(form, "slot_NeedNewFront", Q_ARG(QString, url));
+        site.channelWidget()->on_btn_new_clicked();
+        QVERIFY(kelvoTestWaitFor([&] {
+            return site.http.requests().size() == before + 3 && server.openConnections().size() == 2;
+        }));
+        if (!first)
+            first.reset(new KelvoTest_ProcessCounts);
+        QVERIFY2(first->atRest(), qPrintable(QStringLiteral("push %1: %2 threads and %3 descriptors, %4 and %5 at the first")
+                                                 .arg(push)
+                                                 .arg(KelvoTest_ProcessCounts::threads())
+                                                 .arg(KelvoTest_ProcessCounts::fds())
+                                                 .arg(first->threadsAtStart())
+                                                 .arg(first->fdsAtStart())));
+    }
+
+    // The channel goes at once with both pending, and takes them.
+    QElapsedTimer clock;
+    clock.start();
+    delete site.channelWidget();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(kelvoTestWaitFor([&] { return server.openConnections().isEmpty() && rest.atRest(); }));
+    QCOMPARE(done.count(), 1);
 }
 
 QTEST_MAIN(tst_MessageFetcher)

@@ -1,6 +1,7 @@
 #include "FunctionThread.h"
 #include "GbkCodec.h"
 #include "KelvoTest_HttpResponder.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_ProcessStall.h"
 #include "KelvoTest_SignalWaiter.h"
 #include "KelvoTest_TcpServer.h"
@@ -110,6 +111,9 @@ struct DoneLog
 // The ways a transfer is given up.
 enum Abandon { OwnFlag, PoolFlag, PoolFlagForAll, BlockingFile, BlockingGet };
 
+// The downloaders of the library, as their users make them.
+enum Downloader { InMemory, IntoFile, FromPool, BlockingIntoFile, BlockingGetResult };
+
 // Raises a flag from another thread after a while.
 std::unique_ptr<QThread> raiseLater(bool* flag, int ms)
 {
@@ -146,6 +150,8 @@ private slots:
     void getHttpResult();
     void getHttpResultReturnsWhenStopped();
     void getHttpResultTimesOut();
+    void aTrickleEndsAtTheDeadline_data();
+    void aTrickleEndsAtTheDeadline();
 };
 
 void tst_HttpDownload::asyncDownloadWritesFileAndReportsOnce_data()
@@ -509,6 +515,67 @@ void tst_HttpDownload::getHttpResultTimesOut()
     QVERIFY(clock.elapsed() < 1500);
     QCOMPARE(http.getHttpResult(QStringLiteral("http://127.0.0.1:%1/").arg(garbage.port())), QByteArray());
     QCOMPARE(http.getHttpResult(QStringLiteral("ftp://127.0.0.1:%1/").arg(garbage.port())), QByteArray());
+}
+
+void tst_HttpDownload::aTrickleEndsAtTheDeadline_data()
+{
+    QTest::addColumn<int>("downloader");
+    QTest::newRow("in memory") << int(InMemory);
+    QTest::newRow("into a file") << int(IntoFile);
+    QTest::newRow("from a pool, at the default deadline") << int(FromPool);
+    QTest::newRow("blocking, into a file") << int(BlockingIntoFile);
+    QTest::newRow("blocking, its result") << int(BlockingGetResult);
+}
+
+void tst_HttpDownload::aTrickleEndsAtTheDeadline()
+{
+    QFETCH(int, downloader);
+    // A byte every 100 ms: never silent for long, never done.
+    Responder web;
+    web.setResponse(QStringLiteral("/list"), Responder::stream("x", Responder::kEndless, 100));
+    const QString url = web.url(QStringLiteral("/list"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list"));
+    writeFile(path, "previous");
+    const KelvoTest_ProcessCounts rest;
+    const int deadlineMs = 1000;
+
+    if (downloader == BlockingIntoFile) {
+        bool abort = false;
+        Tovi_HttpDownload download(0);
+        download.setTimeout(deadlineMs);
+        QVERIFY(!download.innerGetfile(url, 0, path, &abort, 0));
+    } else if (downloader == BlockingGetResult) {
+        Tovi_Http http;
+        http.setTimeout(deadlineMs);
+        QCOMPARE(http.getHttpResult(url), QByteArray());
+    } else {
+        Tovi_HttpDownloadPool pool;
+        const int usual = Tovi_HttpDownload::defaultDeadline();
+        if (downloader == FromPool)
+            Tovi_HttpDownload::setDefaultDeadline(deadlineMs);
+        Tovi_HttpDownload* download = pool.newHttp();
+        Tovi_HttpDownload::setDefaultDeadline(usual);
+        if (downloader != FromPool)
+            download->setDeadline(deadlineMs);
+        QPointer<Tovi_HttpDownload> alive(download);
+        DoneLog log(download);
+        download->startGetFile(url, 0, downloader == InMemory ? QString() : path, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(), 1, kKelvoTestPatienceMs);
+        QVERIFY(log.errors.first());
+        // Told once: the pool lets it go after its one done.
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kKelvoTestPatienceMs);
+        QCOMPARE(log.count(), 1);
+    }
+    QCOMPARE(web.requests(), QStringList{QStringLiteral("/list")});
+    QVERIFY(web.server().waitForClosed(0));
+    QCOMPARE(readFile(path), QByteArray("previous"));
+    QVERIFY2(kelvoTestWaitFor([&rest] { return rest.atRest(); }),
+             qPrintable(QStringLiteral("%1 threads and %2 descriptors, %3 and %4 before")
+                            .arg(KelvoTest_ProcessCounts::threads())
+                            .arg(KelvoTest_ProcessCounts::fds())
+                            .arg(rest.threadsAtStart())
+                            .arg(rest.fdsAtStart())));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpDownload)

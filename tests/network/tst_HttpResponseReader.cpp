@@ -102,6 +102,56 @@ void tst_HttpResponseReader::outcomeDoesNotDependOnTheCuts_data()
     QTest::newRow("no coding named")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: \r\nContent-Length: 5\r\n\r\nhello") << quint64(0)
         << true << QByteArray("hello");
+    // Lengths are numbers the peer may lie about: one that is no count of
+    // bytes, or two that disagree, fail the response.
+    for (const QByteArray& length : {QByteArray("-1"), QByteArray("-2"), QByteArray("9223372036854775808"),
+                                     QByteArray("five"), QByteArray("+5"), QByteArray("5 5"), QByteArray("")})
+        QTest::addRow("Content-Length \"%s\"", length.constData())
+            << "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\nhello" << quint64(0) << false << QByteArray();
+    QTest::newRow("two lengths disagreeing")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 4\r\n\r\nhello") << quint64(0)
+        << false << QByteArray();
+    QTest::newRow("two lengths agreeing")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello") << quint64(0)
+        << true << QByteArray("hello");
+    // Headers end within the head's limit, however they are shaped.
+    QTest::newRow("a header line without end")
+        << "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(128 * 1024, 'a') << quint64(0) << false << QByteArray();
+    QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 1000 * 1000; ++i)
+        manyLines += "a:b\r\n";
+    QTest::newRow("a million header lines") << manyLines + "\r\nok" << quint64(0) << false << QByteArray();
+    // The bound is on all of a response's header lines: its interim heads
+    // and its trailers count with its head.
+    const QByteArray chunkedHello = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n";
+    const QByteArray trailer = "X-Trailer: " + QByteArray(1000, 't') + "\r\n";
+    QTest::newRow("trailers within the head's limit")
+        << chunkedHello + trailer.repeated(60) + "\r\n" << quint64(0) << true << QByteArray("hello");
+    QTest::newRow("trailers past the head's limit")
+        << chunkedHello + trailer.repeated(70) + "\r\n" << quint64(0) << false << QByteArray();
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\nX-Pad: " + QByteArray(1000, 'c') + "\r\n\r\n";
+    const QByteArray finalOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    QTest::newRow("interim heads within the head's limit")
+        << interim.repeated(60) + finalOk << quint64(0) << true << QByteArray("ok");
+    QTest::newRow("interim heads past the head's limit")
+        << interim.repeated(70) + finalOk << quint64(0) << false << QByteArray();
+    // Only chunked and identity transfers are read; any other coding fails,
+    // sized, to the close or chunked after it.
+    const QList<QPair<QByteArray, bool>> transfers{{"gzip", false},          {"gzip, chunked", false},
+                                                   {"x-unknown", false},     {"deflate, identity", false},
+                                                   {"chunked, gzip", false}, {"identity", true},
+                                                   {"Chunked", true},        {"identity, chunked", true},
+                                                   {"chunked, chunked", false}};
+    for (const auto& transfer : transfers) {
+        const bool chunked = transfer.first.toLower().endsWith("chunked");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: " + transfer.first + "\r\n";
+        QTest::addRow("Transfer-Encoding \"%s\", sized", transfer.first.constData())
+            << head + (chunked ? "\r\n5\r\nhello\r\n0\r\n\r\n" : "Content-Length: 5\r\n\r\nhello") << quint64(0)
+            << transfer.second << QByteArray("hello");
+        QTest::addRow("Transfer-Encoding \"%s\", to the close", transfer.first.constData())
+            << head + (chunked ? "\r\n5\r\nhello\r\n0\r\n\r\n" : "\r\nhello") << quint64(0) << transfer.second
+            << QByteArray("hello");
+    }
 }
 
 void tst_HttpResponseReader::outcomeDoesNotDependOnTheCuts()

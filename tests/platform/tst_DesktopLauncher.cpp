@@ -304,6 +304,21 @@ QList<QObject*> openerRuns()
                                                                 Qt::FindDirectChildrenOnly);
 }
 
+// Waits until no opener run is left, deleting what is deleted later as soon
+// as Qt lets it, as a wait in a nested event loop does: one pass of the
+// event loop at a time, then the deferred deletes.
+bool noOpenerRunLeft()
+{
+    const QDeadlineTimer patience(kKelvoTestPatienceMs);
+    while (!openerRuns().isEmpty()) {
+        if (patience.hasExpired())
+            return false;
+        kelvoTestWaitForEvents(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 } // namespace
 
 void tst_DesktopLauncher::openerThatGivesUpIsTold_data()
@@ -331,8 +346,12 @@ void tst_DesktopLauncher::openerThatGivesUpIsTold()
     int calls = 0;
     QVERIFY(launcher.openUrl(kPage, [&calls] { ++calls; }));
     QTRY_VERIFY_WITH_TIMEOUT(!handed(opener).isEmpty(), kKelvoTestPatienceMs);
-    // A run is gone once its opener ended and what it had to say was said.
-    QTRY_VERIFY_WITH_TIMEOUT(openerRuns().isEmpty(), kKelvoTestPatienceMs);
+    // A run is gone once its opener ended and what it had to say was said,
+    // and says nothing after: all that is queued by then runs before the
+    // row ends.
+    QVERIFY(noOpenerRunLeft());
+    QCOMPARE(calls, told ? 1 : 0);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(calls, told ? 1 : 0);
 }
 

@@ -45,8 +45,10 @@ function payload(o, i)
   o.payload = string.rep('x', 1024) .. i
   return o
 end
+-- A child names its parent in "__parent", so that it leaves the parent's
+-- "__children" as it goes.
 function widget(meta, parent)
-  return function(i) return _G[meta].new(payload(setmetatable({}, _G[meta]), i), parent, true) end
+  return function(i) return _G[meta].new(payload(setmetatable({__parent = parent}, _G[meta]), i), parent, true) end
 end
 function close(o) o:__close() end
 function release(o) o:__release() end

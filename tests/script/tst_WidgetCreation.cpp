@@ -232,43 +232,74 @@ void tst_WidgetCreation::closeCallsOnCloseThenOnEnd()
     QVERIFY(!m_script->object("w"));
 }
 
+namespace {
+
+// True when the registry still holds the table of the global `name` under
+// the number `ref`.
+bool registryHolds(lua_State* L, int ref, const char* name)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_getglobal(L, name);
+    const bool held = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return held;
+}
+
+} // namespace
+
 void tst_WidgetCreation::childLeavesItsParentsChildren_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("closing");
-    QTest::addColumn<bool>("siblingStays");
+    // What names the child's number, then the sibling's, in: the
+    // "__children" creation entered them in, the parent's "__children" now,
+    // and the other widget's.
+    QTest::addColumn<QString>("entries");
 
-    QTest::newRow("closed") << "" << "child" << true;
-    QTest::newRow("closed, __parent naming its parent") << "child.__parent = parent" << "child" << true;
-    QTest::newRow("closed, __parent naming another widget")
-        << "child.__parent = other\nother.__children[child.__ref] = child" << "child" << true;
-    QTest::newRow("its parent closed first, whose table the script keeps") << "" << "parent" << false;
+    QTest::newRow("without __parent") << "" << "child" << "child child nil, sibling";
+    QTest::newRow("__parent naming its parent") << "child.__parent = parent" << "child" << "nil nil nil, sibling";
+    QTest::newRow("__parent naming another widget")
+        << "child.__parent = other\nother.__children[ref] = child" << "child" << "child child nil, sibling";
+    QTest::newRow("__parent a text") << "child.__parent = 'parent'" << "child" << "child child nil, sibling";
+    QTest::newRow("__parent a table whose __children is no table")
+        << "child.__parent = {__children = 'none'}" << "child" << "child child nil, sibling";
+    QTest::newRow("__parent naming a parent whose __children was replaced")
+        << "child.__parent = parent\nparent.__children = {[ref] = child}" << "child" << "child nil nil, nil";
+    QTest::newRow("the parent closed, children without __parent") << "" << "parent" << "child child nil, sibling";
+    QTest::newRow("the parent closed, children naming it")
+        << "child.__parent = parent\nsibling.__parent = parent" << "parent" << "nil nil nil, nil";
 }
 
-// Whichever way a child goes, it leaves the "__children" it was entered in
-// (and those of the table "__parent" names): the tables the script keeps
-// keep no widget that is gone.
+// As a child widget ends, its entry goes from the "__children" of the table
+// its "__parent" names, when that is a table whose "__children" is a table,
+// and from nowhere else; its registry number goes whatever the script set.
 void tst_WidgetCreation::childLeavesItsParentsChildren()
 {
     QFETCH(QString, setup);
     QFETCH(QString, closing);
-    QFETCH(bool, siblingStays);
+    QFETCH(QString, entries);
 
     QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
                            "other = make(Widget, nil, true)\n"
                            "child = make(Widget, parent)\n"
                            "sibling = make(Widget, parent)\n"
-                           "ref = child.__ref\n"
+                           "ref, siblingRef, first = child.__ref, sibling.__ref, parent.__children\n"
+                           "function named(t, r)\n"
+                           "  local v = t[r]\n"
+                           "  return v == nil and 'nil' or rawequal(v, child) and 'child'\n"
+                           "      or rawequal(v, sibling) and 'sibling' or tostring(v)\n"
+                           "end\n"
                            + setup + "\n" + closing + ":__close()"),
              QByteArray());
+    const int ref = m_script->value("ref").toInt();
     QPointer<QWidget> child = m_script->widget("child");
     QPointer<QWidget> sibling = m_script->widget("sibling");
-    QVERIFY(kelvoTestWaitFor([&] { return child.isNull() && sibling.isNull() != siblingStays; }));
-    QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));
-    QCOMPARE(m_script->value("other.__children[ref]"), QByteArray("nil"));
-    QCOMPARE(m_script->value("rawequal(parent.__children[sibling.__ref], sibling)"),
-             QByteArray(siblingStays ? "true" : "false"));
-    QCOMPARE(m_script->value("next(parent.__children, next(parent.__children))"), QByteArray("nil"));
+    QVERIFY(kelvoTestWaitFor([&] { return child.isNull() && sibling.isNull() == (closing == "parent"); }));
+    QCOMPARE(m_script->value("named(first, ref) .. ' ' .. named(parent.__children, ref) .. ' ' .. "
+                             "named(other.__children, ref) .. ', ' .. named(parent.__children, siblingRef)"),
+             entries.toLatin1());
+    QVERIFY(!registryHolds(m_script->L(), ref, "child"));
+    QVERIFY(!m_script->object("child"));
 }
 
 void tst_WidgetCreation::closedTableNeverNamesItsSuccessor_data()
@@ -386,17 +417,6 @@ int runDeletions(lua_State*)
     return 0;
 }
 
-// True when the registry still holds the table of the global `name` under
-// the number `ref`.
-bool registryHolds(lua_State* L, int ref, const char* name)
-{
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    lua_getglobal(L, name);
-    const bool held = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return held;
-}
-
 } // namespace
 
 void tst_WidgetCreation::goneInsideItsOwnCallback_data()
@@ -465,6 +485,7 @@ void tst_WidgetCreation::goneInsideItsOwnCallback()
                                    "end\n"
                                    "w = make(C, nil, true)\n"
                                    "child = make(Widget, w, true)\n"
+                                   "child.__parent = w\n"
                                    "ref, childRef = w.__ref, child.__ref")
                                .arg(callback)),
              QByteArray());
@@ -484,13 +505,14 @@ void tst_WidgetCreation::goneInsideItsOwnCallback()
 }
 
 // A widget deleted while the interpreter's stack has no room (a script deep
-// in its recursion runs a nested event loop) calls nothing, but its numbers
-// and its entry in the parent's "__children" go once the stack has room,
-// with the next widget made.
+// in its recursion runs a nested event loop) calls nothing, but its number
+// and its entry in the "__children" of its "__parent" go once the stack has
+// room, with the next widget made.
 void tst_WidgetCreation::goneOnAFullStackFreesItsNumbersLater()
 {
     QCOMPARE(m_script->run("parent = make(Widget, nil, true)\n"
                            "w = make(Widget, parent, true)\n"
+                           "w.__parent = parent\n"
                            "ref = w.__ref"),
              QByteArray());
     const int ref = m_script->value("ref").toInt();
@@ -508,6 +530,7 @@ void tst_WidgetCreation::goneOnAFullStackFreesItsNumbersLater()
     lua_settop(L, top);
     QVERIFY(widget.isNull());
     QVERIFY(!m_script->object("w"));
+    QCOMPARE(m_script->value("rawequal(parent.__children[ref], w)"), QByteArray("true"));
     QCOMPARE(m_script->run("later = make(Widget, nil, true)"), QByteArray());
     QVERIFY(!registryHolds(L, ref, "w"));
     QCOMPARE(m_script->value("parent.__children[ref]"), QByteArray("nil"));

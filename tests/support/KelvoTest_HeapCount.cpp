@@ -173,5 +173,6 @@ void KelvoTest_HeapCount::stop()
     m_running = false;
     counting.store(false);
     m_peakBytes = peak.load();
+    m_heldBytes = current.load();
     m_allocations = taken.load();
 }

@@ -30,10 +30,14 @@ public:
     void stop();
 
     qint64 peakBytes() const { return m_peakBytes; }
+    // What the count took and did not give back by its end, less what it
+    // gave back of blocks taken before it.
+    qint64 heldBytes() const { return m_heldBytes; }
     qint64 allocations() const { return m_allocations; }
 
 private:
     bool m_running = true;
     qint64 m_peakBytes = 0;
+    qint64 m_heldBytes = 0;
     qint64 m_allocations = 0;
 };

@@ -151,19 +151,25 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
     }
 
     const bool streamed = response.repeat > 1;
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
-    if (response.chunked)
-        bytes += "Transfer-Encoding: chunked\r\n";
-    else if (!streamed)
-        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    for (const QByteArray& header : response.headers)
-        bytes += header + "\r\n";
-    bytes += "Connection: close\r\n\r\n";
+    QByteArray bytes = response.rawHead;
+    if (bytes.isEmpty()) {
+        bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+        if (response.chunked)
+            bytes += "Transfer-Encoding: chunked\r\n";
+        else if (!streamed)
+            bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        for (const QByteArray& header : response.headers)
+            bytes += header + "\r\n";
+        bytes += "Connection: close\r\n\r\n";
+    }
     // A body sent whole goes apart from the head, not copied into it.
     if (streamed || (response.failure == NoFailure && response.splits.isEmpty())) {
         const QByteArray body = response.chunked ? chunkedBody(response.body) : response.body;
         KelvoTest_TcpServer::Steps steps;
-        steps << KelvoTest_TcpServer::whole(streamed ? bytes + response.lead : bytes, response.delayMs);
+        steps << KelvoTest_TcpServer::whole(bytes, response.delayMs);
+        // The lead goes as it is, shared, not copied behind the head.
+        if (streamed && !response.lead.isEmpty())
+            steps << KelvoTest_TcpServer::whole(response.lead);
         steps << KelvoTest_TcpServer::trickle(body, response.repeat, response.trickleMs);
         steps.last().drop = true;
         return steps;

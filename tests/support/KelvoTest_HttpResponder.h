@@ -47,6 +47,11 @@ public:
         int trickleMs = 0;
         // Bytes of a streamed body sent once, before its repeats.
         QByteArray lead;
+        // When not empty, the head as written in place of the one made of
+        // status, chunked and headers: the status line and header lines
+        // with their line ends, and the blank line that ends the head only
+        // when it holds one. The body follows as it would follow any head.
+        QByteArray rawHead;
     };
 
     // Fills the response for a target without a scripted one and returns

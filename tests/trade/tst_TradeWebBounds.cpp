@@ -1,4 +1,6 @@
+#include "KelvoTest_HeaderShape.h"
 #include "KelvoTest_HeapCount.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTrade_ViewWindows.h"
 #include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_SimulantApplyWindow.h"
@@ -6,6 +8,7 @@
 #include "TradeWebReplies.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -13,10 +16,10 @@
 
 // Every web reply the plug-in reads, as the session and the forms ask for
 // it, against bodies at its limit, past it (announced, unannounced,
-// chunked, trickled in) and without end: a body within the limit is read,
-// any other is dropped and its request fails as the request's own failure
-// shows, and what the program holds meanwhile stays a small multiple of
-// the limit.
+// chunked, trickled in) and without end, and against heads that lie or do
+// not end: a body within the limit is read, any other is dropped and its
+// request fails as the request's own failure shows, and what the program
+// holds meanwhile stays a small multiple of the limit.
 class tst_TradeWebBounds : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,10 @@ private slots:
     void cleanup();
     void bodiesPerReply_data();
     void bodiesPerReply();
+    void headersPerReply_data();
+    void headersPerReply();
+    void endsWithReplyPending_data();
+    void endsWithReplyPending();
 };
 
 namespace {
@@ -182,6 +189,187 @@ const QString kWrongPassword = QStringLiteral("修改密码\r\n原始密码输�
 const QString kPasswordServerError
     = QStringLiteral("服务器回应错误(200),修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统");
 
+const QList<QPair<Kind, const char*>> kKinds{{MerpDetails, "merchandise details"},
+                                             {OwnerName, "owner name"},
+                                             {OrderCounts, "order counts"},
+                                             {DemoAccountForm, "demo account form"},
+                                             {PasswordForm, "password form"}};
+
+// What the password form tells of a request that went out with no status
+// back.
+const QString kPasswordNoResult = QStringLiteral("网络故障，修改密码没有结果\r\n\r\n请重试或者用新密码新登录系统");
+
+// One request of kind on a session fixture, answered with response, asked
+// as the session or its form asks it; what the program holds is counted
+// from the request on.
+class Request
+{
+public:
+    Request(TradeSessionFixture& f, Kind kind)
+        : m_f(f)
+        , m_kind(kind)
+    {
+        // What the client holds, not what the server queues for it: the
+        // server keeps a body of its own only for a chunked one, which it
+        // encodes.
+        f.web.server().setStreamBacklog(64 * 1024);
+        if (kind == DemoAccountForm) {
+            KelvoTrade_ViewWindows().openSimulantApplyWindow(f.session());
+            m_form = opened<QPeltClient_SimulantApplyWindow>().data();
+            QVERIFY(m_form && fill(m_form, kParticulars));
+        } else if (kind == PasswordForm) {
+            KelvoTrade_ViewWindows().openChangePasswordWindow();
+            m_form = opened<QPeltClient_ChangePasswordWindow>().data();
+            QVERIFY(m_form
+                    && fill(m_form, {{"m_olePasswordLineEdit", "a"},
+                                     {"m_newPasswordLineEdit1", "b"},
+                                     {"m_newPasswordLineEdit", "b"}}));
+        }
+        // A form tells what came of its request when the reply ends, not
+        // when its own wait runs out.
+        if (m_form)
+            static_cast<KelvoTrade_WebForm*>(m_form.data())->setReplyIntervalMs(60 * 60 * 1000);
+    }
+
+    // The session's own requests answered as the fixture answers them, the
+    // reply to come from now on is the only one in flight.
+    void settle()
+    {
+        switch (m_kind) {
+        case MerpDetails:
+            QVERIFY(kelvoTestWaitFor([] { return merpDInfoMap.contains(5); }, kKelvoTestPatienceMs));
+            break;
+        case OwnerName:
+        case OrderCounts:
+            // A login before, so that the one asked is no first.
+            QCOMPARE(m_f.login().size(), 1);
+            QVERIFY(kelvoTestWaitFor([this] { return cpUserName == QStringLiteral("Name1")
+                                                     && m_f.session()->dayOrderCounts.contains("AG01"); },
+                                     kKelvoTestPatienceMs));
+            break;
+        case DemoAccountForm:
+        case PasswordForm:
+            break;
+        }
+        QVERIFY(kelvoTestWaitFor([this] { return m_f.web.server().openConnections().isEmpty(); },
+                                 kKelvoTestPatienceMs));
+    }
+
+    // Asks for the reply, answered with response; true once it came.
+    bool ask(const KelvoTest_HttpResponder::Response& response)
+    {
+        return send(response) && kelvoTestWaitFor(m_came, kKelvoTestPatienceMs);
+    }
+
+    // Ends what asked for the reply as the program's end does: the session
+    // with its web services, or the form.
+    void end()
+    {
+        if (m_form)
+            delete m_form.data();
+        else
+            m_f.root.reset();
+    }
+
+    // Asks for the reply, answered with response; false when it could not.
+    bool send(const KelvoTest_HttpResponder::Response& response)
+    {
+        switch (m_kind) {
+        case MerpDetails:
+            // Asked for as the session is made; it goes out once the event
+            // loop runs.
+            m_f.root.reset();
+            m_f.web.setResponse(KelvoTest_TradeConfig::kMerpPropertyTarget, response);
+            merpDInfoMap.insert(999, MerpDInfo());
+            m_f.root.reset(new KelvoTradeSystem(m_f.ui));
+            count();
+            m_came = [] { return !merpDInfoMap.contains(999); };
+            break;
+        case OwnerName:
+            m_f.web.setResponse(TradeSessionFixture::userNameTarget("user1"), response);
+            cpUserName = QStringLiteral("mark");
+            count();
+            if (m_f.login().size() != 1)
+                return false;
+            m_came = [] { return cpUserName != QStringLiteral("mark"); };
+            break;
+        case OrderCounts:
+            m_f.web.setResponse(TradeSessionFixture::orderCountTarget("user1"), response);
+            m_f.session()->dayOrderCounts.insert("mark", 1);
+            count();
+            if (m_f.login().size() != 1)
+                return false;
+            m_came = [this] { return !m_f.session()->dayOrderCounts.contains("mark"); };
+            break;
+        case DemoAccountForm:
+            m_f.web.setDefaultResponse(response);
+            count();
+            if (!press(m_form, "m_applyPushButton"))
+                return false;
+            m_came = [this] { return !m_f.messages().isEmpty(); };
+            break;
+        case PasswordForm:
+            m_f.web.setDefaultResponse(response);
+            count();
+            if (!press(m_form, "m_changePasswordPushButton"))
+                return false;
+            m_came = [this] { return !m_f.messages().isEmpty(); };
+            break;
+        }
+        return true;
+    }
+
+    // Stops counting; the peak stays a small multiple of the limit.
+    void checkPeak()
+    {
+        if (!m_heap)
+            return;
+        m_heap->stop();
+        const qint64 limit = limitOf(m_kind);
+        qInfo("held at most %lld bytes, %.2f times the limit of %lld", m_heap->peakBytes(),
+              double(m_heap->peakBytes()) / double(limit), limit);
+        QVERIFY2(m_heap->peakBytes() <= 2 * limit + 2 * 1024 * 1024, qPrintable(QString::number(m_heap->peakBytes())));
+    }
+
+    // What the request left: the answer read, or the kind's own failure
+    // (failure: what the password form tells of it).
+    void checkOutcome(bool read, const QString& failure)
+    {
+        switch (m_kind) {
+        case MerpDetails:
+            QCOMPARE(merpDInfoMap.keys(), read ? QList<qint32>{5} : QList<qint32>{});
+            break;
+        case OwnerName:
+            QCOMPARE(cpUserName, read ? QString(answer(OwnerName, limitOf(OwnerName))) : QString());
+            break;
+        case OrderCounts:
+            QCOMPARE(m_f.session()->dayOrderCounts.keys(), read ? QStringList{"AG01"} : QStringList{});
+            break;
+        case DemoAccountForm:
+            QCOMPARE(m_f.messages(), QStringList{read ? kNewAccount : kNoAccount});
+            break;
+        case PasswordForm:
+            QCOMPARE(m_f.messages(), QStringList{read ? kWrongPassword : failure});
+            QVERIFY(m_form);
+            QVERIFY(!static_cast<KelvoTrade_WebForm*>(m_form.data())->isWaiting());
+            break;
+        }
+    }
+
+private:
+    void count()
+    {
+        if (KelvoTest_HeapCount::isAvailable())
+            m_heap.reset(new KelvoTest_HeapCount);
+    }
+
+    TradeSessionFixture& m_f;
+    const Kind m_kind;
+    QPointer<QWidget> m_form;
+    std::unique_ptr<KelvoTest_HeapCount> m_heap;
+    std::function<bool()> m_came;
+};
+
 } // namespace
 
 void tst_TradeWebBounds::cleanup()
@@ -199,11 +387,6 @@ void tst_TradeWebBounds::bodiesPerReply_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("shape");
-    const QList<QPair<Kind, const char*>> kinds{{MerpDetails, "merchandise details"},
-                                                {OwnerName, "owner name"},
-                                                {OrderCounts, "order counts"},
-                                                {DemoAccountForm, "demo account form"},
-                                                {PasswordForm, "password form"}};
     const QList<QPair<Shape, const char*>> shapes{{AtTheLimit, "at the limit is read"},
                                                   {AByteOverAnnounced, "a byte over, announced, is dropped"},
                                                   {OverUnannounced, "over, unannounced, is dropped"},
@@ -213,7 +396,7 @@ void tst_TradeWebBounds::bodiesPerReply_data()
                                                   {IdentityNamed, "named as it is is read"},
                                                   {GzipNamed, "named gzip-coded is dropped"},
                                                   {DeflateNamed, "named deflate-coded is dropped"}};
-    for (const auto& kind : kinds) {
+    for (const auto& kind : kKinds) {
         for (const auto& shape : shapes)
             QTest::addRow("%s %s", kind.second, shape.second) << int(kind.first) << int(shape.first);
     }
@@ -223,106 +406,85 @@ void tst_TradeWebBounds::bodiesPerReply()
 {
     QFETCH(int, kind);
     QFETCH(int, shape);
-    const Kind replyKind = Kind(kind);
-    const qint64 limit = limitOf(replyKind);
     const bool read = shape == AtTheLimit || shape == IdentityNamed;
-    const KelvoTest_HttpResponder::Response response = responseOf(replyKind, Shape(shape));
-
     TradeSessionFixture f;
-    // What the client holds, not what the server queues for it: the server
-    // keeps a body of its own only for a chunked one, which it encodes.
-    f.web.server().setStreamBacklog(64 * 1024);
-    QPointer<QWidget> form;
-    if (replyKind == DemoAccountForm) {
-        KelvoTrade_ViewWindows().openSimulantApplyWindow(f.session());
-        form = opened<QPeltClient_SimulantApplyWindow>().data();
-        QVERIFY(form && fill(form, kParticulars));
-    } else if (replyKind == PasswordForm) {
-        KelvoTrade_ViewWindows().openChangePasswordWindow();
-        form = opened<QPeltClient_ChangePasswordWindow>().data();
-        QVERIFY(
-            form
-            && fill(form,
-                    {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}}));
-    }
-    // A form tells what came of its request when the reply ends, not when
-    // its own wait runs out.
-    if (form)
-        static_cast<KelvoTrade_WebForm*>(form.data())->setReplyIntervalMs(60 * 60 * 1000);
+    Request request(f, Kind(kind));
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(request.ask(responseOf(Kind(kind), Shape(shape))));
+    request.checkPeak();
+    request.checkOutcome(read, kPasswordServerError);
+}
 
-    // Counted from the request on.
-    std::unique_ptr<KelvoTest_HeapCount> heap;
-    const auto count = [&heap] {
-        if (KelvoTest_HeapCount::isAvailable())
-            heap.reset(new KelvoTest_HeapCount);
-    };
-    // Each reply replaces what an earlier one left, so a mark shows it came.
-    std::function<bool()> came;
-    switch (replyKind) {
-    case MerpDetails:
-        // Asked for as the session is made; it goes out once the event loop
-        // runs.
-        f.root.reset();
-        f.web.setResponse(KelvoTest_TradeConfig::kMerpPropertyTarget, response);
-        merpDInfoMap.insert(999, MerpDInfo());
-        f.root.reset(new KelvoTradeSystem(f.ui));
-        count();
-        came = [] { return !merpDInfoMap.contains(999); };
-        break;
-    case OwnerName:
-        f.web.setResponse(TradeSessionFixture::userNameTarget("user1"), response);
-        cpUserName = QStringLiteral("mark");
-        count();
-        QCOMPARE(f.login().size(), 1);
-        came = [] { return cpUserName != QStringLiteral("mark"); };
-        break;
-    case OrderCounts:
-        f.web.setResponse(TradeSessionFixture::orderCountTarget("user1"), response);
-        f.session()->dayOrderCounts.insert("mark", 1);
-        count();
-        QCOMPARE(f.login().size(), 1);
-        came = [&f] { return !f.session()->dayOrderCounts.contains("mark"); };
-        break;
-    case DemoAccountForm:
-        f.web.setDefaultResponse(response);
-        count();
-        QVERIFY(press(form, "m_applyPushButton"));
-        came = [&f] { return !f.messages().isEmpty(); };
-        break;
-    case PasswordForm:
-        f.web.setDefaultResponse(response);
-        count();
-        QVERIFY(press(form, "m_changePasswordPushButton"));
-        came = [&f] { return !f.messages().isEmpty(); };
-        break;
+void tst_TradeWebBounds::headersPerReply_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("shape");
+    for (const auto& kind : kKinds) {
+        for (KelvoTest_HeaderShape::Shape shape : KelvoTest_HeaderShape::all())
+            QTest::addRow("%s, %s", kind.second, KelvoTest_HeaderShape::name(shape)) << int(kind.first) << int(shape);
     }
-    QVERIFY(kelvoTestWaitFor(came, kKelvoTestPatienceMs));
-    if (heap) {
-        heap->stop();
-        qInfo("held at most %lld bytes, %.2f times the limit of %lld", heap->peakBytes(),
-              double(heap->peakBytes()) / double(limit), limit);
-        QVERIFY2(heap->peakBytes() <= 2 * limit + 2 * 1024 * 1024, qPrintable(QString::number(heap->peakBytes())));
-    }
+}
 
-    switch (replyKind) {
-    case MerpDetails:
-        QCOMPARE(merpDInfoMap.keys(), read ? QList<qint32>{5} : QList<qint32>{});
-        break;
-    case OwnerName:
-        QCOMPARE(cpUserName, read ? QString(answer(OwnerName, limit)) : QString());
-        break;
-    case OrderCounts:
-        QCOMPARE(f.session()->dayOrderCounts.keys(), read ? QStringList{"AG01"} : QStringList{});
-        break;
-    case DemoAccountForm:
-        QCOMPARE(f.messages(), QStringList{read ? kNewAccount : kNoAccount});
-        break;
-    case PasswordForm:
-        QCOMPARE(f.messages(), QStringList{read ? kWrongPassword : kPasswordServerError});
-        QVERIFY(form);
-        QVERIFY(!static_cast<KelvoTrade_WebForm*>(form.data())->isWaiting());
-        break;
+void tst_TradeWebBounds::headersPerReply()
+{
+    // Each head over an answer that reads at the limit: the request fails
+    // as the kind's requests fail, its connection closes, and the threads,
+    // the open files and the heap come back to what they were.
+    QFETCH(int, kind);
+    QFETCH(int, shape);
+    const auto headShape = KelvoTest_HeaderShape::Shape(shape);
+    TradeSessionFixture f;
+    Request request(f, Kind(kind));
+    QVERIFY(!QTest::currentTestFailed());
+    request.settle();
+    QVERIFY(!QTest::currentTestFailed());
+    const int threads = KelvoTest_ProcessCounts::threads();
+    const int files = KelvoTest_ProcessCounts::fds();
+    QVERIFY(request.ask(KelvoTest_HeaderShape::response(headShape, answer(Kind(kind), limitOf(Kind(kind))))));
+    request.checkPeak();
+    request.checkOutcome(false, KelvoTest_HeaderShape::statusRead(headShape) ? kPasswordServerError
+                                                                              : kPasswordNoResult);
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessCounts::threads() <= threads; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return KelvoTest_ProcessCounts::fds() <= files; }, kKelvoTestPatienceMs));
+}
+
+void tst_TradeWebBounds::endsWithReplyPending_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("held");
+    for (const auto& kind : kKinds) {
+        QTest::addRow("%s, in a header line without end", kind.second) << int(kind.first) << false;
+        QTest::addRow("%s, before its head", kind.second) << int(kind.first) << true;
     }
+}
+
+void tst_TradeWebBounds::endsWithReplyPending()
+{
+    // A reply in a header line without end, or before its head, is pending
+    // when the program ends: what asked for it goes within a second, its
+    // connection closed.
+    QFETCH(int, kind);
+    QFETCH(bool, held);
+    TradeSessionFixture f;
+    Request request(f, Kind(kind));
+    QVERIFY(!QTest::currentTestFailed());
+    request.settle();
+    QVERIFY(!QTest::currentTestFailed());
+    const int connections = f.web.server().connectionCount();
+    KelvoTest_HttpResponder::Response pending = KelvoTest_HeaderShape::response(KelvoTest_HeaderShape::EndlessHeaderLine, "x");
+    pending.held = held;
+    QVERIFY(request.send(pending));
+    QVERIFY(f.web.server().waitForConnections(connections + 1));
+    QVERIFY(f.web.server().waitForReceived(connections, "\r\n\r\n"));
+    QElapsedTimer clock;
+    clock.start();
+    request.end();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // A held answer holds the server's thread, which sees the close once
+    // it lets the answer go.
+    f.web.release();
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.server().openConnections().isEmpty(); }, kKelvoTestPatienceMs));
 }
 
 QTEST_MAIN(tst_TradeWebBounds)

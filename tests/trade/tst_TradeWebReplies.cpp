@@ -1,9 +1,13 @@
 #include "KelvoTest_HttpResponder.h"
 #include "KelvoTest_WaitFor.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QtTest>
 #include <limits>
 
@@ -22,6 +26,8 @@ private slots:
     void refusedConnectionReadsEmpty();
     void aTrickleEndsAtItsDeadline();
     void aCompressedBodyIsRefused();
+    void secureReplies_data();
+    void secureReplies();
     void queryValuesArePercentEncoded_data();
     void queryValuesArePercentEncoded();
 };
@@ -155,7 +161,7 @@ void tst_TradeWebReplies::replyBody()
     response.body = status == 204 ? QByteArray() : (status == 200 ? QByteArray("name") : QByteArray("error page"));
     web.setResponse("/name", response);
 
-    QNetworkAccessManager manager;
+    TradeWebAccess manager;
     QNetworkReply* reply = getTradeWeb(&manager, web.url("/name"), kUserNameMaxBytes);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QCOMPARE(tradeWebReplyBody(reply), expected);
@@ -164,7 +170,7 @@ void tst_TradeWebReplies::replyBody()
 
 void tst_TradeWebReplies::refusedConnectionReadsEmpty()
 {
-    QNetworkAccessManager manager;
+    TradeWebAccess manager;
     const QString url = QStringLiteral("http://127.0.0.1:%1/name").arg(KelvoTest_TcpServer::unusedPort());
     QNetworkReply* reply = getTradeWeb(&manager, url, kUserNameMaxBytes);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
@@ -178,7 +184,7 @@ void tst_TradeWebReplies::aTrickleEndsAtItsDeadline()
     // Never silent, never past the limit, never done.
     KelvoTest_HttpResponder web;
     web.setResponse("/slow", KelvoTest_HttpResponder::stream(" ", KelvoTest_HttpResponder::kEndless, 20));
-    QNetworkAccessManager manager;
+    TradeWebAccess manager;
     QNetworkReply* reply = getTradeWeb(&manager, web.url("/slow"), kMerpDetailsMaxBytes, kTradeWebTimeoutMs, 500);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
@@ -196,12 +202,88 @@ void tst_TradeWebReplies::aCompressedBodyIsRefused()
     KelvoTest_HttpResponder::Response bomb = KelvoTest_HttpResponder::ok(zlib);
     bomb.headers << "Content-Encoding: deflate";
     web.setResponse("/bomb", bomb);
-    QNetworkAccessManager manager;
+    TradeWebAccess manager;
     QNetworkReply* reply = getTradeWeb(&manager, web.url("/bomb"), kMerpDetailsMaxBytes);
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
     QVERIFY(tradeWebReplyRefused(reply));
     QCOMPARE(tradeWebReplyBody(reply), QByteArray());
     QVERIFY(web.requestHeads().value(0).contains("\r\nAccept-Encoding: identity"));
+    delete reply;
+}
+
+namespace {
+
+// A certificate for 127.0.0.1 and its key, for loopback tests alone.
+const QByteArray kLoopbackCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUcrhhqft0BCZRenQoaXGo7tVF/z4wCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjExNTM0MVoYDzIxMjYxMTIy
+MTE1MzQxWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATVDQZhTUOsXTKJKGZfAD5SrM8m+on20TxZIlatxTFFDWgWKRkHHbqv
+E4xlbnwNao3QQcGJWEVJs0d/EPK7sH6+o2QwYjAdBgNVHQ4EFgQUiaZreonKf80y
+BBaWLAi5IIGReagwHwYDVR0jBBgwFoAUiaZreonKf80yBBaWLAi5IIGReagwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IEK82QAWeiJR0Je/OHSxbJaQt1UdZ5Wx97zrQJW6Bc9XAiEAhYrIAIoIAIePvavi
+rnSmVfNPkP/jks3QhbArDzkDQyU=
+-----END CERTIFICATE-----
+)";
+const QByteArray kLoopbackKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgt0QG7FqX5JKBIwIo
+pWlj4BXfzewAugGb6LPcRnhtpRehRANCAATVDQZhTUOsXTKJKGZfAD5SrM8m+on2
+0TxZIlatxTFFDWgWKRkHHbqvE4xlbnwNao3QQcGJWEVJs0d/EPK7sH6+
+-----END PRIVATE KEY-----
+)";
+
+// An https server on 127.0.0.1 answering every request with "name";
+// GUI thread.
+class SecureResponder : public QTcpServer
+{
+public:
+    SecureResponder() { listen(QHostAddress::LocalHost); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QSslSocket* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(QSslCertificate(kLoopbackCertificate));
+        socket->setPrivateKey(QSslKey(kLoopbackKey, QSsl::Ec));
+        connect(socket, &QSslSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nname");
+            socket->disconnectFromHost();
+        });
+        socket->startServerEncryption();
+    }
+};
+
+} // namespace
+
+void tst_TradeWebReplies::secureReplies_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("a trusted certificate gives the body") << true;
+    QTest::newRow("an untrusted one sends nothing") << false;
+}
+
+void tst_TradeWebReplies::secureReplies()
+{
+    QFETCH(bool, trusted);
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(QSslCertificate(kLoopbackCertificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    SecureResponder server;
+    QVERIFY(server.isListening());
+    TradeWebAccess manager;
+    QNetworkReply* reply = getTradeWeb(
+        &manager, QUrl(QStringLiteral("https://127.0.0.1:%1/name").arg(server.serverPort())), kUserNameMaxBytes);
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, kKelvoTestPatienceMs));
+    QSslConfiguration::setDefaultConfiguration(before);
+    QCOMPARE(reply->error(), trusted ? QNetworkReply::NoError : QNetworkReply::SslHandshakeFailedError);
+    QCOMPARE(tradeWebReplyBody(reply), trusted ? QByteArray("name") : QByteArray());
     delete reply;
 }
 

@@ -25,6 +25,7 @@
 #include "TradeRequestName.h"
 #include "TradeSettings.h"
 #include "TradeWebPage.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 #include "tReplyEnvelope.h"
 
@@ -32,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTabWidget>
 #include <QTimer>
@@ -65,9 +65,9 @@ QKelvoTrade::QKelvoTrade(KelvoTrade_Windows& windows, QWidget* parent)
     m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &QKelvoTrade::deadlinesPassed);
 
-    m_merpDetailService = new QNetworkAccessManager(this);
-    m_userNameService = new QNetworkAccessManager(this);
-    m_orderNumberService = new QNetworkAccessManager(this);
+    m_merpDetailService = new TradeWebAccess(this);
+    m_userNameService = new TradeWebAccess(this);
+    m_orderNumberService = new TradeWebAccess(this);
     getWeb(m_merpDetailService, MerpPropertyUrl, kMerpDetailsMaxBytes, &QKelvoTrade::slot_replyFinished);
 
     // The risk label recomputes on every position change, when it can.
@@ -494,7 +494,7 @@ qint64 QKelvoTrade::steadyMsecs()
     return clock.elapsed();
 }
 
-void QKelvoTrade::getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+void QKelvoTrade::getWeb(TradeWebAccess* manager, const QString& url, qint64 maxBytes,
                          void (QKelvoTrade::*slot)(QNetworkReply*))
 {
     if (url.isEmpty())

@@ -20,7 +20,7 @@
 #include <QWidget>
 
 class KelvoTrade_Windows;
-class QNetworkAccessManager;
+class TradeWebAccess;
 class QNetworkReply;
 class QPeltClient_Request;
 class QPeltClient_TradeInterface;
@@ -300,7 +300,7 @@ private:
     void reportHeldTotalFall();
     // GETs url on manager, the reply going to slot, its body bounded to
     // maxBytes; nothing for an empty url.
-    void getWeb(QNetworkAccessManager* manager, const QString& url, qint64 maxBytes,
+    void getWeb(TradeWebAccess* manager, const QString& url, qint64 maxBytes,
                 void (QKelvoTrade::*slot)(QNetworkReply*));
 
     KelvoTrade_Windows& m_windows;
@@ -330,9 +330,9 @@ private:
     QWidget* m_mergedHoldWindow = nullptr;
     QWidget* m_valueInsuredWindow = nullptr;
     QWidget* m_orderWindow = nullptr;
-    QNetworkAccessManager* m_merpDetailService = nullptr;
-    QNetworkAccessManager* m_userNameService = nullptr;
-    QNetworkAccessManager* m_orderNumberService = nullptr;
+    TradeWebAccess* m_merpDetailService = nullptr;
+    TradeWebAccess* m_userNameService = nullptr;
+    TradeWebAccess* m_orderNumberService = nullptr;
     CTradeConfig m_tradeConfig;
     QString m_userName;
     QString m_password;

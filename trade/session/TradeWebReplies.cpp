@@ -2,11 +2,11 @@
 
 #include "JsonField.h"
 #include "JsonReader.h"
-#include "TradeWebBody.h"
+#include "TradeWebAccess.h"
+#include "TradeWebReply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -64,22 +64,20 @@ MerpDInfo merpDetail(const JsonField& f)
 
 } // namespace
 
-QNetworkReply* getTradeWeb(QNetworkAccessManager* manager, const QUrl& url, qint64 maxBytes, int silenceMs,
+QNetworkReply* getTradeWeb(TradeWebAccess* manager, const QUrl& url, qint64 maxBytes, int silenceMs,
                            int deadlineMs)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(silenceMs);
-    // A compressed body would be inflated past any bound before it is seen.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = manager->get(request);
-    new TradeWebBody(reply, maxBytes, deadlineMs);
-    return reply;
+    request.setAttribute(TradeWebAccess::kMaxBytesAttribute, maxBytes);
+    request.setAttribute(TradeWebAccess::kDeadlineAttribute, deadlineMs);
+    return manager->get(request);
 }
 
 bool tradeWebReplyRefused(const QNetworkReply* reply)
 {
-    const TradeWebBody* body = TradeWebBody::of(reply);
-    return body && body->refused();
+    const TradeWebReply* bounded = qobject_cast<const TradeWebReply*>(reply);
+    return bounded && bounded->refused();
 }
 
 QString tradeQueryValue(const QString& value)
@@ -94,10 +92,10 @@ QByteArray tradeWebReplyBody(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         return QByteArray();
-    // Only what the reply's bound took in is read: a reply fetched past
+    // Only what a bounded reply took in is read: a reply fetched past
     // getTradeWeb has none.
-    TradeWebBody* body = TradeWebBody::of(reply);
-    return body ? body->bytes() : QByteArray();
+    const TradeWebReply* bounded = qobject_cast<const TradeWebReply*>(reply);
+    return bounded ? bounded->body() : QByteArray();
 }
 
 QMap<qint32, MerpDInfo> readMerpDetails(const QByteArray& body)

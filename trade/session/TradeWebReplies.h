@@ -6,8 +6,8 @@
 #include <QMap>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkReply;
+class TradeWebAccess;
 class QUrl;
 
 // The centre's web services that the session asks: merchandise details, the
@@ -29,13 +29,15 @@ constexpr qint64 kDayOrderCountsMaxBytes = 1024 * 1024;
 constexpr qint64 kTradeFormReplyMaxBytes = 64 * 1024;
 
 // GETs url on manager, asking for the body as it is (not compressed). The
-// reply is aborted, its body dropped, when the body passes maxBytes (as
-// announced or as it comes), when it comes coded all the same (a
-// Content-Encoding other than identity: never inflated), when nothing comes
-// for silenceMs (0: no such limit) and when it is not finished after
-// deadlineMs: it then finishes with an error, and tradeWebReplyRefused()
-// tells the first two cases, in which the server answered with no answer.
-QNetworkReply* getTradeWeb(QNetworkAccessManager* manager, const QUrl& url, qint64 maxBytes,
+// reply fails, its body dropped, when its head passes 64 KiB, when the body
+// passes maxBytes (as announced or as it comes), when its lengths lie
+// (negative, no number, two that disagree), when it comes coded all the
+// same (a Content-Encoding other than identity, a Transfer-Encoding other
+// than chunked and identity: never inflated), when nothing comes for
+// silenceMs (0: no such limit) and when it is not finished after
+// deadlineMs; tradeWebReplyRefused() tells the cases in which the server
+// answered with a success status and no answer.
+QNetworkReply* getTradeWeb(TradeWebAccess* manager, const QUrl& url, qint64 maxBytes,
                            int silenceMs = kTradeWebTimeoutMs, int deadlineMs = kTradeWebDeadlineMs);
 bool tradeWebReplyRefused(const QNetworkReply* reply);
 

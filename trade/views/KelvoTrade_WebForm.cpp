@@ -3,9 +3,9 @@
 #include "KelvoAnalystUi_HelperSelfDialog.h"
 #include "QKelvoTrade.h"
 #include "TradeLog.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
@@ -13,7 +13,7 @@
 KelvoTrade_WebForm::KelvoTrade_WebForm(TradeAction action)
     : QWidget(nullptr)
     , m_action(action)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(new TradeWebAccess(this))
     , m_replyTimer(new QTimer(this))
 {
     Q_INIT_RESOURCE(trade0Images);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
+class TradeWebAccess;
 class QNetworkReply;
 class QTimer;
 
@@ -35,7 +35,7 @@ protected:
     // Calls after the form is set up: the frame, deletion on close.
     void frame();
 
-    QNetworkAccessManager* manager() const { return m_manager; }
+    TradeWebAccess* manager() const { return m_manager; }
     // GETs url (its query values already percent-encoded) without a
     // time-out for silence, its body bounded as a form's reply, and starts
     // waiting; false, nothing sent, for a url that is not http or https (a
@@ -73,6 +73,6 @@ private:
     void overdue();
 
     const TradeAction m_action;
-    QNetworkAccessManager* m_manager;
+    TradeWebAccess* m_manager;
     QTimer* m_replyTimer;
 };

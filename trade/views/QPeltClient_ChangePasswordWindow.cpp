@@ -5,6 +5,7 @@
 #include "QKelvoTrade.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "KelvoTrade_ImageButtonStyle.h"
 #include "TradeNotSentText.h"
 #include "TradeSettings.h"
+#include "TradeWebAccess.h"
 #include "TradeWebReplies.h"
 
 #include <QComboBox>

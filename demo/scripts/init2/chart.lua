@@ -193,6 +193,8 @@ GraphWidget = K.subclass(_G["gw.meta"])
 
 function GraphWidget.create(parent, merp, period)
     local self = GraphWidget.new(setmetatable({}, GraphWidget), parent)
+    -- A closed chart leaves the page's "__children".
+    self.__parent = parent
     -- The page keeps the drawing pools; the pools repaint through "w".
     self.page = parent
     self.w = {invalidateBuffer = function() self:__needupdate(0) end}

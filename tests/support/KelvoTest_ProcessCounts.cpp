@@ -1,0 +1,34 @@
+#include "KelvoTest_ProcessCounts.h"
+
+#include <QDir>
+
+namespace {
+
+int entries(const char* folder)
+{
+    return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+} // namespace
+
+KelvoTest_ProcessCounts::KelvoTest_ProcessCounts()
+    : m_threads(threads())
+    , m_fds(fds())
+{
+}
+
+int KelvoTest_ProcessCounts::threads()
+{
+    return entries("/proc/self/task");
+}
+
+int KelvoTest_ProcessCounts::fds()
+{
+    // Listing the folder takes a descriptor of its own while it reads.
+    return entries("/proc/self/fd") - 1;
+}
+
+bool KelvoTest_ProcessCounts::atRest() const
+{
+    return threads() <= m_threads && fds() <= m_fds;
+}
