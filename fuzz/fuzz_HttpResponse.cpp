@@ -3,6 +3,7 @@
 // none). Cut any way, the stream gives the outcome and the body it gives
 // read whole; a finished body never passes the limit and a sized one has
 // its announced length.
+#include "FuzzHttpFeed.h"
 #include "FuzzSupport.h"
 #include "Tovi_HttpResponseReader.h"
 
@@ -18,22 +19,14 @@ struct Outcome
     quint64 total;
 };
 
-// Feeds the reads until the reader decides, then tells it of the close.
+// The outcome of the stream cut by pattern.
 Outcome readAll(const QByteArray& stream, quint8 pattern, quint64 maxBody)
 {
     Tovi_HttpResponseReader reader(maxBody);
     QByteArray body;
     QBuffer sink(&body);
     sink.open(QIODevice::WriteOnly);
-    KelvoFuzz::Reads reads(stream, pattern);
-    QByteArray buffer;
-    Tovi_HttpResponseReader::Result result = Tovi_HttpResponseReader::NeedMore;
-    while (result == Tovi_HttpResponseReader::NeedMore && reads.appendNextTo(buffer)) {
-        result = reader.feed(buffer, &sink);
-        buffer.clear();
-    }
-    if (result == Tovi_HttpResponseReader::NeedMore)
-        result = reader.closed();
+    const Tovi_HttpResponseReader::Result result = KelvoFuzz::feedResponse(reader, stream, pattern, &sink);
     FUZZ_CHECK(result != Tovi_HttpResponseReader::NeedMore);
     FUZZ_CHECK(result != Tovi_HttpResponseReader::Failed || !reader.errorString().isEmpty());
     return Outcome{result, body, reader.received(), reader.total()};

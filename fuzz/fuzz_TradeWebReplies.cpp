@@ -10,6 +10,7 @@
 // reads it; a body that is no object, or an array member that is none,
 // gives nothing. The demo-account forms' replies take their members from
 // the body up to its first NUL.
+#include "FuzzHttpFeed.h"
 #include "FuzzSupport.h"
 #include "JsonField.h"
 #include "JsonReader.h"
@@ -127,15 +128,7 @@ QByteArray bodyOf(const QByteArray& stream, quint8 pattern, qint64 limit)
     Tovi_HttpResponseReader reader{quint64(limit)};
     TradeWebSink sink(limit);
     sink.open(QIODevice::WriteOnly);
-    KelvoFuzz::Reads reads(stream, pattern);
-    QByteArray buffer;
-    Tovi_HttpResponseReader::Result result = Tovi_HttpResponseReader::NeedMore;
-    while (result == Tovi_HttpResponseReader::NeedMore && reads.appendNextTo(buffer)) {
-        result = reader.feed(buffer, &sink);
-        buffer.clear();
-    }
-    if (result == Tovi_HttpResponseReader::NeedMore)
-        result = reader.closed();
+    const Tovi_HttpResponseReader::Result result = KelvoFuzz::feedResponse(reader, stream, pattern, &sink);
     FUZZ_CHECK(sink.bytes().size() <= limit);
     FUZZ_CHECK(quint64(sink.bytes().size()) == reader.received());
     if (result != Tovi_HttpResponseReader::Done)

@@ -501,12 +501,7 @@ void tst_ForumPage::refreshesEndTheRequestsTheyReplace()
         if (!first)
             first.reset(new KelvoTest_ProcessCounts);
         QVERIFY2(kelvoTestWaitFor([&] { return first->atRest(); }),
-                 qPrintable(QStringLiteral("push %1: %2 threads and %3 descriptors, %4 and %5 at the first")
-                                .arg(push)
-                                .arg(KelvoTest_ProcessCounts::threads())
-                                .arg(KelvoTest_ProcessCounts::fds())
-                                .arg(first->threadsAtStart())
-                                .arg(first->fdsAtStart())));
+                 qPrintable(QStringLiteral("push %1: %2").arg(push).arg(first->describe())));
     }
 
     // The page goes at once with its four requests pending, and takes them.

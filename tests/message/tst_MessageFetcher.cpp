@@ -394,12 +394,7 @@ void tst_MessageFetcher::trickledListsEndAndRefreshesWait()
         }));
         if (!first)
             first.reset(new KelvoTest_ProcessCounts);
-        QVERIFY2(first->atRest(), qPrintable(QStringLiteral("push %1: %2 threads and %3 descriptors, %4 and %5 at the first")
-                                                 .arg(push)
-                                                 .arg(KelvoTest_ProcessCounts::threads())
-                                                 .arg(KelvoTest_ProcessCounts::fds())
-                                                 .arg(first->threadsAtStart())
-                                                 .arg(first->fdsAtStart())));
+        QVERIFY2(first->atRest(), qPrintable(QStringLiteral("push %1: %2").arg(push).arg(first->describe())));
     }
 
     // The channel goes at once with both pending, and takes them.

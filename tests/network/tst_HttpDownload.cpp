@@ -570,12 +570,7 @@ void tst_HttpDownload::aTrickleEndsAtTheDeadline()
     QCOMPARE(web.requests(), QStringList{QStringLiteral("/list")});
     QVERIFY(web.server().waitForClosed(0));
     QCOMPARE(readFile(path), QByteArray("previous"));
-    QVERIFY2(kelvoTestWaitFor([&rest] { return rest.atRest(); }),
-             qPrintable(QStringLiteral("%1 threads and %2 descriptors, %3 and %4 before")
-                            .arg(KelvoTest_ProcessCounts::threads())
-                            .arg(KelvoTest_ProcessCounts::fds())
-                            .arg(rest.threadsAtStart())
-                            .arg(rest.fdsAtStart())));
+    QVERIFY2(kelvoTestWaitFor([&rest] { return rest.atRest(); }), qPrintable(rest.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_HttpDownload)

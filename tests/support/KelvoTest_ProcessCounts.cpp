@@ -32,3 +32,12 @@ bool KelvoTest_ProcessCounts::atRest() const
 {
     return threads() <= m_threads && fds() <= m_fds;
 }
+
+QString KelvoTest_ProcessCounts::describe() const
+{
+    return QStringLiteral("%1 threads and %2 descriptors, %3 and %4 before")
+        .arg(threads())
+        .arg(fds())
+        .arg(m_threads)
+        .arg(m_fds);
+}

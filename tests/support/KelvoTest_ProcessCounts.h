@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What the process holds now, as the kernel counts it: its threads (the
 // entries of /proc/self/task) and its open file descriptors (those of
 // /proc/self/fd, the one that reads them left out).
@@ -15,8 +17,9 @@ public:
     // this was made.
     bool atRest() const;
 
-    int threadsAtStart() const { return m_threads; }
-    int fdsAtStart() const { return m_fds; }
+    // The counts now against those when this was made, for a failure's
+    // message.
+    QString describe() const;
 
 private:
     const int m_threads;
