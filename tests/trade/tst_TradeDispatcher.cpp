@@ -1,6 +1,7 @@
 #include "KelvoTest_WaitFor.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "ReconnectCountdowns.h"
+#include "TradeAnswerText.h"
 #include "TradeAnswerWait.h"
 #include "TradeRequest.h"
 #include "TradeSessionFixture.h"
@@ -57,6 +58,11 @@ private slots:
     // on the connection the session is ending for it.
     void nothingSentOnAConnectionBeingRenewed_data();
     void nothingSentOnAConnectionBeingRenewed();
+    // Requests ended together are told in one box, which goes over their
+    // window only when they share one: a line goes without its request's
+    // name only when it stands alone over the window that waits for it.
+    void linesOfRequestsEndedTogether_data();
+    void linesOfRequestsEndedTogether();
     void senders_data();
     void senders();
     void listingReplies_data();
@@ -662,6 +668,48 @@ void tst_TradeDispatcher::nothingSentOnAConnectionBeingRenewed()
     QVERIFY(kelvoTestWaitFor([&] { return pressed; }, kKelvoTestPatienceMs));
     QVERIFY2(secondOn == 0 || secondOn > renewed, qPrintable(QString::number(secondOn)));
     QVERIFY(f->server.waitForCommand(1, "load_userinfo"));
+}
+
+void tst_TradeDispatcher::linesOfRequestsEndedTogether_data()
+{
+    // Where a cancel sent after the order waits: nowhere, in the order's
+    // window, or in another window.
+    QTest::addColumn<int>("cancelIn");
+    QTest::addColumn<bool>("orderNamed");
+    QTest::newRow("the order alone") << 0 << false;
+    QTest::newRow("a cancel of the same window beside it") << 1 << true;
+    QTest::newRow("a cancel of another window beside it") << 2 << true;
+}
+
+void tst_TradeDispatcher::linesOfRequestsEndedTogether()
+{
+    QFETCH(int, cancelIn);
+    QFETCH(bool, orderNamed);
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QWidget first;
+    QWidget second;
+    first.show();
+    second.show();
+    auto* firstWait = new TradeAnswerWait(&first);
+    auto* secondWait = new TradeAnswerWait(&second);
+    // The order's deadline comes first; the cancel goes with its connection.
+    f->session()->setAnswerBoundMs(300);
+    TradeRequest* order = f->session()->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, "白银");
+    QVERIFY(order);
+    firstWait->start(order);
+    QStringList lines{orderNamed ? lateAnswerText(order->name(), tradeNoAnswerText(TradeAction::Order))
+                                 : tradeNoAnswerText(TradeAction::Order)};
+    f->session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    if (cancelIn != 0) {
+        TradeRequest* cancel = f->session()->slot_deleteOrder(11);
+        QVERIFY(cancel);
+        (cancelIn == 1 ? firstWait : secondWait)->start(cancel);
+        lines << lateAnswerText(cancel->name(), tradeConnectionRenewedText(TradeAction::Cancel));
+    }
+    f->responses.clear();
+    QVERIFY(kelvoTestWaitFor([&] { return !f->messages().isEmpty(); }, kKelvoTestPatienceMs));
+    QCOMPARE(f->messages(), QStringList{lines.join(QLatin1Char('\n'))});
 }
 
 void tst_TradeDispatcher::senders_data()
