@@ -583,16 +583,24 @@ void tst_TradeDispatcher::refreshEndedWithItsConnection_data()
     // whose silence is not told yet, or on the next, once it was.
     QTest::addColumn<bool>("first");
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("renewed at the login's load's deadline") << false << false;
-    QTest::newRow("the link drops while it waits") << false << true;
-    QTest::newRow("beside the first load, renewed at its deadline") << true << false;
-    QTest::newRow("beside the first load, the link drops") << true << true;
+    // The program's loads sent after it.
+    QTest::addColumn<int>("loadsAfter");
+    QTest::newRow("renewed at the login's load's deadline") << false << false << 0;
+    QTest::newRow("the link drops while it waits") << false << true << 0;
+    QTest::newRow("beside the first load, renewed at its deadline") << true << false << 0;
+    QTest::newRow("beside the first load, the link drops") << true << true << 0;
+    // It goes as the oldest of more loads than are kept.
+    QTest::newRow("more loads than kept after it, renewed at a deadline")
+        << false << false << TradeAwaitedRequests::maxAccountLoads();
+    QTest::newRow("more loads than kept after it, the link drops")
+        << false << true << TradeAwaitedRequests::maxAccountLoads();
 }
 
 void tst_TradeDispatcher::refreshEndedWithItsConnection()
 {
     QFETCH(bool, first);
     QFETCH(bool, dropped);
+    QFETCH(int, loadsAfter);
     TradeSessionFixture f;
     f.server.clearAnswer("load_userinfo");
     f.session()->setAnswerBoundMs(1000);
@@ -613,7 +621,9 @@ void tst_TradeDispatcher::refreshEndedWithItsConnection()
     f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     f.session()->slot_refreshAccount();
     f.session()->setAnswerBoundMs(1000);
-    QVERIFY(f.server.waitForCommand(connection, "load_userinfo", 2));
+    for (int load = 0; load < loadsAfter; ++load)
+        QVERIFY(f.session()->slot_loadUserInfo());
+    QVERIFY(f.server.waitForCommand(connection, "load_userinfo", 2 + loadsAfter));
     if (dropped)
         f.server.server().drop(connection);
     // Its connection ends with it, unanswered: told once, in one line with
