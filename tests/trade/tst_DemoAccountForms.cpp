@@ -46,6 +46,11 @@ private slots:
     void passwordWithoutResult();
     void requestFateIsTold_data();
     void requestFateIsTold();
+    // A form sent again after its time-out was told: the first request's
+    // late answer is taken as that request's, and the second is still
+    // waited for, its time-out told.
+    void sentAgainAfterItsTimeOut_data();
+    void sentAgainAfterItsTimeOut();
 
 private:
     static const QString kHandler;
@@ -585,6 +590,83 @@ void tst_DemoAccountForms::requestFateIsTold()
     // No account and no password reach the host from an error.
     for (const auto& told : f.responses)
         QVERIFY(told.first != RespSimulantAccount && told.first != RespPasswordChanged);
+}
+
+void tst_DemoAccountForms::sentAgainAfterItsTimeOut_data()
+{
+    QTest::addColumn<bool>("password"); // else the application
+    QTest::addColumn<QByteArray>("firstAnswer");
+    // What the user is told after the two time-outs and the first's answer.
+    QTest::addColumn<QStringList>("messages");
+    // The password the host is told to remember.
+    QTest::addColumn<QList<QVariantList>>("remembered");
+    const QString passwordTimeOut = QStringLiteral("网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统");
+    const QString applicationTimeOut = QStringLiteral("网络故障，申请超时，请重试.");
+    QTest::newRow("password: the first's late success sets the first's password")
+        << true << QByteArray(R"({"result":"T"})") << QStringList{passwordTimeOut, "密码修改完成"}
+        << QList<QVariantList>{QVariantList{"moni01", "b"}};
+    QTest::newRow("password: the first's late refusal")
+        << true << QByteArray(R"({"result":"B"})")
+        << QStringList{passwordTimeOut, "修改密码\r\n原始密码输入错误", passwordTimeOut} << QList<QVariantList>();
+    QTest::newRow("application: the first's late refusal")
+        << false << QByteArray(R"({"logname":"未分配","logpwd":"x"})")
+        << QStringList{applicationTimeOut, "申请新开模拟帐户出错.", applicationTimeOut} << QList<QVariantList>();
+}
+
+void tst_DemoAccountForms::sentAgainAfterItsTimeOut()
+{
+    QFETCH(bool, password);
+    QFETCH(QByteArray, firstAnswer);
+    QFETCH(QStringList, messages);
+    QFETCH(QList<QVariantList>, remembered);
+    TradeSessionFixture f;
+    f.login(QStringLiteral("moni01"));
+    const char* button = password ? "m_changePasswordPushButton" : "m_applyPushButton";
+    const auto passwordTarget = [](const QString& newPassword) {
+        return kHandler + "flag=23&logname=moni01&oldpwd=" + md5HexDashed("a") + "&newpwd=" + md5HexDashed(newPassword);
+    };
+    // The first answers past its time-out, before the second's; the second
+    // answers past its own.
+    KelvoTest_HttpResponder::Response first = KelvoTest_HttpResponder::ok(firstAnswer);
+    first.delayMs = 1600;
+    KelvoTest_HttpResponder::Response second = KelvoTest_HttpResponder::ok(firstAnswer);
+    second.delayMs = 4000;
+    f.web.setResponse(password ? passwordTarget("b") : kApplication, first);
+    f.web.setResponse(password ? passwordTarget("c") : QString(kApplication).replace("1234567", "7654321"), second);
+    QPointer<KelvoTrade_WebForm> form;
+    if (password)
+        form = openPasswordChange().data();
+    else
+        form = openApplication(f).data();
+    QVERIFY(form);
+    form->setReplyIntervalMs(1000);
+    if (password)
+        fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
+    else
+        fill(form, kParticulars);
+    click(form, button);
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() == 1; }, kKelvoTestPatienceMs));
+    if (password)
+        fill(form, {{"m_newPasswordLineEdit1", "c"}, {"m_newPasswordLineEdit", "c"}});
+    else
+        fill(form, {{"m_phoneLineEdit", "7654321"}});
+    click(form, button);
+    QVERIFY(requested(f, 2));
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, kKelvoTestPatienceMs));
+    // The second still waits, unless the first's success closed the form:
+    // its button stays.
+    if (form && form->isVisible()) {
+        QVERIFY(form->isWaiting());
+        QVERIFY(!enabled(form, button));
+    }
+    QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= messages.size(); }, kKelvoTestPatienceMs));
+    QCOMPARE(f.messages(), messages);
+    QList<QVariantList> told;
+    for (const auto& response : f.responses) {
+        if (response.first == RespPasswordChanged)
+            told.append(response.second);
+    }
+    QCOMPARE(told, remembered);
 }
 
 QTEST_MAIN(tst_DemoAccountForms)

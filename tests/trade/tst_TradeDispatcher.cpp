@@ -1,6 +1,7 @@
 #include "KelvoTest_WaitFor.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "ReconnectCountdowns.h"
+#include "TradeAnswerText.h"
 #include "TradeAnswerWait.h"
 #include "TradeRequest.h"
 #include "TradeSessionFixture.h"
@@ -57,6 +58,11 @@ private slots:
     // on the connection the session is ending for it.
     void nothingSentOnAConnectionBeingRenewed_data();
     void nothingSentOnAConnectionBeingRenewed();
+    // Requests ended together are told in one box, which goes over their
+    // window only when they share one: a line goes without its request's
+    // name only when it stands alone over the window that waits for it.
+    void linesOfRequestsEndedTogether_data();
+    void linesOfRequestsEndedTogether();
     void senders_data();
     void senders();
     void listingReplies_data();
@@ -577,16 +583,24 @@ void tst_TradeDispatcher::refreshEndedWithItsConnection_data()
     // whose silence is not told yet, or on the next, once it was.
     QTest::addColumn<bool>("first");
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("renewed at the login's load's deadline") << false << false;
-    QTest::newRow("the link drops while it waits") << false << true;
-    QTest::newRow("beside the first load, renewed at its deadline") << true << false;
-    QTest::newRow("beside the first load, the link drops") << true << true;
+    // The program's loads sent after it.
+    QTest::addColumn<int>("loadsAfter");
+    QTest::newRow("renewed at the login's load's deadline") << false << false << 0;
+    QTest::newRow("the link drops while it waits") << false << true << 0;
+    QTest::newRow("beside the first load, renewed at its deadline") << true << false << 0;
+    QTest::newRow("beside the first load, the link drops") << true << true << 0;
+    // It goes as the oldest of more loads than are kept.
+    QTest::newRow("more loads than kept after it, renewed at a deadline")
+        << false << false << TradeAwaitedRequests::maxAccountLoads();
+    QTest::newRow("more loads than kept after it, the link drops")
+        << false << true << TradeAwaitedRequests::maxAccountLoads();
 }
 
 void tst_TradeDispatcher::refreshEndedWithItsConnection()
 {
     QFETCH(bool, first);
     QFETCH(bool, dropped);
+    QFETCH(int, loadsAfter);
     TradeSessionFixture f;
     f.server.clearAnswer("load_userinfo");
     f.session()->setAnswerBoundMs(1000);
@@ -607,7 +621,9 @@ void tst_TradeDispatcher::refreshEndedWithItsConnection()
     f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     f.session()->slot_refreshAccount();
     f.session()->setAnswerBoundMs(1000);
-    QVERIFY(f.server.waitForCommand(connection, "load_userinfo", 2));
+    for (int load = 0; load < loadsAfter; ++load)
+        QVERIFY(f.session()->slot_loadUserInfo());
+    QVERIFY(f.server.waitForCommand(connection, "load_userinfo", 2 + loadsAfter));
     if (dropped)
         f.server.server().drop(connection);
     // Its connection ends with it, unanswered: told once, in one line with
@@ -662,6 +678,48 @@ void tst_TradeDispatcher::nothingSentOnAConnectionBeingRenewed()
     QVERIFY(kelvoTestWaitFor([&] { return pressed; }, kKelvoTestPatienceMs));
     QVERIFY2(secondOn == 0 || secondOn > renewed, qPrintable(QString::number(secondOn)));
     QVERIFY(f->server.waitForCommand(1, "load_userinfo"));
+}
+
+void tst_TradeDispatcher::linesOfRequestsEndedTogether_data()
+{
+    // Where a cancel sent after the order waits: nowhere, in the order's
+    // window, or in another window.
+    QTest::addColumn<int>("cancelIn");
+    QTest::addColumn<bool>("orderNamed");
+    QTest::newRow("the order alone") << 0 << false;
+    QTest::newRow("a cancel of the same window beside it") << 1 << true;
+    QTest::newRow("a cancel of another window beside it") << 2 << true;
+}
+
+void tst_TradeDispatcher::linesOfRequestsEndedTogether()
+{
+    QFETCH(int, cancelIn);
+    QFETCH(bool, orderNamed);
+    const auto f = loggedIn();
+    QVERIFY(f);
+    QWidget first;
+    QWidget second;
+    first.show();
+    second.show();
+    auto* firstWait = new TradeAnswerWait(&first);
+    auto* secondWait = new TradeAnswerWait(&second);
+    // The order's deadline comes first; the cancel goes with its connection.
+    f->session()->setAnswerBoundMs(300);
+    TradeRequest* order = f->session()->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, "白银");
+    QVERIFY(order);
+    firstWait->start(order);
+    QStringList lines{orderNamed ? lateAnswerText(order->name(), tradeNoAnswerText(TradeAction::Order))
+                                 : tradeNoAnswerText(TradeAction::Order)};
+    f->session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    if (cancelIn != 0) {
+        TradeRequest* cancel = f->session()->slot_deleteOrder(11);
+        QVERIFY(cancel);
+        (cancelIn == 1 ? firstWait : secondWait)->start(cancel);
+        lines << lateAnswerText(cancel->name(), tradeConnectionRenewedText(TradeAction::Cancel));
+    }
+    f->responses.clear();
+    QVERIFY(kelvoTestWaitFor([&] { return !f->messages().isEmpty(); }, kKelvoTestPatienceMs));
+    QCOMPARE(f->messages(), QStringList{lines.join(QLatin1Char('\n'))});
 }
 
 void tst_TradeDispatcher::senders_data()

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -281,16 +282,26 @@ void QKelvoTrade::endConnections(quint64 standing, Telling telling)
 
 void QKelvoTrade::endRequests(const QList<TradeRequest*>& taken, const QList<TradeRequest*>& due, Telling telling)
 {
-    QStringList told;
+    // What is told of each request: the text, the name of the request
+    // (none for an account load) and whether the window that waits for it
+    // shows it.
+    struct Line
+    {
+        QString text;
+        QString name;
+        bool overItsWindow = false;
+    };
+    QList<Line> lines;
     QList<QPointer<QWidget>> windows;
     for (TradeRequest* request : taken) {
         const bool overdue = due.contains(request);
         const QString text = endText(*request, overdue);
         // The account loads ended together are told in one line.
-        const bool toldAlready = request->kind() == Kind::AccountLoad && told.contains(text);
+        const bool toldAlready = request->kind() == Kind::AccountLoad
+            && std::any_of(lines.cbegin(), lines.cend(), [&text](const Line& line) { return line.text == text; });
         if (!text.isEmpty() && !toldAlready) {
-            writeTradeLog(QStringLiteral("-->>---") + text + QStringLiteral("<<---"));
-            told.append(text);
+            const bool waitedFor = overdue && request->state() == TradeRequest::State::Awaiting && request->watcher();
+            lines.append({text, request->name(), waitedFor});
             windows.append(request->window());
         }
         // Its window gives its controls back before the box below.
@@ -301,6 +312,14 @@ void QKelvoTrade::endRequests(const QList<TradeRequest*>& taken, const QList<Tra
         request->deleteLater();
     }
     armClock();
+    // A line needs no name alone in a box over the window that waits for
+    // its request; beside others it names the request it tells of.
+    QStringList told;
+    for (const Line& line : qAsConst(lines)) {
+        const bool bare = line.name.isEmpty() || (line.overItsWindow && lines.size() == 1);
+        told.append(bare ? line.text : lateAnswerText(line.name, line.text));
+        writeTradeLog(QStringLiteral("-->>---") + told.last() + QStringLiteral("<<---"));
+    }
     if (telling == Telling::NonBlocking && !told.isEmpty())
         showNonBlocking(told.join(QLatin1Char('\n')));
     else
@@ -318,10 +337,7 @@ QString QKelvoTrade::endText(const TradeRequest& request, bool due)
             return QString();
         return tradeNoAnswerText(TradeAction::Refresh);
     }
-    const QString text = due ? tradeNoAnswerText(request.action()) : tradeConnectionRenewedText(request.action());
-    // Told over the window that waits for it, it needs no name.
-    const bool waitedFor = due && request.state() == TradeRequest::State::Awaiting && request.watcher();
-    return waitedFor ? text : lateAnswerText(request.name(), text);
+    return due ? tradeNoAnswerText(request.action()) : tradeConnectionRenewedText(request.action());
 }
 
 TradeRequest* QKelvoTrade::pairAnswer(Kind kind, const QString& clidoid, const QString& orderId, qint32 result)

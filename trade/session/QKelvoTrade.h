@@ -260,7 +260,8 @@ private:
     // their deadline, the others are lost with their connection; the user is
     // told of them in one message.
     void endRequests(const QList<TradeRequest*>& taken, const QList<TradeRequest*>& due, Telling telling);
-    // What the user is told of request ending so; empty for nothing.
+    // What the user is told of request ending so, without its name; empty
+    // for nothing.
     QString endText(const TradeRequest& request, bool due);
     // Sets the session's clock to the earliest deadline.
     void armClock();

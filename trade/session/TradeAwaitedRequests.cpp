@@ -7,6 +7,7 @@ TradeAwaitedRequests::~TradeAwaitedRequests()
 
 TradeRequest* TradeAwaitedRequests::add(const Sent& sent)
 {
+    bool asked = sent.asked;
     if (sent.kind == Kind::AccountLoad) {
         int loads = 0;
         for (const TradeRequest* each : qAsConst(m_requests))
@@ -15,6 +16,9 @@ TradeRequest* TradeAwaitedRequests::add(const Sent& sent)
             for (int i = 0; i < m_requests.size(); ++i) {
                 if (m_requests.at(i)->kind() == Kind::AccountLoad) {
                     TradeRequest* dropped = m_requests.takeAt(i);
+                    // The user who asked for it waits for the load that
+                    // takes its place.
+                    asked = asked || dropped->asked();
                     dropped->lose();
                     dropped->deleteLater();
                     break;
@@ -23,7 +27,7 @@ TradeRequest* TradeAwaitedRequests::add(const Sent& sent)
         }
     }
     auto* request = new TradeRequest(m_next++, sent.kind, sent.action, sent.id, sent.opens, sent.name,
-                                     sent.connection, sent.sentAt, sent.deadline, sent.asked);
+                                     sent.connection, sent.sentAt, sent.deadline, asked);
     m_requests.append(request);
     return request;
 }

@@ -40,7 +40,8 @@ public:
     };
 
     // Account loads kept at most; the oldest goes first (a server that
-    // answers no load must not grow the list).
+    // answers no load must not grow the list), the user's asking for it
+    // passing to the load added in its place.
     static constexpr int maxAccountLoads() { return 64; }
     // The ids of paired successes kept to know repeats by.
     static constexpr int maxOrderIdsKept() { return 64; }

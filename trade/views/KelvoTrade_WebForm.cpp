@@ -46,23 +46,24 @@ void KelvoTrade_WebForm::frame()
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-bool KelvoTrade_WebForm::get(const QString& url)
+QNetworkReply* KelvoTrade_WebForm::get(const QString& url)
 {
     const QUrl target(url, QUrl::TolerantMode);
     const QString scheme = target.scheme();
     if (!target.isValid() || target.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
+        return nullptr;
     // The form's own timer says when it takes too long; the transfer itself
     // is cut short only past its bounds.
-    getTradeWeb(m_manager, target, kTradeFormReplyMaxBytes, 0);
+    m_awaited = getTradeWeb(m_manager, target, kTradeFormReplyMaxBytes, 0);
     m_replyTimer->start();
-    return true;
+    return m_awaited;
 }
 
 KelvoTrade_WebForm::Reply KelvoTrade_WebForm::finish(QNetworkReply* reply)
 {
-    m_replyTimer->stop();
+    if (reply == m_awaited)
+        m_replyTimer->stop();
     Reply result;
     // A status is the server's answer, whatever error Qt makes of it (400
     // and 418 come as an invalid operation, 407 as a proxy's demand).

@@ -3,6 +3,7 @@
 #include "TradeNotSentText.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -37,10 +38,11 @@ protected:
 
     TradeWebAccess* manager() const { return m_manager; }
     // GETs url (its query values already percent-encoded) without a
-    // time-out for silence, its body bounded as a form's reply, and starts
-    // waiting; false, nothing sent, for a url that is not http or https (a
-    // service left unconfigured).
-    bool get(const QString& url);
+    // time-out for silence, its body bounded as a form's reply, and waits
+    // for it in place of any request before; returns its reply, or null,
+    // nothing sent, for a url that is not http or https (a service left
+    // unconfigured).
+    QNetworkReply* get(const QString& url);
     // What became of a request.
     struct Reply
     {
@@ -62,7 +64,8 @@ protected:
         int status = 0;
         QByteArray body;
     };
-    // Ends the wait and tells what came of reply, its body when the server
+    // Ends the wait when reply is the one awaited (a request before it
+    // answers late) and tells what came of reply, its body when the server
     // answered it whole. The reply is deleted later.
     Reply finish(QNetworkReply* reply);
     // Shows text through the session's message box, over the form while
@@ -75,4 +78,6 @@ private:
     const TradeAction m_action;
     TradeWebAccess* m_manager;
     QTimer* m_replyTimer;
+    // The reply of the last request sent.
+    QPointer<QNetworkReply> m_awaited;
 };

@@ -117,20 +117,25 @@ void QPeltClient_ChangePasswordWindow::slot_changePassword()
     }
     QKelvoTrade* session = QKelvoTrade::instance();
     const QString user = session ? session->userName() : QString();
-    if (!get(m_requestBase + QStringLiteral("flag=23&logname=") + tradeQueryValue(user) + QStringLiteral("&oldpwd=")
-             + tradeQueryValue(md5HexDashed(oldPassword)) + QStringLiteral("&newpwd=")
-             + tradeQueryValue(md5HexDashed(newPassword)))) {
+    const QNetworkReply* sent
+        = get(m_requestBase + QStringLiteral("flag=23&logname=") + tradeQueryValue(user) + QStringLiteral("&oldpwd=")
+              + tradeQueryValue(md5HexDashed(oldPassword)) + QStringLiteral("&newpwd=")
+              + tradeQueryValue(md5HexDashed(newPassword)));
+    if (!sent) {
         tell(tradeNotSentText(TradeAction::Password));
         return;
     }
-    m_sentPassword = newPassword;
+    m_sentPasswords.insert(sent, newPassword);
     enableButtons(false);
 }
 
 void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
 {
-    enableButtons(true);
+    // A request sent before the one awaited may answer late: its answer
+    // is its own, and the one awaited still waits.
+    const QString sentPassword = m_sentPasswords.take(reply);
     const Reply answer = finish(reply);
+    enableButtons(!isWaiting());
     if (answer.outcome == Reply::NotSent) {
         tell(tradeNotSentText(TradeAction::Password));
         return;
@@ -149,7 +154,7 @@ void QPeltClient_ChangePasswordWindow::slot_replyFinished(QNetworkReply* reply)
     } else if (result == QLatin1String("T")) {
         // The host's remembered password follows.
         if (QKelvoTrade* session = QKelvoTrade::instance())
-            session->passwordChanged(m_sentPassword);
+            session->passwordChanged(sentPassword);
         tell(QStringLiteral("密码修改完成"));
         close();
     } else {

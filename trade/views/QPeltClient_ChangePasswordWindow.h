@@ -2,6 +2,8 @@
 
 #include "KelvoTrade_WebForm.h"
 
+#include <QHash>
+
 class QLineEdit;
 class QNetworkReply;
 class QPushButton;
@@ -30,7 +32,8 @@ private:
 
     QString m_requestBase;
     // The new password of the request sent last.
-    QString m_sentPassword;
+    // The new password each request awaited sent.
+    QHash<const QNetworkReply*, QString> m_sentPasswords;
     QLineEdit* m_olePasswordLineEdit = nullptr;
     QLineEdit* m_newPasswordLineEdit1 = nullptr;
     QLineEdit* m_newPasswordLineEdit = nullptr;

@@ -157,8 +157,8 @@ void QPeltClient_SimulantApplyWindow::slot_startApply()
 
 void QPeltClient_SimulantApplyWindow::slot_replyFinished(QNetworkReply* reply)
 {
-    m_applyPushButton->setEnabled(true);
     const Reply answer = finish(reply);
+    m_applyPushButton->setEnabled(!isWaiting());
     if (answer.outcome == Reply::NotSent) {
         tell(tradeNotSentText(TradeAction::DemoAccount));
         return;
