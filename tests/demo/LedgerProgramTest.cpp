@@ -54,7 +54,7 @@ int LedgerProgramTest::columnOf(const QTableWidget* table, const QString& header
 }
 
 LedgerProgramTest::Rows LedgerProgramTest::rows(const QTableWidget* table, const QString& idHeader,
-                                                          const QStringList& headers)
+                                                const QStringList& headers)
 {
     Rows found;
     const auto text = [table](int row, int column) {
@@ -206,7 +206,8 @@ void LedgerProgramTest::stepThrough(QWidget* start, const QList<std::function<bo
             ++next;
     });
     probe.start(50);
-    QTest::mouseClick(start, Qt::LeftButton);
+    if (start)
+        QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, kKelvoTestPatienceMs),
              qPrintable(QStringLiteral("stopped before step %1").arg(next)));
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, kKelvoTestPatienceMs));
@@ -229,8 +230,7 @@ QMap<int, QJsonObject> LedgerProgramTest::ledgerRecords(const QString& list) con
     return found;
 }
 
-QList<QJsonObject> LedgerProgramTest::addedRecords(const QString& list,
-                                                        const QMap<int, QJsonObject>& before) const
+QList<QJsonObject> LedgerProgramTest::addedRecords(const QString& list, const QMap<int, QJsonObject>& before) const
 {
     QList<QJsonObject> added;
     const QMap<int, QJsonObject> now = ledgerRecords(list);
@@ -313,14 +313,14 @@ void LedgerProgramTest::reseedAccount()
             ids.insert(commodity.code, ids.size() + 1);
     }
     KelvoDemo_Ledger& ledger = m_program.centre->ledger();
-    ledger.setAccount(m_uid, KelvoDemo_Ledger::demoAccount(
-                                 KelvoDemo_Centre::nowMsecs() / 1000,
-                                 [&ledger](const QString& code) { return ledger.price(code); },
-                                 [&ids](const QString& code) { return ids.value(code); }));
+    ledger.setAccount(m_uid,
+                      KelvoDemo_Ledger::demoAccount(
+                          KelvoDemo_Centre::nowMsecs() / 1000,
+                          [&ledger](const QString& code) { return ledger.price(code); },
+                          [&ids](const QString& code) { return ids.value(code); }));
 }
 
-bool LedgerProgramTest::ledgerHolds(const QString& code,
-                                         const std::function<bool(const QJsonObject&)>& matches) const
+bool LedgerProgramTest::ledgerHolds(const QString& code, const std::function<bool(const QJsonObject&)>& matches) const
 {
     return QTest::qWaitFor(
         [&] {
@@ -349,22 +349,37 @@ void LedgerProgramTest::setAnswerBound(int ms)
     QVERIFY(QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, ms)));
 }
 
-bool LedgerProgramTest::accountAskedOnConnectionFrom(int from)
+bool LedgerProgramTest::accountAskedSince(int from) const
 {
     KelvoTest_TradeServer& server = m_program.centre->trade();
-    return QTest::qWaitFor(
-        [&] {
-            for (int connection = from; connection < server.server().connectionCount(); ++connection) {
-                if (server.accountOf(connection) == m_uid && server.count(connection, QStringLiteral("load_userinfo")) > 0)
-                    return true;
-            }
-            return false;
-        },
-        kKelvoTestPatienceMs);
+    for (int connection = from; connection < server.server().connectionCount(); ++connection) {
+        if (server.accountOf(connection) == m_uid && server.count(connection, QStringLiteral("load_userinfo")) > 0)
+            return true;
+    }
+    return false;
+}
+
+bool LedgerProgramTest::accountAskedOnConnectionFrom(int from) const
+{
+    return QTest::qWaitFor([&] { return accountAskedSince(from); }, kKelvoTestPatienceMs);
 }
 
 void LedgerProgramTest::inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code,
-                                             const std::function<void(QWidget* dialog)>& act)
+                                        const std::function<void(QWidget* dialog)>& act)
+{
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* dialog = modal("QPeltClient_BatCloseOutWindow");
+        if (!dialog)
+            return;
+        driver.stop();
+        act(dialog);
+    });
+    driver.start(20);
+    openBatchCloseOut(window, code);
+}
+
+void LedgerProgramTest::openBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code)
 {
     clickTab(QStringLiteral("未保价订单"));
     const int row = rowOfCode(code);
@@ -373,15 +388,6 @@ void LedgerProgramTest::inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const
         menu->setActiveAction(menu->actions().value(0));
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("QPeltClient_BatCloseOutWindow"))
-            return;
-        driver.stop();
-        act(dialog);
-    });
-    driver.start(20);
     const QRect cell
         = m_ordinary->visualItemRect(m_ordinary->item(row, columnOf(m_ordinary, QStringLiteral("分类码"))));
     const QPoint at = m_ordinary->viewport()->mapTo(window, cell.center());

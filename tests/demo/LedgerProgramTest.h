@@ -50,6 +50,8 @@ protected:
     // menu and runs act in it while it is shown.
     void inBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code,
                          const std::function<void(QWidget* dialog)>& act);
+    // Opens it: returns once it has closed.
+    void openBatchCloseOut(KelvoAnalystUi_MainWindow* window, const QString& code);
     // The load_userinfo requests of every connection so far.
     int accountLoads();
     // The session's bound for the requests sent from now on: its own, or
@@ -57,18 +59,20 @@ protected:
     void setAnswerBound(int ms);
     static constexpr int kAnswerBoundMs = 20000;
     static constexpr int kShortBoundMs = 1500;
-    // Waits until a trade connection numbered `from` or above is logged in
+    // True when a trade connection numbered `from` or above is logged in
     // as the demo user and has asked for the account (the trade server
-    // records).
-    bool accountAskedOnConnectionFrom(int from);
+    // records); the second waits until it is.
+    bool accountAskedSince(int from) const;
+    bool accountAskedOnConnectionFrom(int from) const;
     // Waits until the ledger holds a position of code that `matches`.
     bool ledgerHolds(const QString& code, const std::function<bool(const QJsonObject&)>& matches) const;
     // The demonstration user's account as the centre seeds it.
     void reseedAccount();
 
-    // Presses `start`, then runs each step from the event loop as it comes
-    // true (the dialogs run their own loops meanwhile) until the last one
-    // has and no dialog is left; fails the test at the step that never did.
+    // Presses `start` (when given), then runs each step from the event loop
+    // as it comes true (the dialogs run their own loops meanwhile) until the
+    // last one has and no dialog is left; fails the test at the step that
+    // never did.
     void stepThrough(QWidget* start, const QList<std::function<bool()>>& steps);
     // The order dialog of the title bar's "交易" button.
     QPushButton* tradeButton(KelvoAnalystUi_MainWindow* window) const;
