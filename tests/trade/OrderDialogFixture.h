@@ -122,23 +122,27 @@ public:
         orderList.clear();
     }
 
-    // The add_order requests the server has read.
-    QList<QJsonObject> orders() const
+    // The add_order requests the server has read, connection after
+    // connection.
+    QList<QJsonObject> orders()
     {
         QList<QJsonObject> sent;
-        for (const KelvoTest_TradeServer::Request& request : f.server.requests(0)) {
-            if (request.bc == QLatin1String("add_order"))
-                sent.append(request.para);
+        for (int connection = 0; connection < f.server.server().connectionCount(); ++connection) {
+            for (const KelvoTest_TradeServer::Request& request : f.server.requests(connection)) {
+                if (request.bc == QLatin1String("add_order"))
+                    sent.append(request.para);
+            }
         }
         return sent;
     }
     // The add_orders once every request sent so far has arrived: a fence
-    // request follows them on the link.
+    // request follows them on the link's connection, the last accepted.
     QList<QJsonObject> settledOrders()
     {
-        const int fences = f.server.count(0, QStringLiteral("fence"));
+        const int connection = f.server.server().connectionCount() - 1;
+        const int fences = f.server.count(connection, QStringLiteral("fence"));
         f.session()->orderSelect(QStringLiteral("fence"), QString(), 1);
-        f.server.waitForCommand(0, QStringLiteral("fence"), fences + 1, kKelvoTestPatienceMs);
+        f.server.waitForCommand(connection, QStringLiteral("fence"), fences + 1, kKelvoTestPatienceMs);
         return orders();
     }
     // Drops the session's trade connection and keeps the link down for the

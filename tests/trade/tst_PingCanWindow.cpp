@@ -2,6 +2,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "RunOrderDialog.h"
+#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 
 #include <QCheckBox>
@@ -163,12 +164,28 @@ void tst_PingCanWindow::replyTimerEnablesOk()
     dialog->form().mOK->click();
     QCOMPARE(m_f->settledOrders().size(), 1);
     QVERIFY(m_f->f.session()->requestClock()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::Order)},
-                              kKelvoTestPatienceMs);
+    // Told once, as the close it is; the dialog may send again.
+    QVERIFY(kelvoTestWaitFor([this] { return !m_f->messages.all().isEmpty(); }, kKelvoTestPatienceMs));
+    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::BatchClose)});
     QVERIFY(dialog->form().mOK->isEnabled() && dialog->form().mCanncel->isEnabled());
-    // A second press while the first is unanswered sends again.
+    QVERIFY(!dialog->busy());
+    // Its connection ends; the next one's login reads the account again.
+    QVERIFY(m_f->f.server.server().waitForClosed(0));
+    QVERIFY(m_f->f.server.waitForCommand(1, "load_userinfo"));
+    // The new login brought its own merchandise and order delay.
+    OrderDialogFixture::setTradeData();
+    m_f->f.session()->orderDelay = 0;
+
+    // A second press sends again, on the new connection, and waits for its
+    // own answer.
     dialog->form().mOK->click();
     QCOMPARE(m_f->settledOrders().size(), 2);
+    QCOMPARE(m_f->f.server.count(1, "add_order"), 1);
+    QVERIFY(dialog->busy());
+    m_f->f.server.push(1, "add_order", QJsonObject{{"result", 1}, {"clidoid", "4321"}});
+    QVERIFY(kelvoTestWaitFor([&] { return !dialog->busy(); }, kKelvoTestPatienceMs));
+    QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::BatchClose)});
 }
 
 void tst_PingCanWindow::pricesFollowTheQuotes()

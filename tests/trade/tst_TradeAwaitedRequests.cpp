@@ -17,6 +17,9 @@ private slots:
     void pairing_data();
     void pairing();
     void endedConnectionsLeaveTheStandingOne();
+    // The requests of one kind on one connection, taken together, leave
+    // every other.
+    void kindTakenOnItsConnectionAlone();
     void accountLoadsAreBounded();
     void repeatedOrderAnswerAnswersNothing();
     void repeatsOnlyWithinTheirNumbering_data();
@@ -239,6 +242,25 @@ void tst_TradeAwaitedRequests::endedConnectionsLeaveTheStandingOne()
     QVERIFY(!held(awaited, third));
     // Tickets are never given twice.
     QVERIFY(add(awaited, Kind::Order, 0, TradeAction::Order, "d", 4) > third);
+}
+
+void tst_TradeAwaitedRequests::kindTakenOnItsConnectionAlone()
+{
+    TradeAwaitedRequests awaited;
+    const quint64 first = add(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1);
+    const quint64 order = add(awaited, Kind::Order, 0, TradeAction::Order, "o", 1);
+    const quint64 elsewhere = add(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 2);
+    const quint64 second = add(awaited, Kind::AccountLoad, 0, TradeAction::Refresh, QString(), 1);
+
+    const QList<TradeRequest*> taken = awaited.takeKind(Kind::AccountLoad, 1);
+    QCOMPARE(taken.size(), 2);
+    QCOMPARE(taken.at(0)->ticket(), first);
+    QCOMPARE(taken.at(1)->ticket(), second);
+    qDeleteAll(taken);
+    QVERIFY(held(awaited, order));
+    QVERIFY(held(awaited, elsewhere));
+    QVERIFY(awaited.takeKind(Kind::AccountLoad, 1).isEmpty());
+    qDeleteAll(awaited.takeEnded(0));
 }
 
 void tst_TradeAwaitedRequests::accountLoadsAreBounded()

@@ -38,6 +38,11 @@ private slots:
     void answerQueuedBeforeAReconnectionAnswers_data();
     void answerQueuedBeforeAReconnectionAnswers();
     void updateUserReplacesTheAccount();
+    // An account too large ends its connection: the user is told that
+    // once, which says all of the account loads waiting there, the user's
+    // own included; any other request waiting there is told as at a link
+    // drop.
+    void anAccountTooLargeIsToldOnce_data();
     void anAccountTooLargeIsToldOnce();
     void answersOfPositionsAndDeliveries();
     // Cancel and stop-loss answers naming ids of every 32-bit width reach
@@ -421,8 +426,16 @@ void tst_TradeDispatcher::updateUserReplacesTheAccount()
     QCOMPARE(order.mid(3, 3), (QStringList{"positions", "orders", "funds"}));
 }
 
+void tst_TradeDispatcher::anAccountTooLargeIsToldOnce_data()
+{
+    QTest::addColumn<bool>("orderWaits");
+    QTest::newRow("the user's refresh") << false;
+    QTest::newRow("the user's refresh, an order waiting beside it") << true;
+}
+
 void tst_TradeDispatcher::anAccountTooLargeIsToldOnce()
 {
+    QFETCH(bool, orderWaits);
     const auto f = loggedIn();
     QVERIFY(f);
     KelvoTest_SignalWaiter countdown(f->session(), &QKelvoTrade::signal_ReconnectTimer);
@@ -430,13 +443,20 @@ void tst_TradeDispatcher::anAccountTooLargeIsToldOnce()
     f->server.setAnswer("load_userinfo",
                         QJsonObject{{"pad", QString(QPeltClient_TradeInterface::receiveLimit(), QLatin1Char('x'))}});
     f->responses.clear();
+    QStringList expected{
+        QStringLiteral("交易服务器发来的账户信息超过4MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.")};
+    QPointer<TradeRequest> order;
+    if (orderWaits) {
+        order = f->session()->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 1, 0, 0, 0, -1, 5, QStringLiteral("白银"));
+        QVERIFY(order);
+        expected << order->name() + QStringLiteral("：") + tradeConnectionRenewedText(TradeAction::Order);
+    }
     f->session()->slot_refreshAccount();
     QVERIFY(f->server.waitForCommand(3, "load_userinfo"));
 
-    const QString text
-        = QStringLiteral("交易服务器发来的账户信息超过4MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.");
-    QCOMPARE(f->messages(), QStringList{text});
-    QCOMPARE(TradeSessionFixture::tradeLog().count(text), 1);
+    QCOMPARE(f->messages(), expected);
+    QVERIFY(!order);
+    QCOMPARE(TradeSessionFixture::tradeLog().count(expected.first()), 1);
     // Each connection waits twice as long as the one before.
     const QList<int> lengths = reconnectCountdownLengths(countdown);
     QCOMPARE(lengths.mid(0, 3), (QList<int>{1, 2, 4}));

@@ -134,9 +134,10 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
                 if (serial == m_linkSerial)
                     replyOn(connection, push->take());
             });
-    connect(m_link, &QPeltClient_TradeInterface::signal_ReplyTooLarge, this, [this, serial] {
+    // Read before the end of the connection it names.
+    connect(m_link, &QPeltClient_TradeInterface::signal_ReplyTooLarge, this, [this, serial](quint64 connection) {
         if (serial == m_linkSerial)
-            tellReplyTooLarge();
+            tellReplyTooLarge(connection);
     });
     // A connection's end is read in the order the link emitted it: the
     // answers read before it still reach their requests, however many
@@ -169,8 +170,15 @@ void QKelvoTrade::login(const QString& user, const QString& password, int port, 
     m_link->loginAndStart(host, port, user, password);
 }
 
-void QKelvoTrade::tellReplyTooLarge()
+void QKelvoTrade::tellReplyTooLarge(quint64 connection)
 {
+    // Ended before the box below, which may run the end of the connection
+    // in a nested loop.
+    for (TradeRequest* load : m_awaited.takeKind(Kind::AccountLoad, connection)) {
+        load->lose();
+        load->deleteLater();
+    }
+    armClock();
     const QString text
         = QStringLiteral("交易服务器发来的账户信息超过%1MB,无法读取.交易连接将逐次延长间隔重新连接,请联系交易中心.")
               .arg(QPeltClient_TradeInterface::receiveLimit() / (1024 * 1024));

@@ -217,9 +217,11 @@ public slots:
 
 private:
     void buildPages();
-    // The link read a reply past its limit: the user learns that the
-    // account cannot be read and why the link keeps reconnecting.
-    void tellReplyTooLarge();
+    // The link read a reply past its limit on connection, which it ends:
+    // the user learns that the account cannot be read and why the link
+    // keeps reconnecting. That says all there is of the account loads
+    // awaited there: they end without a word of their own.
+    void tellReplyTooLarge(quint64 connection);
     // Empties the account's positions, orders and funds and tells the views:
     // each trade login starts from nothing.
     void startAfresh();

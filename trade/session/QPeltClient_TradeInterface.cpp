@@ -72,7 +72,7 @@ void QPeltClient_TradeInterface::onReceive(QByteArray& buffer)
     }
     // The base drops the connection and, reconnection being on, builds a new one.
     if (m_framing.outOfStep()) {
-        backOff();
+        backOff(connection);
         setErrorFlag();
     }
 }
@@ -84,13 +84,13 @@ void QPeltClient_TradeInterface::onLoopStart()
     m_lastPush.reset();
 }
 
-void QPeltClient_TradeInterface::backOff()
+void QPeltClient_TradeInterface::backOff(quint64 connection)
 {
     // The same reply comes again on the next connection, most likely: the
     // server is asked less and less often, and the user is told once.
     if (m_tooLong == 0) {
         m_usualReconnectSecs = reconnectSecs();
-        emit signal_ReplyTooLarge();
+        emit signal_ReplyTooLarge(connection);
     }
     m_tooLong = qMin(m_tooLong + 1, 16);
     const int longest = qMax(m_usualReconnectSecs, longestBackoffSteps());

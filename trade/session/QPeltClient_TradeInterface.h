@@ -26,7 +26,7 @@
 // connection is dropped and, reconnection being on, built again, after a
 // countdown twice as long as the last one's each time, until an account
 // comes within the limit again. signal_ReplyTooLarge() tells the first drop
-// of such a run.
+// of such a run, naming the connection it ends.
 class QPeltClient_TradeInterface : public Tovi_LongLinkInterface
 {
     Q_OBJECT
@@ -60,11 +60,11 @@ signals:
     void signal_DataReceived(QSharedPointer<QString> text);
     void signal_ConnectionMessage(quint64 connection, TradeReply reply);
     void signal_ConnectionPush(quint64 connection, QSharedPointer<TradeAccountPush> push);
-    void signal_ReplyTooLarge();
+    void signal_ReplyTooLarge(quint64 connection);
 
 private:
-    // A reply too long ended the connection.
-    void backOff();
+    // A reply too long ends connection.
+    void backOff(quint64 connection);
     // An account came within the limit.
     void endBackoff();
 

@@ -184,3 +184,15 @@ QList<TradeRequest*> TradeAwaitedRequests::takeEnded(quint64 standing)
     }
     return ended;
 }
+
+QList<TradeRequest*> TradeAwaitedRequests::takeKind(Kind kind, quint64 connection)
+{
+    QList<TradeRequest*> taken;
+    for (int i = 0; i < m_requests.size();) {
+        if (m_requests.at(i)->kind() == kind && m_requests.at(i)->connection() == connection)
+            taken.append(m_requests.takeAt(i));
+        else
+            ++i;
+    }
+    return taken;
+}

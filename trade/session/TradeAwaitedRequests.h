@@ -89,6 +89,9 @@ public:
     // every request when standing is 0 (no connection stands): their
     // answers will never come. In the order sent; the caller owns them.
     QList<TradeRequest*> takeEnded(quint64 standing);
+    // Takes out the requests of kind sent on connection, in the order sent;
+    // the caller owns them.
+    QList<TradeRequest*> takeKind(Kind kind, quint64 connection);
 
     // How an id the answer carries as text names a request: not at all
     // (empty), by a number that fits 32 bits signed or unsigned (its 32
