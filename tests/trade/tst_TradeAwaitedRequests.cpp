@@ -446,9 +446,11 @@ void tst_TradeAwaitedRequests::eachRequestHasItsDeadline()
     TradeRequest* order = addRequest(awaited, Kind::Order, 0, TradeAction::Order, "o", 2, 20000);
     TradeRequest* cancel = addRequest(awaited, Kind::Cancel, 11, TradeAction::Cancel, "c", 1, 20000);
     QCOMPARE(awaited.earliestDeadline(), qint64(20000));
-    QVERIFY(awaited.dueBy(19999).isEmpty());
-    QCOMPARE(awaited.dueBy(20000), (QList<TradeRequest*>{order, cancel}));
-    QCOMPARE(awaited.dueBy(30000), (QList<TradeRequest*>{load, order, cancel}));
+    // Sent within the millisecond read as 0, a request has had its 20 s
+    // only once the clock reads past 20000.
+    QVERIFY(awaited.dueBy(20000).isEmpty());
+    QCOMPARE(awaited.dueBy(20001), (QList<TradeRequest*>{order, cancel}));
+    QCOMPARE(awaited.dueBy(30001), (QList<TradeRequest*>{load, order, cancel}));
     // Answered, the order no longer counts; ended with its connection, nor
     // does the cancel.
     const Taken taken(awaited.takeAnswer(answer(Kind::Order, "0"), 2));
@@ -456,7 +458,7 @@ void tst_TradeAwaitedRequests::eachRequestHasItsDeadline()
     QCOMPARE(awaited.earliestDeadline(), qint64(20000));
     qDeleteAll(awaited.takeEnded(2));
     QCOMPARE(awaited.earliestDeadline(), qint64(30000));
-    QCOMPARE(awaited.dueBy(30000), QList<TradeRequest*>{load});
+    QCOMPARE(awaited.dueBy(30001), QList<TradeRequest*>{load});
     qDeleteAll(awaited.takeEnded(0));
     QCOMPARE(awaited.earliestDeadline(), qint64(-1));
 }

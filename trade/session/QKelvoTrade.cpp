@@ -242,10 +242,12 @@ TradeRequest* QKelvoTrade::await(Kind kind, quint32 id, bool opens, TradeAction 
 void QKelvoTrade::armClock()
 {
     const qint64 earliest = m_awaited.earliestDeadline();
-    if (earliest < 0)
+    if (earliest < 0) {
         m_clock->stop();
-    else
-        m_clock->start(int(qBound<qint64>(0, earliest - steadyMsecs(), std::numeric_limits<int>::max())));
+        return;
+    }
+    // Due once the clock reads past it (see dueBy).
+    m_clock->start(int(qBound<qint64>(0, earliest + 1 - steadyMsecs(), std::numeric_limits<int>::max())));
 }
 
 void QKelvoTrade::deadlinesPassed()

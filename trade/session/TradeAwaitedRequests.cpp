@@ -54,7 +54,7 @@ QList<TradeRequest*> TradeAwaitedRequests::dueBy(qint64 now) const
 {
     QList<TradeRequest*> due;
     for (TradeRequest* request : m_requests) {
-        if (request->deadline() <= now)
+        if (request->deadline() < now)
             due.append(request);
     }
     return due;

@@ -76,7 +76,10 @@ public:
     QList<TradeRequest*> watchedBy(const QObject* watcher) const;
     // The earliest deadline of the requests held; -1 when none is held.
     qint64 earliestDeadline() const;
-    // The requests whose deadline is at or before now, in the order sent.
+    // The requests whose deadline has passed at now, in the order sent.
+    // Times are whole milliseconds of a clock read truncated: a deadline
+    // has passed once now is past it, as at now == deadline up to a
+    // millisecond of it may still be to come.
     QList<TradeRequest*> dueBy(qint64 now) const;
     // The orders awaited that close the position of positionId, in the
     // order sent.
