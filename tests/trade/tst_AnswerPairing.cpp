@@ -31,14 +31,16 @@
 #include <memory>
 
 // Each order form waits for the answer of its own request: an answer that
-// comes late, after its dialog gave up or closed, is shown as the answer of
-// its own order (named), never taken by another dialog; an answer lost with
-// its connection, or with a new login, is said once and leaves the dialog
-// free; two dialogs that wait together get their own answers; a repeated
-// answer speaks for nothing. One press never makes two orders.
+// comes after its dialog closed is shown as the answer of its own order
+// (named), never taken by another dialog; a request unanswered by its
+// deadline is told once and renews its connection, so its answer, should it
+// come, answers nothing and is shown nowhere; an answer lost with its
+// connection, or with a new login, is said once and leaves the dialog free;
+// two dialogs that wait together get their own answers; a repeated answer
+// speaks for nothing. One press never makes two orders.
 // The windows that act on one order or position: the answer of a window
 // that closed while it waited is shown as its own, naming it, and never
-// ends another window's wait. A batch row shows closed once any answer
+// ends another window's wait. A batch row shows closed once its answer
 // says so, and an unanswered row is not sent again until the account shows
 // its position held. The server holds every answer until the case
 // releases it.
@@ -61,10 +63,10 @@ private slots:
     void answerEndsTheWaitBeforeItIsShown();
     void lateAnswerLeavesTheNextPressAlone_data();
     void lateAnswerLeavesTheNextPressAlone();
-    // A request the centre never answers on a live connection: it costs its
-    // own wait, told once, and at most the answer of the next order of its
-    // numbering, taken for it; its window, or with its window closed the
-    // session, tells no more.
+    // A request the centre never answers on a live connection: told once at
+    // its deadline, by its window or, with its window closed, by the
+    // session naming it; its connection is renewed, and the next order gets
+    // its own answer on the new one.
     void silentDropThenOrders_data();
     void silentDropThenOrders();
     // The answers of other requests (an account load an update push asked
@@ -81,7 +83,8 @@ private slots:
     void foreignIdAnswersNothing_data();
     void foreignIdAnswersNothing();
     // A second batch close-out shows the closes the first sent as waiting
-    // and sends them not again.
+    // and sends them not again; a close told unanswered it sends again,
+    // once, on the renewed connection, and shows its own answer.
     void secondBatchWindowWaitsForTheFirstsCloses_data();
     void secondBatchWindowWaitsForTheFirstsCloses();
     // What the session and the waits say of a request goes over that
@@ -296,21 +299,28 @@ QString named(const QJsonObject& order)
                    QString::number(order.value("price").toDouble(), 'f', 2));
 }
 
-QString noAnswerText(FormKind kind)
-{
-    return kind == TakeForm || kind == PutupTakeForm
-        ? QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.")
-        : QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
-}
-
 const QString kCloseNoAnswer
     = QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.");
 
-// What the session says, naming it, of an order whose answer an answer to
-// a later request showed lost.
-QString namedLost(FormKind kind, const QJsonObject& order)
+// What the user is told of an order of the form unanswered by its deadline.
+QString noAnswerText(FormKind kind)
 {
-    return named(order) + "：" + (kind == CloseForm ? kCloseNoAnswer : noAnswerText(kind));
+    switch (kind) {
+    case TakeForm:
+    case PutupTakeForm:
+        return QStringLiteral("没有收到服务器回应,摘牌可能已经成交.已重新查询委托和持仓,请查看后再决定是否重新摘牌.");
+    case CloseForm:
+        return kCloseNoAnswer;
+    default:
+        return QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
+    }
+}
+
+// What the session says, naming it, of an order unanswered by its deadline
+// whose dialog was closed.
+QString namedNoAnswer(FormKind kind, const QJsonObject& order)
+{
+    return named(order) + "：" + noAnswerText(kind);
 }
 
 QString renewedText(FormKind kind)
@@ -327,17 +337,6 @@ QString renewedText(FormKind kind)
         return QStringLiteral("交易连接已断开重连,没有收到服务器回应,订单可能已经下达.请在连接恢复后查看委托和持仓,"
                               "再决定是否重新下单.");
     }
-}
-
-// The running timer that bounds dialog's wait for its answer; null when
-// none runs.
-QTimer* answerTimer(QObject* dialog)
-{
-    for (QTimer* timer : dialog->findChildren<QTimer*>()) {
-        if (timer->isActive() && timer->interval() == 20000)
-            return timer;
-    }
-    return nullptr;
 }
 
 // The request window waits for, awaited; null when it waits for none.
@@ -357,6 +356,61 @@ TradeRequest* waitedFor(QObject* window)
 
 // A deadline short enough for a table of cases.
 constexpr int kShortBoundMs = 300;
+
+// Holds the session's clock while it lives: no deadline is acted upon,
+// however long the case takes meanwhile. When it goes the clock runs again
+// and tells every request whose deadline has passed.
+class ClockHold : public QObject
+{
+public:
+    ClockHold() { QKelvoTrade::instance()->requestClock()->installEventFilter(this); }
+    ~ClockHold() override
+    {
+        QTimer* clock = QKelvoTrade::instance()->requestClock();
+        clock->removeEventFilter(this);
+        clock->start(0);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        // Set again as the hold goes.
+        static_cast<QTimer*>(watched)->stop();
+        return true;
+    }
+};
+
+// Sends with a short deadline; the requests sent after have the whole one.
+template <typename Press>
+auto pressWithShortBound(OrderDialogFixture& f, Press press)
+{
+    f.f.session()->setAnswerBoundMs(kShortBoundMs);
+    const auto sent = press();
+    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    return sent;
+}
+
+// The connection ended for a request unanswered by its deadline, and the
+// next one's login asked for the account again.
+bool renewed(OrderDialogFixture& f, int connection)
+{
+    return f.f.server.server().waitForClosed(connection)
+        && f.f.server.waitForCommand(connection + 1, QStringLiteral("load_userinfo"));
+}
+
+// How request ended, as it tells: "answered <result>", "unanswered" or
+// "lost"; empty while it is open.
+std::shared_ptr<QString> endOf(TradeRequest* request)
+{
+    auto end = std::make_shared<QString>();
+    QObject::connect(request, &TradeRequest::answered,
+                     [end](int result) { *end = QStringLiteral("answered %1").arg(result); });
+    QObject::connect(request, &TradeRequest::unanswered, [end] { *end = QStringLiteral("unanswered"); });
+    QObject::connect(request, &TradeRequest::lost, [end] { *end = QStringLiteral("lost"); });
+    return end;
+}
 
 // The text of the box shown without holding anything, which is closed;
 // empty when none is shown.
@@ -496,12 +550,13 @@ ActionWindow openAction(ActionKind kind, int id)
 // Presses and returns the request of bc the press sent.
 QJsonObject pressAction(OrderDialogFixture& f, ActionWindow& action)
 {
-    const int before = f.f.server.count(0, action.bc);
+    const int connection = currentConnection(f);
+    const int before = f.f.server.count(connection, action.bc);
     QTest::mouseClick(action.button, Qt::LeftButton);
-    if (!f.f.server.waitForCommand(0, action.bc, before + 1))
+    if (!f.f.server.waitForCommand(connection, action.bc, before + 1))
         return QJsonObject();
     QJsonObject sent;
-    for (const KelvoTest_TradeServer::Request& request : f.f.server.requests(0)) {
+    for (const KelvoTest_TradeServer::Request& request : f.f.server.requests(connection)) {
         if (request.bc == action.bc)
             sent = request.para;
     }
@@ -569,6 +624,9 @@ QString namedRenewed(ActionKind kind, const QJsonObject& request)
 QString noAnswerText(ActionKind kind)
 {
     switch (kind) {
+    case SingleCloseAction:
+    case T5CloseAction:
+        return kCloseNoAnswer;
     case CancelAction:
         return QStringLiteral(
             "没有收到服务器回应,订单可能仍然有效、仍可能成交.已重新查询委托,请查看后再决定是否重新撤单.");
@@ -657,7 +715,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         // connection is renewed.
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
-        QCOMPARE(f.messages.texts(), QStringList{kind == CloseForm ? kCloseNoAnswer : noAnswerText(kind)});
+        QCOMPARE(f.messages.texts(), QStringList{noAnswerText(kind)});
         QVERIFY(f.f.server.waitForCommand(firstConnection + 1, "load_userinfo"));
         // The new login brought its own merchandise.
         OrderDialogFixture::setTradeData();
@@ -829,9 +887,18 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!one.window);
 
+    // Without an answer the second's deadline comes soon, though not before
+    // the first answer is in, however slow the machine.
+    std::unique_ptr<ClockHold> hold;
+    if (then == 1)
+        hold = std::make_unique<ClockHold>();
     ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
-    const QJsonObject second = pressAction(f, two);
+    const QJsonObject second
+        = then == 1 ? pressWithShortBound(f, [&] { return pressAction(f, two); }) : pressAction(f, two);
     QVERIFY(!second.isEmpty());
+    const QPointer<TradeRequest> waited = waitedFor(two.window);
+    QVERIFY(waited);
+    const auto end = endOf(waited);
     f.messages.clear();
 
     if (then == 2) {
@@ -840,6 +907,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
         QVERIFY(f.dropLink());
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts(), QStringList{namedRenewed(kind, first) + "\n" + namedRenewed(kind, second)});
+        QCOMPARE(*end, QStringLiteral("lost"));
         QVERIFY(two.window && two.window->isVisible());
         QVERIFY(two.button->isEnabled());
         QVERIFY(!waitedFor(two.window));
@@ -852,31 +920,46 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)});
     QVERIFY(two.window && two.window->isVisible());
     QVERIFY(!two.button->isEnabled());
-    QTimer* timer = answerTimer(two.window);
-    QVERIFY(timer);
+    QCOMPARE(waitedFor(two.window), waited.data());
+    QCOMPARE(*end, QString());
 
     if (then == 0) {
         f.f.server.push(0, two.bc, successTo(kind, second));
         QVERIFY(kelvoTestWaitFor([&] { return !two.window || !two.window->isVisible(); }, kKelvoTestPatienceMs));
         const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : two.successTold;
         QCOMPARE(f.messages.texts(), QStringList{namedSuccess(kind, first)} + own);
+        QCOMPARE(*end, QStringLiteral("answered %1").arg(successTo(kind, second).value("result").toInt()));
         return;
     }
-    // No answer for the second: it says so, once, and may send again.
-    timer->start(0);
+    // No answer for the second by its deadline: it says so, once, over its
+    // window, and may send again. Its connection ends; the next one's login
+    // asks for the account again.
+    hold.reset();
     QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() == 2; }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), (QStringList{namedSuccess(kind, first), noAnswerText(kind)}));
+    QCOMPARE(f.messages.all().at(1).over.data(), two.window.data());
+    QCOMPARE(*end, QStringLiteral("unanswered"));
     QVERIFY(two.window && two.window->isVisible());
+    QVERIFY(two.button->isEnabled());
+    QVERIFY(!waitedFor(two.window));
+    QVERIFY(renewed(f, 0));
+    // The centre's late answer goes to the connection it went out on, which
+    // ended: the new connection's account is read, and nothing more is told.
+    f.f.server.push(0, two.bc, successTo(kind, second));
+    KelvoTest_SignalWaiter loaded(f.f.session(), &QKelvoTrade::signal_accountLoaded);
+    f.f.server.push(1, "load_userinfo", TradeSessionFixture::userInfo());
+    QVERIFY(loaded.wait(1));
+    QCOMPARE(f.messages.texts(), (QStringList{namedSuccess(kind, first), noAnswerText(kind)}));
     QVERIFY(two.button->isEnabled());
 }
 
 void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt_data()
 {
     QTest::addColumn<bool>("stillHeld");
-    // The first close's answer, late but before the account's (0: none
-    // comes, the centre dropped it); the answer to the close sent again,
-    // when it is.
-    QTest::addColumn<int>("firstResult");
+    // The centre's late answer to the first close, after the press that
+    // follows the account (0: none comes, the centre dropped it); the answer
+    // to the close sent again, when it is.
+    QTest::addColumn<int>("lateResult");
     QTest::addColumn<int>("secondResult");
     QTest::addColumn<QString>("rowAfterReload");
     QTest::addColumn<QString>("rowAtEnd");
@@ -887,17 +970,17 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt_data()
                                                                            << "商品数量不足 / ticked";
     QTest::newRow("gone, its answer lost: shown closed, not sent again") << false << 0 << 0 << "已平仓 / held"
                                                                          << "已平仓 / held";
-    QTest::newRow("its late answer closed it") << false << 1 << 0 << "下单成功 / held"
-                                               << "下单成功 / held";
-    QTest::newRow("its late answer refused it: sent again; the second closed it")
-        << true << 3 << 1 << "用户余额不足 / ticked"
+    QTest::newRow("gone, its late success: shown closed, not sent again") << false << 1 << 0 << "已平仓 / held"
+                                                                          << "已平仓 / held";
+    QTest::newRow("held, its late refusal after the close sent again: the second closed it")
+        << true << 3 << 1 << "没有回应 / ticked"
         << "下单成功 / held";
 }
 
 void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
 {
     QFETCH(bool, stillHeld);
-    QFETCH(int, firstResult);
+    QFETCH(int, lateResult);
     QFETCH(int, secondResult);
     QFETCH(QString, rowAfterReload);
     QFETCH(QString, rowAtEnd);
@@ -913,52 +996,62 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     window.setCloseInfo("AG01", QStringLiteral("买"), 0);
     window.show();
     QPushButton* press = window.findChild<QPushButton*>("Btn_AllEqOder");
-    QTest::mouseClick(press, Qt::LeftButton);
-    QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
-    const QJsonObject first = f.f.server.requests(0).last().para;
-    QCOMPARE(batchCloseRow(&window), QStringLiteral("正在平仓... / held"));
+    QJsonObject first;
+    {
+        // Its deadline comes soon, though not before the row is read.
+        ClockHold hold;
+        pressWithShortBound(f, [&] {
+            QTest::mouseClick(press, Qt::LeftButton);
+            return 0;
+        });
+        QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
+        first = f.f.server.requests(0).last().para;
+        QCOMPARE(batchCloseRow(&window), QStringLiteral("正在平仓... / held"));
+    }
+    const QPointer<TradeRequest> close = waitedFor(&window);
+    QVERIFY(close);
+    const auto end = endOf(close);
 
-    // No answer in time: the row may have closed, and is held.
-    QTimer* timer = answerTimer(&window);
-    QVERIFY(timer);
-    const int loads = f.f.server.count(0, "load_userinfo");
-    timer->start(0);
+    // No answer by its deadline: told once, over the window; the row may
+    // have closed, and is held.
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     const QStringList told = f.messages.texts();
-    QCOMPARE(
-        told,
-        QStringList{QStringLiteral("没有收到服务器回应,持仓可能已经平仓.已重新查询持仓,请查看后再决定是否重新平仓.")});
-    // The next wait has its whole bound again.
-    timer->setInterval(20000);
+    QCOMPARE(told, QStringList{kCloseNoAnswer});
+    QCOMPARE(f.messages.all().at(0).over.data(), static_cast<QWidget*>(&window));
+    QCOMPARE(*end, QStringLiteral("unanswered"));
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
+    // Its connection ends; the next one's login asks for the account again.
+    QVERIFY(renewed(f, 0));
     // Until the account comes, a press sends nothing.
     QTest::mouseClick(press, Qt::LeftButton);
     QCOMPARE(f.settledOrders().size(), 1);
     QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / held"));
-    QVERIFY(f.f.server.waitForCommand(0, "load_userinfo", loads + 1));
-    // In order: a late answer comes before the account asked for since.
-    if (firstResult != 0)
-        f.f.server.push(0, "add_order", answerTo(first, firstResult));
-    f.f.server.push(0, "load_userinfo", QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", listed}});
+    f.f.server.push(1, "load_userinfo", QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", listed}});
     QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAfterReload; }, kKelvoTestPatienceMs));
     QTest::mouseClick(press, Qt::LeftButton);
     const QList<QJsonObject> sent = f.settledOrders();
     const bool again = rowAfterReload.endsWith(QLatin1String("ticked"));
     QCOMPARE(sent.size(), again ? 2 : 1);
+    QCOMPARE(f.f.server.count(1, "add_order"), again ? 1 : 0);
 
-    // The close sent again gets its own answer: no other is taken for it,
-    // and no wait is left to say later that none came.
+    // The centre's late answer to the first close goes to the connection it
+    // went out on, which ended: it answers no close, the one sent again
+    // neither.
+    if (lateResult != 0)
+        f.f.server.push(0, "add_order", answerTo(first, lateResult));
+    // The close sent again gets its own answer, and no wait is left to say
+    // later that none came.
     if (again) {
-        f.f.server.push(0, "add_order", answerTo(sent.at(1), secondResult));
+        f.f.server.push(1, "add_order", answerTo(sent.at(1), secondResult));
         QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&window) == rowAtEnd; }, kKelvoTestPatienceMs));
+    } else {
+        KelvoTest_SignalWaiter loaded(f.f.session(), &QKelvoTrade::signal_accountLoaded);
+        f.f.server.push(1, "load_userinfo", QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", listed}});
+        QVERIFY(loaded.wait(1));
     }
     QCOMPARE(batchCloseRow(&window), rowAtEnd);
     QVERIFY(!waitedFor(&window));
-    // A late answer is told by the session, naming the first close.
-    QStringList expected = told;
-    if (firstResult != 0)
-        expected << named(first) + "：" + (firstResult == 1 ? kPlaced : kRefused);
-    QCOMPARE(f.messages.texts(), expected);
+    QCOMPARE(f.messages.texts(), told);
 }
 
 void tst_AnswerPairing::repeatedAnswerSpeaksForNothing_data()
@@ -1036,24 +1129,32 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
     orderList = {pending(11)};
     positionList = {OrderDialogFixture::held(7)};
     ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
-    const QJsonObject sent = pressAction(f, one);
+    auto hold = std::make_unique<ClockHold>();
+    const QJsonObject sent = pressWithShortBound(f, [&] { return pressAction(f, one); });
     QVERIFY(!sent.isEmpty());
+    const TradeRequest* request = waitedFor(one.window);
+    QVERIFY(request);
+    const qint64 deadline = request->deadline();
     f.messages.clear();
-    // The user leaves the answer's box open past the window's bound: the
-    // window must not say then that no answer came.
-    const QPointer<QWidget> window = one.window;
-    f.messages.setOnShow([window](const KelvoTest_TradeMessages::Message&) {
-        QTimer* timer = window ? answerTimer(window) : nullptr;
-        if (!timer)
+    // The user leaves the answer's box open past the request's deadline:
+    // nothing may say then that no answer came.
+    QTimer* clock = f.f.session()->requestClock();
+    f.messages.setOnShow([&](const KelvoTest_TradeMessages::Message&) {
+        if (!hold)
             return;
-        timer->start(0);
-        kelvoTestWaitFor([timer] { return !timer->isActive(); });
+        hold.reset();
+        kelvoTestWaitFor([&] {
+            return QKelvoTrade::steadyMsecs() > deadline && !(clock->isActive() && clock->remainingTime() == 0);
+        });
     });
     f.f.server.push(0, one.bc, successTo(kind, sent));
     QVERIFY(kelvoTestWaitFor([&] { return !one.window || !one.window->isVisible(); }, kKelvoTestPatienceMs));
     f.messages.setOnShow({});
+    QVERIFY(!hold);
     const QStringList own = kind == CancelAction ? QStringList{QStringLiteral("撤单成功")} : one.successTold;
     QCOMPARE(f.messages.texts(), own);
+    // The connection stands: the next request goes out on it.
+    QCOMPARE(f.f.server.server().connectionCount(), 1);
 }
 
 void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone_data()
@@ -1083,33 +1184,36 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
     QFETCH(FormKind, kind);
     QFETCH(bool, underQuestion);
     OrderDialogFixture& f = *m_f;
-    // In order: the account asked for when the first order got no answer in
-    // time is not answered before that order's late answer.
     f.f.server.clearAnswer("load_userinfo");
     Form one = open(f, kind, 0);
     OrderProcedure* procedure = qobject_cast<KelvoTrade_OrderEntryDialog*>(one.dialog.get())->procedure();
-    const QJsonObject first = pressAndRead(f, one);
+    const int firstConnection = currentConnection(f);
+    const QJsonObject first = pressWithShortBound(f, [&] { return pressAndRead(f, one); });
     QVERIFY(!first.isEmpty());
-    QTimer* timer = answerTimer(one.dialog.get());
-    QVERIFY(timer);
-    timer->start(0);
+    // No answer by its deadline: told once over the dialog, which may send
+    // again; its connection ends, and the next one's login asks for the
+    // account again.
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+    QCOMPARE(f.messages.texts(), QStringList{noAnswerText(kind)});
+    QCOMPARE(f.messages.all().last().over.data(), static_cast<QWidget*>(one.dialog.get()));
     QVERIFY(one.button->isEnabled());
-    // The next wait has its whole bound again.
-    timer->setInterval(20000);
+    QVERIFY(!waitedFor(one.dialog.get()));
+    QVERIFY(renewed(f, firstConnection));
+    // The new login brought its own merchandise and order delay.
+    OrderDialogFixture::setTradeData();
+    f.f.session()->orderDelay = 0;
     f.messages.clear();
 
-    // The user orders again; the first order's success comes meanwhile.
-    const QString late = named(first) + "：" + kPlaced;
-    const auto lateShown = [&] { return f.messages.texts().contains(late); };
+    // The user orders again; the centre sends the first order's success
+    // meanwhile, to the connection it went out on, which ended.
+    const auto late = [&] { f.f.server.push(firstConnection, "add_order", answerTo(first, 1)); };
     if (underQuestion) {
         bool pushed = false;
         f.messages.setOnShow([&](const KelvoTest_TradeMessages::Message& message) {
             if (!message.question || pushed)
                 return;
             pushed = true;
-            f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
-            kelvoTestWaitFor(lateShown);
+            late();
         });
         one.press();
         f.messages.setOnShow({});
@@ -1118,17 +1222,28 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
         f.f.session()->orderDelay = 50;
         one.press();
         QVERIFY(procedure->waiting());
-        f.f.server.push(currentConnection(f), "add_order", answerTo(first, 1));
-        QVERIFY(kelvoTestWaitFor(lateShown, kKelvoTestPatienceMs));
-        QVERIFY(one.dialog->isVisible());
+        late();
         procedure->delayTimer()->start(0);
     }
-    QVERIFY(lateShown());
-    // The second press went out and waits for its own answer.
-    QVERIFY(f.f.server.waitForCommand(currentConnection(f), "add_order", 2, kKelvoTestPatienceMs));
+    // The second press went out on the new connection and waits for its own
+    // answer; nothing was told of the first.
+    QVERIFY(f.f.server.waitForCommand(firstConnection + 1, "add_order", 1, kKelvoTestPatienceMs));
+    const QJsonObject second = f.f.server.requests(firstConnection + 1).last().para;
+    KelvoTest_SignalWaiter loaded(f.f.session(), &QKelvoTrade::signal_accountLoaded);
+    f.f.server.push(firstConnection + 1, "load_userinfo", TradeSessionFixture::userInfo());
+    QVERIFY(loaded.wait(1));
+    QCOMPARE(f.messages.texts(), QStringList());
     QVERIFY(one.dialog->isVisible());
     QVERIFY(!one.button->isEnabled());
     QVERIFY(waitedFor(one.dialog.get()));
+
+    // Its own answer, in its own dialog.
+    f.f.server.push(firstConnection + 1, "add_order", answerTo(second, 3));
+    QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+    QCOMPARE(f.messages.texts(), QStringList{kRefused});
+    QVERIFY(one.button->isEnabled());
+    QVERIFY(!waitedFor(one.dialog.get()));
+    QCOMPARE(ordersSent(f), 2);
 }
 
 void tst_AnswerPairing::silentDropThenOrders_data()
@@ -1156,61 +1271,56 @@ void tst_AnswerPairing::silentDropThenOrders()
     OrderDialogFixture& f = *m_f;
     const int connection = currentConnection(f);
     Form one = open(f, kind, 0);
-    // The centre never answers this one; the connection stays.
-    const QJsonObject dropped = pressAndRead(f, one);
+    // The centre never answers this one; its deadline comes soon, though not
+    // before its dialog is closed, however slow the machine.
+    auto hold = std::make_unique<ClockHold>();
+    const QJsonObject dropped = pressWithShortBound(f, [&] { return pressAndRead(f, one); });
     QVERIFY(!dropped.isEmpty());
+    const QPointer<TradeRequest> request = waitedFor(one.dialog.get());
+    QVERIFY(request);
+    const auto end = endOf(request);
     f.messages.clear();
     QStringList expected;
     Form two;
     Form* next = &one;
     if (sameDialog) {
-        // No answer in time: said once, the account asked for again and
-        // answered; that answer says nothing of the order.
-        QTimer* timer = answerTimer(one.dialog.get());
-        QVERIFY(timer);
-        const int loads = f.f.server.count(connection, "load_userinfo");
-        timer->start(0);
-        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        QVERIFY(f.f.server.waitForCommand(connection, "load_userinfo", loads + 1));
-        timer->setInterval(20000);
+        // Told once over the dialog that waits.
+        hold.reset();
         expected << noAnswerText(kind);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+        QCOMPARE(f.messages.all().at(0).over.data(), static_cast<QWidget*>(one.dialog.get()));
     } else {
-        // Closed while it waits: the session bounds it, and tells it once,
-        // naming it, over the main window.
-        f.f.session()->setAnswerBoundMs(0);
+        // Closed while it waits: the session tells it once, naming it, over
+        // the main window.
         one.dialog->close();
-        expected << namedLost(kind, dropped);
-        QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts() == expected; }, kKelvoTestPatienceMs));
-        f.f.session()->setAnswerBoundMs(20000);
+        hold.reset();
+        expected << namedNoAnswer(kind, dropped);
+        QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
+        QVERIFY(f.messages.all().at(0).over.data() != one.dialog.get());
+    }
+    QCOMPARE(f.messages.texts(), expected);
+    QCOMPARE(*end, QStringLiteral("unanswered"));
+    // Its connection ends; the next one's login asks for the account again.
+    QVERIFY(renewed(f, connection));
+    // The new login brought its own merchandise and order delay.
+    OrderDialogFixture::setTradeData();
+    f.f.session()->orderDelay = 0;
+    if (!sameDialog) {
         two = open(f, kind, 1);
         next = &two;
     }
 
+    // The next order goes out on the new connection: whatever it names, the
+    // answer there is its own, told in its own dialog.
     const QJsonObject second = pressAndRead(f, *next);
     QVERIFY(!second.isEmpty());
-    f.f.server.push(connection, "add_order", answerTo(second, 3));
-    // A close names its position, and one sent again after the user was
-    // told replaces the dropped one: its own answer, in time. A new order
-    // or a take names none the dropped one did not: the answer is taken for
-    // the dropped one, late, and the window waits on for its own until its
-    // bound.
-    const bool ownAnswer = kind == CloseForm;
-    if (ownAnswer)
-        expected << kRefused;
-    else
-        expected << named(dropped) + "：" + kRefused;
+    QCOMPARE(f.f.server.count(connection + 1, "add_order"), 1);
+    f.f.server.push(connection + 1, "add_order", answerTo(second, 3));
+    expected << kRefused;
     QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), expected);
+    QCOMPARE(f.messages.all().last().over.data(), static_cast<QWidget*>(next->dialog.get()));
     QVERIFY(next->dialog->isVisible());
-    if (!ownAnswer) {
-        QVERIFY(!next->button->isEnabled());
-        QTimer* timer = answerTimer(next->dialog.get());
-        QVERIFY(timer);
-        timer->start(0);
-        expected << noAnswerText(kind);
-        QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, kKelvoTestPatienceMs));
-        QCOMPARE(f.messages.texts(), expected);
-    }
     QVERIFY(next->button->isEnabled());
     QVERIFY(!waitedFor(next->dialog.get()));
     // One press, one order.
@@ -1406,12 +1516,13 @@ void tst_AnswerPairing::foreignIdAnswersNothing()
 
 void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses_data()
 {
-    // The first window's wait ran out (the user was told) before it was
-    // closed, or it was closed while it waited.
+    // The first window's close was told unanswered (its connection renewed,
+    // the account read again) before it was closed, or it was closed while
+    // it waited.
     QTest::addColumn<bool>("timedOut");
     QTest::addColumn<QString>("rowWhileWaiting");
     QTest::newRow("closed while waiting") << false << "正在平仓... / held";
-    QTest::newRow("closed after its wait ran out") << true << "没有回应 / held";
+    QTest::newRow("closed after its wait ran out") << true << " / ticked";
 }
 
 void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses()
@@ -1429,19 +1540,33 @@ void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses()
         QPeltClient_BatCloseOutWindow window;
         window.setCloseInfo("AG01", QStringLiteral("买"), 0);
         window.show();
-        QTest::mouseClick(window.findChild<QPushButton*>("Btn_AllEqOder"), Qt::LeftButton);
+        QPushButton* press = window.findChild<QPushButton*>("Btn_AllEqOder");
+        if (timedOut)
+            pressWithShortBound(f, [&] {
+                QTest::mouseClick(press, Qt::LeftButton);
+                return 0;
+            });
+        else
+            QTest::mouseClick(press, Qt::LeftButton);
         QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
         sent = f.f.server.requests(0).last().para;
         if (timedOut) {
-            QTimer* timer = answerTimer(&window);
-            QVERIFY(timer);
-            timer->start(0);
+            // Told; its connection ends, and the next one's account still
+            // holds the position.
             QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
             expected << kCloseNoAnswer;
+            QVERIFY(renewed(f, 0));
+            KelvoTest_SignalWaiter loaded(f.f.session(), &QKelvoTrade::signal_accountLoaded);
+            const QJsonObject held{{"id", 7}, {"Isbuy", true}, {"mmcode", "AG01"}, {"price", 100}, {"number", 3}};
+            f.f.server.push(1, "load_userinfo",
+                            QJsonObject{{"user", TradeSessionFixture::kUid}, {"positionlist", QJsonArray{held}}});
+            QVERIFY(loaded.wait(1));
+            QCOMPARE(batchCloseRow(&window), QStringLiteral("没有回应 / ticked"));
         }
         // 取消.
         QTest::mouseClick(window.findChild<QPushButton*>("Btn_CloseAllEqOder"), Qt::LeftButton);
     }
+    const int connection = currentConnection(f);
 
     QPeltClient_BatCloseOutWindow again;
     again.setCloseInfo("AG01", QStringLiteral("买"), 0);
@@ -1449,19 +1574,21 @@ void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses()
     QCOMPARE(batchCloseRow(&again), rowWhileWaiting);
     QPushButton* press = again.findChild<QPushButton*>("Btn_AllEqOder");
     QTest::mouseClick(press, Qt::LeftButton);
-    QCOMPARE(f.settledOrders().size(), 1);
+    const QList<QJsonObject> closes = f.settledOrders();
+    QCOMPARE(closes.size(), timedOut ? 2 : 1);
 
-    // The answer comes: the row shows it, here; told by the session too
-    // when the user was told that none came.
-    f.f.server.push(0, "add_order", answerTo(sent, 1));
-    QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&again) == QStringLiteral("下单成功 / held"); }, kKelvoTestPatienceMs));
+    // The answer of the close awaited comes: the row shows it, here; the
+    // centre's late answer to the close told unanswered went to the
+    // connection that ended.
     if (timedOut)
-        expected << named(sent) + "：" + kPlaced;
-    QVERIFY(kelvoTestWaitFor([&] { return f.messages.texts().size() >= expected.size(); }, kKelvoTestPatienceMs));
+        f.f.server.push(0, "add_order", answerTo(sent, 3));
+    f.f.server.push(connection, "add_order", answerTo(closes.last(), 1));
+    QVERIFY(kelvoTestWaitFor([&] { return batchCloseRow(&again) == QStringLiteral("下单成功 / held"); },
+                             kKelvoTestPatienceMs));
     QCOMPARE(f.messages.texts(), expected);
     QTest::mouseClick(press, Qt::LeftButton);
     // One press, one close.
-    QCOMPARE(f.settledOrders().size(), 1);
+    QCOMPARE(f.settledOrders().size(), closes.size());
     QVERIFY(!waitedFor(&again));
 }
 
@@ -1546,7 +1673,14 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
     }
 
     ActionWindow one = openAction(StopLossAction, 7);
-    const QJsonObject sent = pressAction(f, one);
+    // Without an answer its deadline comes soon, though not before its
+    // window is closed.
+    const bool unanswered = box == NoAnswerInTime || box == UnattendedNoAnswer;
+    std::unique_ptr<ClockHold> hold;
+    if (unanswered)
+        hold = std::make_unique<ClockHold>();
+    const QJsonObject sent
+        = unanswered ? pressWithShortBound(f, [&] { return pressAction(f, one); }) : pressAction(f, one);
     QVERIFY(!sent.isEmpty());
     if (!windowOpen) {
         one.window->close();
@@ -1563,17 +1697,12 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
         f.f.server.push(0, one.bc, successTo(StopLossAction, sent));
         break;
     }
-    case NoAnswerInTime: {
-        QTimer* timer = answerTimer(one.window);
-        QVERIFY(timer);
-        timer->start(0);
+    case NoAnswerInTime:
+    case UnattendedNoAnswer:
+        hold.reset();
         break;
-    }
     case ConnectionEnded:
         QVERIFY(f.dropLink());
-        break;
-    case UnattendedNoAnswer:
-        f.f.session()->setAnswerBoundMs(0);
         break;
     case FormTimeOut:
         break;

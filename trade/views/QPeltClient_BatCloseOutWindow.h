@@ -25,9 +25,10 @@ class TradeRequest;
 // unanswered says so and is not sent again until an account load asked for
 // since shows its position still held (then it is ticked for the next
 // press; a position gone shows the row closed); the user is told once. An
-// answer that comes later is still shown in its row, and a row shows closed
-// once any answer for it says closed. A row whose close, sent from an
-// earlier window, the session still awaits waits for that answer here too.
+// order told unanswered ends its connection: no later answer is taken for
+// it. A row shows closed once any answer for it says closed. A row whose
+// close, sent from an earlier window, the session still awaits waits for
+// that answer here too.
 // Mode 0 lists ordinary holdings (number), mode 1 value-insured ones
 // (bjnumber). Modal on its opener's stack. GUI thread only.
 class QPeltClient_BatCloseOutWindow final : public QDialog
