@@ -429,7 +429,11 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
     QStringList told;
     for (const Told& each : qAsConst(m_told))
         told << each.who + QStringLiteral(": ") + each.text;
-    QCOMPARE(told + m_rows, expectedTexts(kind, scenario));
+    told << m_rows;
+    const QStringList expected = expectedTexts(kind, scenario);
+    QVERIFY2(told == expected,
+             qPrintable(QStringLiteral("shown:\n%1\nexpected:\n%2")
+                            .arg(told.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')))));
     const QStringList wrong = falseClaims(kind);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     QVERIFY(renewed);
