@@ -113,7 +113,7 @@ private:
     static QAbstractButton* sendButton(Kind kind, QWidget* window);
     // True once the window can send again after its request ended.
     bool sendable(Kind kind, QWidget* window) const;
-    // Closes the window (nothing for the panel's 刷新).
+    // Closes the window while it is shown (nothing for the panel's 刷新).
     static void close(Kind kind, QWidget* window);
     // True once the answer of the request window sent has come.
     bool answered(Kind kind, QWidget* window) const;
@@ -658,6 +658,9 @@ bool tst_WholeProgramUnanswered::sendable(Kind kind, QWidget* window) const
 
 void tst_WholeProgramUnanswered::close(Kind kind, QWidget* window)
 {
+    // One that closed on its own is gone.
+    if (!window || !window->isVisible())
+        return;
     const char* name = "mCloseBtn";
     if (kind == RefusedCancel || kind == Cancel || kind == StopLoss)
         name = "m_cancelPushButton";
