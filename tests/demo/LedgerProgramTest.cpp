@@ -243,6 +243,8 @@ QList<QJsonObject> LedgerProgramTest::addedRecords(const QString& list, const QM
 
 void LedgerProgramTest::clickSoon(QAbstractButton* button)
 {
+    if (!button)
+        return;
     QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 

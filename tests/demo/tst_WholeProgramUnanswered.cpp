@@ -113,10 +113,15 @@ private:
     static QAbstractButton* sendButton(Kind kind, QWidget* window);
     // True once the window can send again after its request ended.
     bool sendable(Kind kind, QWidget* window) const;
-    // Closes the window (nothing for the panel's 刷新).
+    // Closes the window while it is shown (nothing for the panel's 刷新).
     static void close(Kind kind, QWidget* window);
     // True once the answer of the request window sent has come.
     bool answered(Kind kind, QWidget* window) const;
+    // True when the session has read an account load's answer (one it
+    // awaited) since it had read `from`.
+    bool accountLoadedSince(int from) const;
+    // How often the user was told that no answer came to a request of kind.
+    int toldNoAnswer(Kind kind) const;
 
     // The batch close-out's row: its status and whether it is ticked.
     static QString batchRow(QWidget* dialog);
@@ -359,19 +364,16 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
         return true;
     } << [&] {
         // Told at its deadline; the window has its controls back.
-        for (const Told& told : qAsConst(m_told)) {
-            if (told.text == noAnswerText(kind) && sendable(kind, sent)) {
-                loadsWhenTold = loaded.count();
-                return true;
-            }
-        }
-        return false;
-    } << [&] {
-        // Its connection renewed, the account read again on the new one
-        // and shown; a late answer gone.
-        renewed = accountAskedSince(connections);
-        if (!renewed || loaded.count() == loadsWhenTold || centre.heldAnswerCount() != 0 || !differences().isEmpty())
+        if (toldNoAnswer(kind) == 0 || !sendable(kind, sent))
             return false;
+        loadsWhenTold = loaded.count();
+        return true;
+    } << [&] {
+        // The account read again and shown; a late answer gone.
+        if (!accountLoadedSince(loadsWhenTold) || centre.heldAnswerCount() != 0 || !differences().isEmpty())
+            return false;
+        // On a new connection: the one of the request was renewed.
+        renewed = accountAskedSince(connections);
         if (kind != BatchClose)
             return true;
         // The row shows what the account read says of its position.
@@ -408,13 +410,15 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
     }
     steps << sendSteps(kind, &sent);
     steps << [&] {
-        if (!answered(kind, sent))
+        // Its answer came, or (as it must not) it was told none came.
+        const bool toldAgain = toldNoAnswer(kind) > 1 && sendable(kind, sent);
+        if (!answered(kind, sent) && !toldAgain)
             return false;
-        if (kind == BatchClose) {
+        if (kind == BatchClose)
             m_rows << QStringLiteral("%1: ").arg(m_second ? QStringLiteral("second") : QStringLiteral("first"))
                     + batchRow(sent);
+        if (sent && sent != m_panel && sent->isVisible())
             close(kind, sent);
-        }
         return true;
     };
     stepThrough(nullptr, steps);
@@ -422,13 +426,17 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
     setAnswerBound(kAnswerBoundMs);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(renewed);
     QStringList told;
     for (const Told& each : qAsConst(m_told))
         told << each.who + QStringLiteral(": ") + each.text;
-    QCOMPARE(told + m_rows, expectedTexts(kind, scenario));
+    told << m_rows;
+    const QStringList expected = expectedTexts(kind, scenario);
+    QVERIFY2(told == expected,
+             qPrintable(QStringLiteral("shown:\n%1\nexpected:\n%2")
+                            .arg(told.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')))));
     const QStringList wrong = falseClaims(kind);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    QVERIFY(renewed);
     // The ledger: a request dropped unread was not carried out, one sent
     // again once, and one answered late was.
     if (kind != AccountLoad && kind != RefusedCancel) {
@@ -650,6 +658,9 @@ bool tst_WholeProgramUnanswered::sendable(Kind kind, QWidget* window) const
 
 void tst_WholeProgramUnanswered::close(Kind kind, QWidget* window)
 {
+    // One that closed on its own is gone.
+    if (!window || !window->isVisible())
+        return;
     const char* name = "mCloseBtn";
     if (kind == RefusedCancel || kind == Cancel || kind == StopLoss)
         name = "m_cancelPushButton";
@@ -658,18 +669,30 @@ void tst_WholeProgramUnanswered::close(Kind kind, QWidget* window)
     clickSoon(window->findChild<QPushButton*>(QLatin1String(name)));
 }
 
+bool tst_WholeProgramUnanswered::accountLoadedSince(int from) const
+{
+    for (int i = from; m_loaded && i < m_loaded->count(); ++i) {
+        if (m_loaded->at(i).value(0).toULongLong() != 0)
+            return true;
+    }
+    return false;
+}
+
+int tst_WholeProgramUnanswered::toldNoAnswer(Kind kind) const
+{
+    int told = 0;
+    for (const Told& each : m_told)
+        told += each.text.endsWith(noAnswerText(kind)) ? 1 : 0;
+    return told;
+}
+
 bool tst_WholeProgramUnanswered::answered(Kind kind, QWidget* window) const
 {
     switch (kind) {
     case BatchClose:
         return batchRow(window).startsWith(kOrdered);
     case AccountLoad:
-        // A load awaited was answered since it was sent.
-        for (int i = m_accountsLoaded; m_loaded && i < m_loaded->count(); ++i) {
-            if (m_loaded->at(i).value(0).toULongLong() != 0)
-                return true;
-        }
-        return false;
+        return accountLoadedSince(m_accountsLoaded);
     default:
         // It closes on its answer.
         return !window || !window->isVisible();
