@@ -2,12 +2,12 @@
 #include "KelvoAnalystUi_MainWindow.h"
 #include "KelvoAnalystUi_MainWindow_TradeHelper.h"
 #include "KelvoAnalyst_DispatcherUi.h"
-#include "LedgerProgramTest.h"
 #include "KelvoDemo_Accounts.h"
 #include "KelvoDemo_Market.h"
 #include "KelvoTest_MenuWatch.h"
 #include "KelvoTest_MessageBoxRecorder.h"
 #include "KelvoTest_WaitFor.h"
+#include "LedgerProgramTest.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QApplication>
@@ -1014,8 +1014,6 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
     KelvoDemo_Centre& centre = *m_program.centre;
     QPushButton* trade = tradeButton(window);
     QVERIFY(trade);
-    QObject* session = tradeSession();
-    QVERIFY(session);
     const QString lost
         = QStringLiteral("没有收到服务器回应,订单可能已经下达.已重新查询委托和持仓,请查看后再决定是否重新下单.");
     const QMap<int, QJsonObject> before = ledgerRecords(QStringLiteral("orderlist"));
@@ -1041,7 +1039,7 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
                      low = std::floor(m_program.centre->ledger().price(code)) - 1;
                      typeBuy(dialog, low, 1);
                      // Long enough for the dialog to close first.
-                     QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, 5000));
+                     setAnswerBound(5000);
                      return true;
                  },
                  agreeToTheContract,
@@ -1052,7 +1050,7 @@ void tst_WholeProgramLedger::ordersWithARequestDropped(KelvoAnalystUi_MainWindow
                      return true;
                  },
                  [&] { return m_boxes->texts().mid(boxes).contains(named(low) + QStringLiteral("：") + lost); }});
-    QMetaObject::invokeMethod(session, "setAnswerBoundMs", Q_ARG(int, 20000));
+    setAnswerBound(kAnswerBoundMs);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_boxes->texts().mid(boxes),
