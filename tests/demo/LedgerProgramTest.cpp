@@ -279,6 +279,16 @@ bool LedgerProgramTest::agreeToTheContract()
     return true;
 }
 
+QPushButton* LedgerProgramTest::closingSide(QWidget* dialog)
+{
+    for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
+        auto* press = dialog->findChild<QPushButton*>(QLatin1String(side));
+        if (press && !press->isHidden())
+            return press;
+    }
+    return nullptr;
+}
+
 QObject* LedgerProgramTest::tradeSession() const
 {
     QList<QObject*> objects = m_panel->findChildren<QObject*>();

@@ -573,16 +573,13 @@ bool tst_WholeProgramUnanswered::send(Kind kind, QWidget* window)
         QTest::keyClicks(edit, price(sending.value));
         break;
     }
-    case Close:
-        // The one side that closes the position.
-        for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
-            auto* press = window->findChild<QPushButton*>(QLatin1String(side));
-            if (!press->isHidden() && press->isEnabled()) {
-                clickSoon(press);
-                return true;
-            }
-        }
-        return false;
+    case Close: {
+        QPushButton* press = closingSide(window);
+        if (!press || !press->isEnabled())
+            return false;
+        clickSoon(press);
+        return true;
+    }
     case Delivery: {
         auto* quantity = window->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
         quantity->setValue(1);
@@ -617,12 +614,7 @@ QAbstractButton* tst_WholeProgramUnanswered::sendButton(Kind kind, QWidget* wind
         name = "m_buyPushButton";
         break;
     case Close:
-        for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
-            auto* press = window->findChild<QPushButton*>(QLatin1String(side));
-            if (press && !press->isHidden())
-                return press;
-        }
-        return nullptr;
+        return closingSide(window);
     case RefusedCancel:
     case Cancel:
         name = "m_okPushButton";
