@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
@@ -200,16 +201,30 @@ void LedgerProgramTest::expectAgreement(const char* after)
 void LedgerProgramTest::stepThrough(QWidget* start, const QList<std::function<bool()>>& steps)
 {
     int next = 0;
+    // Past its patience, what is left open goes: the loops the dialogs run
+    // end, the wait below with them, and the program can end.
+    const auto leave = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->isModal())
+                window->close();
+        }
+    };
+    QElapsedTimer waited;
+    waited.start();
     QTimer probe;
     connect(&probe, &QTimer::timeout, [&] {
         if (next < steps.size() && steps.at(next)())
             ++next;
+        else if (next < steps.size() && waited.elapsed() > kKelvoTestPatienceMs)
+            leave();
     });
     probe.start(50);
     if (start)
         QTest::mouseClick(start, Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([&] { return next == steps.size(); }, kKelvoTestPatienceMs),
-             qPrintable(QStringLiteral("stopped before step %1").arg(next)));
+    const bool done = QTest::qWaitFor([&] { return next == steps.size(); }, kKelvoTestPatienceMs);
+    if (!done)
+        leave();
+    QVERIFY2(done, qPrintable(QStringLiteral("stopped before step %1").arg(next)));
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, kKelvoTestPatienceMs));
 }
 
@@ -262,6 +277,16 @@ bool LedgerProgramTest::agreeToTheContract()
         return false;
     clickSoon(agree);
     return true;
+}
+
+QPushButton* LedgerProgramTest::closingSide(QWidget* dialog)
+{
+    for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
+        auto* press = dialog->findChild<QPushButton*>(QLatin1String(side));
+        if (press && !press->isHidden())
+            return press;
+    }
+    return nullptr;
 }
 
 QObject* LedgerProgramTest::tradeSession() const

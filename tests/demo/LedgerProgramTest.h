@@ -104,6 +104,9 @@ protected:
     static QWidget* modal(const char* objectName);
     // Agrees to the contract once its page has loaded.
     static bool agreeToTheContract();
+    // The side button of the order dialog that closes its position: the
+    // one shown.
+    static QPushButton* closingSide(QWidget* dialog);
 
     QTemporaryDir m_runtime;
     QTemporaryDir m_folder;

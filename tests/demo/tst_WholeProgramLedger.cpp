@@ -392,17 +392,11 @@ void tst_WholeProgramLedger::closeOnePosition()
     stepThrough(close,
                 {[&] {
                      QWidget* dialog = modal("QPeltClient_TradeWindow");
-                     if (!dialog)
+                     QPushButton* press = dialog ? closingSide(dialog) : nullptr;
+                     if (!press || !press->isEnabled())
                          return false;
-                     // The one side that closes the position.
-                     for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
-                         auto* press = dialog->findChild<QPushButton*>(QLatin1String(side));
-                         if (!press->isHidden() && press->isEnabled()) {
-                             clickSoon(press);
-                             return true;
-                         }
-                     }
-                     return false;
+                     clickSoon(press);
+                     return true;
                  },
                  agreeToTheContract});
     if (QTest::currentTestFailed())

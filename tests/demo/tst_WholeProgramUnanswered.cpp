@@ -120,8 +120,8 @@ private:
     // True when the session has read an account load's answer (one it
     // awaited) since it had read `from`.
     bool accountLoadedSince(int from) const;
-    // How often the user was told that no answer came to a request of kind.
-    int toldNoAnswer(Kind kind) const;
+    // How often the user was told that no answer came to a request.
+    int toldNoAnswer() const;
 
     // The batch close-out's row: its status and whether it is ticked.
     static QString batchRow(QWidget* dialog);
@@ -364,7 +364,7 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
         return true;
     } << [&] {
         // Told at its deadline; the window has its controls back.
-        if (toldNoAnswer(kind) == 0 || !sendable(kind, sent))
+        if (toldNoAnswer() == 0 || !sendable(kind, sent))
             return false;
         loadsWhenTold = loaded.count();
         return true;
@@ -411,7 +411,7 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
     steps << sendSteps(kind, &sent);
     steps << [&] {
         // Its answer came, or (as it must not) it was told none came.
-        const bool toldAgain = toldNoAnswer(kind) > 1 && sendable(kind, sent);
+        const bool toldAgain = toldNoAnswer() > 1 && sendable(kind, sent);
         if (!answered(kind, sent) && !toldAgain)
             return false;
         if (kind == BatchClose)
@@ -573,16 +573,13 @@ bool tst_WholeProgramUnanswered::send(Kind kind, QWidget* window)
         QTest::keyClicks(edit, price(sending.value));
         break;
     }
-    case Close:
-        // The one side that closes the position.
-        for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
-            auto* press = window->findChild<QPushButton*>(QLatin1String(side));
-            if (!press->isHidden() && press->isEnabled()) {
-                clickSoon(press);
-                return true;
-            }
-        }
-        return false;
+    case Close: {
+        QPushButton* press = closingSide(window);
+        if (!press || !press->isEnabled())
+            return false;
+        clickSoon(press);
+        return true;
+    }
     case Delivery: {
         auto* quantity = window->findChild<QSpinBox*>(QStringLiteral("m_numberSpinBox"));
         quantity->setValue(1);
@@ -617,12 +614,7 @@ QAbstractButton* tst_WholeProgramUnanswered::sendButton(Kind kind, QWidget* wind
         name = "m_buyPushButton";
         break;
     case Close:
-        for (const char* side : {"m_buyPushButton", "m_sellPushButton"}) {
-            auto* press = window->findChild<QPushButton*>(QLatin1String(side));
-            if (press && !press->isHidden())
-                return press;
-        }
-        return nullptr;
+        return closingSide(window);
     case RefusedCancel:
     case Cancel:
         name = "m_okPushButton";
@@ -678,11 +670,12 @@ bool tst_WholeProgramUnanswered::accountLoadedSince(int from) const
     return false;
 }
 
-int tst_WholeProgramUnanswered::toldNoAnswer(Kind kind) const
+int tst_WholeProgramUnanswered::toldNoAnswer() const
 {
+    // Each kind's words begin so; which words were shown is compared apart.
     int told = 0;
     for (const Told& each : m_told)
-        told += each.text.endsWith(noAnswerText(kind)) ? 1 : 0;
+        told += each.text.contains(QStringLiteral("没有收到服务器回应")) ? 1 : 0;
     return told;
 }
 
