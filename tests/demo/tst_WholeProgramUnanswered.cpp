@@ -665,6 +665,8 @@ void tst_WholeProgramUnanswered::close(Kind kind, QWidget* window)
 
 bool tst_WholeProgramUnanswered::accountLoadedSince(int from) const
 {
+    if (from < 0)
+        return false;
     for (int i = from; m_loaded && i < m_loaded->count(); ++i) {
         if (m_loaded->at(i).value(0).toULongLong() != 0)
             return true;
