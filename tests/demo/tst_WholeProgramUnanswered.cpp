@@ -165,6 +165,8 @@ private:
     // the next request was sent.
     QSignalSpy* m_loaded = nullptr;
     int m_accountsLoaded = 0;
+    // How many there were when the user was first told no answer came.
+    int m_loadsWhenTold = -1;
 };
 
 namespace {
@@ -312,6 +314,7 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
     m_first = nullptr;
     m_second = nullptr;
     m_told.clear();
+    m_loadsWhenTold = -1;
     m_rows.clear();
     m_sending = -1;
     m_targets = targets(kind);
@@ -327,6 +330,8 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
             who = QStringLiteral("main");
         const int target = who == QLatin1String("first") ? 0 : (who == QLatin1String("second") ? 1 : m_sending);
         m_told << Told{who, target, box.text};
+        if (m_loadsWhenTold < 0 && toldNoAnswer() > 0)
+            m_loadsWhenTold = m_loaded->count();
     });
     clickTab(kind == Cancel || kind == RefusedCancel ? QStringLiteral("挂牌信息") : QStringLiteral("未保价订单"));
 
@@ -342,7 +347,6 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
     // The window that sent last; it may close and go.
     QPointer<QWidget> sent;
     bool renewed = false;
-    int loadsWhenTold = 0;
     QList<std::function<bool()>> steps;
     steps << [&] { return open(window, kind, m_targets.at(0)); } << [&] {
         sent = opened(kind);
@@ -364,13 +368,10 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
         return true;
     } << [&] {
         // Told at its deadline; the window has its controls back.
-        if (toldNoAnswer() == 0 || !sendable(kind, sent))
-            return false;
-        loadsWhenTold = loaded.count();
-        return true;
+        return toldNoAnswer() > 0 && sendable(kind, sent);
     } << [&] {
         // The account read again and shown; a late answer gone.
-        if (!accountLoadedSince(loadsWhenTold) || centre.heldAnswerCount() != 0 || !differences().isEmpty())
+        if (!accountLoadedSince(m_loadsWhenTold) || centre.heldAnswerCount() != 0 || !differences().isEmpty())
             return false;
         // On a new connection: the one of the request was renewed.
         renewed = accountAskedSince(connections);
@@ -422,6 +423,7 @@ void tst_WholeProgramUnanswered::runCell(KelvoAnalystUi_MainWindow* window, Kind
         return true;
     };
     stepThrough(nullptr, steps);
+    m_boxes->setOnShow({});
     m_loaded = nullptr;
     setAnswerBound(kAnswerBoundMs);
     if (QTest::currentTestFailed())
@@ -663,6 +665,8 @@ void tst_WholeProgramUnanswered::close(Kind kind, QWidget* window)
 
 bool tst_WholeProgramUnanswered::accountLoadedSince(int from) const
 {
+    if (from < 0)
+        return false;
     for (int i = from; m_loaded && i < m_loaded->count(); ++i) {
         if (m_loaded->at(i).value(0).toULongLong() != 0)
             return true;
