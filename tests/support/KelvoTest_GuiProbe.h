@@ -11,6 +11,7 @@
 #include <glib.h>
 #include <sched.h>
 
+class QSemaphore;
 class QThread;
 
 // How long the GUI thread keeps the program from answering: while running,
@@ -18,13 +19,18 @@ class QThread;
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor the machine kept from
 // it, less the time the machine ran no thread of the process in that stretch
-// outside those waits. A thread of the probe's own tells that time: it only
-// sleeps a tick at a time, with no timer slack, so all it loses beyond its
-// ticks while neither running nor ready is the machine's (the process
-// stopped a while, as a shared machine does). The GUI thread's running
-// counts whole, and so do its waits on other threads, its sleeps and its
-// yielding (standing ready after it gave its processor away); a busy machine,
-// a wait for events woken late and stalls of the whole process do not count.
+// outside those waits. Two threads of the probe's own tell that time: each
+// only sleeps a tick at a time, with no timer slack, so what both lose at
+// once beyond their ticks while neither running nor ready is the machine's
+// (the process stopped a while, as a shared machine does; one of them woken
+// late alone is one processor held back). The GUI thread's running
+// counts whole, and so do its waits off the processor (on other threads, a
+// mutex, a pipe, a sleep) and its yielding (standing ready after it gave its
+// processor away); a busy machine, a wait for events woken late and stalls
+// of the whole process do not count. Its standing ready for a processor the
+// machine kept from it, after a wake or a preemption, is the machine's: a
+// loop of short sleeps or a busy wait on the clock reads as the thread's
+// running and sleeping in it, on a busy machine less than its clock time.
 // The event loop's waits are those of GLib's main context, which Qt's event
 // loop uses on Linux (kelvoTestWaitFor waits there too).
 //
@@ -91,8 +97,8 @@ private:
         qint64 yielded = 0;
     };
 
-    // What the probe's own thread lost beyond a tick's sleep while neither
-    // running nor ready, in ns, from one tick's start to its end.
+    // What one of the probe's own threads lost beyond a tick's sleep while
+    // neither running nor ready, in ns, from one tick's start to its end.
     struct Loss
     {
         qint64 from = 0;
@@ -110,8 +116,10 @@ private:
     Stretch sinceTick(const Times& now) const;
     void tick();
     // How much of [from, to) the GUI thread spent outside its waits for
-    // events; `next` is the first wait that may meet it and moves on.
-    qint64 outsideWaits(qint64 from, qint64 to, int& next) const;
+    // events.
+    qint64 outsideWaits(qint64 from, qint64 to) const;
+    // Sleeps a tick at a time and records what reference `index` lost.
+    void keepTime(int index, int processor, QSemaphore* measuring);
 
     // The poll that stood before the first probe, and the probes living, the
     // newest first.
@@ -132,12 +140,16 @@ private:
     // order they came.
     QVector<Stretch> m_held;
     QVector<Stretch> m_waits;
-    // The probe's own thread's losses since start, in the order they came,
-    // and when its last sleep was reckoned.
+    // The probe's own threads (on processors of their own where the
+    // process has two): each one's losses since start, in the order they
+    // came, and when its last sleep was reckoned. Only a time that both
+    // lost is the process's stop: a busy machine holds back one processor
+    // or another a while, not the whole process.
+    static constexpr int kReferences = 2;
     mutable QMutex m_lossLock;
     mutable QWaitCondition m_reckoned;
-    QVector<Loss> m_losses;
-    qint64 m_reckonedTo = 0;
+    QVector<Loss> m_losses[kReferences];
+    qint64 m_reckonedTo[kReferences] = {};
     std::atomic<bool> m_stop{false};
-    QThread* m_reference = nullptr;
+    QThread* m_references[kReferences] = {};
 };
