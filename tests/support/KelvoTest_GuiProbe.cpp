@@ -233,7 +233,9 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     {
         QMutexLocker locker(&m_lossLock);
         const QDeadlineTimer patience(kReckoningPatienceMs);
-        for (const qint64 reckonedTo : m_reckonedTo) {
+        // Each thread's figure read anew after every wake: a copy would wait
+        // out the whole patience.
+        for (const qint64& reckonedTo : m_reckonedTo) {
             while (reckonedTo < now.wall && !patience.hasExpired())
                 m_reckoned.wait(&m_lossLock, patience);
         }
