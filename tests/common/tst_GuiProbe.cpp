@@ -355,38 +355,62 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     });
     slicer.start(20);
     bool stoppedWhileWaiting = false;
+    // Whether the row's hold is over: light work is over after 50 slices.
+    bool over = false;
     if (thread == WorkingAfterStoppedWait) {
         // The whole process stopped while the loop waits for events, and
         // work of two bounds the first thing it does on waking: the stop is
         // the machine's, the work after it the thread's own.
-        afterAWait.once([&stall, &stoppedWhileWaiting] {
+        afterAWait.once([&stall, &stoppedWhileWaiting, &over] {
             stall.begin();
             stoppedWhileWaiting = stall.waitUntilWoken();
-            QMetaObject::invokeMethod(qApp, [] { work(2 * kBoundMs); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [&over] {
+                    work(2 * kBoundMs);
+                    over = true;
+                },
+                Qt::QueuedConnection);
         });
     } else if (machine == Stalled) {
         stall.begin();
     }
     qint64 ownMs = -1;
     if (thread == Working) {
-        QTimer::singleShot(0, [] { work(4 * kBoundMs); });
+        QTimer::singleShot(0, [&over] {
+            work(4 * kBoundMs);
+            over = true;
+        });
     } else if (thread == Waiting || thread == Locked || thread == Reading) {
-        QTimer::singleShot(0, [thread] { waitForAnother(thread, 4 * kBoundMs); });
+        QTimer::singleShot(0, [thread, &over] {
+            waitForAnother(thread, 4 * kBoundMs);
+            over = true;
+        });
     } else if (thread == Sleeping) {
-        QTimer::singleShot(0, [&ownMs] { ownMs = sleepInSteps(4 * kBoundMs); });
+        QTimer::singleShot(0, [&ownMs, &over] {
+            ownMs = sleepInSteps(4 * kBoundMs);
+            over = true;
+        });
     } else if (thread == BusyWaiting || thread == Yielding) {
-        QTimer::singleShot(0, [thread, &ownMs] { ownMs = spin(4 * kBoundMs, thread == Yielding); });
+        QTimer::singleShot(0, [thread, &ownMs, &over] {
+            ownMs = spin(4 * kBoundMs, thread == Yielding);
+            over = true;
+        });
     } else if (thread == WokenLate) {
         // Woken four bounds late from a wait while idle in its event loop a
         // few ticks, as a program with nothing to do is.
-        QTimer::singleShot(0, [&afterAWait] {
-            afterAWait.once([] { QThread::msleep(4 * kBoundMs); });
+        QTimer::singleShot(0, [&afterAWait, &over] {
+            afterAWait.once([&over] {
+                QThread::msleep(4 * kBoundMs);
+                over = true;
+            });
             QEventLoop idle;
             QTimer::singleShot(30, &idle, &QEventLoop::quit);
             idle.exec();
         });
     }
-    QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
+    QVERIFY(kelvoTestWaitFor(
+        [&] { return (thread == Light ? slices >= 50 : over) && (machine != Stalled || stall.isOver()); }));
     if (heldMs == kOwnShare) {
         QVERIFY2(ownMs >= 0, "the hold did not run");
         qInfo("The thread's own share of its hold: %lld ms.", ownMs);
