@@ -35,21 +35,16 @@ constexpr int kReckoningPatienceMs = 60000;
 GPollFunc KelvoTest_GuiProbe::s_poll = nullptr;
 KelvoTest_GuiProbe* KelvoTest_GuiProbe::s_newest = nullptr;
 
-KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
+namespace {
+
+// The calling thread's time waited for a processor, in ns, as the scheduler
+// counts it: a wait is counted once it ends, so all of it is there while the
+// thread runs. Read through a file each thread keeps open: reading takes no
+// lock that another thread of the process, kept from a processor, may hold
+// (nothing allocated, no file opened), so the probe's thread loses no time
+// to the GUI thread's work.
+qint64 readyNs()
 {
-    Times times;
-    times.wall = QDeadlineTimer::current().deadlineNSecs();
-    // The time run to the moment (the scheduler's figures leave out the
-    // thread's present turn on a processor).
-    timespec run {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &run);
-    times.run = qint64(run.tv_sec) * 1000000000 + run.tv_nsec;
-    // The scheduler's figures: time run and time waited for a processor
-    // (both in ns), periods run; a wait is counted once it ends, so all of
-    // it is there while the thread runs. Read through a file each thread
-    // keeps open: reading takes no lock that another thread of the process,
-    // kept from a processor, may hold (nothing allocated, no file opened),
-    // so the probe's thread loses no time to the GUI thread's work.
     struct SchedulerFigures
     {
         const int file = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
@@ -60,14 +55,38 @@ KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
         }
     };
     thread_local const SchedulerFigures figures;
+    // Time run and time waited (both in ns), periods run.
     char text[128];
     const ssize_t size = figures.file >= 0 ? ::pread(figures.file, text, sizeof text - 1, 0) : -1;
-    if (size > 0) {
-        text[size] = '\0';
-        char* ready = nullptr;
-        std::strtoll(text, &ready, 10);
-        times.ready = std::strtoll(ready, nullptr, 10);
-    }
+    if (size <= 0)
+        return 0;
+    text[size] = '\0';
+    char* ready = nullptr;
+    std::strtoll(text, &ready, 10);
+    return std::strtoll(ready, nullptr, 10);
+}
+
+} // namespace
+
+KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
+{
+    // The clocks are read between two readings of the time waited for a
+    // processor that agree: a wait between the clocks and the figure, taken
+    // from the processor on the way, would count in the figure and not on
+    // the clock, and a span would read that much short at its end and long
+    // at its start.
+    Times times;
+    qint64 ready = readyNs();
+    do {
+        times.ready = ready;
+        times.wall = QDeadlineTimer::current().deadlineNSecs();
+        // The time run to the moment (the scheduler's figures leave out the
+        // thread's present turn on a processor).
+        timespec run {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &run);
+        times.run = qint64(run.tv_sec) * 1000000000 + run.tv_nsec;
+        ready = readyNs();
+    } while (ready != times.ready);
     return times;
 }
 
