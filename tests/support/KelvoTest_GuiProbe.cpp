@@ -193,19 +193,26 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measurin
     }
     Times before = Times::ofThisThread();
     measuring->release();
+    // Ticks slept since `before`. A loss is told only while no other thread
+    // holds the list: waiting for it, held by the GUI thread or the other
+    // one standing ready, both would lose that time at once, as in a stop.
+    // Untold, it is reckoned with the next tick's.
+    qint64 ticks = 0;
     while (!m_stop.load(std::memory_order_relaxed)) {
         QThread::msleep(kTickMs);
+        ++ticks;
         const Times now = Times::ofThisThread();
+        if (!m_lossLock.tryLock())
+            continue;
         const Times slept = now - before;
-        const qint64 stopped = slept.wall - slept.run - slept.ready - kTickNs;
-        {
-            QMutexLocker locker(&m_lossLock);
-            if (stopped > kNoticedNs && losses.size() < kLossesKept)
-                losses.append({before.wall, now.wall, stopped});
-            m_reckonedTo[index] = now.wall;
-        }
+        const qint64 stopped = slept.wall - slept.run - slept.ready - ticks * kTickNs;
+        if (stopped > kNoticedNs && losses.size() < kLossesKept)
+            losses.append({before.wall, now.wall, stopped});
+        m_reckonedTo[index] = now.wall;
+        m_lossLock.unlock();
         m_reckoned.wakeAll();
         before = now;
+        ticks = 0;
     }
 }
 
@@ -284,8 +291,15 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
                 const Loss& other = second.at(k);
                 const qint64 from = qMax(stretch.from, qMax(one.from, other.from));
                 const qint64 to = qMin(stretch.to, qMin(one.to, other.to));
-                if (from < to)
-                    stopped += qMin(qMin(one.stopped, other.stopped), outsideWaits(from, to));
+                if (from < to) {
+                    // Both lost at once in the span at least what each lost
+                    // in it beyond the span's length; of that, what lies
+                    // outside the GUI thread's waits for events at least
+                    // all but those waits.
+                    const qint64 span = to - from;
+                    const qint64 atOnce = one.lostIn(from, to) + other.lostIn(from, to) - span;
+                    stopped += qMax<qint64>(0, atOnce - (span - outsideWaits(from, to)));
+                }
             }
         }
         const Times& spent = stretch.spent;
@@ -293,6 +307,12 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         longest = qMax(longest, spent.run + stretch.yielded + qMax<qint64>(0, other - stopped));
     }
     return longest / 1000000;
+}
+
+qint64 KelvoTest_GuiProbe::Loss::lostIn(qint64 spanFrom, qint64 spanTo) const
+{
+    // Whatever of the loss lies outside the span, the rest lies in it.
+    return stopped - ((to - from) - (spanTo - spanFrom));
 }
 
 qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const

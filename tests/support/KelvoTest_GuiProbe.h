@@ -97,13 +97,18 @@ private:
         qint64 yielded = 0;
     };
 
-    // What one of the probe's own threads lost beyond a tick's sleep while
-    // neither running nor ready, in ns, from one tick's start to its end.
+    // What one of the probe's own threads lost beyond its ticks' sleep while
+    // neither running nor ready, in ns, from one tick's start to its end;
+    // when in that time it lost it, the thread cannot tell.
     struct Loss
     {
         qint64 from = 0;
         qint64 to = 0;
         qint64 stopped = 0;
+
+        // How much of it lay in [spanFrom, spanTo), a span within it, at
+        // least (less than none where it may all lie outside).
+        qint64 lostIn(qint64 spanFrom, qint64 spanTo) const;
     };
 
     // Stands for GLib's poll in the GUI thread's main context: the time in
