@@ -88,30 +88,50 @@ qint64 readyNs()
     return figures.size() >= 2 ? figures.at(1).toLongLong() : 0;
 }
 
-// What the calling thread spends of a stretch itself at least: the time on
-// the clock less what it stood ready for a processor (its running and its
-// sleeping). The probe also counts its standing ready within a yield, which
-// the thread cannot tell from a preemption next to it.
+// What the calling thread spends of a stretch itself: the time on the clock
+// less what it stood ready for a processor (its running and its sleeping),
+// and what it stood ready within its yields. The clock is read between two
+// readings of the time ready that agree, so that a wait for a processor on
+// the way counts on both or on neither.
 class OwnShare
 {
 public:
-    OwnShare() { m_clock.start(); }
-    qint64 ms() const { return (m_clock.nsecsElapsed() - (readyNs() - m_readyNs)) / 1000000; }
+    OwnShare() : m_start(ownNs()) {}
+    // Yields, counting its standing ready as its own.
+    void yield()
+    {
+        const qint64 before = readyNs();
+        QThread::yieldCurrentThread();
+        m_yieldedNs += readyNs() - before;
+    }
+    qint64 ms() const { return (ownNs() - m_start + m_yieldedNs) / 1000000; }
 
 private:
-    QElapsedTimer m_clock;
-    const qint64 m_readyNs = readyNs();
+    static qint64 ownNs()
+    {
+        qint64 ready = readyNs();
+        for (;;) {
+            const qint64 clock = QDeadlineTimer::current().deadlineNSecs();
+            const qint64 readyAfter = readyNs();
+            if (readyAfter == ready)
+                return clock - ready;
+            ready = readyAfter;
+        }
+    }
+
+    const qint64 m_start;
+    qint64 m_yieldedNs = 0;
 };
 
 // Keeps this thread from its events for ms of wall time, running all along
 // (or yielding all along), and says how much of it was its own.
 qint64 spin(qint64 ms, bool yielding)
 {
-    const OwnShare own;
+    OwnShare own;
     const QDeadlineTimer until(ms, Qt::PreciseTimer);
     while (!until.hasExpired()) {
         if (yielding)
-            QThread::yieldCurrentThread();
+            own.yield();
     }
     return own.ms();
 }
