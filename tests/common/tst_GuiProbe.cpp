@@ -77,61 +77,62 @@ void work(qint64 ms)
         sum = sum + 1;
 }
 
-// The calling thread's time standing ready for a processor without one
-// (the scheduler's figure), in ns.
-qint64 readyNs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> figures = stat.readAll().split(' ');
-    return figures.size() >= 2 ? figures.at(1).toLongLong() : 0;
-}
-
 // What the calling thread spends of a stretch itself: the time on the clock
 // less what it stood ready for a processor (its running and its sleeping),
-// and what it stood ready within its yields. The clock is read between two
-// readings of the time ready that agree, so that a wait for a processor on
-// the way counts on both or on neither.
+// and what it stood ready within its yields, read beneath the probe at the
+// scheduler's yield itself. The clock is read between two readings of the
+// time ready that agree, so that a wait for a processor on the way counts
+// on both or on neither.
 class OwnShare
 {
 public:
-    OwnShare() : m_start(ownNs()) {}
-    // Yields, counting its standing ready as its own.
-    void yield()
+    OwnShare() : m_start(ownNs()), m_yieldedAtStart(s_yieldedNs)
     {
-        const qint64 before = readyNs();
-        QThread::yieldCurrentThread();
-        m_yieldedNs += readyNs() - before;
+        KelvoTest_GuiProbe::s_yieldBeneath = &OwnShare::yield;
     }
-    qint64 ms() const { return (ownNs() - m_start + m_yieldedNs) / 1000000; }
+    ~OwnShare() { KelvoTest_GuiProbe::s_yieldBeneath = m_yieldBefore; }
+    OwnShare(const OwnShare&) = delete;
+    OwnShare& operator=(const OwnShare&) = delete;
+
+    qint64 ms() const { return (ownNs() - m_start + s_yieldedNs - m_yieldedAtStart) / 1000000; }
 
 private:
     static qint64 ownNs()
     {
-        qint64 ready = readyNs();
+        qint64 ready = KelvoTest_GuiProbe::readyNs();
         for (;;) {
             const qint64 clock = QDeadlineTimer::current().deadlineNSecs();
-            const qint64 readyAfter = readyNs();
+            const qint64 readyAfter = KelvoTest_GuiProbe::readyNs();
             if (readyAfter == ready)
                 return clock - ready;
             ready = readyAfter;
         }
     }
+    static int yield()
+    {
+        const qint64 before = KelvoTest_GuiProbe::readyNs();
+        const int result = int(syscall(SYS_sched_yield));
+        s_yieldedNs += KelvoTest_GuiProbe::readyNs() - before;
+        return result;
+    }
 
+    static qint64 s_yieldedNs;
+    int (*const m_yieldBefore)() = KelvoTest_GuiProbe::s_yieldBeneath;
     const qint64 m_start;
-    qint64 m_yieldedNs = 0;
+    const qint64 m_yieldedAtStart;
 };
+
+qint64 OwnShare::s_yieldedNs = 0;
 
 // Keeps this thread from its events for ms of wall time, running all along
 // (or yielding all along), and says how much of it was its own.
 qint64 spin(qint64 ms, bool yielding)
 {
-    OwnShare own;
+    const OwnShare own;
     const QDeadlineTimer until(ms, Qt::PreciseTimer);
     while (!until.hasExpired()) {
         if (yielding)
-            own.yield();
+            QThread::yieldCurrentThread();
     }
     return own.ms();
 }

@@ -33,17 +33,14 @@ constexpr int kReckoningPatienceMs = 60000;
 } // namespace
 
 GPollFunc KelvoTest_GuiProbe::s_poll = nullptr;
+int (*KelvoTest_GuiProbe::s_yieldBeneath)() = [] { return int(syscall(SYS_sched_yield)); };
 KelvoTest_GuiProbe* KelvoTest_GuiProbe::s_newest = nullptr;
 
-namespace {
-
-// The calling thread's time waited for a processor, in ns, as the scheduler
-// counts it: a wait is counted once it ends, so all of it is there while the
-// thread runs. Read through a file each thread keeps open: reading takes no
-// lock that another thread of the process, kept from a processor, may hold
-// (nothing allocated, no file opened), so the probe's thread loses no time
-// to the GUI thread's work.
-qint64 readyNs()
+// Read through a file each thread keeps open: reading takes no lock that
+// another thread of the process, kept from a processor, may hold (nothing
+// allocated, no file opened), so the probe's thread loses no time to the GUI
+// thread's work.
+qint64 KelvoTest_GuiProbe::readyNs()
 {
     struct SchedulerFigures
     {
@@ -65,8 +62,6 @@ qint64 readyNs()
     std::strtoll(text, &ready, 10);
     return std::strtoll(ready, nullptr, 10);
 }
-
-} // namespace
 
 KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
 {
@@ -130,9 +125,11 @@ extern "C" int sched_yield() noexcept
 {
     if (!tProbed)
         return int(syscall(SYS_sched_yield));
-    const KelvoTest_GuiProbe::Times before = KelvoTest_GuiProbe::Times::ofThisThread();
-    const int result = int(syscall(SYS_sched_yield));
-    const KelvoTest_GuiProbe::Times spent = KelvoTest_GuiProbe::Times::ofThisThread() - before;
+    // The figure read right at the call: a wait for a processor on the way
+    // to it is no part of the yield.
+    const qint64 before = KelvoTest_GuiProbe::readyNs();
+    const int result = KelvoTest_GuiProbe::s_yieldBeneath();
+    const qint64 spent = KelvoTest_GuiProbe::readyNs() - before;
     for (KelvoTest_GuiProbe* probe = KelvoTest_GuiProbe::s_newest; probe; probe = probe->m_older)
         probe->m_inYields += spent;
     return result;
@@ -206,8 +203,12 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measurin
             continue;
         const Times slept = now - before;
         const qint64 stopped = slept.wall - slept.run - slept.ready - ticks * kTickNs;
+        // Placed after the ticks' sleep, before the standing ready and
+        // running that end the span, where a stop leaves it: one woken
+        // late, whether stopped or not, stands ready only once woken.
+        const qint64 lostFrom = before.wall + ticks * kTickNs;
         if (stopped > kNoticedNs && losses.size() < kLossesKept)
-            losses.append({before.wall, now.wall, stopped});
+            losses.append({lostFrom, lostFrom + stopped});
         m_reckonedTo[index] = now.wall;
         m_lossLock.unlock();
         m_reckoned.wakeAll();
@@ -291,15 +292,8 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
                 const Loss& other = second.at(k);
                 const qint64 from = qMax(stretch.from, qMax(one.from, other.from));
                 const qint64 to = qMin(stretch.to, qMin(one.to, other.to));
-                if (from < to) {
-                    // Both lost at once in the span at least what each lost
-                    // in it beyond the span's length; of that, what lies
-                    // outside the GUI thread's waits for events at least
-                    // all but those waits.
-                    const qint64 span = to - from;
-                    const qint64 atOnce = one.lostIn(from, to) + other.lostIn(from, to) - span;
-                    stopped += qMax<qint64>(0, atOnce - (span - outsideWaits(from, to)));
-                }
+                if (from < to)
+                    stopped += outsideWaits(from, to);
             }
         }
         const Times& spent = stretch.spent;
@@ -307,12 +301,6 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         longest = qMax(longest, spent.run + stretch.yielded + qMax<qint64>(0, other - stopped));
     }
     return longest / 1000000;
-}
-
-qint64 KelvoTest_GuiProbe::Loss::lostIn(qint64 spanFrom, qint64 spanTo) const
-{
-    // Whatever of the loss lies outside the span, the rest lies in it.
-    return stopped - ((to - from) - (spanTo - spanFrom));
 }
 
 qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const
@@ -329,7 +317,7 @@ qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const
 KelvoTest_GuiProbe::Stretch KelvoTest_GuiProbe::sinceTick(const Times& now) const
 {
     return {m_atTick.wall, now.wall, (now - m_atTick) - (m_inPolls - m_pollsAtTick),
-            m_inYields.ready - m_yieldsAtTick.ready};
+            m_inYields - m_yieldsAtTick};
 }
 
 void KelvoTest_GuiProbe::tick()

@@ -71,6 +71,14 @@ public:
     // The longest hold since start, the one still running included.
     qint64 longestHoldMs() const;
 
+    // The calling thread's time waited for a processor, in ns, as the
+    // scheduler counts it: a wait is counted once it ends, so all of it is
+    // there while the thread runs.
+    static qint64 readyNs();
+    // What a yield in the GUI thread does beneath the probes: the
+    // scheduler's yield, unless a test stands there as the machine.
+    static int (*s_yieldBeneath)();
+
 private:
     // Of the calling thread, in ns, since a fixed moment or over a span: the
     // wall clock, time running, and time standing ready for a processor
@@ -97,18 +105,12 @@ private:
         qint64 yielded = 0;
     };
 
-    // What one of the probe's own threads lost beyond its ticks' sleep while
-    // neither running nor ready, in ns, from one tick's start to its end;
-    // when in that time it lost it, the thread cannot tell.
+    // When one of the probe's own threads lost time beyond its ticks' sleep
+    // while neither running nor ready, in ns.
     struct Loss
     {
         qint64 from = 0;
         qint64 to = 0;
-        qint64 stopped = 0;
-
-        // How much of it lay in [spanFrom, spanTo), a span within it, at
-        // least (less than none where it may all lie outside).
-        qint64 lostIn(qint64 spanFrom, qint64 spanTo) const;
     };
 
     // Stands for GLib's poll in the GUI thread's main context: the time in
@@ -136,10 +138,10 @@ private:
     // The GUI thread's time in its waits for events and its yields since the
     // probe was made, and its times at the last tick, with those sums then.
     Times m_inPolls;
-    Times m_inYields;
+    qint64 m_inYields = 0;
     Times m_atTick;
     Times m_pollsAtTick;
-    Times m_yieldsAtTick;
+    qint64 m_yieldsAtTick = 0;
     // The GUI thread's stretches since start that it spent outside its waits
     // for events at all, and its waits for events that took time, in the
     // order they came.
