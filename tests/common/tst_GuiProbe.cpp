@@ -8,6 +8,7 @@
 
 #include <glib.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,16 +21,30 @@
 // The probe that bounds how long the GUI thread holds the program counts
 // what the thread itself does: a machine kept busy, one that stops the whole
 // process a while as a shared machine does, or one that wakes the event loop
-// late, does not fail the bound; work, a wait, a busy wait or yielding of the
-// thread's own still does, on such a machine too, read whole however late
-// timer slack lets the threads' sleeps end.
+// late, does not fail the bound; work and a wait of the thread's own (on
+// another thread, a mutex, a pipe) still do, on such a machine too, read
+// whole however late timer slack lets the threads' sleeps end. A loop of
+// short sleeps, a busy wait on the clock and yielding are read as what the
+// thread spent of them itself (its running, sleeping and yielding, not its
+// standing ready for a processor between), which the thread reads itself.
 class tst_GuiProbe : public QObject
 {
     Q_OBJECT
 
 public:
     enum Machine { Busy, Stalled };
-    enum Thread { Light, Working, Waiting, Sleeping, BusyWaiting, Yielding, WokenLate, WorkingAfterStoppedWait };
+    enum Thread {
+        Light,
+        Working,
+        Waiting,
+        Locked,
+        Reading,
+        Sleeping,
+        BusyWaiting,
+        Yielding,
+        WokenLate,
+        WorkingAfterStoppedWait
+    };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
 
@@ -42,6 +57,9 @@ private slots:
 namespace {
 
 constexpr qint64 kBoundMs = KelvoTest_GuiProbe::kReplyHoldBoundMs;
+// Expected of a row: what the thread itself spent in its hold, as it read
+// it.
+constexpr qint64 kOwnShare = -1;
 
 qint64 runNs()
 {
@@ -59,14 +77,135 @@ void work(qint64 ms)
         sum = sum + 1;
 }
 
-// Keeps this thread from its events for ms of wall time, running all along
-// (or yielding all along).
-void spin(qint64 ms, bool yielding)
+// What the calling thread spends of a stretch itself: the time on the clock
+// less what it stood ready for a processor (its running and its sleeping),
+// and what it stood ready within its yields, read beneath the probe at the
+// scheduler's yield itself. The clock is read between two readings of the
+// time ready that agree, so that a wait for a processor on the way counts
+// on both or on neither.
+class OwnShare
 {
+public:
+    OwnShare() : m_start(ownNs()), m_yieldedAtStart(s_yieldedNs)
+    {
+        KelvoTest_GuiProbe::s_yieldBeneath = &OwnShare::yield;
+    }
+    ~OwnShare() { KelvoTest_GuiProbe::s_yieldBeneath = m_yieldBefore; }
+    OwnShare(const OwnShare&) = delete;
+    OwnShare& operator=(const OwnShare&) = delete;
+
+    qint64 ms() const { return (ownNs() - m_start + s_yieldedNs - m_yieldedAtStart) / 1000000; }
+
+private:
+    static qint64 ownNs()
+    {
+        qint64 ready = KelvoTest_GuiProbe::readyNs();
+        for (;;) {
+            const qint64 clock = QDeadlineTimer::current().deadlineNSecs();
+            const qint64 readyAfter = KelvoTest_GuiProbe::readyNs();
+            if (readyAfter == ready)
+                return clock - ready;
+            ready = readyAfter;
+        }
+    }
+    static int yield()
+    {
+        const qint64 before = KelvoTest_GuiProbe::readyNs();
+        const int result = int(syscall(SYS_sched_yield));
+        s_yieldedNs += KelvoTest_GuiProbe::readyNs() - before;
+        return result;
+    }
+
+    static qint64 s_yieldedNs;
+    int (*const m_yieldBefore)() = KelvoTest_GuiProbe::s_yieldBeneath;
+    const qint64 m_start;
+    const qint64 m_yieldedAtStart;
+};
+
+qint64 OwnShare::s_yieldedNs = 0;
+
+// Keeps this thread from its events for ms of wall time, running all along
+// (or yielding all along), and says how much of it was its own.
+qint64 spin(qint64 ms, bool yielding)
+{
+    const OwnShare own;
     const QDeadlineTimer until(ms, Qt::PreciseTimer);
     while (!until.hasExpired()) {
         if (yielding)
             QThread::yieldCurrentThread();
+    }
+    return own.ms();
+}
+
+// Keeps this thread from its events for ms of wall time, sleeping 1 ms at a
+// time, and says how much of it was its own.
+qint64 sleepInSteps(qint64 ms)
+{
+    const OwnShare own;
+    const QDeadlineTimer until(ms, Qt::PreciseTimer);
+    while (!until.hasExpired())
+        QThread::msleep(1);
+    return own.ms();
+}
+
+// Whether the thread tid of this process is off its processor, waiting
+// (sleeping or in an uninterruptible wait).
+bool offProcessor(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "tid (name) state ...": the name may hold anything but the last ')'.
+    const QByteArray line = stat.readAll();
+    const int name = line.lastIndexOf(')');
+    return name >= 0 && line.size() > name + 2 && (line.at(name + 2) == 'S' || line.at(name + 2) == 'D');
+}
+
+// The calling thread waits for another one, on a semaphore, a mutex the
+// other holds or a pipe the other writes: the other lets it go ms after it
+// saw it off its processor in that wait, so it waits that long at least.
+void waitForAnother(tst_GuiProbe::Thread how, qint64 ms)
+{
+    const pid_t waiter = pid_t(syscall(SYS_gettid));
+    std::atomic<bool> waiting{false};
+    QSemaphore released;
+    QMutex mutex;
+    QSemaphore locked;
+    int pipe[2] = {-1, -1};
+    if (how == tst_GuiProbe::Reading && ::pipe(pipe) != 0)
+        qFatal("no pipe");
+    FunctionThread other([&] {
+        if (how == tst_GuiProbe::Locked) {
+            mutex.lock();
+            locked.release();
+        }
+        while (!(waiting.load() && offProcessor(waiter)))
+            QThread::msleep(1);
+        QThread::msleep(ms);
+        if (how == tst_GuiProbe::Locked)
+            mutex.unlock();
+        else if (how == tst_GuiProbe::Reading)
+            static_cast<void>(::write(pipe[1], "x", 1));
+        else
+            released.release();
+    });
+    other.start();
+    if (how == tst_GuiProbe::Locked)
+        locked.acquire();
+    waiting.store(true);
+    if (how == tst_GuiProbe::Locked) {
+        mutex.lock();
+        mutex.unlock();
+    } else if (how == tst_GuiProbe::Reading) {
+        char byte = 0;
+        static_cast<void>(::read(pipe[0], &byte, 1));
+    } else {
+        released.acquire();
+    }
+    other.wait();
+    for (const int end : pipe) {
+        if (end >= 0)
+            ::close(end);
     }
 }
 
@@ -169,9 +308,10 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
     QTest::addColumn<Thread>("thread");
     QTest::addColumn<unsigned long>("slackNs");
     // The thread's own hold, which the probe reads at least; none where the
-    // probe reads less than a bound; -1 for the time the thread ran in it (a
-    // busy wait: on a busy machine its waits for a processor are the
-    // machine's, as those of any work are).
+    // probe reads less than a bound; kOwnShare for what the thread spent of
+    // its hold itself, as it read it (on a busy machine its standing ready
+    // for a processor between its sleeps, or in a busy wait, is the
+    // machine's, as that of any work is).
     QTest::addColumn<qint64>("heldMs");
     const struct
     {
@@ -184,12 +324,13 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
         {"light work, process stopped a while", Stalled, Light, 0},
         {"work of four bounds, busy machine", Busy, Working, 4 * kBoundMs},
         {"work of four bounds, process stopped a while", Stalled, Working, 4 * kBoundMs},
-        // A wait and yielding for four bounds of wall time: at least two are
-        // the thread's own on any machine.
-        {"a wait of four bounds, busy machine", Busy, Waiting, 2 * kBoundMs},
-        {"yielding for four bounds, busy machine", Busy, Yielding, 2 * kBoundMs},
-        {"sleeping 1 ms at a time for four bounds, busy machine", Busy, Sleeping, 2 * kBoundMs},
-        {"a busy wait of four bounds on the clock, busy machine", Busy, BusyWaiting, -1},
+        {"a wait of four bounds for another thread, busy machine", Busy, Waiting, 4 * kBoundMs},
+        {"a mutex held by another thread for four bounds, busy machine", Busy, Locked, 4 * kBoundMs},
+        {"a pipe read four bounds before it is written, busy machine", Busy, Reading, 4 * kBoundMs},
+        {"yielding for four bounds on the clock, read as its own share, busy machine", Busy, Yielding, kOwnShare},
+        {"sleeping 1 ms at a time for four bounds on the clock, read as its own share, busy machine", Busy, Sleeping,
+         kOwnShare},
+        {"a busy wait of four bounds on the clock, read as its own share, busy machine", Busy, BusyWaiting, kOwnShare},
         {"the event loop woken four bounds late, busy machine", Busy, WokenLate, 0},
         {"work of two bounds on waking from a stop, busy machine", Stalled, WorkingAfterStoppedWait, 2 * kBoundMs},
     };
@@ -235,60 +376,67 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     });
     slicer.start(20);
     bool stoppedWhileWaiting = false;
+    // Whether the row's hold is over: light work is over after 50 slices.
+    bool over = false;
     if (thread == WorkingAfterStoppedWait) {
         // The whole process stopped while the loop waits for events, and
         // work of two bounds the first thing it does on waking: the stop is
         // the machine's, the work after it the thread's own.
-        afterAWait.once([&stall, &stoppedWhileWaiting] {
+        afterAWait.once([&stall, &stoppedWhileWaiting, &over] {
             stall.begin();
             stoppedWhileWaiting = stall.waitUntilWoken();
-            QMetaObject::invokeMethod(qApp, [] { work(2 * kBoundMs); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [&over] {
+                    work(2 * kBoundMs);
+                    over = true;
+                },
+                Qt::QueuedConnection);
         });
     } else if (machine == Stalled) {
         stall.begin();
     }
-    QSemaphore released;
-    std::unique_ptr<QThread> other;
+    qint64 ownMs = -1;
     if (thread == Working) {
-        QTimer::singleShot(0, [] { work(4 * kBoundMs); });
-    } else if (thread == Waiting) {
-        // The GUI thread waits for another one.
-        other.reset(new FunctionThread([&released] {
-            QThread::msleep(4 * kBoundMs);
-            released.release();
-        }));
-        QTimer::singleShot(0, [&] {
-            other->start();
-            released.acquire();
+        QTimer::singleShot(0, [&over] {
+            work(4 * kBoundMs);
+            over = true;
+        });
+    } else if (thread == Waiting || thread == Locked || thread == Reading) {
+        QTimer::singleShot(0, [thread, &over] {
+            waitForAnother(thread, 4 * kBoundMs);
+            over = true;
         });
     } else if (thread == Sleeping) {
-        QTimer::singleShot(0, [] {
-            QElapsedTimer slept;
-            slept.start();
-            while (slept.elapsed() < 4 * kBoundMs)
-                QThread::msleep(1);
+        QTimer::singleShot(0, [&ownMs, &over] {
+            ownMs = sleepInSteps(4 * kBoundMs);
+            over = true;
         });
     } else if (thread == BusyWaiting || thread == Yielding) {
-        QTimer::singleShot(0, [thread, &heldMs] {
-            const qint64 before = runNs();
-            spin(4 * kBoundMs, thread == Yielding);
-            if (heldMs < 0)
-                heldMs = (runNs() - before) / 1000000;
+        QTimer::singleShot(0, [thread, &ownMs, &over] {
+            ownMs = spin(4 * kBoundMs, thread == Yielding);
+            over = true;
         });
     } else if (thread == WokenLate) {
         // Woken four bounds late from a wait while idle in its event loop a
         // few ticks, as a program with nothing to do is.
-        QTimer::singleShot(0, [&afterAWait] {
-            afterAWait.once([] { QThread::msleep(4 * kBoundMs); });
+        QTimer::singleShot(0, [&afterAWait, &over] {
+            afterAWait.once([&over] {
+                QThread::msleep(4 * kBoundMs);
+                over = true;
+            });
             QEventLoop idle;
             QTimer::singleShot(30, &idle, &QEventLoop::quit);
             idle.exec();
         });
     }
-    QVERIFY(kelvoTestWaitFor([&] { return slices >= 50 && (machine != Stalled || stall.isOver()); }));
-    if (other)
-        QVERIFY(other->wait(kKelvoTestPatienceMs));
-    QVERIFY2(heldMs >= 0, "the hold did not run");
+    QVERIFY(kelvoTestWaitFor(
+        [&] { return (thread == Light ? slices >= 50 : over) && (machine != Stalled || stall.isOver()); }));
+    if (heldMs == kOwnShare) {
+        QVERIFY2(ownMs >= 0, "the hold did not run");
+        qInfo("The thread's own share of its hold: %lld ms.", ownMs);
+        heldMs = ownMs;
+    }
     if (thread == WokenLate || thread == WorkingAfterStoppedWait)
         QVERIFY2(afterAWait.done(), "the event loop waited elsewhere than in GLib's poll");
     if (thread == WorkingAfterStoppedWait)
@@ -296,7 +444,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     const qint64 longest = probe.longestHoldMs();
     qInfo("The longest hold: %lld ms.", longest);
     if (heldMs)
-        QVERIFY2(longest >= heldMs, qPrintable(QString::number(longest) + " ms"));
+        QVERIFY2(longest >= heldMs, qPrintable(QString::number(longest) + " ms for " + QString::number(heldMs)));
     else
         QVERIFY2(longest < kBoundMs, qPrintable(QString::number(longest) + " ms"));
 }

@@ -7,7 +7,12 @@
 #include <QSemaphore>
 #include <QThread>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sched.h>
 
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -17,8 +22,10 @@ namespace {
 
 constexpr int kTickMs = 10;
 constexpr qint64 kTickNs = kTickMs * 1000000;
-// Less than this, held or lost, is no matter to any bound.
+// Less than this, held, is no matter to any bound.
 constexpr qint64 kNoticedNs = 1000000;
+// Far more stops than a test meets.
+constexpr int kLossesKept = 4096;
 // The probe's thread wakes each tick; on a machine kept busy it may stand
 // ready a long while first.
 constexpr int kReckoningPatienceMs = 60000;
@@ -26,23 +33,55 @@ constexpr int kReckoningPatienceMs = 60000;
 } // namespace
 
 GPollFunc KelvoTest_GuiProbe::s_poll = nullptr;
+int (*KelvoTest_GuiProbe::s_yieldBeneath)() = [] { return int(syscall(SYS_sched_yield)); };
 KelvoTest_GuiProbe* KelvoTest_GuiProbe::s_newest = nullptr;
+
+// Read through a file each thread keeps open: reading takes no lock that
+// another thread of the process, kept from a processor, may hold (nothing
+// allocated, no file opened), so the probe's thread loses no time to the GUI
+// thread's work.
+qint64 KelvoTest_GuiProbe::readyNs()
+{
+    struct SchedulerFigures
+    {
+        const int file = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        ~SchedulerFigures()
+        {
+            if (file >= 0)
+                ::close(file);
+        }
+    };
+    thread_local const SchedulerFigures figures;
+    // Time run and time waited (both in ns), periods run.
+    char text[128];
+    const ssize_t size = figures.file >= 0 ? ::pread(figures.file, text, sizeof text - 1, 0) : -1;
+    if (size <= 0)
+        return 0;
+    text[size] = '\0';
+    char* ready = nullptr;
+    std::strtoll(text, &ready, 10);
+    return std::strtoll(ready, nullptr, 10);
+}
 
 KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
 {
+    // The clocks are read between two readings of the time waited for a
+    // processor that agree: a wait between the clocks and the figure, taken
+    // from the processor on the way, would count in the figure and not on
+    // the clock, and a span would read that much short at its end and long
+    // at its start.
     Times times;
-    times.wall = QDeadlineTimer::current().deadlineNSecs();
-    // The scheduler's figures: time run and time waited for a processor
-    // (both in ns), periods run.
-    long long run = 0;
-    long long ready = 0;
-    if (std::FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
-        if (std::fscanf(stat, "%lld %lld", &run, &ready) == 2) {
-            times.run = run;
-            times.ready = ready;
-        }
-        std::fclose(stat);
-    }
+    qint64 ready = readyNs();
+    do {
+        times.ready = ready;
+        times.wall = QDeadlineTimer::current().deadlineNSecs();
+        // The time run to the moment (the scheduler's figures leave out the
+        // thread's present turn on a processor).
+        timespec run {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &run);
+        times.run = qint64(run.tv_sec) * 1000000000 + run.tv_nsec;
+        ready = readyNs();
+    } while (ready != times.ready);
     return times;
 }
 
@@ -86,9 +125,11 @@ extern "C" int sched_yield() noexcept
 {
     if (!tProbed)
         return int(syscall(SYS_sched_yield));
-    const KelvoTest_GuiProbe::Times before = KelvoTest_GuiProbe::Times::ofThisThread();
-    const int result = int(syscall(SYS_sched_yield));
-    const KelvoTest_GuiProbe::Times spent = KelvoTest_GuiProbe::Times::ofThisThread() - before;
+    // The figure read right at the call: a wait for a processor on the way
+    // to it is no part of the yield.
+    const qint64 before = KelvoTest_GuiProbe::readyNs();
+    const int result = KelvoTest_GuiProbe::s_yieldBeneath();
+    const qint64 spent = KelvoTest_GuiProbe::readyNs() - before;
     for (KelvoTest_GuiProbe* probe = KelvoTest_GuiProbe::s_newest; probe; probe = probe->m_older)
         probe->m_inYields += spent;
     return result;
@@ -110,36 +151,79 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     // stall before them, as a slow start on a busy machine may let come,
     // would otherwise pass for the GUI thread's own.
     QSemaphore measuring;
-    m_reference = new FunctionThread([this, &measuring] {
-        // Woken as soon as its tick is over, whatever slack the GUI thread
-        // gave the threads it starts.
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        Times before = Times::ofThisThread();
-        measuring.release();
-        while (!m_stop.load(std::memory_order_relaxed)) {
-            QThread::msleep(kTickMs);
-            const Times now = Times::ofThisThread();
-            const Times slept = now - before;
-            const qint64 stopped = slept.wall - slept.run - slept.ready - kTickNs;
-            {
-                QMutexLocker locker(&m_lossLock);
-                if (stopped > kNoticedNs)
-                    m_losses.append({before.wall, now.wall, stopped});
-                m_reckonedTo = now.wall;
-            }
-            m_reckoned.wakeAll();
-            before = now;
+    // On two processors the process may run on, where it has two.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const bool pinned = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= kReferences;
+    int next = -1;
+    for (int index = 0; index < kReferences; ++index) {
+        if (pinned) {
+            do
+                ++next;
+            while (!CPU_ISSET(next, &allowed));
         }
-    });
-    m_reference->start();
-    measuring.acquire();
+        const int processor = pinned ? next : -1;
+        m_references[index] = new FunctionThread(
+            [this, index, processor, &measuring] { keepTime(index, processor, &measuring); });
+        m_references[index]->start();
+    }
+    measuring.acquire(kReferences);
+}
+
+void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measuring)
+{
+    if (processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    // Woken as soon as its tick is over, whatever slack the GUI thread gave
+    // the threads it starts.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    QVector<Loss>& losses = m_losses[index];
+    // Room for the losses of any test, taken now: the thread allocates
+    // nothing as it goes.
+    {
+        QMutexLocker locker(&m_lossLock);
+        losses.reserve(kLossesKept);
+    }
+    Times before = Times::ofThisThread();
+    measuring->release();
+    // Ticks slept since `before`. A loss is told only while no other thread
+    // holds the list: waiting for it, held by the GUI thread or the other
+    // one standing ready, both would lose that time at once, as in a stop.
+    // Untold, it is reckoned with the next tick's.
+    qint64 ticks = 0;
+    while (!m_stop.load(std::memory_order_relaxed)) {
+        QThread::msleep(kTickMs);
+        ++ticks;
+        const Times now = Times::ofThisThread();
+        if (!m_lossLock.tryLock())
+            continue;
+        const Times slept = now - before;
+        const qint64 stopped = slept.wall - slept.run - slept.ready - ticks * kTickNs;
+        // Placed after the ticks' sleep, before the standing ready and
+        // running that end the span, where a stop leaves it: one woken
+        // late, whether stopped or not, stands ready only once woken.
+        const qint64 lostFrom = before.wall + ticks * kTickNs;
+        if (stopped > kNoticedNs && losses.size() < kLossesKept)
+            losses.append({lostFrom, lostFrom + stopped});
+        m_reckonedTo[index] = now.wall;
+        m_lossLock.unlock();
+        m_reckoned.wakeAll();
+        before = now;
+        ticks = 0;
+    }
 }
 
 KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
 {
     m_stop.store(true, std::memory_order_relaxed);
-    m_reference->wait();
-    delete m_reference;
+    for (QThread* reference : m_references) {
+        reference->wait();
+        delete reference;
+    }
     s_newest = m_older;
     if (!s_newest) {
         g_main_context_set_poll_func(g_main_context_default(), s_poll);
@@ -153,7 +237,8 @@ void KelvoTest_GuiProbe::start()
     m_waits.clear();
     {
         QMutexLocker locker(&m_lossLock);
-        m_losses.clear();
+        for (QVector<Loss>& losses : m_losses)
+            losses.clear();
     }
     m_atTick = Times::ofThisThread();
     m_pollsAtTick = m_inPolls;
@@ -168,30 +253,48 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     QVector<Stretch> held = m_held;
     const Times now = Times::ofThisThread();
     held.append(sinceTick(now));
-    // A stop of the whole process just now is known to the probe's thread
-    // only once it has run again: its sleep that spans now is waited for.
-    QVector<Loss> losses;
+    // A stop of the whole process just now is known to the probe's threads
+    // only once they have run again: their sleeps that span now are waited
+    // for.
+    QVector<Loss> losses[kReferences];
     {
         QMutexLocker locker(&m_lossLock);
         const QDeadlineTimer patience(kReckoningPatienceMs);
-        while (m_reckonedTo < now.wall && !patience.hasExpired())
-            m_reckoned.wait(&m_lossLock, patience);
-        losses = m_losses;
+        // Each thread's figure read anew after every wake: a copy would wait
+        // out the whole patience.
+        for (const qint64& reckonedTo : m_reckonedTo) {
+            while (reckonedTo < now.wall && !patience.hasExpired())
+                m_reckoned.wait(&m_lossLock, patience);
+        }
+        // Copies of their own: shared, a list would be copied when its
+        // thread adds to it next.
+        for (int index = 0; index < kReferences; ++index)
+            losses[index] = QVector<Loss>(m_losses[index].cbegin(), m_losses[index].cend());
     }
+    const QVector<Loss>& first = losses[0];
+    const QVector<Loss>& second = losses[1];
     // All in the order of time: a loss that ended before one stretch began
-    // meets none of the later ones. A loss while the GUI thread waited for
-    // events is no part of a stretch's count, so it takes nothing off it.
+    // meets none of the later ones. What both threads lost at once outside
+    // the GUI thread's waits for events is the machine's: a loss while the
+    // GUI thread waited for events is no part of a stretch's count.
     qint64 longest = 0;
-    int first = 0;
-    int wait = 0;
+    int nextFirst = 0;
+    int nextSecond = 0;
     for (const Stretch& stretch : held) {
-        while (first < losses.size() && losses.at(first).to <= stretch.from)
-            ++first;
+        while (nextFirst < first.size() && first.at(nextFirst).to <= stretch.from)
+            ++nextFirst;
+        while (nextSecond < second.size() && second.at(nextSecond).to <= stretch.from)
+            ++nextSecond;
         qint64 stopped = 0;
-        for (int i = first; i < losses.size() && losses.at(i).from < stretch.to; ++i) {
-            const Loss& loss = losses.at(i);
-            stopped += qMin(loss.stopped,
-                            outsideWaits(qMax(stretch.from, loss.from), qMin(stretch.to, loss.to), wait));
+        for (int i = nextFirst; i < first.size() && first.at(i).from < stretch.to; ++i) {
+            const Loss& one = first.at(i);
+            for (int k = nextSecond; k < second.size() && second.at(k).from < qMin(one.to, stretch.to); ++k) {
+                const Loss& other = second.at(k);
+                const qint64 from = qMax(stretch.from, qMax(one.from, other.from));
+                const qint64 to = qMin(stretch.to, qMin(one.to, other.to));
+                if (from < to)
+                    stopped += outsideWaits(from, to);
+            }
         }
         const Times& spent = stretch.spent;
         const qint64 other = spent.wall - spent.run - spent.ready;
@@ -200,20 +303,21 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     return longest / 1000000;
 }
 
-qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to, int& next) const
+qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const
 {
-    while (next < m_waits.size() && m_waits.at(next).to <= from)
-        ++next;
+    // The first wait that ends after `from`.
+    const auto wait = std::upper_bound(m_waits.cbegin(), m_waits.cend(), from,
+                                       [](qint64 at, const Stretch& each) { return at < each.to; });
     qint64 outside = to - from;
-    for (int i = next; i < m_waits.size() && m_waits.at(i).from < to; ++i)
-        outside -= qMin(to, m_waits.at(i).to) - qMax(from, m_waits.at(i).from);
+    for (auto each = wait; each != m_waits.cend() && each->from < to; ++each)
+        outside -= qMin(to, each->to) - qMax(from, each->from);
     return outside;
 }
 
 KelvoTest_GuiProbe::Stretch KelvoTest_GuiProbe::sinceTick(const Times& now) const
 {
     return {m_atTick.wall, now.wall, (now - m_atTick) - (m_inPolls - m_pollsAtTick),
-            m_inYields.ready - m_yieldsAtTick.ready};
+            m_inYields - m_yieldsAtTick};
 }
 
 void KelvoTest_GuiProbe::tick()

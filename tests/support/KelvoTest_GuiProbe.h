@@ -11,6 +11,7 @@
 #include <glib.h>
 #include <sched.h>
 
+class QSemaphore;
 class QThread;
 
 // How long the GUI thread keeps the program from answering: while running,
@@ -18,13 +19,18 @@ class QThread;
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor the machine kept from
 // it, less the time the machine ran no thread of the process in that stretch
-// outside those waits. A thread of the probe's own tells that time: it only
-// sleeps a tick at a time, with no timer slack, so all it loses beyond its
-// ticks while neither running nor ready is the machine's (the process
-// stopped a while, as a shared machine does). The GUI thread's running
-// counts whole, and so do its waits on other threads, its sleeps and its
-// yielding (standing ready after it gave its processor away); a busy machine,
-// a wait for events woken late and stalls of the whole process do not count.
+// outside those waits. Two threads of the probe's own tell that time: each
+// only sleeps a tick at a time, with no timer slack, so what both lose at
+// once beyond their ticks while neither running nor ready is the machine's
+// (the process stopped a while, as a shared machine does; one of them woken
+// late alone is one processor held back). The GUI thread's running
+// counts whole, and so do its waits off the processor (on other threads, a
+// mutex, a pipe, a sleep) and its yielding (standing ready after it gave its
+// processor away); a busy machine, a wait for events woken late and stalls
+// of the whole process do not count. Its standing ready for a processor the
+// machine kept from it, after a wake or a preemption, is the machine's: a
+// loop of short sleeps or a busy wait on the clock reads as the thread's
+// running and sleeping in it, on a busy machine less than its clock time.
 // The event loop's waits are those of GLib's main context, which Qt's event
 // loop uses on Linux (kelvoTestWaitFor waits there too).
 //
@@ -65,6 +71,14 @@ public:
     // The longest hold since start, the one still running included.
     qint64 longestHoldMs() const;
 
+    // The calling thread's time waited for a processor, in ns, as the
+    // scheduler counts it: a wait is counted once it ends, so all of it is
+    // there while the thread runs.
+    static qint64 readyNs();
+    // What a yield in the GUI thread does beneath the probes: the
+    // scheduler's yield, unless a test stands there as the machine.
+    static int (*s_yieldBeneath)();
+
 private:
     // Of the calling thread, in ns, since a fixed moment or over a span: the
     // wall clock, time running, and time standing ready for a processor
@@ -91,13 +105,12 @@ private:
         qint64 yielded = 0;
     };
 
-    // What the probe's own thread lost beyond a tick's sleep while neither
-    // running nor ready, in ns, from one tick's start to its end.
+    // When one of the probe's own threads lost time beyond its ticks' sleep
+    // while neither running nor ready, in ns.
     struct Loss
     {
         qint64 from = 0;
         qint64 to = 0;
-        qint64 stopped = 0;
     };
 
     // Stands for GLib's poll in the GUI thread's main context: the time in
@@ -110,8 +123,10 @@ private:
     Stretch sinceTick(const Times& now) const;
     void tick();
     // How much of [from, to) the GUI thread spent outside its waits for
-    // events; `next` is the first wait that may meet it and moves on.
-    qint64 outsideWaits(qint64 from, qint64 to, int& next) const;
+    // events.
+    qint64 outsideWaits(qint64 from, qint64 to) const;
+    // Sleeps a tick at a time and records what reference `index` lost.
+    void keepTime(int index, int processor, QSemaphore* measuring);
 
     // The poll that stood before the first probe, and the probes living, the
     // newest first.
@@ -123,21 +138,25 @@ private:
     // The GUI thread's time in its waits for events and its yields since the
     // probe was made, and its times at the last tick, with those sums then.
     Times m_inPolls;
-    Times m_inYields;
+    qint64 m_inYields = 0;
     Times m_atTick;
     Times m_pollsAtTick;
-    Times m_yieldsAtTick;
+    qint64 m_yieldsAtTick = 0;
     // The GUI thread's stretches since start that it spent outside its waits
     // for events at all, and its waits for events that took time, in the
     // order they came.
     QVector<Stretch> m_held;
     QVector<Stretch> m_waits;
-    // The probe's own thread's losses since start, in the order they came,
-    // and when its last sleep was reckoned.
+    // The probe's own threads (on processors of their own where the
+    // process has two): each one's losses since start, in the order they
+    // came, and when its last sleep was reckoned. Only a time that both
+    // lost is the process's stop: a busy machine holds back one processor
+    // or another a while, not the whole process.
+    static constexpr int kReferences = 2;
     mutable QMutex m_lossLock;
     mutable QWaitCondition m_reckoned;
-    QVector<Loss> m_losses;
-    qint64 m_reckonedTo = 0;
+    QVector<Loss> m_losses[kReferences];
+    qint64 m_reckonedTo[kReferences] = {};
     std::atomic<bool> m_stop{false};
-    QThread* m_reference = nullptr;
+    QThread* m_references[kReferences] = {};
 };
