@@ -151,12 +151,13 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     // stall before them, as a slow start on a busy machine may let come,
     // would otherwise pass for the GUI thread's own.
     QSemaphore measuring;
-    // On two processors the process may run on, where it has two.
+    // On processors the process may run on, one each, where it has several.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    const bool pinned = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= kReferences;
+    const bool pinned = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 2;
+    m_referenceCount = pinned ? qMin(CPU_COUNT(&allowed), kMaxReferences) : 2;
     int next = -1;
-    for (int index = 0; index < kReferences; ++index) {
+    for (int index = 0; index < m_referenceCount; ++index) {
         if (pinned) {
             do
                 ++next;
@@ -167,7 +168,7 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
             [this, index, processor, &measuring] { keepTime(index, processor, &measuring); });
         m_references[index]->start();
     }
-    measuring.acquire(kReferences);
+    measuring.acquire(m_referenceCount);
 }
 
 void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measuring)
@@ -191,8 +192,8 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measurin
     Times before = Times::ofThisThread();
     measuring->release();
     // Ticks slept since `before`. A loss is told only while no other thread
-    // holds the list: waiting for it, held by the GUI thread or the other
-    // one standing ready, both would lose that time at once, as in a stop.
+    // holds the list: waiting for it, held by the GUI thread or another one
+    // standing ready, all would lose that time at once, as in a stop.
     // Untold, it is reckoned with the next tick's.
     qint64 ticks = 0;
     while (!m_stop.load(std::memory_order_relaxed)) {
@@ -203,12 +204,12 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measurin
             continue;
         const Times slept = now - before;
         const qint64 stopped = slept.wall - slept.run - slept.ready - ticks * kTickNs;
-        // Placed after the ticks' sleep, before the standing ready and
-        // running that end the span, where a stop leaves it: one woken
-        // late, whether stopped or not, stands ready only once woken.
-        const qint64 lostFrom = before.wall + ticks * kTickNs;
+        // Somewhere after the ticks' sleep: a stop may come while the
+        // thread stands ready or runs as well as while it sleeps, so the
+        // whole rest of the span is where it may lie. All the threads'
+        // rests meet only where they all lost time at once.
         if (stopped > kNoticedNs && losses.size() < kLossesKept)
-            losses.append({lostFrom, lostFrom + stopped});
+            losses.append({before.wall + ticks * kTickNs, now.wall});
         m_reckonedTo[index] = now.wall;
         m_lossLock.unlock();
         m_reckoned.wakeAll();
@@ -220,9 +221,9 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measurin
 KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
 {
     m_stop.store(true, std::memory_order_relaxed);
-    for (QThread* reference : m_references) {
-        reference->wait();
-        delete reference;
+    for (int index = 0; index < m_referenceCount; ++index) {
+        m_references[index]->wait();
+        delete m_references[index];
     }
     s_newest = m_older;
     if (!s_newest) {
@@ -237,8 +238,8 @@ void KelvoTest_GuiProbe::start()
     m_waits.clear();
     {
         QMutexLocker locker(&m_lossLock);
-        for (QVector<Loss>& losses : m_losses)
-            losses.clear();
+        for (int index = 0; index < m_referenceCount; ++index)
+            m_losses[index].clear();
     }
     m_atTick = Times::ofThisThread();
     m_pollsAtTick = m_inPolls;
@@ -256,51 +257,62 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     // A stop of the whole process just now is known to the probe's threads
     // only once they have run again: their sleeps that span now are waited
     // for.
-    QVector<Loss> losses[kReferences];
+    QVector<Loss> losses[kMaxReferences];
     {
         QMutexLocker locker(&m_lossLock);
         const QDeadlineTimer patience(kReckoningPatienceMs);
         // Each thread's figure read anew after every wake: a copy would wait
         // out the whole patience.
-        for (const qint64& reckonedTo : m_reckonedTo) {
-            while (reckonedTo < now.wall && !patience.hasExpired())
+        for (int index = 0; index < m_referenceCount; ++index) {
+            while (m_reckonedTo[index] < now.wall && !patience.hasExpired())
                 m_reckoned.wait(&m_lossLock, patience);
         }
         // Copies of their own: shared, a list would be copied when its
         // thread adds to it next.
-        for (int index = 0; index < kReferences; ++index)
+        for (int index = 0; index < m_referenceCount; ++index)
             losses[index] = QVector<Loss>(m_losses[index].cbegin(), m_losses[index].cend());
     }
-    const QVector<Loss>& first = losses[0];
-    const QVector<Loss>& second = losses[1];
-    // All in the order of time: a loss that ended before one stretch began
-    // meets none of the later ones. What both threads lost at once outside
-    // the GUI thread's waits for events is the machine's: a loss while the
-    // GUI thread waited for events is no part of a stretch's count.
+    const QVector<Loss> stops = lostByAll(losses, m_referenceCount);
+    // Both in the order of time: a stop that ended before one stretch began
+    // meets none of the later ones. A stop while the GUI thread waited for
+    // events is no part of a stretch's count.
     qint64 longest = 0;
-    int nextFirst = 0;
-    int nextSecond = 0;
+    int nextStop = 0;
     for (const Stretch& stretch : held) {
-        while (nextFirst < first.size() && first.at(nextFirst).to <= stretch.from)
-            ++nextFirst;
-        while (nextSecond < second.size() && second.at(nextSecond).to <= stretch.from)
-            ++nextSecond;
+        while (nextStop < stops.size() && stops.at(nextStop).to <= stretch.from)
+            ++nextStop;
         qint64 stopped = 0;
-        for (int i = nextFirst; i < first.size() && first.at(i).from < stretch.to; ++i) {
-            const Loss& one = first.at(i);
-            for (int k = nextSecond; k < second.size() && second.at(k).from < qMin(one.to, stretch.to); ++k) {
-                const Loss& other = second.at(k);
-                const qint64 from = qMax(stretch.from, qMax(one.from, other.from));
-                const qint64 to = qMin(stretch.to, qMin(one.to, other.to));
-                if (from < to)
-                    stopped += outsideWaits(from, to);
-            }
-        }
+        for (int i = nextStop; i < stops.size() && stops.at(i).from < stretch.to; ++i)
+            stopped += outsideWaits(qMax(stretch.from, stops.at(i).from), qMin(stretch.to, stops.at(i).to));
         const Times& spent = stretch.spent;
         const qint64 other = spent.wall - spent.run - spent.ready;
         longest = qMax(longest, spent.run + stretch.yielded + qMax<qint64>(0, other - stopped));
     }
     return longest / 1000000;
+}
+
+QVector<KelvoTest_GuiProbe::Loss> KelvoTest_GuiProbe::lostByAll(const QVector<Loss>* lists, int count)
+{
+    QVector<Loss> common = lists[0];
+    for (int list = 1; list < count; ++list) {
+        const QVector<Loss>& more = lists[list];
+        QVector<Loss> both;
+        int i = 0;
+        int k = 0;
+        while (i < common.size() && k < more.size()) {
+            const qint64 from = qMax(common.at(i).from, more.at(k).from);
+            const qint64 to = qMin(common.at(i).to, more.at(k).to);
+            if (from < to)
+                both.append({from, to});
+            // The one that ends first meets nothing later in the other.
+            if (common.at(i).to < more.at(k).to)
+                ++i;
+            else
+                ++k;
+        }
+        common = both;
+    }
+    return common;
 }
 
 qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const

@@ -19,20 +19,22 @@ class QThread;
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor the machine kept from
 // it, less the time the machine ran no thread of the process in that stretch
-// outside those waits. Two threads of the probe's own tell that time: each
-// only sleeps a tick at a time, with no timer slack, so what both lose at
-// once beyond their ticks while neither running nor ready is the machine's
-// (the process stopped a while, as a shared machine does; one of them woken
-// late alone is one processor held back). The GUI thread's running
-// counts whole, and so do its waits off the processor (on other threads, a
-// mutex, a pipe, a sleep) and its yielding (standing ready after it gave its
-// processor away); a busy machine, a wait for events woken late and stalls
-// of the whole process do not count. Its standing ready for a processor the
-// machine kept from it, after a wake or a preemption, is the machine's: a
-// loop of short sleeps or a busy wait on the clock reads as the thread's
-// running and sleeping in it, on a busy machine less than its clock time.
-// The event loop's waits are those of GLib's main context, which Qt's event
-// loop uses on Linux (kelvoTestWaitFor waits there too).
+// outside those waits. Threads of the probe's own tell that time, one on
+// each of up to four processors: each only sleeps a tick at a time, with no
+// timer slack, so what all of them lose at once beyond their ticks while
+// neither running nor ready is the machine's (the process stopped a while,
+// as a shared machine does). A virtual machine's host holds back one
+// processor or another for up to a tenth of a second at a time, each on its
+// own: what one or two of them lose is no stop of the process. The GUI
+// thread's running counts whole, and so do its waits off the processor (on
+// other threads, a mutex, a pipe, a sleep) and its yielding (standing ready
+// after it gave its processor away); a busy machine, a wait for events woken
+// late and stalls of the whole process do not count. Its standing ready for
+// a processor the machine kept from it, after a wake or a preemption, is the
+// machine's: a loop of short sleeps or a busy wait on the clock reads as the
+// thread's running and sleeping in it, on a busy machine less than its clock
+// time. The event loop's waits are those of GLib's main context, which Qt's
+// event loop uses on Linux (kelvoTestWaitFor waits there too).
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -105,8 +107,9 @@ private:
         qint64 yielded = 0;
     };
 
-    // When one of the probe's own threads lost time beyond its ticks' sleep
-    // while neither running nor ready, in ns.
+    // A span, in ns, within which one of the probe's own threads lost time
+    // beyond its ticks' sleep while neither running nor ready, or all of
+    // them did.
     struct Loss
     {
         qint64 from = 0;
@@ -122,6 +125,9 @@ private:
     // The GUI thread's stretch from the last tick to `now`.
     Stretch sinceTick(const Times& now) const;
     void tick();
+    // The times, in order, that all of `count` lists of losses (each in
+    // order) lost at once.
+    static QVector<Loss> lostByAll(const QVector<Loss>* lists, int count);
     // How much of [from, to) the GUI thread spent outside its waits for
     // events.
     qint64 outsideWaits(qint64 from, qint64 to) const;
@@ -147,16 +153,16 @@ private:
     // order they came.
     QVector<Stretch> m_held;
     QVector<Stretch> m_waits;
-    // The probe's own threads (on processors of their own where the
-    // process has two): each one's losses since start, in the order they
-    // came, and when its last sleep was reckoned. Only a time that both
-    // lost is the process's stop: a busy machine holds back one processor
-    // or another a while, not the whole process.
-    static constexpr int kReferences = 2;
+    // The probe's own threads (each on a processor of its own where the
+    // process may run on several): each one's losses since start, in the
+    // order they came, and when its last sleep was reckoned. Only a time that
+    // all of them lost is the process's stop.
+    static constexpr int kMaxReferences = 4;
+    int m_referenceCount = 0;
     mutable QMutex m_lossLock;
     mutable QWaitCondition m_reckoned;
-    QVector<Loss> m_losses[kReferences];
-    qint64 m_reckonedTo[kReferences] = {};
+    QVector<Loss> m_losses[kMaxReferences];
+    qint64 m_reckonedTo[kMaxReferences] = {};
     std::atomic<bool> m_stop{false};
-    QThread* m_references[kReferences] = {};
+    QThread* m_references[kMaxReferences] = {};
 };
