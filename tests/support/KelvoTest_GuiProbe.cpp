@@ -4,10 +4,10 @@
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
-#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -29,6 +29,51 @@ constexpr int kLossesKept = 4096;
 // The probe's thread wakes each tick; on a machine kept busy it may stand
 // ready a long while first.
 constexpr int kReckoningPatienceMs = 60000;
+// Far more wakes by SIGCONT than a test process meets.
+constexpr int kWakesKept = 256;
+// A probe thread that lost time up to this long before a wake was told of
+// it lost it in the stop: the thread that takes the signal may stand ready
+// a while before it does.
+constexpr qint64 kWakeLatenessNs = 1000000000;
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// When the process was woken by SIGCONT while a probe lived, in order; the
+// handler only reads the clock and stores.
+std::atomic<qint64> sWakes[kWakesKept];
+std::atomic<int> sWakeCount{0};
+struct sigaction sContinueBefore;
+
+void continued(int signal, siginfo_t* info, void* context)
+{
+    const int index = sWakeCount.fetch_add(1);
+    if (index < kWakesKept)
+        sWakes[index].store(monotonicNs(), std::memory_order_release);
+    if (sContinueBefore.sa_flags & SA_SIGINFO)
+        sContinueBefore.sa_sigaction(signal, info, context);
+    else if (sContinueBefore.sa_handler != SIG_DFL && sContinueBefore.sa_handler != SIG_IGN)
+        sContinueBefore.sa_handler(signal);
+}
+
+// Whether every wake by SIGCONT sent so far is noted: one waits in the
+// process's signals until a thread takes it up, and is noted a moment after.
+bool wakesTold()
+{
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT))
+        return false;
+    const int wakes = qMin(sWakeCount.load(), kWakesKept);
+    for (int wake = 0; wake < wakes; ++wake) {
+        if (!sWakes[wake].load(std::memory_order_acquire))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -74,7 +119,7 @@ KelvoTest_GuiProbe::Times KelvoTest_GuiProbe::Times::ofThisThread()
     qint64 ready = readyNs();
     do {
         times.ready = ready;
-        times.wall = QDeadlineTimer::current().deadlineNSecs();
+        times.wall = monotonicNs();
         // The time run to the moment (the scheduler's figures leave out the
         // thread's present turn on a processor).
         timespec run {};
@@ -140,6 +185,11 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     if (!s_newest) {
         s_poll = g_main_context_get_poll_func(g_main_context_default());
         g_main_context_set_poll_func(g_main_context_default(), &KelvoTest_GuiProbe::pollForEvents);
+        struct sigaction onWake {};
+        onWake.sa_sigaction = &continued;
+        onWake.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&onWake.sa_mask);
+        sigaction(SIGCONT, &onWake, &sContinueBefore);
     }
     m_older = s_newest;
     s_newest = this;
@@ -147,10 +197,9 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &KelvoTest_GuiProbe::tick);
-    // The probe counts from when its own thread took its first figures: a
-    // stall before them, as a slow start on a busy machine may let come,
+    // The probe counts from when its own threads took their first figures:
+    // a stall before them, as a slow start on a busy machine may let come,
     // would otherwise pass for the GUI thread's own.
-    QSemaphore measuring;
     // On processors the process may run on, one each, where it has several.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -165,13 +214,13 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
         }
         const int processor = pinned ? next : -1;
         m_references[index] = new FunctionThread(
-            [this, index, processor, &measuring] { keepTime(index, processor, &measuring); });
+            [this, index, processor] { keepTime(index, processor); });
         m_references[index]->start();
     }
-    measuring.acquire(m_referenceCount);
+    m_measuring.acquire(m_referenceCount);
 }
 
-void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measuring)
+void KelvoTest_GuiProbe::keepTime(int index, int processor)
 {
     if (processor >= 0) {
         cpu_set_t one;
@@ -190,31 +239,28 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor, QSemaphore* measurin
         losses.reserve(kLossesKept);
     }
     Times before = Times::ofThisThread();
-    measuring->release();
-    // Ticks slept since `before`. A loss is told only while no other thread
-    // holds the list: waiting for it, held by the GUI thread or another one
-    // standing ready, all would lose that time at once, as in a stop.
-    // Untold, it is reckoned with the next tick's.
-    qint64 ticks = 0;
+    m_measuring.release();
+    // A loss is told only while no other thread holds the list (waiting for
+    // it, held by one standing ready, would be a loss of its own); untold,
+    // it waits for a later tick. It lies somewhere after the sleep of the
+    // first tick that lost time, up to the tick that tells it: a stop may
+    // find the thread standing ready or running as well as asleep.
+    qint64 lostFrom = 0;
     while (!m_stop.load(std::memory_order_relaxed)) {
         QThread::msleep(kTickMs);
-        ++ticks;
         const Times now = Times::ofThisThread();
+        const Times slept = now - before;
+        if (!lostFrom && slept.wall - slept.run - slept.ready - kTickNs > kNoticedNs)
+            lostFrom = before.wall + kTickNs;
+        before = now;
         if (!m_lossLock.tryLock())
             continue;
-        const Times slept = now - before;
-        const qint64 stopped = slept.wall - slept.run - slept.ready - ticks * kTickNs;
-        // Somewhere after the ticks' sleep: a stop may come while the
-        // thread stands ready or runs as well as while it sleeps, so the
-        // whole rest of the span is where it may lie. All the threads'
-        // rests meet only where they all lost time at once.
-        if (stopped > kNoticedNs && losses.size() < kLossesKept)
-            losses.append({before.wall + ticks * kTickNs, now.wall});
+        if (lostFrom && losses.size() < kLossesKept)
+            losses.append({lostFrom, now.wall});
+        lostFrom = 0;
         m_reckonedTo[index] = now.wall;
         m_lossLock.unlock();
         m_reckoned.wakeAll();
-        before = now;
-        ticks = 0;
     }
 }
 
@@ -228,6 +274,7 @@ KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
     s_newest = m_older;
     if (!s_newest) {
         g_main_context_set_poll_func(g_main_context_default(), s_poll);
+        sigaction(SIGCONT, &sContinueBefore, nullptr);
         tProbed = false;
     }
 }
@@ -256,11 +303,14 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     held.append(sinceTick(now));
     // A stop of the whole process just now is known to the probe's threads
     // only once they have run again: their sleeps that span now are waited
-    // for.
+    // for, and so is its wake, which the thread the kernel gave it to may
+    // take up only once it runs.
+    const QDeadlineTimer patience(kReckoningPatienceMs);
+    while (!wakesTold() && !patience.hasExpired())
+        QThread::msleep(1);
     QVector<Loss> losses[kMaxReferences];
     {
         QMutexLocker locker(&m_lossLock);
-        const QDeadlineTimer patience(kReckoningPatienceMs);
         // Each thread's figure read anew after every wake: a copy would wait
         // out the whole patience.
         for (int index = 0; index < m_referenceCount; ++index) {
@@ -272,7 +322,7 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         for (int index = 0; index < m_referenceCount; ++index)
             losses[index] = QVector<Loss>(m_losses[index].cbegin(), m_losses[index].cend());
     }
-    const QVector<Loss> stops = lostByAll(losses, m_referenceCount);
+    const QVector<Loss> stops = stopsOf(losses, m_referenceCount);
     // Both in the order of time: a stop that ended before one stretch began
     // meets none of the later ones. A stop while the GUI thread waited for
     // events is no part of a stretch's count.
@@ -291,28 +341,43 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     return longest / 1000000;
 }
 
-QVector<KelvoTest_GuiProbe::Loss> KelvoTest_GuiProbe::lostByAll(const QVector<Loss>* lists, int count)
+QVector<KelvoTest_GuiProbe::Loss> KelvoTest_GuiProbe::stopsOf(const QVector<Loss>* lists, int count)
 {
-    QVector<Loss> common = lists[0];
-    for (int list = 1; list < count; ++list) {
-        const QVector<Loss>& more = lists[list];
-        QVector<Loss> both;
-        int i = 0;
-        int k = 0;
-        while (i < common.size() && k < more.size()) {
-            const qint64 from = qMax(common.at(i).from, more.at(k).from);
-            const qint64 to = qMin(common.at(i).to, more.at(k).to);
-            if (from < to)
-                both.append({from, to});
-            // The one that ends first meets nothing later in the other.
-            if (common.at(i).to < more.at(k).to)
-                ++i;
-            else
-                ++k;
+    QVector<Loss> stops;
+    const int wakes = qMin(sWakeCount.load(), kWakesKept);
+    for (int wake = 0; wake < wakes; ++wake) {
+        const qint64 at = sWakes[wake].load(std::memory_order_acquire);
+        // The longest loss of any of the threads that came up to the wake:
+        // each one that did not stand ready through the stop lost it,
+        // from where it was last seen running, a moment before or after the
+        // stop began (at most a tick after, while it slept), to when it ran
+        // again; a thread that lost time after the stop, as the wake waited
+        // for a processor, lost no more than a host holds one back.
+        Loss stop {0, 0};
+        for (int list = 0; list < count; ++list) {
+            const QVector<Loss>& losses = lists[list];
+            const auto after = std::upper_bound(losses.cbegin(), losses.cend(), at,
+                                                [](qint64 wakeAt, const Loss& loss) { return wakeAt < loss.from; });
+            for (auto loss = after; loss != losses.cbegin() && (loss - 1)->to >= at - kWakeLatenessNs; --loss) {
+                const Loss& each = *(loss - 1);
+                if (each.to - each.from > stop.to - stop.from)
+                    stop = each;
+            }
         }
-        common = both;
+        stop.to = qMin(stop.to, at);
+        if (stop.from < stop.to)
+            stops.append(stop);
     }
-    return common;
+    // In order, and one where two meet.
+    std::sort(stops.begin(), stops.end(), [](const Loss& one, const Loss& other) { return one.from < other.from; });
+    QVector<Loss> apart;
+    for (const Loss& stop : stops) {
+        if (!apart.isEmpty() && apart.last().to >= stop.from)
+            apart.last().to = qMax(apart.last().to, stop.to);
+        else
+            apart.append(stop);
+    }
+    return apart;
 }
 
 qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const

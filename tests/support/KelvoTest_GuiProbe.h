@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 #include <QTimer>
 #include <QVector>
 #include <QWaitCondition>
@@ -11,30 +12,33 @@
 #include <glib.h>
 #include <sched.h>
 
-class QSemaphore;
 class QThread;
 
 // How long the GUI thread keeps the program from answering: while running,
 // a short timer ticks in the GUI thread, and a stretch between two ticks
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor the machine kept from
-// it, less the time the machine ran no thread of the process in that stretch
-// outside those waits. Threads of the probe's own tell that time, one on
-// each of up to four processors: each only sleeps a tick at a time, with no
-// timer slack, so what all of them lose at once beyond their ticks while
-// neither running nor ready is the machine's (the process stopped a while,
-// as a shared machine does). A virtual machine's host holds back one
-// processor or another for up to a tenth of a second at a time, each on its
-// own: what one or two of them lose is no stop of the process. The GUI
-// thread's running counts whole, and so do its waits off the processor (on
-// other threads, a mutex, a pipe, a sleep) and its yielding (standing ready
-// after it gave its processor away); a busy machine, a wait for events woken
-// late and stalls of the whole process do not count. Its standing ready for
-// a processor the machine kept from it, after a wake or a preemption, is the
-// machine's: a loop of short sleeps or a busy wait on the clock reads as the
-// thread's running and sleeping in it, on a busy machine less than its clock
-// time. The event loop's waits are those of GLib's main context, which Qt's
-// event loop uses on Linux (kelvoTestWaitFor waits there too).
+// it, less the time the process was stopped in that stretch outside those
+// waits. The GUI thread's running counts whole, and so do its waits off the
+// processor (on other threads, a mutex, a pipe, a sleep) and its yielding
+// (standing ready after it gave its processor away); a busy machine, a wait
+// for events woken late and stops of the whole process do not count. Its
+// standing ready for a processor the machine kept from it, after a wake or
+// a preemption, is the machine's: a loop of short sleeps or a busy wait on
+// the clock reads as the thread's running and sleeping in it, on a busy
+// machine less than its clock time.
+//
+// A stop is one the process is woken from by SIGCONT, as a machine that
+// stops and goes on with processes does (KelvoTest_ProcessStall too). The
+// probe's own threads, one on each of up to four processors, sleep a tick
+// at a time without timer slack and note where they lost time while neither
+// running nor ready; a stop is the longest of their losses that comes up to
+// its wake, ending at the wake at most. What one of them loses without a
+// wake is no stop: a virtual machine's host holds back one processor, or
+// two at once now and then, for up to a tenth of a second; and one of them
+// may stand ready through a whole stop on a busy machine, losing nothing.
+// The event loop's waits are those of GLib's main context, which Qt's event
+// loop uses on Linux (kelvoTestWaitFor waits there too).
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -108,8 +112,8 @@ private:
     };
 
     // A span, in ns, within which one of the probe's own threads lost time
-    // beyond its ticks' sleep while neither running nor ready, or all of
-    // them did.
+    // beyond its ticks' sleep while neither running nor ready, or the
+    // process was stopped.
     struct Loss
     {
         qint64 from = 0;
@@ -125,14 +129,14 @@ private:
     // The GUI thread's stretch from the last tick to `now`.
     Stretch sinceTick(const Times& now) const;
     void tick();
-    // The times, in order, that all of `count` lists of losses (each in
-    // order) lost at once.
-    static QVector<Loss> lostByAll(const QVector<Loss>* lists, int count);
+    // The process's stops, in order, from the probe threads' `count` lists
+    // of losses (each in order) and the wakes by SIGCONT.
+    static QVector<Loss> stopsOf(const QVector<Loss>* lists, int count);
     // How much of [from, to) the GUI thread spent outside its waits for
     // events.
     qint64 outsideWaits(qint64 from, qint64 to) const;
     // Sleeps a tick at a time and records what reference `index` lost.
-    void keepTime(int index, int processor, QSemaphore* measuring);
+    void keepTime(int index, int processor);
 
     // The poll that stood before the first probe, and the probes living, the
     // newest first.
@@ -155,14 +159,15 @@ private:
     QVector<Stretch> m_waits;
     // The probe's own threads (each on a processor of its own where the
     // process may run on several): each one's losses since start, in the
-    // order they came, and when its last sleep was reckoned. Only a time that
-    // all of them lost is the process's stop.
+    // order they came, and when its last sleep was reckoned.
     static constexpr int kMaxReferences = 4;
     int m_referenceCount = 0;
     mutable QMutex m_lossLock;
     mutable QWaitCondition m_reckoned;
     QVector<Loss> m_losses[kMaxReferences];
     qint64 m_reckonedTo[kMaxReferences] = {};
+    // Released by each of them once it has taken its first figures.
+    QSemaphore m_measuring;
     std::atomic<bool> m_stop{false};
     QThread* m_references[kMaxReferences] = {};
 };
