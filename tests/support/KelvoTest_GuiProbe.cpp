@@ -35,6 +35,8 @@ constexpr int kWakesKept = 256;
 // it lost it in the stop: the thread that takes the signal may stand ready
 // a while before it does.
 constexpr qint64 kWakeLatenessNs = 1000000000;
+// More than a host holds a processor back: a loss this long is a stop.
+constexpr qint64 kLongerThanHoldsNs = 150000000;
 
 qint64 monotonicNs()
 {
@@ -58,21 +60,6 @@ void continued(int signal, siginfo_t* info, void* context)
         sContinueBefore.sa_sigaction(signal, info, context);
     else if (sContinueBefore.sa_handler != SIG_DFL && sContinueBefore.sa_handler != SIG_IGN)
         sContinueBefore.sa_handler(signal);
-}
-
-// Whether every wake by SIGCONT sent so far is noted: one waits in the
-// process's signals until a thread takes it up, and is noted a moment after.
-bool wakesTold()
-{
-    sigset_t pending;
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT))
-        return false;
-    const int wakes = qMin(sWakeCount.load(), kWakesKept);
-    for (int wake = 0; wake < wakes; ++wake) {
-        if (!sWakes[wake].load(std::memory_order_acquire))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -185,6 +172,9 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
     if (!s_newest) {
         s_poll = g_main_context_get_poll_func(g_main_context_default());
         g_main_context_set_poll_func(g_main_context_default(), &KelvoTest_GuiProbe::pollForEvents);
+        sWakeCount.store(0);
+        for (std::atomic<qint64>& wake : sWakes)
+            wake.store(0);
         struct sigaction onWake {};
         onWake.sa_sigaction = &continued;
         onWake.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -245,19 +235,23 @@ void KelvoTest_GuiProbe::keepTime(int index, int processor)
     // it waits for a later tick. It lies somewhere after the sleep of the
     // first tick that lost time, up to the tick that tells it: a stop may
     // find the thread standing ready or running as well as asleep.
-    qint64 lostFrom = 0;
+    Loss untold;
     while (!m_stop.load(std::memory_order_relaxed)) {
         QThread::msleep(kTickMs);
         const Times now = Times::ofThisThread();
         const Times slept = now - before;
-        if (!lostFrom && slept.wall - slept.run - slept.ready - kTickNs > kNoticedNs)
-            lostFrom = before.wall + kTickNs;
+        const qint64 lost = slept.wall - slept.run - slept.ready - kTickNs;
+        if (lost > kNoticedNs) {
+            if (!untold.lost)
+                untold.from = before.wall + kTickNs;
+            untold.lost += lost;
+        }
         before = now;
         if (!m_lossLock.tryLock())
             continue;
-        if (lostFrom && losses.size() < kLossesKept)
-            losses.append({lostFrom, now.wall});
-        lostFrom = 0;
+        if (untold.lost && losses.size() < kLossesKept)
+            losses.append({untold.from, now.wall, untold.lost});
+        untold = {};
         m_reckonedTo[index] = now.wall;
         m_lossLock.unlock();
         m_reckoned.wakeAll();
@@ -303,11 +297,9 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     held.append(sinceTick(now));
     // A stop of the whole process just now is known to the probe's threads
     // only once they have run again: their sleeps that span now are waited
-    // for, and so is its wake, which the thread the kernel gave it to may
-    // take up only once it runs.
+    // for, and then its wake, which the thread the kernel gave it to notes
+    // only once it runs.
     const QDeadlineTimer patience(kReckoningPatienceMs);
-    while (!wakesTold() && !patience.hasExpired())
-        QThread::msleep(1);
     QVector<Loss> losses[kMaxReferences];
     {
         QMutexLocker locker(&m_lossLock);
@@ -322,6 +314,8 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         for (int index = 0; index < m_referenceCount; ++index)
             losses[index] = QVector<Loss>(m_losses[index].cbegin(), m_losses[index].cend());
     }
+    while (awaitsWake(losses, m_referenceCount) && !patience.hasExpired())
+        QThread::msleep(1);
     const QVector<Loss> stops = stopsOf(losses, m_referenceCount);
     // Both in the order of time: a stop that ended before one stretch began
     // meets none of the later ones. A stop while the GUI thread waited for
@@ -341,30 +335,57 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
     return longest / 1000000;
 }
 
+bool KelvoTest_GuiProbe::awaitsWake(const QVector<Loss>* lists, int count)
+{
+    const int wakes = qMin(sWakeCount.load(), kWakesKept);
+    const qint64 now = monotonicNs();
+    for (int list = 0; list < count; ++list) {
+        for (const Loss& loss : lists[list]) {
+            if (loss.lost < kLongerThanHoldsNs || now > loss.to + kWakeLatenessNs)
+                continue;
+            bool woken = false;
+            for (int wake = 0; wake < wakes && !woken; ++wake) {
+                const qint64 at = sWakes[wake].load(std::memory_order_acquire);
+                woken = at >= loss.from && at <= loss.to + kWakeLatenessNs;
+            }
+            if (!woken)
+                return true;
+        }
+    }
+    return false;
+}
+
 QVector<KelvoTest_GuiProbe::Loss> KelvoTest_GuiProbe::stopsOf(const QVector<Loss>* lists, int count)
 {
     QVector<Loss> stops;
     const int wakes = qMin(sWakeCount.load(), kWakesKept);
     for (int wake = 0; wake < wakes; ++wake) {
         const qint64 at = sWakes[wake].load(std::memory_order_acquire);
-        // The longest loss of any of the threads that came up to the wake:
-        // each one that did not stand ready through the stop lost it,
-        // from where it was last seen running, a moment before or after the
-        // stop began (at most a tick after, while it slept), to when it ran
-        // again; a thread that lost time after the stop, as the wake waited
-        // for a processor, lost no more than a host holds one back.
-        Loss stop {0, 0};
+        // The threads' losses that came up to the wake, and of them the
+        // ones near the longest: each thread stopped lost about the whole
+        // stop, from where it was last seen running (a tick after the stop
+        // began at most, while it slept; long before, if it stood ready a
+        // long while first) to when it ran again. One that lost time after
+        // the stop, as the wake waited for a processor, lost no more than a
+        // host holds one back.
+        QVector<Loss> near;
+        qint64 longest = 0;
         for (int list = 0; list < count; ++list) {
             const QVector<Loss>& losses = lists[list];
             const auto after = std::upper_bound(losses.cbegin(), losses.cend(), at,
                                                 [](qint64 wakeAt, const Loss& loss) { return wakeAt < loss.from; });
             for (auto loss = after; loss != losses.cbegin() && (loss - 1)->to >= at - kWakeLatenessNs; --loss) {
-                const Loss& each = *(loss - 1);
-                if (each.to - each.from > stop.to - stop.from)
-                    stop = each;
+                near.append(*(loss - 1));
+                longest = qMax(longest, (loss - 1)->lost);
             }
         }
-        stop.to = qMin(stop.to, at);
+        Loss stop;
+        for (const Loss& loss : near) {
+            if (2 * loss.lost < longest)
+                continue;
+            stop.from = qMax(stop.from, loss.from);
+            stop.to = qMax(stop.to, qMin(loss.to, at));
+        }
         if (stop.from < stop.to)
             stops.append(stop);
     }

@@ -32,13 +32,16 @@ class QThread;
 // stops and goes on with processes does (KelvoTest_ProcessStall too). The
 // probe's own threads, one on each of up to four processors, sleep a tick
 // at a time without timer slack and note where they lost time while neither
-// running nor ready; a stop is the longest of their losses that comes up to
-// its wake, ending at the wake at most. What one of them loses without a
-// wake is no stop: a virtual machine's host holds back one processor, or
-// two at once now and then, for up to a tenth of a second; and one of them
-// may stand ready through a whole stop on a busy machine, losing nothing.
-// The event loop's waits are those of GLib's main context, which Qt's event
-// loop uses on Linux (kelvoTestWaitFor waits there too).
+// running nor ready; a stop is where those of their losses that came up to
+// its wake and lost about as much as the longest of them meet, ending at
+// the wake at most. What one of them loses without a wake is no stop: a
+// virtual machine's host holds back one processor, or two at once now and
+// then, for up to a tenth of a second; and one of them may stand ready
+// through a whole stop on a busy machine, losing nothing. While a probe
+// lives, a stop ends a sleep or a poll in any thread of the process early
+// with EINTR, as any signal's handler does. The event loop's waits are those
+// of GLib's main context, which Qt's event loop uses on Linux
+// (kelvoTestWaitFor waits there too).
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -118,6 +121,8 @@ private:
     {
         qint64 from = 0;
         qint64 to = 0;
+        // How much of it was lost.
+        qint64 lost = 0;
     };
 
     // Stands for GLib's poll in the GUI thread's main context: the time in
@@ -132,6 +137,9 @@ private:
     // The process's stops, in order, from the probe threads' `count` lists
     // of losses (each in order) and the wakes by SIGCONT.
     static QVector<Loss> stopsOf(const QVector<Loss>* lists, int count);
+    // Whether a loss of the lists is too long for a host's hold and its wake
+    // may still come.
+    static bool awaitsWake(const QVector<Loss>* lists, int count);
     // How much of [from, to) the GUI thread spent outside its waits for
     // events.
     qint64 outsideWaits(qint64 from, qint64 to) const;
