@@ -1,6 +1,7 @@
 #include "FunctionThread.h"
 #include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_ProcessStall.h"
+#include "KelvoTest_StolenTime.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QSemaphore>
@@ -20,8 +21,9 @@
 
 // The probe that bounds how long the GUI thread holds the program counts
 // what the thread itself does: a machine kept busy, one that stops the whole
-// process a while as a shared machine does, or one that wakes the event loop
-// late, does not fail the bound; work and a wait of the thread's own (on
+// process a while as a shared machine does, a host that keeps the thread's
+// processor from it, or one that wakes the event loop late, does not fail
+// the bound; work and a wait of the thread's own (on
 // another thread, a mutex, a pipe) still do, on such a machine too, read
 // whole however late timer slack lets the threads' sleeps end. A loop of
 // short sleeps, a busy wait on the clock and yielding are read as what the
@@ -43,7 +45,8 @@ public:
         BusyWaiting,
         Yielding,
         WokenLate,
-        WorkingAfterStoppedWait
+        WorkingAfterStoppedWait,
+        KeptByTheHost
     };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
@@ -78,11 +81,11 @@ void work(qint64 ms)
 }
 
 // What the calling thread spends of a stretch itself: the time on the clock
-// less what it stood ready for a processor (its running and its sleeping),
-// and what it stood ready within its yields, read beneath the probe at the
-// scheduler's yield itself. The clock is read between two readings of the
-// time ready that agree, so that a wait for a processor on the way counts
-// on both or on neither.
+// less what it stood ready for a processor and what the host took from its
+// turns (its running and its sleeping), and what it stood ready within its
+// yields, read beneath the probe at the scheduler's yield itself. The clock
+// is read between two readings of the time ready that agree, so that a wait
+// for a processor on the way counts on both or on neither.
 class OwnShare
 {
 public:
@@ -102,9 +105,10 @@ private:
         qint64 ready = KelvoTest_GuiProbe::readyNs();
         for (;;) {
             const qint64 clock = QDeadlineTimer::current().deadlineNSecs();
+            const qint64 stolen = KelvoTest_StolenTime::now();
             const qint64 readyAfter = KelvoTest_GuiProbe::readyNs();
             if (readyAfter == ready)
-                return clock - ready;
+                return clock - ready - stolen;
             ready = readyAfter;
         }
     }
@@ -207,6 +211,21 @@ void waitForAnother(tst_GuiProbe::Thread how, qint64 ms)
         if (end >= 0)
             ::close(end);
     }
+}
+
+// The calling thread sleeps ms while it is told to stay on its processor
+// all along, as it reads when the host keeps the processor from it: the
+// sleep is the host's.
+void keptByTheHost(qint64 ms)
+{
+    static qint64 s_turn = 0;
+    s_turn = KelvoTest_StolenTime::s_turnsBeneath() + 1;
+    qint64 (*const before)() = KelvoTest_StolenTime::s_turnsBeneath;
+    KelvoTest_StolenTime::s_turnsBeneath = [] { return s_turn; };
+    KelvoTest_StolenTime::now();
+    QThread::msleep(ms);
+    KelvoTest_StolenTime::now();
+    KelvoTest_StolenTime::s_turnsBeneath = before;
 }
 
 // The timer slack of this thread, and of the threads it starts meanwhile:
@@ -333,6 +352,7 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
         {"a busy wait of four bounds on the clock, read as its own share, busy machine", Busy, BusyWaiting, kOwnShare},
         {"the event loop woken four bounds late, busy machine", Busy, WokenLate, 0},
         {"work of two bounds on waking from a stop, busy machine", Stalled, WorkingAfterStoppedWait, 2 * kBoundMs},
+        {"its processor kept by the host for four bounds, busy machine", Busy, KeptByTheHost, 0},
     };
     // Slack the threads inherit ends every sleep of the probe's thread late
     // too.
@@ -415,6 +435,11 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
     } else if (thread == BusyWaiting || thread == Yielding) {
         QTimer::singleShot(0, [thread, &ownMs, &over] {
             ownMs = spin(4 * kBoundMs, thread == Yielding);
+            over = true;
+        });
+    } else if (thread == KeptByTheHost) {
+        QTimer::singleShot(0, [&over] {
+            keptByTheHost(4 * kBoundMs);
             over = true;
         });
     } else if (thread == WokenLate) {

@@ -1,6 +1,7 @@
 #include "KelvoTest_GuiProbe.h"
 
 #include "FunctionThread.h"
+#include "KelvoTest_StolenTime.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -133,7 +134,9 @@ KelvoTest_GuiProbe::Times& KelvoTest_GuiProbe::Times::operator+=(const Times& mo
 gint KelvoTest_GuiProbe::pollForEvents(GPollFD* fds, guint count, gint timeout)
 {
     const Times before = Times::ofThisThread();
+    KelvoTest_StolenTime::now(true);
     const gint result = s_poll(fds, count, timeout);
+    KelvoTest_StolenTime::now();
     const Times spent = Times::ofThisThread() - before;
     for (KelvoTest_GuiProbe* probe = s_newest; probe; probe = probe->m_older) {
         probe->m_inPolls += spent;
@@ -180,6 +183,7 @@ KelvoTest_GuiProbe::KelvoTest_GuiProbe()
         onWake.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&onWake.sa_mask);
         sigaction(SIGCONT, &onWake, &sContinueBefore);
+        KelvoTest_StolenTime::begin();
     }
     m_older = s_newest;
     s_newest = this;
@@ -269,6 +273,7 @@ KelvoTest_GuiProbe::~KelvoTest_GuiProbe()
     if (!s_newest) {
         g_main_context_set_poll_func(g_main_context_default(), s_poll);
         sigaction(SIGCONT, &sContinueBefore, nullptr);
+        KelvoTest_StolenTime::end();
         tProbed = false;
     }
 }
@@ -283,6 +288,7 @@ void KelvoTest_GuiProbe::start()
             m_losses[index].clear();
     }
     m_atTick = Times::ofThisThread();
+    m_stolenAtTick = KelvoTest_StolenTime::now();
     m_pollsAtTick = m_inPolls;
     m_yieldsAtTick = m_inYields;
     m_timer.start();
@@ -294,7 +300,7 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         return 0;
     QVector<Stretch> held = m_held;
     const Times now = Times::ofThisThread();
-    held.append(sinceTick(now));
+    held.append(sinceTick(now, KelvoTest_StolenTime::now()));
     // A stop of the whole process just now is known to the probe's threads
     // only once they have run again: their sleeps that span now are waited
     // for, and then its wake, which the thread the kernel gave it to notes
@@ -329,8 +335,9 @@ qint64 KelvoTest_GuiProbe::longestHoldMs() const
         for (int i = nextStop; i < stops.size() && stops.at(i).from < stretch.to; ++i)
             stopped += outsideWaits(qMax(stretch.from, stops.at(i).from), qMin(stretch.to, stops.at(i).to));
         const Times& spent = stretch.spent;
+        // Off the processor, or on it while the host kept it.
         const qint64 other = spent.wall - spent.run - spent.ready;
-        longest = qMax(longest, spent.run + stretch.yielded + qMax<qint64>(0, other - stopped));
+        longest = qMax(longest, spent.run + stretch.yielded + qMax<qint64>(0, other - stopped - stretch.stolen));
     }
     return longest / 1000000;
 }
@@ -412,19 +419,21 @@ qint64 KelvoTest_GuiProbe::outsideWaits(qint64 from, qint64 to) const
     return outside;
 }
 
-KelvoTest_GuiProbe::Stretch KelvoTest_GuiProbe::sinceTick(const Times& now) const
+KelvoTest_GuiProbe::Stretch KelvoTest_GuiProbe::sinceTick(const Times& now, qint64 stolen) const
 {
     return {m_atTick.wall, now.wall, (now - m_atTick) - (m_inPolls - m_pollsAtTick),
-            m_inYields - m_yieldsAtTick};
+            m_inYields - m_yieldsAtTick, stolen - m_stolenAtTick};
 }
 
 void KelvoTest_GuiProbe::tick()
 {
     const Times now = Times::ofThisThread();
-    const Stretch stretch = sinceTick(now);
+    const qint64 stolen = KelvoTest_StolenTime::now();
+    const Stretch stretch = sinceTick(now, stolen);
     if (stretch.spent.wall > kNoticedNs)
         m_held.append(stretch);
     m_atTick = now;
+    m_stolenAtTick = stolen;
     m_pollsAtTick = m_inPolls;
     m_yieldsAtTick = m_inYields;
 }

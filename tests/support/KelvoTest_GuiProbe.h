@@ -19,14 +19,16 @@ class QThread;
 // counts as held for the time the thread was neither waiting for events in
 // its event loop nor standing ready for a processor the machine kept from
 // it, less the time the process was stopped in that stretch outside those
-// waits. The GUI thread's running counts whole, and so do its waits off the
-// processor (on other threads, a mutex, a pipe, a sleep) and its yielding
-// (standing ready after it gave its processor away); a busy machine, a wait
-// for events woken late and stops of the whole process do not count. Its
-// standing ready for a processor the machine kept from it, after a wake or
-// a preemption, is the machine's: a loop of short sleeps or a busy wait on
-// the clock reads as the thread's running and sleeping in it, on a busy
-// machine less than its clock time.
+// waits and the time a virtual machine's host was seen keeping the thread's
+// processor while the thread was on it (KelvoTest_StolenTime). The GUI
+// thread's running counts whole, and so do its waits off the processor (on
+// other threads, a mutex, a pipe, a sleep) and its yielding (standing ready
+// after it gave its processor away); a busy machine, a wait for events
+// woken late, stops of the whole process and a host keeping the thread's
+// processor do not count. Its standing ready for a processor the machine
+// kept from it, after a wake or a preemption, is the machine's: a loop of
+// short sleeps or a busy wait on the clock reads as the thread's running
+// and sleeping in it, on a busy machine less than its clock time.
 //
 // A stop is one the process is woken from by SIGCONT, as a machine that
 // stops and goes on with processes does (KelvoTest_ProcessStall too). The
@@ -39,9 +41,10 @@ class QThread;
 // then, for up to a tenth of a second; and one of them may stand ready
 // through a whole stop on a busy machine, losing nothing. While a probe
 // lives, a stop ends a sleep or a poll in any thread of the process early
-// with EINTR, as any signal's handler does. The event loop's waits are those
-// of GLib's main context, which Qt's event loop uses on Linux
-// (kelvoTestWaitFor waits there too).
+// with EINTR, as any signal's handler does, and the signal of the GUI
+// thread's timer on its running may end one of that thread's. The event
+// loop's waits are those of GLib's main context, which Qt's event loop uses
+// on Linux (kelvoTestWaitFor waits there too).
 //
 //   KelvoTest_GuiProbe probe;
 //   probe.start();
@@ -105,13 +108,15 @@ private:
 
     // A span of wall time, in ns, and how the GUI thread spent it outside
     // its waits for events: running, standing ready (of which while it
-    // yielded), and the rest (waiting on something else, or stopped).
+    // yielded), and the rest (waiting on something else, stopped, or kept
+    // from its processor by the host, of which that much was noted).
     struct Stretch
     {
         qint64 from = 0;
         qint64 to = 0;
         Times spent;
         qint64 yielded = 0;
+        qint64 stolen = 0;
     };
 
     // A span, in ns, within which one of the probe's own threads lost time
@@ -131,8 +136,9 @@ private:
     // Stands for sched_yield in the GUI thread while a probe lives.
     friend int ::sched_yield() noexcept;
 
-    // The GUI thread's stretch from the last tick to `now`.
-    Stretch sinceTick(const Times& now) const;
+    // The GUI thread's stretch from the last tick to `now`, with the time
+    // stolen from its turns so far.
+    Stretch sinceTick(const Times& now, qint64 stolen) const;
     void tick();
     // The process's stops, in order, from the probe threads' `count` lists
     // of losses (each in order) and the wakes by SIGCONT.
@@ -158,6 +164,7 @@ private:
     Times m_inPolls;
     qint64 m_inYields = 0;
     Times m_atTick;
+    qint64 m_stolenAtTick = 0;
     Times m_pollsAtTick;
     qint64 m_yieldsAtTick = 0;
     // The GUI thread's stretches since start that it spent outside its waits
