@@ -46,7 +46,8 @@ public:
         Yielding,
         WokenLate,
         WorkingAfterStoppedWait,
-        KeptByTheHost
+        KeptByTheHost,
+        WaitingAfterKeptByTheHost
     };
     Q_ENUM(Machine)
     Q_ENUM(Thread)
@@ -213,9 +214,10 @@ void waitForAnother(tst_GuiProbe::Thread how, qint64 ms)
     }
 }
 
-// The calling thread sleeps ms while it is told to stay on its processor
-// all along, as it reads when the host keeps the processor from it: the
-// sleep is the host's.
+// The calling thread sleeps ms, told all along that it stays on its
+// processor, as it reads when the host keeps the processor from it: the
+// sleep is the host's. It samples itself on either side, as the timer on its
+// running does at the scheduler's ticks.
 void keptByTheHost(qint64 ms)
 {
     static qint64 s_turn = 0;
@@ -353,6 +355,9 @@ void tst_GuiProbe::holdsAreTheThreadsOwn_data()
         {"the event loop woken four bounds late, busy machine", Busy, WokenLate, 0},
         {"work of two bounds on waking from a stop, busy machine", Stalled, WorkingAfterStoppedWait, 2 * kBoundMs},
         {"its processor kept by the host for four bounds, busy machine", Busy, KeptByTheHost, 0},
+        {"pipes read five half bounds before and after the host keeps its processor four bounds, after an earlier "
+         "such hold, busy machine",
+         Busy, WaitingAfterKeptByTheHost, 4 * kBoundMs},
     };
     // Slack the threads inherit ends every sleep of the probe's thread late
     // too.
@@ -441,6 +446,23 @@ void tst_GuiProbe::holdsAreTheThreadsOwn()
         QTimer::singleShot(0, [&over] {
             keptByTheHost(4 * kBoundMs);
             over = true;
+        });
+    } else if (thread == WaitingAfterKeptByTheHost) {
+        // Waits of the thread's own, five bounds in all, around a hold of
+        // the host's, in a later stretch than another such hold (the
+        // probe's tick, due first, comes between): the waits count, the
+        // holds do not. The fake hold also hides the switch on waking from
+        // its sleep, and with it the thread's standing ready then, which
+        // the probe leaves out already: the waits read at four bounds at
+        // least, not at five.
+        QTimer::singleShot(0, [&over] {
+            keptByTheHost(4 * kBoundMs);
+            QTimer::singleShot(100, [&over] {
+                waitForAnother(Reading, 5 * kBoundMs / 2);
+                keptByTheHost(4 * kBoundMs);
+                waitForAnother(Reading, 5 * kBoundMs / 2);
+                over = true;
+            });
         });
     } else if (thread == WokenLate) {
         // Woken four bounds late from a wait while idle in its event loop a
