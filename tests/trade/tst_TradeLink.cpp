@@ -57,8 +57,12 @@ private slots:
     void deletingARunningLinkEndsItsThread();
 
 private:
-    // A started link whose messages the waiter records; reconnects 20 ms
-    // after a lost connection.
+    // A link whose messages the waiter records; reconnects 20 ms after a
+    // lost connection. A test that watches more of it connects before
+    // starting it: the server sends at once, and what the link tells
+    // before a connection is made reaches nobody.
+    std::unique_ptr<QPeltClient_TradeInterface> newLink();
+    void start(QPeltClient_TradeInterface& link) const;
     std::unique_ptr<QPeltClient_TradeInterface> startLink();
 
     std::unique_ptr<Server> m_server;
@@ -76,13 +80,24 @@ void tst_TradeLink::cleanup()
     m_server.reset();
 }
 
-std::unique_ptr<QPeltClient_TradeInterface> tst_TradeLink::startLink()
+std::unique_ptr<QPeltClient_TradeInterface> tst_TradeLink::newLink()
 {
     auto link = std::make_unique<QPeltClient_TradeInterface>();
     m_messages = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &QPeltClient_TradeInterface::signal_DataReceived);
     link->setReconnectSecs(1);
     link->setReconnectStepMs(20);
-    link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+    return link;
+}
+
+void tst_TradeLink::start(QPeltClient_TradeInterface& link) const
+{
+    link.start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+}
+
+std::unique_ptr<QPeltClient_TradeInterface> tst_TradeLink::startLink()
+{
+    auto link = newLink();
+    start(*link);
     return link;
 }
 
@@ -244,7 +259,7 @@ void tst_TradeLink::pushesReadWhileOneWaitsAreOne()
         0,
         {Server::whole(push(1, "positionlist", 10) + push(2, "orderlist", 20) + "{\"Bc\":\"Push_all\"}\r\n\r\n"
                        + push(3, "positionlist", 30) + push(4, nullptr, 0) + "{\"Bc\":\"end\"}\r\n\r\n")});
-    auto link = startLink();
+    auto link = newLink();
     QStringList handed;
     connect(link.get(), &QPeltClient_TradeInterface::signal_ConnectionMessage, this,
             [&handed](quint64, TradeReply reply) { handed << reply.envelope.Bc; });
@@ -264,6 +279,7 @@ void tst_TradeLink::pushesReadWhileOneWaitsAreOne()
     connect(
         link.get(), &QPeltClient_TradeInterface::signal_DataReceived, this, [&read] { read.release(); },
         Qt::DirectConnection);
+    start(*link);
     QVERIFY(read.tryAcquire(6, kKelvoTestPatienceMs));
     QVERIFY(kelvoTestWaitFor([&handed] { return handed.size() >= 4; }, kKelvoTestPatienceMs));
     QCOMPARE(handed,
