@@ -267,6 +267,9 @@ void tst_Chooser::deleteMidPass()
 {
     QVERIFY(m_market->rebuild(manyMarkets(200000)));
     auto* list = new KelvoAnalystUi_ChooseWidget;
+    // The list starts its worker's first pass itself; once its rows show,
+    // that pass has been told.
+    QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 200000, kKelvoTestPatienceMs);
     QMutex mutex;
     QStringList emitted;
     // Straight from the worker's thread: what the worker finished, whether
@@ -277,7 +280,6 @@ void tst_Chooser::deleteMidPass()
                 emitted << code;
             },
             Qt::DirectConnection);
-    QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 200000, kKelvoTestPatienceMs);
 
     list->setSearchText(QStringLiteral("Q"));
     QTRY_VERIFY_WITH_TIMEOUT(list->worker().searchCount() == 1, kKelvoTestPatienceMs);
@@ -287,7 +289,7 @@ void tst_Chooser::deleteMidPass()
     // The pass over every name ran to its end before the list went.
     {
         const QMutexLocker lock(&mutex);
-        QCOMPARE(emitted, (QStringList{QString(), QStringLiteral("q")}));
+        QCOMPARE(emitted, QStringList{QStringLiteral("q")});
     }
     QCoreApplication::processEvents();
     qInfo() << "deleting the list waited" << clock.elapsed() << "ms for the pass";

@@ -90,6 +90,12 @@ private slots:
 
 private:
     // A link on the test server with the given login; started.
+    // A link whose login result m_results records. A test that watches more
+    // of it connects before starting it: the server answers at once, and
+    // what the link tells before a connection is made reaches nobody.
+    std::unique_ptr<KelvoAnalyst_LoginInterface> newLink(const QString& user = QStringLiteral("trader"),
+                                                         const QString& password = QStringLiteral("secret"));
+    void start(KelvoAnalyst_LoginInterface& link) const;
     std::unique_ptr<KelvoAnalyst_LoginInterface> startLink(const QString& user = QStringLiteral("trader"),
                                                            const QString& password = QStringLiteral("secret"));
     // Logs in with the fixture and waits for the result.
@@ -123,12 +129,23 @@ void tst_LoginInterface::cleanup()
     m_config.reset();
 }
 
-std::unique_ptr<KelvoAnalyst_LoginInterface> tst_LoginInterface::startLink(const QString& user, const QString& password)
+std::unique_ptr<KelvoAnalyst_LoginInterface> tst_LoginInterface::newLink(const QString& user, const QString& password)
 {
     auto link = std::make_unique<KelvoAnalyst_LoginInterface>();
     m_results = std::make_unique<KelvoTest_SignalWaiter>(link.get(), &KelvoAnalyst_LoginInterface::signal_LoginEnd);
     link->setLoginRequest(user, password);
-    link->start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+    return link;
+}
+
+void tst_LoginInterface::start(KelvoAnalyst_LoginInterface& link) const
+{
+    link.start(QStringLiteral("127.0.0.1"), short(m_server->port()));
+}
+
+std::unique_ptr<KelvoAnalyst_LoginInterface> tst_LoginInterface::startLink(const QString& user, const QString& password)
+{
+    auto link = newLink(user, password);
+    start(*link);
     return link;
 }
 
@@ -332,8 +349,9 @@ void tst_LoginInterface::framesAtChosenSplits()
     m_server->setLoginAnswer(Server::Steps{
         KelvoTest_TcpServer::split(reply + Server::frame(QJsonObject{{"cmd", 107}, {"rst", 1}}),
                                    {1, reply.size() / 2, reply.size() - 3, reply.size() - 1, reply.size() + 2})});
-    auto link = startLink();
+    auto link = newLink();
     KelvoTest_SignalWaiter changes(link.get(), &KelvoAnalyst_LoginInterface::signal_ModPwdMsg);
+    start(*link);
 
     QVERIFY(changes.wait(1));
     QCOMPARE(m_results->count(), 1);

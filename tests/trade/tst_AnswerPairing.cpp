@@ -15,6 +15,7 @@
 #include "QPeltClient_QuickTradeWindow.h"
 #include "QPeltClient_TradeOrderSelectWidget.h"
 #include "QPeltClient_TradeWindow.h"
+#include "RequestClockHold.h"
 #include "TradeAnswerWait.h"
 #include "TradeRequest.h"
 
@@ -357,31 +358,6 @@ TradeRequest* waitedFor(QObject* window)
 // A deadline short enough for a table of cases.
 constexpr int kShortBoundMs = 300;
 
-// Holds the session's clock while it lives: no deadline is acted upon,
-// however long the case takes meanwhile. When it goes the clock runs again
-// and tells every request whose deadline has passed.
-class ClockHold : public QObject
-{
-public:
-    ClockHold() { QKelvoTrade::instance()->requestClock()->installEventFilter(this); }
-    ~ClockHold() override
-    {
-        QTimer* clock = QKelvoTrade::instance()->requestClock();
-        clock->removeEventFilter(this);
-        clock->start(0);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Timer)
-            return false;
-        // Set again as the hold goes.
-        static_cast<QTimer*>(watched)->stop();
-        return true;
-    }
-};
-
 // Sends with a short deadline; the requests sent after have the whole one.
 template <typename Press>
 auto pressWithShortBound(OrderDialogFixture& f, Press press)
@@ -707,10 +683,12 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         f.messages.clear();
         f.f.session()->setAnswerBoundMs(kShortBoundMs);
         const int firstConnection = currentConnection(f);
+        auto hold = std::make_unique<RequestClockHold>();
         const QJsonObject firstOrder = pressAndRead(f, one);
         QVERIFY(!firstOrder.isEmpty());
         QVERIFY(!one.button->isEnabled());
         QVERIFY(waitedFor(one.dialog.get()));
+        hold.reset();
         // Its deadline passes: told once over the dialog, and the
         // connection is renewed.
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
@@ -889,9 +867,9 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
 
     // Without an answer the second's deadline comes soon, though not before
     // the first answer is in, however slow the machine.
-    std::unique_ptr<ClockHold> hold;
+    std::unique_ptr<RequestClockHold> hold;
     if (then == 1)
-        hold = std::make_unique<ClockHold>();
+        hold = std::make_unique<RequestClockHold>();
     ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
     const QJsonObject second
         = then == 1 ? pressWithShortBound(f, [&] { return pressAction(f, two); }) : pressAction(f, two);
@@ -999,7 +977,7 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     QJsonObject first;
     {
         // Its deadline comes soon, though not before the row is read.
-        ClockHold hold;
+        RequestClockHold hold;
         pressWithShortBound(f, [&] {
             QTest::mouseClick(press, Qt::LeftButton);
             return 0;
@@ -1129,7 +1107,7 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
     orderList = {pending(11)};
     positionList = {OrderDialogFixture::held(7)};
     ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
-    auto hold = std::make_unique<ClockHold>();
+    auto hold = std::make_unique<RequestClockHold>();
     const QJsonObject sent = pressWithShortBound(f, [&] { return pressAction(f, one); });
     QVERIFY(!sent.isEmpty());
     const TradeRequest* request = waitedFor(one.window);
@@ -1273,7 +1251,7 @@ void tst_AnswerPairing::silentDropThenOrders()
     Form one = open(f, kind, 0);
     // The centre never answers this one; its deadline comes soon, though not
     // before its dialog is closed, however slow the machine.
-    auto hold = std::make_unique<ClockHold>();
+    auto hold = std::make_unique<RequestClockHold>();
     const QJsonObject dropped = pressWithShortBound(f, [&] { return pressAndRead(f, one); });
     QVERIFY(!dropped.isEmpty());
     const QPointer<TradeRequest> request = waitedFor(one.dialog.get());
@@ -1676,9 +1654,9 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
     // Without an answer its deadline comes soon, though not before its
     // window is closed.
     const bool unanswered = box == NoAnswerInTime || box == UnattendedNoAnswer;
-    std::unique_ptr<ClockHold> hold;
+    std::unique_ptr<RequestClockHold> hold;
     if (unanswered)
-        hold = std::make_unique<ClockHold>();
+        hold = std::make_unique<RequestClockHold>();
     const QJsonObject sent
         = unanswered ? pressWithShortBound(f, [&] { return pressAction(f, one); }) : pressAction(f, one);
     QVERIFY(!sent.isEmpty());

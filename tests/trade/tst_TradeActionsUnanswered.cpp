@@ -9,6 +9,7 @@
 #include "QPeltClient_OrderSelectWidget.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "QPeltClient_TradeWindow.h"
+#include "RequestClockHold.h"
 #include "TradeAnswerWait.h"
 #include "TradeRequest.h"
 
@@ -301,6 +302,7 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
     f.f.session()->setAnswerBoundMs(kShortBoundMs);
 
     const int sent = f.f.server.count(0, bc);
+    auto hold = std::make_unique<RequestClockHold>();
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, bc, sent + 1));
     // The request went out: the window waits, saying so.
@@ -310,6 +312,7 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
     QVERIFY(request);
     QSignalSpy unanswered(request, &TradeRequest::unanswered);
     QSignalSpy lost(request, &TradeRequest::lost);
+    hold.reset();
 
     // The answer never comes: at its deadline the user is told, once, over
     // its window, and its connection is renewed; the next login reads the
@@ -422,12 +425,14 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
     if (toldFirst != NotTold)
         f.f.session()->setAnswerBoundMs(kShortBoundMs);
     const int sent = f.f.server.count(0, bc);
+    auto hold = std::make_unique<RequestClockHold>();
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, bc, sent + 1));
     const QPointer<TradeRequest> request = waitedFor(opened.window);
     QVERIFY(request && request->kind() != TradeRequest::Kind::AccountLoad);
     if (toldFirst == ToldBySession)
         opened.window->close();
+    hold.reset();
     if (toldFirst != NotTold) {
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
         QCOMPARE(f.messages.texts().size(), 1);
