@@ -272,16 +272,20 @@ void tst_Chooser::deleteMidPass()
     QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 200000, kKelvoTestPatienceMs);
     QMutex mutex;
     QStringList emitted;
+    int found = -1;
     // Straight from the worker's thread: what the worker finished, whether
     // or not the list was there to show it.
     connect(&list->worker(), &KelvoAnalyst_MerpChooseThread::signal_Return, &list->worker(),
-            [&](QString code, QVector<int>) {
+            [&](QString code, QVector<int> hits) {
                 const QMutexLocker lock(&mutex);
                 emitted << code;
+                found = hits.size();
             },
             Qt::DirectConnection);
 
-    list->setSearchText(QStringLiteral("Q"));
+    // Every name's pinyin initials hold it, and no name or code does: the
+    // pass reads every name's initials, and one cut short finds fewer.
+    list->setSearchText(QStringLiteral("B"));
     QTRY_VERIFY_WITH_TIMEOUT(list->worker().searchCount() == 1, kKelvoTestPatienceMs);
     QElapsedTimer clock;
     clock.start();
@@ -289,7 +293,8 @@ void tst_Chooser::deleteMidPass()
     // The pass over every name ran to its end before the list went.
     {
         const QMutexLocker lock(&mutex);
-        QCOMPARE(emitted, QStringList{QStringLiteral("q")});
+        QCOMPARE(emitted, QStringList{QStringLiteral("b")});
+        QCOMPARE(found, 200000);
     }
     QCoreApplication::processEvents();
     qInfo() << "deleting the list waited" << clock.elapsed() << "ms for the pass";

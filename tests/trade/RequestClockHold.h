@@ -8,8 +8,9 @@
 
 // Holds the session's clock while it lives: no deadline is acted upon,
 // however long the case takes meanwhile, so a case can look at a request
-// waiting with a short deadline on any machine. When it goes the clock runs
-// again and tells every request whose deadline has passed.
+// waiting with a short deadline on any machine. When it goes, a clock the
+// session set and the hold kept runs at once and tells every request whose
+// deadline has passed; one the session never set stays still.
 class RequestClockHold : public QObject
 {
 public:
@@ -18,7 +19,8 @@ public:
     {
         QTimer* clock = QKelvoTrade::instance()->requestClock();
         clock->removeEventFilter(this);
-        clock->start(0);
+        if (m_kept)
+            clock->start(0);
     }
 
 protected:
@@ -26,8 +28,11 @@ protected:
     {
         if (event->type() != QEvent::Timer)
             return false;
-        // Set again as the hold goes.
         static_cast<QTimer*>(watched)->stop();
+        m_kept = true;
         return true;
     }
+
+private:
+    bool m_kept = false;
 };

@@ -685,6 +685,7 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         const int firstConnection = currentConnection(f);
         auto hold = std::make_unique<RequestClockHold>();
         const QJsonObject firstOrder = pressAndRead(f, one);
+        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
         QVERIFY(!firstOrder.isEmpty());
         QVERIFY(!one.button->isEnabled());
         QVERIFY(waitedFor(one.dialog.get()));
@@ -692,7 +693,6 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
         // Its deadline passes: told once over the dialog, and the
         // connection is renewed.
         QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
-        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
         QCOMPARE(f.messages.texts(), QStringList{noAnswerText(kind)});
         QVERIFY(f.f.server.waitForCommand(firstConnection + 1, "load_userinfo"));
         // The new login brought its own merchandise.

@@ -305,6 +305,9 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
     auto hold = std::make_unique<RequestClockHold>();
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, bc, sent + 1));
+    // Its deadline was set as it went; the next login's account load gets
+    // the whole bound.
+    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     // The request went out: the window waits, saying so.
     QVERIFY(opened.window && opened.window->isVisible());
     QVERIFY(opened.waitingShown());
@@ -321,7 +324,6 @@ void tst_TradeActionsUnanswered::toldOnceAndTheConnectionRenewed()
     QCOMPARE(f.messages.texts(), QStringList{told});
     QCOMPARE(unanswered.count(), 1);
     QCOMPARE(lost.count(), 0);
-    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
     // The new login brought its own merchandise and order delay.
     OrderDialogFixture::setTradeData();
@@ -428,6 +430,9 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
     auto hold = std::make_unique<RequestClockHold>();
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, bc, sent + 1));
+    // Its deadline was set as it went; the next login's account load, which
+    // the server leaves unanswered, gets the whole bound.
+    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     const QPointer<TradeRequest> request = waitedFor(opened.window);
     QVERIFY(request && request->kind() != TradeRequest::Kind::AccountLoad);
     if (toldFirst == ToldBySession)
@@ -440,7 +445,6 @@ void tst_TradeActionsUnanswered::linkDropTellsEachRequestOnce()
         // Named when its window no longer shows it.
         QCOMPARE(f.messages.texts().first().contains(QStringLiteral("：")), toldFirst == ToldBySession);
         QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
-        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     }
 
     QVERIFY(f.f.cutLink());
