@@ -89,13 +89,14 @@ private slots:
     void stopEndsTheUpdateFetch();
 
 private:
-    // A link on the test server with the given login; started.
-    // A link whose login result m_results records. A test that watches more
-    // of it connects before starting it: the server answers at once, and
-    // what the link tells before a connection is made reaches nobody.
+    // A link on the test server with the given login, whose login result
+    // m_results records. A test that watches more of it connects before
+    // starting it: the server answers at once, and what the link tells
+    // before a connection is made reaches nobody.
     std::unique_ptr<KelvoAnalyst_LoginInterface> newLink(const QString& user = QStringLiteral("trader"),
                                                          const QString& password = QStringLiteral("secret"));
     void start(KelvoAnalyst_LoginInterface& link) const;
+    // newLink, started.
     std::unique_ptr<KelvoAnalyst_LoginInterface> startLink(const QString& user = QStringLiteral("trader"),
                                                            const QString& password = QStringLiteral("secret"));
     // Logs in with the fixture and waits for the result.
