@@ -16,11 +16,7 @@ ForumTestSite::ForumTestSite(const QString& defaultforum, const QString& default
     : site(QStringLiteral("/forum/"))
 {
     http.setHandler([this](const QString& target, KelvoTest_HttpResponder::Response* response) {
-        if (!site.answer(target, response))
-            return false;
-        QMutexLocker lock(&m_mutex);
-        response->delayMs = m_delays.take(target);
-        return true;
+        return site.answer(target, response);
     });
     const QString path = m_dir.filePath(QStringLiteral("Configs.xml"));
     QFile file(path);
@@ -133,10 +129,4 @@ int ForumTestSite::requestCount(const QString& prefix) const
     for (const QString& target : http.requests())
         count += target.startsWith(QStringLiteral("/forum/") + prefix) ? 1 : 0;
     return count;
-}
-
-void ForumTestSite::delayNext(const QString& target, int ms)
-{
-    QMutexLocker lock(&m_mutex);
-    m_delays.insert(target, ms);
 }

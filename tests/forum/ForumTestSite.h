@@ -7,8 +7,6 @@
 #include "KelvoTest_LauncherRecorder.h"
 #include "KelvoTest_WaitFor.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 
@@ -40,7 +38,6 @@ public:
     // Waits until the panel shows rows again after its last request.
     bool waitRows(KelvoAnalystForum_Widget* panel, int count, int timeoutMs = kKelvoTestPatienceMs);
     int requestCount(const QString& prefix) const;
-    void delayNext(const QString& target, int ms);
     QString base() const;
 
     KelvoTest_DataHome home;
@@ -52,6 +49,4 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    mutable QMutex m_mutex;
-    QHash<QString, int> m_delays;
 };

@@ -292,6 +292,9 @@ void tst_ForumPage::failedReloadKeepsRows()
 {
     ForumTestSite site;
     site.addDefaultContent();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     site.load();
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     QVERIFY(site.waitRows(w0, 4));
@@ -299,7 +302,7 @@ void tst_ForumPage::failedReloadKeepsRows()
                           KelvoTest_HttpResponder::status(500));
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
     QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, kKelvoTestPatienceMs));
-    QTest::qWait(300);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103, 102, 101}));
     QVERIFY(w0->findChild<QWidget*>("failed")->isHidden());
 }
@@ -408,20 +411,31 @@ void tst_ForumPage::refreshAnnouncesFirstNewPost()
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{106, 105, 104, 103, 102, 101}));
     QCOMPARE(notices().size(), 1);
     QCOMPARE(noticeTitle(notices().first()), QStringLiteral("话题106"));
+    const QPointer<QWidget> notice = notices().first();
     QCOMPARE(site.requestCount("admin/newshandler.ashx?action=news"), w1Requests);
     QCOMPARE(site.requestCount("admin/queryprivacy.ashx"), w2Requests);
 
-    // Nothing new: the notice stays, none more opens.
+    // Nothing new: once the reply's rows have taken the place of those on
+    // show, the notice stays and none opens in its place.
+    QPointer<KelvoAnalystForum_Line> row;
+    for (KelvoAnalystForum_Line* each : w0->findChildren<KelvoAnalystForum_Line*>()) {
+        if (!each->isHidden())
+            row = each;
+    }
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2 + 1; }, kKelvoTestPatienceMs));
-    QTest::qWait(100);
-    QCOMPARE(notices().size(), 1);
+    QVERIFY(
+        kelvoTestWaitFor([&] { return row.isNull() && ForumTestSite::rowIds(w0).size() == 6; }, kKelvoTestPatienceMs));
+    QCOMPARE(site.requestCount("admin/query.ashx"), 2 + 1);
+    QCOMPARE(notices(), QList<QWidget*>{notice.data()});
 }
 
 void tst_ForumPage::commandsReachTheirPanelsOnly()
 {
     ForumTestSite site;
     site.addDefaultContent();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     site.load();
     QVERIFY(site.waitRows(site.panel("w0"), 4));
     QVERIFY(site.waitRows(site.panel("w1"), 2));
@@ -431,14 +445,14 @@ void tst_ForumPage::commandsReachTheirPanelsOnly()
 
     IForumInterface::command(QStringLiteral("refreshfid"), 2);
     IForumInterface::command(QStringLiteral("RefreshFid"), 8);
-    QTest::qWait(200);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(site.http.requests(), before);
 
     // Category 5 shares no id with a board; board 2 is no category.
     IForumInterface::command(QStringLiteral("RefreshNid"), 2);
     IForumInterface::command(QStringLiteral("RefreshNid"), 5);
     QVERIFY(kelvoTestWaitFor([&] { return site.http.requests().size() == before.size() + 1; }, kKelvoTestPatienceMs));
-    QTest::qWait(100);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(site.http.requests().mid(before.size()),
              QStringList{"/forum/admin/newshandler.ashx?action=news&category=5,6&count=6&index=1"});
 }
@@ -447,25 +461,31 @@ void tst_ForumPage::supersededReplyIsIgnored()
 {
     ForumTestSite site;
     site.addDefaultContent();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     site.load();
     KelvoAnalystForum_Widget* w0 = site.panel("w0");
     QVERIFY(site.waitRows(w0, 4));
     const QString target = "/forum/admin/query.ashx?fid=2,3,4&count=6&index=1&uid=7";
-    // The first reload's answer comes late and would show 1 and 2 only.
+    // The first reload's answer is held and would show 1 and 2 only.
     site.http.setResponse(target, [] {
         KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(
             KelvoTest_ForumSite::topicsReply({ForumTestSite::topic(1, 2), ForumTestSite::topic(2, 2)}));
-        late.delayMs = 800;
+        late.held = true;
         return late;
     }());
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
-    QVERIFY(kelvoTestWaitFor([&] { return site.requestCount("admin/query.ashx") == 2; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.heldConnections().size() == 1; }, kKelvoTestPatienceMs));
     site.http.setResponse(target,
                           KelvoTest_HttpResponder::ok(KelvoTest_ForumSite::topicsReply(
                               {ForumTestSite::topic(104, 4), ForumTestSite::topic(103, 3)})));
     IForumInterface::command(QStringLiteral("RefreshFid"), 2);
     QVERIFY(kelvoTestWaitFor([&] { return ForumTestSite::rowIds(w0) == QList<int>{104, 103}; }, kKelvoTestPatienceMs));
-    QTest::qWait(1200);
+    // The first reload's answer goes now, late: once every transfer has
+    // ended and its end has been taken, it has changed nothing.
+    site.http.release();
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(ForumTestSite::rowIds(w0), (QList<int>{104, 103}));
     QVERIFY(notices().isEmpty());
 }
@@ -692,7 +712,9 @@ void tst_ForumPage::noBrowserIsTold()
     }
     QCOMPARE(site.launcher.urls.size(), 1);
     if (outcome == KelvoTest_LauncherRecorder::Opens) {
-        QTest::qWait(50);
+        // A box would come through a call queued by the launcher, as its
+        // give-up does: those queued so far run now.
+        QCoreApplication::sendPostedEvents();
         QVERIFY(boxes.boxes().isEmpty());
         return;
     }

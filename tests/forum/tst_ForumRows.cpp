@@ -5,6 +5,7 @@
 #include "KelvoAnalystForum_MainWindow.h"
 #include "KelvoAnalystForum_SettingDialog.h"
 #include "KelvoAnalystForum_Widget.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_WaitFor.h"
 
 #include <QApplication>
@@ -332,6 +333,9 @@ void tst_ForumRows::sameLeavesChangeNothing()
 {
     ForumTestSite site;
     site.addDefaultContent();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     site.load();
     KelvoAnalystForum_Widget* w1 = site.panel("w1");
     QVERIFY(site.waitRows(w1, 2));
@@ -353,7 +357,7 @@ void tst_ForumRows::sameLeavesChangeNothing()
     QTest::qWait(20);
     whenDialogOpens([](KelvoAnalystForum_SettingDialog*) {});
     QTest::mouseClick(w1->findChild<QPushButton*>("btn_setting"), Qt::LeftButton);
-    QTest::qWait(100);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(site.http.requests().mid(requests).count(reload), 1);
     QCOMPARE(QFileInfo(file).lastModified(), written);
     QCOMPARE(w1->ids(), QSet<int>{6});

@@ -14,7 +14,7 @@ MessageTestSite::MessageTestSite()
         if (!channel.answer(target, response))
             return false;
         QMutexLocker lock(&m_mutex);
-        response->delayMs = m_delays.take(target);
+        response->held = m_holds.remove(target);
         return true;
     });
 }
@@ -44,10 +44,10 @@ void MessageTestSite::addMessages(int first, int last)
         channel.put(message(id, "body " + QByteArray::number(id)));
 }
 
-void MessageTestSite::delayNext(const QString& target, int ms)
+void MessageTestSite::holdNext(const QString& target)
 {
     QMutexLocker lock(&m_mutex);
-    m_delays.insert(target, ms);
+    m_holds.insert(target);
 }
 
 QString MessageTestSite::sectionXml(const QString& extraClasses) const

@@ -4,11 +4,11 @@
 #include "KelvoTest_MessageChannel.h"
 
 #include <QDomDocument>
-#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QSet>
 #include <QWidget>
 
 class ItemGetter;
@@ -29,8 +29,9 @@ public:
     // Messages id first..last, dated one minute apart, bodies "body <id>".
     void addMessages(int first, int last);
     static KelvoTest_MessageChannel::Message message(int id, const QByteArray& body);
-    // The next request of that target waits this long before its answer.
-    void delayNext(const QString& target, int ms);
+    // The answer to the next request of that target is held until
+    // http.release().
+    void holdNext(const QString& target);
     // The messageserver section: one class "消息" (stem msg, priority 1000)
     // with the channel "消息" on the responder's port, then the extra
     // classes' XML as given.
@@ -51,6 +52,6 @@ public:
 
 private:
     mutable QMutex m_mutex;
-    QHash<QString, int> m_delays;
+    QSet<QString> m_holds;
     QScopedPointer<KelvoMessageForm> m_page;
 };

@@ -69,15 +69,21 @@ void tst_MessageFetcher::secondListRefusedFrontAllowed()
     KelvoTest_DataHome home;
     MessageTestSite site;
     site.addMessages(1, 20);
-    site.delayNext("/message/query.php?count=10", 300);
+    site.holdNext("/message/query.php?count=10");
     site.page();
     ItemGetter* getter = site.getter();
 
+    // While the list runs, its answer held, a second list is refused and a
+    // front list is not; one of each at a time.
     QSignalSpy done(getter, &ItemGetter::signal_GetListDone);
     QVERIFY(getter->requestList(false));
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.heldConnections().size() == 1; }));
     QVERIFY(!getter->requestList(false));
     QVERIFY(getter->requestList(true));
     QVERIFY(!getter->requestList(true));
+    QVERIFY(done.wait(kKelvoTestPatienceMs));
+    QVERIFY(!getter->requestList(false));
+    site.http.release();
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(site.http.requests().size(), 2);
     QCOMPARE(getter->items().size(), 10);
@@ -167,16 +173,18 @@ void tst_MessageFetcher::racingFirstListDoesNotEndList()
     KelvoTest_DataHome home;
     MessageTestSite site;
     site.addMessages(1, 30);
-    site.delayNext("/message/query.php?count=10", 400);
+    site.holdNext("/message/query.php?count=10");
     site.page();
     ItemGetter* getter = site.getter();
 
-    // Both ask for the newest page; the list's answer comes last and finds
-    // its ten items held through the front list.
-    QVERIFY(getter->requestList(false));
-    QTRY_COMPARE_WITH_TIMEOUT(site.http.requests().size(), 1, kKelvoTestPatienceMs);
-    QVERIFY(getter->requestList(true));
+    // Both ask for the newest page; the list's answer, held until the front
+    // list's is read, finds its ten items held through the front list.
     QSignalSpy done(getter, &ItemGetter::signal_GetListDone);
+    QVERIFY(getter->requestList(false));
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.heldConnections().size() == 1; }));
+    QVERIFY(getter->requestList(true));
+    QVERIFY(done.wait(kKelvoTestPatienceMs));
+    site.http.release();
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kKelvoTestPatienceMs);
     QCOMPARE(getter->items().size(), 10);
     QVERIFY(!getter->endOfList());
@@ -192,6 +200,9 @@ void tst_MessageFetcher::cachedBodyIsUsedWithoutDownload()
     MessageTestSite site;
     site.addMessages(7, 7);
     site.page();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(false));
     QVERIFY(site.waitForList(getter));
@@ -206,7 +217,7 @@ void tst_MessageFetcher::cachedBodyIsUsedWithoutDownload()
     // Checked: asked again, nothing is read or fetched.
     QVERIFY(QFile::remove(record->localFile));
     QCOMPARE(getter->fetchItem(7), int(KelvoMessageItemData::Checked));
-    QTest::qWait(100);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(site.bodyRequests(), 0);
     // An id not held creates nothing.
     QVERIFY(!getter->item(99));
@@ -285,15 +296,18 @@ void tst_MessageFetcher::pushedChangeAbandonsOlderDownload()
     MessageTestSite site;
     site.addMessages(5, 5);
     KelvoMessageForm* page = site.page();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(false));
     QVERIFY(site.waitForList(getter));
 
-    // The old body comes late; the message changes while it downloads.
-    site.delayNext("/message/body/5.htm", 500);
+    // The old body is held; the message changes while it downloads.
+    site.holdNext("/message/body/5.htm");
     page->updateContent(getter->item(5));
     QCOMPARE(getter->fetchItem(5), int(KelvoMessageItemData::Downloading));
-    QTRY_COMPARE_WITH_TIMEOUT(site.bodyRequests(), 1, kKelvoTestPatienceMs);
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.heldConnections().size() == 1; }));
     site.channel.put(MessageTestSite::message(5, "changed body"));
     QSignalSpy files(getter, &ItemGetter::signal_GetFileDone);
     getter->updateItem({{"id", 5},
@@ -303,7 +317,10 @@ void tst_MessageFetcher::pushedChangeAbandonsOlderDownload()
                         {"url", site.channel.url()}});
 
     QVERIFY(files.wait(kKelvoTestPatienceMs));
-    QTest::qWait(700);
+    // The old body goes now, late: once every transfer has ended and its end
+    // has been taken, it has changed nothing.
+    site.http.release();
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first().at(1).toBool(), true);
     QCOMPARE(int(getter->item(5)->state), int(KelvoMessageItemData::Checked));
@@ -317,17 +334,25 @@ void tst_MessageFetcher::withdrawnMessageDropsItsDownload()
     MessageTestSite site;
     site.addMessages(5, 6);
     site.page();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(false));
     QVERIFY(site.waitForList(getter));
     const QSharedPointer<KelvoMessageItemData> record = getter->item(5);
 
-    site.delayNext("/message/body/5.htm", 300);
+    // Withdrawn while its body is held. The body goes late: once every
+    // transfer has ended and its end has been taken, it has changed nothing.
+    site.holdNext("/message/body/5.htm");
     QSignalSpy files(getter, &ItemGetter::signal_GetFileDone);
-    getter->fetchItem(5);
+    QCOMPARE(getter->fetchItem(5), int(KelvoMessageItemData::Downloading));
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.heldConnections().size() == 1; }));
     getter->removeItem(5);
-    QTest::qWait(800);
+    site.http.release();
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(files.size(), 0);
+    QVERIFY(!QFile::exists(record->localFile));
     QVERIFY(!getter->item(5));
     QCOMPARE(int(record->state), int(KelvoMessageItemData::Downloading));
     QVERIFY(getter->item(6));
@@ -340,12 +365,15 @@ void tst_MessageFetcher::withoutDataFolderNothingIsWritten()
     MessageTestSite site;
     site.addMessages(1, 3);
     site.page();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     ItemGetter* getter = site.getter();
     QVERIFY(getter->requestList(true));
     QVERIFY(site.waitForList(getter));
     QVERIFY(getter->item(3)->localFile.isEmpty());
     QCOMPARE(getter->fetchItem(3), int(KelvoMessageItemData::Md5Failed));
-    QTest::qWait(100);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(site.bodyRequests(), 0);
     QVERIFY(!QFile::exists("message"));
     qApp->setProperty("DIRBASE", before);

@@ -7,6 +7,7 @@
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
 
@@ -668,6 +669,9 @@ void tst_MessageNotices::viewerRefreshLeavesFailedBodyAlone()
     message.md5 = QString(32, 'f');
     site.channel.put(message);
     KelvoMessageForm* page = site.page();
+    // Made before anything is asked: at rest again, every transfer since has
+    // ended, its request on record and its end taken.
+    const KelvoTest_ProcessCounts rest;
     QVERIFY(site.getter()->requestList(false));
     QVERIFY(site.waitForList(site.getter()));
 
@@ -677,7 +681,7 @@ void tst_MessageNotices::viewerRefreshLeavesFailedBodyAlone()
                               kKelvoTestPatienceMs);
     QCOMPARE(site.bodyRequests(), 1);
     viewer->showItem(QSharedPointer<KelvoMessageItemData>());
-    QTest::qWait(100);
+    QVERIFY2(rest.waitForRest(), qPrintable(rest.describe()));
     QCOMPARE(site.bodyRequests(), 1);
     // Opened again with its record, it is fetched anew.
     viewer->showItem(site.getter()->item(1));

@@ -213,21 +213,26 @@ void tst_MessagePage::emptyChannelWaitsOrClears()
 {
     KelvoTest_DataHome home;
     MessageTestSite site;
-    site.delayNext("/message/query.php?count=10", 300);
+    site.holdNext("/message/query.php?count=10");
     KelvoMessageForm* page = site.page();
     page->show();
     KelvoMessageWidget* channel = site.channelWidget();
     auto* more = channel->findChild<QPushButton*>("btn_new");
+    QSignalSpy done(channel->getter(), &ItemGetter::signal_GetListDone);
 
+    // The list runs, its answer held, while events are handled.
     page->setPage(0);
+    QVERIFY(kelvoTestWaitFor([&] { return site.http.heldConnections().size() == 1; }));
     QCOMPARE(more->text(), QString("  "));
     QVERIFY(hasSpinner(more));
     QVERIFY(hasSpinner(page->findChild<QTextEdit*>("fcontent")));
     // A second click while it runs changes nothing.
     channel->on_btn_new_clicked();
-    QTRY_COMPARE_WITH_TIMEOUT(site.http.requests().size(), 1, kKelvoTestPatienceMs);
+    QCOMPARE(more->text(), QString("  "));
+    QVERIFY(hasSpinner(more));
 
-    QVERIFY(site.waitForList(channel->getter()));
+    site.http.release();
+    QVERIFY(done.wait(kKelvoTestPatienceMs));
     QVERIFY(channel->getter()->endOfList());
     QVERIFY(more->isHidden());
     page->findChild<QTextEdit*>("fcontent")->setPlainText("left over");
@@ -382,7 +387,8 @@ void tst_MessagePage::withdrawingMessageOnShowEmptiesView()
     QMetaObject::invokeMethod(page, "slot_DeleteItemData", Q_ARG(QString, site.channel.url()), Q_ARG(int, 1));
     QMetaObject::invokeMethod(page, "slot_DeleteItemData", Q_ARG(QString, "http://127.0.0.1:1/x/"), Q_ARG(int, 2));
     QCOMPARE(page->currentItem(), getter->item(2));
-    QTest::qWait(10);
+    // A notice closed would go with the deletions queued now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(page->notifyHelper()->notices().size(), 1);
 
     QMetaObject::invokeMethod(page, "slot_DeleteItemData", Q_ARG(QString, site.channel.url()), Q_ARG(int, 3));

@@ -389,7 +389,7 @@ void tst_HttpDownload::stoppedProcessIsNoSilentServer()
     download->setTimeout(3000);
     DoneLog log(download);
     download->startGetFile(served.url, 0, served.path, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(served.web.requests().size(), 1, kKelvoTestPatienceMs);
+    QVERIFY(kelvoTestWaitFor([&] { return served.web.heldConnections().size() == 1; }));
     stall.begin();
     QVERIFY(kelvoTestWaitFor([&] { return stall.isOver(); }));
     served.web.release();

@@ -238,15 +238,17 @@ void tst_HttpHeaderShapes::givenUpWhilePending()
     Fetch fetch(Kind(kind), web, dir);
     fetch.start();
     QVERIFY(web.server().waitForConnections(1));
-    QVERIFY(held || web.server().waitForReceived(0, "\r\n\r\n"));
+    // The request is in: its answer held, or its endless header line going.
+    if (held)
+        QVERIFY(kelvoTestWaitFor([&] { return web.heldConnections() == QList<int>{0}; }));
+    else
+        QVERIFY(web.server().waitForReceived(0, "\r\n\r\n"));
 
     QElapsedTimer clock;
     clock.start();
     fetch.giveUp();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    // A held answer holds the server's thread, which sees the close once
-    // it lets the answer go.
-    web.release();
+    // A held answer stays kept back: the close is the client's.
     QVERIFY(web.server().waitForClosed(0));
     QCOMPARE(readFile(fetch.path()), kEarlier);
 }

@@ -1,6 +1,5 @@
 #include "KelvoTest_HttpResponder.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace {
@@ -64,13 +63,7 @@ KelvoTest_HttpResponder::KelvoTest_HttpResponder(quint16 port)
     : m_server(port)
 {
     m_default = status(404);
-    m_server.setHandler([this](int, QByteArray& pending) { return answer(pending); });
-}
-
-KelvoTest_HttpResponder::~KelvoTest_HttpResponder()
-{
-    // A held answer blocks the server's thread, which goes next.
-    release();
+    m_server.setHandler([this](int connection, QByteArray& pending) { return answer(connection, pending); });
 }
 
 QString KelvoTest_HttpResponder::url(const QString& target) const
@@ -104,9 +97,23 @@ void KelvoTest_HttpResponder::setHandler(const Handler& handler)
 
 void KelvoTest_HttpResponder::release()
 {
-    QMutexLocker lock(&m_holdMutex);
-    m_released = true;
-    m_releasedCondition.wakeAll();
+    QList<Held> held;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_released = true;
+        held.swap(m_held);
+    }
+    for (const Held& each : qAsConst(held))
+        m_server.send(each.connection, stepsOf(each.response));
+}
+
+QList<int> KelvoTest_HttpResponder::heldConnections() const
+{
+    QList<int> connections;
+    QMutexLocker lock(&m_mutex);
+    for (const Held& each : m_held)
+        connections.append(each.connection);
+    return connections;
 }
 
 QStringList KelvoTest_HttpResponder::requests() const
@@ -121,7 +128,7 @@ QList<QByteArray> KelvoTest_HttpResponder::requestHeads() const
     return m_heads;
 }
 
-KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
+KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(int connection, QByteArray& pending)
 {
     const int end = pending.indexOf("\r\n\r\n");
     if (end < 0)
@@ -143,13 +150,16 @@ KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::answer(QByteArray& pending)
             response = *scripted;
         else if (!m_handler || !m_handler(target, &response))
             response = m_default;
+        if (response.held && !m_released) {
+            m_held.append({connection, response});
+            return {};
+        }
     }
-    if (response.held) {
-        QMutexLocker lock(&m_holdMutex);
-        const QDeadlineTimer deadline(60000);
-        while (!m_released && m_releasedCondition.wait(&m_holdMutex, deadline)) { }
-    }
+    return stepsOf(response);
+}
 
+KelvoTest_TcpServer::Steps KelvoTest_HttpResponder::stepsOf(const Response& response)
+{
     const bool streamed = response.repeat > 1;
     QByteArray bytes = response.rawHead;
     if (bytes.isEmpty()) {

@@ -6,7 +6,6 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 #include <functional>
 #include <limits>
 
@@ -37,8 +36,9 @@ public:
         // Offsets into the response bytes (head included) at which they are
         // written apart, 10 ms from each other.
         QList<int> splits;
-        // Nothing of it is sent before release() (a minute at most), so a
-        // test decides when the request it answers ends.
+        // Kept back, nothing of it sent, until release(), so a test decides
+        // when the request it answers ends; the server answers other
+        // requests meanwhile.
         bool held = false;
         // The body goes this many times back to back, its length not
         // announced: it ends with the connection (kEndless: never); with
@@ -68,7 +68,6 @@ public:
 
     // Listens on `port` of 127.0.0.1; 0 takes a free one.
     explicit KelvoTest_HttpResponder(quint16 port = 0);
-    ~KelvoTest_HttpResponder();
 
     quint16 port() const { return m_server.port(); }
     // "http://127.0.0.1:<port>" followed by target.
@@ -79,8 +78,12 @@ public:
     void removeResponse(const QString& target);
     void setDefaultResponse(const Response& response);
     void setHandler(const Handler& handler);
-    // Lets the held responses go, those waiting and those to come.
+    // Sends every held response kept back, each on its own connection (one
+    // the client closed meanwhile gets nothing), and those to come at once.
     void release();
+    // The connections whose held responses are kept back now, in the order
+    // their requests came.
+    QList<int> heldConnections() const;
 
     // Request targets in the order they came.
     QStringList requests() const;
@@ -90,7 +93,14 @@ public:
     KelvoTest_TcpServer& server() { return m_server; }
 
 private:
-    KelvoTest_TcpServer::Steps answer(QByteArray& pending);
+    struct Held
+    {
+        int connection = 0;
+        Response response;
+    };
+
+    KelvoTest_TcpServer::Steps answer(int connection, QByteArray& pending);
+    static KelvoTest_TcpServer::Steps stepsOf(const Response& response);
 
     mutable QMutex m_mutex;
     QHash<QString, Response> m_responses;
@@ -98,8 +108,11 @@ private:
     Handler m_handler;
     QStringList m_requests;
     QList<QByteArray> m_heads;
-    QMutex m_holdMutex;
-    QWaitCondition m_releasedCondition;
+    // Under m_mutex with m_released, so that a response held back while
+    // release() runs is either taken and sent by it or sent at once. What
+    // is kept back at the end goes with the responder, unsent: its server
+    // goes first and closes every connection.
+    QList<Held> m_held;
     bool m_released = false;
     // Last, so that it goes first: its thread runs the handler, which uses
     // every member above.

@@ -1,5 +1,7 @@
 #include "KelvoTest_ProcessCounts.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 
 namespace {
@@ -31,6 +33,20 @@ int KelvoTest_ProcessCounts::fds()
 bool KelvoTest_ProcessCounts::atRest() const
 {
     return threads() <= m_threads && fds() <= m_fds;
+}
+
+bool KelvoTest_ProcessCounts::waitForRest(int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (!kelvoTestWaitFor([this] { return atRest(); }, int(qMax<qint64>(0, deadline.remainingTime()))))
+            return false;
+        // A thread posts its end here before it goes: the wait may have
+        // seen it go before that was handled.
+        QCoreApplication::sendPostedEvents();
+        if (atRest())
+            return true;
+    }
 }
 
 QString KelvoTest_ProcessCounts::describe() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelvoTest_WaitFor.h"
+
 #include <QString>
 
 // What the process holds now, as the kernel counts it: its threads (the
@@ -16,6 +18,11 @@ public:
     // Whether the process holds no more threads and descriptors than when
     // this was made.
     bool atRest() const;
+    // Runs the calling thread's events until the process is at rest and
+    // what its threads posted here before they ended has been handled
+    // (threads started by that handling included); false when that did not
+    // come within timeoutMs.
+    bool waitForRest(int timeoutMs = kKelvoTestPatienceMs) const;
 
     // The counts now against those when this was made, for a failure's
     // message.
