@@ -82,7 +82,8 @@ public:
     // the client closed meanwhile gets nothing), and those to come at once.
     void release();
     // The connections whose held responses are kept back now, in the order
-    // their requests came.
+    // their requests came; one the client closed stays listed until
+    // release().
     QList<int> heldConnections() const;
 
     // Request targets in the order they came.

@@ -18,10 +18,11 @@ public:
     // Whether the process holds no more threads and descriptors than when
     // this was made.
     bool atRest() const;
-    // Runs the calling thread's events until the process is at rest and
-    // what its threads posted here before they ended has been handled
-    // (threads started by that handling included); false when that did not
-    // come within timeoutMs.
+    // Runs the calling thread's events until the process is at rest, then
+    // handles once what was posted here by then (what the ended threads
+    // posted before they went), and waits again if that started threads;
+    // false when that did not come within timeoutMs. Events posted while
+    // those are handled, and deferred deletions, are left for the caller.
     bool waitForRest(int timeoutMs = kKelvoTestPatienceMs) const;
 
     // The counts now against those when this was made, for a failure's
