@@ -585,6 +585,8 @@ void tst_DataManager::droppedQuoteConnectionSubscribesAgain()
     KelvoTest_SignalWaiter changes(m_f->pool(), &KelvoAnalyst_DataPool::signal_PriceDataChanged);
     m_centre->sendQuote(0, 2, QStringLiteral("CU"), levelQuote(60.5f));
     QVERIFY(changes.wait(1));
+    // The chart link's one connection, which the quotes' drop leaves alone.
+    QVERIFY(m_centre->charts().waitForConnections(1));
 
     m_centre->quotes().drop(0);
     QVERIFY(m_centre->waitForSubscription(1));
@@ -724,6 +726,8 @@ void tst_DataManager::stopLinksWhileConnected()
     m_centre->quotes().send(
         0, {KelvoTest_TcpServer::stream(m_centre->quoteFrame(1, QStringLiteral("AG"), levelQuote(1.0f)), 20000)});
     QVERIFY(QTest::qWaitFor([&] { return merp(1, QStringLiteral("AG"))->lastPrice() == 1.0; }, kKelvoTestPatienceMs));
+    // The chart link connects on its own thread, late on a busy machine.
+    QVERIFY(m_centre->charts().waitForConnections(1));
     QPointer<KelvoAnalyst_PriceInterface> quoteLink = m_f->dm()->quoteLink();
     QPointer<KelvoAnalyst_GraphInterface> chartLink = m_f->dm()->chartLink();
     KelvoTest_SignalWaiter quoteEnd(quoteLink.data(), &QThread::finished);

@@ -21,6 +21,7 @@
 #include "Ui_KelvoAnalystUi_Login.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -206,16 +207,26 @@ void tst_ProgramRun::visitorLoginShowsTheWindowMaximized()
                                       reloginMessage = dialog->form()->lab_msg->text();
                                       dialog->form()->BtnClose->click();
                                   }});
-    // Once the event loop runs, the window is up; the server then reports a
-    // second login elsewhere.
+    // Once the event loop runs, the window is up. The links start with it
+    // and subscribe a moment later, a long one on a busy machine; once the
+    // quotes are subscribed (or the tests' patience is out, which the last
+    // check then reports), the server reports a second login elsewhere.
+    QDeadlineTimer patience;
+    bool told = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
-        if (!window || !window->isVisible() || shown || KelvoAnalystUi_Login::instance())
+        if (!shown) {
+            KelvoAnalystUi_MainWindow* window = KelvoAnalystUi_MainWindow::instance();
+            if (!window || !window->isVisible() || KelvoAnalystUi_Login::instance())
+                return;
+            shown = true;
+            stillMaximized = window->isMaximized();
+            greeting = window->form()->btn_sysmenu->text();
+            patience.setRemainingTime(kKelvoTestPatienceMs);
+        }
+        if (told || (!m_centre->waitForSubscription(0, 0) && !patience.hasExpired()))
             return;
-        shown = true;
-        stillMaximized = window->isMaximized();
-        greeting = window->form()->btn_sysmenu->text();
+        told = true;
         m_centre->login().push(0, KelvoTest_LoginServer::notice(103));
     });
     probe.start(20);
@@ -228,7 +239,7 @@ void tst_ProgramRun::visitorLoginShowsTheWindowMaximized()
     QCOMPARE(greeting, QString("您好,游客"));
     QCOMPARE(driver.done(), 2);
     QCOMPARE(reloginMessage, QString("用户在别处登录"));
-    QVERIFY(m_centre->waitForSubscription(0));
+    QVERIFY(m_centre->waitForSubscription(0, 0));
 }
 
 void tst_ProgramRun::endSignalLeavesEveryLoop_data()
