@@ -93,7 +93,7 @@ void tst_CentreRestart::quotesFlowAgainAfterARestart()
         const double first = cu->lastPrice();
         return QTest::qWaitFor([&] { return cu->lastPrice() > 0 && cu->lastPrice() != first; }, timeoutMs);
     };
-    QVERIFY(quotesMove(5000));
+    QVERIFY(quotesMove(kKelvoTestPatienceMs));
     QTRY_VERIFY_WITH_TIMEOUT(f.dm()->chartLink()->isConnected(), kKelvoTestPatienceMs);
 
     // The centre goes; the links notice and count down to their next try.
@@ -104,7 +104,7 @@ void tst_CentreRestart::quotesFlowAgainAfterARestart()
     // Back on its ports: quotes flow again within a reconnection or two.
     QVERIFY(startCentre());
     QTRY_VERIFY_WITH_TIMEOUT(f.dm()->quoteLink()->isConnected(), kKelvoTestPatienceMs);
-    QVERIFY(quotesMove(5000));
+    QVERIFY(quotesMove(kKelvoTestPatienceMs));
     QTRY_VERIFY_WITH_TIMEOUT(f.dm()->chartLink()->isConnected(), kKelvoTestPatienceMs);
 
     f.dm()->stopLinks();

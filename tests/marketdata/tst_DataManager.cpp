@@ -587,6 +587,7 @@ void tst_DataManager::droppedQuoteConnectionSubscribesAgain()
     QVERIFY(changes.wait(1));
     // The chart link's one connection, which the quotes' drop leaves alone.
     QVERIFY(m_centre->charts().waitForConnections(1));
+    KelvoTest_SignalWaiter chartStates(m_f->dm()->chartLink(), &Tovi_LongLinkInterface::signal_NetStateChanged);
 
     m_centre->quotes().drop(0);
     QVERIFY(m_centre->waitForSubscription(1));
@@ -597,6 +598,17 @@ void tst_DataManager::droppedQuoteConnectionSubscribesAgain()
     QVERIFY(changes.wait(2));
     QCOMPARE(merp(2, QStringLiteral("CU"))->lastPrice(), 61.5);
     QVERIFY(m_f->dm()->loggedIn());
+    // A request still goes out and is answered on the chart link's first
+    // connection: a link dropped with the quotes would have lost it.
+    tMerp* ag = merp(1, QStringLiteral("AG"));
+    QVERIFY(KelvoAnalyst_HistoryLoader::requestHistory(ag, 0, m_f->dm()->chartLink()));
+    QVERIFY(m_centre->waitForHistoryRequests(0, 1));
+    m_centre->charts().send(0,
+                            {KelvoTest_TcpServer::whole(KelvoTest_MarketCentre::seriesFrames(
+                                1, "AG", 0, {Frames::Bar{1.0f, 1.0f, 2.0f, 0.5f, 10, serverSecs(kNoon)}}))});
+    QVERIFY(QTest::qWaitFor([&] { return ag->dataStates[0] != tMerp::HistoryPending; }, kKelvoTestPatienceMs));
+    QCOMPARE(ag->dataStates[0], int(tMerp::HistoryLoaded));
+    QCOMPARE(chartStates.count(), 0);
     QCOMPARE(m_centre->charts().connectionCount(), 1);
 }
 
