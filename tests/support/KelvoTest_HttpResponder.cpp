@@ -103,8 +103,30 @@ void KelvoTest_HttpResponder::release()
         m_released = true;
         held.swap(m_held);
     }
-    for (const Held& each : qAsConst(held))
+    sendHeld(held);
+}
+
+void KelvoTest_HttpResponder::sendHeld(const QList<Held>& held)
+{
+    for (const Held& each : held)
         m_server.send(each.connection, stepsOf(each.response));
+}
+
+void KelvoTest_HttpResponder::release(int connection)
+{
+    QList<Held> held;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto each = m_held.begin(); each != m_held.end();) {
+            if (each->connection == connection) {
+                held.append(*each);
+                each = m_held.erase(each);
+            } else {
+                ++each;
+            }
+        }
+    }
+    sendHeld(held);
 }
 
 QList<int> KelvoTest_HttpResponder::heldConnections() const

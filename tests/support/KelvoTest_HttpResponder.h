@@ -81,6 +81,9 @@ public:
     // Sends every held response kept back, each on its own connection (one
     // the client closed meanwhile gets nothing), and those to come at once.
     void release();
+    // Sends the held response kept back for this connection alone; the
+    // others stay held, and later ones are held as before.
+    void release(int connection);
     // The connections whose held responses are kept back now, in the order
     // their requests came; one the client closed stays listed until
     // release().
@@ -102,6 +105,8 @@ private:
 
     KelvoTest_TcpServer::Steps answer(int connection, QByteArray& pending);
     static KelvoTest_TcpServer::Steps stepsOf(const Response& response);
+    // Sends each on its connection; called outside m_mutex.
+    void sendHeld(const QList<Held>& held);
 
     mutable QMutex m_mutex;
     QHash<QString, Response> m_responses;
