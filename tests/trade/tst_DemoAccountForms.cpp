@@ -308,7 +308,7 @@ void tst_DemoAccountForms::stalledApplication()
 {
     TradeSessionFixture f;
     KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(R"({"logname":"s1002","logpwd":"y"})");
-    late.delayMs = 700;
+    late.held = true;
     f.web.setResponse(kApplication, late);
     QPointer<QPeltClient_SimulantApplyWindow> form = openApplication(f);
     QVERIFY(form);
@@ -317,9 +317,13 @@ void tst_DemoAccountForms::stalledApplication()
     click(form, "m_applyPushButton");
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), QStringList{"网络故障，申请超时，请重试."});
+    QVERIFY(form);
     QVERIFY(!form->isWaiting());
     QVERIFY(enabled(form, "m_applyPushButton"));
-    // The late answer still counts; the time-out was said once.
+    // The answer comes after the time-out was told; it still counts, and
+    // the time-out was said once.
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.heldConnections().size() == 1; }, kKelvoTestPatienceMs));
+    f.web.release();
     QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages().size(), 2);
     QVERIFY(f.messages().last().startsWith("新开帐户\r\n用户名：s1002"));
@@ -426,16 +430,19 @@ void tst_DemoAccountForms::stalledPasswordChange()
 {
     TradeSessionFixture f;
     KelvoTest_HttpResponder::Response late = KelvoTest_HttpResponder::ok(R"({"result":"B"})");
-    late.delayMs = 600;
-    f.web.setDefaultResponse(late);
+    late.held = true;
+    f.web.setResponse(kHandler + "flag=23&logname=&oldpwd=" + md5HexDashed("a") + "&newpwd=" + md5HexDashed("b"), late);
     QPointer<QPeltClient_ChangePasswordWindow> form = openPasswordChange();
     QVERIFY(form);
     form->setReplyIntervalMs(200);
     fill(form, {{"m_olePasswordLineEdit", "a"}, {"m_newPasswordLineEdit1", "b"}, {"m_newPasswordLineEdit", "b"}});
     click(form, "m_changePasswordPushButton");
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
-    QCOMPARE(f.messages().value(0), QStringLiteral("网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统"));
+    QCOMPARE(f.messages(), QStringList{"网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统"});
+    QVERIFY(form);
     QVERIFY(enabled(form, "m_changePasswordPushButton"));
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.heldConnections().size() == 1; }, kKelvoTestPatienceMs));
+    f.web.release();
     QVERIFY(
         kelvoTestWaitFor([&] { return f.messages().contains("修改密码\r\n原始密码输入错误"); }, kKelvoTestPatienceMs));
     QVERIFY(form);
@@ -625,14 +632,12 @@ void tst_DemoAccountForms::sentAgainAfterItsTimeOut()
     const auto passwordTarget = [](const QString& newPassword) {
         return kHandler + "flag=23&logname=moni01&oldpwd=" + md5HexDashed("a") + "&newpwd=" + md5HexDashed(newPassword);
     };
-    // The first answers past its time-out, before the second's; the second
-    // answers past its own.
-    KelvoTest_HttpResponder::Response first = KelvoTest_HttpResponder::ok(firstAnswer);
-    first.delayMs = 1600;
-    KelvoTest_HttpResponder::Response second = KelvoTest_HttpResponder::ok(firstAnswer);
-    second.delayMs = 4000;
-    f.web.setResponse(password ? passwordTarget("b") : kApplication, first);
-    f.web.setResponse(password ? passwordTarget("c") : QString(kApplication).replace("1234567", "7654321"), second);
+    // Both answers are held: the first goes past its time-out, once the
+    // second was sent; the second never answers.
+    KelvoTest_HttpResponder::Response held = KelvoTest_HttpResponder::ok(firstAnswer);
+    held.held = true;
+    f.web.setResponse(password ? passwordTarget("b") : kApplication, held);
+    f.web.setResponse(password ? passwordTarget("c") : QString(kApplication).replace("1234567", "7654321"), held);
     QPointer<KelvoTrade_WebForm> form;
     if (password)
         form = openPasswordChange().data();
@@ -646,18 +651,26 @@ void tst_DemoAccountForms::sentAgainAfterItsTimeOut()
         fill(form, kParticulars);
     click(form, button);
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() == 1; }, kKelvoTestPatienceMs));
+    QVERIFY(form);
+    // The second waits until the test ends its wait.
+    form->setReplyIntervalMs(kKelvoTestPatienceMs);
     if (password)
         fill(form, {{"m_newPasswordLineEdit1", "c"}, {"m_newPasswordLineEdit", "c"}});
     else
         fill(form, {{"m_phoneLineEdit", "7654321"}});
     click(form, button);
     QVERIFY(requested(f, 2));
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.heldConnections().size() == 2; }, kKelvoTestPatienceMs));
+    f.web.release(f.web.heldConnections().first());
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, kKelvoTestPatienceMs));
-    // The second still waits, unless the first's success closed the form:
-    // its button stays.
+    // The second still waits, unless the first's success closed the form
+    // and its wait with it: its button stays, and its wait runs out now.
     if (form && form->isVisible()) {
         QVERIFY(form->isWaiting());
         QVERIFY(!enabled(form, button));
+        form->setReplyIntervalMs(0);
+    } else {
+        QVERIFY(kelvoTestWaitFor([&] { return form.isNull(); }, kKelvoTestPatienceMs));
     }
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= messages.size(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), messages);

@@ -22,7 +22,8 @@ class KelvoTrade_WebForm : public QWidget
     Q_OBJECT
 
 public:
-    // How long a reply is waited for; 30 s unless a test shortens it.
+    // How long a reply is waited for; 30 s unless a test shortens it. A
+    // wait under way starts again with the new length.
     void setReplyIntervalMs(int ms);
     bool isWaiting() const;
 
