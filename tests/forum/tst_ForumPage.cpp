@@ -247,8 +247,9 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
         bad.failure = KelvoTest_HttpResponder::DropMidBody;
         break;
     case NoAnswer:
-        // Longer than the download waits with nothing received.
-        bad.delayMs = 60000;
+        // Never answered: the download gives up after its wait with nothing
+        // received.
+        bad.held = true;
         break;
     case Trickled:
         deadline.reset(new KelvoTest_DownloadDeadline(1000));

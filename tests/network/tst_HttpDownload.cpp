@@ -68,17 +68,19 @@ struct ServedFile
     const QString path;
 };
 
-// A response that starts only after delayMs.
-// How long a stalled peer keeps its answer: a call that returns sooner was
-// ended by its flag, its owner going or its own time-out, not by the peer.
-constexpr int kStalledMs = 20000;
-
-Responder::Response late(int delayMs)
+// An answer a stalled peer keeps for good: what ends a call waiting for it
+// is the call's own flag, its owner going or its own time-out.
+Responder::Response stalled()
 {
     Responder::Response response = Responder::ok("late");
-    response.delayMs = delayMs;
+    response.held = true;
     return response;
 }
+
+// The bound of a call given up by its flag or its owner: the call's own
+// time-out is set twice as long, so one that returns sooner was not ended
+// by it.
+constexpr int kStalledMs = 20000;
 
 // What one download emitted, in both payload forms.
 struct DoneLog
@@ -205,7 +207,7 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile_data()
     Responder::Response cutChunked = cut;
     cutChunked.chunked = true;
     QTest::newRow("chunked, dropped mid-body") << cutChunked << false;
-    QTest::newRow("silent past the time-out") << late(5000) << false;
+    QTest::newRow("silent past the time-out") << stalled() << false;
     QTest::newRow("closed port") << Responder::ok("x") << true;
     Responder::Response coded = Responder::ok("new installer");
     coded.headers << "Content-Encoding: gzip";
@@ -279,20 +281,24 @@ void tst_HttpDownload::portArgumentOverridesTheAddress()
 
 void tst_HttpDownload::abandonedDownloadStaysSilent()
 {
-    ServedFile served(QStringLiteral("/settings.ini"), late(300), QStringLiteral("settings.ini"), "old");
+    // Answered only once the first was given up.
+    ServedFile served(QStringLiteral("/settings.ini"), stalled(), QStringLiteral("settings.ini"), "old");
     Responder& web = served.web;
     const QTemporaryDir& dir = served.dir;
 
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* first = pool.newHttp();
     Tovi_HttpDownload* second = pool.newHttp();
+    const QPointer<Tovi_HttpDownload> firstAlive(first);
     DoneLog firstLog(first);
     DoneLog secondLog(second);
     first->startGetFile(served.url, 0, served.path, 0);
     second->startGetFile(served.url, 0, dir.filePath(QStringLiteral("other")), 0);
     pool.setExitFlag(first);
+    web.release();
     QTRY_COMPARE_WITH_TIMEOUT(secondLog.count(), 1, kKelvoTestPatienceMs);
-    QTest::qWait(300);
+    // The first one's transfer ended and the pool let it go.
+    QTRY_VERIFY_WITH_TIMEOUT(firstAlive.isNull(), kKelvoTestPatienceMs);
     QCOMPARE(firstLog.count(), 0);
     QCOMPARE(firstLog.progress.count(), 0);
     QCOMPARE(readFile(served.path), QByteArray("old"));
@@ -300,11 +306,14 @@ void tst_HttpDownload::abandonedDownloadStaysSilent()
     pool.setExitFlag(first);
 
     // A pool that goes with a transfer still waiting gives it up at once.
-    web.setResponse(QStringLiteral("/stalled"), late(kStalledMs));
-    const int asked = web.requests().size();
+    // Its peer holds on to its answer: the one above lets all go.
+    Responder stalledPeer;
+    stalledPeer.setResponse(QStringLiteral("/stalled"), stalled());
     auto* doomed = new Tovi_HttpDownloadPool;
-    doomed->newHttp()->startGetFile(web.url(QStringLiteral("/stalled")), 0, dir.filePath(QStringLiteral("s")), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(web.requests().size(), asked + 1, kKelvoTestPatienceMs);
+    Tovi_HttpDownload* waiting = doomed->newHttp();
+    waiting->setTimeout(2 * kStalledMs);
+    waiting->startGetFile(stalledPeer.url(QStringLiteral("/stalled")), 0, dir.filePath(QStringLiteral("s")), 0);
+    QVERIFY(kelvoTestWaitFor([&] { return stalledPeer.heldConnections().size() == 1; }));
     QElapsedTimer clock;
     clock.start();
     delete doomed;
@@ -437,10 +446,11 @@ void tst_HttpDownload::innerGetfile()
 void tst_HttpDownload::innerGetfileReturnsWhenAborted()
 {
     Responder web;
-    web.setResponse(QStringLiteral("/login.json"), late(kStalledMs));
+    web.setResponse(QStringLiteral("/login.json"), stalled());
     QTemporaryDir dir;
     bool abort = false;
     Tovi_HttpDownload download(0);
+    download.setTimeout(2 * kStalledMs);
     QElapsedTimer clock;
     clock.start();
     auto raiser = raiseLater(&abort, 200);
@@ -489,9 +499,10 @@ void tst_HttpDownload::getHttpResult()
 void tst_HttpDownload::getHttpResultReturnsWhenStopped()
 {
     Responder web;
-    web.setResponse(QStringLiteral("/adv.png"), late(kStalledMs));
+    web.setResponse(QStringLiteral("/adv.png"), stalled());
     bool stop = false;
     Tovi_Http http(&stop);
+    http.setTimeout(2 * kStalledMs);
     QElapsedTimer clock;
     clock.start();
     auto raiser = raiseLater(&stop, 200);

@@ -15,6 +15,8 @@
 #include "KelvoTest_QueuedCallCatcher.h"
 #include "KelvoTest_ReadTrap.h"
 #include "KelvoTest_WaitFor.h"
+#include "Tovi_HttpDownload.h"
+#include "Tovi_HttpDownloadPool.h"
 #include "Ui_KelvoAnalystUi_MainWindow.h"
 
 #include <QAction>
@@ -483,7 +485,8 @@ void tst_UpdateHelper::cancelAbandonsTheDownload()
     const QByteArray installer = installerBytes();
     m_web->setResponse(QString::fromLatin1(kDescriptionPath), Responder::ok(newerDescription(md5Of(installer))));
     Responder::Response file = Responder::ok(installer);
-    file.delayMs = 1500;
+    // Kept back until the download was cancelled.
+    file.held = true;
     m_web->setResponse(QString::fromLatin1(kInstallerPath), file);
 
     KelvoAnalyst_UpdateHelper helper;
@@ -493,12 +496,16 @@ void tst_UpdateHelper::cancelAbandonsTheDownload()
                                   kKelvoTestPatienceMs);
         dialog->btnLeft()->click();
         QCOMPARE(dialog->currentPage(), int(KelvoAnalystUi_UpdateDlg::PageProgress));
-        QTRY_COMPARE_WITH_TIMEOUT(m_web->requests().size(), 2, kKelvoTestPatienceMs);
+        QVERIFY(kelvoTestWaitFor([&] { return m_web->heldConnections().size() == 1; }));
         dialog->btnRight()->click();
         QVERIFY(!dialog->dialog()->isVisible());
     });
-    // The answer comes after the cancel and changes nothing.
-    QTest::qWait(2500);
+    // The answer goes after the cancel and changes nothing: the download
+    // has ended, and let itself go, without writing the file.
+    m_web->release();
+    QVERIFY(kelvoTestWaitFor([] {
+        return KelvoAnalyst_UpdateHelper::downloadPool()->findChildren<Tovi_HttpDownload*>().isEmpty();
+    }));
     QCOMPARE(states.size(), 3);
     QCOMPARE(helper.updateState(), int(KelvoAnalyst_UpdateHelper::FetchingInstaller));
     QVERIFY(!QFile::exists(installerPath()));
