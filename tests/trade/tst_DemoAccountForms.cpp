@@ -440,6 +440,8 @@ void tst_DemoAccountForms::stalledPasswordChange()
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages().isEmpty(); }, kKelvoTestPatienceMs));
     QCOMPARE(f.messages(), QStringList{"网络故障，修改密码超时\r\n\r\n请重试或者用新密码新登录系统"});
     QVERIFY(form);
+    // Its wait ended with the time-out: none is told again.
+    QVERIFY(!form->isWaiting());
     QVERIFY(enabled(form, "m_changePasswordPushButton"));
     QVERIFY(kelvoTestWaitFor([&] { return f.web.heldConnections().size() == 1; }, kKelvoTestPatienceMs));
     f.web.release();
@@ -633,7 +635,9 @@ void tst_DemoAccountForms::sentAgainAfterItsTimeOut()
         return kHandler + "flag=23&logname=moni01&oldpwd=" + md5HexDashed("a") + "&newpwd=" + md5HexDashed(newPassword);
     };
     // Both answers are held: the first goes past its time-out, once the
-    // second was sent; the second never answers.
+    // second is held; the second never answers. The server may read the
+    // second request before the first, so the first is known by its
+    // connection, held before the second is sent.
     KelvoTest_HttpResponder::Response held = KelvoTest_HttpResponder::ok(firstAnswer);
     held.held = true;
     f.web.setResponse(password ? passwordTarget("b") : kApplication, held);
@@ -651,6 +655,8 @@ void tst_DemoAccountForms::sentAgainAfterItsTimeOut()
         fill(form, kParticulars);
     click(form, button);
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() == 1; }, kKelvoTestPatienceMs));
+    QVERIFY(kelvoTestWaitFor([&] { return f.web.heldConnections().size() == 1; }, kKelvoTestPatienceMs));
+    const int firstConnection = f.web.heldConnections().first();
     QVERIFY(form);
     // The second waits until the test ends its wait.
     form->setReplyIntervalMs(kKelvoTestPatienceMs);
@@ -661,7 +667,7 @@ void tst_DemoAccountForms::sentAgainAfterItsTimeOut()
     click(form, button);
     QVERIFY(requested(f, 2));
     QVERIFY(kelvoTestWaitFor([&] { return f.web.heldConnections().size() == 2; }, kKelvoTestPatienceMs));
-    f.web.release(f.web.heldConnections().first());
+    f.web.release(firstConnection);
     QVERIFY(kelvoTestWaitFor([&] { return f.messages().size() >= 2; }, kKelvoTestPatienceMs));
     // The second still waits, unless the first's success closed the form
     // and its wait with it: its button stays, and its wait runs out now.
