@@ -248,7 +248,9 @@ void tst_ForumPage::emptyPanelSaysWhyAndAsksAgain()
         break;
     case NoAnswer:
         // Never answered: the download gives up after its wait with nothing
-        // received.
+        // received, its deadline past the patience so that only that wait
+        // ends it in time.
+        deadline.reset(new KelvoTest_DownloadDeadline(2 * kKelvoTestPatienceMs));
         bad.held = true;
         break;
     case Trickled:

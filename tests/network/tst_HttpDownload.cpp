@@ -223,6 +223,9 @@ void tst_HttpDownload::asyncFailureKeepsPreviousFile()
     Tovi_HttpDownloadPool pool;
     Tovi_HttpDownload* download = pool.newHttp();
     download->setTimeout(500);
+    // Past the patience: a silent peer's transfer ends in time by its idle
+    // time-out alone, not by its deadline.
+    download->setDeadline(2 * kKelvoTestPatienceMs);
     DoneLog log(download);
     const quint16 port = closedPort ? KelvoTest_TcpServer::unusedPort() : 0;
     download->startGetFile(served.url, port, served.path, 0);
