@@ -1,5 +1,6 @@
 #include "KelvoMessageNotifyHelper.h"
 
+#include "BackgroundWork.h"
 #include "DirBase.h"
 #include "ItemGetter.h"
 #include "KelvoAnalystUi_BringToFront.h"
@@ -8,6 +9,8 @@
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoMessageWidget.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 
 namespace {
@@ -23,6 +26,7 @@ QString channelUrl(const QSharedPointer<KelvoMessageItemData>& record)
 
 KelvoMessageNotifyHelper::KelvoMessageNotifyHelper(QObject* parent)
     : QObject(parent)
+    , m_writing(new BackgroundWork(this))
 {
 }
 
@@ -112,12 +116,17 @@ int KelvoMessageNotifyHelper::readLastId(const QString& url) const
     const QString path = settingsPath();
     if (path.isEmpty())
         return -1;
-    QSettings settings(path, QSettings::IniFormat);
-    for (const QString& group : settings.childGroups()) {
-        if (settings.value(group + QStringLiteral("/url")).toString() == url)
-            return settings.value(group + QStringLiteral("/id")).toInt();
+    if (!m_lastIdsRead) {
+        m_lastIdsRead = true;
+        // The first group of a url counts.
+        const QSettings settings(path, QSettings::IniFormat);
+        for (const QString& group : settings.childGroups()) {
+            const QString groupUrl = settings.value(group + QStringLiteral("/url")).toString();
+            if (!m_lastIds.contains(groupUrl))
+                m_lastIds.insert(groupUrl, settings.value(group + QStringLiteral("/id")).toInt());
+        }
     }
-    return -1;
+    return m_lastIds.value(url, -1);
 }
 
 void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItemData>& record)
@@ -126,11 +135,26 @@ void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItem
     if (path.isEmpty() || !record)
         return;
     const QString url = channelUrl(record);
+    readLastId(url);
+    m_lastIds.insert(url, record->id);
+    const int id = record->id;
+    // Writes may end in any order: the file keeps the highest id of each
+    // channel, which is the last one announced.
+    m_writing->run([path, url, id] { writeLastId(path, url, id); }, nullptr);
+}
+
+void KelvoMessageNotifyHelper::writeLastId(const QString& path, const QString& url, int id)
+{
+    // One write of the file at a time in the process: two new channels would
+    // otherwise take the same group.
+    static QMutex writing;
+    const QMutexLocker locker(&writing);
     QSettings settings(path, QSettings::IniFormat);
     const QStringList groups = settings.childGroups();
     for (const QString& group : groups) {
         if (settings.value(group + QStringLiteral("/url")).toString() == url) {
-            settings.setValue(group + QStringLiteral("/id"), record->id);
+            if (settings.value(group + QStringLiteral("/id")).toInt() < id)
+                settings.setValue(group + QStringLiteral("/id"), id);
             return;
         }
     }
@@ -141,6 +165,6 @@ void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItem
         ++number;
     settings.beginGroup(QStringLiteral("Option_%1").arg(number));
     settings.setValue(QStringLiteral("url"), url);
-    settings.setValue(QStringLiteral("id"), record->id);
+    settings.setValue(QStringLiteral("id"), id);
     settings.endGroup();
 }

@@ -3,20 +3,23 @@
 #include "KelvoMessageItemData.h"
 #include "KelvoMessageSystemExport.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 
+class BackgroundWork;
 class KelvoMessageNotifyRightBottomWidget;
 class KelvoMessageNotifyWidget;
-class QSettings;
 
 // Decides on notices: the first new message of a channel's front list gets
 // one when its id is above the last one announced for the channel (kept per
-// channel url in "MessageID.ini" of the cache folder). Keeps the open
-// notices (one at most after each front list) and the one viewer.
+// channel url in "MessageID.ini" of the cache folder). The file is read once,
+// when first needed, and written away from the GUI thread: saving it waits
+// for the disk, which a busy one keeps for seconds. Keeps the open notices
+// (one at most after each front list) and the one viewer.
 class MESSAGE_EXPORT KelvoMessageNotifyHelper : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ public:
     void showViewer(const QSharedPointer<KelvoMessageItemData>& record);
     // -1 when the channel has announced nothing (or there is no data folder).
     int readLastId(const QString& url) const;
+    // Known at once; in the file once its write, begun here, ends.
     void storeLastId(const QSharedPointer<KelvoMessageItemData>& record);
 
     KelvoMessageNotifyWidget* viewer() const;
@@ -45,7 +49,13 @@ public slots:
 private:
     void deleteNotices();
     static QString settingsPath();
+    // Sets the channel's id in the file, unless it holds a higher one.
+    static void writeLastId(const QString& path, const QString& url, int id);
 
+    // The ids announced, by channel url, once the file has been read.
+    mutable QHash<QString, int> m_lastIds;
+    mutable bool m_lastIdsRead = false;
+    BackgroundWork* m_writing;
     QSet<KelvoMessageNotifyRightBottomWidget*> m_notices;
     QPointer<KelvoMessageNotifyWidget> m_viewer;
     bool m_closing = false;

@@ -1,3 +1,4 @@
+#include "FunctionThread.h"
 #include "ItemGetter.h"
 #include "KelvoAnalystUi_FrameLayer.h"
 #include "KelvoMessageForm.h"
@@ -7,6 +8,7 @@
 #include "KelvoMessageNotifyWidget.h"
 #include "KelvoMessageWidget.h"
 #include "KelvoTest_DataHome.h"
+#include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_ProcessCounts.h"
 #include "KelvoTest_WaitFor.h"
 #include "MessageTestSite.h"
@@ -17,9 +19,12 @@
 #include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QTableWidget>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSemaphore>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,6 +53,14 @@ void answerFront(MessageTestSite& site, const QList<int>& ids)
     site.http.setResponse("/message/query.php?count=10", KelvoTest_HttpResponder::ok(site.channel.listReply(messages)));
 }
 
+// The id the group of "MessageID.ini" holds once its writes are done.
+bool waitForStoredId(const QString& group, int id)
+{
+    return kelvoTestWaitFor(
+        [&] { return QSettings(iniPath(), QSettings::IniFormat).value(group + "/id").toInt() == id; },
+        kKelvoTestPatienceMs);
+}
+
 QList<int> noticeIds(KelvoMessageNotifyHelper* helper)
 {
     QList<int> ids;
@@ -64,6 +77,7 @@ class tst_MessageNotices : public QObject
 
 private slots:
     void frontListsAnnounceAboveStoredId();
+    void noticeGoesOnWhileTheFileIsHeld();
     void firstChannelsGetNumberedGroups();
     void garbledIdFileLosesNothing();
     void noticeHeight_data();
@@ -102,11 +116,20 @@ void tst_MessageNotices::frontListsAnnounceAboveStoredId()
     KelvoMessageNotifyHelper* helper = page->notifyHelper();
     ItemGetter* getter = site.getter();
 
+    // A first new id not above the stored one: none opens, the stored id
+    // stays.
+    answerFront(site, {50, 49});
+    QVERIFY(getter->requestList(true));
+    QVERIFY(site.waitForList(getter));
+    QVERIFY(helper->notices().isEmpty());
+    QCOMPARE(helper->readLastId(site.channel.url()), 50);
+
     answerFront(site, {52, 51});
     QVERIFY(getter->requestList(true));
     QVERIFY(site.waitForList(getter));
     QCOMPARE(noticeIds(helper), QList<int>{52});
     QCOMPARE(helper->readLastId(site.channel.url()), 52);
+    QVERIFY(waitForStoredId("Option_0", 52));
     QPointer<KelvoMessageNotifyRightBottomWidget> first = helper->notices().first();
     QVERIFY(first->isVisible());
     QCOMPARE(first->findChild<QLabel*>("title")->text(), QString("通知52"));
@@ -116,15 +139,64 @@ void tst_MessageNotices::frontListsAnnounceAboveStoredId()
     QVERIFY(site.waitForList(getter));
     QVERIFY(!first);
     QCOMPARE(noticeIds(helper), QList<int>{53});
+    QCOMPARE(helper->readLastId(site.channel.url()), 53);
 
-    // A first new id not above the stored one: the open notice closes,
-    // none opens, the stored id stays.
-    QSettings(iniPath(), QSettings::IniFormat).setValue("Option_0/id", 60);
-    answerFront(site, {60, 54});
+    // Below the last announced: the open notice closes, none opens.
+    answerFront(site, {53, 45});
     QVERIFY(getter->requestList(true));
     QVERIFY(site.waitForList(getter));
     QVERIFY(helper->notices().isEmpty());
-    QCOMPARE(helper->readLastId(site.channel.url()), 60);
+    QCOMPARE(helper->readLastId(site.channel.url()), 53);
+    QVERIFY(waitForStoredId("Option_0", 53));
+}
+
+// Another writer holds "MessageID.ini" (its lock file) as a front list
+// brings a new message: the notice opens and the GUI goes on answering; the
+// id reaches the file once the other writer is done. The other writer lets
+// go when told, or after the patience: a GUI thread that waits for the file
+// is then seen held that long.
+void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
+{
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    KelvoMessageForm* page = site.page();
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.setValue("Option_0/url", site.channel.url());
+        ini.setValue("Option_0/id", 50);
+    }
+    KelvoMessageNotifyHelper* helper = page->notifyHelper();
+    QSemaphore holding;
+    QSemaphore letGo;
+    FunctionThread otherWriter([&] {
+        QLockFile lock(iniPath() + ".lock");
+        if (lock.tryLock(0))
+            holding.release();
+        letGo.tryAcquire(1, kKelvoTestPatienceMs);
+    });
+    otherWriter.start();
+    const auto done = qScopeGuard([&] {
+        letGo.release();
+        otherWriter.wait();
+    });
+    QVERIFY(holding.tryAcquire(1, kKelvoTestPatienceMs));
+
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    answerFront(site, {51});
+    QVERIFY(site.getter()->requestList(true));
+    QVERIFY(site.waitForList(site.getter()));
+    QCOMPARE(noticeIds(helper), QList<int>{51});
+    QCOMPARE(helper->readLastId(site.channel.url()), 51);
+    const qint64 longest = probe.longestHoldMs();
+    QVERIFY2(longest < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
+    // Read as bytes: the settings of the process wait for the writer.
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("id=50"));
+
+    letGo.release();
+    QVERIFY(waitForStoredId("Option_0", 51));
 }
 
 void tst_MessageNotices::firstChannelsGetNumberedGroups()
@@ -148,6 +220,7 @@ void tst_MessageNotices::firstChannelsGetNumberedGroups()
     QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(site.channelWidget(1, 0)));
     record->id = 3;
     helper->storeLastId(record);
+    QVERIFY(waitForStoredId("Option_1", 3));
     QSettings ini(iniPath(), QSettings::IniFormat);
     QCOMPARE(ini.childGroups(), (QStringList{"Option_0", "Option_1"}));
     QCOMPARE(ini.value("Option_0/url").toString(), site.channel.url());
@@ -179,6 +252,11 @@ void tst_MessageNotices::garbledIdFileLosesNothing()
     helper->storeLastId(record);
     QCOMPARE(helper->readLastId(site.channel.url()), 5);
     QCOMPARE(helper->readLastId("http://x/"), 4);
+    QVERIFY(waitForStoredId("Option_0", 5));
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.childGroups(), (QStringList{"Option_0", "Option_1", "Option_3"}));
+    QCOMPARE(ini.value("Option_1/id").toInt(), 9);
+    QCOMPARE(ini.value("Option_3/id").toInt(), 4);
 }
 
 void tst_MessageNotices::noticeHeight_data()
