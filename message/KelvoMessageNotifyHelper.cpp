@@ -11,6 +11,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QSettings>
 
 namespace {
@@ -138,23 +139,32 @@ void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItem
     readLastId(url);
     m_lastIds.insert(url, record->id);
     const int id = record->id;
-    // Writes may end in any order: the file keeps the highest id of each
-    // channel, which is the last one announced.
-    m_writing->run([path, url, id] { writeLastId(path, url, id); }, nullptr);
+    // Each write waits for the one begun before it: the file keeps the last
+    // id announced, and new channels take their groups in turn.
+    const QSharedPointer<QSemaphore> before = m_lastWrite;
+    const auto written = QSharedPointer<QSemaphore>::create();
+    m_lastWrite = written;
+    m_writing->run(
+        [path, url, id, before, written] {
+            if (before)
+                before->acquire();
+            writeLastId(path, url, id);
+            written->release();
+        },
+        nullptr);
 }
 
 void KelvoMessageNotifyHelper::writeLastId(const QString& path, const QString& url, int id)
 {
-    // One write of the file at a time in the process: two new channels would
-    // otherwise take the same group.
+    // One write of the file at a time in the process, whichever helper began
+    // it: two new channels would otherwise take the same group.
     static QMutex writing;
     const QMutexLocker locker(&writing);
     QSettings settings(path, QSettings::IniFormat);
     const QStringList groups = settings.childGroups();
     for (const QString& group : groups) {
         if (settings.value(group + QStringLiteral("/url")).toString() == url) {
-            if (settings.value(group + QStringLiteral("/id")).toInt() < id)
-                settings.setValue(group + QStringLiteral("/id"), id);
+            settings.setValue(group + QStringLiteral("/id"), id);
             return;
         }
     }

@@ -1,3 +1,4 @@
+#include "BackgroundWork.h"
 #include "FunctionThread.h"
 #include "ItemGetter.h"
 #include "KelvoAnalystUi_FrameLayer.h"
@@ -152,7 +153,7 @@ void tst_MessageNotices::frontListsAnnounceAboveStoredId()
 
 // Another writer holds "MessageID.ini" (its lock file) as a front list
 // brings a new message: the notice opens and the GUI goes on answering; the
-// id reaches the file once the other writer is done. The other writer lets
+// ids reach the file once the other writer is done. The other writer lets
 // go when told, or after the patience: a GUI thread that waits for the file
 // is then seen held that long.
 void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
@@ -195,8 +196,17 @@ void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("id=50"));
 
+    // More while it is held: written in turn once it is free, the last
+    // one stays. The page goes, and its writes end on their own.
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(site.channelWidget()));
+    for (int id = 52; id <= 69; ++id) {
+        record->id = id;
+        helper->storeLastId(record);
+    }
     letGo.release();
-    QVERIFY(waitForStoredId("Option_0", 51));
+    site.page();
+    QVERIFY(BackgroundWork::waitForAbandoned(kKelvoTestPatienceMs));
+    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("Option_0/id").toInt(), 69);
 }
 
 void tst_MessageNotices::firstChannelsGetNumberedGroups()
