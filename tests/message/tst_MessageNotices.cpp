@@ -62,6 +62,9 @@ bool waitForStoredId(const QString& group, int id)
         kKelvoTestPatienceMs);
 }
 
+// Announcements, in order: a channel's number and the id announced.
+using Announcements = QList<QPair<int, int>>;
+
 QList<int> noticeIds(KelvoMessageNotifyHelper* helper)
 {
     QList<int> ids;
@@ -80,6 +83,8 @@ private slots:
     void frontListsAnnounceAboveStoredId();
     void noticeGoesOnWhileTheFileIsHeld();
     void firstChannelsGetNumberedGroups();
+    void idsReachTheFileAsAnnounced_data();
+    void idsReachTheFileAsAnnounced();
     void garbledIdFileLosesNothing();
     void noticeHeight_data();
     void noticeHeight();
@@ -153,7 +158,7 @@ void tst_MessageNotices::frontListsAnnounceAboveStoredId()
 
 // Another writer holds "MessageID.ini" (its lock file) as a front list
 // brings a new message: the notice opens and the GUI goes on answering; the
-// ids reach the file once the other writer is done. The other writer lets
+// id reaches the file once the other writer is done. The other writer lets
 // go when told, or after the patience: a GUI thread that waits for the file
 // is then seen held that long.
 void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
@@ -196,17 +201,8 @@ void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("id=50"));
 
-    // More while it is held: written in turn once it is free, the last
-    // one stays. The page goes, and its writes end on their own.
-    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(site.channelWidget()));
-    for (int id = 52; id <= 69; ++id) {
-        record->id = id;
-        helper->storeLastId(record);
-    }
     letGo.release();
-    site.page();
-    QVERIFY(BackgroundWork::waitForAbandoned(kKelvoTestPatienceMs));
-    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("Option_0/id").toInt(), 69);
+    QVERIFY(waitForStoredId("Option_0", 51));
 }
 
 void tst_MessageNotices::firstChannelsGetNumberedGroups()
@@ -237,6 +233,86 @@ void tst_MessageNotices::firstChannelsGetNumberedGroups()
     QCOMPARE(ini.value("Option_0/id").toInt(), 7);
     QCOMPARE(ini.value("Option_1/url").toString(), other);
     QCOMPARE(ini.value("Option_1/id").toInt(), 3);
+}
+
+void tst_MessageNotices::idsReachTheFileAsAnnounced_data()
+{
+    // The channels are classes of their own.
+    QTest::addColumn<Announcements>("announced");
+    Announcements oneChannel;
+    for (int id = 1; id <= 30; ++id)
+        oneChannel.append(qMakePair(0, id));
+    QTest::newRow("one channel's ids in quick succession") << oneChannel;
+    Announcements newChannels;
+    for (int channel = 0; channel < 10; ++channel)
+        newChannels.append(qMakePair(channel, 100 + channel));
+    QTest::newRow("new channels at once") << newChannels;
+    Announcements interleaved;
+    for (int id = 1; id <= 8; ++id) {
+        for (int channel = 3; channel >= 0; --channel)
+            interleaved.append(qMakePair(channel, 10 * id + channel));
+    }
+    QTest::newRow("new channels' ids interleaved") << interleaved;
+}
+
+// Another writer holds the file as a helper announces, then the helper goes
+// (the program's end): once the writes left running end, the file holds
+// each channel's last id in a group numbered in the order the channels were
+// first announced.
+void tst_MessageNotices::idsReachTheFileAsAnnounced()
+{
+    QFETCH(Announcements, announced);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    QString classes;
+    for (int channel = 0; channel < 10; ++channel)
+        classes += QStringLiteral("<classNode><name>c%1</name><items><item><name>c%1</name><url>%2</url>"
+                                  "<port>%3</port></item></items></classNode>")
+                       .arg(channel)
+                       .arg(site.http.url(QStringLiteral("/c%1/").arg(channel)))
+                       .arg(site.http.port());
+    site.page(classes);
+    QDir().mkpath(QFileInfo(iniPath()).path());
+    QSemaphore holding;
+    QSemaphore letGo;
+    FunctionThread otherWriter([&] {
+        QLockFile lock(iniPath() + ".lock");
+        if (lock.tryLock(0))
+            holding.release();
+        letGo.tryAcquire(1, kKelvoTestPatienceMs);
+    });
+    otherWriter.start();
+    const auto done = qScopeGuard([&] {
+        letGo.release();
+        otherWriter.wait();
+    });
+    QVERIFY(holding.tryAcquire(1, kKelvoTestPatienceMs));
+
+    auto* helper = new KelvoMessageNotifyHelper;
+    QStringList urls;
+    QMap<QString, int> last;
+    for (const QPair<int, int>& announcement : announced) {
+        KelvoMessageWidget* owner = site.channelWidget(1 + announcement.first, 0);
+        QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(owner));
+        record->id = announcement.second;
+        helper->storeLastId(record);
+        const QString url = owner->setting()->url;
+        if (!urls.contains(url))
+            urls.append(url);
+        last.insert(url, announcement.second);
+        QCOMPARE(helper->readLastId(url), announcement.second);
+    }
+    delete helper;
+    letGo.release();
+    QVERIFY(BackgroundWork::waitForAbandoned(kKelvoTestPatienceMs));
+
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.childGroups().size(), urls.size());
+    for (int number = 0; number < urls.size(); ++number) {
+        const QString group = QStringLiteral("Option_%1").arg(number);
+        QCOMPARE(ini.value(group + "/url").toString(), urls[number]);
+        QCOMPARE(ini.value(group + "/id").toInt(), last.value(urls[number]));
+    }
 }
 
 void tst_MessageNotices::garbledIdFileLosesNothing()
