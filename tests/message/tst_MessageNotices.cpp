@@ -23,7 +23,6 @@
 #include <QLockFile>
 #include <QTableWidget>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QPropertyAnimation>
@@ -61,6 +60,35 @@ bool waitForStoredId(const QString& group, int id)
         [&] { return QSettings(iniPath(), QSettings::IniFormat).value(group + "/id").toInt() == id; },
         kKelvoTestPatienceMs);
 }
+
+// Another writer of "MessageID.ini": holds its lock file, on a thread of its
+// own, until let go, or for the patience at most.
+class OtherWriter
+{
+public:
+    OtherWriter()
+        : m_thread([this] {
+            QLockFile lock(iniPath() + ".lock");
+            if (lock.tryLock(0))
+                m_holding.release();
+            m_letGo.tryAcquire(1, kKelvoTestPatienceMs);
+        })
+    {
+        m_thread.start();
+    }
+    ~OtherWriter()
+    {
+        letGo();
+        m_thread.wait();
+    }
+    bool waitForHold() { return m_holding.tryAcquire(1, kKelvoTestPatienceMs); }
+    void letGo() { m_letGo.release(); }
+
+private:
+    QSemaphore m_holding;
+    QSemaphore m_letGo;
+    FunctionThread m_thread;
+};
 
 // Announcements, in order: a channel's number and the id announced.
 using Announcements = QList<QPair<int, int>>;
@@ -172,20 +200,8 @@ void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
         ini.setValue("Option_0/id", 50);
     }
     KelvoMessageNotifyHelper* helper = page->notifyHelper();
-    QSemaphore holding;
-    QSemaphore letGo;
-    FunctionThread otherWriter([&] {
-        QLockFile lock(iniPath() + ".lock");
-        if (lock.tryLock(0))
-            holding.release();
-        letGo.tryAcquire(1, kKelvoTestPatienceMs);
-    });
-    otherWriter.start();
-    const auto done = qScopeGuard([&] {
-        letGo.release();
-        otherWriter.wait();
-    });
-    QVERIFY(holding.tryAcquire(1, kKelvoTestPatienceMs));
+    OtherWriter otherWriter;
+    QVERIFY(otherWriter.waitForHold());
 
     KelvoTest_GuiProbe probe;
     probe.start();
@@ -201,7 +217,7 @@ void tst_MessageNotices::noticeGoesOnWhileTheFileIsHeld()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("id=50"));
 
-    letGo.release();
+    otherWriter.letGo();
     QVERIFY(waitForStoredId("Option_0", 51));
 }
 
@@ -273,20 +289,8 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
                        .arg(site.http.port());
     site.page(classes);
     QDir().mkpath(QFileInfo(iniPath()).path());
-    QSemaphore holding;
-    QSemaphore letGo;
-    FunctionThread otherWriter([&] {
-        QLockFile lock(iniPath() + ".lock");
-        if (lock.tryLock(0))
-            holding.release();
-        letGo.tryAcquire(1, kKelvoTestPatienceMs);
-    });
-    otherWriter.start();
-    const auto done = qScopeGuard([&] {
-        letGo.release();
-        otherWriter.wait();
-    });
-    QVERIFY(holding.tryAcquire(1, kKelvoTestPatienceMs));
+    OtherWriter otherWriter;
+    QVERIFY(otherWriter.waitForHold());
 
     auto* helper = new KelvoMessageNotifyHelper;
     QStringList urls;
@@ -303,7 +307,7 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
         QCOMPARE(helper->readLastId(url), announcement.second);
     }
     delete helper;
-    letGo.release();
+    otherWriter.letGo();
     QVERIFY(BackgroundWork::waitForAbandoned(kKelvoTestPatienceMs));
 
     QSettings ini(iniPath(), QSettings::IniFormat);
