@@ -11,7 +11,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSemaphore>
 #include <QSettings>
 
 namespace {
@@ -21,6 +20,26 @@ QString channelUrl(const QSharedPointer<KelvoMessageItemData>& record)
     if (!record || !record->owner || !record->owner->setting())
         return QString();
     return record->owner->setting()->url;
+}
+
+// An id announced, on its way to the file.
+struct PendingWrite
+{
+    QString path;
+    QString url;
+    int id;
+};
+
+QMutex& pendingMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QList<PendingWrite>& pendingWrites()
+{
+    static QList<PendingWrite> writes;
+    return writes;
 }
 
 } // namespace
@@ -138,28 +157,32 @@ void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItem
     const QString url = channelUrl(record);
     readLastId(url);
     m_lastIds.insert(url, record->id);
-    const int id = record->id;
-    // Each write waits for the one begun before it: the file keeps the last
-    // id announced, and new channels take their groups in turn.
-    const QSharedPointer<QSemaphore> before = m_lastWrite;
-    const auto written = QSharedPointer<QSemaphore>::create();
-    m_lastWrite = written;
-    m_writing->run(
-        [path, url, id, before, written] {
-            if (before)
-                before->acquire();
-            writeLastId(path, url, id);
-            written->release();
-        },
-        nullptr);
+    {
+        const QMutexLocker locker(&pendingMutex());
+        pendingWrites().append({path, url, record->id});
+    }
+    m_writing->run([] { writePending(); }, nullptr);
+}
+
+void KelvoMessageNotifyHelper::writePending()
+{
+    // One writer of the file at a time in the process, whichever helper
+    // announced: it writes every id waiting, in the order announced, so the
+    // file keeps the last one and new channels take their groups in turn.
+    // A piece that never runs leaves its id to the next.
+    static QMutex writing;
+    const QMutexLocker locker(&writing);
+    QList<PendingWrite> writes;
+    {
+        const QMutexLocker pending(&pendingMutex());
+        writes.swap(pendingWrites());
+    }
+    for (const PendingWrite& write : qAsConst(writes))
+        writeLastId(write.path, write.url, write.id);
 }
 
 void KelvoMessageNotifyHelper::writeLastId(const QString& path, const QString& url, int id)
 {
-    // One write of the file at a time in the process, whichever helper began
-    // it: two new channels would otherwise take the same group.
-    static QMutex writing;
-    const QMutexLocker locker(&writing);
     QSettings settings(path, QSettings::IniFormat);
     const QStringList groups = settings.childGroups();
     for (const QString& group : groups) {

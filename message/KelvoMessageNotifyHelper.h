@@ -13,7 +13,6 @@
 class BackgroundWork;
 class KelvoMessageNotifyRightBottomWidget;
 class KelvoMessageNotifyWidget;
-class QSemaphore;
 
 // Decides on notices: the first new message of a channel's front list gets
 // one when its id is above the last one announced for the channel (kept per
@@ -50,14 +49,13 @@ public slots:
 private:
     void deleteNotices();
     static QString settingsPath();
+    static void writePending();
     static void writeLastId(const QString& path, const QString& url, int id);
 
     // The ids announced, by channel url, once the file has been read.
     mutable QHash<QString, int> m_lastIds;
     mutable bool m_lastIdsRead = false;
     BackgroundWork* m_writing;
-    // Released once the newest write has ended.
-    QSharedPointer<QSemaphore> m_lastWrite;
     QSet<KelvoMessageNotifyRightBottomWidget*> m_notices;
     QPointer<KelvoMessageNotifyWidget> m_viewer;
     bool m_closing = false;

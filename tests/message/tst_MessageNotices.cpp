@@ -34,6 +34,7 @@
 #include <QtTest>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -253,31 +254,36 @@ void tst_MessageNotices::firstChannelsGetNumberedGroups()
 
 void tst_MessageNotices::idsReachTheFileAsAnnounced_data()
 {
-    // The channels are classes of their own.
+    // The channels are classes of their own. After `replaced` announcements
+    // (when not -1), the helper goes and another one announces the rest.
     QTest::addColumn<Announcements>("announced");
+    QTest::addColumn<int>("replaced");
     Announcements oneChannel;
     for (int id = 1; id <= 30; ++id)
         oneChannel.append(qMakePair(0, id));
-    QTest::newRow("one channel's ids in quick succession") << oneChannel;
+    QTest::newRow("one channel's ids in quick succession") << oneChannel << -1;
     Announcements newChannels;
     for (int channel = 0; channel < 10; ++channel)
         newChannels.append(qMakePair(channel, 100 + channel));
-    QTest::newRow("new channels at once") << newChannels;
+    QTest::newRow("new channels at once") << newChannels << -1;
     Announcements interleaved;
     for (int id = 1; id <= 8; ++id) {
         for (int channel = 3; channel >= 0; --channel)
             interleaved.append(qMakePair(channel, 10 * id + channel));
     }
-    QTest::newRow("new channels' ids interleaved") << interleaved;
+    QTest::newRow("new channels' ids interleaved") << interleaved << -1;
+    QTest::newRow("one channel, the helper replaced") << oneChannel << 15;
+    QTest::newRow("new channels interleaved, the helper replaced") << interleaved << 14;
 }
 
 // Another writer holds the file as a helper announces, then the helper goes
-// (the program's end): once the writes left running end, the file holds
-// each channel's last id in a group numbered in the order the channels were
-// first announced.
+// (the program's end); in some rows another one has taken its place half
+// way. Once the writes left running end, the file holds each channel's last
+// id in a group numbered in the order the channels were first announced.
 void tst_MessageNotices::idsReachTheFileAsAnnounced()
 {
     QFETCH(Announcements, announced);
+    QFETCH(int, replaced);
     KelvoTest_DataHome home;
     MessageTestSite site;
     QString classes;
@@ -289,13 +295,20 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
                        .arg(site.http.port());
     site.page(classes);
     QDir().mkpath(QFileInfo(iniPath()).path());
+    // The one taking the place has read the file before: a read waits while
+    // a write of this process waits for the file.
+    auto* next = new KelvoMessageNotifyHelper;
+    QCOMPARE(next->readLastId(QString()), -1);
     OtherWriter otherWriter;
     QVERIFY(otherWriter.waitForHold());
 
     auto* helper = new KelvoMessageNotifyHelper;
     QStringList urls;
     QMap<QString, int> last;
-    for (const QPair<int, int>& announcement : announced) {
+    for (int index = 0; index < announced.size(); ++index) {
+        const QPair<int, int>& announcement = announced[index];
+        if (index == replaced)
+            delete std::exchange(helper, next);
         KelvoMessageWidget* owner = site.channelWidget(1 + announcement.first, 0);
         QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(owner));
         record->id = announcement.second;
@@ -307,6 +320,8 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
         QCOMPARE(helper->readLastId(url), announcement.second);
     }
     delete helper;
+    if (helper != next)
+        delete next;
     otherWriter.letGo();
     QVERIFY(BackgroundWork::waitForAbandoned(kKelvoTestPatienceMs));
 
