@@ -580,8 +580,12 @@ void tst_ForumPage::anEmptyChoiceEndsThePanelsRequest()
         *response = KelvoTest_HttpResponder::stream("<", KelvoTest_HttpResponder::kEndless, 50);
         return true;
     });
+    // Another panel's request may still be open: the panel's own request
+    // has come, and is the one left.
+    const int asked = site.requestCount(list);
     IForumInterface::command(push, id);
-    QVERIFY(kelvoTestWaitFor([&] { return server.openConnections().size() == 1; }));
+    QVERIFY(kelvoTestWaitFor(
+        [&] { return site.requestCount(list) == asked + 1 && server.openConnections().size() == 1; }));
 
     // The page's lists come back leaving the panel nothing to show: its
     // request ends with its choice, and nothing of it is shown.
