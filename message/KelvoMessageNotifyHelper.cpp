@@ -42,6 +42,24 @@ QList<PendingWrite>& pendingWrites()
     return writes;
 }
 
+// The ids known to the process, by file and channel url: the file as first
+// read here, then each id announced by any helper. A helper coming later
+// reads them here, not in the file, whose settings a write waiting for it
+// holds.
+using KnownIds = QHash<QString, QHash<QString, int>>;
+
+QMutex& knownMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+KnownIds& knownIds()
+{
+    static KnownIds ids;
+    return ids;
+}
+
 } // namespace
 
 KelvoMessageNotifyHelper::KelvoMessageNotifyHelper(QObject* parent)
@@ -136,17 +154,28 @@ int KelvoMessageNotifyHelper::readLastId(const QString& url) const
     const QString path = settingsPath();
     if (path.isEmpty())
         return -1;
-    if (!m_lastIdsRead) {
-        m_lastIdsRead = true;
+    {
+        const QMutexLocker locker(&knownMutex());
+        const KnownIds::const_iterator known = knownIds().constFind(path);
+        if (known != knownIds().constEnd())
+            return known->value(url, -1);
+    }
+    // The first read of this file in the process: no write of the process
+    // can be waiting for it (a write follows a read).
+    QHash<QString, int> ids;
+    {
         // The first group of a url counts.
         const QSettings settings(path, QSettings::IniFormat);
         for (const QString& group : settings.childGroups()) {
             const QString groupUrl = settings.value(group + QStringLiteral("/url")).toString();
-            if (!m_lastIds.contains(groupUrl))
-                m_lastIds.insert(groupUrl, settings.value(group + QStringLiteral("/id")).toInt());
+            if (!ids.contains(groupUrl))
+                ids.insert(groupUrl, settings.value(group + QStringLiteral("/id")).toInt());
         }
     }
-    return m_lastIds.value(url, -1);
+    const QMutexLocker locker(&knownMutex());
+    // Another thread may have read it meanwhile: the first reading stays.
+    const KnownIds::iterator known = knownIds().insert(path, knownIds().value(path, ids));
+    return known->value(url, -1);
 }
 
 void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItemData>& record)
@@ -156,7 +185,10 @@ void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItem
         return;
     const QString url = channelUrl(record);
     readLastId(url);
-    m_lastIds.insert(url, record->id);
+    {
+        const QMutexLocker known(&knownMutex());
+        knownIds()[path].insert(url, record->id);
+    }
     {
         const QMutexLocker locker(&pendingMutex());
         pendingWrites().append({path, url, record->id});

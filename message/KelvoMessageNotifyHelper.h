@@ -16,8 +16,9 @@ class KelvoMessageNotifyWidget;
 
 // Decides on notices: the first new message of a channel's front list gets
 // one when its id is above the last one announced for the channel (kept per
-// channel url in "MessageID.ini" of the cache folder). The file is read once,
-// when first needed, and written away from the GUI thread: saving it waits
+// channel url in "MessageID.ini" of the cache folder). The file is read once
+// in the process, when first needed (every helper then knows what any one
+// announced), and written away from the GUI thread: saving it waits
 // for the disk, which a busy one keeps for seconds. Keeps the open notices
 // (one at most after each front list) and the one viewer.
 class MESSAGE_EXPORT KelvoMessageNotifyHelper : public QObject
@@ -52,9 +53,6 @@ private:
     static void writePending();
     static void writeLastId(const QString& path, const QString& url, int id);
 
-    // The ids announced, by channel url, once the file has been read.
-    mutable QHash<QString, int> m_lastIds;
-    mutable bool m_lastIdsRead = false;
     BackgroundWork* m_writing;
     QSet<KelvoMessageNotifyRightBottomWidget*> m_notices;
     QPointer<KelvoMessageNotifyWidget> m_viewer;

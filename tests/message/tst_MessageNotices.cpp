@@ -114,6 +114,8 @@ private slots:
     void firstChannelsGetNumberedGroups();
     void idsReachTheFileAsAnnounced_data();
     void idsReachTheFileAsAnnounced();
+    void laterHelpersKnowTheIdsAnnounced_data();
+    void laterHelpersKnowTheIdsAnnounced();
     void garbledIdFileLosesNothing();
     void noticeHeight_data();
     void noticeHeight();
@@ -295,10 +297,6 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
                        .arg(site.http.port());
     site.page(classes);
     QDir().mkpath(QFileInfo(iniPath()).path());
-    // The one taking the place has read the file before: a read waits while
-    // a write of this process waits for the file.
-    auto* next = new KelvoMessageNotifyHelper;
-    QCOMPARE(next->readLastId(QString()), -1);
     OtherWriter otherWriter;
     QVERIFY(otherWriter.waitForHold());
 
@@ -308,7 +306,7 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
     for (int index = 0; index < announced.size(); ++index) {
         const QPair<int, int>& announcement = announced[index];
         if (index == replaced)
-            delete std::exchange(helper, next);
+            delete std::exchange(helper, new KelvoMessageNotifyHelper);
         KelvoMessageWidget* owner = site.channelWidget(1 + announcement.first, 0);
         QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(owner));
         record->id = announcement.second;
@@ -320,8 +318,6 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
         QCOMPARE(helper->readLastId(url), announcement.second);
     }
     delete helper;
-    if (helper != next)
-        delete next;
     otherWriter.letGo();
     QVERIFY(BackgroundWork::waitForAbandoned(kKelvoTestPatienceMs));
 
@@ -332,6 +328,54 @@ void tst_MessageNotices::idsReachTheFileAsAnnounced()
         QCOMPARE(ini.value(group + "/url").toString(), urls[number]);
         QCOMPARE(ini.value(group + "/id").toInt(), last.value(urls[number]));
     }
+}
+
+void tst_MessageNotices::laterHelpersKnowTheIdsAnnounced_data()
+{
+    QTest::addColumn<bool>("readBefore");
+    QTest::addColumn<bool>("firstGoes");
+    QTest::newRow("read after the announcement, the first helper gone") << false << true;
+    QTest::newRow("read after the announcement, the first helper still there") << false << false;
+    QTest::newRow("read before the announcement") << true << false;
+}
+
+// One helper announces while another writer holds the file; another helper
+// of the process (read before or after, the first one gone or not) knows
+// the id at once, without waiting for the file: it neither announces the
+// message again nor stores a lower id over it.
+void tst_MessageNotices::laterHelpersKnowTheIdsAnnounced()
+{
+    QFETCH(bool, readBefore);
+    QFETCH(bool, firstGoes);
+    KelvoTest_DataHome home;
+    MessageTestSite site;
+    site.page();
+    {
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.setValue("Option_0/url", site.channel.url());
+        ini.setValue("Option_0/id", 50);
+    }
+    std::unique_ptr<KelvoMessageNotifyHelper> first(new KelvoMessageNotifyHelper);
+    std::unique_ptr<KelvoMessageNotifyHelper> second(new KelvoMessageNotifyHelper);
+    QCOMPARE(first->readLastId(site.channel.url()), 50);
+    if (readBefore)
+        QCOMPARE(second->readLastId(site.channel.url()), 50);
+    OtherWriter otherWriter;
+    QVERIFY(otherWriter.waitForHold());
+
+    QSharedPointer<KelvoMessageItemData> record(new KelvoMessageItemData(site.channelWidget()));
+    record->id = 52;
+    first->storeLastId(record);
+    if (firstGoes)
+        first.reset();
+    KelvoTest_GuiProbe probe;
+    probe.start();
+    const int known = second->readLastId(site.channel.url());
+    const qint64 longest = probe.longestHoldMs();
+    otherWriter.letGo();
+    QCOMPARE(known, 52);
+    QVERIFY2(longest < KelvoTest_GuiProbe::kHoldBoundMs, qPrintable(QString::number(longest) + " ms"));
+    QVERIFY(waitForStoredId("Option_0", 52));
 }
 
 void tst_MessageNotices::garbledIdFileLosesNothing()
