@@ -30,33 +30,33 @@ struct PendingWrite
     int id;
 };
 
-QMutex& pendingMutex()
+// The ids of the process, by file and channel url: the file as first read
+// here, then each id announced by any helper. A helper coming later reads
+// them here, not in the file, whose settings a write waiting for it holds.
+// Beside them, the ids on their way to the files.
+struct IdStore
 {
-    static QMutex mutex;
-    return mutex;
+    QMutex mutex;
+    QHash<QString, QHash<QString, int>> known;
+    QList<PendingWrite> pending;
+};
+
+IdStore& idStore()
+{
+    static IdStore store;
+    return store;
 }
 
-QList<PendingWrite>& pendingWrites()
+// The first group of a url counts.
+QHash<QString, int> readIds(const QString& path)
 {
-    static QList<PendingWrite> writes;
-    return writes;
-}
-
-// The ids known to the process, by file and channel url: the file as first
-// read here, then each id announced by any helper. A helper coming later
-// reads them here, not in the file, whose settings a write waiting for it
-// holds.
-using KnownIds = QHash<QString, QHash<QString, int>>;
-
-QMutex& knownMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-KnownIds& knownIds()
-{
-    static KnownIds ids;
+    QHash<QString, int> ids;
+    const QSettings settings(path, QSettings::IniFormat);
+    for (const QString& group : settings.childGroups()) {
+        const QString groupUrl = settings.value(group + QStringLiteral("/url")).toString();
+        if (!ids.contains(groupUrl))
+            ids.insert(groupUrl, settings.value(group + QStringLiteral("/id")).toInt());
+    }
     return ids;
 }
 
@@ -154,27 +154,13 @@ int KelvoMessageNotifyHelper::readLastId(const QString& url) const
     const QString path = settingsPath();
     if (path.isEmpty())
         return -1;
-    {
-        const QMutexLocker locker(&knownMutex());
-        const KnownIds::const_iterator known = knownIds().constFind(path);
-        if (known != knownIds().constEnd())
-            return known->value(url, -1);
-    }
+    IdStore& store = idStore();
+    const QMutexLocker locker(&store.mutex);
+    auto known = store.known.find(path);
     // The first read of this file in the process: no write of the process
-    // can be waiting for it (a write follows a read).
-    QHash<QString, int> ids;
-    {
-        // The first group of a url counts.
-        const QSettings settings(path, QSettings::IniFormat);
-        for (const QString& group : settings.childGroups()) {
-            const QString groupUrl = settings.value(group + QStringLiteral("/url")).toString();
-            if (!ids.contains(groupUrl))
-                ids.insert(groupUrl, settings.value(group + QStringLiteral("/id")).toInt());
-        }
-    }
-    const QMutexLocker locker(&knownMutex());
-    // Another thread may have read it meanwhile: the first reading stays.
-    const KnownIds::iterator known = knownIds().insert(path, knownIds().value(path, ids));
+    // can be waiting for it, as a write follows a read.
+    if (known == store.known.end())
+        known = store.known.insert(path, readIds(path));
     return known->value(url, -1);
 }
 
@@ -186,12 +172,10 @@ void KelvoMessageNotifyHelper::storeLastId(const QSharedPointer<KelvoMessageItem
     const QString url = channelUrl(record);
     readLastId(url);
     {
-        const QMutexLocker known(&knownMutex());
-        knownIds()[path].insert(url, record->id);
-    }
-    {
-        const QMutexLocker locker(&pendingMutex());
-        pendingWrites().append({path, url, record->id});
+        IdStore& store = idStore();
+        const QMutexLocker locker(&store.mutex);
+        store.known[path].insert(url, record->id);
+        store.pending.append({path, url, record->id});
     }
     m_writing->run([] { writePending(); }, nullptr);
 }
@@ -206,8 +190,9 @@ void KelvoMessageNotifyHelper::writePending()
     const QMutexLocker locker(&writing);
     QList<PendingWrite> writes;
     {
-        const QMutexLocker pending(&pendingMutex());
-        writes.swap(pendingWrites());
+        IdStore& store = idStore();
+        const QMutexLocker pending(&store.mutex);
+        writes.swap(store.pending);
     }
     for (const PendingWrite& write : qAsConst(writes))
         writeLastId(write.path, write.url, write.id);
