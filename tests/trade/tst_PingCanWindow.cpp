@@ -159,14 +159,16 @@ void tst_PingCanWindow::results()
 void tst_PingCanWindow::replyTimerEnablesOk()
 {
     auto dialog = openClose(1);
-    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    // A short time for the close here; the whole 20 s is kept in
+    // tst_TradeActionsUnanswered. The next login's account load gets the
+    // whole bound, however late its answer comes.
     m_f->f.session()->setAnswerBoundMs(300);
     dialog->form().mOK->click();
-    QCOMPARE(m_f->settledOrders().size(), 1);
+    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     QVERIFY(m_f->f.session()->requestClock()->isActive());
+    QCOMPARE(m_f->settledOrders().size(), 1);
     // Told once, as the close it is; the dialog may send again.
     QVERIFY(kelvoTestWaitFor([this] { return !m_f->messages.all().isEmpty(); }, kKelvoTestPatienceMs));
-    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     QCOMPARE(m_f->messages.texts(), QStringList{tradeNoAnswerText(TradeAction::BatchClose)});
     QVERIFY(dialog->form().mOK->isEnabled() && dialog->form().mCanncel->isEnabled());
     QVERIFY(!dialog->busy());

@@ -2,6 +2,7 @@
 #include "OrderDialogFixture.h"
 #include "QPeltClient_QuickTradeWindow.h"
 #include "RunOrderDialog.h"
+#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 
 #include <QCheckBox>
@@ -270,9 +271,12 @@ void tst_QuickTradeWindow::buttonsWhileAnOrderIsOut()
             states << button->isEnabled();
         return states;
     };
-    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    // A short time for the order here; the whole 20 s is kept in
+    // tst_TradeActionsUnanswered. The next login's account load gets the
+    // whole bound, however late its answer comes.
     m_f->f.session()->setAnswerBoundMs(300);
     form.mBtnSell->click();
+    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     QCOMPARE(m_f->settledOrders().size(), 1);
     QVERIFY(dialog->busy());
     QCOMPARE(enabled(), (QList<bool>{false, false, false, false}));

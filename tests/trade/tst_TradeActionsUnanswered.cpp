@@ -363,13 +363,17 @@ void tst_TradeActionsUnanswered::laterProcedureKeepsItsButtons()
     open(f, Order, opened);
     auto* dialog = qobject_cast<QPeltClient_TradeWindow*>(opened.window.data());
     f.f.session()->setAnswerBoundMs(30);
+    auto hold = std::make_unique<RequestClockHold>();
     opened.press();
     QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
+    // Its deadline was set as it went; the next login's account load gets
+    // the whole bound, however late its answer comes.
+    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    hold.reset();
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(opened.sendable());
     QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
 
-    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     f.f.session()->orderDelay = 50; // 5 s
     opened.press();
     QVERIFY(dialog->procedure()->waiting());
