@@ -329,9 +329,13 @@ void tst_DemoTrading::droppedRequestIsNeitherCarriedOutNorAnswered()
     QKelvoTrade* session = m_root->session();
     m_centre->dropRequests(QStringLiteral("add_order"), 1);
     const int connections = m_centre->trade().server().connectionCount();
-    // A short time here; the whole 20 s is kept in tst_TradeActionsUnanswered.
+    KelvoTest_SignalWaiter loaded(session, &QKelvoTrade::signal_accountLoaded);
+    // A short time for the order here; the whole 20 s is kept in
+    // tst_TradeActionsUnanswered. The next login's account load gets the
+    // whole bound, however late its answer comes.
     session->setAnswerBoundMs(300);
     TradeRequest* dropped = session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1);
+    session->setAnswerBoundMs(20000);
     QVERIFY(dropped);
     KelvoTest_SignalWaiter told(dropped, &TradeRequest::unanswered);
     KelvoTest_SignalWaiter answered(dropped, &TradeRequest::answered);
@@ -342,7 +346,9 @@ void tst_DemoTrading::droppedRequestIsNeitherCarriedOutNorAnswered()
     QVERIFY(told.wait(1));
     QVERIFY(QTest::qWaitFor([&] { return m_centre->trade().server().connectionCount() == connections + 1; },
                             kKelvoTestPatienceMs));
-    session->setAnswerBoundMs(20000);
+    // The new login's account read is in before the next order goes: the
+    // account read after that order is the one that shows it.
+    QVERIFY(loaded.wait(1));
     QCOMPARE(order("AG", 1, 1, 1e6), 1);
     QCOMPARE(answered.count(), 0);
     QCOMPARE(positionList.size(), 1);
