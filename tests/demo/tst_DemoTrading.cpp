@@ -6,6 +6,7 @@
 #include "KelvoTest_TradeConfig.h"
 #include "KelvoTest_WaitFor.h"
 #include "KelvoTradeSystem.h"
+#include "PressWithShortBound.h"
 #include "QKelvoTrade.h"
 #include "QPeltClient_AddOrderRequestQ.h"
 #include "TradeAccountReaders.h"
@@ -330,12 +331,9 @@ void tst_DemoTrading::droppedRequestIsNeitherCarriedOutNorAnswered()
     m_centre->dropRequests(QStringLiteral("add_order"), 1);
     const int connections = m_centre->trade().server().connectionCount();
     KelvoTest_SignalWaiter loaded(session, &QKelvoTrade::signal_accountLoaded);
-    // A short time for the order here; the whole 20 s is kept in
-    // tst_TradeActionsUnanswered. The next login's account load gets the
-    // whole bound, however late its answer comes.
-    session->setAnswerBoundMs(300);
-    TradeRequest* dropped = session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1);
-    session->setAnswerBoundMs(20000);
+    TradeRequest* dropped = pressWithShortBound(session, 300, [&] {
+        return session->slot_addOrder("AG", 1, 2, 1e6, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1, QString(), -1);
+    });
     QVERIFY(dropped);
     KelvoTest_SignalWaiter told(dropped, &TradeRequest::unanswered);
     KelvoTest_SignalWaiter answered(dropped, &TradeRequest::answered);

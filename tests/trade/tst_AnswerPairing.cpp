@@ -5,6 +5,7 @@
 #include "KelvoTrade_OrderEntryDialog.h"
 #include "OrderDialogFixture.h"
 #include "PositionActionsFixture.h"
+#include "PressWithShortBound.h"
 #include "QPeltClient_ChangePasswordWindow.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
@@ -357,16 +358,6 @@ TradeRequest* waitedFor(QObject* window)
 
 // A deadline short enough for a table of cases.
 constexpr int kShortBoundMs = 300;
-
-// Sends with a short deadline; the requests sent after have the whole one.
-template <typename Press>
-auto pressWithShortBound(OrderDialogFixture& f, Press press)
-{
-    f.f.session()->setAnswerBoundMs(kShortBoundMs);
-    const auto sent = press();
-    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
-    return sent;
-}
 
 // The connection ended for a request unanswered by its deadline, and the
 // next one's login asked for the account again.
@@ -872,7 +863,7 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
         hold = std::make_unique<RequestClockHold>();
     ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
     const QJsonObject second
-        = then == 1 ? pressWithShortBound(f, [&] { return pressAction(f, two); }) : pressAction(f, two);
+        = then == 1 ? pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, two); }) : pressAction(f, two);
     QVERIFY(!second.isEmpty());
     const QPointer<TradeRequest> waited = waitedFor(two.window);
     QVERIFY(waited);
@@ -978,7 +969,7 @@ void tst_AnswerPairing::batchRowHeldUntilTheAccountShowsIt()
     {
         // Its deadline comes soon, though not before the row is read.
         RequestClockHold hold;
-        pressWithShortBound(f, [&] {
+        pressWithShortBound(f.f.session(), kShortBoundMs, [&] {
             QTest::mouseClick(press, Qt::LeftButton);
             return 0;
         });
@@ -1108,7 +1099,7 @@ void tst_AnswerPairing::answerEndsTheWaitBeforeItIsShown()
     positionList = {OrderDialogFixture::held(7)};
     ActionWindow one = openAction(kind, kind == CancelAction ? 11 : 7);
     auto hold = std::make_unique<RequestClockHold>();
-    const QJsonObject sent = pressWithShortBound(f, [&] { return pressAction(f, one); });
+    const QJsonObject sent = pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, one); });
     QVERIFY(!sent.isEmpty());
     const TradeRequest* request = waitedFor(one.window);
     QVERIFY(request);
@@ -1166,7 +1157,7 @@ void tst_AnswerPairing::lateAnswerLeavesTheNextPressAlone()
     Form one = open(f, kind, 0);
     OrderProcedure* procedure = qobject_cast<KelvoTrade_OrderEntryDialog*>(one.dialog.get())->procedure();
     const int firstConnection = currentConnection(f);
-    const QJsonObject first = pressWithShortBound(f, [&] { return pressAndRead(f, one); });
+    const QJsonObject first = pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAndRead(f, one); });
     QVERIFY(!first.isEmpty());
     // No answer by its deadline: told once over the dialog, which may send
     // again; its connection ends, and the next one's login asks for the
@@ -1252,7 +1243,7 @@ void tst_AnswerPairing::silentDropThenOrders()
     // The centre never answers this one; its deadline comes soon, though not
     // before its dialog is closed, however slow the machine.
     auto hold = std::make_unique<RequestClockHold>();
-    const QJsonObject dropped = pressWithShortBound(f, [&] { return pressAndRead(f, one); });
+    const QJsonObject dropped = pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAndRead(f, one); });
     QVERIFY(!dropped.isEmpty());
     const QPointer<TradeRequest> request = waitedFor(one.dialog.get());
     QVERIFY(request);
@@ -1520,7 +1511,7 @@ void tst_AnswerPairing::secondBatchWindowWaitsForTheFirstsCloses()
         window.show();
         QPushButton* press = window.findChild<QPushButton*>("Btn_AllEqOder");
         if (timedOut)
-            pressWithShortBound(f, [&] {
+            pressWithShortBound(f.f.session(), kShortBoundMs, [&] {
                 QTest::mouseClick(press, Qt::LeftButton);
                 return 0;
             });
@@ -1658,7 +1649,7 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
     if (unanswered)
         hold = std::make_unique<RequestClockHold>();
     const QJsonObject sent
-        = unanswered ? pressWithShortBound(f, [&] { return pressAction(f, one); }) : pressAction(f, one);
+        = unanswered ? pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, one); }) : pressAction(f, one);
     QVERIFY(!sent.isEmpty());
     if (!windowOpen) {
         one.window->close();

@@ -1,7 +1,7 @@
 #include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
 #include "QPeltClient_MerpDeliverWindow.h"
-#include "TradeAnswerWait.h"
+#include "PressWithShortBound.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -136,12 +136,7 @@ void tst_DeliverWindow::noAnswerToldOnce()
     PositionActionsFixture f;
     QVERIFY(f.start());
     QPeltClient_MerpDeliverWindow* window = open("买", 5);
-    // A short time for the delivery here; the whole 20 s is kept in
-    // tst_TradeActionsUnanswered. The next login's account load gets the
-    // whole bound, however late its answer comes.
-    f.session()->setAnswerBoundMs(150);
-    QTest::mouseClick(deliverButton(window), Qt::LeftButton);
-    f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    pressWithShortBound(f.session(), 150, [&] { QTest::mouseClick(deliverButton(window), Qt::LeftButton); });
     QVERIFY(!deliverButton(window)->isEnabled());
     const QString silence = QStringLiteral("没有收到服务器回应,请点击工具栏查看交割历史是否交割成功.");
     QTRY_COMPARE_WITH_TIMEOUT(f.messages(), QStringList{silence}, kKelvoTestPatienceMs);

@@ -2,10 +2,10 @@
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "OrderProcedure.h"
+#include "PressWithShortBound.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "QPeltClient_QuickTradeWindow.h"
 #include "QPeltClient_TradeWindow.h"
-#include "TradeAnswerWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -704,13 +704,8 @@ void tst_OrderProcedure::unansweredRenewsTheConnection()
 {
     auto dialog = openDialog();
     dialog->show();
-    // A short time for the order here; the whole 20 s is kept in
-    // tst_TradeActionsUnanswered. The next login's account load gets the
-    // whole bound, however late its answer comes.
-    m_f->f.session()->setAnswerBoundMs(300);
     m_f->messages.clear();
-    buy(*dialog, 100.03);
-    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    pressWithShortBound(m_f->f.session(), 300, [&] { buy(*dialog, 100.03); });
     QVERIFY(dialog->busy());
     QVERIFY(m_f->f.session()->requestClock()->isActive());
 

@@ -1,8 +1,8 @@
 #include "KelvoTest_WaitFor.h"
 #include "OrderDialogFixture.h"
+#include "PressWithShortBound.h"
 #include "QPeltClient_PingCanWindow.h"
 #include "RunOrderDialog.h"
-#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 
 #include <QCheckBox>
@@ -159,12 +159,7 @@ void tst_PingCanWindow::results()
 void tst_PingCanWindow::replyTimerEnablesOk()
 {
     auto dialog = openClose(1);
-    // A short time for the close here; the whole 20 s is kept in
-    // tst_TradeActionsUnanswered. The next login's account load gets the
-    // whole bound, however late its answer comes.
-    m_f->f.session()->setAnswerBoundMs(300);
-    dialog->form().mOK->click();
-    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    pressWithShortBound(m_f->f.session(), 300, [&] { dialog->form().mOK->click(); });
     QVERIFY(m_f->f.session()->requestClock()->isActive());
     QCOMPARE(m_f->settledOrders().size(), 1);
     // Told once, as the close it is; the dialog may send again.

@@ -1,8 +1,8 @@
 #include "KelvoTest_WaitFor.h"
 #include "OrderDialogFixture.h"
+#include "PressWithShortBound.h"
 #include "QPeltClient_QuickTradeWindow.h"
 #include "RunOrderDialog.h"
-#include "TradeAnswerWait.h"
 #include "TradeNotSentText.h"
 
 #include <QCheckBox>
@@ -271,12 +271,7 @@ void tst_QuickTradeWindow::buttonsWhileAnOrderIsOut()
             states << button->isEnabled();
         return states;
     };
-    // A short time for the order here; the whole 20 s is kept in
-    // tst_TradeActionsUnanswered. The next login's account load gets the
-    // whole bound, however late its answer comes.
-    m_f->f.session()->setAnswerBoundMs(300);
-    form.mBtnSell->click();
-    m_f->f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+    pressWithShortBound(m_f->f.session(), 300, [&] { form.mBtnSell->click(); });
     QCOMPARE(m_f->settledOrders().size(), 1);
     QVERIFY(dialog->busy());
     QCOMPARE(enabled(), (QList<bool>{false, false, false, false}));

@@ -3,6 +3,7 @@
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
 #include "PositionActionsFixture.h"
+#include "PressWithShortBound.h"
 #include "QPeltClient_ChangePositionPrice.h"
 #include "QPeltClient_DeleteOrderWindow.h"
 #include "QPeltClient_MerpDeliverWindow.h"
@@ -362,14 +363,8 @@ void tst_TradeActionsUnanswered::laterProcedureKeepsItsButtons()
     Opened opened;
     open(f, Order, opened);
     auto* dialog = qobject_cast<QPeltClient_TradeWindow*>(opened.window.data());
-    f.f.session()->setAnswerBoundMs(30);
-    auto hold = std::make_unique<RequestClockHold>();
-    opened.press();
+    pressWithShortBound(f.f.session(), 30, opened.press);
     QVERIFY(f.f.server.waitForCommand(0, "add_order", 1));
-    // Its deadline was set as it went; the next login's account load gets
-    // the whole bound, however late its answer comes.
-    f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
-    hold.reset();
     QVERIFY(kelvoTestWaitFor([&] { return !f.messages.texts().isEmpty(); }, kKelvoTestPatienceMs));
     QVERIFY(opened.sendable());
     QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
