@@ -672,11 +672,10 @@ void tst_AnswerPairing::eachDialogGetsItsOwnAnswer()
     case LateThenNext: {
         Form one = open(f, kind, 0);
         f.messages.clear();
-        f.f.session()->setAnswerBoundMs(kShortBoundMs);
         const int firstConnection = currentConnection(f);
         auto hold = std::make_unique<RequestClockHold>();
-        const QJsonObject firstOrder = pressAndRead(f, one);
-        f.f.session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
+        const QJsonObject firstOrder
+            = pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAndRead(f, one); });
         QVERIFY(!firstOrder.isEmpty());
         QVERIFY(!one.button->isEnabled());
         QVERIFY(waitedFor(one.dialog.get()));
@@ -862,8 +861,9 @@ void tst_AnswerPairing::closedWindowsAnswerEndsNoOtherWait()
     if (then == 1)
         hold = std::make_unique<RequestClockHold>();
     ActionWindow two = openAction(kind, kind == CancelAction ? 12 : 8);
-    const QJsonObject second
-        = then == 1 ? pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, two); }) : pressAction(f, two);
+    const QJsonObject second = then == 1
+        ? pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, two); })
+        : pressAction(f, two);
     QVERIFY(!second.isEmpty());
     const QPointer<TradeRequest> waited = waitedFor(two.window);
     QVERIFY(waited);
@@ -1648,8 +1648,9 @@ void tst_AnswerPairing::requestBoxesGoOverTheirOwnWindow()
     std::unique_ptr<RequestClockHold> hold;
     if (unanswered)
         hold = std::make_unique<RequestClockHold>();
-    const QJsonObject sent
-        = unanswered ? pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, one); }) : pressAction(f, one);
+    const QJsonObject sent = unanswered
+        ? pressWithShortBound(f.f.session(), kShortBoundMs, [&] { return pressAction(f, one); })
+        : pressAction(f, one);
     QVERIFY(!sent.isEmpty());
     if (!windowOpen) {
         one.window->close();

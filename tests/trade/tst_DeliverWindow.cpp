@@ -1,7 +1,7 @@
 #include "KelvoTest_WaitFor.h"
 #include "PositionActionsFixture.h"
-#include "QPeltClient_MerpDeliverWindow.h"
 #include "PressWithShortBound.h"
+#include "QPeltClient_MerpDeliverWindow.h"
 
 #include <QLabel>
 #include <QSpinBox>

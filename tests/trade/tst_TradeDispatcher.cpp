@@ -1,4 +1,5 @@
 #include "KelvoTest_WaitFor.h"
+#include "PressWithShortBound.h"
 #include "QPeltClient_BankrollWindow.h"
 #include "ReconnectCountdowns.h"
 #include "TradeAnswerText.h"
@@ -724,13 +725,13 @@ void tst_TradeDispatcher::linesOfRequestsEndedTogether()
     auto* firstWait = new TradeAnswerWait(&first);
     auto* secondWait = new TradeAnswerWait(&second);
     // The order's deadline comes first; the cancel goes with its connection.
-    f->session()->setAnswerBoundMs(300);
-    TradeRequest* order = f->session()->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, "白银");
+    TradeRequest* order = pressWithShortBound(f->session(), 300, [&] {
+        return f->session()->slot_addOrder("AG01", 1, 1, 100.5, 0, 0, 0, 0, 0, 0, 0, 0, -1, 5, "白银");
+    });
     QVERIFY(order);
     firstWait->start(order);
     QStringList lines{orderNamed ? lateAnswerText(order->name(), tradeNoAnswerText(TradeAction::Order))
                                  : tradeNoAnswerText(TradeAction::Order)};
-    f->session()->setAnswerBoundMs(TradeAnswerWait::defaultBoundMs());
     if (cancelIn != 0) {
         TradeRequest* cancel = f->session()->slot_deleteOrder(11);
         QVERIFY(cancel);
