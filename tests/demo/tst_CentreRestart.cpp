@@ -47,6 +47,9 @@ void tst_CentreRestart::initTestCase()
 
 void tst_CentreRestart::cleanup()
 {
+    // After a failed check the link is still here; it goes while the
+    // application can still end its thread.
+    m_link.reset();
     stopCentre();
 }
 

@@ -3,6 +3,8 @@
 #include "KelvoTest_TcpServerWorker.h"
 #include "KelvoTest_WaitFor.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 KelvoTest_TcpServer::Step KelvoTest_TcpServer::whole(const QByteArray& bytes, int pauseMs)
@@ -41,8 +43,45 @@ KelvoTest_TcpServer::Step KelvoTest_TcpServer::close(int pauseMs)
     return step;
 }
 
+namespace {
+
+// The ports the kernel hands to every connection a process opens and to
+// every listener on port 0 (as /proc says, else Linux's default).
+QPair<int, int> ephemeralPorts()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> ends = range.readAll().simplified().split(' ');
+        bool lowRead = false;
+        bool highRead = false;
+        const int low = ends.value(0).toInt(&lowRead);
+        const int high = ends.value(1).toInt(&highRead);
+        if (lowRead && highRead && low <= high)
+            return {low, high};
+    }
+    return {32768, 60999};
+}
+
+} // namespace
+
 quint16 KelvoTest_TcpServer::unusedPort()
 {
+    // Outside the ephemeral range: a port taken from it may be taken again,
+    // by a connection any process opens, in the moment after it was seen
+    // free, and a server started on it later (a centre started again on
+    // its ports) would then find it in use. Above the fixed ports the
+    // demonstration centre and the X server listen on.
+    constexpr int kLowest = 20000;
+    const QPair<int, int> ephemeral = ephemeralPorts();
+    const int below = qMax(0, ephemeral.first - kLowest);
+    const int above = qMax(0, 65535 - qMax(ephemeral.second, kLowest - 1));
+    for (int tries = 0; below + above > 0 && tries < 100; ++tries) {
+        const int pick = int(QRandomGenerator::global()->bounded(below + above));
+        const int port = pick < below ? kLowest + pick : 65535 - (pick - below);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+            return quint16(port);
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();

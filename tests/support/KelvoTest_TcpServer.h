@@ -60,7 +60,9 @@ public:
     static Step stream(const QByteArray& bytes, int repeat);
     static Step trickle(const QByteArray& bytes, int repeat, int everyMs);
     static Step close(int pauseMs = 0);
-    // A loopback port with nothing listening on it.
+    // A loopback port with nothing listening on it, outside the ports the
+    // kernel hands to connections and to listeners on port 0, so that it
+    // stays free for a server started on it later.
     static quint16 unusedPort();
 
     // Listens on `port` of 127.0.0.1; 0 takes a free one.
