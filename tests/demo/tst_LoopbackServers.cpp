@@ -17,6 +17,7 @@ class tst_LoopbackServers : public QObject
 
 private slots:
     void chosenPort();
+    void unusedPortStaysOutOfTheKernelsPorts();
     void takenPortIsReported();
     void quietServerForgetsClosedConnections_data();
     void quietServerForgetsClosedConnections();
@@ -36,6 +37,26 @@ void tst_LoopbackServers::chosenPort()
     client.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(client.waitForConnected(kKelvoTestPatienceMs));
     QVERIFY(server.waitForConnections(1));
+}
+
+void tst_LoopbackServers::unusedPortStaysOutOfTheKernelsPorts()
+{
+    // A port the kernel may hand to any connection meanwhile would not stay
+    // free for a server started on it later.
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ends = file.readAll().simplified().split(' ');
+    QCOMPARE(ends.size(), 2);
+    const int low = ends.at(0).toInt();
+    const int high = ends.at(1).toInt();
+    if (low <= 20000 && high >= 65535)
+        QSKIP("the kernel's range leaves no port above 20000 outside it");
+    // Each pick is random: several, so that a pick from the kernel's range
+    // shows.
+    for (int pick = 0; pick < 50; ++pick) {
+        const quint16 port = KelvoTest_TcpServer::unusedPort();
+        QVERIFY2(port >= 20000 && (port < low || port > high), qPrintable(QString::number(port)));
+    }
 }
 
 void tst_LoopbackServers::takenPortIsReported()
