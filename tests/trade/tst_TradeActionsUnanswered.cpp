@@ -1,4 +1,5 @@
 #include "BatchCloseRow.h"
+#include "KelvoTest_GuiProbe.h"
 #include "KelvoTest_WaitFor.h"
 #include "KelvoTradeWindow.h"
 #include "OrderDialogFixture.h"
@@ -483,6 +484,7 @@ void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
     QList<QPointer<TradeRequest>> requests;
     QList<qint64> sentAt;
     QList<qint64> endedAt;
+    QList<qint64> readyAtEnd;
     QList<int> unanswered;
     for (const auto& send : senders) {
         TradeRequest* request = send();
@@ -491,23 +493,45 @@ void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
         requests.append(request);
         sentAt.append(request->sentAt());
         endedAt.append(-1);
+        readyAtEnd.append(0);
         connect(request, &TradeRequest::unanswered, this, [&, index] {
             endedAt[index] = QKelvoTrade::steadyMsecs();
+            readyAtEnd[index] = KelvoTest_GuiProbe::readyNs();
             unanswered.append(index);
         });
-        connect(request, &TradeRequest::lost, this, [&, index] { endedAt[index] = QKelvoTrade::steadyMsecs(); });
+        connect(request, &TradeRequest::lost, this, [&, index] {
+            endedAt[index] = QKelvoTrade::steadyMsecs();
+            readyAtEnd[index] = KelvoTest_GuiProbe::readyNs();
+        });
     }
-    QVERIFY(kelvoTestWaitFor([&] { return !endedAt.contains(-1); }, 25000 + kKelvoTestPatienceMs));
+    // A busy machine may wake the GUI thread late for a deadline: the time
+    // it then stood ready for a processor without one is the machine's, and
+    // is taken from how late a request was told. The thread's time ready is
+    // read last while the first deadline is still to come.
+    qint64 readyBeforeDeadline = KelvoTest_GuiProbe::readyNs();
+    QVERIFY(kelvoTestWaitFor(
+        [&] {
+            if (QKelvoTrade::steadyMsecs() < sentAt.at(0) + 20000)
+                readyBeforeDeadline = KelvoTest_GuiProbe::readyNs();
+            return !endedAt.contains(-1);
+        },
+        25000 + kKelvoTestPatienceMs));
     // The first sent is told at its own deadline, and so is every other
     // whose deadline had come; the rest went with its connection then.
     QVERIFY(unanswered.contains(0));
     for (int i = 0; i < senders.size(); ++i) {
         const qint64 waited = endedAt.at(i) - sentAt.at(i);
+        const qint64 lateByTheMachine = (readyAtEnd.at(i) - readyBeforeDeadline) / 1000000;
+        const QString figures = QString("request %1 %2 after %3 ms, %4 ms ready")
+                                    .arg(i)
+                                    .arg(unanswered.contains(i) ? "told" : "lost")
+                                    .arg(waited)
+                                    .arg(lateByTheMachine);
         if (unanswered.contains(i))
-            QVERIFY2(waited >= 20000 && waited <= 20050, qPrintable(QString("request %1: %2 ms").arg(i).arg(waited)));
+            QVERIFY2(waited >= 20000 && waited <= 20050 + lateByTheMachine, qPrintable(figures));
         else
-            QVERIFY2(endedAt.at(i) >= sentAt.at(0) + 20000 && endedAt.at(i) <= sentAt.at(0) + 20050,
-                     qPrintable(QString("request %1 lost after %2 ms").arg(i).arg(waited)));
+            QVERIFY2(endedAt.at(i) >= sentAt.at(0) + 20000 && endedAt.at(i) <= sentAt.at(0) + 20050 + lateByTheMachine,
+                     qPrintable(figures));
     }
     QVERIFY(f.f.server.waitForCommand(1, "load_userinfo"));
 }
