@@ -485,6 +485,7 @@ void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
     QList<qint64> sentAt;
     QList<qint64> endedAt;
     QList<qint64> readyAtEnd;
+    QList<int> looksPastDeadline;
     QList<int> unanswered;
     for (const auto& send : senders) {
         TradeRequest* request = send();
@@ -494,6 +495,7 @@ void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
         sentAt.append(request->sentAt());
         endedAt.append(-1);
         readyAtEnd.append(0);
+        looksPastDeadline.append(0);
         connect(request, &TradeRequest::unanswered, this, [&, index] {
             endedAt[index] = QKelvoTrade::steadyMsecs();
             readyAtEnd[index] = KelvoTest_GuiProbe::readyNs();
@@ -509,10 +511,22 @@ void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
     // is taken from how late a request was told. The thread's time ready is
     // read last while the first deadline is still to come.
     qint64 readyBeforeDeadline = KelvoTest_GuiProbe::readyNs();
+    // That time also takes in the thread's standing ready at the wait's own
+    // ticks after the deadline, which kept no telling back; so a look that
+    // finds a request still waiting a tick past its deadline is a turn of
+    // the thread that did not tell it. The machine may hold the thread once
+    // between the event loop's last turn before the deadline and such a
+    // look, and the next turn tells the request: a second look is a
+    // deadline kept late.
     QVERIFY(kelvoTestWaitFor(
         [&] {
-            if (QKelvoTrade::steadyMsecs() < sentAt.at(0) + 20000)
+            const qint64 now = QKelvoTrade::steadyMsecs();
+            if (now < sentAt.at(0) + 20000)
                 readyBeforeDeadline = KelvoTest_GuiProbe::readyNs();
+            for (int i = 0; i < senders.size(); ++i) {
+                if (endedAt.at(i) < 0 && now >= sentAt.at(i) + 20010)
+                    ++looksPastDeadline[i];
+            }
             return !endedAt.contains(-1);
         },
         25000 + kKelvoTestPatienceMs));
@@ -522,11 +536,13 @@ void tst_TradeActionsUnanswered::deadlinesKeptToTheirSend()
     for (int i = 0; i < senders.size(); ++i) {
         const qint64 waited = endedAt.at(i) - sentAt.at(i);
         const qint64 lateByTheMachine = (readyAtEnd.at(i) - readyBeforeDeadline) / 1000000;
-        const QString figures = QString("request %1 %2 after %3 ms, %4 ms ready")
+        const QString figures = QString("request %1 %2 after %3 ms, %4 ms ready, %5 looks past its deadline")
                                     .arg(i)
                                     .arg(unanswered.contains(i) ? "told" : "lost")
                                     .arg(waited)
-                                    .arg(lateByTheMachine);
+                                    .arg(lateByTheMachine)
+                                    .arg(looksPastDeadline.at(i));
+        QVERIFY2(looksPastDeadline.at(i) <= 1, qPrintable(figures));
         if (unanswered.contains(i))
             QVERIFY2(waited >= 20000 && waited <= 20050 + lateByTheMachine, qPrintable(figures));
         else
